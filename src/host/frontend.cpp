@@ -1,8 +1,115 @@
+// The PC front end: options, the disc folder, the window or the headless run, and the frame hook
+// through which the virtual console hands each frame to the host.
 #include "host/frontend.h"
 
-#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 
-int vost_host_main(int, char**) {
-  std::puts("qrt604");
-  return 0;
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/vost.h"
+#include "host/options.h"
+#include "platform/kernel/kernel.h"
+#include "platform/pending.h"
+#ifdef VOST_WINDOW
+#include "host/window.h"
+#endif
+
+namespace {
+
+HostOptions g_opt;
+bool g_window = false;
+std::chrono::steady_clock::time_point g_next;
+int g_exit_code = 0;
+constexpr int kWidth = 512, kHeight = 448;
+
+std::string default_disc() {
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return "disc";
+  buf[n] = 0;
+  std::string exe(buf);
+  auto slash = exe.rfind('/');
+  return (slash == std::string::npos ? std::string(".") : exe.substr(0, slash)) + "/disc";
+}
+
+void on_frame(u64 vblank) {
+#ifdef VOST_WINDOW
+  if (g_window) {
+    if (!host_window_poll()) {
+      ee_request_exit(0);
+      return;
+    }
+    static std::vector<uint32_t> black(size_t(kWidth) * kHeight, 0xFF000000u);
+    host_window_present(black.data(), kWidth, kHeight);
+    // Pace the virtual vertical blanks against the real clock: one NTSC field each.
+    g_next += std::chrono::microseconds(16683);
+    auto now = std::chrono::steady_clock::now();
+    if (g_next > now)
+      std::this_thread::sleep_until(g_next);
+    else if (now - g_next > std::chrono::milliseconds(100))
+      g_next = now;
+  }
+#endif
+  if (g_opt.frames && vblank >= g_opt.frames) ee_request_exit(0);
+}
+
+}  // namespace
+
+int vost_host_main(int argc, char** argv) {
+  std::string error;
+  if (!host_parse_options(argc, argv, &g_opt, &error)) {
+    std::fprintf(stderr, "vost: %s\n", error.c_str());
+    return 2;
+  }
+  if (g_opt.help) {
+    std::fputs(host_usage(), stdout);
+    return 0;
+  }
+  if (g_opt.disc.empty()) g_opt.disc = default_disc();
+  struct stat st{};
+  if (stat(g_opt.disc.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    std::fprintf(stderr, "vost: disc folder not found: %s\n", g_opt.disc.c_str());
+    return 1;
+  }
+  if (access(g_opt.disc.c_str(), R_OK | X_OK) != 0) {
+    std::fprintf(stderr, "vost: disc folder cannot be read: %s\n", g_opt.disc.c_str());
+    return 1;
+  }
+  if (!g_opt.input.empty() && access(g_opt.input.c_str(), R_OK) != 0) {
+    std::fprintf(stderr, "vost: input script cannot be read: %s\n", g_opt.input.c_str());
+    return 1;
+  }
+  disc_set_root(g_opt.disc.c_str());
+  if (!g_opt.headless) {
+#ifdef VOST_WINDOW
+    if (!host_window_open(kWidth, kHeight, &error)) {
+      std::fprintf(stderr, "vost: %s\n", error.c_str());
+      return 1;
+    }
+    g_window = true;
+    g_next = std::chrono::steady_clock::now();
+#else
+    std::fprintf(stderr, "vost: this build has no window; use --headless\n");
+    return 1;
+#endif
+  }
+  ee_kernel_init(1);
+  ee_set_frame_hook(on_frame);
+  try {
+    vost_main();
+  } catch (const EeExit& e) {
+    g_exit_code = e.code;
+  }
+  std::fflush(stdout);
+  ee_kernel_shutdown();
+#ifdef VOST_WINDOW
+  if (g_window) host_window_close();
+#endif
+  return g_exit_code;
 }

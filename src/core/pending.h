@@ -1,0 +1,31 @@
+// Services of this subsystem that are not built yet: each does the least its callers rely on.
+#pragma once
+#include "platform/types.h"
+
+struct ProcessRecord;
+
+// Disc request queue and the engine's file functions.
+void H_CDvdInit();
+void H_SetFileFunctions();
+void H_CDvdSeq();
+
+// Sound services.
+void h_sound_com_init();
+void h_sound_com_loop();
+void H_InitSndDriver();
+void H_SndDriver();
+s32 SetupSe(s32 set, s32 slot);
+s32 SyncSetupSe(s32 slot);
+
+// Engine-stream reader thread.
+void H_InitRwTextureRead();
+void H_RWWRAP_SUSPEND();
+void H_RWWRAP_RESUME();
+void H_RwTextureReadControl();
+extern s32 H_RWWRAP_AUTOUPDATE;
+
+// Debug menu.
+ProcessRecord* initDebugMenu(ProcessRecord* parent);
+
+// The compiled-in directory records of the disc volume (entry 0 is the root).
+extern const void* const dir_list[];

@@ -1,0 +1,34 @@
+// The root process and the fixed draw passes that frame every frame's drawing.
+#pragma once
+#include "engine/core/pending.h"
+#include "platform/types.h"
+
+struct ProcessRecord;
+
+struct RootWork {
+  s32 state;
+  ProcessRecord* child;
+};
+
+extern ProcessRecord* rootProcessId;
+extern s32 VOST_WAIT_TMR;
+extern s32 VOST_DEBUG_MENU_FLG;
+extern ProcessRecord* pipeline3d;
+extern RwImage* cameraImage;
+extern s32 cameraImageCopy;
+
+ProcessRecord* initRootTask();
+void rootProcDell(ProcessRecord* self);
+ProcessRecord* init3dDrawTask(ProcessRecord* parent);
+ProcessRecord* initRCameraPostSwapDrawBeginTask();
+ProcessRecord* initRCameraPostSwapDrawEndTask();
+ProcessRecord* initMCameraBeginTask();
+ProcessRecord* initMCameraPreEndTask();
+ProcessRecord* initMCameraEndTask();
+ProcessRecord* init3on2CameraBeginTask();
+ProcessRecord* init3on2CameraEndTask();
+ProcessRecord* initEtcCameraBeginTask();
+ProcessRecord* initEtcCameraDrawTask();
+ProcessRecord* initEtcCameraEndTask();
+ProcessRecord* initShowRasterTask();
+RwImage* createVostCameraImage();

@@ -1,0 +1,19 @@
+// Engine plugins and toolkits that are not built yet.
+#pragma once
+#include "platform/types.h"
+
+s32 RpPVSPluginAttach();
+s32 RpCollisionPluginAttach();
+s32 RpSplinePluginAttach();
+s32 RpMatFXPluginAttach();
+s32 RtAnimInitialize();
+s32 RpHAnimPluginAttach();
+s32 RpSkinPluginAttach();
+s32 RpMorphPluginAttach();
+s32 RpDMorphPluginAttach();
+s32 RpUVAnimPluginAttach();
+s32 RpRandomPluginAttach();
+s32 RpUserDataPluginAttach();
+u32 RpRandom();
+void RpRandomSeed(u32 seed);
+void RpRandomSeedMT(u32 seed);

@@ -1,0 +1,24 @@
+#include "engine/ps2/pending.h"
+
+s32 RpPDSPluginAttach(s32) { return 1; }
+s32 RpPDSRegisterPipe(const RpPDSSkyRegistration*) { return 1; }
+s32 RpSkySelectTrueTSClipper(s32) { return 1; }
+s32 RpSkySelectTrueTLClipper(s32) { return 1; }
+
+// Pipeline templates: none exist until the device's pipelines are built.
+RxPipeline* rwPDS_G3_Generic_MatPipe() { return nullptr; }
+RxPipeline* rwPDS_G3_Generic_AtmPipe() { return nullptr; }
+RxPipeline* rwPDS_G3_Generic_SctPipe() { return nullptr; }
+RxPipeline* rwPDS_G3_Im3D_TriPipe() { return nullptr; }
+RxPipeline* rwPDS_G3_Im3D_SegPipe() { return nullptr; }
+RxPipeline* rwPDS_G3_Im3D_TriObjPipe() { return nullptr; }
+RxPipeline* rwPDS_G3_Im3D_SegObjPipe() { return nullptr; }
+RxPipeline* rwPDS_G3_MatfxUV1_MatPipe() { return nullptr; }
+RxPipeline* rwPDS_G3_MatfxUV2_MatPipe() { return nullptr; }
+RxPipeline* rwPDS_G3_MatfxUV1_AtmPipe() { return nullptr; }
+RxPipeline* rwPDS_G3_MatfxUV2_AtmPipe() { return nullptr; }
+RxPipeline* rwPDS_G3_MatfxUV1_SctPipe() { return nullptr; }
+RxPipeline* rwPDS_G3_MatfxUV2_SctPipe() { return nullptr; }
+RxPipeline* rwPDS_G3_Skin_MatPipe() { return nullptr; }
+RxPipeline* rwPDS_G3_Skin_AtmPipe() { return nullptr; }
+RxPipeline* rwPDS_G3_DMorph_MatPipe() { return nullptr; }

@@ -1,0 +1,68 @@
+#include "host/options.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace {
+bool parse_count(const std::string& s, uint64_t* out) {
+  if (s.empty() || s.size() > 18) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  *out = std::strtoull(s.c_str(), nullptr, 10);
+  return true;
+}
+}  // namespace
+
+const char* host_usage() {
+  return "usage: vost [--disc DIR] [--headless] [--frames N] [--input FILE] [--shot N:FILE.png]... [--help]\n"
+         "  --disc DIR        the disc volume folder (default: the sample disc next to the program)\n"
+         "  --headless        no window and no real-time pacing\n"
+         "  --frames N        end after N frames with exit code 0\n"
+         "  --input FILE      replay a pad script\n"
+         "  --shot N:FILE.png write the picture of frame N (may be given more than once)\n";
+}
+
+bool host_parse_options(int argc, char** argv, HostOptions* o, std::string* error) {
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](std::string* v) {
+      if (i + 1 >= argc) {
+        *error = "option " + a + " needs a value";
+        return false;
+      }
+      *v = argv[++i];
+      return true;
+    };
+    if (a == "--help" || a == "-h") {
+      o->help = true;
+    } else if (a == "--headless") {
+      o->headless = true;
+    } else if (a == "--disc") {
+      if (!value(&o->disc)) return false;
+    } else if (a == "--input") {
+      if (!value(&o->input)) return false;
+    } else if (a == "--frames") {
+      std::string v;
+      if (!value(&v)) return false;
+      if (!parse_count(v, &o->frames) || o->frames == 0) {
+        *error = "--frames needs a positive number, not '" + v + "'";
+        return false;
+      }
+    } else if (a == "--shot") {
+      std::string v;
+      if (!value(&v)) return false;
+      auto colon = v.find(':');
+      HostShot s;
+      if (colon == std::string::npos || !parse_count(v.substr(0, colon), &s.frame) || colon + 1 >= v.size()) {
+        *error = "--shot needs N:FILE.png, not '" + v + "'";
+        return false;
+      }
+      s.path = v.substr(colon + 1);
+      o->shots.push_back(s);
+    } else {
+      *error = "unknown option '" + a + "' (see --help)";
+      return false;
+    }
+  }
+  return true;
+}

@@ -1,0 +1,23 @@
+// Command-line options of vost.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct HostShot {
+  uint64_t frame;
+  std::string path;
+};
+
+struct HostOptions {
+  std::string disc;
+  bool headless = false;
+  uint64_t frames = 0;  // 0: run until the window closes
+  std::string input;
+  std::vector<HostShot> shots;
+  bool help = false;
+};
+
+// Parses argv; on a bad option returns false with a one-line message in `error`.
+bool host_parse_options(int argc, char** argv, HostOptions* out, std::string* error);
+const char* host_usage();

@@ -1,0 +1,9 @@
+// Particle services that are not built yet.
+#pragma once
+#include "platform/types.h"
+
+s32 RpPTankPluginAttach();
+s32 RpPrtStdPluginAttach();
+s32 RpPrtAdvPluginAttach();
+void T_OpenParticleControlEngine(s32 patterns);
+void T_ParticleProcess(u32 milliseconds);

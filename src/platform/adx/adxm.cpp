@@ -1,0 +1,27 @@
+#include "platform/adx/adxm.h"
+
+#include <cstring>
+
+#include "platform/kernel/kernel.h"
+
+namespace {
+AdxErrFunc g_err;
+void* g_err_obj;
+}  // namespace
+
+// The kit runs the main thread at its own priority; its server threads are host code here.
+void ADXM_SetupThrd(void*) { ChangeThreadPriority(GetThreadId(), ADXM_MAIN_THREAD_PRIORITY); }
+s32 ADXM_ExecVint(s32) { return 0; }
+void ADXPS2_SetupVoice(s32, s32) {}
+void ADXT_Init() {}
+void ADXM_SetCbErr(AdxErrFunc func, void* obj) {
+  g_err = func;
+  g_err_obj = obj;
+}
+void adxm_report_error(const char* message) {
+  if (!g_err) return;
+  char buf[256];
+  std::strncpy(buf, message, sizeof buf - 1);
+  buf[sizeof buf - 1] = 0;
+  g_err(g_err_obj, buf);
+}
