@@ -220,16 +220,26 @@ u64 t0_raw() {
   if (!(t0_mode & 0x80)) return t0_written;
   return t0_written + (ee_bus_ticks() - t0_origin) / t0_divider();
 }
+// Overflows are raised one at a time: virtual time moves a whole field at once, so several may be
+// due together, and each must reach the handler (which acknowledges it) before the next is flagged.
+// While the handler cannot run (interrupts masked, or inside a handler) the rest wait.
 void t0_update_overflows() {
   if (!(t0_mode & 0x80)) return;
   u64 total = t0_raw() >> 16;
   while (t0_overflows_seen < total) {
-    ++t0_overflows_seen;
-    if (t0_mode & 0x200) {
-      t0_mode |= 0x800;
-      g_intc_pending |= 1u << INTC_TIM0;
-      deliver_interrupts();
+    if (!(t0_mode & 0x200)) {
+      t0_overflows_seen = total;
+      break;
     }
+    if ((t0_mode & 0x800) || (g_intc_pending >> INTC_TIM0 & 1)) {
+      if (g_in_handler || !g_intr_enabled || !g_intc_enabled[INTC_TIM0]) break;
+      deliver_interrupts();
+      if (t0_mode & 0x800) break;  // the handler did not acknowledge it
+    }
+    ++t0_overflows_seen;
+    t0_mode |= 0x800;
+    g_intc_pending |= 1u << INTC_TIM0;
+    deliver_interrupts();
   }
 }
 u32 t0_read(u32 addr) {
@@ -647,6 +657,7 @@ s32 EIntr() {
   bool was = g_intr_enabled;
   g_intr_enabled = true;
   deliver_interrupts();
+  t0_update_overflows();
   return was ? 0 : 1;
 }
 
@@ -766,7 +777,7 @@ static const BusRange* bus_find(u32 addr) {
 u32 ee_reg_read32(u32 addr) {
   ee_interrupt_point();
   const BusRange* r = bus_find(addr);
-  if (addr == EE_T0_COUNT || addr == EE_T0_MODE) t0_update_overflows();
+  if ((addr == EE_T0_COUNT || addr == EE_T0_MODE) && !g_in_handler) t0_update_overflows();
   return r && r->r32 ? r->r32(addr) : 0;
 }
 void ee_reg_write32(u32 addr, u32 value) {
