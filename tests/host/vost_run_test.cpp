@@ -1,0 +1,85 @@
+// Runs the vost program as a user would.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/text/sjis.h"
+
+namespace {
+
+struct RunResult {
+  int code;
+  std::string out;
+};
+
+RunResult run(const std::string& args) {
+  std::string cmd = std::string(VOST_BINARY_DIR) + "/vost " + args;
+  FILE* p = popen(cmd.c_str(), "r");
+  RunResult r{-1, ""};
+  if (!p) return r;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  int status = pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+std::string disc() {
+  auto dir = std::filesystem::temp_directory_path() / "vost-test-disc";
+  std::filesystem::create_directories(dir);
+  return dir.string();
+}
+
+TEST(Vost, HeadlessRunPrintsTheStartUpTraceAndIsDeterministic) {
+  RunResult a = run("--headless --frames 600 --disc " + disc());
+  ASSERT_EQ(a.code, 0) << a.out;
+  std::string names = std::string("☆☆☆☆☆☆☆☆☆☆☆☆☆"_sj) + static_cast<const char*>("汐坂"_sj) + "," +
+                      static_cast<const char*>("澪司"_sj) + static_cast<const char*>("☆☆☆☆☆☆☆☆☆☆☆☆☆☆☆\n"_sj);
+  EXPECT_EQ(a.out.rfind("qrt604\n" + names, 0), 0u) << a.out;
+  RunResult b = run("--headless --frames 600 --disc " + disc());
+  EXPECT_EQ(b.code, 0);
+  EXPECT_EQ(a.out, b.out);
+}
+
+TEST(Vost, BadOptionsAndAMissingDiscEndAtOnceWithOneLine) {
+  struct Case {
+    std::string args;
+    int code;
+    std::string message;
+  } cases[] = {
+      {"--bogus", 2, "vost: unknown option '--bogus' (see --help)\n"},
+      {"--frames", 2, "vost: option --frames needs a value\n"},
+      {"--frames x --headless", 2, "vost: --frames needs a positive number, not 'x'\n"},
+      {"--shot 3 --headless", 2, "vost: --shot needs N:FILE.png, not '3'\n"},
+      {"--headless --disc /nonexistent/vost", 1, "vost: disc folder not found: /nonexistent/vost\n"},
+      {"--headless --input /nonexistent/pad.txt --disc " + disc(), 1,
+       "vost: input script cannot be read: /nonexistent/pad.txt\n"},
+  };
+  for (const auto& c : cases) {
+    RunResult r = run(c.args + " 2>&1");
+    EXPECT_EQ(r.code, c.code) << c.args;
+    EXPECT_EQ(r.out, c.message) << c.args;
+  }
+  RunResult help = run("--help");
+  EXPECT_EQ(help.code, 0);
+  EXPECT_NE(help.out.find("--disc DIR"), std::string::npos);
+}
+
+TEST(Vost, WindowOpensUnderXvfbRunsSixtyFramesAndExits) {
+  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  // The window system's own libraries keep a few allocations to the end; they are not the game's, and
+  // the headless runs check the game's own for leaks.
+  std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 ") +
+                    "xvfb-run -a -s '-screen 0 1280x1024x24' " + std::string(VOST_BINARY_DIR) +
+                    "/vost --frames 60 --disc " + disc() + " >" + std::string(VOST_BINARY_DIR) + "/window-run.log 2>&1";
+  int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
