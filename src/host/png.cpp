@@ -1,0 +1,52 @@
+#include "host/png.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstring>
+
+bool png_write_rgba(const char* path, u32 w, u32 h, const u32* rgba) {
+  png_image img;
+  std::memset(&img, 0, sizeof img);
+  img.version = PNG_IMAGE_VERSION;
+  img.width = w;
+  img.height = h;
+  img.format = PNG_FORMAT_RGBA;
+  // Words hold R in the low byte, so on a little-endian host their bytes are already R, G, B, A.
+  std::vector<u8> bytes(size_t(w) * h * 4);
+  for (size_t i = 0; i < size_t(w) * h; ++i) {
+    u32 p = rgba[i];
+    bytes[i * 4 + 0] = u8(p);
+    bytes[i * 4 + 1] = u8(p >> 8);
+    bytes[i * 4 + 2] = u8(p >> 16);
+    bytes[i * 4 + 3] = u8(p >> 24);
+  }
+  int ok = png_image_write_to_file(&img, path, 0, bytes.data(), 0, nullptr);
+  png_image_free(&img);
+  return ok != 0;
+}
+
+bool png_read_rgba(const char* path, u32* w, u32* h, std::vector<u32>* rgba) {
+  png_image img;
+  std::memset(&img, 0, sizeof img);
+  img.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&img, path)) return false;
+  img.format = PNG_FORMAT_RGBA;
+  // Refuse absurd sizes before allocating (a damaged header must not ask for gigabytes).
+  if (img.width == 0 || img.height == 0 || img.width > 16384 || img.height > 16384) {
+    png_image_free(&img);
+    return false;
+  }
+  std::vector<u8> bytes(PNG_IMAGE_SIZE(img));
+  if (!png_image_finish_read(&img, nullptr, bytes.data(), 0, nullptr)) {
+    png_image_free(&img);
+    return false;
+  }
+  *w = img.width;
+  *h = img.height;
+  rgba->resize(size_t(img.width) * img.height);
+  for (size_t i = 0; i < rgba->size(); ++i)
+    (*rgba)[i] = u32(bytes[i * 4]) | u32(bytes[i * 4 + 1]) << 8 | u32(bytes[i * 4 + 2]) << 16 |
+                 u32(bytes[i * 4 + 3]) << 24;
+  return true;
+}

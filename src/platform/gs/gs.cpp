@@ -1,0 +1,540 @@
+// The GS register file: general registers of both contexts, vertex queue, transfers between the host
+// and local memory, CLUT loads, and the privileged registers on the EE bus.
+#include "platform/gs/gs.h"
+
+#include <cstring>
+#include <memory>
+
+#include "platform/gs/gs_internal.h"
+#include "platform/kernel/kernel.h"
+
+namespace gsi {
+
+State g;
+u8* mem = nullptr;
+u64 mem_gen = 1;
+u64 page_gen[512];
+
+void mark_rect(u32 psm, u32 bp, u32 bw, s32 x0, s32 y0, s32 x1, s32 y1) {
+  if (x1 <= x0 || y1 <= y0) return;
+  ++mem_gen;
+  u32 pw, ph;
+  gs_psm_page_size(psm, &pw, &ph);
+  u32 ppr = (pw == 128) ? (bw >> 1) : bw;
+  u32 px0 = u32(x0 < 0 ? 0 : x0) / pw, px1 = u32(x1 - 1 < 0 ? 0 : x1 - 1) / pw;
+  u32 py0 = u32(y0 < 0 ? 0 : y0) / ph, py1 = u32(y1 - 1 < 0 ? 0 : y1 - 1) / ph;
+  u32 extra = (bp & 31) ? 1 : 0;  // a base inside a page spills into the next one
+  // A huge rectangle (or a zero width that folds all rows together) just marks everything.
+  if ((py1 - py0 + 1) * (px1 - px0 + 1 + extra) > 512) {
+    for (auto& p : page_gen) p = mem_gen;
+    return;
+  }
+  for (u32 py = py0; py <= py1; ++py)
+    for (u32 px = px0; px <= px1 + extra; ++px) page_gen[(bp / 32 + py * ppr + px) & 511] = mem_gen;
+}
+
+static u32 expand16(u32 v, u64 texa) {
+  u32 r = (v & 0x1F) << 3, gg = ((v >> 5) & 0x1F) << 3, b = ((v >> 10) & 0x1F) << 3;
+  u32 a;
+  if (v & 0x8000)
+    a = bits(texa, 32, 8);
+  else
+    a = (bits(texa, 15, 1) && (v & 0x7FFF) == 0) ? 0 : bits(texa, 0, 8);
+  return r | gg << 8 | b << 16 | a << 24;
+}
+
+u32 decode_texel(u32 psm, u32 raw, u64 tex0, u64 texa) {
+  switch (psm) {
+    case GS_PSMCT32: case GS_PSMZ32: return raw;
+    case GS_PSMCT24: case GS_PSMZ24: {
+      u32 rgb = raw & 0xFFFFFF;
+      u32 a = (bits(texa, 15, 1) && rgb == 0) ? 0 : bits(texa, 0, 8);
+      return rgb | a << 24;
+    }
+    case GS_PSMCT16: case GS_PSMCT16S: case GS_PSMZ16: case GS_PSMZ16S: return expand16(raw, texa);
+    case GS_PSMT8: case GS_PSMT8H: case GS_PSMT4: case GS_PSMT4HL: case GS_PSMT4HH: {
+      u32 cpsm = bits(tex0, 51, 4), csa = bits(tex0, 56, 5);
+      if (cpsm == GS_PSMCT32 || cpsm == GS_PSMCT24) {
+        u32 e = ((csa & 15) * 16 + raw) & 255;
+        u32 c = u32(g.clut[e]) | u32(g.clut[256 + e]) << 16;
+        if (cpsm == GS_PSMCT24) return decode_texel(GS_PSMCT24, c, tex0, texa);
+        return c;
+      }
+      return expand16(g.clut[(csa * 16 + raw) & 511], texa);
+    }
+    default: return 0;
+  }
+}
+
+static bool indexed_psm(u32 psm) {
+  return psm == GS_PSMT8 || psm == GS_PSMT8H || psm == GS_PSMT4 || psm == GS_PSMT4HL || psm == GS_PSMT4HH;
+}
+
+void clut_load(u64 tex0) {
+  u32 psm = bits(tex0, 20, 6);
+  if (!indexed_psm(psm)) return;
+  u32 cld = bits(tex0, 61, 3), cbp = bits(tex0, 37, 14);
+  switch (cld) {
+    case 1: break;
+    case 2: g.cbp0 = cbp; break;
+    case 3: g.cbp1 = cbp; break;
+    case 4: if (cbp == g.cbp0) return; g.cbp0 = cbp; break;
+    case 5: if (cbp == g.cbp1) return; g.cbp1 = cbp; break;
+    default: return;
+  }
+  u32 cpsm = bits(tex0, 51, 4), csm = bits(tex0, 55, 1), csa = bits(tex0, 56, 5);
+  bool t8 = psm == GS_PSMT8 || psm == GS_PSMT8H;
+  u32 entries = t8 ? 256 : 16;
+  bool c32 = cpsm == GS_PSMCT32 || cpsm == GS_PSMCT24;
+  u32 cbw = csm ? bits(g.texclut, 0, 6) : 1;
+  for (u32 i = 0; i < entries; ++i) {
+    u32 x, y;
+    if (csm) {  // CSM2: one row of 16-bit colours at (COU * 16, COV)
+      x = bits(g.texclut, 6, 6) * 16 + i;
+      y = bits(g.texclut, 12, 10);
+    } else if (t8) {
+      // CSM1 keeps a 256-colour palette as 16 x 16 pixels in strips of 8 x 2: reading it row by row
+      // gives the colours with index bits 3 and 4 exchanged.
+      u32 j = (i & 0xE7) | ((i & 8) << 1) | ((i & 16) >> 1);
+      x = j & 15;
+      y = j >> 4;
+    } else {
+      x = i & 7;
+      y = i >> 3;
+    }
+    u32 raw = gs_read_pixel(mem, cpsm, cbp, cbw, x, y);
+    if (c32) {
+      u32 e = ((csa & 15) * 16 + i) & 255;
+      g.clut[e] = u16(raw);
+      g.clut[256 + e] = u16(raw >> 16);
+    } else {
+      g.clut[(csa * 16 + i) & 511] = u16(raw);
+    }
+  }
+  ++g.clut_gen;
+}
+
+}  // namespace gsi
+
+using namespace gsi;
+
+namespace {
+
+// A transfer in progress between the host and local memory.
+struct Transfer {
+  bool active = false;
+  u32 psm = 0, bp = 0, bw = 0;
+  u32 x0 = 0, y0 = 0, w = 0, h = 0;
+  u32 x = 0, y = 0;    // position inside the rectangle
+  u8 pend[24] = {};     // bytes not yet forming a whole pixel
+  u32 npend = 0;
+};
+Transfer g_up, g_down;
+
+void local_ensure() {
+  if (!mem) {
+    mem = static_cast<u8*>(::operator new(GS_LOCAL_MEMORY_SIZE, std::align_val_t(64)));
+    std::memset(mem, 0, GS_LOCAL_MEMORY_SIZE);
+  }
+}
+
+bool transfer_advance(Transfer& t) {
+  if (++t.x >= t.w) {
+    t.x = 0;
+    if (++t.y >= t.h) {
+      t.active = false;
+      return false;
+    }
+  }
+  return true;
+}
+
+void upload_pixel(Transfer& t, u32 v) {
+  gs_write_pixel(mem, t.psm, t.bp, t.bw, (t.x0 + t.x) & 2047, (t.y0 + t.y) & 2047, v);
+  transfer_advance(t);
+}
+
+void start_transfer(u32 dir) {
+  u64 bb = g.bitbltbuf;
+  u32 w = bits(g.trxreg, 0, 12), h = bits(g.trxreg, 32, 12);
+  g_up.active = g_down.active = false;
+  if (dir == 0) {
+    Transfer& t = g_up;
+    t = Transfer{};
+    t.psm = bits(bb, 56, 6);
+    t.bp = bits(bb, 32, 14);
+    t.bw = bits(bb, 48, 6);
+    t.x0 = bits(g.trxpos, 32, 11);
+    t.y0 = bits(g.trxpos, 48, 11);
+    t.w = w;
+    t.h = h;
+    t.active = w && h && gs_psm_valid(t.psm);
+  } else if (dir == 1) {
+    Transfer& t = g_down;
+    t = Transfer{};
+    t.psm = bits(bb, 24, 6);
+    t.bp = bits(bb, 0, 14);
+    t.bw = bits(bb, 16, 6);
+    t.x0 = bits(g.trxpos, 0, 11);
+    t.y0 = bits(g.trxpos, 16, 11);
+    t.w = w;
+    t.h = h;
+    t.active = w && h && gs_psm_valid(t.psm);
+  } else if (dir == 2) {
+    // Local to local, carried out at once. DIR picks the corner the copy starts from, which matters
+    // when source and destination overlap.
+    u32 spsm = bits(bb, 24, 6), sbp = bits(bb, 0, 14), sbw = bits(bb, 16, 6);
+    u32 dpsm = bits(bb, 56, 6), dbp = bits(bb, 32, 14), dbw = bits(bb, 48, 6);
+    if (!gs_psm_valid(spsm) || !gs_psm_valid(dpsm) || !w || !h) return;
+    u32 sx = bits(g.trxpos, 0, 11), sy = bits(g.trxpos, 16, 11);
+    u32 dx = bits(g.trxpos, 32, 11), dy = bits(g.trxpos, 48, 11);
+    u32 dirb = bits(g.trxpos, 59, 2);
+    bool up = dirb & 1, left = dirb & 2;
+    for (u32 j = 0; j < h; ++j) {
+      u32 yy = up ? h - 1 - j : j;
+      for (u32 i = 0; i < w; ++i) {
+        u32 xx = left ? w - 1 - i : i;
+        u32 v = gs_read_pixel(mem, spsm, sbp, sbw, (sx + xx) & 2047, (sy + yy) & 2047);
+        gs_write_pixel(mem, dpsm, dbp, dbw, (dx + xx) & 2047, (dy + yy) & 2047, v);
+      }
+    }
+    mark_rect(dpsm, dbp, dbw, s32(dx), s32(dy), s32(dx + w), s32(dy + h));
+  }
+}
+
+// Vertex kick: XYZ2/XYZF2 draw, XYZ3/XYZF3 only queue.
+void vertex_kick(u64 v, bool with_f, bool draw) {
+  u64 attr = (g.prmodecont & 1) ? g.prim : g.prmode;
+  const Context& c = g.ctx[bits(attr, 9, 1)];
+  Vertex vx;
+  vx.x = s32(bits(v, 0, 16)) - s32(bits(c.xyoffset, 0, 16));
+  vx.y = s32(bits(v, 16, 16)) - s32(bits(c.xyoffset, 32, 16));
+  if (with_f) {
+    vx.z = bits(v, 32, 24);
+    vx.f = u8(bits(v, 56, 8));
+  } else {
+    vx.z = u32(v >> 32);
+    vx.f = u8(bits(g.fog, 56, 8));
+  }
+  vx.r = u8(g.rgbaq);
+  vx.g = u8(g.rgbaq >> 8);
+  vx.b = u8(g.rgbaq >> 16);
+  vx.a = u8(g.rgbaq >> 24);
+  vx.q = g.q;
+  u32 s = u32(g.st), t = u32(g.st >> 32);
+  std::memcpy(&vx.s, &s, 4);
+  std::memcpy(&vx.t, &t, 4);
+  vx.u = bits(g.uv, 0, 14);
+  vx.v = bits(g.uv, 16, 14);
+
+  u32 type = bits(g.prim, 0, 3);
+  g.vq[g.vcount++] = vx;
+  Vertex* q = g.vq;
+  switch (type) {
+    case 0:
+      if (draw) draw_point(q[0]);
+      g.vcount = 0;
+      break;
+    case 1:
+      if (g.vcount == 2) {
+        if (draw) draw_line(q[0], q[1]);
+        g.vcount = 0;
+      }
+      break;
+    case 2:
+      if (g.vcount == 2) {
+        if (draw) draw_line(q[0], q[1]);
+        q[0] = q[1];
+        g.vcount = 1;
+      }
+      break;
+    case 3:
+      if (g.vcount == 3) {
+        if (draw) draw_triangle(q[0], q[1], q[2]);
+        g.vcount = 0;
+      }
+      break;
+    case 4:
+      if (g.vcount == 3) {
+        if (draw) draw_triangle(q[0], q[1], q[2]);
+        q[0] = q[1];
+        q[1] = q[2];
+        g.vcount = 2;
+      }
+      break;
+    case 5:
+      if (g.vcount == 3) {
+        if (draw) draw_triangle(q[0], q[1], q[2]);
+        q[1] = q[2];
+        g.vcount = 2;
+      }
+      break;
+    case 6:
+      if (g.vcount == 2) {
+        if (draw) draw_sprite(q[0], q[1]);
+        g.vcount = 0;
+      }
+      break;
+    default:
+      g.vcount = 0;
+      break;
+  }
+}
+
+void vblank_hook() {
+  // The hook may be registered more than once (each reset registers it); act once per blank.
+  static u64 last = ~u64(0);
+  u64 n = ee_vblank_count();
+  if (n == last) return;
+  last = n;
+  g.csr ^= u64(1) << 13;  // FIELD: even and odd fields alternate
+  g.csr |= 8;             // VSINT
+  if (!(g.imr & 0x800)) ee_raise_intc(INTC_GS);
+}
+
+u32 bus_read32(u32 addr) {
+  u64 v = gs_priv_read(addr & ~7u);
+  return (addr & 4) ? u32(v >> 32) : u32(v);
+}
+void bus_write32(u32 addr, u32 value) {
+  u32 reg = addr & ~7u;
+  if (reg == GS_CSR) {
+    if (!(addr & 4)) gs_priv_write(reg, value);
+    return;
+  }
+  u64 old = gs_priv_read(reg);
+  u64 v = (addr & 4) ? (old & 0xFFFFFFFFu) | (u64(value) << 32) : (old & ~u64(0xFFFFFFFFu)) | value;
+  gs_priv_write(reg, v);
+}
+u64 bus_read64(u32 addr) { return gs_priv_read(addr & ~7u); }
+void bus_write64(u32 addr, u64 value) { gs_priv_write(addr & ~7u, value); }
+
+}  // namespace
+
+void gs_reset() {
+  local_ensure();
+  std::memset(mem, 0, GS_LOCAL_MEMORY_SIZE);
+  g = State{};
+  g_up = Transfer{};
+  g_down = Transfer{};
+  ++mem_gen;
+  for (auto& p : page_gen) p = mem_gen;
+  raster_reset();
+  ee_add_vblank_hook(vblank_hook);
+  ee_bus_map(0x12000000u, 0x2000, bus_read32, bus_write32, bus_read64, bus_write64);
+}
+
+u8* gs_local_memory() {
+  local_ensure();
+  return mem;
+}
+
+void gs_write_reg(u32 reg, u64 v) {
+  local_ensure();
+  switch (reg) {
+    case GS_PRIM:
+      g.prim = v;
+      g.vcount = 0;
+      break;
+    case GS_RGBAQ: {
+      g.rgbaq = v;
+      u32 qb = u32(v >> 32);
+      std::memcpy(&g.q, &qb, 4);
+      break;
+    }
+    case GS_ST: g.st = v; break;
+    case GS_UV: g.uv = v; break;
+    case GS_XYZF2: vertex_kick(v, true, true); break;
+    case GS_XYZ2: vertex_kick(v, false, true); break;
+    case GS_XYZF3: vertex_kick(v, true, false); break;
+    case GS_XYZ3: vertex_kick(v, false, false); break;
+    case GS_TEX0_1: case GS_TEX0_2:
+      g.ctx[reg - GS_TEX0_1].tex0 = v;
+      clut_load(v);
+      break;
+    case GS_TEX2_1: case GS_TEX2_2: {
+      // TEX2 changes only the format and CLUT fields of TEX0.
+      const u64 mask = (u64(0x3F) << 20) | (~u64(0) << 37);
+      u64& t = g.ctx[reg - GS_TEX2_1].tex0;
+      t = (t & ~mask) | (v & mask);
+      clut_load(t);
+      break;
+    }
+    case GS_CLAMP_1: case GS_CLAMP_2: g.ctx[reg - GS_CLAMP_1].clamp = v; break;
+    case GS_FOG: g.fog = v; break;
+    case GS_TEX1_1: case GS_TEX1_2: g.ctx[reg - GS_TEX1_1].tex1 = v; break;
+    case GS_XYOFFSET_1: case GS_XYOFFSET_2: g.ctx[reg - GS_XYOFFSET_1].xyoffset = v; break;
+    case GS_PRMODECONT: g.prmodecont = v; break;
+    case GS_PRMODE: g.prmode = v; break;
+    case GS_TEXCLUT: g.texclut = v; break;
+    case GS_SCANMSK: g.scanmsk = v; break;
+    case GS_MIPTBP1_1: case GS_MIPTBP1_2: g.ctx[reg - GS_MIPTBP1_1].miptbp1 = v; break;
+    case GS_MIPTBP2_1: case GS_MIPTBP2_2: g.ctx[reg - GS_MIPTBP2_1].miptbp2 = v; break;
+    case GS_TEXA: g.texa = v; break;
+    case GS_FOGCOL: g.fogcol = v; break;
+    case GS_TEXFLUSH: break;  // texture reads always see the latest writes here
+    case GS_SCISSOR_1: case GS_SCISSOR_2: g.ctx[reg - GS_SCISSOR_1].scissor = v; break;
+    case GS_ALPHA_1: case GS_ALPHA_2: g.ctx[reg - GS_ALPHA_1].alpha = v; break;
+    case GS_DIMX: g.dimx = v; break;
+    case GS_DTHE: g.dthe = v; break;
+    case GS_COLCLAMP: g.colclamp = v; break;
+    case GS_TEST_1: case GS_TEST_2: g.ctx[reg - GS_TEST_1].test = v; break;
+    case GS_PABE: g.pabe = v; break;
+    case GS_FBA_1: case GS_FBA_2: g.ctx[reg - GS_FBA_1].fba = v; break;
+    case GS_FRAME_1: case GS_FRAME_2: g.ctx[reg - GS_FRAME_1].frame = v; break;
+    case GS_ZBUF_1: case GS_ZBUF_2: g.ctx[reg - GS_ZBUF_1].zbuf = v; break;
+    case GS_BITBLTBUF: g.bitbltbuf = v; break;
+    case GS_TRXPOS: g.trxpos = v; break;
+    case GS_TRXREG: g.trxreg = v; break;
+    case GS_TRXDIR:
+      g.trxdir = v;
+      start_transfer(bits(v, 0, 2));
+      break;
+    case GS_HWREG: gs_write_image(&v, 1); break;
+    case GS_SIGNAL: {
+      u32 id = u32(v), msk = u32(v >> 32);
+      u32 cur = u32(g.siglblid);
+      g.siglblid = (g.siglblid & ~u64(0xFFFFFFFFu)) | ((cur & ~msk) | (id & msk));
+      g.csr |= 1;
+      if (!(g.imr & 0x100)) ee_raise_intc(INTC_GS);
+      break;
+    }
+    case GS_FINISH:
+      g.csr |= 2;
+      if (!(g.imr & 0x200)) ee_raise_intc(INTC_GS);
+      break;
+    case GS_LABEL: {
+      u32 id = u32(v), msk = u32(v >> 32);
+      u32 cur = u32(g.siglblid >> 32);
+      g.siglblid = (g.siglblid & 0xFFFFFFFFu) | (u64((cur & ~msk) | (id & msk)) << 32);
+      break;
+    }
+    default: break;
+  }
+}
+
+void gs_write_image(const u64* data, u32 count) {
+  local_ensure();
+  Transfer& t = g_up;
+  if (!t.active) return;
+  u32 bpp = gs_psm_bits(t.psm);
+  mark_rect(t.psm, t.bp, t.bw, s32(t.x0), s32(t.y0), s32(t.x0 + t.w), s32(t.y0 + t.h));
+  for (u32 n = 0; n < count && t.active; ++n) {
+    u64 d = data[n];
+    if (bpp == 32 && t.npend == 0) {
+      upload_pixel(t, u32(d));
+      if (t.active) upload_pixel(t, u32(d >> 32));
+      continue;
+    }
+    std::memcpy(t.pend + t.npend, &d, 8);
+    t.npend += 8;
+    u32 i = 0;
+    while (t.active) {
+      if (bpp == 4) {
+        if (i >= t.npend) break;
+        u8 b = t.pend[i++];
+        upload_pixel(t, b & 15);
+        if (t.active) upload_pixel(t, b >> 4);
+      } else {
+        u32 bytes = bpp / 8;
+        if (i + bytes > t.npend) break;
+        u32 v = 0;
+        std::memcpy(&v, t.pend + i, bytes);
+        i += bytes;
+        upload_pixel(t, v);
+      }
+    }
+    std::memmove(t.pend, t.pend + i, t.npend - i);
+    t.npend -= i;
+  }
+  if (!t.active) t.npend = 0;
+}
+
+u32 gs_read_image(u64* out, u32 count) {
+  local_ensure();
+  Transfer& t = g_down;
+  u32 bpp = gs_psm_bits(t.psm);
+  u32 n = 0;
+  while (n < count && (t.active || t.npend)) {
+    while (t.active && t.npend < 8) {
+      u32 v = gs_read_pixel(mem, t.psm, t.bp, t.bw, (t.x0 + t.x) & 2047, (t.y0 + t.y) & 2047);
+      if (bpp == 4) {
+        transfer_advance(t);
+        u32 v2 = t.active ? gs_read_pixel(mem, t.psm, t.bp, t.bw, (t.x0 + t.x) & 2047, (t.y0 + t.y) & 2047) : 0;
+        if (t.active) transfer_advance(t);
+        t.pend[t.npend++] = u8(v | v2 << 4);
+      } else {
+        std::memcpy(t.pend + t.npend, &v, bpp / 8);
+        t.npend += bpp / 8;
+        transfer_advance(t);
+      }
+    }
+    u64 d = 0;
+    u32 take = t.npend < 8 ? t.npend : 8;
+    std::memcpy(&d, t.pend, take);
+    std::memmove(t.pend, t.pend + take, t.npend - take);
+    t.npend -= take;
+    out[n++] = d;
+  }
+  return n;
+}
+
+u64 gs_priv_read(u32 addr) {
+  switch (addr) {
+    case GS_PMODE: return g.pmode;
+    case GS_SMODE1: return g.smode1;
+    case GS_SMODE2: return g.smode2;
+    case GS_SRFSH: return g.srfsh;
+    case GS_SYNCH1: return g.synch1;
+    case GS_SYNCH2: return g.synch2;
+    case GS_SYNCV: return g.syncv;
+    case GS_DISPFB1: return g.dispfb[0];
+    case GS_DISPLAY1: return g.display[0];
+    case GS_DISPFB2: return g.dispfb[1];
+    case GS_DISPLAY2: return g.display[1];
+    case GS_EXTBUF: return g.extbuf;
+    case GS_EXTDATA: return g.extdata;
+    case GS_EXTWRITE: return g.extwrite;
+    case GS_BGCOLOR: return g.bgcolor;
+    // CSR: the FIFO always reads empty (bit 14); revision 0x1B, id 0x55 as the console reports.
+    case GS_CSR: return (g.csr & 0x330F) | (u64(1) << 14) | (u64(0x1B) << 16) | (u64(0x55) << 24);
+    case GS_IMR: return g.imr;
+    case GS_BUSDIR: return g.busdir;
+    case GS_SIGLBLID: return g.siglblid;
+    default: return 0;
+  }
+}
+
+void gs_priv_write(u32 addr, u64 v) {
+  switch (addr) {
+    case GS_PMODE: g.pmode = v; break;
+    case GS_SMODE1: g.smode1 = v; break;
+    case GS_SMODE2: g.smode2 = v; break;
+    case GS_SRFSH: g.srfsh = v; break;
+    case GS_SYNCH1: g.synch1 = v; break;
+    case GS_SYNCH2: g.synch2 = v; break;
+    case GS_SYNCV: g.syncv = v; break;
+    case GS_DISPFB1: g.dispfb[0] = v; break;
+    case GS_DISPLAY1: g.display[0] = v; break;
+    case GS_DISPFB2: g.dispfb[1] = v; break;
+    case GS_DISPLAY2: g.display[1] = v; break;
+    case GS_EXTBUF: g.extbuf = v; break;
+    case GS_EXTDATA: g.extdata = v; break;
+    case GS_EXTWRITE: g.extwrite = v; break;
+    case GS_BGCOLOR: g.bgcolor = v; break;
+    case GS_CSR:
+      // Writing 1 clears the event flags (SIGNAL, FINISH, HSINT, VSINT, EDWINT). RESET brings the
+      // drawing side back to its start; local memory and the display registers are kept.
+      g.csr &= ~(v & 0x1F);
+      if (v & 0x200) {
+        g.vcount = 0;
+        g_up.active = g_down.active = false;
+        g.csr &= ~u64(0x1F);
+      }
+      break;
+    case GS_IMR: g.imr = v & 0x7F00; break;
+    case GS_BUSDIR: g.busdir = v; break;
+    case GS_SIGLBLID: g.siglblid = v; break;
+    default: break;
+  }
+}

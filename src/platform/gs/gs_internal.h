@@ -1,0 +1,69 @@
+// State shared by the GS's register file, rasteriser and display circuits (not for other folders).
+#pragma once
+#include "platform/gs/gs.h"
+#include "platform/gs/gs_memory.h"
+
+namespace gsi {
+
+inline u32 bits(u64 v, u32 lo, u32 n) { return u32((v >> lo) & ((u64(1) << n) - 1)); }
+
+struct Context {
+  u64 tex0 = 0, clamp = 0, tex1 = 0, xyoffset = 0, miptbp1 = 0, miptbp2 = 0, scissor = 0, alpha = 0,
+      test = 0, fba = 0, frame = 0, zbuf = 0;
+};
+
+struct Vertex {
+  s32 x = 0, y = 0;  // 12.4, the XYOFFSET already taken off
+  u32 z = 0;
+  u8 r = 0, g = 0, b = 0, a = 0;
+  u8 f = 0;          // fog coefficient
+  f32 s = 0, t = 0, q = 1.0f;
+  u32 u = 0, v = 0;  // 10.4 texel coordinates
+};
+
+struct State {
+  Context ctx[2];
+  u64 prim = 0, prmode = 0, prmodecont = 1, rgbaq = 0, st = 0, uv = 0, fog = 0, texclut = 0, scanmsk = 0,
+      texa = 0, fogcol = 0, dimx = 0, dthe = 0, colclamp = 0, pabe = 0, bitbltbuf = 0, trxpos = 0,
+      trxreg = 0, trxdir = 0;
+  f32 q = 1.0f;  // Q of the last RGBAQ
+  // Privileged registers.
+  u64 pmode = 0, smode1 = 0, smode2 = 0, srfsh = 0, synch1 = 0, synch2 = 0, syncv = 0, dispfb[2] = {},
+      display[2] = {}, extbuf = 0, extdata = 0, extwrite = 0, bgcolor = 0, csr = 0, imr = 0xFF00,
+      busdir = 0, siglblid = 0;
+  // Vertex queue.
+  Vertex vq[3];
+  u32 vcount = 0;     // vertices in the queue
+  u32 strip_n = 0;    // vertices seen since PRIM (for strips and fans)
+  // CLUT buffer: 512 16-bit entries; a 32-bit entry i keeps its low half at i and its high half at
+  // 256 + i, as the console's buffer does.
+  u16 clut[512] = {};
+  u32 cbp0 = 0, cbp1 = 0;
+  u64 clut_gen = 1;
+};
+
+extern State g;
+extern u8* mem;   // 4 MB local memory
+
+// Write tracking for the decoded-texture cache: every write to local memory stamps the 8 KB pages
+// it touches with a new generation.
+extern u64 mem_gen;
+extern u64 page_gen[512];
+// Marks the pages under the rectangle [x0, x1) x [y0, y1) of a buffer.
+void mark_rect(u32 psm, u32 bp, u32 bw, s32 x0, s32 y0, s32 x1, s32 y1);
+
+// Rasteriser entry points (gs_raster.cpp).
+void draw_point(const Vertex& v);
+void draw_line(const Vertex& a, const Vertex& b);
+void draw_triangle(const Vertex& a, const Vertex& b, const Vertex& c);
+void draw_sprite(const Vertex& a, const Vertex& b);
+void raster_reset();
+
+// Loads the CLUT buffer as TEX0's CLD field asks (gs.cpp).
+void clut_load(u64 tex0);
+
+// Decodes one texel of a texture (raw format value through CLUT and TEXA) into R | G << 8 | B << 16 |
+// A << 24.
+u32 decode_texel(u32 psm, u32 raw, u64 tex0, u64 texa);
+
+}  // namespace gsi

@@ -1,0 +1,875 @@
+// The rasteriser: points, lines, triangles and sprites through the GS pixel pipeline (texture
+// mapping, fog, alpha test, destination alpha test, depth test, alpha blending, dithering, colour
+// clamp, frame and depth masks).
+//
+// Coordinates are 12.4 fixed point with the XYOFFSET taken off. Pixel (i, j) is sampled at (i, j)
+// exactly; a triangle covers it when the sample lies inside, with a top-left rule (left and top edges
+// inclusive, right and bottom edges exclusive), decided in exact integer arithmetic per row. Colours
+// step in 16.16 fixed point, depth in doubles, texture coordinates in floats, all evaluated the same
+// way every run, so a frame is reproducible bit for bit.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "platform/gs/gs_internal.h"
+
+namespace gsi {
+namespace {
+
+// ---------------------------------------------------------------------------------------------------
+// Decoded textures: texels of a mip level turned into 32-bit colours (through the CLUT and TEXA) in a
+// linear array, tile by tile as primitives need them. An entry stays valid until a write touches one
+// of the pages it was decoded from.
+
+constexpr u32 kTile = 32;
+
+struct TexEntry {
+  u32 tbp = 0, tbw = 0, psm = 0, w = 0, h = 0;
+  u64 cl_key = 0;   // CLUT generation and CSA/CPSM, for indexed formats
+  u64 texa = 0;     // for the 16- and 24-bit formats
+  std::vector<u32> texels;
+  std::vector<u8> tile_ok;
+  u32 tiles_x = 0;
+  std::vector<u16> pages;
+  u64 stamp = 0;
+  u64 used = 0;
+};
+
+std::vector<TexEntry> g_tex;
+u64 g_tex_clock = 0;
+constexpr size_t kMaxTex = 48;
+
+bool indexed(u32 psm) {
+  return psm == GS_PSMT8 || psm == GS_PSMT8H || psm == GS_PSMT4 || psm == GS_PSMT4HL || psm == GS_PSMT4HH;
+}
+
+void entry_pages(TexEntry& e) {
+  u32 pw, ph;
+  gs_psm_page_size(e.psm, &pw, &ph);
+  u32 ppr = (pw == 128) ? (e.tbw >> 1) : e.tbw;
+  u32 nx = (e.w + pw - 1) / pw, ny = (e.h + ph - 1) / ph;
+  u32 extra = (e.tbp & 31) ? 1 : 0;
+  std::vector<u8> seen(512, 0);
+  for (u32 py = 0; py < ny; ++py)
+    for (u32 px = 0; px < nx + extra; ++px) {
+      u32 p = (e.tbp / 32 + py * ppr + px) & 511;
+      if (!seen[p]) {
+        seen[p] = 1;
+        e.pages.push_back(u16(p));
+      }
+    }
+}
+
+TexEntry* tex_lookup(u32 tbp, u32 tbw, u32 psm, u32 w, u32 h, u64 tex0) {
+  u64 cl_key = 0, texa = 0;
+  if (indexed(psm)) {
+    u32 cpsm = bits(tex0, 51, 4);
+    cl_key = (g.clut_gen << 16) | (u64(cpsm) << 8) | bits(tex0, 56, 5);
+    if (cpsm != GS_PSMCT32) texa = g.texa & 0xFF000080FFull;
+  } else if (psm != GS_PSMCT32 && psm != GS_PSMZ32) {
+    texa = g.texa & 0xFF000080FFull;
+  }
+  ++g_tex_clock;
+  TexEntry* hit = nullptr;
+  for (auto& e : g_tex)
+    if (e.tbp == tbp && e.tbw == tbw && e.psm == psm && e.w == w && e.h == h && e.cl_key == cl_key &&
+        e.texa == texa) {
+      hit = &e;
+      break;
+    }
+  if (!hit) {
+    if (g_tex.size() >= kMaxTex) {
+      auto oldest = std::min_element(g_tex.begin(), g_tex.end(),
+                                     [](const TexEntry& a, const TexEntry& b) { return a.used < b.used; });
+      g_tex.erase(oldest);
+    }
+    g_tex.emplace_back();
+    hit = &g_tex.back();
+    hit->tbp = tbp;
+    hit->tbw = tbw;
+    hit->psm = psm;
+    hit->w = w;
+    hit->h = h;
+    hit->cl_key = cl_key;
+    hit->texa = texa;
+    hit->texels.assign(size_t(w) * h, 0);
+    hit->tiles_x = (w + kTile - 1) / kTile;
+    hit->tile_ok.assign(size_t(hit->tiles_x) * ((h + kTile - 1) / kTile), 0);
+    entry_pages(*hit);
+    hit->stamp = mem_gen;
+  }
+  hit->used = g_tex_clock;
+  if (hit->stamp != mem_gen) {
+    for (u16 p : hit->pages)
+      if (page_gen[p] > hit->stamp) {
+        std::fill(hit->tile_ok.begin(), hit->tile_ok.end(), 0);
+        break;
+      }
+    hit->stamp = mem_gen;
+  }
+  return hit;
+}
+
+void tex_decode_tile(TexEntry& e, u32 tx, u32 ty, u64 tex0) {
+  u32 x0 = tx * kTile, y0 = ty * kTile;
+  u32 x1 = std::min(e.w, x0 + kTile), y1 = std::min(e.h, y0 + kTile);
+  for (u32 y = y0; y < y1; ++y) {
+    u32* row = &e.texels[size_t(y) * e.w];
+    for (u32 x = x0; x < x1; ++x)
+      row[x] = decode_texel(e.psm, gs_read_pixel(mem, e.psm, e.tbp, e.tbw, x, y), tex0, g.texa);
+  }
+  e.tile_ok[ty * e.tiles_x + tx] = 1;
+}
+
+void tex_ensure(TexEntry& e, s32 u0, s32 v0, s32 u1, s32 v1, u64 tex0) {
+  u0 = std::max(u0, 0);
+  v0 = std::max(v0, 0);
+  u1 = std::min(u1, s32(e.w) - 1);
+  v1 = std::min(v1, s32(e.h) - 1);
+  if (u1 < u0 || v1 < v0) return;
+  for (u32 ty = u32(v0) / kTile; ty <= u32(v1) / kTile; ++ty)
+    for (u32 tx = u32(u0) / kTile; tx <= u32(u1) / kTile; ++tx)
+      if (!e.tile_ok[ty * e.tiles_x + tx]) tex_decode_tile(e, tx, ty, tex0);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Per-primitive set-up.
+
+struct Level {
+  const u32* tex = nullptr;
+  u32 w = 1, h = 1;
+  s32 wm = 0, hm = 0;  // clamp bounds for this level
+  s32 minu = 0, maxu = 0, minv = 0, maxv = 0;
+};
+
+struct Setup {
+  // frame
+  u32 fpsm = 0, fbp = 0, fbw = 0, fbmsk = 0;
+  bool fb_on = true;
+  // depth
+  bool zread = false, zwrite = false;
+  u32 ztst = 1, zpsm = 0, zbp = 0, zbw = 0;
+  u32 zmax = 0xFFFFFFFFu;
+  // tests
+  bool ate = false;
+  u32 atst = 1, aref = 0, afail = 0;
+  bool date = false, datm = false;
+  // blending
+  bool abe = false, pabe = false;
+  u32 ba = 0, bb = 0, bc = 0, bd = 0, fix = 0;
+  u32 fba = 0;
+  // texture
+  bool tme = false, fst = false, tcc = false;
+  u32 tfx = 0;
+  u32 wms = 0, wmt = 0;
+  Level lv[7];
+  u32 mxl = 0;
+  bool lod_const = true;
+  f32 lod = 0;             // when constant
+  f32 lod_l = 1, lod_k = 0;
+  u32 mmag = 0, mmin = 0;
+  f32 tw = 1, th = 1;      // level 0 size, for ST coordinates
+  // fog
+  bool fge = false;
+  s32 fcr = 0, fcg = 0, fcb = 0;
+  // output
+  bool dither = false;
+  s8 dm[4][4] = {};
+  bool colclamp = true;
+  bool gouraud = false;
+  // scissor
+  s32 sx0 = 0, sx1 = 0, sy0 = 0, sy1 = 0;  // inclusive
+  u32 scanmsk = 0;
+};
+
+u64 prim_attr() { return (g.prmodecont & 1) ? g.prim : g.prmode; }
+
+// Texel coordinate bounds of the vertices, for decoding only what a primitive can reach.
+void tex_region(const Setup& s, const Vertex* v, int n, s32* u0, s32* v0, s32* u1, s32* v1) {
+  f32 umin = 1e30f, umax = -1e30f, vmin = 1e30f, vmax = -1e30f;
+  bool whole = false;
+  for (int i = 0; i < n; ++i) {
+    f32 uu, vv;
+    if (s.fst) {
+      uu = f32(v[i].u) / 16.0f;
+      vv = f32(v[i].v) / 16.0f;
+    } else {
+      f32 q = (n == 2) ? v[1].q : v[i].q;
+      if (!(q > 0.0f) || !std::isfinite(q)) {
+        whole = true;
+        break;
+      }
+      uu = v[i].s / q * s.tw;
+      vv = v[i].t / q * s.th;
+      if (!std::isfinite(uu) || !std::isfinite(vv) || std::fabs(uu) > 1e6f || std::fabs(vv) > 1e6f) {
+        whole = true;
+        break;
+      }
+    }
+    umin = std::min(umin, uu);
+    umax = std::max(umax, uu);
+    vmin = std::min(vmin, vv);
+    vmax = std::max(vmax, vv);
+  }
+  if (whole) {
+    *u0 = *v0 = -100000;
+    *u1 = *v1 = 100000;
+    return;
+  }
+  *u0 = s32(std::floor(umin)) - 1;
+  *u1 = s32(std::floor(umax)) + 1;
+  *v0 = s32(std::floor(vmin)) - 1;
+  *v1 = s32(std::floor(vmax)) + 1;
+}
+
+void axis_range(u32 mode, s32 size, s32 mn, s32 mx, s32* a, s32* b) {
+  switch (mode) {
+    case 0:  // repeat
+      if (*a < 0 || *b >= size) {
+        *a = 0;
+        *b = size - 1;
+      }
+      break;
+    case 1:
+      *a = std::clamp(*a, 0, size - 1);
+      *b = std::clamp(*b, 0, size - 1);
+      break;
+    case 2:
+      *a = std::clamp(*a, mn, mx);
+      *b = std::clamp(*b, mn, mx);
+      break;
+    default:
+      *a = 0;
+      *b = size - 1;
+      break;
+  }
+}
+
+bool make_setup(Setup& s, const Vertex* v, int n) {
+  u64 attr = prim_attr();
+  const Context& c = g.ctx[bits(attr, 9, 1)];
+  s.gouraud = bits(attr, 3, 1);
+  // Frame.
+  s.fpsm = bits(c.frame, 24, 6);
+  s.fbp = bits(c.frame, 0, 9) * 32;
+  s.fbw = bits(c.frame, 16, 6);
+  s.fbmsk = u32(c.frame >> 32);
+  switch (s.fpsm) {
+    case GS_PSMCT32: case GS_PSMCT24: case GS_PSMCT16: case GS_PSMCT16S:
+    case GS_PSMZ32: case GS_PSMZ24: case GS_PSMZ16: case GS_PSMZ16S: break;
+    default: return false;
+  }
+  if (gs_psm_bits(s.fpsm) == 24) s.fbmsk |= 0xFF000000u;
+  // Depth.
+  u32 zte = bits(c.test, 16, 1);
+  s.ztst = zte ? bits(c.test, 17, 2) : 1;
+  if (s.ztst == 0) return false;  // NEVER: nothing passes
+  s.zpsm = 0x30 | bits(c.zbuf, 24, 4);
+  s.zbp = bits(c.zbuf, 0, 9) * 32;
+  s.zbw = s.fbw;
+  s.zread = s.ztst >= 2;
+  s.zwrite = !bits(c.zbuf, 32, 1);
+  if (!gs_psm_valid(s.zpsm)) s.zread = s.zwrite = false;
+  s.zmax = gs_psm_bits(s.zpsm) == 32 ? 0xFFFFFFFFu : gs_psm_bits(s.zpsm) == 24 ? 0xFFFFFFu : 0xFFFFu;
+  // Tests.
+  s.ate = bits(c.test, 0, 1);
+  s.atst = bits(c.test, 1, 3);
+  s.aref = bits(c.test, 4, 8);
+  s.afail = bits(c.test, 12, 2);
+  if (s.ate && s.atst == 1) s.ate = false;
+  s.date = bits(c.test, 14, 1);
+  s.datm = bits(c.test, 15, 1);
+  // Blending.
+  s.abe = bits(attr, 6, 1);
+  s.pabe = g.pabe & 1;
+  s.ba = bits(c.alpha, 0, 2);
+  s.bb = bits(c.alpha, 2, 2);
+  s.bc = bits(c.alpha, 4, 2);
+  s.bd = bits(c.alpha, 6, 2);
+  s.fix = bits(c.alpha, 32, 8);
+  s.fba = (c.fba & 1) ? 0x80 : 0;
+  // Fog.
+  s.fge = bits(attr, 5, 1);
+  s.fcr = s32(bits(g.fogcol, 0, 8));
+  s.fcg = s32(bits(g.fogcol, 8, 8));
+  s.fcb = s32(bits(g.fogcol, 16, 8));
+  // Output.
+  s.dither = (g.dthe & 1) && gs_psm_bits(s.fpsm) == 16;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) {
+      u32 d = bits(g.dimx, u32(y * 16 + x * 4), 3);
+      s.dm[y][x] = s8(d & 4 ? s32(d) - 8 : s32(d));
+    }
+  s.colclamp = g.colclamp & 1;
+  s.sx0 = s32(bits(c.scissor, 0, 11));
+  s.sx1 = s32(bits(c.scissor, 16, 11));
+  s.sy0 = s32(bits(c.scissor, 32, 11));
+  s.sy1 = s32(bits(c.scissor, 48, 11));
+  s.scanmsk = bits(g.scanmsk, 0, 2);
+  // Texture.
+  s.tme = bits(attr, 4, 1);
+  if (s.tme) {
+    u64 t0 = c.tex0;
+    s.fst = bits(attr, 8, 1);
+    s.tcc = bits(t0, 34, 1);
+    s.tfx = bits(t0, 35, 2);
+    u32 psm = bits(t0, 20, 6);
+    if (!gs_psm_valid(psm)) return false;
+    u32 tw = std::min(bits(t0, 26, 4), 10u), th = std::min(bits(t0, 30, 4), 10u);
+    s.tw = f32(1u << tw);
+    s.th = f32(1u << th);
+    s.wms = bits(c.clamp, 0, 2);
+    s.wmt = bits(c.clamp, 2, 2);
+    s32 minu = s32(bits(c.clamp, 4, 10)), maxu = s32(bits(c.clamp, 14, 10));
+    s32 minv = s32(bits(c.clamp, 24, 10)), maxv = s32(bits(c.clamp, 34, 10));
+    u64 t1 = c.tex1;
+    s.mxl = std::min(bits(t1, 2, 3), 6u);
+    s.mmag = bits(t1, 5, 1);
+    s.mmin = bits(t1, 6, 3);
+    u32 lcm = bits(t1, 0, 1);
+    s32 k = s32(bits(t1, 32, 12));
+    if (k & 0x800) k -= 0x1000;
+    s.lod_k = f32(k) / 16.0f;
+    s.lod_l = f32(1u << bits(t1, 19, 2));
+    s.lod_const = lcm || s.fst;
+    s.lod = s.lod_k;
+    bool mip = s.mmin >= 2 && s.mxl > 0;
+    if (!mip) s.mxl = 0;
+    s32 ru0, rv0, ru1, rv1;
+    tex_region(s, v, n, &ru0, &rv0, &ru1, &rv1);
+    for (u32 l = 0; l <= s.mxl; ++l) {
+      u32 tbp, tbw;
+      if (l == 0) {
+        tbp = bits(t0, 0, 14);
+        tbw = bits(t0, 14, 6);
+      } else {
+        u64 m = l <= 3 ? c.miptbp1 : c.miptbp2;
+        u32 i = (l - 1) % 3;
+        tbp = bits(m, i * 20, 14);
+        tbw = bits(m, i * 20 + 14, 6);
+      }
+      Level& L = s.lv[l];
+      L.w = std::max(1u, (1u << tw) >> l);
+      L.h = std::max(1u, (1u << th) >> l);
+      L.minu = minu >> l;
+      L.maxu = maxu >> l;
+      L.minv = minv >> l;
+      L.maxv = maxv >> l;
+      TexEntry* e = tex_lookup(tbp, tbw, psm, L.w, L.h, t0);
+      s32 a0 = ru0 >> l, a1 = (ru1 >> l) + 1, b0 = rv0 >> l, b1 = (rv1 >> l) + 1;
+      axis_range(s.wms, s32(L.w), L.minu, L.maxu, &a0, &a1);
+      axis_range(s.wmt, s32(L.h), L.minv, L.maxv, &b0, &b1);
+      tex_ensure(*e, a0, b0, a1, b1, t0);
+      L.tex = e->texels.data();
+    }
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Texture sampling.
+
+inline s32 wrap(s32 i, u32 mode, s32 size, s32 mn, s32 mx) {
+  switch (mode) {
+    case 0: return i & (size - 1);
+    case 1: return i < 0 ? 0 : i >= size ? size - 1 : i;
+    case 2: return i < mn ? mn : i > mx ? mx : i;
+    default: return ((i & mn) | mx) & (size - 1);
+  }
+}
+
+inline u32 fetch(const Setup& s, const Level& L, s32 iu, s32 iv) {
+  s32 x = wrap(iu, s.wms, s32(L.w), L.minu, L.maxu);
+  s32 y = wrap(iv, s.wmt, s32(L.h), L.minv, L.maxv);
+  x = std::clamp(x, 0, s32(L.w) - 1);
+  y = std::clamp(y, 0, s32(L.h) - 1);
+  return L.tex[size_t(y) * L.w + u32(x)];
+}
+
+inline u32 lerp_rgba(u32 a, u32 b, u32 w) {  // w in 0..256
+  u32 rb = (((a & 0x00FF00FFu) * (256 - w) + (b & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu;
+  u32 ag = ((((a >> 8) & 0x00FF00FFu) * (256 - w) + ((b >> 8) & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu;
+  return rb | (ag << 8);
+}
+
+// (u, v) in texel units of level 0, 16.16 fixed point.
+inline u32 sample_level(const Setup& s, const Level& L, s32 u, s32 v, bool linear, u32 l) {
+  u >>= l;
+  v >>= l;
+  if (!linear) return fetch(s, L, u >> 16, v >> 16);
+  u -= 0x8000;
+  v -= 0x8000;
+  s32 iu = u >> 16, iv = v >> 16;
+  u32 fu = u32(u >> 8) & 0xFF, fv = u32(v >> 8) & 0xFF;
+  u32 t00 = fetch(s, L, iu, iv), t10 = fetch(s, L, iu + 1, iv);
+  u32 t01 = fetch(s, L, iu, iv + 1), t11 = fetch(s, L, iu + 1, iv + 1);
+  return lerp_rgba(lerp_rgba(t00, t10, fu), lerp_rgba(t01, t11, fu), fv);
+}
+
+inline u32 sample(const Setup& s, s32 u, s32 v, f32 lod) {
+  if (lod <= 0.0f || s.mmin == 0 || s.mmin == 1) {
+    bool linear = lod <= 0.0f ? s.mmag : (s.mmin & 1);
+    return sample_level(s, s.lv[0], u, v, linear, 0);
+  }
+  bool linear = s.mmin >= 4;
+  if (s.mmin == 2 || s.mmin == 4) {
+    s32 l = s32(std::floor(lod + 0.5f));
+    l = std::clamp(l, 0, s32(s.mxl));
+    return sample_level(s, s.lv[l], u, v, linear, u32(l));
+  }
+  s32 l = s32(std::floor(lod));
+  if (l >= s32(s.mxl)) return sample_level(s, s.lv[s.mxl], u, v, linear, s.mxl);
+  u32 w = u32((lod - f32(l)) * 256.0f);
+  u32 a = sample_level(s, s.lv[l], u, v, linear, u32(l));
+  u32 b = sample_level(s, s.lv[l + 1], u, v, linear, u32(l + 1));
+  return lerp_rgba(a, b, std::min(w, 256u));
+}
+
+inline s32 to_fixed(f32 x) {
+  double d = double(x) * 65536.0;
+  if (!(d > -1.0e9)) d = -1.0e9;  // also catches NaN
+  if (d > 1.0e9) d = 1.0e9;
+  return s32(s64(d + 4294967296.0) - 4294967296LL);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Frame and depth buffer access, one row at a time.
+
+struct RowAddr {
+  u32 base;         // element index of the page row
+  const u16* tab;   // page-local offsets of the row
+  u32 shift;        // log2 of the page width
+  u32 page;         // elements per page
+  u32 mask;         // element index mask
+};
+
+inline RowAddr row_addr(u32 psm, u32 bp, u32 bw, u32 y) {
+  const GsLayoutTables& t = gs_layout;
+  switch (psm) {
+    case GS_PSMCT32: case GS_PSMCT24: return {bp * 64 + (y >> 5) * bw * 2048, t.ct32[y & 31], 6, 2048, 0xFFFFF};
+    case GS_PSMZ32: case GS_PSMZ24: return {bp * 64 + (y >> 5) * bw * 2048, t.z32[y & 31], 6, 2048, 0xFFFFF};
+    case GS_PSMCT16: return {bp * 128 + (y >> 6) * bw * 4096, t.ct16[y & 63], 6, 4096, 0x1FFFFF};
+    case GS_PSMCT16S: return {bp * 128 + (y >> 6) * bw * 4096, t.ct16s[y & 63], 6, 4096, 0x1FFFFF};
+    case GS_PSMZ16: return {bp * 128 + (y >> 6) * bw * 4096, t.z16[y & 63], 6, 4096, 0x1FFFFF};
+    default: return {bp * 128 + (y >> 6) * bw * 4096, t.z16s[y & 63], 6, 4096, 0x1FFFFF};
+  }
+}
+
+inline u32 elem(const RowAddr& r, u32 x) { return (r.base + (x >> 6) * r.page + r.tab[x & 63]) & r.mask; }
+
+inline u32 rd(bool b32, u32 i) {
+  return b32 ? reinterpret_cast<const u32*>(mem)[i] : reinterpret_cast<const u16*>(mem)[i];
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The span: pixels [x0, x1) of row y, attributes at x0 and their steps per pixel.
+
+struct Attr {
+  s32 r, g, b, a, f;  // 16.16
+  double z;
+  f32 s, t, q;        // ST/Q, or texel coordinates when FST
+};
+
+inline s32 clamp255(s32 v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+
+template <bool TME>
+void span(const Setup& s, s32 y, s32 x0, s32 x1, Attr a, const Attr& d) {
+  if (x0 < s.sx0) {
+    s32 k = s.sx0 - x0;
+    a.r += d.r * k; a.g += d.g * k; a.b += d.b * k; a.a += d.a * k; a.f += d.f * k;
+    a.z += d.z * k; a.s += d.s * f32(k); a.t += d.t * f32(k); a.q += d.q * f32(k);
+    x0 = s.sx0;
+  }
+  if (x1 > s.sx1 + 1) x1 = s.sx1 + 1;
+  if (x0 >= x1) return;
+  const bool f32b = gs_psm_bits(s.fpsm) != 16;
+  const bool z32b = gs_psm_bits(s.zpsm) != 16;
+  const bool fb24 = gs_psm_bits(s.fpsm) == 24;
+  const RowAddr fr = row_addr(s.fpsm, s.fbp, s.fbw, u32(y));
+  RowAddr zr{};
+  if (s.zread || s.zwrite) zr = row_addr(s.zpsm, s.zbp, s.zbw, u32(y));
+  u32* m32 = reinterpret_cast<u32*>(mem);
+  u16* m16 = reinterpret_cast<u16*>(mem);
+  const s8* dmrow = s.dm[y & 3];
+  const double z0 = a.z;
+  const f32 s0 = a.s, t0 = a.t, q0 = a.q;
+  for (s32 x = x0; x < x1; ++x) {
+    s32 k = x - x0;
+    // Depth.
+    double zf = z0 + d.z * double(k);
+    u32 z = zf <= 0.0 ? 0u : zf >= double(s.zmax) ? s.zmax : u32(zf);
+    u32 zi = 0;
+    if (s.zread || s.zwrite) zi = elem(zr, u32(x));
+    if (s.zread) {
+      u32 zd = z32b ? (m32[zi] & s.zmax) : m16[zi];
+      if (s.ztst == 2 ? z < zd : z <= zd) goto next;
+    }
+    {
+      s32 cr, cg, cb, ca;
+      if (s.gouraud) {
+        cr = clamp255(a.r >> 16); cg = clamp255(a.g >> 16); cb = clamp255(a.b >> 16); ca = clamp255(a.a >> 16);
+      } else {
+        cr = a.r >> 16; cg = a.g >> 16; cb = a.b >> 16; ca = a.a >> 16;
+      }
+      if constexpr (TME) {
+        f32 ss = s0 + d.s * f32(k), tt = t0 + d.t * f32(k);
+        s32 uf, vf;
+        f32 lod = s.lod;
+        if (s.fst) {
+          uf = to_fixed(ss);
+          vf = to_fixed(tt);
+        } else {
+          f32 qq = q0 + d.q * f32(k);
+          uf = to_fixed(ss / qq * s.tw);
+          vf = to_fixed(tt / qq * s.th);
+          if (!s.lod_const) lod = -std::log2(std::fabs(qq)) * s.lod_l + s.lod_k;
+        }
+        u32 tx = sample(s, uf, vf, lod);
+        s32 tr = s32(tx & 0xFF), tg = s32((tx >> 8) & 0xFF), tb = s32((tx >> 16) & 0xFF), ta = s32(tx >> 24);
+        switch (s.tfx) {
+          case 0:  // modulate
+            cr = std::min((tr * cr) >> 7, 255); cg = std::min((tg * cg) >> 7, 255); cb = std::min((tb * cb) >> 7, 255);
+            if (s.tcc) ca = std::min((ta * ca) >> 7, 255);
+            break;
+          case 1:  // decal
+            cr = tr; cg = tg; cb = tb;
+            if (s.tcc) ca = ta;
+            break;
+          case 2:  // highlight
+            cr = std::min(((tr * cr) >> 7) + ca, 255); cg = std::min(((tg * cg) >> 7) + ca, 255);
+            cb = std::min(((tb * cb) >> 7) + ca, 255);
+            if (s.tcc) ca = std::min(ta + ca, 255);
+            break;
+          default:  // highlight 2
+            cr = std::min(((tr * cr) >> 7) + ca, 255); cg = std::min(((tg * cg) >> 7) + ca, 255);
+            cb = std::min(((tb * cb) >> 7) + ca, 255);
+            if (s.tcc) ca = ta;
+            break;
+        }
+      }
+      if (s.fge) {
+        s32 f = clamp255(a.f >> 16);
+        cr = (f * cr + (255 - f) * s.fcr) >> 8;
+        cg = (f * cg + (255 - f) * s.fcg) >> 8;
+        cb = (f * cb + (255 - f) * s.fcb) >> 8;
+      }
+      bool fb_write = true, z_write = s.zwrite;
+      u32 fmask = s.fbmsk;
+      if (s.ate) {
+        bool pass;
+        s32 ar = s32(s.aref);
+        switch (s.atst) {
+          case 0: pass = false; break;
+          case 2: pass = ca < ar; break;
+          case 3: pass = ca <= ar; break;
+          case 4: pass = ca == ar; break;
+          case 5: pass = ca >= ar; break;
+          case 6: pass = ca > ar; break;
+          case 7: pass = ca != ar; break;
+          default: pass = true; break;
+        }
+        if (!pass) {
+          switch (s.afail) {
+            case 0: goto next;                               // KEEP
+            case 1: z_write = false; break;                  // FB_ONLY
+            case 2: fb_write = false; break;                 // ZB_ONLY
+            default: fmask |= f32b ? 0xFF000000u : 0x80000000u; z_write = false; break;  // RGB_ONLY
+          }
+        }
+      }
+      u32 fi = elem(fr, u32(x));
+      if (fb_write) {
+        u32 dst = f32b ? m32[fi] : m16[fi];
+        if (s.date) {
+          u32 msb = f32b ? (dst >> 31) : (dst >> 15);
+          if (fb24) msb = 0;
+          if (msb != u32(s.datm)) goto next;
+        }
+        s32 dr, dg, db, da;
+        if (f32b) {
+          dr = s32(dst & 0xFF); dg = s32((dst >> 8) & 0xFF); db = s32((dst >> 16) & 0xFF);
+          da = fb24 ? 0x80 : s32(dst >> 24);
+        } else {
+          dr = s32((dst & 0x1F) << 3); dg = s32(((dst >> 5) & 0x1F) << 3); db = s32(((dst >> 10) & 0x1F) << 3);
+          da = (dst & 0x8000) ? 0x80 : 0;
+        }
+        if (s.abe && !(s.pabe && !(ca & 0x80))) {
+          s32 cs[3] = {cr, cg, cb}, cd[3] = {dr, dg, db}, out[3];
+          s32 c = s.bc == 0 ? ca : s.bc == 1 ? da : s32(s.fix);
+          for (int i = 0; i < 3; ++i) {
+            s32 A = s.ba == 0 ? cs[i] : s.ba == 1 ? cd[i] : 0;
+            s32 B = s.bb == 0 ? cs[i] : s.bb == 1 ? cd[i] : 0;
+            s32 D = s.bd == 0 ? cs[i] : s.bd == 1 ? cd[i] : 0;
+            out[i] = (((A - B) * c) >> 7) + D;
+          }
+          cr = out[0]; cg = out[1]; cb = out[2];
+        }
+        if (s.dither) {
+          s32 dv = dmrow[x & 3];
+          cr += dv; cg += dv; cb += dv;
+        }
+        if (s.colclamp) {
+          cr = clamp255(cr); cg = clamp255(cg); cb = clamp255(cb);
+        } else {
+          cr &= 0xFF; cg &= 0xFF; cb &= 0xFF;
+        }
+        u32 oa = u32(ca) | s.fba;
+        if (f32b) {
+          u32 px = u32(cr) | u32(cg) << 8 | u32(cb) << 16 | (oa & 0xFF) << 24;
+          m32[fi] = (px & ~fmask) | (dst & fmask);
+        } else {
+          u32 px = u32(cr >> 3) | u32(cg >> 3) << 5 | u32(cb >> 3) << 10 | ((oa & 0x80) ? 0x8000u : 0u);
+          u32 m16m = ((fmask >> 3) & 0x1F) | ((fmask >> 11) & 0x1F) << 5 | ((fmask >> 19) & 0x1F) << 10 |
+                     ((fmask >> 31) & 1) << 15;
+          m16[fi] = u16((px & ~m16m) | (dst & m16m));
+        }
+      }
+      if (z_write) {
+        if (z32b) {
+          if (s.zmax == 0xFFFFFFFFu)
+            m32[zi] = z;
+          else
+            m32[zi] = (m32[zi] & ~s.zmax) | z;
+        } else {
+          m16[zi] = u16(z);
+        }
+      }
+    }
+  next:
+    if (s.gouraud) {
+      a.r += d.r; a.g += d.g; a.b += d.b; a.a += d.a;
+    }
+    a.f += d.f;
+  }
+}
+
+void draw_span(const Setup& s, s32 y, s32 x0, s32 x1, const Attr& a, const Attr& d) {
+  if (y < s.sy0 || y > s.sy1) return;
+  if (s.scanmsk == 2 && !(y & 1)) return;
+  if (s.scanmsk == 3 && (y & 1)) return;
+  if (s.tme)
+    span<true>(s, y, x0, x1, a, d);
+  else
+    span<false>(s, y, x0, x1, a, d);
+}
+
+// Marks the frame and depth pages a primitive may write.
+void mark_written(const Setup& s, s32 x0, s32 y0, s32 x1, s32 y1) {
+  x0 = std::max(x0, s.sx0);
+  y0 = std::max(y0, s.sy0);
+  x1 = std::min(x1, s.sx1 + 1);
+  y1 = std::min(y1, s.sy1 + 1);
+  if (x1 <= x0 || y1 <= y0) return;
+  mark_rect(s.fpsm, s.fbp, s.fbw, x0, y0, x1, y1);
+  if (s.zwrite) mark_rect(s.zpsm, s.zbp, s.zbw, x0, y0, x1, y1);
+}
+
+inline s64 ceil_div(s64 a, s64 b) {  // b > 0
+  return a >= 0 ? (a + b - 1) / b : -((-a) / b);
+}
+
+void attr_of(const Setup& s, const Vertex& v, double* out) {
+  out[0] = v.r; out[1] = v.g; out[2] = v.b; out[3] = v.a; out[4] = v.f;
+  out[5] = v.z;
+  if (s.fst) {
+    out[6] = double(v.u) / 16.0;
+    out[7] = double(v.v) / 16.0;
+    out[8] = 1.0;
+  } else {
+    out[6] = v.s; out[7] = v.t; out[8] = v.q;
+  }
+}
+
+constexpr int kAttrs = 9;
+
+Attr make_attr(const double* v) {
+  Attr a;
+  a.r = s32(std::floor(v[0] * 65536.0));
+  a.g = s32(std::floor(v[1] * 65536.0));
+  a.b = s32(std::floor(v[2] * 65536.0));
+  a.a = s32(std::floor(v[3] * 65536.0));
+  a.f = s32(std::floor(v[4] * 65536.0));
+  a.z = v[5];
+  a.s = f32(v[6]);
+  a.t = f32(v[7]);
+  a.q = f32(v[8]);
+  return a;
+}
+
+Attr make_step(const double* v) {
+  Attr a;
+  a.r = s32(v[0] * 65536.0);
+  a.g = s32(v[1] * 65536.0);
+  a.b = s32(v[2] * 65536.0);
+  a.a = s32(v[3] * 65536.0);
+  a.f = s32(v[4] * 65536.0);
+  a.z = v[5];
+  a.s = f32(v[6]);
+  a.t = f32(v[7]);
+  a.q = f32(v[8]);
+  return a;
+}
+
+}  // namespace
+
+void raster_reset() {
+  g_tex.clear();
+  g_tex_clock = 0;
+}
+
+void draw_triangle(const Vertex& a, const Vertex& b, const Vertex& c) {
+  const Vertex* v[3] = {&a, &b, &c};
+  std::sort(v, v + 3, [](const Vertex* p, const Vertex* q) { return p->y < q->y; });
+  s64 x0 = v[0]->x, y0 = v[0]->y, x1 = v[1]->x, y1 = v[1]->y, x2 = v[2]->x, y2 = v[2]->y;
+  s64 area = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
+  if (area == 0) return;
+  Vertex vv[3] = {a, b, c};
+  Setup s;
+  if (!make_setup(s, vv, 3)) return;
+  // Rows whose sample line lies in [y0, y2).
+  s32 ry0 = s32(ceil_div(y0, 16)), ry1 = s32(ceil_div(y2, 16));
+  ry0 = std::max(ry0, s.sy0);
+  ry1 = std::min(ry1, s.sy1 + 1);
+  if (ry0 >= ry1) return;
+  s32 bx0 = s32(std::min({x0, x1, x2}) >> 4), bx1 = s32((std::max({x0, x1, x2}) >> 4) + 2);
+  mark_written(s, bx0, ry0, bx1, ry1);
+
+  // Plane equations of the attributes, per pixel (coordinates in pixels).
+  double va[3][kAttrs];
+  for (int i = 0; i < 3; ++i) attr_of(s, *v[i], va[i]);
+  if (!s.gouraud)  // flat: the colour of the last vertex
+    for (int i = 0; i < 3; ++i) {
+      va[i][0] = c.r; va[i][1] = c.g; va[i][2] = c.b; va[i][3] = c.a;
+    }
+  double fx0 = double(x0) / 16, fy0 = double(y0) / 16;
+  double e1x = double(x1 - x0) / 16, e1y = double(y1 - y0) / 16;
+  double e2x = double(x2 - x0) / 16, e2y = double(y2 - y0) / 16;
+  double det = e1x * e2y - e2x * e1y;
+  double ddx[kAttrs], ddy[kAttrs];
+  for (int k = 0; k < kAttrs; ++k) {
+    double d1 = va[1][k] - va[0][k], d2 = va[2][k] - va[0][k];
+    ddx[k] = (d1 * e2y - d2 * e1y) / det;
+    ddy[k] = (d2 * e1x - d1 * e2x) / det;
+  }
+  Attr step = make_step(ddx);
+  if (!s.gouraud) step.r = step.g = step.b = step.a = 0;
+
+  bool long_left = area > 0 ? false : true;  // long edge v0-v2 on the left when v1 lies right of it
+  for (s32 y = ry0; y < ry1; ++y) {
+    s64 sy = s64(y) * 16;
+    // Long edge x at sy, exactly: x0 + (sy - y0) * (x2 - x0) / (y2 - y0).
+    s64 ln = x0 * (y2 - y0) + (sy - y0) * (x2 - x0), ld = y2 - y0;
+    s64 sn, sd;
+    if (sy < y1) {
+      sn = x0 * (y1 - y0) + (sy - y0) * (x1 - x0);
+      sd = y1 - y0;
+    } else {
+      sn = x1 * (y2 - y1) + (sy - y1) * (x2 - x1);
+      sd = y2 - y1;
+    }
+    s64 ln_, ld_, rn_, rd_;
+    if (long_left) {
+      ln_ = ln; ld_ = ld; rn_ = sn; rd_ = sd;
+    } else {
+      ln_ = sn; ld_ = sd; rn_ = ln; rd_ = ld;
+    }
+    // First pixel i with 16 i >= left x, first pixel past the span with 16 i >= right x.
+    s32 xs = s32(ceil_div(ln_, ld_ * 16)), xe = s32(ceil_div(rn_, rd_ * 16));
+    xe = std::min(xe, s.sx1 + 1);
+    if (xs >= xe) continue;
+    double px = double(xs) - fx0, py = double(y) - fy0;
+    double at[kAttrs];
+    for (int k = 0; k < kAttrs; ++k) at[k] = va[0][k] + ddx[k] * px + ddy[k] * py;
+    Attr st = make_attr(at);
+    if (!s.gouraud) {
+      st.r = s32(c.r) << 16; st.g = s32(c.g) << 16; st.b = s32(c.b) << 16; st.a = s32(c.a) << 16;
+    }
+    draw_span(s, y, xs, xe, st, step);
+  }
+}
+
+void draw_sprite(const Vertex& a, const Vertex& b) {
+  Vertex vv[2] = {a, b};
+  Setup s;
+  if (!make_setup(s, vv, 2)) return;
+  s.gouraud = false;
+  s32 xa = a.x, xb = b.x, ya = a.y, yb = b.y;
+  double ua[kAttrs], ub[kAttrs];
+  attr_of(s, a, ua);
+  attr_of(s, b, ub);
+  if (!s.fst) ua[8] = ub[8] = b.q;  // a sprite divides by the Q of its second vertex
+  // Texture coordinates run from the first vertex's corner to the second's.
+  if (xa == xb || ya == yb) return;
+  double dudx = (ub[6] - ua[6]) / (double(xb - xa) / 16), dvdy = (ub[7] - ua[7]) / (double(yb - ya) / 16);
+  s32 lx = std::min(xa, xb), hx = std::max(xa, xb), ly = std::min(ya, yb), hy = std::max(ya, yb);
+  s32 px0 = s32(ceil_div(lx, 16)), px1 = s32(ceil_div(hx, 16));
+  s32 py0 = s32(ceil_div(ly, 16)), py1 = s32(ceil_div(hy, 16));
+  py0 = std::max(py0, s.sy0);
+  py1 = std::min(py1, s.sy1 + 1);
+  px0 = std::max(px0, s.sx0);
+  px1 = std::min(px1, s.sx1 + 1);
+  if (px0 >= px1 || py0 >= py1) return;
+  mark_written(s, px0, py0, px1, py1);
+  double base[kAttrs], step[kAttrs] = {};
+  for (int k = 0; k < kAttrs; ++k) base[k] = ub[k];
+  base[0] = b.r; base[1] = b.g; base[2] = b.b; base[3] = b.a; base[4] = b.f; base[5] = b.z;
+  step[6] = dudx;
+  base[6] = ua[6] + dudx * (double(px0) - double(xa) / 16);
+  Attr d = make_step(step);
+  for (s32 y = py0; y < py1; ++y) {
+    base[7] = ua[7] + dvdy * (double(y) - double(ya) / 16);
+    draw_span(s, y, px0, px1, make_attr(base), d);
+  }
+}
+
+void draw_line(const Vertex& a, const Vertex& b) {
+  Vertex vv[2] = {a, b};
+  Setup s;
+  if (!make_setup(s, vv, 2)) return;
+  double va[kAttrs], vb[kAttrs];
+  attr_of(s, a, va);
+  attr_of(s, b, vb);
+  if (!s.gouraud) {
+    va[0] = vb[0] = b.r; va[1] = vb[1] = b.g; va[2] = vb[2] = b.b; va[3] = vb[3] = b.a;
+  }
+  s32 dx = b.x - a.x, dy = b.y - a.y;
+  if (dx == 0 && dy == 0) return;
+  bool xmajor = std::abs(dx) >= std::abs(dy);
+  s32 p0 = xmajor ? a.x : a.y, p1 = xmajor ? b.x : b.y;
+  s32 q0 = xmajor ? a.y : a.x;
+  s32 dp = p1 - p0, dq = xmajor ? dy : dx;
+  // Pixels whose major-axis sample lies in [start, end) of the line (the end point is not drawn).
+  s32 lo = std::min(p0, p1), hi = std::max(p0, p1);
+  s32 i0 = s32(ceil_div(lo, 16)), i1 = s32(ceil_div(hi, 16));
+  s32 mx0 = std::min(a.x, b.x) >> 4, mx1 = (std::max(a.x, b.x) >> 4) + 2;
+  s32 my0 = std::min(a.y, b.y) >> 4, my1 = (std::max(a.y, b.y) >> 4) + 2;
+  mark_written(s, mx0, my0, mx1, my1);
+  Attr zero = make_step(std::array<double, kAttrs>{}.data());
+  for (s32 i = i0; i < i1; ++i) {
+    double t = double(i * 16 - p0) / double(dp);
+    // The minor axis takes the pixel nearest to the line.
+    s32 j = s32(std::floor((double(q0) + double(dq) * t + 8.0) / 16.0));
+    double at[kAttrs];
+    for (int k = 0; k < kAttrs; ++k) at[k] = va[k] + (vb[k] - va[k]) * t;
+    s32 x = xmajor ? i : j, y = xmajor ? j : i;
+    if (x < s.sx0 || x > s.sx1) continue;
+    draw_span(s, y, x, x + 1, make_attr(at), zero);
+  }
+}
+
+void draw_point(const Vertex& a) {
+  Vertex vv[1] = {a};
+  Setup s;
+  if (!make_setup(s, vv, 1)) return;
+  s32 x = s32(ceil_div(a.x, 16)), y = s32(ceil_div(a.y, 16));
+  if (x < s.sx0 || x > s.sx1 || y < s.sy0 || y > s.sy1) return;
+  mark_written(s, x, y, x + 1, y + 1);
+  double va[kAttrs];
+  attr_of(s, a, va);
+  Attr zero = make_step(std::array<double, kAttrs>{}.data());
+  draw_span(s, y, x, x + 1, make_attr(va), zero);
+}
+
+}  // namespace gsi
