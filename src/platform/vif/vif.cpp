@@ -1,0 +1,327 @@
+// VIF1 code decoding and UNPACK. See vif.h for the choices made where the console leaves results open.
+#include "platform/vif/vif.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/gif/gif.h"
+#include "platform/kernel/kernel.h"
+#include "platform/vu1/vu1.h"
+
+namespace {
+
+struct Vif {
+  Vif1State r{};
+  u32 err = 0;
+  u32 fbrst = 0;
+  // The command being collected.
+  u32 cmd_code = 0;
+  u32 need = 0;                 // data words still due for it
+  std::vector<u32> data;
+  bool direct = false;          // DIRECT/DIRECTHL data streams straight to PATH2
+  u32 qbuf[4] = {};
+  u32 qfill = 0;
+  u32 fifo[4] = {};
+};
+
+Vif g_v;
+u32 g_vif0_regs[0x40];
+
+u32 unpack_writes(u32 code) {
+  u32 num = (code >> 16) & 0xFF;
+  return num ? num : 256;
+}
+
+u32 cyc_cl() { return g_v.r.cl ? g_v.r.cl : 256; }
+u32 cyc_wl() { return g_v.r.wl ? g_v.r.wl : 256; }
+
+// Vectors read from the stream for `writes` vectors written.
+u32 unpack_reads(u32 writes) {
+  u32 cl = cyc_cl(), wl = cyc_wl();
+  if (wl <= cl) return writes;
+  u32 full = writes / wl, rem = writes % wl;
+  return full * cl + (rem < cl ? rem : cl);
+}
+
+u32 unpack_words(u32 code) {
+  u32 cmd = (code >> 24) & 0x7F;
+  u32 vn = (cmd >> 2) & 3, vl = cmd & 3;
+  u32 reads = unpack_reads(unpack_writes(code));
+  u32 bits = vl == 3 ? 16u : (vn + 1) * (32u >> vl);
+  return (reads * bits + 31) / 32;
+}
+
+void do_unpack(u32 code, const std::vector<u32>& d) {
+  u32 cmd = (code >> 24) & 0x7F;
+  u32 vn = (cmd >> 2) & 3, vl = cmd & 3;
+  bool masked = (cmd & 0x10) != 0;
+  bool usn = (code >> 14) & 1;
+  bool flg = (code >> 15) & 1;
+  u32 addr = code & 0x3FF;
+  if (flg) addr += g_v.r.tops;
+  if (vl == 3 && vn != 3) {
+    std::fprintf(stderr, "vost: vif1: UNPACK format %02X does not exist; data skipped\n", cmd & 0xF);
+    return;
+  }
+  u32 writes = unpack_writes(code);
+  u32 cl = cyc_cl(), wl = cyc_wl();
+  const u8* bytes = reinterpret_cast<const u8*>(d.data());
+  size_t nbytes = d.size() * 4;
+  u32 elem_bits = vl == 3 ? 16u : (32u >> vl);
+  u32 elems = vl == 3 ? 1u : vn + 1;
+  u32 read_index = 0;
+  u8* mem = vu1_data_mem();
+  for (u32 i = 0; i < writes; ++i) {
+    u32 pos = i % wl;
+    u32 qaddr = wl <= cl ? addr + (i / wl) * cl + pos : addr + i;
+    bool fill = wl > cl && pos >= cl;
+    u32 row = pos < 3 ? pos : 3;
+    u32 in[4] = {0, 0, 0, 0};
+    if (!fill) {
+      u32 e[4] = {0, 0, 0, 0};
+      for (u32 k = 0; k < elems; ++k) {
+        size_t bit = (size_t(read_index) * elems + k) * elem_bits;
+        size_t off = bit / 8;
+        u32 v = 0;
+        if (off + elem_bits / 8 <= nbytes) {
+          if (elem_bits == 32) std::memcpy(&v, bytes + off, 4);
+          else if (elem_bits == 16) { u16 h; std::memcpy(&h, bytes + off, 2); v = h; }
+          else v = bytes[off];
+        }
+        e[k] = v;
+      }
+      ++read_index;
+      if (vl == 3) {
+        u32 c = e[0];
+        in[0] = (c & 0x1F) << 3;
+        in[1] = ((c >> 5) & 0x1F) << 3;
+        in[2] = ((c >> 10) & 0x1F) << 3;
+        in[3] = ((c >> 15) & 1) << 7;
+      } else {
+        for (u32 k = 0; k < elems; ++k) {
+          u32 v = e[k];
+          if (elem_bits == 16) v = usn ? v : u32(s32(s16(u16(v))));
+          if (elem_bits == 8) v = usn ? v : u32(s32(s8(u8(v))));
+          e[k] = v;
+        }
+        switch (vn) {
+          case 0: in[0] = in[1] = in[2] = in[3] = e[0]; break;
+          case 1: in[0] = e[0]; in[1] = e[1]; in[2] = e[0]; in[3] = e[1]; break;
+          case 2: in[0] = e[0]; in[1] = e[1]; in[2] = e[2]; in[3] = 0; break;
+          default: for (u32 k = 0; k < 4; ++k) in[k] = e[k]; break;
+        }
+      }
+    }
+    u8* q = mem + (qaddr & 0x3FF) * 16;
+    for (u32 f = 0; f < 4; ++f) {
+      u32 m = masked ? (g_v.r.mask >> (row * 8 + f * 2)) & 3 : 0;
+      u32 out;
+      if (m == 3) continue;  // write-protected
+      if (m == 1) {
+        out = g_v.r.row[f];
+      } else if (m == 2) {
+        out = g_v.r.col[row];
+      } else if (fill) {
+        out = g_v.r.row[f];
+      } else if (g_v.r.mode == 1) {
+        out = in[f] + g_v.r.row[f];
+      } else if (g_v.r.mode == 2) {
+        out = in[f] + g_v.r.row[f];
+        g_v.r.row[f] = out;
+      } else {
+        out = in[f];
+      }
+      std::memcpy(q + f * 4, &out, 4);
+    }
+  }
+  g_v.r.num = 0;
+}
+
+void start_program(u32 addr) {
+  g_v.r.top = g_v.r.tops;
+  g_v.r.itop = g_v.r.itops;
+  g_v.r.dbf ^= 1;
+  g_v.r.tops = g_v.r.base + (g_v.r.dbf ? g_v.r.ofst : 0);
+  vu1_set_top(g_v.r.top, g_v.r.itop);
+  if (addr == ~0u)
+    vu1_continue();
+  else
+    vu1_start(addr);
+}
+
+void run_command(u32 code, const std::vector<u32>& d) {
+  u32 cmd = (code >> 24) & 0x7F;
+  u32 imm = code & 0xFFFF;
+  if (cmd >= 0x60) {
+    do_unpack(code, d);
+    return;
+  }
+  switch (cmd) {
+    case VIF_STMASK: g_v.r.mask = d[0]; break;
+    case VIF_STROW: for (int i = 0; i < 4; ++i) g_v.r.row[i] = d[i]; break;
+    case VIF_STCOL: for (int i = 0; i < 4; ++i) g_v.r.col[i] = d[i]; break;
+    case VIF_MPG: {
+      u32 num = (code >> 16) & 0xFF;
+      if (!num) num = 256;
+      u8* micro = vu1_micro_mem();
+      for (u32 i = 0; i < num; ++i) std::memcpy(micro + ((imm + i) & 0x7FF) * 8, &d[i * 2], 8);
+      break;
+    }
+    default: break;
+  }
+}
+
+// A code with no data, or the head of one with data.
+void begin_code(u32 code) {
+  g_v.r.code = code;
+  if (code >> 31) ee_raise_intc(INTC_VIF1);
+  u32 cmd = (code >> 24) & 0x7F;
+  u32 imm = code & 0xFFFF;
+  u32 num = (code >> 16) & 0xFF;
+  g_v.data.clear();
+  g_v.cmd_code = code;
+  g_v.need = 0;
+  if (cmd >= 0x60) {
+    g_v.need = unpack_words(code);
+    g_v.r.num = unpack_writes(code) & 0xFF;
+    if (!g_v.need) do_unpack(code, g_v.data);
+    return;
+  }
+  switch (cmd) {
+    case VIF_NOP: break;
+    case VIF_STCYCL: g_v.r.cl = imm & 0xFF; g_v.r.wl = (imm >> 8) & 0xFF; break;
+    case VIF_OFFSET:
+      g_v.r.ofst = imm & 0x3FF;
+      g_v.r.dbf = 0;
+      g_v.r.tops = g_v.r.base;
+      break;
+    case VIF_BASE_CMD: g_v.r.base = imm & 0x3FF; break;
+    case VIF_ITOP_CMD: g_v.r.itops = imm & 0x3FF; break;
+    case VIF_STMOD: g_v.r.mode = imm & 3; break;
+    case VIF_MSKPATH3: gif_set_vif_mask((imm & 0x8000) != 0); break;
+    case VIF_MARK_CMD: g_v.r.mark = imm; break;
+    // VU1 and the paths finish at once here: nothing to wait for.
+    case VIF_FLUSHE: case VIF_FLUSH: case VIF_FLUSHA: break;
+    case VIF_MSCAL: case VIF_MSCALF: start_program(imm); break;
+    case VIF_MSCNT: start_program(~0u); break;
+    case VIF_STMASK: g_v.need = 1; break;
+    case VIF_STROW: case VIF_STCOL: g_v.need = 4; break;
+    case VIF_MPG: g_v.need = (num ? num : 256) * 2; break;
+    case VIF_DIRECT: case VIF_DIRECTHL:
+      g_v.need = (imm ? imm : 65536u) * 4;
+      g_v.direct = true;
+      g_v.qfill = 0;
+      break;
+    default:
+      std::fprintf(stderr, "vost: vif1: unknown VIF code 0x%08X; taken as NOP\n", code);
+      break;
+  }
+}
+
+void feed_word(u32 w) {
+  if (g_v.need == 0) {
+    begin_code(w);
+    return;
+  }
+  --g_v.need;
+  if (g_v.direct) {
+    g_v.qbuf[g_v.qfill++] = w;
+    if (g_v.qfill == 4) {
+      g_v.qfill = 0;
+      gif_feed(GIF_PATH2, g_v.qbuf);
+    }
+    if (g_v.need == 0) g_v.direct = false;
+    return;
+  }
+  g_v.data.push_back(w);
+  if (g_v.need == 0) run_command(g_v.cmd_code, g_v.data);
+}
+
+u32 vif1_read(u32 addr) {
+  u32 off = addr - VIF1_BASE;
+  const Vif1State& r = g_v.r;
+  if (off >= VIF_R0 && off < VIF_R0 + 0x40) return r.row[(off - VIF_R0) >> 4];
+  if (off >= VIF_C0 && off < VIF_C0 + 0x40) return r.col[(off - VIF_C0) >> 4];
+  switch (off) {
+    case VIF_STAT: return r.dbf << 7 | (g_v.need ? 3u : 0u);
+    case VIF_ERR: return g_v.err;
+    case VIF_MARK: return r.mark;
+    case VIF_CYCLE: return r.cl | r.wl << 8;
+    case VIF_MODE: return r.mode;
+    case VIF_NUM: return r.num;
+    case VIF_MASK: return r.mask;
+    case VIF_CODE: return r.code;
+    case VIF_ITOPS: return r.itops;
+    case VIF_BASE: return r.base;
+    case VIF_OFST: return r.ofst;
+    case VIF_TOPS: return r.tops;
+    case VIF_ITOP: return r.itop;
+    case VIF_TOP: return r.top;
+    default: return 0;
+  }
+}
+
+void vif1_write(u32 addr, u32 v) {
+  u32 off = addr - VIF1_BASE;
+  if (off >= VIF_R0 && off < VIF_R0 + 0x40) { g_v.r.row[(off - VIF_R0) >> 4] = v; return; }
+  if (off >= VIF_C0 && off < VIF_C0 + 0x40) { g_v.r.col[(off - VIF_C0) >> 4] = v; return; }
+  switch (off) {
+    case VIF_FBRST: if (v & 1) vif1_reset(); break;
+    case VIF_ERR: g_v.err = v & 7; break;
+    case VIF_MARK: g_v.r.mark = v & 0xFFFF; break;
+    default: break;
+  }
+}
+
+u32 vif0_read(u32 addr) { return g_vif0_regs[((addr - VIF0_BASE) >> 4) & 0x3F]; }
+void vif0_write(u32 addr, u32 v) {
+  // VIF0 feeds VU0, which runs in macro mode in this system: its registers are only kept.
+  u32 i = ((addr - VIF0_BASE) >> 4) & 0x3F;
+  if (i == VIF_FBRST / 16 && (v & 1)) {
+    std::memset(g_vif0_regs, 0, sizeof g_vif0_regs);
+    return;
+  }
+  g_vif0_regs[i] = v;
+}
+
+void fifo_write32(u32 addr, u32 v) {
+  u32 i = (addr >> 2) & 3;
+  g_v.fifo[i] = v;
+  if (i == 3) vif1_feed_words(g_v.fifo, 4);
+}
+void fifo_write64(u32 addr, u64 v) {
+  fifo_write32(addr & ~7u, u32(v));
+  fifo_write32((addr & ~7u) + 4, u32(v >> 32));
+}
+
+}  // namespace
+
+void vif1_reset() {
+  g_v.r = Vif1State{};
+  g_v.err = 0;
+  g_v.need = 0;
+  g_v.direct = false;
+  g_v.qfill = 0;
+  g_v.data.clear();
+  gif_set_vif_mask(false);
+}
+
+void vif1_feed_words(const u32* words, u32 count) {
+  for (u32 i = 0; i < count; ++i) feed_word(words[i]);
+}
+
+void vif1_feed_qw(const u32 qw[4], bool is_tag) {
+  if (is_tag)
+    vif1_feed_words(qw + 2, 2);
+  else
+    vif1_feed_words(qw, 4);
+}
+
+Vif1State vif1_state() { return g_v.r; }
+
+void vif_map_registers() {
+  ee_bus_map(VIF1_BASE, 0x180, vif1_read, vif1_write);
+  ee_bus_map(VIF0_BASE, 0x180, vif0_read, vif0_write);
+  ee_bus_map(VIF1_FIFO, 0x10, nullptr, fifo_write32, nullptr, fifo_write64);
+}
