@@ -8,15 +8,6 @@
 #include "platform/gs/gs.h"
 #include "platform/kernel/kernel.h"
 
-// Until the GS is part of every build, the GIF reaches it through weak references: a program without
-// a GS links, and its GIF output goes nowhere (a sink installed with gif_set_sink still sees it).
-extern void gs_reset() __attribute__((weak));
-extern void gs_write_reg(u32 reg, u64 value) __attribute__((weak));
-extern void gs_write_image(const u64* data, u32 count) __attribute__((weak));
-extern u32 gs_read_image(u64* out, u32 count) __attribute__((weak));
-extern u64 gs_priv_read(u32 addr) __attribute__((weak));
-extern void gs_priv_write(u32 addr, u64 value) __attribute__((weak));
-
 namespace {
 
 enum : u32 { FLG_PACKED = 0, FLG_REGLIST = 1, FLG_IMAGE = 2 };
@@ -45,14 +36,14 @@ const GifSink* g_sink = nullptr;
 void out_reg(u32 reg, u64 v) {
   if (g_sink)
     g_sink->write_reg(reg, v);
-  else if (gs_write_reg)
+  else
     gs_write_reg(reg, v);
 }
 
 void out_image(const u64* d, u32 n) {
   if (g_sink)
     g_sink->write_image(d, n);
-  else if (gs_write_image)
+  else
     gs_write_image(d, n);
 }
 
@@ -147,22 +138,22 @@ void gif_set_sink(const GifSink* sink) { g_sink = sink; }
 void gif_gs_write_reg(u32 reg, u64 value) { out_reg(reg, value); }
 u32 gif_gs_read_image(u64* out, u32 count) {
   if (g_sink) return g_sink->read_image(out, count);
-  return gs_read_image ? gs_read_image(out, count) : 0;
+  return gs_read_image(out, count);
 }
 u64 gif_gs_priv_read(u32 addr) {
   if (g_sink) return g_sink->priv_read(addr);
-  return gs_priv_read ? gs_priv_read(addr) : 0;
+  return gs_priv_read(addr);
 }
 void gif_gs_priv_write(u32 addr, u64 value) {
   if (g_sink)
     g_sink->priv_write(addr, value);
-  else if (gs_priv_write)
+  else
     gs_priv_write(addr, value);
 }
 void gif_gs_reset() {
   if (g_sink) {
     if (g_sink->reset) g_sink->reset();
-  } else if (gs_reset) {
+  } else {
     gs_reset();
   }
 }
