@@ -18,6 +18,7 @@
 #include "platform/adx/adxm.h"
 #include "platform/kernel/kernel.h"
 #include "platform/movie/mwply.h"
+#include "platform/libgraph/libgraph.h"
 #include "platform/pending.h"
 #include "platform/sif/sif.h"
 #include "platform/text/sjis.h"

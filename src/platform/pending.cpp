@@ -10,6 +10,5 @@ void ADXF_SetupRofs(void*) {}
 s32 ADXF_AddRofsVol(const char*, const char*, s32) { return 0; }
 s32 ROFS_SetDir(const char*, const void*) { return 0; }
 void ADXF_SetDefDev(const char*) {}
-s32 sceGsSyncVCallback(s32 (*)(s32)) { return 0; }
 
 void disc_set_root(const char*) {}

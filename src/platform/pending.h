@@ -15,7 +15,5 @@ s32 ADXF_AddRofsVol(const char* volume, const char* image, s32 flags);
 s32 ROFS_SetDir(const char* volume, const void* dirRecord);
 void ADXF_SetDefDev(const char* volume);
 
-s32 sceGsSyncVCallback(s32 (*callback)(s32));
-
 // The host folder that stands for the disc volume.
 void disc_set_root(const char* path);
