@@ -1,0 +1,209 @@
+// VIF1: UNPACK formats with masks, modes and write cycles, double buffering, MPG and PATH2.
+#include "gfx_fixture.h"
+
+namespace {
+
+struct V4 {
+  u32 x, y, z, w;
+  bool operator==(const V4& o) const { return x == o.x && y == o.y && z == o.z && w == o.w; }
+};
+std::ostream& operator<<(std::ostream& os, const V4& v) {
+  return os << std::hex << "(" << v.x << "," << v.y << "," << v.z << "," << v.w << ")";
+}
+
+V4 vu(u32 qaddr) {
+  V4 v;
+  std::memcpy(&v, vu1_qw(qaddr), 16);
+  return v;
+}
+
+void feed(std::initializer_list<u32> w) {
+  std::vector<u32> v(w);
+  vif1_feed_words(v.data(), u32(v.size()));
+}
+
+void poison(u32 from, u32 n) {
+  for (u32 i = 0; i < n; ++i) std::memset(vu1_qw(from + i), 0xEE, 16);
+}
+
+constexpr u32 P = 0xEEEEEEEEu;
+constexpr u32 N(s32 v) { return u32(v); }
+
+struct UnpackCase {
+  const char* name;
+  u32 vn, vl;
+  bool usn;
+  u32 num;
+  std::vector<u32> data;
+  std::vector<V4> expect;
+};
+
+class UnpackTest : public GfxTest, public ::testing::WithParamInterface<UnpackCase> {};
+
+TEST_P(UnpackTest, Format) {
+  const UnpackCase& c = GetParam();
+  poison(0x100, 8);
+  feed({vif_code(VIF_STCYCL, 0, 0x0404), vif_unpack(c.vn, c.vl, c.num, 0x100, c.usn)});
+  vif1_feed_words(c.data.data(), u32(c.data.size()));
+  for (size_t i = 0; i < c.expect.size(); ++i) EXPECT_EQ(vu(0x100 + u32(i)), c.expect[i]) << c.name << " vector " << i;
+  // Nothing past the last vector, and the next word is read as a code again.
+  EXPECT_EQ(vu(0x100 + u32(c.expect.size())), (V4{P, P, P, P}));
+  feed({vif_code(VIF_MARK_CMD, 0, 0x1234)});
+  EXPECT_EQ(vif1_state().mark, 0x1234u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, UnpackTest,
+    ::testing::Values(
+        UnpackCase{"S_32", 0, 0, false, 2, {5, 0x80000000u}, {{5, 5, 5, 5}, {0x80000000u, 0x80000000u, 0x80000000u, 0x80000000u}}},
+        UnpackCase{"S_16_signed", 0, 1, false, 2, {0x7FFFFFFEu}, {{N(-2), N(-2), N(-2), N(-2)}, {0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF}}},
+        UnpackCase{"S_16_unsigned", 0, 1, true, 1, {0x0000FFFEu}, {{0xFFFE, 0xFFFE, 0xFFFE, 0xFFFE}}},
+        UnpackCase{"S_8", 0, 2, false, 3, {0x00017F80u}, {{N(-128), N(-128), N(-128), N(-128)}, {127, 127, 127, 127}, {1, 1, 1, 1}}},
+        UnpackCase{"V2_32", 1, 0, false, 1, {1, 2}, {{1, 2, 1, 2}}},
+        UnpackCase{"V2_16", 1, 1, false, 2, {0xFFFF0001u, 0x80000003u}, {{1, N(-1), 1, N(-1)}, {3, N(-32768), 3, N(-32768)}}},
+        UnpackCase{"V2_8_unsigned", 1, 2, true, 2, {0x0403FF02u}, {{2, 0xFF, 2, 0xFF}, {3, 4, 3, 4}}},
+        UnpackCase{"V3_32", 2, 0, false, 2, {1, 2, 3, 4, 5, 6}, {{1, 2, 3, 0}, {4, 5, 6, 0}}},
+        UnpackCase{"V3_16", 2, 1, false, 2, {0x00020001u, 0x0004FFFDu, 0x00060005u}, {{1, 2, N(-3), 0}, {4, 5, 6, 0}}},
+        UnpackCase{"V3_8", 2, 2, false, 2, {0x04FF0201u, 0x00000605u}, {{1, 2, N(-1), 0}, {4, 5, 6, 0}}},
+        UnpackCase{"V4_32", 3, 0, false, 1, {1, 2, 3, 4}, {{1, 2, 3, 4}}},
+        UnpackCase{"V4_16", 3, 1, false, 1, {0xFFFF0001u, 0x80007FFFu}, {{1, N(-1), 0x7FFF, N(-32768)}}},
+        UnpackCase{"V4_16_unsigned", 3, 1, true, 1, {0xFFFF0001u, 0x80007FFFu}, {{1, 0xFFFF, 0x7FFF, 0x8000}}},
+        UnpackCase{"V4_8", 3, 2, false, 2, {0x7F80FF01u, 0x04030201u}, {{1, N(-1), N(-128), 127}, {1, 2, 3, 4}}},
+        UnpackCase{"V4_8_unsigned", 3, 2, true, 1, {0x7F80FF01u}, {{1, 0xFF, 0x80, 0x7F}}},
+        UnpackCase{"V4_5", 3, 3, false, 3, {0x801F7C00u, 0x000003E0u},
+                   {{0, 0, 0xF8, 0}, {0xF8, 0, 0, 0x80}, {0, 0xF8, 0, 0}}}),
+    [](const ::testing::TestParamInfo<UnpackCase>& i) { return std::string(i.param.name); });
+
+TEST_F(GfxTest, UnpackMaskPicksRowColAndProtect) {
+  poison(0x20, 5);
+  // Rows 0-3 of the mask: row 0 x data, y ROW, z COL, w protected; rows 1-3 all data.
+  u32 mask = 0u | 1u << 2 | 2u << 4 | 3u << 6;
+  feed({vif_code(VIF_STCYCL, 0, 0x0404), vif_code(VIF_STMASK), mask, vif_code(VIF_STROW), 10, 11, 12, 13,
+        vif_code(VIF_STCOL), 20, 21, 22, 23, vif_unpack(3, 0, 2, 0x20, false, false, true), 1, 2, 3, 4, 5, 6, 7, 8});
+  EXPECT_EQ(vu(0x20), (V4{1, 11, 20, P}));
+  EXPECT_EQ(vu(0x21), (V4{5, 6, 7, 8}));
+  // Without the mask bit in the code, STMASK does not apply.
+  feed({vif_unpack(3, 0, 1, 0x22), 1, 2, 3, 4});
+  EXPECT_EQ(vu(0x22), (V4{1, 2, 3, 4}));
+  // The 2D packets' mask 0xC000C000 keeps the w of the second and fourth vector of each cycle.
+  poison(0x30, 4);
+  feed({vif_code(VIF_STMASK), 0xC000C000u, vif_unpack(3, 0, 4, 0x30, false, false, true)});
+  std::vector<u32> d(16);
+  for (u32 i = 0; i < 16; ++i) d[i] = i;
+  vif1_feed_words(d.data(), 16);
+  EXPECT_EQ(vu(0x30), (V4{0, 1, 2, 3}));
+  EXPECT_EQ(vu(0x31), (V4{4, 5, 6, P}));
+  EXPECT_EQ(vu(0x32), (V4{8, 9, 10, 11}));
+  EXPECT_EQ(vu(0x33), (V4{12, 13, 14, P}));
+}
+
+TEST_F(GfxTest, UnpackOffsetAndDifferenceModes) {
+  feed({vif_code(VIF_STCYCL, 0, 0x0404), vif_code(VIF_STROW), 100, 200, 300, 400, vif_code(VIF_STMOD, 0, 1),
+        vif_unpack(3, 0, 2, 0x40), 1, 2, 3, 4, 1, 2, 3, 4});
+  EXPECT_EQ(vu(0x40), (V4{101, 202, 303, 404}));
+  EXPECT_EQ(vu(0x41), (V4{101, 202, 303, 404}));
+  feed({vif_code(VIF_STMOD, 0, 2), vif_unpack(1, 1, 2, 0x42), 0xFFFF0001u, 0x00020001u});
+  // Difference: each result becomes the new ROW. V2 fills z, w from x, y.
+  EXPECT_EQ(vu(0x42), (V4{101, 199, 301, 399}));
+  EXPECT_EQ(vu(0x43), (V4{102, 201, 302, 401}));
+  Vif1State s = vif1_state();
+  EXPECT_EQ(s.row[0], 102u);
+  EXPECT_EQ(s.row[3], 401u);
+  // The mode leaves masked fields alone: ROW through the mask is not added twice.
+  feed({vif_code(VIF_STMOD, 0, 1), vif_code(VIF_STMASK), 1u, vif_unpack(3, 0, 1, 0x44, false, false, true), 1, 1, 1, 1});
+  EXPECT_EQ(vu(0x44), (V4{102, 202, 303, 402}));
+}
+
+TEST_F(GfxTest, UnpackWriteCyclesSkipAndFill) {
+  poison(0x50, 8);
+  // Skipping: CL 4, WL 2 writes two vectors out of every four addresses.
+  feed({vif_code(VIF_STCYCL, 0, 0x0204), vif_unpack(0, 0, 4, 0x50), 1, 2, 3, 4});
+  EXPECT_EQ(vu(0x50).x, 1u);
+  EXPECT_EQ(vu(0x51).x, 2u);
+  EXPECT_EQ(vu(0x52).x, P);
+  EXPECT_EQ(vu(0x53).x, P);
+  EXPECT_EQ(vu(0x54).x, 3u);
+  EXPECT_EQ(vu(0x55).x, 4u);
+  // Filling: CL 1, WL 3 reads one vector per three written; the others take ROW, or COL by mask.
+  poison(0x60, 7);
+  feed({vif_code(VIF_STROW), 7, 7, 7, 7, vif_code(VIF_STCOL), 1, 2, 3, 4, vif_code(VIF_STMASK), 0x00AA0000u,
+        vif_code(VIF_STCYCL, 0, 0x0301), vif_unpack(3, 0, 6, 0x60, false, false, true), 1, 2, 3, 4, 5, 6, 7, 8,
+        vif_code(VIF_MARK_CMD, 0, 9)});
+  EXPECT_EQ(vu(0x60), (V4{1, 2, 3, 4}));
+  EXPECT_EQ(vu(0x61), (V4{7, 7, 7, 7}));
+  EXPECT_EQ(vu(0x62), (V4{3, 3, 3, 3}));  // mask row 2: COL[2]
+  EXPECT_EQ(vu(0x63), (V4{5, 6, 7, 8}));
+  EXPECT_EQ(vu(0x66), (V4{P, P, P, P}));
+  EXPECT_EQ(vif1_state().mark, 9u);  // exactly two vectors of data were read
+}
+
+TEST_F(GfxTest, UnpackDoubleBufferAndWrap) {
+  poison(0, 4);
+  feed({vif_code(VIF_STCYCL, 0, 0x0404), vif_code(VIF_BASE_CMD, 0, 10), vif_code(VIF_OFFSET, 0, 20),
+        vif_unpack(0, 0, 1, 1, false, true), 77});
+  EXPECT_EQ(vu(11).x, 77u);  // FLG: relative to TOPS = BASE
+  Vif1State s = vif1_state();
+  EXPECT_EQ(s.tops, 10u);
+  // Starting VU1 swaps: TOP takes TOPS, TOPS moves to the other buffer. Nothing is registered at 0.
+  ::testing::internal::CaptureStderr();
+  feed({vif_code(VIF_ITOP_CMD, 0, 5), vif_code(VIF_MSCAL, 0, 0)});
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("vost: vu1: no program"), std::string::npos);
+  s = vif1_state();
+  EXPECT_EQ(s.top, 10u);
+  EXPECT_EQ(s.itop, 5u);
+  EXPECT_EQ(s.tops, 30u);
+  EXPECT_EQ(s.dbf, 1u);
+  feed({vif_unpack(0, 0, 1, 1, false, true), 88});
+  EXPECT_EQ(vu(31).x, 88u);
+  // A write past the end of data memory wraps to its start.
+  feed({vif_unpack(0, 0, 2, 0x3FF), 1, 2});
+  EXPECT_EQ(vu(0x3FF).x, 1u);
+  EXPECT_EQ(vu(0).x, 2u);
+  feed({vif_code(VIF_BASE_CMD, 0, 0x3F0), vif_code(VIF_OFFSET, 0, 0), vif_unpack(0, 0, 1, 0x3FF, false, true), 3});
+  EXPECT_EQ(vu(0x3EF).x, 3u);
+}
+
+TEST_F(GfxTest, DirectSendsGsDataOnPath2) {
+  u64 t = giftag(1, true, 0, 2, true, 6);
+  feed({vif_code(VIF_NOP), vif_code(VIF_NOP), vif_code(VIF_NOP), vif_code(VIF_DIRECT, 0, 3), u32(t), u32(t >> 32),
+        0x51, 0, 10, 20, 30, 40, 0x10, 0x20, 5, 0});
+  ASSERT_EQ(gs_rec().regs.size(), 3u);
+  EXPECT_EQ(gs_rec().regs[0], (GsWrite{GS_PRIM, 6}));
+  EXPECT_EQ(gs_rec().regs[1], (GsWrite{GS_RGBAQ, 10 | 20 << 8 | 30 << 16 | u64(40) << 24 | u64(0x3F800000u) << 32}));
+  EXPECT_EQ(gs_rec().regs[2], (GsWrite{GS_XYZ2, 0x10 | 0x20 << 16 | u64(5) << 32}));
+  EXPECT_TRUE(gif_path_idle(GIF_PATH2));
+}
+
+TEST_F(GfxTest, MpgLoadsMicroMemory) {
+  feed({vif_code(VIF_NOP), vif_code(VIF_MPG, 2, 0x10), 1, 2, 3, 4});
+  u32 w[4];
+  std::memcpy(w, vu1_micro_mem() + 0x10 * 8, 16);
+  EXPECT_EQ(w[0], 1u);
+  EXPECT_EQ(w[3], 4u);
+  // At the top of micro memory the load wraps.
+  feed({vif_code(VIF_NOP), vif_code(VIF_MPG, 2, 0x7FF), 5, 6, 7, 8});
+  std::memcpy(w, vu1_micro_mem() + 0x7FF * 8, 8);
+  EXPECT_EQ(w[0], 5u);
+  std::memcpy(w, vu1_micro_mem(), 8);
+  EXPECT_EQ(w[0], 7u);
+}
+
+TEST_F(GfxTest, VifRegistersOnTheBusAndTheFifo) {
+  // The FIFO takes 128-bit stores as four words or two doublewords.
+  ee_reg_write32(VIF1_FIFO + 0, vif_code(VIF_STCYCL, 0, 0x0102));
+  ee_reg_write32(VIF1_FIFO + 4, vif_code(VIF_ITOP_CMD, 0, 0x2AB));
+  ee_reg_write32(VIF1_FIFO + 8, vif_code(VIF_MSKPATH3, 0, 0x8000));
+  EXPECT_EQ(ee_reg_read32(VIF1_BASE + VIF_CYCLE), 0u);  // nothing until the quadword is complete
+  ee_reg_write32(VIF1_FIFO + 12, 0);
+  EXPECT_EQ(ee_reg_read32(VIF1_BASE + VIF_CYCLE), 0x0102u);
+  EXPECT_EQ(ee_reg_read32(VIF1_BASE + VIF_ITOPS), 0x2ABu);
+  EXPECT_TRUE(ee_reg_read32(GIF_STAT) & GIF_STAT_M3P);
+  ee_reg_write64(VIF1_FIFO, u64(vif_code(VIF_MSKPATH3, 0, 0)) << 32);
+  ee_reg_write64(VIF1_FIFO + 8, 0);
+  EXPECT_FALSE(ee_reg_read32(GIF_STAT) & GIF_STAT_M3P);
+  ee_reg_write32(VIF1_BASE + VIF_FBRST, 1);
+  EXPECT_EQ(ee_reg_read32(VIF1_BASE + VIF_CYCLE), 0u);
+}
+
+}  // namespace
