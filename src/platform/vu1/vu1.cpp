@@ -107,6 +107,7 @@ void vu1_reset() {
   g_top = g_itop = 0;
   g_tpc = 0;
   g_tpc_valid = false;
+  g_runs = 0;
 }
 
 u8* vu1_data_mem() { return g_data; }
