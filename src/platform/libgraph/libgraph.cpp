@@ -125,7 +125,9 @@ GsVSyncCallback sceGsSyncVCallback(GsVSyncCallback func) {
 
 void sceGsSetDefDispEnv(GsDispEnv* disp, s16 psm, s16 w, s16 h, s16 dx, s16 dy) {
   if (w <= 0) w = 1;
+  // The widest magnification that fits the 2560-clock line; MAGH has four bits.
   u64 magh = u64((2560 + w - 1) / w - 1);
+  if (magh > 15) magh = 15;
   u64 dx0 = 636, dy0 = g_inter ? 50 : 25;
   if (g_omode == 3) {  // PAL
     dx0 = 656;
