@@ -237,3 +237,78 @@ TEST_F(GfxTest, XgkickWithoutEndIsCut) {
 }
 
 }  // namespace
+
+namespace {
+
+int g_ends[16];
+s32 count_end(s32 ch) {
+  ++g_ends[ch];
+  return 0;
+}
+
+// The device's gate scheme: PATH3 uploads wait masked until VIF1 passes a gate block that opens the
+// mask for a few NOP quadwords; the upload chain ends each upload with a call into the gate block's
+// return block of 64 no-op A+D writes.
+TEST_F(GfxTest, GateBlockReleasesTheUploadChainAtTheGate) {
+  std::memset(g_ends, 0, sizeof g_ends);
+  AddDmacHandler(DMA_CH_VIF1, count_end, 0);
+  AddDmacHandler(DMA_CH_GIF, count_end, 0);
+  EnableDmac(DMA_CH_VIF1);
+  EnableDmac(DMA_CH_GIF);
+  Ram gate(128 * 16);
+  gate.qw(7, 0x11000000u, 0, 0, 0x06000000u);
+  gate.qw(32, 0x06008000u, 0, 0, 0);
+  gate.qw(33, 0x11000000u, 0x13000000u, 0x11000000u, 0x13000000u);
+  gate.qw(63, 0x60000040u, 0, 0, 0);
+  for (int i = 64; i < 128; ++i) gate.qw(size_t(i), 0, 0, 0x7F, 0);
+  u32 G = gate.addr();
+  // The upload chain: an upload (one packet), its closing packet and the call into the gate's
+  // return block, then the next upload after the return.
+  Ram up(16 * 32);
+  up.tag(0, DMA_TAG_CNT, 2, 0);
+  put_label_packet(up, 1, 1);
+  up.qw(3, 0x50000003u, G + 0x3F0, 0, 0);  // CALL 3 quadwords, then the RET block
+  u64 eop1 = giftag(1, true, 0, 1);
+  up.qw(4, u32(eop1), u32(eop1 >> 32), 0xE, 0);
+  up.qw(5, 0, 0, 0x7F, 0);
+  up.qw(6, 0x40, 0x10000000u, 0xE, 0);  // 64 A+D, no EOP: the return block completes it
+  up.tag(7, DMA_TAG_END, 2, 0);
+  put_label_packet(up, 8, 2);
+  // The VIF1 packet: drawing before the gate, the gate (REF 34 at G with FLUSH, FLUSHA), drawing after.
+  Ram v(16 * 16);
+  u64 t = giftag(1, true, 0, 1);
+  v.tag(0, DMA_TAG_CNT, 2, 0, 0, vif_code(VIF_DIRECT, 0, 2));
+  v.qw(1, u32(t), u32(t >> 32), 0xE, 0);
+  v.qw(2, 50, 0, GS_LABEL, 0);
+  v.qw(3, 0x30000022u, G, 0x11000000u, 0x13000000u);
+  v.tag(4, DMA_TAG_CNT, 2, 0, 0, vif_code(VIF_DIRECT, 0, 2));
+  v.qw(5, u32(t), u32(t >> 32), 0xE, 0);
+  v.qw(6, 100, 0, GS_LABEL, 0);
+  v.qw(7, 0x70000000u, 0, 0x06000000u, 0);  // END releasing PATH3
+  // Start both as the dispatcher does.
+  ee_reg_write64(VIF1_FIFO, u64(0x06008000u));
+  ee_reg_write64(VIF1_FIFO + 8, 0);
+  while (!(ee_reg_read32(GIF_STAT) & GIF_STAT_M3P)) {
+  }
+  ee_reg_write32(GIF_MODE, 4);
+  ee_reg_write32(DMA_GIF_BASE + DMA_QWC, 0);
+  ee_reg_write32(DMA_GIF_BASE + DMA_TADR, up.addr());
+  ee_reg_write32(DMA_GIF_BASE + DMA_CHCR, 0x104 | CHCR_DIR);
+  while (((ee_reg_read32(GIF_STAT) >> 24) & 0x1F) == 0) {
+  }
+  EXPECT_TRUE(labels().empty());
+  ee_reg_write32(DMA_VIF1_BASE + DMA_QWC, 0);
+  ee_reg_write32(DMA_VIF1_BASE + DMA_TADR, v.addr());
+  ee_reg_write32(DMA_VIF1_BASE + DMA_CHCR, 0x145);
+  while ((ee_reg_read32(DMA_VIF1_BASE + DMA_CHCR) | ee_reg_read32(DMA_GIF_BASE + DMA_CHCR)) & CHCR_STR) {
+  }
+  EXPECT_EQ(labels(), (std::vector<u64>{50, 1, 2, 100}));
+  size_t noops = 0;
+  for (auto& w : gs_rec().regs) noops += w.reg == 0x7F;
+  EXPECT_EQ(noops, 65u);
+  EXPECT_EQ(g_ends[DMA_CH_VIF1], 1);
+  EXPECT_EQ(g_ends[DMA_CH_GIF], 1);
+  EXPECT_FALSE(gif_vif_mask());
+}
+
+}  // namespace
