@@ -22,3 +22,9 @@ RxPipeline* rwPDS_G3_MatfxUV2_SctPipe() { return nullptr; }
 RxPipeline* rwPDS_G3_Skin_MatPipe() { return nullptr; }
 RxPipeline* rwPDS_G3_Skin_AtmPipe() { return nullptr; }
 RxPipeline* rwPDS_G3_DMorph_MatPipe() { return nullptr; }
+
+RwBool _rwPipeAttach() { return TRUE; }
+void* _rwRenderPipelineOpen(void* instance, RwInt32, RwInt32) { return instance; }
+void* _rwRenderPipelineClose(void* instance, RwInt32, RwInt32) { return instance; }
+void* _rwIm3DOpen(void* instance, RwInt32, RwInt32) { return instance; }
+void* _rwIm3DClose(void* instance, RwInt32, RwInt32) { return instance; }

@@ -1,8 +1,24 @@
 // Device services that are not built yet.
 #pragma once
+#include "engine/core/rwtypes.h"
 #include "platform/types.h"
 
-struct RxPipeline;
+// Pipelines: the world library reads only the owning plugin's id and data word.
+struct RxPipeline {
+  RwUInt32 pluginId;
+  RwUInt32 pluginData;
+};
+
+// Module block sizes of the device's core modules.
+constexpr RwInt32 rwPIPEMODULESIZE = 16;
+constexpr RwInt32 rwIM3DMODULESIZE = 16;
+
+// The pipeline attachment (an empty stub on the console too) and the core modules the device owns.
+RwBool _rwPipeAttach();
+void* _rwRenderPipelineOpen(void* instance, RwInt32 offset, RwInt32 size);
+void* _rwRenderPipelineClose(void* instance, RwInt32 offset, RwInt32 size);
+void* _rwIm3DOpen(void* instance, RwInt32 offset, RwInt32 size);
+void* _rwIm3DClose(void* instance, RwInt32 offset, RwInt32 size);
 struct RpPDSSkyRegistration {
   RxPipeline* (*pipeTemplate)();
   u32 materialPipeID;

@@ -1,0 +1,17 @@
+// The engine core in one include.
+#pragma once
+#include "engine/core/pending.h"
+#include "engine/core/rplight.h"
+#include "engine/core/rpmaterial.h"
+#include "engine/core/rpmesh.h"
+#include "engine/core/rwerror.h"
+#include "engine/core/rwframe.h"
+#include "engine/core/rwimage.h"
+#include "engine/core/rwmatrix.h"
+#include "engine/core/rwmemory.h"
+#include "engine/core/rwpalquant.h"
+#include "engine/core/rwplugin.h"
+#include "engine/core/rwresources.h"
+#include "engine/core/rwstream.h"
+#include "engine/core/rwtexstream.h"
+#include "engine/core/rwtypes.h"

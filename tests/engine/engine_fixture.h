@@ -1,0 +1,65 @@
+// Brings the engine up once per test program (it is never shut down) and offers small helpers.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/core/rwcore.h"
+#include "rwwrite/rwwrite.h"
+
+inline void EngineUp() {
+  static bool up = false;
+  if (up) return;
+  ASSERT_TRUE(RwEngineInit(nullptr, 0, 0x20000));
+  ASSERT_TRUE(RpWorldPluginAttach());
+  static int params;
+  ASSERT_TRUE(RwEngineOpen(&params));
+  ASSERT_TRUE(RwEngineStart());
+  up = true;
+}
+
+// Reads and clears the pending error.
+inline RwError TakeError() {
+  RwError e;
+  RwErrorGet(&e);
+  return e;
+}
+
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EngineUp();
+    TakeError();
+  }
+};
+
+// A read stream over a byte vector (the vector must outlive the stream).
+struct MemStream {
+  RwMemory mem;
+  RwStream* s;
+  explicit MemStream(const std::vector<uint8_t>& bytes) {
+    mem.start = const_cast<RwUInt8*>(bytes.data());
+    mem.length = RwUInt32(bytes.size());
+    s = RwStreamOpen(rwSTREAMMEMORY, rwSTREAMREAD, &mem);
+  }
+  ~MemStream() {
+    if (s) RwStreamClose(s, nullptr);
+  }
+  RwUInt32 pos() const { return s->Type.memory.position; }
+};
+
+// A write stream whose bytes are collected on destruction or by take().
+struct WriteStream {
+  RwStream* s = RwStreamOpen(rwSTREAMMEMORY, rwSTREAMWRITE, nullptr);
+  std::vector<uint8_t> take() {
+    RwMemory m{nullptr, 0};
+    RwStreamClose(s, &m);
+    s = nullptr;
+    std::vector<uint8_t> out(m.start, m.start + m.length);
+    if (m.start) RwFree(m.start);
+    return out;
+  }
+  ~WriteStream() {
+    if (s) take();
+  }
+};
