@@ -1,5 +1,6 @@
 // Adventure-scene services that are not built yet.
 #pragma once
+#include "platform/types.h"
 
 struct ProcessRecord;
 
@@ -7,3 +8,10 @@ void H_InitCharDisp();
 void H_FadeSeq();
 void Y_MailLevelIconInit(ProcessRecord* parent);
 void Y_MailLevelIconFree();
+
+// Announce a newly obtained mail or a level-up to the adventure screen.
+void Y_MailIconAppearCom();
+void Y_LavelIconAppearCom();
+// The player's current personality trait text; clearing the 48 trait counters.
+const char* GetPlayerSpMatter();
+void InitPlayerSpMatter();

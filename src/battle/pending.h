@@ -1,7 +1,30 @@
 // Battle services that are not built yet.
 #pragma once
+#include "platform/types.h"
 
 struct ProcessRecord;
 
 void D_EFFCTL_Init();
 ProcessRecord* D_EFFCTL_StartProc(ProcessRecord* parent);
+
+constexpr s32 ENEMY_TBL_ROWS = 108;
+constexpr s32 ENEMY_ATK_TBL_ROWS = 108;
+constexpr s32 ENEMY_ATK_LIST = 4;
+
+// The fields of the enemy tables that the combat rules read.
+struct EnemyTblRow {
+  s16 atk[ENEMY_ATK_LIST];  // indexes into EnemyAtkTbl, -1 unused
+  s16 type;                 // 0..7
+  u32 resist;               // bad-status resistance mask
+};
+struct EnemyAtkTblRow {
+  s16 attr;
+  s16 power;
+  u32 badStatus;  // one bit or 0
+  s16 chance;     // percent
+};
+extern const EnemyTblRow* const EnemyTbl;
+extern const EnemyAtkTblRow* const EnemyAtkTbl;
+
+// 1 while a battle runs.
+s32 D_BTLCTL_RunningBattle();

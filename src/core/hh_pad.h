@@ -11,8 +11,8 @@ enum : u16 {
 };
 
 struct PadInfo {
-  u16 mode;
-  u16 portState;
+  u16 mode;       // the controller mode last applied
+  u16 portState;  // 0 detect, 1 mode change sent, 3 actuators, 4 alignment sent, 5 ready
   u16 reqMode;
   u16 port;
   u16 slot;
@@ -32,5 +32,19 @@ struct PadInfo {
 extern PadInfo pADiNFO[2];
 extern PadInfo padinfo[2];
 
+// Vibration state of controller 0.
+extern u16 pad_act_mode;   // 0 not started, 1 idle, 2 playing
+extern u16 pad_act_tmr;    // frames left in the pattern
+extern u16 pad_act_tmr2;   // frames left in the on or off phase
+extern u16 pad_act_wait;   // frames on
+extern u16 pad_act_wait2;  // frames off
+extern u16 pad_act_depth;  // motor value while on
+extern u16 pad_act_flg;    // 1 while the motors are on
+
 void HH_PadInit();
 void HH_PadControl();
+void H_PadWork(PadInfo* pad);
+void HH_PadTrgMake(PadInfo* pad);
+s32 h_req_pad_act(s32 total, s32 depth, s32 on, s32 off);
+void h_stop_pad_act();
+void h_seq_pad_act();

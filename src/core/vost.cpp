@@ -23,6 +23,7 @@
 #include "platform/sif/sif.h"
 #include "platform/text/sjis.h"
 #include "state/pending.h"
+#include "state/vost_dat.h"
 #include "ui2d/pending.h"
 
 u64 HighCount;

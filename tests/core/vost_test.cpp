@@ -9,7 +9,9 @@
 #include "platform/kernel/kernel.h"
 #include "platform/sif/sif.h"
 #include "platform/text/sjis.h"
+#include "platform/pad/pad.h"
 #include "state/pending.h"
+#include "state/vost_dat.h"
 
 namespace {
 
@@ -105,9 +107,9 @@ TEST_F(MainLoop, HoldingR1AtThe61stFrameChoosesTheDebugMenu) {
   VOST_WAIT_TMR = 0;
   rootProcessId = initRootTask();
   for (int i = 0; i < 30; ++i) Idle();
-  pADiNFO[0].held = PAD_R1;
+  pad_host_set_state(0, PAD_R1, 128, 128, 128, 128);
   for (int i = 0; i < 40; ++i) Idle();
-  pADiNFO[0].held = 0;
+  pad_host_set_state(0, 0, 128, 128, 128, 128);
   EXPECT_EQ(VOST_DEBUG_MENU_FLG, 1);
   EXPECT_EQ(searchProcessName("H_GameSeqDraw"), nullptr);
   VOST_DEBUG_MENU_FLG = 0;

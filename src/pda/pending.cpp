@@ -1,0 +1,14 @@
+// Placeholders for the PDA, quests and guild. The rival data is SAMPLE CONTENT: twelve rankers take
+// part each day, with bases that grow with the day.
+#include "pda/pending.h"
+
+s32 GetRankerBase(s16 day, s32 ranker) {
+  if (day < 0 || day > 13 || ranker < 0 || ranker >= 24) return 0;
+  if (ranker % 2 == 1) return 0;
+  return 1000 + day * 500 + (24 - ranker) * 300;
+}
+
+s32 GetRankerRand(s16 day, s32 ranker) {
+  if (day < 0 || day > 13 || ranker < 0 || ranker >= 24) return 0;
+  return ranker % 4 == 0 ? 200 : 0;
+}

@@ -1,0 +1,142 @@
+// The pad script parser. One event per line:
+//   FRAME [port=N] (- | unplugged | BUTTON...) [lx=N] [ly=N] [rx=N] [ry=N]
+// Frames never go back; '#' starts a comment.
+#include "platform/pad/pad_script.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+struct ButtonName {
+  const char* name;
+  u16 bit;
+};
+
+const ButtonName kButtons[] = {
+    {"L2", 0x0001},     {"R2", 0x0002},    {"L1", 0x0004},     {"R1", 0x0008},  {"TRIANGLE", 0x0010},
+    {"CIRCLE", 0x0020}, {"CROSS", 0x0040}, {"SQUARE", 0x0080}, {"SELECT", 0x0100}, {"L3", 0x0200},
+    {"R3", 0x0400},     {"START", 0x0800}, {"UP", 0x1000},     {"RIGHT", 0x2000}, {"DOWN", 0x4000},
+    {"LEFT", 0x8000},
+};
+
+bool parse_uint(std::string_view s, u64 max, u64* out) {
+  if (s.empty() || s.size() > 20) return false;
+  u64 v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    u64 d = u64(c - '0');
+    if (v > (max - d) / 10) return false;
+    v = v * 10 + d;
+  }
+  *out = v;
+  return true;
+}
+
+bool fail(PadScriptError* err, s32 line, std::string msg) {
+  if (err) {
+    err->line = line;
+    err->message = std::move(msg);
+  }
+  return false;
+}
+
+}  // namespace
+
+bool pad_script_parse(std::string_view text, PadScript* out, PadScriptError* err) {
+  PadScript script;
+  u64 last_frame = 0;
+  s32 line_no = 0;
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(pos, end - pos);
+    pos = end + 1;
+    ++line_no;
+    if (size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+
+    std::vector<std::string_view> tok;
+    size_t i = 0;
+    while (i < line.size()) {
+      while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+      size_t j = i;
+      while (j < line.size() && line[j] != ' ' && line[j] != '\t' && line[j] != '\r') ++j;
+      if (j > i) tok.push_back(line.substr(i, j - i));
+      i = j;
+    }
+    if (tok.empty()) {
+      if (end == text.size()) break;
+      continue;
+    }
+
+    PadScriptEvent ev{0, 0, true, 0, 128, 128, 128, 128};
+    if (!parse_uint(tok[0], ~u64(0), &ev.frame))
+      return fail(err, line_no, "expected a frame number, got \"" + std::string(tok[0]) + "\"");
+    if (ev.frame < last_frame) return fail(err, line_no, "frame " + std::string(tok[0]) + " goes back in time");
+    last_frame = ev.frame;
+    bool state_given = false;
+    for (size_t k = 1; k < tok.size(); ++k) {
+      std::string_view t = tok[k];
+      if (size_t eq = t.find('='); eq != std::string_view::npos) {
+        std::string_view key = t.substr(0, eq), val = t.substr(eq + 1);
+        u64 v = 0;
+        if (key == "port") {
+          if (!parse_uint(val, 1, &v)) return fail(err, line_no, "port must be 0 or 1");
+          ev.port = s32(v);
+          continue;
+        }
+        u8* stick = key == "lx" ? &ev.lx : key == "ly" ? &ev.ly : key == "rx" ? &ev.rx : key == "ry" ? &ev.ry : nullptr;
+        if (!stick) return fail(err, line_no, "unknown setting \"" + std::string(key) + "\"");
+        if (!parse_uint(val, 255, &v))
+          return fail(err, line_no, "stick value of " + std::string(key) + " must be 0 to 255");
+        *stick = u8(v);
+        continue;
+      }
+      if (t == "-") {
+        state_given = true;
+        continue;
+      }
+      if (t == "unplugged") {
+        ev.connected = false;
+        state_given = true;
+        continue;
+      }
+      bool known = false;
+      for (const ButtonName& b : kButtons)
+        if (t == b.name) {
+          ev.buttons |= b.bit;
+          known = true;
+        }
+      if (!known) return fail(err, line_no, "unknown button \"" + std::string(t) + "\"");
+      state_given = true;
+    }
+    if (!state_given) return fail(err, line_no, "no buttons given (use - for none)");
+    script.events.push_back(ev);
+    if (end == text.size()) break;
+  }
+  if (out) *out = std::move(script);
+  return true;
+}
+
+bool pad_script_load(const char* path, PadScript* out, PadScriptError* err) {
+  std::ifstream in(path ? path : "", std::ios::binary);
+  if (!in) return fail(err, 0, "cannot be read");
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  if (in.bad()) return fail(err, 0, "cannot be read");
+  return pad_script_parse(ss.str(), out, err);
+}
+
+std::string pad_script_error_text(const char* path, const PadScriptError& err) {
+  char buf[64];
+  std::string s = "pad script ";
+  s += path ? path : "";
+  if (err.line > 0) {
+    std::snprintf(buf, sizeof buf, ":%d", err.line);
+    s += buf;
+  }
+  s += ": " + err.message;
+  return s;
+}

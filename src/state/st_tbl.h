@@ -1,0 +1,154 @@
+// Compiled-in master tables read by the status store and the combat rules.
+#pragma once
+#include <cstddef>
+
+#include "platform/types.h"
+
+constexpr s32 ITEM_TBL_ROWS = 446;
+constexpr u16 ITEM_EVENT_FIRST = 401;
+constexpr s32 GUN_RECORDS = 37;
+constexpr s32 SWORD_RECORDS = 45;
+constexpr s32 BOMB_RECORDS = 30;
+constexpr s32 ITEM_SETUMEI_ROWS = 394;  // descriptions of ids 0..393
+
+enum ItemClass : u8 { ITEM_CLASS_WEAPON = 0, ITEM_CLASS_ITEM = 1, ITEM_CLASS_ARMOUR = 2, ITEM_CLASS_ACCESSORY = 3,
+                      ITEM_CLASS_AMMO = 4 };
+enum ItemKind : u8 { ITEM_KIND_GUN = 0, ITEM_KIND_SWORD = 1, ITEM_KIND_BOMB = 2, ITEM_KIND_ARMOUR = 3,
+                     ITEM_KIND_ITEM = 4, ITEM_KIND_AMMO = 5, ITEM_KIND_ACCESSORY = 6 };
+
+// Detail records. The fields the store reads sit at fixed offsets, since an item slot keeps a byte
+// copy of the record and the rules read it there; the bytes in between belong to the item screens.
+struct gun_data_fmt {
+  s16 attr;
+  u16 pad0;
+  u32 badStatus;
+  s16 bsRate;
+  u16 tamaType;
+  u16 tamaMax;
+  u16 tamaNow;
+  u8 screen[34];
+  s16 addParam[3];
+};
+static_assert(offsetof(gun_data_fmt, addParam) == 50 && sizeof(gun_data_fmt) == 56);
+
+struct sword_data_fmt {
+  s16 attr;
+  u16 pad0;
+  u32 badStatus;
+  s16 bsRate;
+  u8 screen[28];
+  s16 addParam[3];
+};
+static_assert(offsetof(sword_data_fmt, addParam) == 38 && sizeof(sword_data_fmt) == 44);
+using bomb_data_fmt = sword_data_fmt;
+
+struct ware_data_fmt {
+  u16 maxPoint;
+  u16 defenceRate;
+  u16 point;
+  u8 screen[12];
+  s16 addParam[3];
+};
+static_assert(offsetof(ware_data_fmt, addParam) == 18 && sizeof(ware_data_fmt) == 24);
+
+struct acce_data_fmt {
+  u16 paramCode;  // 0..6: the body parameter it raises
+  s16 amount;
+  u8 screen[50];
+  s16 addParam[3];
+};
+static_assert(offsetof(acce_data_fmt, addParam) == 54 && sizeof(acce_data_fmt) == 60);
+
+struct tama_data_fmt {
+  u16 tamaType;
+  u16 pad0;
+};
+
+// Offsets of the fields in an item slot's record.
+constexpr u32 GUN_OFS_TAMA_TYPE = offsetof(gun_data_fmt, tamaType);
+constexpr u32 GUN_OFS_TAMA_MAX = offsetof(gun_data_fmt, tamaMax);
+constexpr u32 GUN_OFS_TAMA_NOW = offsetof(gun_data_fmt, tamaNow);
+constexpr u32 WARE_OFS_MAX = offsetof(ware_data_fmt, maxPoint);
+constexpr u32 WARE_OFS_RATE = offsetof(ware_data_fmt, defenceRate);
+constexpr u32 WARE_OFS_POINT = offsetof(ware_data_fmt, point);
+constexpr u32 ACCE_OFS_CODE = offsetof(acce_data_fmt, paramCode);
+constexpr u32 ACCE_OFS_AMOUNT = offsetof(acce_data_fmt, amount);
+constexpr u32 TAMA_OFS_TYPE = offsetof(tama_data_fmt, tamaType);
+
+struct ItemTblRow {
+  u8 cls;
+  u8 kind;
+  u8 category;
+  u8 sub[5];
+  u64 mask;
+  const void* detail;
+  u32 detailSize;
+  u32 price;
+};
+
+// The item table (ITEM_TBL_ROWS rows), names (entry 0 for item 0xFFFF, id + 1 for item id) and
+// descriptions laid out the same way.
+const ItemTblRow* h_item_tbl();
+const char* const* ItemNameList();      // 447 texts
+const char* const* ItemSetumeiList();   // 395 texts
+const gun_data_fmt* GetItemGunTblPtr(s32 record);
+const sword_data_fmt* GetItemSwordTblPtr(s32 record);
+const bomb_data_fmt* GetItemBombTblPtr(s32 record);
+
+// Buddy parameter modifiers, laid out like the player's parameter block.
+struct BuddyParam {
+  s16 power;
+  s16 inteli;
+  s32 hp;
+  s16 mp;
+  s16 insight;
+  s16 intuition;
+  s16 quick;
+  s8 skill[16];
+};
+extern const BuddyParam _BuddyDataTbl[26];
+
+struct BuddyProfile {
+  u8 barthMonth, barthDay, sex, dominics, height, weight, blood, eye;
+  u16 tokui, bukatu;
+};
+extern const BuddyProfile _BuddyProfileTbl[26];
+extern const char* const _BuddyNoteTbl[26];
+
+extern const u32 LVUP_TABLE[98];
+extern const s16 _InitKanjoTbl[30][5];
+
+struct CallNameRow {
+  char most[32];
+  u32 thresholdA;
+  char middle[32];
+  u32 thresholdB;
+  char least[32];
+};
+// Three tables of 30 rows, row n - 1 for buddy 0x8000 + n.
+extern const CallNameRow* const _CallnameDataTbl;
+extern const CallNameRow* const _ShiosakaDataTbl;
+extern const CallNameRow* const _SumaDataTbl;
+
+struct KankeiRec {
+  u8 msg;
+  u8 aisho;
+};
+struct KankeiBlock {
+  KankeiRec rec[2][2];  // [eb][ea]
+};
+extern const KankeiBlock (*const Kankei_Tbl)[30];  // [a][b]
+
+struct PcKankeiRec {
+  u8 msg;
+  u16 threshold;
+};
+struct PcKankeiRow {
+  PcKankeiRec rec[3][2];  // [level: highest, middle, lowest][ea]
+};
+extern const PcKankeiRow* const PC_Kankei_Tbl;  // 30 rows
+extern const char* const* const Kankei_Msg;  // 256 texts
+
+extern const s8 _CharPopTbl[14][2][30];
+extern const u8 (*const _CharPopPriTbl)[44];     // 30 rows
+extern const s16* const _FreeMoveAreaFlgPTr[28];  // lists ended by -1
