@@ -27,7 +27,7 @@ bool parse_uint(std::string_view s, u64 max, u64* out) {
   for (char c : s) {
     if (c < '0' || c > '9') return false;
     u64 d = u64(c - '0');
-    if (v > (max - d) / 10) return false;
+    if (d > max || v > (max - d) / 10) return false;
     v = v * 10 + d;
   }
   *out = v;
