@@ -14,6 +14,8 @@
 
 #include "core/vost.h"
 #include "host/options.h"
+#include "host/png.h"
+#include "platform/gs/gs.h"
 #include "platform/kernel/kernel.h"
 #include "platform/pending.h"
 #ifdef VOST_WINDOW
@@ -38,15 +40,43 @@ std::string default_disc() {
   return (slash == std::string::npos ? std::string(".") : exe.substr(0, slash)) + "/disc";
 }
 
+// The frame is the picture the display circuits give: what a player sees on the television. While
+// nothing is displayed yet (before the device sets the circuits up) the picture is black.
+const GsPicture& current_picture() {
+  static GsPicture pic;
+  if (!gs_display_picture(&pic) || pic.width == 0 || pic.height == 0) {
+    pic.width = kWidth;
+    pic.height = kHeight;
+    pic.rgba.assign(size_t(kWidth) * kHeight, 0xFF000000u);
+  }
+  return pic;
+}
+
+void write_shots(u64 vblank) {
+  bool any = false;
+  for (const auto& s : g_opt.shots) any |= s.frame == vblank;
+  if (!any) return;
+  const GsPicture& pic = current_picture();
+  for (const auto& s : g_opt.shots) {
+    if (s.frame != vblank) continue;
+    if (!png_write_rgba(s.path.c_str(), pic.width, pic.height, pic.rgba.data())) {
+      std::fprintf(stderr, "vost: cannot write %s\n", s.path.c_str());
+      g_exit_code = 1;
+      ee_request_exit(1);
+    }
+  }
+}
+
 void on_frame(u64 vblank) {
+  write_shots(vblank);
 #ifdef VOST_WINDOW
   if (g_window) {
     if (!host_window_poll()) {
       ee_request_exit(0);
       return;
     }
-    static std::vector<uint32_t> black(size_t(kWidth) * kHeight, 0xFF000000u);
-    host_window_present(black.data(), kWidth, kHeight);
+    const GsPicture& pic = current_picture();
+    host_window_present(pic.rgba.data(), int(pic.width), int(pic.height));
     // Pace the virtual vertical blanks against the real clock: one NTSC field each.
     g_next += std::chrono::microseconds(16683);
     auto now = std::chrono::steady_clock::now();
@@ -56,7 +86,7 @@ void on_frame(u64 vblank) {
       g_next = now;
   }
 #endif
-  if (g_opt.frames && vblank >= g_opt.frames) ee_request_exit(0);
+  if (g_opt.frames && vblank >= g_opt.frames && !ee_exit_requested()) ee_request_exit(g_exit_code);
 }
 
 }  // namespace
@@ -106,6 +136,10 @@ int vost_host_main(int argc, char** argv) {
   } catch (const EeExit& e) {
     g_exit_code = e.code;
   }
+  for (const auto& shot : g_opt.shots)
+    if (shot.frame > ee_vblank_count())
+      std::fprintf(stderr, "vost: frame %llu was never reached; %s not written\n",
+                   static_cast<unsigned long long>(shot.frame), shot.path.c_str());
   std::fflush(stdout);
   ee_kernel_shutdown();
 #ifdef VOST_WINDOW

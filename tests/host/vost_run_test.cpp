@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/text/sjis.h"
 
@@ -80,6 +81,29 @@ TEST(Vost, WindowOpensUnderXvfbRunsSixtyFramesAndExits) {
   int status = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+
+#include "host/png.h"
+
+namespace {
+
+TEST(Vost, ShotWritesTheDisplayedFrameAsPng) {
+  std::string out = (std::filesystem::temp_directory_path() / "vost-shot-test.png").string();
+  std::filesystem::remove(out);
+  RunResult r = run("--headless --frames 3 --shot 2:" + out + " --disc " + disc());
+  ASSERT_EQ(r.code, 0);
+  u32 w = 0, h = 0;
+  std::vector<u32> px;
+  ASSERT_TRUE(png_read_rgba(out.c_str(), &w, &h, &px));
+  EXPECT_EQ(w, 512u);
+  EXPECT_EQ(h, 448u);
+  RunResult bad = run("--headless --frames 3 --shot 2:/nonexistent/dir/x.png --disc " + disc() + " 2>&1");
+  EXPECT_EQ(bad.code, 1);
+  EXPECT_NE(bad.out.find("vost: cannot write /nonexistent/dir/x.png"), std::string::npos);
+  RunResult late = run("--headless --frames 3 --shot 9:" + out + " --disc " + disc() + " 2>&1");
+  EXPECT_NE(late.out.find("vost: frame 9 was never reached"), std::string::npos);
 }
 
 }  // namespace
