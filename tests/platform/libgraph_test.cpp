@@ -184,3 +184,21 @@ TEST_F(GfxTest, FrameThroughVif1Vu1GifToTheGs) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GfxStart, LibraryResetsMapTheRegistersAfterAKernelStart) {
+  ee_kernel_init();
+  EXPECT_EQ(ee_reg_read32(D_CTRL), 0u);  // nothing mapped yet
+  gif_set_sink(&kRecordingSink);
+  sceGsResetPath();
+  EXPECT_EQ(ee_reg_read32(D_CTRL), 1u);
+  // A second call keeps the state (no reset of the DMAC behind the caller's back).
+  ee_reg_write32(D_PCR, 0x1234);
+  sceDmaGetChan(1);
+  EXPECT_EQ(ee_reg_read32(D_PCR), 0x1234u);
+  gif_set_sink(nullptr);
+  ee_kernel_shutdown();
+}
+
+}  // namespace

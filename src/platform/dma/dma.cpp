@@ -14,6 +14,10 @@
 namespace {
 
 constexpr u32 kDefaultMaxTags = 1u << 20;
+// An unused word of the DMAC's register block that reads as this value while our registers are
+// mapped: how ee_gfx_ensure tells whether the kernel was restarted since the mapping.
+constexpr u32 kProbeAddr = 0x1000E070u;
+constexpr u32 kProbeValue = 0x53544F56u;
 constexpr u64 kDefaultMaxQw = u64(1) << 24;  // 256 MB: more than the RAM window
 
 struct Channel {
@@ -320,6 +324,7 @@ u32 ctrl_read(u32 addr) {
     case D_RBSR: return g_rbsr;
     case D_RBOR: return g_rbor;
     case D_STADR: return g_stadr;
+    case kProbeAddr: return kProbeValue;
     default: return 0;
   }
 }
@@ -399,4 +404,8 @@ void ee_gfx_init() {
   ee_bus_map(D_ENABLEW, 4, nullptr, enable_write);
   gif_map_registers();
   vif_map_registers();
+}
+
+void ee_gfx_ensure() {
+  if (ee_reg_read32(kProbeAddr) != kProbeValue) ee_gfx_init();
 }

@@ -59,6 +59,10 @@ constexpr u64 dma_tag(u32 id, u32 qwc, u32 addr, bool irq = false) {
 // data paths (DMAC, VIF1, VU1, GIF). The kernel forgets bus mappings in ee_kernel_init, so call this
 // after it.
 void ee_gfx_init();
+// ee_gfx_init unless the registers are mapped since the last kernel start. The graphics library's
+// reset calls use it, so a program that starts the graphics through them needs no other set-up
+// (register writes made before the first of them are lost, which only ever concerns resets).
+void ee_gfx_ensure();
 
 // Resets the DMA controller: every channel stopped, D_STAT cleared, D_CTRL = 1 (enabled).
 void dma_reset();

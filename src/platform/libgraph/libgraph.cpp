@@ -84,6 +84,7 @@ bool paths_busy() {
 }  // namespace
 
 s32 sceGsResetGraph(s16 mode, s16 inter, s16 omode, s16 ffmode) {
+  ee_gfx_ensure();
   g_inter = inter;
   g_omode = omode;
   g_ffmode = ffmode;
@@ -96,12 +97,14 @@ s32 sceGsResetGraph(s16 mode, s16 inter, s16 omode, s16 ffmode) {
 }
 
 void sceGsResetPath() {
+  ee_gfx_ensure();
   ee_reg_write32(VIF1_BASE + VIF_FBRST, 1);
   vu_write_fbrst(0x200);
   ee_reg_write32(GIF_CTRL, 1);
 }
 
 s32 sceDmaReset(s32 mode) {
+  ee_gfx_ensure();
   if (mode) dma_reset();
   return 0;
 }
@@ -225,6 +228,7 @@ s32 sceGsExecStoreImage(GsStoreImage* sp, void* dst) {
 }
 
 DmaChan* sceDmaGetChan(s32 id) {
+  ee_gfx_ensure();
   for (auto& c : g_chans)
     if (c.id == id) return &c;
   return nullptr;
