@@ -286,3 +286,40 @@ TEST_F(GfxTest, NormalTransferAndHeldController) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GfxTest, StoppedChainsLeaveThePathsIdle) {
+  // VIF1 stopped inside an UNPACK and inside a DIRECT packet; GIF stopped inside a packet.
+  Ram r(16 * 8);
+  u64 t = giftag(4, true, 0, 1);
+  r.tag(0, DMA_TAG_CNT, 2, 0, 0, vif_code(VIF_DIRECT, 0, 5));
+  r.qw(1, u32(t), u32(t >> 32), 0xE, 0);
+  r.qw(2, 1, 0, GS_LABEL, 0);
+  r.tag(3, DMA_TAG_NEXT, 0, 0x00200000u);
+  ::testing::internal::CaptureStderr();
+  ee_reg_write32(DMA_VIF1_BASE + DMA_QWC, 0);
+  ee_reg_write32(DMA_VIF1_BASE + DMA_TADR, r.addr());
+  ee_reg_write32(DMA_VIF1_BASE + DMA_CHCR, 0x145);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("vost: dma: VIF1 channel stopped"), std::string::npos);
+  EXPECT_EQ(ee_reg_read32(VIF1_BASE + VIF_STAT) & 3u, 0u);
+  EXPECT_EQ(ee_reg_read32(GIF_STAT) & GIF_STAT_OPH, 0u);
+  // The next stream starts with a code again.
+  u32 w[] = {vif_code(VIF_MARK_CMD, 0, 3)};
+  vif1_feed_words(w, 1);
+  EXPECT_EQ(vif1_state().mark, 3u);
+  Ram g(16 * 4);
+  u64 t2 = giftag(3, true, 0, 1);
+  g.qw(0, u32(t2), u32(t2 >> 32), 0xE, 0);
+  g.tag(1, DMA_TAG_END, 0, 0);
+  ::testing::internal::CaptureStderr();
+  ee_reg_write32(DMA_GIF_BASE + DMA_QWC, 1);
+  ee_reg_write32(DMA_GIF_BASE + DMA_MADR, g.addr());
+  ee_reg_write32(DMA_GIF_BASE + DMA_TADR, 0x00300000u);
+  ee_reg_write32(DMA_GIF_BASE + DMA_CHCR, 0x105);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("vost: dma: GIF channel stopped"), std::string::npos);
+  EXPECT_TRUE(gif_path_idle(GIF_PATH3));
+  EXPECT_EQ(ee_reg_read32(GIF_STAT) & GIF_STAT_OPH, 0u);
+}
+
+}  // namespace

@@ -35,6 +35,7 @@ struct Channel {
 Channel g_ch[10];
 u32 g_ctrl = 1, g_stat = 0, g_pcr = 0, g_sqwc = 0, g_rbsr = 0, g_rbor = 0, g_stadr = 0;
 u32 g_enable = 0;  // D_ENABLEW: bit 16 holds every channel
+u32 g_win_lo = 0, g_win_hi = 0;
 u32 g_max_tags = kDefaultMaxTags;
 u64 g_max_qw = kDefaultMaxQw;
 
@@ -53,6 +54,7 @@ u8* dma_mem(u32 addr, bool spr) {
   if (spr || (addr & 0xF0000000u) == EE_SPR_BASE) return ee_scratchpad() + (addr & (EE_SPR_SIZE - 16));
   u32 a = ee_phys(addr & 0x7FFFFFFFu) & ~15u;
   if (!ee_in_ram(a, 16)) return nullptr;
+  if (g_win_hi && (a < g_win_lo || a >= g_win_hi)) return nullptr;
   return ee_ptr<u8>(a);
 }
 
@@ -70,6 +72,10 @@ void finish(Channel& c) {
 
 void fail(Channel& c, const char* what, u32 addr) {
   std::fprintf(stderr, "vost: dma: %s channel stopped: %s (address 0x%08X)\n", chan_name(c.id), what, addr);
+  // What the device received of an unfinished code or packet will never be completed: drop it, so
+  // that the paths report idle again and the program's waits for them end.
+  if (c.id == DMA_CH_VIF1) vif1_abort();
+  if (c.id == DMA_CH_GIF) gif_abort_path(GIF_PATH3);
   finish(c);
 }
 
@@ -381,6 +387,11 @@ void dma_reset() {
 void dma_set_limits(u32 max_tags, u64 max_quadwords) {
   g_max_tags = max_tags ? max_tags : kDefaultMaxTags;
   g_max_qw = max_quadwords ? max_quadwords : kDefaultMaxQw;
+}
+
+void dma_set_address_window(u32 lo, u32 hi) {
+  g_win_lo = ee_phys(lo);
+  g_win_hi = hi ? ee_phys(hi) : 0;
 }
 
 void dma_gif_resume() { step(g_ch[DMA_CH_GIF]); }

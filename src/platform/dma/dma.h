@@ -71,6 +71,12 @@ void dma_reset();
 // Tests may lower them; 0 restores the defaults.
 void dma_set_limits(u32 max_tags, u64 max_quadwords);
 
+// Restricts the RAM the DMA may touch to [lo, hi) (cached addresses); 0, 0 lifts the restriction.
+// Outside it a transfer stops as for an address outside memory. For tests and fuzzing: under
+// AddressSanitizer a transfer that reads memory no live allocation covers is reported anyway (on
+// purpose: that is DMA reading data its owner has freed).
+void dma_set_address_window(u32 lo, u32 hi);
+
 // Called by the GIF when PATH3 is opened: a stalled GIF transfer goes on.
 void dma_gif_resume();
 // True while a channel is started (CHCR.STR).

@@ -190,6 +190,12 @@ bool gif_feed(int path, const u32 qw[4]) {
   return p.in_packet;
 }
 
+void gif_abort_path(int path) {
+  if (path < 0 || path > 2) return;
+  g_path[path] = PathState{};
+  if (g_active_path == path) g_active_path = -1;
+}
+
 bool gif_path_idle(int path) { return path >= 0 && path <= 2 && !g_path[path].in_packet; }
 
 bool gif_path3_open() { return !g_vif_mask && !(g_mode & 1); }

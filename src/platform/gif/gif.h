@@ -68,6 +68,8 @@ void gif_map_registers();
 // Feeds one quadword of a path's stream. Returns true while the path is inside a packet (a tag
 // without EOP, or data still due), false once the quadword ended a packet.
 bool gif_feed(int path, const u32 qw[4]);
+// Drops a path's unfinished packet (its source stopped for good).
+void gif_abort_path(int path);
 // True when the path stands between packets.
 bool gif_path_idle(int path);
 

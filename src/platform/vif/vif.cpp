@@ -244,7 +244,7 @@ u32 vif1_read(u32 addr) {
   if (off >= VIF_R0 && off < VIF_R0 + 0x40) return r.row[(off - VIF_R0) >> 4];
   if (off >= VIF_C0 && off < VIF_C0 + 0x40) return r.col[(off - VIF_C0) >> 4];
   switch (off) {
-    case VIF_STAT: return r.dbf << 7 | (g_v.need ? 3u : 0u);
+    case VIF_STAT: return r.dbf << 7 | (g_v.need ? 1u : 0u);  // VPS 1: waiting for data
     case VIF_ERR: return g_v.err;
     case VIF_MARK: return r.mark;
     case VIF_CYCLE: return r.cl | r.wl << 8;
@@ -305,6 +305,14 @@ void vif1_reset() {
   g_v.qfill = 0;
   g_v.data.clear();
   gif_set_vif_mask(false);
+}
+
+void vif1_abort() {
+  if (g_v.direct) gif_abort_path(GIF_PATH2);
+  g_v.need = 0;
+  g_v.direct = false;
+  g_v.qfill = 0;
+  g_v.data.clear();
 }
 
 void vif1_feed_words(const u32* words, u32 count) {

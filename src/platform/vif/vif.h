@@ -45,6 +45,8 @@ void vif_map_registers();
 // One quadword from DMA channel 1. With `is_tag` it is a DMA tag sent by tag transfer: only its upper
 // half is VIF data.
 void vif1_feed_qw(const u32 qw[4], bool is_tag);
+// Drops an unfinished code (and its DIRECT packet): its DMA transfer stopped for good.
+void vif1_abort();
 // Words of the VIF1 stream (the FIFO, tests).
 void vif1_feed_words(const u32* words, u32 count);
 
