@@ -756,7 +756,7 @@ void draw_triangle(const Vertex& a, const Vertex& b, const Vertex& c) {
   Attr step = make_step(ddx);
   if (!s.gouraud) step.r = step.g = step.b = step.a = 0;
 
-  bool long_left = area > 0 ? false : true;  // long edge v0-v2 on the left when v1 lies right of it
+  bool long_left = area > 0;  // the long edge v0-v2 is on the left when v1 lies right of it
   for (s32 y = ry0; y < ry1; ++y) {
     s64 sy = s64(y) * 16;
     // Long edge x at sy, exactly: x0 + (sy - y0) * (x2 - x0) / (y2 - y0).
