@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/gs/gs_internal.h"
@@ -137,12 +138,37 @@ void tex_ensure(TexEntry& e, s32 u0, s32 v0, s32 u1, s32 v1, u64 tex0) {
 // ---------------------------------------------------------------------------------------------------
 // Per-primitive set-up.
 
+// Texel coordinate wrapping of one axis, either as a mask ((i & msk) | fix: repeat and region
+// repeat) or as a clamp to [lo, hi] (clamp and region clamp).
+struct Wrap {
+  bool clamp = false;
+  s32 msk = 0, fix = 0, lo = 0, hi = 0;
+};
+
 struct Level {
   const u32* tex = nullptr;
   u32 w = 1, h = 1;
-  s32 wm = 0, hm = 0;  // clamp bounds for this level
   s32 minu = 0, maxu = 0, minv = 0, maxv = 0;
+  Wrap wu, wv;
 };
+
+Wrap make_wrap(u32 mode, s32 size, s32 mn, s32 mx) {
+  Wrap w;
+  switch (mode) {
+    case 0: w.msk = size - 1; break;
+    case 1: w.clamp = true; w.lo = 0; w.hi = size - 1; break;
+    case 2:
+      w.clamp = true;
+      w.lo = std::clamp(mn, 0, size - 1);
+      w.hi = std::clamp(mx, w.lo, size - 1);
+      break;
+    default:
+      w.msk = mn & (size - 1);
+      w.fix = mx & (size - 1);
+      break;
+  }
+  return w;
+}
 
 struct Setup {
   // frame
@@ -166,7 +192,8 @@ struct Setup {
   u32 wms = 0, wmt = 0;
   Level lv[7];
   u32 mxl = 0;
-  bool lod_const = true;
+  bool lod_const = true;   // LOD the same for the whole primitive (or not needed)
+  bool simple = true;      // one level, one filter: no LOD per pixel
   f32 lod = 0;             // when constant
   f32 lod_l = 1, lod_k = 0;
   u32 mmag = 0, mmin = 0;
@@ -182,6 +209,7 @@ struct Setup {
   // scissor
   s32 sx0 = 0, sx1 = 0, sy0 = 0, sy1 = 0;  // inclusive
   u32 scanmsk = 0;
+  u32 key = 0;  // span variant
 };
 
 u64 prim_attr() { return (g.prmodecont & 1) ? g.prim : g.prmode; }
@@ -246,6 +274,8 @@ void axis_range(u32 mode, s32 size, s32 mn, s32 mx, s32* a, s32* b) {
       break;
   }
 }
+
+u32 span_key(const Setup& s);
 
 bool make_setup(Setup& s, const Vertex* v, int n) {
   u64 attr = prim_attr();
@@ -333,10 +363,12 @@ bool make_setup(Setup& s, const Vertex* v, int n) {
     if (k & 0x800) k -= 0x1000;
     s.lod_k = f32(k) / 16.0f;
     s.lod_l = f32(1u << bits(t1, 19, 2));
-    s.lod_const = lcm || s.fst;
     s.lod = s.lod_k;
     bool mip = s.mmin >= 2 && s.mxl > 0;
     if (!mip) s.mxl = 0;
+    // Without mip levels the LOD only picks between the two filters; when they agree it is moot.
+    s.lod_const = lcm || s.fst || (!mip && s.mmag == (s.mmin & 1));
+    s.simple = s.lod_const && (!mip || s.lod <= 0.0f);
     s32 ru0, rv0, ru1, rv1;
     tex_region(s, v, n, &ru0, &rv0, &ru1, &rv1);
     for (u32 l = 0; l <= s.mxl; ++l) {
@@ -357,6 +389,8 @@ bool make_setup(Setup& s, const Vertex* v, int n) {
       L.maxu = maxu >> l;
       L.minv = minv >> l;
       L.maxv = maxv >> l;
+      L.wu = make_wrap(s.wms, s32(L.w), L.minu, L.maxu);
+      L.wv = make_wrap(s.wmt, s32(L.h), L.minv, L.maxv);
       TexEntry* e = tex_lookup(tbp, tbw, psm, L.w, L.h, t0);
       s32 a0 = ru0 >> l, a1 = (ru1 >> l) + 1, b0 = rv0 >> l, b1 = (rv1 >> l) + 1;
       axis_range(s.wms, s32(L.w), L.minu, L.maxu, &a0, &a1);
@@ -365,73 +399,67 @@ bool make_setup(Setup& s, const Vertex* v, int n) {
       L.tex = e->texels.data();
     }
   }
+  s.key = span_key(s);
   return true;
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Texture sampling.
 
-inline s32 wrap(s32 i, u32 mode, s32 size, s32 mn, s32 mx) {
-  switch (mode) {
-    case 0: return i & (size - 1);
-    case 1: return i < 0 ? 0 : i >= size ? size - 1 : i;
-    case 2: return i < mn ? mn : i > mx ? mx : i;
-    default: return ((i & mn) | mx) & (size - 1);
-  }
+#define GS_INLINE inline __attribute__((always_inline))
+
+GS_INLINE s32 wrap(const Wrap& w, s32 i) {
+  if (w.clamp) return i < w.lo ? w.lo : i > w.hi ? w.hi : i;
+  return (i & w.msk) | w.fix;
 }
 
-inline u32 fetch(const Setup& s, const Level& L, s32 iu, s32 iv) {
-  s32 x = wrap(iu, s.wms, s32(L.w), L.minu, L.maxu);
-  s32 y = wrap(iv, s.wmt, s32(L.h), L.minv, L.maxv);
-  x = std::clamp(x, 0, s32(L.w) - 1);
-  y = std::clamp(y, 0, s32(L.h) - 1);
-  return L.tex[size_t(y) * L.w + u32(x)];
-}
-
-inline u32 lerp_rgba(u32 a, u32 b, u32 w) {  // w in 0..256
+GS_INLINE u32 lerp_rgba(u32 a, u32 b, u32 w) {  // w in 0..256
   u32 rb = (((a & 0x00FF00FFu) * (256 - w) + (b & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu;
   u32 ag = ((((a >> 8) & 0x00FF00FFu) * (256 - w) + ((b >> 8) & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu;
   return rb | (ag << 8);
 }
 
 // (u, v) in texel units of level 0, 16.16 fixed point.
-inline u32 sample_level(const Setup& s, const Level& L, s32 u, s32 v, bool linear, u32 l) {
+GS_INLINE u32 sample_level(const Level& L, s32 u, s32 v, bool linear, u32 l) {
   u >>= l;
   v >>= l;
-  if (!linear) return fetch(s, L, u >> 16, v >> 16);
+  if (!linear) return L.tex[u32(wrap(L.wv, v >> 16)) * L.w + u32(wrap(L.wu, u >> 16))];
   u -= 0x8000;
   v -= 0x8000;
   s32 iu = u >> 16, iv = v >> 16;
   u32 fu = u32(u >> 8) & 0xFF, fv = u32(v >> 8) & 0xFF;
-  u32 t00 = fetch(s, L, iu, iv), t10 = fetch(s, L, iu + 1, iv);
-  u32 t01 = fetch(s, L, iu, iv + 1), t11 = fetch(s, L, iu + 1, iv + 1);
-  return lerp_rgba(lerp_rgba(t00, t10, fu), lerp_rgba(t01, t11, fu), fv);
+  u32 x0 = u32(wrap(L.wu, iu)), x1 = u32(wrap(L.wu, iu + 1));
+  const u32* r0 = L.tex + u32(wrap(L.wv, iv)) * L.w;
+  const u32* r1 = L.tex + u32(wrap(L.wv, iv + 1)) * L.w;
+  return lerp_rgba(lerp_rgba(r0[x0], r0[x1], fu), lerp_rgba(r1[x0], r1[x1], fu), fv);
 }
 
-inline u32 sample(const Setup& s, s32 u, s32 v, f32 lod) {
-  if (lod <= 0.0f || s.mmin == 0 || s.mmin == 1) {
+GS_INLINE u32 sample(const Setup& s, s32 u, s32 v, f32 lod) {
+  if (lod <= 0.0f || s.mmin <= 1) {
     bool linear = lod <= 0.0f ? s.mmag : (s.mmin & 1);
-    return sample_level(s, s.lv[0], u, v, linear, 0);
+    return sample_level(s.lv[0], u, v, linear, 0);
   }
   bool linear = s.mmin >= 4;
   if (s.mmin == 2 || s.mmin == 4) {
     s32 l = s32(std::floor(lod + 0.5f));
     l = std::clamp(l, 0, s32(s.mxl));
-    return sample_level(s, s.lv[l], u, v, linear, u32(l));
+    return sample_level(s.lv[l], u, v, linear, u32(l));
   }
   s32 l = s32(std::floor(lod));
-  if (l >= s32(s.mxl)) return sample_level(s, s.lv[s.mxl], u, v, linear, s.mxl);
+  if (l >= s32(s.mxl)) return sample_level(s.lv[s.mxl], u, v, linear, s.mxl);
   u32 w = u32((lod - f32(l)) * 256.0f);
-  u32 a = sample_level(s, s.lv[l], u, v, linear, u32(l));
-  u32 b = sample_level(s, s.lv[l + 1], u, v, linear, u32(l + 1));
+  u32 a = sample_level(s.lv[l], u, v, linear, u32(l));
+  u32 b = sample_level(s.lv[l + 1], u, v, linear, u32(l + 1));
   return lerp_rgba(a, b, std::min(w, 256u));
 }
 
-inline s32 to_fixed(f32 x) {
-  double d = double(x) * 65536.0;
-  if (!(d > -1.0e9)) d = -1.0e9;  // also catches NaN
-  if (d > 1.0e9) d = 1.0e9;
-  return s32(s64(d + 4294967296.0) - 4294967296LL);
+// Texel units to 16.16 fixed point, rounded down; NaN and huge values are pinned.
+GS_INLINE s32 to_fixed(f32 x) {
+  f32 f = x * 65536.0f;
+  f = f > -1.0e9f ? f : -1.0e9f;
+  f = f < 1.0e9f ? f : 1.0e9f;
+  s32 i = s32(f);
+  return f32(i) > f ? i - 1 : i;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -440,7 +468,6 @@ inline s32 to_fixed(f32 x) {
 struct RowAddr {
   u32 base;         // element index of the page row
   const u16* tab;   // page-local offsets of the row
-  u32 shift;        // log2 of the page width
   u32 page;         // elements per page
   u32 mask;         // element index mask
 };
@@ -448,115 +475,133 @@ struct RowAddr {
 inline RowAddr row_addr(u32 psm, u32 bp, u32 bw, u32 y) {
   const GsLayoutTables& t = gs_layout;
   switch (psm) {
-    case GS_PSMCT32: case GS_PSMCT24: return {bp * 64 + (y >> 5) * bw * 2048, t.ct32[y & 31], 6, 2048, 0xFFFFF};
-    case GS_PSMZ32: case GS_PSMZ24: return {bp * 64 + (y >> 5) * bw * 2048, t.z32[y & 31], 6, 2048, 0xFFFFF};
-    case GS_PSMCT16: return {bp * 128 + (y >> 6) * bw * 4096, t.ct16[y & 63], 6, 4096, 0x1FFFFF};
-    case GS_PSMCT16S: return {bp * 128 + (y >> 6) * bw * 4096, t.ct16s[y & 63], 6, 4096, 0x1FFFFF};
-    case GS_PSMZ16: return {bp * 128 + (y >> 6) * bw * 4096, t.z16[y & 63], 6, 4096, 0x1FFFFF};
-    default: return {bp * 128 + (y >> 6) * bw * 4096, t.z16s[y & 63], 6, 4096, 0x1FFFFF};
+    case GS_PSMCT32: case GS_PSMCT24: return {bp * 64 + (y >> 5) * bw * 2048, t.ct32[y & 31], 2048, 0xFFFFF};
+    case GS_PSMZ32: case GS_PSMZ24: return {bp * 64 + (y >> 5) * bw * 2048, t.z32[y & 31], 2048, 0xFFFFF};
+    case GS_PSMCT16: return {bp * 128 + (y >> 6) * bw * 4096, t.ct16[y & 63], 4096, 0x1FFFFF};
+    case GS_PSMCT16S: return {bp * 128 + (y >> 6) * bw * 4096, t.ct16s[y & 63], 4096, 0x1FFFFF};
+    case GS_PSMZ16: return {bp * 128 + (y >> 6) * bw * 4096, t.z16[y & 63], 4096, 0x1FFFFF};
+    default: return {bp * 128 + (y >> 6) * bw * 4096, t.z16s[y & 63], 4096, 0x1FFFFF};
   }
 }
 
-inline u32 elem(const RowAddr& r, u32 x) { return (r.base + (x >> 6) * r.page + r.tab[x & 63]) & r.mask; }
-
-inline u32 rd(bool b32, u32 i) {
-  return b32 ? reinterpret_cast<const u32*>(mem)[i] : reinterpret_cast<const u16*>(mem)[i];
-}
+GS_INLINE u32 elem(const RowAddr& r, u32 x) { return (r.base + (x >> 6) * r.page + r.tab[x & 63]) & r.mask; }
 
 // ---------------------------------------------------------------------------------------------------
 // The span: pixels [x0, x1) of row y, attributes at x0 and their steps per pixel.
 
 struct Attr {
   s32 r, g, b, a, f;  // 16.16
-  double z;
+  s64 z;              // 16.16
   f32 s, t, q;        // ST/Q, or texel coordinates when FST
+  s64 us, vs;         // FST texel coordinates in 32.32 fixed point
 };
 
-inline s32 clamp255(s32 v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+GS_INLINE s32 clamp255(s32 v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 
-template <bool TME>
-void span(const Setup& s, s32 y, s32 x0, s32 x1, Attr a, const Attr& d) {
+// Variants of the span loop, so the common paths carry no tests for what they do not use.
+enum : u32 {
+  K_ZREAD = 1,   // depth test reads the buffer
+  K_ZWRITE = 2,  // depth written
+  K_ABE = 4,     // alpha blending
+  K_EXTRA = 8,   // alpha test, fog, destination alpha test, dithering, frame mask, PABE, FBA, no clamp
+};
+// Texture variants: none, UV point, UV bilinear, ST/Q point, ST/Q bilinear (mip levels and a LOD
+// that varies over the primitive go through the general sampler inside the ST/Q variants).
+enum : u32 { T_NONE = 0, T_UV_POINT = 1, T_UV_LINEAR = 2, T_ST_POINT = 3, T_ST_LINEAR = 4, T_COUNT = 5 };
+
+template <u32 K, u32 T>
+void span(const Setup& sp, s32 y, s32 x0, s32 x1, Attr a, const Attr& dp) {
+  // Local copies: the pixel stores below could otherwise alias every field read in the loop.
+  const Setup s = sp;
+  const Attr d = dp;
+  constexpr bool TME = T != T_NONE, ZREAD = K & K_ZREAD, ZWRITE = K & K_ZWRITE, ABE = K & K_ABE,
+                 EXTRA = K & K_EXTRA;
+  constexpr bool UV = T == T_UV_POINT || T == T_UV_LINEAR, LIN = T == T_UV_LINEAR || T == T_ST_LINEAR;
+  const bool FB16 = gs_psm_bits(s.fpsm) == 16;
   if (x0 < s.sx0) {
     s32 k = s.sx0 - x0;
     a.r += d.r * k; a.g += d.g * k; a.b += d.b * k; a.a += d.a * k; a.f += d.f * k;
     a.z += d.z * k; a.s += d.s * f32(k); a.t += d.t * f32(k); a.q += d.q * f32(k);
+    a.us += d.us * k; a.vs += d.vs * k;
     x0 = s.sx0;
   }
   if (x1 > s.sx1 + 1) x1 = s.sx1 + 1;
   if (x0 >= x1) return;
-  const bool f32b = gs_psm_bits(s.fpsm) != 16;
   const bool z32b = gs_psm_bits(s.zpsm) != 16;
   const bool fb24 = gs_psm_bits(s.fpsm) == 24;
+  const u32 zmax = s.zmax;
+  const s64 zmaxf = s64(zmax) << 16;
   const RowAddr fr = row_addr(s.fpsm, s.fbp, s.fbw, u32(y));
   RowAddr zr{};
-  if (s.zread || s.zwrite) zr = row_addr(s.zpsm, s.zbp, s.zbw, u32(y));
-  u32* m32 = reinterpret_cast<u32*>(mem);
-  u16* m16 = reinterpret_cast<u16*>(mem);
+  if (ZREAD || ZWRITE) zr = row_addr(s.zpsm, s.zbp, s.zbw, u32(y));
+  u32* const m32 = reinterpret_cast<u32*>(mem);
+  u16* const m16 = reinterpret_cast<u16*>(mem);
   const s8* dmrow = s.dm[y & 3];
-  const double z0 = a.z;
   const f32 s0 = a.s, t0 = a.t, q0 = a.q;
-  for (s32 x = x0; x < x1; ++x) {
-    s32 k = x - x0;
-    // Depth.
-    double zf = z0 + d.z * double(k);
-    u32 z = zf <= 0.0 ? 0u : zf >= double(s.zmax) ? s.zmax : u32(zf);
+  const u32 fbmsk = s.fbmsk;
+  const u32 fbmsk16 = ((fbmsk >> 3) & 0x1F) | ((fbmsk >> 11) & 0x1F) << 5 | ((fbmsk >> 19) & 0x1F) << 10 |
+                      ((fbmsk >> 31) & 1) << 15;
+  const bool blend44 = s.ba == 0 && s.bb == 1 && s.bc == 0 && s.bd == 1;
+  s32 r = a.r, gg = a.g, b = a.b, al = a.a, f = a.f;
+  s64 zf = a.z;
+  // UV coordinates are linear on the screen: they step in 32.32 fixed point.
+  s64 us = a.us, vs = a.vs;
+  const s64 dus = d.us, dvs = d.vs;
+  for (s32 x = x0; x < x1; ++x, r += d.r, gg += d.g, b += d.b, al += d.a, f += d.f, zf += d.z, us += dus, vs += dvs) {
+    const s32 k = x - x0;
+    u32 z = zf <= 0 ? 0u : zf >= zmaxf ? zmax : u32(zf >> 16);
     u32 zi = 0;
-    if (s.zread || s.zwrite) zi = elem(zr, u32(x));
-    if (s.zread) {
-      u32 zd = z32b ? (m32[zi] & s.zmax) : m16[zi];
-      if (s.ztst == 2 ? z < zd : z <= zd) goto next;
+    if constexpr (ZREAD || ZWRITE) zi = elem(zr, u32(x));
+    if constexpr (ZREAD) {
+      u32 zd = z32b ? (m32[zi] & zmax) : m16[zi];
+      if (s.ztst == 2 ? z < zd : z <= zd) continue;
     }
-    {
-      s32 cr, cg, cb, ca;
-      if (s.gouraud) {
-        cr = clamp255(a.r >> 16); cg = clamp255(a.g >> 16); cb = clamp255(a.b >> 16); ca = clamp255(a.a >> 16);
+    s32 cr = clamp255(r >> 16), cg = clamp255(gg >> 16), cb = clamp255(b >> 16), ca = clamp255(al >> 16);
+    if constexpr (TME) {
+      u32 tx;
+      if constexpr (UV) {
+        const s32 uf = s32(us >> 16), vf = s32(vs >> 16);
+        tx = s.simple ? sample_level(s.lv[0], uf, vf, LIN, 0) : sample(s, uf, vf, s.lod);
       } else {
-        cr = a.r >> 16; cg = a.g >> 16; cb = a.b >> 16; ca = a.a >> 16;
+        f32 qq = q0 + d.q * f32(k);
+        f32 iq = 1.0f / qq;
+        s32 su = to_fixed((s0 + d.s * f32(k)) * iq * s.tw), sv = to_fixed((t0 + d.t * f32(k)) * iq * s.th);
+        if (s.simple)
+          tx = sample_level(s.lv[0], su, sv, LIN, 0);
+        else
+          tx = sample(s, su, sv, s.lod_const ? s.lod : -std::log2(std::fabs(qq)) * s.lod_l + s.lod_k);
       }
-      if constexpr (TME) {
-        f32 ss = s0 + d.s * f32(k), tt = t0 + d.t * f32(k);
-        s32 uf, vf;
-        f32 lod = s.lod;
-        if (s.fst) {
-          uf = to_fixed(ss);
-          vf = to_fixed(tt);
-        } else {
-          f32 qq = q0 + d.q * f32(k);
-          uf = to_fixed(ss / qq * s.tw);
-          vf = to_fixed(tt / qq * s.th);
-          if (!s.lod_const) lod = -std::log2(std::fabs(qq)) * s.lod_l + s.lod_k;
-        }
-        u32 tx = sample(s, uf, vf, lod);
-        s32 tr = s32(tx & 0xFF), tg = s32((tx >> 8) & 0xFF), tb = s32((tx >> 16) & 0xFF), ta = s32(tx >> 24);
-        switch (s.tfx) {
-          case 0:  // modulate
-            cr = std::min((tr * cr) >> 7, 255); cg = std::min((tg * cg) >> 7, 255); cb = std::min((tb * cb) >> 7, 255);
-            if (s.tcc) ca = std::min((ta * ca) >> 7, 255);
-            break;
-          case 1:  // decal
-            cr = tr; cg = tg; cb = tb;
-            if (s.tcc) ca = ta;
-            break;
-          case 2:  // highlight
-            cr = std::min(((tr * cr) >> 7) + ca, 255); cg = std::min(((tg * cg) >> 7) + ca, 255);
-            cb = std::min(((tb * cb) >> 7) + ca, 255);
-            if (s.tcc) ca = std::min(ta + ca, 255);
-            break;
-          default:  // highlight 2
-            cr = std::min(((tr * cr) >> 7) + ca, 255); cg = std::min(((tg * cg) >> 7) + ca, 255);
-            cb = std::min(((tb * cb) >> 7) + ca, 255);
-            if (s.tcc) ca = ta;
-            break;
-        }
+      s32 tr = s32(tx & 0xFF), tg = s32((tx >> 8) & 0xFF), tb = s32((tx >> 16) & 0xFF), ta = s32(tx >> 24);
+      switch (s.tfx) {
+        case 0:  // modulate
+          cr = std::min((tr * cr) >> 7, 255); cg = std::min((tg * cg) >> 7, 255); cb = std::min((tb * cb) >> 7, 255);
+          if (s.tcc) ca = std::min((ta * ca) >> 7, 255);
+          break;
+        case 1:  // decal
+          cr = tr; cg = tg; cb = tb;
+          if (s.tcc) ca = ta;
+          break;
+        case 2:  // highlight
+          cr = std::min(((tr * cr) >> 7) + ca, 255); cg = std::min(((tg * cg) >> 7) + ca, 255);
+          cb = std::min(((tb * cb) >> 7) + ca, 255);
+          if (s.tcc) ca = std::min(ta + ca, 255);
+          break;
+        default:  // highlight 2
+          cr = std::min(((tr * cr) >> 7) + ca, 255); cg = std::min(((tg * cg) >> 7) + ca, 255);
+          cb = std::min(((tb * cb) >> 7) + ca, 255);
+          if (s.tcc) ca = ta;
+          break;
       }
+    }
+    bool fb_write = true, z_write = ZWRITE;
+    u32 fmask = fbmsk;
+    if constexpr (EXTRA) {
       if (s.fge) {
-        s32 f = clamp255(a.f >> 16);
-        cr = (f * cr + (255 - f) * s.fcr) >> 8;
-        cg = (f * cg + (255 - f) * s.fcg) >> 8;
-        cb = (f * cb + (255 - f) * s.fcb) >> 8;
+        s32 fc = clamp255(f >> 16);
+        cr = (fc * cr + (255 - fc) * s.fcr) >> 8;
+        cg = (fc * cg + (255 - fc) * s.fcg) >> 8;
+        cb = (fc * cb + (255 - fc) * s.fcb) >> 8;
       }
-      bool fb_write = true, z_write = s.zwrite;
-      u32 fmask = s.fbmsk;
       if (s.ate) {
         bool pass;
         s32 ar = s32(s.aref);
@@ -572,40 +617,56 @@ void span(const Setup& s, s32 y, s32 x0, s32 x1, Attr a, const Attr& d) {
         }
         if (!pass) {
           switch (s.afail) {
-            case 0: goto next;                               // KEEP
+            case 0: continue;                                // KEEP
             case 1: z_write = false; break;                  // FB_ONLY
             case 2: fb_write = false; break;                 // ZB_ONLY
-            default: fmask |= f32b ? 0xFF000000u : 0x80000000u; z_write = false; break;  // RGB_ONLY
+            default: fmask |= FB16 ? 0x80000000u : 0xFF000000u; z_write = false; break;  // RGB_ONLY
           }
         }
       }
-      u32 fi = elem(fr, u32(x));
-      if (fb_write) {
-        u32 dst = f32b ? m32[fi] : m16[fi];
+    }
+    if (fb_write) {
+      const u32 fi = elem(fr, u32(x));
+      u32 dst = 0;
+      if constexpr (ABE || EXTRA) dst = FB16 ? m16[fi] : m32[fi];
+      if constexpr (EXTRA) {
         if (s.date) {
-          u32 msb = f32b ? (dst >> 31) : (dst >> 15);
-          if (fb24) msb = 0;
-          if (msb != u32(s.datm)) goto next;
+          u32 msb = FB16 ? (dst >> 15) : fb24 ? 0 : (dst >> 31);
+          if (msb != u32(s.datm)) continue;
         }
-        s32 dr, dg, db, da;
-        if (f32b) {
-          dr = s32(dst & 0xFF); dg = s32((dst >> 8) & 0xFF); db = s32((dst >> 16) & 0xFF);
-          da = fb24 ? 0x80 : s32(dst >> 24);
-        } else {
-          dr = s32((dst & 0x1F) << 3); dg = s32(((dst >> 5) & 0x1F) << 3); db = s32(((dst >> 10) & 0x1F) << 3);
-          da = (dst & 0x8000) ? 0x80 : 0;
-        }
-        if (s.abe && !(s.pabe && !(ca & 0x80))) {
-          s32 cs[3] = {cr, cg, cb}, cd[3] = {dr, dg, db}, out[3];
-          s32 c = s.bc == 0 ? ca : s.bc == 1 ? da : s32(s.fix);
-          for (int i = 0; i < 3; ++i) {
-            s32 A = s.ba == 0 ? cs[i] : s.ba == 1 ? cd[i] : 0;
-            s32 B = s.bb == 0 ? cs[i] : s.bb == 1 ? cd[i] : 0;
-            s32 D = s.bd == 0 ? cs[i] : s.bd == 1 ? cd[i] : 0;
-            out[i] = (((A - B) * c) >> 7) + D;
+      }
+      if constexpr (ABE) {
+        if (!EXTRA || !(s.pabe && !(ca & 0x80))) {
+          s32 dr, dg, db, da;
+          if (FB16) {
+            dr = s32((dst & 0x1F) << 3); dg = s32(((dst >> 5) & 0x1F) << 3); db = s32(((dst >> 10) & 0x1F) << 3);
+            da = (dst & 0x8000) ? 0x80 : 0;
+          } else {
+            dr = s32(dst & 0xFF); dg = s32((dst >> 8) & 0xFF); db = s32((dst >> 16) & 0xFF);
+            da = fb24 ? 0x80 : s32(dst >> 24);
           }
-          cr = out[0]; cg = out[1]; cb = out[2];
+          if (blend44) {
+            cr = (((cr - dr) * ca) >> 7) + dr;
+            cg = (((cg - dg) * ca) >> 7) + dg;
+            cb = (((cb - db) * ca) >> 7) + db;
+          } else {
+            s32 c = s.bc == 0 ? ca : s.bc == 1 ? da : s32(s.fix);
+            s32 A0 = s.ba == 0 ? cr : s.ba == 1 ? dr : 0, B0 = s.bb == 0 ? cr : s.bb == 1 ? dr : 0;
+            s32 D0 = s.bd == 0 ? cr : s.bd == 1 ? dr : 0;
+            s32 A1 = s.ba == 0 ? cg : s.ba == 1 ? dg : 0, B1 = s.bb == 0 ? cg : s.bb == 1 ? dg : 0;
+            s32 D1 = s.bd == 0 ? cg : s.bd == 1 ? dg : 0;
+            s32 A2 = s.ba == 0 ? cb : s.ba == 1 ? db : 0, B2 = s.bb == 0 ? cb : s.bb == 1 ? db : 0;
+            s32 D2 = s.bd == 0 ? cb : s.bd == 1 ? db : 0;
+            cr = (((A0 - B0) * c) >> 7) + D0;
+            cg = (((A1 - B1) * c) >> 7) + D1;
+            cb = (((A2 - B2) * c) >> 7) + D2;
+          }
+          if (!EXTRA || s.colclamp) {
+            cr = clamp255(cr); cg = clamp255(cg); cb = clamp255(cb);
+          }
         }
+      }
+      if constexpr (EXTRA) {
         if (s.dither) {
           s32 dv = dmrow[x & 3];
           cr += dv; cg += dv; cb += dv;
@@ -615,44 +676,79 @@ void span(const Setup& s, s32 y, s32 x0, s32 x1, Attr a, const Attr& d) {
         } else {
           cr &= 0xFF; cg &= 0xFF; cb &= 0xFF;
         }
-        u32 oa = u32(ca) | s.fba;
-        if (f32b) {
-          u32 px = u32(cr) | u32(cg) << 8 | u32(cb) << 16 | (oa & 0xFF) << 24;
-          m32[fi] = (px & ~fmask) | (dst & fmask);
+      }
+      u32 oa = u32(ca);
+      if constexpr (EXTRA) oa |= s.fba;
+      if (FB16) {
+        u32 px = u32(cr >> 3) | u32(cg >> 3) << 5 | u32(cb >> 3) << 10 | ((oa & 0x80) ? 0x8000u : 0u);
+        if constexpr (EXTRA || ABE) {
+          u32 m = EXTRA ? (fmask == fbmsk ? fbmsk16
+                                           : (fbmsk16 | 0x8000u))
+                        : 0u;
+          m16[fi] = u16((px & ~m) | (dst & m));
         } else {
-          u32 px = u32(cr >> 3) | u32(cg >> 3) << 5 | u32(cb >> 3) << 10 | ((oa & 0x80) ? 0x8000u : 0u);
-          u32 m16m = ((fmask >> 3) & 0x1F) | ((fmask >> 11) & 0x1F) << 5 | ((fmask >> 19) & 0x1F) << 10 |
-                     ((fmask >> 31) & 1) << 15;
-          m16[fi] = u16((px & ~m16m) | (dst & m16m));
+          m16[fi] = u16(px);
+        }
+      } else {
+        u32 px = u32(cr) | u32(cg) << 8 | u32(cb) << 16 | (oa & 0xFF) << 24;
+        if constexpr (EXTRA) {
+          m32[fi] = (px & ~fmask) | (dst & fmask);
+        } else if (fb24) {
+          m32[fi] = (m32[fi] & 0xFF000000u) | (px & 0xFFFFFFu);
+        } else {
+          m32[fi] = px;
         }
       }
+    }
+    if constexpr (ZWRITE) {
       if (z_write) {
         if (z32b) {
-          if (s.zmax == 0xFFFFFFFFu)
+          if (zmax == 0xFFFFFFFFu)
             m32[zi] = z;
           else
-            m32[zi] = (m32[zi] & ~s.zmax) | z;
+            m32[zi] = (m32[zi] & ~zmax) | z;
         } else {
           m16[zi] = u16(z);
         }
       }
     }
-  next:
-    if (s.gouraud) {
-      a.r += d.r; a.g += d.g; a.b += d.b; a.a += d.a;
-    }
-    a.f += d.f;
   }
+}
+
+using SpanFn = void (*)(const Setup&, s32, s32, s32, Attr, const Attr&);
+
+template <u32 N>
+constexpr SpanFn span_at() {
+  return &span<N % 16, N / 16>;
+}
+template <u32... Ns>
+constexpr std::array<SpanFn, sizeof...(Ns)> span_table(std::integer_sequence<u32, Ns...>) {
+  return {span_at<Ns>()...};
+}
+constexpr auto kSpans = span_table(std::make_integer_sequence<u32, 16 * T_COUNT>{});
+
+u32 span_key(const Setup& s) {
+  u32 k = 0;
+  if (s.zread) k |= K_ZREAD;
+  if (s.zwrite) k |= K_ZWRITE;
+  if (s.abe) k |= K_ABE;
+  if (s.ate || s.fge || s.date || s.dither || !s.colclamp || s.pabe || s.fba ||
+      (s.fbmsk & (gs_psm_bits(s.fpsm) == 24 ? 0x00FFFFFFu : 0xFFFFFFFFu)))
+    k |= K_EXTRA;
+  u32 t = T_NONE;
+  if (s.tme) {
+    // The filter of a constant LOD without mip levels; other cases take the general sampler.
+    bool lin = s.lod_const && s.lod > 0.0f ? (s.mmin & 1) : s.mmag;
+    t = s.fst ? (lin ? T_UV_LINEAR : T_UV_POINT) : (lin ? T_ST_LINEAR : T_ST_POINT);
+  }
+  return k + 16 * t;
 }
 
 void draw_span(const Setup& s, s32 y, s32 x0, s32 x1, const Attr& a, const Attr& d) {
   if (y < s.sy0 || y > s.sy1) return;
   if (s.scanmsk == 2 && !(y & 1)) return;
   if (s.scanmsk == 3 && (y & 1)) return;
-  if (s.tme)
-    span<true>(s, y, x0, x1, a, d);
-  else
-    span<false>(s, y, x0, x1, a, d);
+  kSpans[s.key](s, y, x0, x1, a, d);
 }
 
 // Marks the frame and depth pages a primitive may write.
@@ -684,6 +780,15 @@ void attr_of(const Setup& s, const Vertex& v, double* out) {
 
 constexpr int kAttrs = 9;
 
+// Texel units to 32.32 fixed point (rounded down for a value, to nearest for a step), pinned to a
+// range that cannot overflow.
+s64 fixed32(double v, bool value) {
+  double f = v * 4294967296.0;
+  f = f > -4.0e18 ? f : -4.0e18;
+  f = f < 4.0e18 ? f : 4.0e18;
+  return s64(value ? std::floor(f) : std::nearbyint(f));
+}
+
 Attr make_attr(const double* v) {
   Attr a;
   a.r = s32(std::floor(v[0] * 65536.0));
@@ -691,10 +796,12 @@ Attr make_attr(const double* v) {
   a.b = s32(std::floor(v[2] * 65536.0));
   a.a = s32(std::floor(v[3] * 65536.0));
   a.f = s32(std::floor(v[4] * 65536.0));
-  a.z = v[5];
+  a.z = s64(std::floor(v[5] * 65536.0));
   a.s = f32(v[6]);
   a.t = f32(v[7]);
   a.q = f32(v[8]);
+  a.us = fixed32(v[6], true);
+  a.vs = fixed32(v[7], true);
   return a;
 }
 
@@ -705,10 +812,12 @@ Attr make_step(const double* v) {
   a.b = s32(v[2] * 65536.0);
   a.a = s32(v[3] * 65536.0);
   a.f = s32(v[4] * 65536.0);
-  a.z = v[5];
+  a.z = s64(v[5] * 65536.0);
   a.s = f32(v[6]);
   a.t = f32(v[7]);
   a.q = f32(v[8]);
+  a.us = fixed32(v[6], false);
+  a.vs = fixed32(v[7], false);
   return a;
 }
 
@@ -818,9 +927,30 @@ void draw_sprite(const Vertex& a, const Vertex& b) {
   step[6] = dudx;
   base[6] = ua[6] + dudx * (double(px0) - double(xa) / 16);
   Attr d = make_step(step);
+  // UV sprites step exactly: u(x) = U0 + (16 x - X0) (U1 - U0) / (X1 - X0), in 32.32 texel units
+  // (a 10.4 coordinate is 2^28 such units), the step rounded up so that an exact texel edge is
+  // never missed by the rounding.
+  using i128 = __int128;
+  s64 dx = xb - xa, dy = yb - ya;
+  s64 ua0 = a.u, ub0 = b.u, va0 = a.v, vb0 = b.v;
+  auto floor_div = [](i128 n, i128 dd) {
+    if (dd < 0) { n = -n; dd = -dd; }
+    i128 q = n / dd;
+    if (n % dd != 0 && n < 0) --q;
+    return q;
+  };
+  if (s.fst) {
+    i128 du = i128(16) * (ub0 - ua0) * (i128(1) << 28);
+    d.us = s64(-floor_div(-du, dx));  // ceil
+  }
   for (s32 y = py0; y < py1; ++y) {
     base[7] = ua[7] + dvdy * (double(y) - double(ya) / 16);
-    draw_span(s, y, px0, px1, make_attr(base), d);
+    Attr st = make_attr(base);
+    if (s.fst) {
+      st.us = s64(floor_div((i128(ua0) * dx + (i128(16) * px0 - xa) * (ub0 - ua0)) * (i128(1) << 28), dx));
+      st.vs = s64(floor_div((i128(va0) * dy + (i128(16) * y - ya) * (vb0 - va0)) * (i128(1) << 28), dy));
+    }
+    draw_span(s, y, px0, px1, st, d);
   }
 }
 
