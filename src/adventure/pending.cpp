@@ -23,3 +23,11 @@ void InitPlayerSpMatter() {
   GeneralGameData* g = GetGeneralGameDataPtr();
   std::memset(g->spCount, 0, sizeof g->spCount);
 }
+
+// Fades finish at once.
+void Y_MLIconDispCom() {}
+void Y_MLIconUnDispCom() {}
+void H_ReqFadeIn() {}
+void H_ReqFadeOut() {}
+s32 H_ChkFadeActive() { return 0; }
+s32 H_SyncFade() { return 1; }

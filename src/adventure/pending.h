@@ -15,3 +15,11 @@ void Y_LavelIconAppearCom();
 // The player's current personality trait text; clearing the 48 trait counters.
 const char* GetPlayerSpMatter();
 void InitPlayerSpMatter();
+
+// The mail and level icons; the global fade.
+void Y_MLIconDispCom();
+void Y_MLIconUnDispCom();
+void H_ReqFadeIn();
+void H_ReqFadeOut();
+s32 H_ChkFadeActive();
+s32 H_SyncFade();

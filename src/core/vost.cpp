@@ -22,7 +22,6 @@
 #include "platform/pending.h"
 #include "platform/sif/sif.h"
 #include "platform/text/sjis.h"
-#include "state/pending.h"
 #include "state/vost_dat.h"
 #include "ui2d/pending.h"
 

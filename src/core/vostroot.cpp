@@ -14,7 +14,7 @@
 #include "core/vost_assert.h"
 #include "core/vosttask.h"
 #include "platform/movie/mwply.h"
-#include "state/pending.h"
+#include "state/h_gmseq.h"
 #include "ui2d/pending.h"
 
 ProcessRecord* rootProcessId;

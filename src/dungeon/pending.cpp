@@ -1,4 +1,36 @@
 // Placeholders for dungeon exploration: each does the least that its callers rely on.
 #include "dungeon/pending.h"
 
+#include "core/vosttask.h"
+#include "state/h_gmseq.h"
+#include "state/vost_dat.h"
+
 void k_fogSetStage(u16, s32) {}
+
+// The dungeon visit ends at once by its first kind of exit: back to the school (7), or, for the entry
+// at global map 1, after the player has reached global map 65 (the episode's end, 11). The player
+// then stands on no dungeon map.
+namespace {
+
+ProcWord dungeon_proc(ProcessRecord*) {
+  H_SetNextGmSeq(St_GetGlobalMapId(0) == 65 ? 11 : 7);
+  St_SetGlobalMapId(0, 0);
+  return PROC_END;
+}
+
+ProcWord buddy_choice_proc(ProcessRecord*) { return PROC_END; }
+
+}  // namespace
+
+ProcessRecord* k_createDungeonMain(ProcessRecord* parent, u16 gmap, s16 lmap, s16 x, s16 y, s16 dir) {
+  St_SetGlobalMapId(0, gmap == 1 ? 65 : gmap);
+  St_SetLocalMapId(0, u16(lmap < 0 ? 0 : lmap));
+  St_Set2D_X(0, u16(x));
+  St_Set2D_Y(0, u16(y));
+  St_SetDir(0, u16(dir));
+  return regProcess__(parent, 2113, "dungeon main proc", dungeon_proc, nullptr, nullptr);
+}
+
+ProcessRecord* startH_BuddyChoiceDraw(ProcessRecord* parent) {
+  return regProcess__(parent, 2113, "H_BadyChoiceDraw", buddy_choice_proc, nullptr, nullptr);
+}

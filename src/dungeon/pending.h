@@ -6,3 +6,8 @@ struct ProcessRecord;
 
 // Sets the fog of a dungeon stage: kind 0 when the player gains status 0x20, 1 when it is lost.
 void k_fogSetStage(u16 gmap, s32 kind);
+
+// Starts a dungeon visit ("dungeon main proc"); it chooses the next game mode when it ends.
+ProcessRecord* k_createDungeonMain(ProcessRecord* parent, u16 gmap, s16 lmap, s16 x, s16 y, s16 dir);
+// The day's buddy choice ("H_BadyChoiceDraw"); it chooses no next game mode.
+ProcessRecord* startH_BuddyChoiceDraw(ProcessRecord* parent);

@@ -1,4 +1,21 @@
 // Placeholders for the retro mini-game.
 #include "minigame/pending.h"
 
+#include "core/vosttask.h"
+#include "state/h_gmseq.h"
+#include "state/vost_dat.h"
+
 rf_sa_fmt rf_sa;
+
+// The mini-game ends at once and hands back a gain of 1 to body parameter 1 (Power).
+namespace {
+ProcWord minigame_proc(ProcessRecord*) {
+  AddRF2VOSTpara(0, 1);
+  H_SetNextGmSeq(3);
+  return PROC_END;
+}
+}  // namespace
+
+ProcessRecord* rf_initDariVereProc(ProcessRecord* parent) {
+  return regProcess__(parent, 2113, "rf_DariVereProc", minigame_proc, nullptr, nullptr);
+}

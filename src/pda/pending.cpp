@@ -2,6 +2,8 @@
 // part each day, with bases that grow with the day.
 #include "pda/pending.h"
 
+#include "state/vost_dat.h"
+
 s32 GetRankerBase(s16 day, s32 ranker) {
   if (day < 0 || day > 13 || ranker < 0 || ranker >= 24) return 0;
   if (ranker % 2 == 1) return 0;
@@ -11,4 +13,15 @@ s32 GetRankerBase(s16 day, s32 ranker) {
 s32 GetRankerRand(s16 day, s32 ranker) {
   if (day < 0 || day > 13 || ranker < 0 || ranker >= 24) return 0;
   return ranker % 4 == 0 ? 200 : 0;
+}
+
+// A mail whose delay has run out is registered as received and its queue slot freed.
+void CntMailWork() {
+  for (s32 i = 0; i < ST_MAIL_QUEUE; ++i) {
+    MailDatWork* m = AddrMailDatWork(i);
+    if (m->no < 0) continue;
+    if (--m->frames > 0) continue;
+    SetPDAContWork_Get(0, 0, m->no);
+    m->no = m->frames = -1;
+  }
 }

@@ -6,3 +6,6 @@
 // 0..23 on a day.
 s32 GetRankerBase(s16 day, s32 ranker);
 s32 GetRankerRand(s16 day, s32 ranker);
+
+// Counts the mail delivery queue down by one frame; a mail whose delay runs out arrives.
+void CntMailWork();

@@ -28,3 +28,13 @@ void H_DbgPrintDraw() {}
 void Y_FirstPlayerNameEntryInit() {}
 RwImage* UtTMXImageRead(const char*) { return nullptr; }
 RwImage* UtTMXImageWrite(RwImage* image, const char*) { return image; }
+
+// Groups are ready as soon as they are requested.
+namespace {
+s32 g_blbrd_refs[110];
+}
+s32 _H_SetupBlbrdFile(s32 group, const char*, s32) {
+  if (group >= 0 && group < 110) ++g_blbrd_refs[group];
+  return 1;
+}
+s32 H_ChkSetupEndBlbrd(s32 group) { return group >= 0 && group < 110 && g_blbrd_refs[group] > 0 ? 1 : 0; }

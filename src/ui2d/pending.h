@@ -20,3 +20,8 @@ void H_DbgPrintDraw();
 void Y_FirstPlayerNameEntryInit();
 RwImage* UtTMXImageRead(const char* name);
 RwImage* UtTMXImageWrite(RwImage* image, const char* name);
+
+// Billboard image-sheet groups 0-109: a reference-counted load request (returns 1), and its state
+// (1 ready, 2 loading, 0 not requested).
+s32 _H_SetupBlbrdFile(s32 group, const char* file, s32 line);
+s32 H_ChkSetupEndBlbrd(s32 group);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "core/hh_pad.h"
 #include "core/vost.h"
@@ -10,15 +11,21 @@
 #include "platform/sif/sif.h"
 #include "platform/text/sjis.h"
 #include "platform/pad/pad.h"
-#include "state/pending.h"
 #include "state/vost_dat.h"
 
 namespace {
 
-u64 g_kill_at, g_rename_at, g_exit_at;
+u64 g_kill_at, g_rename_at, g_exit_at, g_names_at;
+std::string g_names[3];
 
 void hook(u64 vblank) {
   if (vblank == g_rename_at) St_SetName(0x8000, "X");
+  // The names right after the reset: the game sequence's new game clears them again later.
+  if (vblank == g_names_at) {
+    g_names[0] = St_GetName(0x8000);
+    g_names[1] = St_Get1StName(0x8000);
+    g_names[2] = St_GetRubiName(0x8000);
+  }
   if (vblank == g_kill_at) killProcess(rootProcessId);
   if (vblank >= g_exit_at) ee_request_exit(0);
 }
@@ -82,6 +89,8 @@ TEST_F(MainLoop, AnEndedRootIsCreatedAgainWithTheGameReset) {
   g_rename_at = 20;
   g_kill_at = 40;
   g_exit_at = 80;
+  g_names_at = 50;
+  VOST_WAIT_TMR = 0;  // the game sequence starts at the 61st frame, after the names are read
   ee_set_frame_hook(hook);
   int cycles = 0;
   ProcessRecord* first = nullptr;
@@ -98,9 +107,9 @@ TEST_F(MainLoop, AnEndedRootIsCreatedAgainWithTheGameReset) {
   ee_set_frame_hook(nullptr);
   EXPECT_EQ(cycles, 1);
   EXPECT_EQ(existProcess(rootProcessId), 1);
-  EXPECT_STREQ(St_GetName(0x8000), static_cast<const char*>("汐坂"_sj));
-  EXPECT_STREQ(St_Get1StName(0x8000), static_cast<const char*>("澪司"_sj));
-  EXPECT_STREQ(St_GetRubiName(0x8000), static_cast<const char*>("し＠虚お＠虚さ＠虚か"_sj));
+  EXPECT_EQ(g_names[0], static_cast<const char*>("汐坂"_sj));
+  EXPECT_EQ(g_names[1], static_cast<const char*>("澪司"_sj));
+  EXPECT_EQ(g_names[2], static_cast<const char*>("し＠虚お＠虚さ＠虚か"_sj));
 }
 
 TEST_F(MainLoop, HoldingR1AtThe61stFrameChoosesTheDebugMenu) {

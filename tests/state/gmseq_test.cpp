@@ -1,0 +1,322 @@
+// The game sequence driven frame by frame through the scheduler, with the placeholder screens that
+// end at once with their sample choices.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/vost.h"
+#include "core/vosttask.h"
+#include "engine/plugins/pending.h"
+#include "platform/ee/memory.h"
+#include "state/h_gmseq.h"
+#include "state/st_tbl.h"
+#include "state/vost_dat.h"
+
+namespace {
+
+struct Dispatch {
+  s64 frame;
+  s16 day;
+  s16 daypart;
+  u16 mode;
+  s32 power;  // the player's stored Power when the mode started
+};
+
+class GameSeq : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ee_memory_init();
+    vost_task_reset();
+    RpRandomSeed(7);
+    H_NEXT_GAME_MODE = H_EXEC_GAME_MODE = 0;
+    H_GAME_CLEAR_FLG = H_GAME_MIROTA_FLG = 0;
+    Init_StBuff();
+    GetGeneralGameDataPtr()->day = 0;
+    GetGeneralGameDataPtr()->daypart = 0;
+    seq = startH_GameSeqDraw(nullptr);
+    ASSERT_NE(seq, nullptr);
+  }
+  void TearDown() override {
+    vost_task_reset();
+    deleteVostWorld_idx(activeWorldIdx);
+  }
+
+  GmSeqWork* work() { return static_cast<GmSeqWork*>(getProcessData(H_GAME_SEQ_ID)); }
+
+  // One scheduler frame; notes each dispatch (the frame in which the sequence leaves state 25) with
+  // the day and day part in which the mode was started (the placeholder screens end in that frame).
+  void frame() {
+    s16 before = work()->state;
+    const GeneralGameData* g = GetGeneralGameDataPtr();
+    s16 day = g->day, part = g->daypart;
+    s32 power = St_GetRealParamPower(ST_PC_ID);
+    processMain();
+    ++now;
+    if (before == 25 && work()->state != 25) log.push_back({now, day, part, H_EXEC_GAME_MODE, power});
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) frame();
+  }
+  // Runs until the next dispatch (at most the given frames); false when none came.
+  bool to_dispatch(int limit = 100) {
+    size_t n = log.size();
+    for (int i = 0; i < limit && log.size() == n; ++i) frame();
+    return log.size() > n;
+  }
+
+  ProcessRecord* seq = nullptr;
+  s64 now = 0;
+  std::vector<Dispatch> log;
+};
+
+TEST_F(GameSeq, NewGameThenTheIntroductionTwelveFramesLater) {
+  EXPECT_EQ(H_GAME_SEQ_ID, seq);
+  s64 chosen = -1;
+  for (int i = 0; i < 20 && chosen < 0; ++i) {
+    s16 before = work()->state;
+    frame();
+    if (before == 4 && work()->state == 15) chosen = now;
+  }
+  ASSERT_GE(chosen, 0);
+  EXPECT_EQ(H_NEXT_GAME_MODE, GM_INTRO);
+  EXPECT_EQ(H_EXEC_GAME_MODE, GM_INTRO);
+  const GeneralGameData* g = GetGeneralGameDataPtr();
+  EXPECT_EQ(g->day, 0);
+  EXPECT_EQ(g->daypart, 0);
+  EXPECT_EQ(g->layoutDay, -1);
+  EXPECT_EQ(St_GetBuddy(ST_PC_ID, 0), 0x8019);
+  EXPECT_EQ(St_GetBuddy(ST_PC_ID, 1), ST_NONE);
+  EXPECT_EQ(St_GetBuddySkillCount(ST_PC_ID, 0), 2);
+  EXPECT_EQ(St_GetBattery(ST_PC_ID), 100);
+  EXPECT_EQ(St_GetBatteryMax(ST_PC_ID), 100);
+  EXPECT_EQ(St_GetItemId(0), 0);
+  EXPECT_GT(St_GetMaxTamaNumBag(0), 0);
+  EXPECT_EQ(St_GetNowTamaNumBag(0), St_GetMaxTamaNumBag(0));
+  EXPECT_EQ(St_GetItemId(1), 55);
+  EXPECT_EQ(St_GetItemId(2), 68);
+  for (s32 s : {7, 8, 9}) {
+    EXPECT_EQ(St_GetItemId(s), 334);
+    EXPECT_EQ(St_GetItemNum(s), 50);
+  }
+  EXPECT_EQ(St_GetItemId(10), 68);
+  EXPECT_EQ(St_GetItemId(11), 68);
+  EXPECT_EQ(St_GetItemId(12), ST_NONE);
+  EXPECT_EQ(St_GetAllTamaNumBag(0), 150);  // the ammunition fits the starting gun
+  EXPECT_EQ(St_GetAllTamaNumBag(2), 2);
+  EXPECT_EQ(St_GetPcMony(ST_PC_ID), 30000);
+
+  ASSERT_TRUE(to_dispatch());
+  EXPECT_EQ(log[0].frame - chosen, 12);
+  EXPECT_EQ(log[0].mode, GM_INTRO);
+  ProcessRecord* launcher = searchProcessName("H_DmyProc");
+  ASSERT_NE(launcher, nullptr);
+  EXPECT_EQ(work()->mode, launcher);
+  EXPECT_EQ(launcher->parent, seq);
+  EXPECT_EQ(launcher->priority, 2114u);
+  EXPECT_NE(getVostWorld_idx(activeWorldIdx), nullptr);
+}
+
+TEST_F(GameSeq, DayLoopRunsThroughTheModesAndDays) {
+  frames(6000);
+  // The sample story: even days go through the afternoon dungeon and the room with the mini-game
+  // (days 2, 6, 10 through the fourth script and the intermission instead), odd days through the
+  // dungeon at global map 1 to the episode's end; the morning of day 13 returns to the title.
+  std::vector<std::pair<s16, u16>> want;
+  auto add = [&](s16 d, std::initializer_list<u16> modes) {
+    for (u16 m : modes) want.push_back({d, m});
+  };
+  add(0, {12, 2, 6, 10, 7, 3, 9, 3});
+  for (s16 d = 1; d <= 12; ++d) {
+    if (d % 2 == 1) add(d, {5, 2, 1, 11});
+    else if (d % 4 == 2) add(d, {5, 2, 6, 10, 7, 13, 8});
+    else add(d, {5, 2, 6, 10, 7, 3, 9, 3});
+  }
+  add(13, {5, 0});
+  add(0, {12, 2});  // a new game from the title again
+  ASSERT_GE(log.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(log[i].day, want[i].first) << "dispatch " << i;
+    EXPECT_EQ(log[i].mode, want[i].second) << "dispatch " << i << " day " << log[i].day;
+  }
+  // Frames between dispatches: a mode ends in the frame it was started; its end is seen in the next
+  // frame, and the dispatch follows 16 frames later after states 11, 12 after states 12, 13 and 14.
+  for (size_t i = 1; i < want.size(); ++i) {
+    u16 prev = log[i - 1].mode;
+    s64 gap = log[i].frame - log[i - 1].frame;
+    if (prev == GM_TITLE) continue;  // the title state adds its own frames
+    s64 expect = (prev == GM_DUNGEON || prev == GM_DUNGEON2 || prev == GM_EPISODE_END) ? 13 : 17;
+    EXPECT_EQ(gap, expect) << "after mode " << prev << " on day " << log[i - 1].day;
+  }
+  // Day parts as the scripts and the room set them.
+  for (const Dispatch& d : log) {
+    if (d.mode == GM_MY_ROOM) {
+      EXPECT_EQ(d.daypart, 1);
+    }
+    if (d.mode == GM_MORNING) {
+      EXPECT_EQ(d.daypart, 0);
+    }
+  }
+  // The mini-game's gains reach the player in the room: one Power on each of days 0, 4, 8 and 12.
+  for (size_t i = 0; i < want.size(); ++i) {
+    if (log[i].mode != GM_MORNING) continue;
+    s32 days_with_room = (log[i].day - 1) / 4 + 1;
+    EXPECT_EQ(log[i].power, 10 + days_with_room) << "day " << log[i].day;
+  }
+}
+
+TEST_F(GameSeq, ModeSevenEmptiesItemsOnlyOnDayZero) {
+  while (log.empty() || log.back().mode != GM_DUNGEON_BACK) ASSERT_TRUE(to_dispatch());
+  EXPECT_EQ(log.back().day, 0);
+  for (s32 s = 0; s < ST_ITEM_SLOTS; ++s) EXPECT_EQ(St_GetItemId(s), ST_NONE);
+  EXPECT_EQ(St_GetBuddy(ST_PC_ID, 0), ST_NONE);
+
+  St_SetItemId(3, 120);
+  St_SetItemNum(3, 1);
+  St_SetBuddy(ST_PC_ID, 0, 0x8002);
+  while (log.back().mode != GM_DUNGEON_BACK || log.back().day == 0) ASSERT_TRUE(to_dispatch(200));
+  EXPECT_EQ(log.back().day, 2);
+  EXPECT_EQ(St_GetItemId(3), 120);
+  EXPECT_EQ(St_GetBuddy(ST_PC_ID, 0), ST_NONE);
+}
+
+TEST_F(GameSeq, EpisodeEndAdvancesTheDay) {
+  while (log.empty() || log.back().mode != GM_EPISODE_END) ASSERT_TRUE(to_dispatch(200));
+  EXPECT_EQ(log.back().day, 1);
+  EXPECT_EQ(St_GetGlobalMapId(0), 0);  // the dungeon placeholder left the map
+  ASSERT_TRUE(to_dispatch());
+  EXPECT_EQ(log.back().mode, GM_MORNING);
+  EXPECT_EQ(log.back().day, 2);
+  EXPECT_EQ(log.back().daypart, 0);
+}
+
+TEST_F(GameSeq, FirstDayDeliveriesOnce) {
+  ASSERT_TRUE(to_dispatch());  // the introduction
+  GeneralGameData* g = GetGeneralGameDataPtr();
+  SetGameFlag(842, "t", 0);
+  // Steer the next dispatch into the room on day 1 in the afternoon.
+  auto room_now = [&] {
+    while (work()->state != 25) frame();
+    g->day = 1;
+    g->daypart = 1;
+    H_NEXT_GAME_MODE = GM_MY_ROOM;
+    ASSERT_TRUE(to_dispatch());
+    ASSERT_EQ(log.back().mode, GM_MY_ROOM);
+  };
+  room_now();
+  const ReciveData* r = St_GetReciveBuffPtr();
+  const u16 want[] = {0, 55, 68, 68, 68, 334, 334, 156, 180, 356};
+  for (s32 i = 0; i < 10; ++i) {
+    EXPECT_EQ(r->gild[i].item[0], want[i]) << i;
+    EXPECT_EQ(r->gild[i].num[0], 1);
+  }
+  EXPECT_EQ(r->gild[10].used, 0);
+  EXPECT_EQ(St_GetBonus(ST_PC_ID), 50);
+  EXPECT_EQ(St_GetSkillBonus(ST_PC_ID), 50);
+  EXPECT_EQ(ChkGameFlag(841, "t", 0), 1);
+  EXPECT_EQ(ChkGameFlag(847, "t", 0), 1);  // the room has been visited
+  room_now();
+  EXPECT_EQ(r->gild[10].used, 0);  // nothing more the same afternoon
+}
+
+TEST_F(GameSeq, ContinueWithoutLoadingReturnsToTheTitle) {
+  s32 titles = 0;
+  for (int i = 0; i < 60; ++i) {
+    if (work()->state == 3) {
+      // The title has made its choice; make it "continue".
+      H_SetParamGameSeq(seq, 1, 0);
+    }
+    s16 before = work()->state;
+    frame();
+    if (before == 2) ++titles;
+    if (titles == 2) break;
+  }
+  EXPECT_EQ(titles, 2);
+  EXPECT_EQ(work()->logos, 1u);
+  EXPECT_EQ(H_EXEC_GAME_MODE, 0);
+  EXPECT_TRUE(log.size() == 1 && log[0].mode == GM_TITLE);
+}
+
+TEST_F(GameSeq, AModeThatDoesNotStartIsPassedOver) {
+  ASSERT_TRUE(to_dispatch());
+  while (work()->state != 25) frame();
+  H_NEXT_GAME_MODE = 20;  // no such mode: nothing is started
+  ASSERT_TRUE(to_dispatch());
+  EXPECT_EQ(log.back().mode, 20);
+  EXPECT_EQ(work()->mode, nullptr);
+  EXPECT_EQ(work()->state, 11);
+  H_NEXT_GAME_MODE = GM_MORNING;
+  ASSERT_TRUE(to_dispatch(30));  // it does not hang
+  EXPECT_EQ(log.back().mode, GM_MORNING);
+  EXPECT_EQ(log.back().frame - log[log.size() - 2].frame, 17);
+}
+
+ProcWord stay_proc(ProcessRecord*) { return PROC_CONTINUE; }
+
+TEST_F(GameSeq, MailArrivesOnlyWhileAllowed) {
+  ASSERT_TRUE(to_dispatch());
+  // A mode that stays: the sequence waits in state 11 while it runs.
+  ProcessRecord* mode = regProcess__(seq, 2113, "test mode", stay_proc, nullptr, nullptr);
+  H_SetCallProcGameSeq(seq, mode);
+  frames(2);
+  ASSERT_EQ(work()->state, 11);
+  MailDatWork* m = AddrMailDatWork(0);
+  *m = {12, 3};
+  SetGameFlag(2500, "t", 0);  // the loading display of free movement
+  frames(5);
+  EXPECT_EQ(m->frames, 3);
+  ClrGameFlag(2500, "t", 0);
+  ProcessRecord* pda = startProcess("M_PDAProc", 3000, nullptr, nullptr, nullptr);
+  frames(5);
+  EXPECT_EQ(m->frames, 3);
+  killProcess(pda);
+  frames(2);  // the PDA is still found while it ends
+  EXPECT_EQ(m->frames, 3);
+  St_SetGlobalMapId(0, 40);  // on a dungeon map without a battle the mail still comes
+  frames(2);
+  EXPECT_EQ(m->frames, 1);
+  EXPECT_EQ(m->no, 12);
+  frame();
+  EXPECT_EQ(m->no, -1);
+  EXPECT_TRUE(AddrPDAContWork(0, 0, 12)->flags & 0x1u);
+  killProcess(mode);
+  frames(2);
+  EXPECT_EQ(work()->state, 17);
+}
+
+TEST_F(GameSeq, DungeonEntriesPlaceThePlayer) {
+  GldWork* g = GetGldWork();
+  g->runPoint = 500;
+  g->runCount = 2;
+  H_SetNextGmSeq(GM_DUNGEON2);
+  EXPECT_EQ(H_NEXT_GAME_MODE, GM_DUNGEON2);
+  EXPECT_EQ(St_GetGlobalMapId(0), 62);
+  EXPECT_EQ(St_GetLocalMapId(0), 0);
+  EXPECT_EQ(St_Get2D_X(0), 3);
+  EXPECT_EQ(St_Get2D_Y(0), 8);
+  EXPECT_EQ(g->runPoint, 0u);
+  EXPECT_EQ(g->runCount, 0);
+  St_SetDir(0, 3);
+  H_SetNextGmSeq(GM_DUNGEON);
+  EXPECT_EQ(St_GetGlobalMapId(0), 1);
+  EXPECT_EQ(St_GetLocalMapId(0), 2);
+  EXPECT_EQ(St_Get2D_X(0), 16);
+  EXPECT_EQ(St_Get2D_Y(0), 5);
+  EXPECT_EQ(St_GetDir(0), 0);
+  H_SetNextGmSeq(GM_FREE_MOVE);
+  EXPECT_EQ(St_GetGlobalMapId(0), 1);  // other modes only store
+}
+
+TEST_F(GameSeq, PlayTimeCountsEveryFrameAndTheDeleteClearsTheId) {
+  ASSERT_TRUE(to_dispatch());  // after the new game's reset
+  u32 before = GetGeneralGameDataPtr()->playTime;
+  frames(7);
+  EXPECT_EQ(GetGeneralGameDataPtr()->playTime, before + 7);
+  killProcess(seq);
+  processMain();
+  EXPECT_EQ(H_GAME_SEQ_ID, seq);
+  processMain();
+  EXPECT_EQ(H_GAME_SEQ_ID, nullptr);
+}
+
+}  // namespace
