@@ -1,9 +1,5 @@
 #include "core/pending.h"
 
-void H_CDvdInit() {}
-void H_SetFileFunctions() {}
-void H_CDvdSeq() {}
-
 void h_sound_com_init() {}
 void h_sound_com_loop() {}
 void H_InitSndDriver() {}
@@ -21,5 +17,3 @@ void H_RWWRAP_RESUME() {}
 void H_RwTextureReadControl() {}
 
 ProcessRecord* initDebugMenu(ProcessRecord*) { return nullptr; }
-
-const void* const dir_list[] = {nullptr};

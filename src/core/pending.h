@@ -4,11 +4,6 @@
 
 struct ProcessRecord;
 
-// Disc request queue and the engine's file functions.
-void H_CDvdInit();
-void H_SetFileFunctions();
-void H_CDvdSeq();
-
 // Sound services.
 void h_sound_com_init();
 void h_sound_com_loop();
@@ -30,6 +25,3 @@ extern s32 H_RWWRAP_AUTOUPDATE;
 
 // Debug menu.
 ProcessRecord* initDebugMenu(ProcessRecord* parent);
-
-// The compiled-in directory records of the disc volume (entry 0 is the root).
-extern const void* const dir_list[];

@@ -6,6 +6,7 @@
 
 #include "adventure/pending.h"
 #include "battle/pending.h"
+#include "core/h_cdvd.h"
 #include "core/h_task.h"
 #include "core/hh_pad.h"
 #include "core/pending.h"
@@ -16,6 +17,9 @@
 #include "engine/ps2/pending.h"
 #include "particles/pending.h"
 #include "platform/adx/adxm.h"
+#include "platform/disc/adxf.h"
+#include "platform/disc/libcdvd.h"
+#include "platform/disc/rofs.h"
 #include "platform/kernel/kernel.h"
 #include "platform/movie/mwply.h"
 #include "platform/libgraph/libgraph.h"

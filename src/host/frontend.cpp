@@ -17,7 +17,7 @@
 #include "host/png.h"
 #include "platform/gs/gs.h"
 #include "platform/kernel/kernel.h"
-#include "platform/pending.h"
+#include "platform/disc/disc.h"
 #ifdef VOST_WINDOW
 #include "host/window.h"
 #endif

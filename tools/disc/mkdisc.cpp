@@ -1,18 +1,185 @@
-// Writes the sample disc volume into a host folder.
+// Writes the sample disc volume into a host folder: the volume's 67 directories, then the files and
+// packs listed in the manifest (disc.txt), made from the sources under data/.
+//
+// Manifest lines ('#' starts a comment):
+//   file VOLUME/PATH SOURCE    copies data/SOURCE to the volume path
+//   pack VOLUME/PATH           starts a pack written to the volume path
+//   member NAME SOURCE         adds data/SOURCE to the last pack under the member name NAME
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
 #include <system_error>
+#include <vector>
+
+#include "core/h_cdvd.h"
+#include "pack/pack_writer.h"
+
+#ifndef VOST_DISC_SOURCE
+#define VOST_DISC_SOURCE "."
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Pack {
+  std::string volume_path;
+  std::vector<pack::Member> members;
+  int line;
+};
+
+bool read_file(const fs::path& p, std::vector<std::uint8_t>* out) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) return false;
+  out->assign(std::istreambuf_iterator<char>(in), {});
+  return true;
+}
+
+// Writes only when the bytes differ, so that an unchanged disc keeps its files' times.
+bool write_file(const fs::path& p, const std::vector<std::uint8_t>& bytes) {
+  std::vector<std::uint8_t> old;
+  if (read_file(p, &old) && old == bytes) return true;
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return bool(out);
+}
+
+std::string upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return s;
+}
+
+// The volume directory of a volume path, in the volume's notation ("\\3D\\ETC\\").
+std::string volume_dir(const std::string& vpath) {
+  std::string d = "\\" + upper(vpath);
+  for (char& c : d)
+    if (c == '/') c = '\\';
+  return d.substr(0, d.rfind('\\') + 1);
+}
+
+bool known_dir(const std::string& d) {
+  for (u32 i = 0; path[i][0]; ++i)
+    if (d == path[i]) return true;
+  return false;
+}
+
+fs::path host_path(const fs::path& out, const std::string& vpath) {
+  fs::path p = out;
+  std::stringstream ss(upper(vpath));
+  std::string comp;
+  while (std::getline(ss, comp, '/'))
+    if (!comp.empty()) p /= comp;
+  return p;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: mkdisc OUTDIR\n");
+  if (argc < 2 || argc > 3) {
+    std::fprintf(stderr, "usage: mkdisc OUTDIR [SOURCEDIR]\n");
     return 2;
   }
+  fs::path out = argv[1];
+  fs::path src = argc == 3 ? fs::path(argv[2]) : fs::path(VOST_DISC_SOURCE);
   std::error_code ec;
-  std::filesystem::create_directories(argv[1], ec);
+  fs::create_directories(out, ec);
   if (ec) {
-    std::fprintf(stderr, "mkdisc: cannot create %s: %s\n", argv[1], ec.message().c_str());
+    std::fprintf(stderr, "mkdisc: cannot create %s: %s\n", out.c_str(), ec.message().c_str());
     return 1;
+  }
+  for (u32 i = 0; path[i][0]; ++i) {
+    std::string d = path[i];
+    for (char& c : d)
+      if (c == '\\') c = '/';
+    fs::create_directories(host_path(out, d), ec);
+    if (ec) {
+      std::fprintf(stderr, "mkdisc: cannot create %s: %s\n", d.c_str(), ec.message().c_str());
+      return 1;
+    }
+  }
+
+  fs::path manifest = src / "disc.txt";
+  std::ifstream in(manifest);
+  if (!in) {
+    std::fprintf(stderr, "mkdisc: cannot read %s\n", manifest.c_str());
+    return 1;
+  }
+  std::vector<Pack> packs;
+  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
+  std::string line;
+  int lineno = 0;
+  bool ok = true;
+  auto bad = [&](const std::string& why) {
+    std::fprintf(stderr, "mkdisc: %s:%d: %s\n", manifest.c_str(), lineno, why.c_str());
+    ok = false;
+  };
+  while (std::getline(in, line)) {
+    ++lineno;
+    if (size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+    std::istringstream ls(line);
+    std::string kind, a, b, extra;
+    if (!(ls >> kind)) continue;
+    ls >> a >> b >> extra;
+    if (!extra.empty()) {
+      bad("too many fields");
+      continue;
+    }
+    if (kind == "file" || kind == "pack") {
+      if (a.empty() || (kind == "file") == b.empty()) {
+        bad("expected: " + kind + (kind == "file" ? " VOLUME/PATH SOURCE" : " VOLUME/PATH"));
+        continue;
+      }
+      if (!known_dir(volume_dir(a))) {
+        bad(a + ": not in a directory of the volume");
+        continue;
+      }
+      if (kind == "pack") {
+        packs.push_back({a, {}, lineno});
+        continue;
+      }
+      std::vector<std::uint8_t> bytes;
+      if (!read_file(src / "data" / b, &bytes)) {
+        bad("cannot read data/" + b);
+        continue;
+      }
+      files.emplace_back(a, std::move(bytes));
+    } else if (kind == "member") {
+      if (packs.empty() || a.empty() || b.empty()) {
+        bad("expected: member NAME SOURCE after a pack line");
+        continue;
+      }
+      std::vector<std::uint8_t> bytes;
+      if (!read_file(src / "data" / b, &bytes)) {
+        bad("cannot read data/" + b);
+        continue;
+      }
+      packs.back().members.push_back({a, std::move(bytes)});
+    } else {
+      bad("unknown line kind '" + kind + "'");
+    }
+  }
+  if (!ok) return 1;
+
+  for (auto& [vpath, bytes] : files)
+    if (!write_file(host_path(out, vpath), bytes)) {
+      std::fprintf(stderr, "mkdisc: cannot write %s\n", vpath.c_str());
+      return 1;
+    }
+  for (Pack& p : packs) {
+    std::string err;
+    std::vector<std::uint8_t> bytes = pack::write(p.members, &err);
+    if (bytes.empty()) {
+      std::fprintf(stderr, "mkdisc: %s:%d: %s: %s\n", manifest.c_str(), p.line, p.volume_path.c_str(), err.c_str());
+      return 1;
+    }
+    if (!write_file(host_path(out, p.volume_path), bytes)) {
+      std::fprintf(stderr, "mkdisc: cannot write %s\n", p.volume_path.c_str());
+      return 1;
+    }
   }
   return 0;
 }
