@@ -95,7 +95,15 @@ TEST_F(DiscFolder, DriveIsReadyOnlyWithADisc) {
   EXPECT_EQ(sceCdDiskReady(0), SCECdNotReady);
   EXPECT_FALSE(disc_set_root((base + "/outside.txt").c_str())) << "a file is no disc";
   EXPECT_FALSE(disc_set_root((base + "/none").c_str()));
-  EXPECT_EQ(ADXF_AddRofsVol("VOL2", "x", nullptr), ADXF_ERR_FATAL);
+  // The volume stays mounted without a disc; its files cannot be opened until one is back.
+  EXPECT_EQ(ADXF_AddRofsVol("VOL", "CDV:/VOST/datat.cvm", nullptr), 0);
+  EXPECT_EQ(ADXF_AddRofsVol("VOL2", "x", nullptr), ADXF_ERR_FATAL) << "one volume was asked for";
+  EXPECT_EQ(ADXF_Open("VOL:A.MTX", nullptr), nullptr);
+  ASSERT_TRUE(disc_set_root(root.c_str()));
+  set_dir("\\ADV\\");
+  ADXF f = ADXF_Open("VOL:A.MTX", nullptr);
+  EXPECT_NE(f, nullptr);
+  ADXF_Close(f);
 }
 
 TEST_F(DiscFolder, DirectoryRecordsAreChecked) {

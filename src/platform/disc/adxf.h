@@ -33,8 +33,8 @@ using ADXF = AdxfObj*;
 void ADXPS2_SetupDvdFs(void* param);
 // Puts the file layer over the read-only file system.
 void ADXF_SetupRofs(void* param);
-// Mounts the volume image under a volume name; 0 on success, negative while it cannot be mounted
-// (no disc). The host volume is the disc folder, whatever the image's name.
+// Mounts the volume image under a volume name; 0 on success, negative when no more volumes fit.
+// The host volume is the disc folder in the drive, whatever the image's name.
 s32 ADXF_AddRofsVol(const char* volname, const char* imgname, void* work);
 // The volume of names that carry no "NAME:" prefix; 0 on success.
 s32 ADXF_SetDefDev(const char* volname);

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/disc/disc.h"
 
 namespace {
 
@@ -66,7 +65,8 @@ s32 ROFS_SetDir(const char* volname, const void* dirrec) {
 
 s32 rofs_mount(const char* volname, const char* image) {
   if (!volname || !*volname) return ROFS_ERR_PARAM;
-  if (!disc_present()) return ROFS_ERR_NOVOL;
+  // The volume stands for whatever folder is in the drive when a file is opened: mounting never
+  // waits for a disc, so start-up without one cannot hang on a retry loop.
   if (Volume* v = find(volname)) {
     v->image = image ? image : "";
     v->dir = "\\";

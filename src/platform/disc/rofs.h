@@ -48,6 +48,8 @@ s32 ROFS_SetDir(const char* volname, const void* dirrec);
 
 // ---- the virtual console's own interface, for the file layer and tests ----
 // Mounts a volume over the disc folder under the given name; the image name is remembered only.
+// Succeeds with or without a disc in the drive: files are looked up in the folder in use when they
+// are opened.
 s32 rofs_mount(const char* volname, const char* image);
 bool rofs_mounted(const char* volname);
 // The current directory of a volume in the volume's notation ("\\" after mounting), or nullptr for
