@@ -18,6 +18,8 @@
 #include "platform/gs/gs.h"
 #include "platform/kernel/kernel.h"
 #include "platform/disc/disc.h"
+#include "platform/pad/pad.h"
+#include "platform/pad/pad_script.h"
 #ifdef VOST_WINDOW
 #include "host/window.h"
 #endif
@@ -25,6 +27,8 @@
 namespace {
 
 HostOptions g_opt;
+PadScript g_script;
+size_t g_vibrations_shown = 0;
 bool g_window = false;
 std::chrono::steady_clock::time_point g_next;
 int g_exit_code = 0;
@@ -67,14 +71,23 @@ void write_shots(u64 vblank) {
   }
 }
 
+// Vibration has no picture: the headless trace shows each motor change instead.
+void show_vibrations() {
+  const auto& trace = pad_vibration_trace();
+  for (; g_vibrations_shown < trace.size(); ++g_vibrations_shown)
+    std::printf("%s\n", pad_vibration_line(trace[g_vibrations_shown]).c_str());
+}
+
 void on_frame(u64 vblank) {
   write_shots(vblank);
+  if (!g_window) show_vibrations();
 #ifdef VOST_WINDOW
   if (g_window) {
     if (!host_window_poll()) {
       ee_request_exit(0);
       return;
     }
+    if (g_opt.input.empty()) pad_host_set_state(0, host_window_buttons(), 128, 128, 128, 128);
     const GsPicture& pic = current_picture();
     host_window_present(pic.rgba.data(), int(pic.width), int(pic.height));
     // Pace the virtual vertical blanks against the real clock: one NTSC field each.
@@ -111,9 +124,13 @@ int vost_host_main(int argc, char** argv) {
     std::fprintf(stderr, "vost: disc folder cannot be read: %s\n", g_opt.disc.c_str());
     return 1;
   }
-  if (!g_opt.input.empty() && access(g_opt.input.c_str(), R_OK) != 0) {
-    std::fprintf(stderr, "vost: input script cannot be read: %s\n", g_opt.input.c_str());
-    return 1;
+  if (!g_opt.input.empty()) {
+    PadScriptError perr;
+    if (!pad_script_load(g_opt.input.c_str(), &g_script, &perr)) {
+      std::fprintf(stderr, "vost: %s\n", pad_script_error_text(g_opt.input.c_str(), perr).c_str());
+      return 1;
+    }
+    pad_host_play_script(&g_script);
   }
   disc_set_root(g_opt.disc.c_str());
   if (!g_opt.headless) {

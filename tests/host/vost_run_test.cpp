@@ -59,7 +59,7 @@ TEST(Vost, BadOptionsAndAMissingDiscEndAtOnceWithOneLine) {
       {"--shot 3 --headless", 2, "vost: --shot needs N:FILE.png, not '3'\n"},
       {"--headless --disc /nonexistent/vost", 1, "vost: disc folder not found: /nonexistent/vost\n"},
       {"--headless --input /nonexistent/pad.txt --disc " + disc(), 1,
-       "vost: input script cannot be read: /nonexistent/pad.txt\n"},
+       "vost: pad script /nonexistent/pad.txt: cannot be read\n"},
   };
   for (const auto& c : cases) {
     RunResult r = run(c.args + " 2>&1");
@@ -104,6 +104,28 @@ TEST(Vost, ShotWritesTheDisplayedFrameAsPng) {
   EXPECT_NE(bad.out.find("vost: cannot write /nonexistent/dir/x.png"), std::string::npos);
   RunResult late = run("--headless --frames 3 --shot 9:" + out + " --disc " + disc() + " 2>&1");
   EXPECT_NE(late.out.find("vost: frame 9 was never reached"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Vost, APadScriptReplaysTheSameWayTwiceAndAFaultNamesItsLine) {
+  auto dir = std::filesystem::temp_directory_path();
+  std::string good = (dir / "vost-good.pad").string(), bad = (dir / "vost-bad.pad").string();
+  FILE* f = std::fopen(good.c_str(), "w");
+  std::fputs("0 -\n70 START\n72 -\n90 CIRCLE lx=255\n95 -\n200 CROSS\n202 -\n", f);
+  std::fclose(f);
+  f = std::fopen(bad.c_str(), "w");
+  std::fputs("0 -\n10 CIRCLE\n12 JUMP\n", f);
+  std::fclose(f);
+  RunResult a = run("--headless --frames 300 --input " + good + " --disc " + disc());
+  RunResult b = run("--headless --frames 300 --input " + good + " --disc " + disc());
+  EXPECT_EQ(a.code, 0);
+  EXPECT_EQ(a.out, b.out);
+  RunResult e = run("--headless --frames 300 --input " + bad + " --disc " + disc() + " 2>&1");
+  EXPECT_EQ(e.code, 1);
+  EXPECT_EQ(e.out.rfind("vost: pad script " + bad + ":3: ", 0), 0u) << e.out;
 }
 
 }  // namespace
