@@ -2,6 +2,7 @@
 #include "platform/vif/vif.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -316,7 +317,18 @@ void vif1_abort() {
 }
 
 void vif1_feed_words(const u32* words, u32 count) {
-  for (u32 i = 0; i < count; ++i) feed_word(words[i]);
+  u32 i = 0;
+  while (i < count) {
+    // Data of a collecting code goes in as one block.
+    if (g_v.need > 1 && !g_v.direct) {
+      u32 n = std::min(g_v.need - 1, count - i);
+      g_v.data.insert(g_v.data.end(), words + i, words + i + n);
+      g_v.need -= n;
+      i += n;
+      continue;
+    }
+    feed_word(words[i++]);
+  }
 }
 
 void vif1_feed_qw(const u32 qw[4], bool is_tag) {
