@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/rwcore.h"
+#include "platform/ee/memory.h"
 #include "rwwrite/rwwrite.h"
 
 inline void EngineUp() {

@@ -226,5 +226,12 @@ RpMeshHeader* _rpMeshRead(RwStream* stream, const void* owner, const RpMaterialL
     }
     used += numIndices;
   }
+  // The header's total is the sum of the meshes' counts; a header that says otherwise would make
+  // the stored size and the index area disagree.
+  if (used != totalIndices) {
+    rwErrorRecord(E_RW_READ);
+    RwFree(h);
+    return nullptr;
+  }
   return h;
 }

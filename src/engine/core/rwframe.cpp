@@ -417,9 +417,12 @@ RwFrameList* _rwFrameListStreamRead(RwStream* stream, RwFrameList* frameList) {
     }
   }
   auto failFrames = [&](RwInt32 made) {
-    // Frames made so far all hang under frame 0 or are roots of their own: destroy each root.
+    // Every frame made so far hangs under one of the roots among them: the roots are gathered
+    // first (destroying a hierarchy frees the frames below it), then each is destroyed.
+    RwInt32 roots = 0;
     for (RwInt32 i = 0; i < made; ++i)
-      if (frames[i]->root == frames[i]) RwFrameDestroyHierarchy(frames[i]);
+      if (frames[i]->root == frames[i]) frames[roots++] = frames[i];
+    for (RwInt32 i = 0; i < roots; ++i) RwFrameDestroyHierarchy(frames[i]);
     if (frames) RwFree(frames);
   };
   for (RwInt32 i = 0; i < count; ++i) {
