@@ -5,7 +5,25 @@
 #include "state/h_gmseq.h"
 #include "state/vost_dat.h"
 
-void k_fogSetStage(u16, s32) {}
+namespace {
+s32 g_fog_stage[136] = {-1};
+bool g_fog_init = false;
+void fog_init() {
+  if (g_fog_init) return;
+  for (s32& s : g_fog_stage) s = -1;
+  g_fog_init = true;
+}
+}  // namespace
+
+void k_fogSetStage(u16 gmap, s32 kind) {
+  fog_init();
+  if (gmap < 136) g_fog_stage[gmap] = kind;
+}
+
+s32 k_fogGetStage(u16 gmap) {
+  fog_init();
+  return gmap < 136 ? g_fog_stage[gmap] : -1;
+}
 
 // The dungeon visit ends at once by its first kind of exit: back to the school (7), or, for the entry
 // at global map 1, after the player has reached global map 65 (the episode's end, 11). The player

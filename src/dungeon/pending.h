@@ -6,6 +6,8 @@ struct ProcessRecord;
 
 // Sets the fog of a dungeon stage: kind 0 when the player gains status 0x20, 1 when it is lost.
 void k_fogSetStage(u16 gmap, s32 kind);
+// The fog kind last set for a dungeon stage (-1 never set); the placeholder only keeps it.
+s32 k_fogGetStage(u16 gmap);
 
 // Starts a dungeon visit ("dungeon main proc"); it chooses the next game mode when it ends.
 ProcessRecord* k_createDungeonMain(ProcessRecord* parent, u16 gmap, s16 lmap, s16 x, s16 y, s16 dir);

@@ -77,10 +77,11 @@ ST_SLOT_FIELD(St_GetDir, St_SetDir, u16, dir)
 
 s32 St_GetMaxHp(u16 id) {
   if (id == 0) {
-    s32 v = s32(StBuff.CBuff[0].maxhp);
+    // Widened: the stored value is a full 32-bit word, and the bonuses must not overflow before the cap.
+    s64 v = StBuff.CBuff[0].maxhp;
     if (ChkEquipItemAddParam(31)) v += v * 10 / 100;
     if (ChkEquipItemAddParam(32)) v += v * 20 / 100;
-    return v >= 10000 ? 9999 : v;
+    return v >= 10000 ? 9999 : s32(v);
   }
   if (BattleStatusSlot* b = battle_slot(id)) return s32(b->maxhp);
   if (MapStatusSlot* m = map_slot(id)) return s32(m->maxhp);

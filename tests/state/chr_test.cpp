@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "dungeon/pending.h"
 #include "state/store_fixture.h"
 
 TEST_F(StoreTest, SlotAccessorsSplitAtThirteen) {
@@ -216,4 +217,33 @@ TEST_F(StoreTest, CallNameChoice) {
   EXPECT_EQ(St_GetCallPcName(ST_PC_ID, 0), nullptr);
   EXPECT_EQ(St_GetCallPcName(5, 0), nullptr);
   EXPECT_EQ(St_GetCallPcName(buddy, 3), nullptr);
+}
+
+TEST_F(StoreTest, FogFollowsStatus20OfThePlayerOnADungeonMap) {
+  St_SetGlobalMapId(0, 0);
+  St_SetBadStatus(0, 0x20);  // not on a dungeon map: no fog change anywhere
+  St_SetBadStatus(0, 0);
+  St_SetGlobalMapId(0, 77);
+  k_fogSetStage(77, 5);
+  St_SetBadStatusOverWrite(0, 0x20);
+  EXPECT_EQ(k_fogGetStage(77), 0);
+  St_SetBadStatusOverWrite(0, 0x10000);  // the lower status stays: no change
+  k_fogSetStage(77, 5);
+  St_SetBadStatusOverWrite(0, 0x40);
+  EXPECT_EQ(k_fogGetStage(77), 1);  // 0x20 replaced by 0x40
+  St_SetBadStatus(0, 0x20);
+  EXPECT_EQ(k_fogGetStage(77), 0);
+  for (int i = 0; i < 3; ++i) St_BadStatusLoop(0);
+  EXPECT_EQ(St_GetBadStatus(0), 0u);
+  EXPECT_EQ(k_fogGetStage(77), 1);
+  k_fogSetStage(77, 5);
+  St_SetBadStatusOverWrite(3, 0x20);  // other slots never switch the fog
+  EXPECT_EQ(k_fogGetStage(77), 5);
+}
+
+TEST_F(StoreTest, MaxHpOfAHugeStoredValueStaysCapped) {
+  equip(0, find_item(ITEM_KIND_ACCESSORY, 31));
+  equip(4, find_item(ITEM_KIND_ACCESSORY, 32));
+  St_SetMaxHp(0, 0x7FFFFFFF);
+  EXPECT_EQ(St_GetMaxHp(0), 9999);
 }
