@@ -399,4 +399,114 @@ TEST(GsGolden, MipMappedPerspectiveTriangles) {
   check("gs_mipmap");
 }
 
+TEST(GsGolden, TextureFunctionsAndTexa) {
+  standard_setup();
+  // A checker background so that alpha shows through the blend.
+  std::vector<u32> bg = checker(16, 8, 0x80FFFFFFu, 0x80000000u);
+  upload(GS_PSMCT32, 3000, 1, 0, 0, 16, 16, bg.data(), bg.size() * 4);
+  gs_write_reg(GS_TEX0_1, tex0(3000, 1, GS_PSMCT32, 4, 4, 1, 1));
+  gs_write_reg(GS_TEX1_1, 0);
+  gs_write_reg(GS_CLAMP_1, 0);
+  gs_write_reg(GS_PRIM, P_SPRITE | A_TME | A_FST);
+  gs_write_reg(GS_UV, uv(0, 0));
+  gs_write_reg(GS_XYZ2, xyz(0, 0));
+  gs_write_reg(GS_UV, uv(256, 192));
+  gs_write_reg(GS_XYZ2, xyz(256, 192));
+  // A 32 x 32 texture: hue across, alpha from 0 at the top to 0xF8 at the bottom.
+  std::vector<u32> t(32 * 32);
+  for (u32 y = 0; y < 32; ++y)
+    for (u32 x = 0; x < 32; ++x) t[y * 32 + x] = (x * 8) | (0xFF - x * 8) << 8 | 0x60u << 16 | (y * 8) << 24;
+  upload(GS_PSMCT32, 3100, 1, 0, 0, 32, 32, t.data(), t.size() * 4);
+  gs_write_reg(GS_ALPHA_1, alpha(0, 1, 0, 1));
+  for (u32 tcc = 0; tcc < 2; ++tcc)
+    for (u32 tfx = 0; tfx < 4; ++tfx) {
+      gs_write_reg(GS_TEX0_1, tex0(3100, 1, GS_PSMCT32, 5, 5, tcc, tfx));
+      gs_write_reg(GS_PRIM, P_SPRITE | A_TME | A_FST | A_ABE);
+      gs_write_reg(GS_RGBAQ, rgbaq(0x40, 0x80, 0xC0, 0x50));
+      f32 x = 8 + f32(tfx) * 62, y = 8 + f32(tcc) * 62;
+      gs_write_reg(GS_UV, uv(0, 0));
+      gs_write_reg(GS_XYZ2, xyz(x, y));
+      gs_write_reg(GS_UV, uv(32, 32));
+      gs_write_reg(GS_XYZ2, xyz(x + 56, y + 56));
+    }
+  // 24- and 16-bit textures take their alpha from TEXA: TA0 for 24-bit and for 16-bit texels with
+  // the top bit clear, TA1 with it set; AEM makes black transparent.
+  std::vector<u8> t24(16 * 16 * 3);
+  std::vector<u16> t16(16 * 16);
+  for (u32 i = 0; i < 256; ++i) {
+    u32 x = i % 16, y = i / 16;
+    bool black = ((x / 4) + (y / 4)) % 2 == 0;
+    t24[i * 3 + 0] = black ? 0 : u8(0xF0);
+    t24[i * 3 + 1] = black ? 0 : u8(x * 16);
+    t24[i * 3 + 2] = black ? 0 : u8(y * 16);
+    t16[i] = black ? 0 : u16((x * 2) | (31 - y * 2) << 5 | 0x10 << 10 | (x < 8 ? 0x8000 : 0));
+  }
+  upload(GS_PSMCT24, 3200, 1, 0, 0, 16, 16, t24.data(), t24.size());
+  upload(GS_PSMCT16, 3300, 1, 0, 0, 16, 16, t16.data(), t16.size() * 2);
+  const u64 texas[2] = {u64(0x80) | u64(0x20) << 32, u64(0x40) | u64(1) << 15 | u64(0x80) << 32};
+  for (u32 k = 0; k < 2; ++k) {
+    gs_write_reg(GS_TEXA, texas[k]);
+    for (u32 fmt = 0; fmt < 2; ++fmt) {
+      gs_write_reg(GS_TEX0_1, fmt ? tex0(3300, 1, GS_PSMCT16, 4, 4, 1, 1) : tex0(3200, 1, GS_PSMCT24, 4, 4, 1, 1));
+      gs_write_reg(GS_PRIM, P_SPRITE | A_TME | A_FST | A_ABE);
+      f32 x = 8 + f32(k * 2 + fmt) * 62, y = 136;
+      gs_write_reg(GS_UV, uv(0, 0));
+      gs_write_reg(GS_XYZ2, xyz(x, y));
+      gs_write_reg(GS_UV, uv(16, 16));
+      gs_write_reg(GS_XYZ2, xyz(x + 48, y + 48));
+    }
+  }
+  check("gs_texture_functions");
+}
+
+TEST(GsGolden, ClampModes) {
+  standard_setup();
+  std::vector<u32> t(16 * 16);
+  for (u32 y = 0; y < 16; ++y)
+    for (u32 x = 0; x < 16; ++x) t[y * 16 + x] = 0x80000000u | (x * 16 + 8) | (y * 16 + 8) << 8 | ((x ^ y) & 1 ? 0xC0u : 0x20u) << 16;
+  upload(GS_PSMCT32, 3000, 1, 0, 0, 16, 16, t.data(), t.size() * 4);
+  gs_write_reg(GS_TEX0_1, tex0(3000, 1, GS_PSMCT32, 4, 4, 1, 1));
+  gs_write_reg(GS_TEX1_1, 0);
+  // repeat; clamp; region clamp to 4..11 x 2..9; region repeat (mask 3, fix 8 in u; mask 7, fix 0 in v)
+  const u64 clamps[4] = {0, 1 | 1 << 2,
+                         2 | 2 << 2 | u64(4) << 4 | u64(11) << 14 | u64(2) << 24 | u64(9) << 34,
+                         3 | 3 << 2 | u64(3) << 4 | u64(8) << 14 | u64(7) << 24 | u64(0) << 34};
+  for (u32 m = 0; m < 4; ++m) {
+    gs_write_reg(GS_CLAMP_1, clamps[m]);
+    gs_write_reg(GS_PRIM, P_SPRITE | A_TME);
+    f32 x = 8 + f32(m % 2) * 124, y = 8 + f32(m / 2) * 92;
+    // S and T from -1 to 2: three texture widths over 120 pixels.
+    gs_write_reg(GS_RGBAQ, rgbaq(0x80, 0x80, 0x80, 0x80, 1.0f));
+    gs_write_reg(GS_ST, st(-1.0f, -1.0f));
+    gs_write_reg(GS_XYZ2, xyz(x, y));
+    gs_write_reg(GS_ST, st(2.0f, 2.0f));
+    gs_write_reg(GS_XYZ2, xyz(x + 120, y + 84));
+  }
+  check("gs_clamp_modes");
+}
+
+TEST(GsGolden, DisplayCircuitsMergeAndOffsets) {
+  standard_setup();
+  // One-line stripes, and a block of colour: the merge shows what each circuit reads.
+  gs_write_reg(GS_PRIM, P_SPRITE);
+  for (int y = 20; y < 100; ++y) rect(y & 1 ? 0xFF : 0, y & 1 ? 0xFF : 0, y & 1 ? 0xFF : 0, 0x80, 20, f32(y), 236, f32(y + 1));
+  rect(0xFF, 0x40, 0x00, 0x80, 40, 110, 216, 170);
+  rect(0x00, 0x40, 0xFF, 0x00, 60, 130, 196, 150);  // alpha 0 for the pixel-alpha merge
+  // The device's anti-flicker mode: circuit 2 reads one line lower, the two blended half and half.
+  gs_priv_write(GS_PMODE, 3 | 1 << 5 | 0x80 << 8);
+  gs_priv_write(GS_DISPFB1, u64(kW / 64) << 9);
+  gs_priv_write(GS_DISPFB2, u64(kW / 64) << 9 | u64(1) << 43);
+  gs_priv_write(GS_DISPLAY1, u64(3) << 23 | u64(kW * 4 - 1) << 32 | u64(kH - 1) << 44);
+  gs_priv_write(GS_DISPLAY2, u64(3) << 23 | u64(kW * 4 - 1) << 32 | u64(kH - 2) << 44);
+  check("gs_display_antiflicker");
+  // Circuit 1 reading from (32, 32) of the buffer, with its pixel alpha over the background
+  // colour; its display area starts 16 pixels right of circuit 2's (a 4x magnified 64-clock offset).
+  gs_priv_write(GS_PMODE, 3 | 1 << 7);
+  gs_priv_write(GS_BGCOLOR, 0x602010);
+  gs_priv_write(GS_DISPFB1, u64(kW / 64) << 9 | u64(32) << 32 | u64(32) << 43);
+  gs_priv_write(GS_DISPLAY1, u64(64) | u64(3) << 23 | u64((kW - 16) * 4 - 1) << 32 | u64(kH - 1) << 44);
+  gs_priv_write(GS_DISPLAY2, u64(3) << 23 | u64(kW * 4 - 1) << 32 | u64(kH - 1) << 44);
+  check("gs_display_offset_background");
+}
+
 }  // namespace

@@ -215,7 +215,7 @@ struct Setup {
 u64 prim_attr() { return (g.prmodecont & 1) ? g.prim : g.prmode; }
 
 // Texel coordinate bounds of the vertices, for decoding only what a primitive can reach.
-void tex_region(const Setup& s, const Vertex* v, int n, s32* u0, s32* v0, s32* u1, s32* v1) {
+void tex_region(const Setup& s, const Vertex* v, int n, bool sprite, s32* u0, s32* v0, s32* u1, s32* v1) {
   f32 umin = 1e30f, umax = -1e30f, vmin = 1e30f, vmax = -1e30f;
   bool whole = false;
   for (int i = 0; i < n; ++i) {
@@ -224,7 +224,7 @@ void tex_region(const Setup& s, const Vertex* v, int n, s32* u0, s32* v0, s32* u
       uu = f32(v[i].u) / 16.0f;
       vv = f32(v[i].v) / 16.0f;
     } else {
-      f32 q = (n == 2) ? v[1].q : v[i].q;
+      f32 q = sprite ? v[1].q : v[i].q;
       if (!(q > 0.0f) || !std::isfinite(q)) {
         whole = true;
         break;
@@ -277,7 +277,7 @@ void axis_range(u32 mode, s32 size, s32 mn, s32 mx, s32* a, s32* b) {
 
 u32 span_key(const Setup& s);
 
-bool make_setup(Setup& s, const Vertex* v, int n) {
+bool make_setup(Setup& s, const Vertex* v, int n, bool sprite = false) {
   u64 attr = prim_attr();
   const Context& c = g.ctx[bits(attr, 9, 1)];
   s.gouraud = bits(attr, 3, 1);
@@ -370,7 +370,7 @@ bool make_setup(Setup& s, const Vertex* v, int n) {
     s.lod_const = lcm || s.fst || (!mip && s.mmag == (s.mmin & 1));
     s.simple = s.lod_const && (!mip || s.lod <= 0.0f);
     s32 ru0, rv0, ru1, rv1;
-    tex_region(s, v, n, &ru0, &rv0, &ru1, &rv1);
+    tex_region(s, v, n, sprite, &ru0, &rv0, &ru1, &rv1);
     for (u32 l = 0; l <= s.mxl; ++l) {
       u32 tbp, tbw;
       if (l == 0) {
@@ -902,7 +902,7 @@ void draw_triangle(const Vertex& a, const Vertex& b, const Vertex& c) {
 void draw_sprite(const Vertex& a, const Vertex& b) {
   Vertex vv[2] = {a, b};
   Setup s;
-  if (!make_setup(s, vv, 2)) return;
+  if (!make_setup(s, vv, 2, true)) return;
   s.gouraud = false;
   s32 xa = a.x, xb = b.x, ya = a.y, yb = b.y;
   double ua[kAttrs], ub[kAttrs];
