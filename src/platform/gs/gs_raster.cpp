@@ -34,6 +34,7 @@ struct TexEntry {
   std::vector<u8> tile_ok;
   u32 tiles_x = 0;
   std::vector<u16> pages;
+  std::vector<u32> pal;  // indexed formats: the CLUT colours, decoded once
   u64 stamp = 0;
   u64 used = 0;
 };
@@ -41,6 +42,8 @@ struct TexEntry {
 std::vector<TexEntry> g_tex;
 u64 g_tex_clock = 0;
 constexpr size_t kMaxTex = 48;
+constexpr size_t kMaxTexTexels = size_t(16) << 20;  // 64 MB of decoded texels at most
+size_t g_tex_texels = 0;
 
 bool indexed(u32 psm) {
   return psm == GS_PSMT8 || psm == GS_PSMT8H || psm == GS_PSMT4 || psm == GS_PSMT4HL || psm == GS_PSMT4HH;
@@ -81,9 +84,10 @@ TexEntry* tex_lookup(u32 tbp, u32 tbw, u32 psm, u32 w, u32 h, u64 tex0) {
       break;
     }
   if (!hit) {
-    if (g_tex.size() >= kMaxTex) {
+    while (!g_tex.empty() && (g_tex.size() >= kMaxTex || g_tex_texels + size_t(w) * h > kMaxTexTexels)) {
       auto oldest = std::min_element(g_tex.begin(), g_tex.end(),
                                      [](const TexEntry& a, const TexEntry& b) { return a.used < b.used; });
+      g_tex_texels -= oldest->texels.size();
       g_tex.erase(oldest);
     }
     g_tex.emplace_back();
@@ -96,6 +100,12 @@ TexEntry* tex_lookup(u32 tbp, u32 tbw, u32 psm, u32 w, u32 h, u64 tex0) {
     hit->cl_key = cl_key;
     hit->texa = texa;
     hit->texels.assign(size_t(w) * h, 0);
+    g_tex_texels += hit->texels.size();
+    if (indexed(psm)) {
+      u32 n = (psm == GS_PSMT8 || psm == GS_PSMT8H) ? 256 : 16;
+      hit->pal.resize(n);
+      for (u32 i = 0; i < n; ++i) hit->pal[i] = decode_texel(psm, i, tex0, g.texa);
+    }
     hit->tiles_x = (w + kTile - 1) / kTile;
     hit->tile_ok.assign(size_t(hit->tiles_x) * ((h + kTile - 1) / kTile), 0);
     entry_pages(*hit);
@@ -116,10 +126,38 @@ TexEntry* tex_lookup(u32 tbp, u32 tbw, u32 psm, u32 w, u32 h, u64 tex0) {
 void tex_decode_tile(TexEntry& e, u32 tx, u32 ty, u64 tex0) {
   u32 x0 = tx * kTile, y0 = ty * kTile;
   u32 x1 = std::min(e.w, x0 + kTile), y1 = std::min(e.h, y0 + kTile);
+  const u32* m32 = reinterpret_cast<const u32*>(mem);
+  const u32 bp = e.tbp, bw = e.tbw;
+  const u32* pal = e.pal.data();
   for (u32 y = y0; y < y1; ++y) {
     u32* row = &e.texels[size_t(y) * e.w];
-    for (u32 x = x0; x < x1; ++x)
-      row[x] = decode_texel(e.psm, gs_read_pixel(mem, e.psm, e.tbp, e.tbw, x, y), tex0, g.texa);
+    switch (e.psm) {  // the common formats without a call per texel
+      case GS_PSMCT32:
+        for (u32 x = x0; x < x1; ++x) row[x] = m32[gs_addr_psmct32(bp, bw, x, y)];
+        break;
+      case GS_PSMT8:
+        for (u32 x = x0; x < x1; ++x) row[x] = pal[mem[gs_addr_psmt8(bp, bw, x, y)]];
+        break;
+      case GS_PSMT4:
+        for (u32 x = x0; x < x1; ++x) {
+          u32 a = gs_addr_psmt4(bp, bw, x, y);
+          row[x] = pal[(mem[a >> 1] >> ((a & 1) * 4)) & 15];
+        }
+        break;
+      case GS_PSMT8H:
+        for (u32 x = x0; x < x1; ++x) row[x] = pal[m32[gs_addr_psmct32(bp, bw, x, y)] >> 24];
+        break;
+      case GS_PSMT4HL:
+        for (u32 x = x0; x < x1; ++x) row[x] = pal[(m32[gs_addr_psmct32(bp, bw, x, y)] >> 24) & 15];
+        break;
+      case GS_PSMT4HH:
+        for (u32 x = x0; x < x1; ++x) row[x] = pal[m32[gs_addr_psmct32(bp, bw, x, y)] >> 28];
+        break;
+      default:
+        for (u32 x = x0; x < x1; ++x)
+          row[x] = decode_texel(e.psm, gs_read_pixel(mem, e.psm, bp, bw, x, y), tex0, g.texa);
+        break;
+    }
   }
   e.tile_ok[ty * e.tiles_x + tx] = 1;
 }
@@ -435,6 +473,7 @@ GS_INLINE u32 sample_level(const Level& L, s32 u, s32 v, bool linear, u32 l) {
 }
 
 GS_INLINE u32 sample(const Setup& s, s32 u, s32 v, f32 lod) {
+  lod = lod > -64.0f ? (lod < 64.0f ? lod : 64.0f) : (lod == lod ? -64.0f : 0.0f);  // Q of 0 or NaN
   if (lod <= 0.0f || s.mmin <= 1) {
     bool linear = lod <= 0.0f ? s.mmag : (s.mmin & 1);
     return sample_level(s.lv[0], u, v, linear, 0);
@@ -496,6 +535,10 @@ struct Attr {
   s64 us, vs;         // FST texel coordinates in 32.32 fixed point
 };
 
+// a + d * k with wrapping arithmetic.
+GS_INLINE s32 wmad(s32 a, s32 d, s32 k) { return s32(u32(a) + u32(d) * u32(k)); }
+GS_INLINE s64 wmad(s64 a, s64 d, s32 k) { return s64(u64(a) + u64(d) * u64(s64(k))); }
+
 GS_INLINE s32 clamp255(s32 v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 
 // Variants of the span loop, so the common paths carry no tests for what they do not use.
@@ -520,9 +563,9 @@ void span(const Setup& sp, s32 y, s32 x0, s32 x1, Attr a, const Attr& dp) {
   const bool FB16 = gs_psm_bits(s.fpsm) == 16;
   if (x0 < s.sx0) {
     s32 k = s.sx0 - x0;
-    a.r += d.r * k; a.g += d.g * k; a.b += d.b * k; a.a += d.a * k; a.f += d.f * k;
-    a.z += d.z * k; a.s += d.s * f32(k); a.t += d.t * f32(k); a.q += d.q * f32(k);
-    a.us += d.us * k; a.vs += d.vs * k;
+    a.r = wmad(a.r, d.r, k); a.g = wmad(a.g, d.g, k); a.b = wmad(a.b, d.b, k); a.a = wmad(a.a, d.a, k);
+    a.f = wmad(a.f, d.f, k); a.z = wmad(a.z, d.z, k); a.us = wmad(a.us, d.us, k); a.vs = wmad(a.vs, d.vs, k);
+    a.s += d.s * f32(k); a.t += d.t * f32(k); a.q += d.q * f32(k);
     x0 = s.sx0;
   }
   if (x1 > s.sx1 + 1) x1 = s.sx1 + 1;
@@ -547,7 +590,11 @@ void span(const Setup& sp, s32 y, s32 x0, s32 x1, Attr a, const Attr& dp) {
   // UV coordinates are linear on the screen: they step in 32.32 fixed point.
   s64 us = a.us, vs = a.vs;
   const s64 dus = d.us, dvs = d.vs;
-  for (s32 x = x0; x < x1; ++x, r += d.r, gg += d.g, b += d.b, al += d.a, f += d.f, zf += d.z, us += dus, vs += dvs) {
+  // Steps wrap instead of overflowing: only degenerate primitives (gradients of more than the whole
+  // range per pixel) can get there, and they stay harmless.
+  for (s32 x = x0; x < x1; ++x, r = wmad(r, d.r, 1), gg = wmad(gg, d.g, 1), b = wmad(b, d.b, 1),
+           al = wmad(al, d.a, 1), f = wmad(f, d.f, 1), zf = wmad(zf, d.z, 1), us = wmad(us, dus, 1),
+           vs = wmad(vs, dvs, 1)) {
     const s32 k = x - x0;
     u32 z = zf <= 0 ? 0u : zf >= zmaxf ? zmax : u32(zf >> 16);
     u32 zi = 0;
@@ -780,26 +827,28 @@ void attr_of(const Setup& s, const Vertex& v, double* out) {
 
 constexpr int kAttrs = 9;
 
+// Saturating conversion (NaN gives 0): attribute values and steps of degenerate primitives can be
+// anything.
+double sat(double v, double lim) { return v > -lim ? (v < lim ? v : lim) : (v == v ? -lim : 0.0); }
+
 // Texel units to 32.32 fixed point (rounded down for a value, to nearest for a step), pinned to a
 // range that cannot overflow.
 s64 fixed32(double v, bool value) {
-  double f = v * 4294967296.0;
-  f = f > -4.0e18 ? f : -4.0e18;
-  f = f < 4.0e18 ? f : 4.0e18;
+  double f = sat(v * 4294967296.0, 4.0e18);
   return s64(value ? std::floor(f) : std::nearbyint(f));
 }
 
 Attr make_attr(const double* v) {
   Attr a;
-  a.r = s32(std::floor(v[0] * 65536.0));
-  a.g = s32(std::floor(v[1] * 65536.0));
-  a.b = s32(std::floor(v[2] * 65536.0));
-  a.a = s32(std::floor(v[3] * 65536.0));
-  a.f = s32(std::floor(v[4] * 65536.0));
-  a.z = s64(std::floor(v[5] * 65536.0));
-  a.s = f32(v[6]);
-  a.t = f32(v[7]);
-  a.q = f32(v[8]);
+  a.r = s32(std::floor(sat(v[0] * 65536.0, 2.0e9)));
+  a.g = s32(std::floor(sat(v[1] * 65536.0, 2.0e9)));
+  a.b = s32(std::floor(sat(v[2] * 65536.0, 2.0e9)));
+  a.a = s32(std::floor(sat(v[3] * 65536.0, 2.0e9)));
+  a.f = s32(std::floor(sat(v[4] * 65536.0, 2.0e9)));
+  a.z = s64(std::floor(sat(v[5] * 65536.0, 9.0e18)));
+  a.s = f32(sat(v[6], 1e30));
+  a.t = f32(sat(v[7], 1e30));
+  a.q = f32(sat(v[8], 1e30));
   a.us = fixed32(v[6], true);
   a.vs = fixed32(v[7], true);
   return a;
@@ -807,15 +856,15 @@ Attr make_attr(const double* v) {
 
 Attr make_step(const double* v) {
   Attr a;
-  a.r = s32(v[0] * 65536.0);
-  a.g = s32(v[1] * 65536.0);
-  a.b = s32(v[2] * 65536.0);
-  a.a = s32(v[3] * 65536.0);
-  a.f = s32(v[4] * 65536.0);
-  a.z = s64(v[5] * 65536.0);
-  a.s = f32(v[6]);
-  a.t = f32(v[7]);
-  a.q = f32(v[8]);
+  a.r = s32(sat(v[0] * 65536.0, 2.0e9));
+  a.g = s32(sat(v[1] * 65536.0, 2.0e9));
+  a.b = s32(sat(v[2] * 65536.0, 2.0e9));
+  a.a = s32(sat(v[3] * 65536.0, 2.0e9));
+  a.f = s32(sat(v[4] * 65536.0, 2.0e9));
+  a.z = s64(sat(v[5] * 65536.0, 9.0e18));
+  a.s = f32(sat(v[6], 1e30));
+  a.t = f32(sat(v[7], 1e30));
+  a.q = f32(sat(v[8], 1e30));
   a.us = fixed32(v[6], false);
   a.vs = fixed32(v[7], false);
   return a;
@@ -825,6 +874,7 @@ Attr make_step(const double* v) {
 
 void raster_reset() {
   g_tex.clear();
+  g_tex_texels = 0;
   g_tex_clock = 0;
 }
 
@@ -885,8 +935,8 @@ void draw_triangle(const Vertex& a, const Vertex& b, const Vertex& c) {
       ln_ = sn; ld_ = sd; rn_ = ln; rd_ = ld;
     }
     // First pixel i with 16 i >= left x, first pixel past the span with 16 i >= right x.
-    s32 xs = s32(ceil_div(ln_, ld_ * 16)), xe = s32(ceil_div(rn_, rd_ * 16));
-    xe = std::min(xe, s.sx1 + 1);
+    s64 xs64 = ceil_div(ln_, ld_ * 16), xe64 = ceil_div(rn_, rd_ * 16);
+    s32 xs = s32(std::max<s64>(xs64, s.sx0)), xe = s32(std::min<s64>(xe64, s.sx1 + 1));
     if (xs >= xe) continue;
     double px = double(xs) - fx0, py = double(y) - fy0;
     double at[kAttrs];
