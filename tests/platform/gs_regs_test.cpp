@@ -107,4 +107,38 @@ TEST_F(GsRegs, VertexQueueRestartsOnPrimAndXyz3QueuesWithoutDrawing) {
   EXPECT_EQ(px(45, 45), 0x04030201u);
 }
 
+TEST_F(GsRegs, PrmodeGivesTheAttributesWhenPrmodecontSaysSo) {
+  gs_write_reg(GS_FRAME_1, frame(0, 1, GS_PSMCT32));
+  gs_write_reg(GS_FRAME_2, frame(0, 1, GS_PSMCT32, 0x00FFFFFFu));  // context 2 writes alpha only
+  for (u32 c = 0; c < 2; ++c) {
+    gs_write_reg(GS_SCISSOR_1 + c, scissor(0, 63, 0, 63));
+    gs_write_reg(GS_TEST_1 + c, test(0, 1, 0, 0, 0, 0, 1, 1));
+    gs_write_reg(GS_ZBUF_1 + c, zbuf(100, GS_PSMZ32, true));
+    gs_write_reg(GS_XYOFFSET_1 + c, u64(2048 * 16) | u64(2048 * 16) << 32);
+  }
+  auto px = [](u32 x, u32 y) {
+    std::vector<u8> v = download(GS_PSMCT32, 0, 1, x, y, 1, 1);
+    return u32(v[0]) | u32(v[1]) << 8 | u32(v[2]) << 16 | u32(v[3]) << 24;
+  };
+  // PRMODECONT 0: PRIM's own attribute bits are ignored, PRMODE's (context 2 here) apply.
+  gs_write_reg(GS_PRMODECONT, 0);
+  gs_write_reg(GS_PRMODE, A_CTXT);
+  gs_write_reg(GS_PRIM, P_SPRITE);
+  gs_write_reg(GS_RGBAQ, rgbaq(0x11, 0x22, 0x33, 0x44));
+  gs_write_reg(GS_XYZ2, xyz(0, 0));
+  gs_write_reg(GS_XYZ2, xyz(8, 8));
+  EXPECT_EQ(px(2, 2), 0x44000000u);
+  // PRMODECONT 1: PRIM's bits (context 1).
+  gs_write_reg(GS_PRMODECONT, 1);
+  gs_write_reg(GS_PRIM, P_SPRITE);
+  gs_write_reg(GS_XYZ2, xyz(16, 0));
+  gs_write_reg(GS_XYZ2, xyz(24, 8));
+  EXPECT_EQ(px(18, 2), 0x44332211u);
+  // With no read circuit enabled there is no picture.
+  GsPicture p;
+  gs_priv_write(GS_PMODE, 0);
+  EXPECT_FALSE(gs_display_picture(&p));
+  EXPECT_EQ(p.width, 0u);
+}
+
 }  // namespace

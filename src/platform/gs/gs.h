@@ -2,7 +2,9 @@
 // memory in the console's page/block/column layouts, transfers, a rasteriser and the display circuits.
 //
 // The GIF (src/platform/gif) turns GIF packets of all three paths into the calls below; the privileged
-// registers are mapped on the EE bus at 0x12000000.
+// registers are mapped on the EE bus at 0x12000000 (by gs_reset, which also hooks the vertical blank
+// that toggles CSR's FIELD bit). The storage formats and their address functions are in
+// platform/gs/gs_memory.h.
 #pragma once
 #include <vector>
 
@@ -60,7 +62,9 @@ void gs_priv_write(u32 addr, u64 value);
 u8* gs_local_memory();
 
 // The picture the display circuits give for the current register state (PMODE, DISPFB1/2, DISPLAY1/2,
-// BGCOLOR), as 8-bit RGBA rows, top to bottom.
+// BGCOLOR), as 8-bit RGBA rows, top to bottom, alpha 255: one picture pixel per DISPLAY magnification
+// step; an interlaced frame is shown whole (see gs_display.cpp). False, with an empty picture, when
+// neither read circuit is enabled.
 struct GsPicture {
   u32 width = 0;
   u32 height = 0;
