@@ -237,6 +237,27 @@ TEST_F(GameSeq, ContinueWithoutLoadingReturnsToTheTitle) {
   EXPECT_TRUE(log.size() == 1 && log[0].mode == GM_TITLE);
 }
 
+TEST_F(GameSeq, ALoadResumesAtTheSavedMode) {
+  H_GAME_CLEAR_FLG = 1;
+  while (work()->state != 3) frame();
+  H_SetParamGameSeq(seq, 1, 0);
+  while (work()->state != 21) frame();
+  EXPECT_EQ(H_GAME_CLEAR_FLG, 0u);
+  ASSERT_NE(work()->mode, nullptr);
+  EXPECT_STREQ(work()->mode->name, "H_MemcrdDraw");
+  H_EXEC_GAME_MODE = GM_MY_ROOM;  // what a successful load restores
+  ASSERT_TRUE(to_dispatch());
+  EXPECT_EQ(log.back().mode, GM_MY_ROOM);
+}
+
+TEST_F(GameSeq, ANewGameFromTheClearedTitleSetsFlag842) {
+  while (work()->state != 4) frame();
+  H_GAME_MIROTA_FLG = 1;  // set by the title's cleared-game variant
+  frame();
+  EXPECT_EQ(ChkGameFlag(842, "t", 0), 1);
+  EXPECT_EQ(H_EXEC_GAME_MODE, GM_INTRO);
+}
+
 TEST_F(GameSeq, AModeThatDoesNotStartIsPassedOver) {
   ASSERT_TRUE(to_dispatch());
   while (work()->state != 25) frame();
