@@ -293,3 +293,60 @@ TEST(GsClut, FourBitPalettesWithOffsetAndSixteenBitEntries) {
 }
 
 }  // namespace
+
+namespace {
+
+// Decoded textures are kept between primitives; they must follow every write to the texels and every
+// CLUT load, and a CLD of 0 keeps the CLUT buffer as it was.
+TEST(GsClut, TexturesFollowMemoryWritesAndClutLoads) {
+  gs_reset();
+  auto pal_of = [](u32 base) {
+    std::vector<u32> p(256);
+    for (u32 i = 0; i < 256; ++i) p[i] = 0x80000000u | (base + i * 0x10101u);
+    return p;
+  };
+  auto load_pal = [](const std::vector<u32>& p) {
+    std::vector<u32> sw(256);
+    for (u32 i = 0; i < 256; ++i) sw[(i & 0xE7) | ((i & 8) << 1) | ((i & 16) >> 1)] = p[i];
+    upload(GS_PSMCT32, 2000, 1, 0, 0, 16, 16, sw.data(), sw.size() * 4);
+  };
+  std::vector<u32> a = pal_of(0x000010), b = pal_of(0x300000);
+  load_pal(a);
+  std::vector<u32> got = draw_indices(GS_PSMT8, 0, 0, GS_PSMCT32);  // texel i = index i
+  EXPECT_EQ(got[37], a[37]);
+  load_pal(b);
+  got = draw_indices(GS_PSMT8, 0, 0, GS_PSMCT32);
+  EXPECT_EQ(got[37], b[37]);
+  load_pal(a);
+  got = draw_indices(GS_PSMT8, 0, 0, GS_PSMCT32);
+  EXPECT_EQ(got[37], a[37]);
+  // Samples texel 37 through the current CLUT buffer (CLD 0).
+  auto texel37 = []() {
+    gs_write_reg(GS_FRAME_1, frame(0, 1, GS_PSMCT32));
+    gs_write_reg(GS_TEX0_1, tex0(1024, 2, GS_PSMT8, 4, 4, 1, 1, 2000, GS_PSMCT32, 0, 0, 0));
+    gs_write_reg(GS_PRIM, P_SPRITE | A_TME | A_FST);
+    gs_write_reg(GS_UV, uv(0, 0));
+    gs_write_reg(GS_XYZ2, xyz(0, 0));
+    gs_write_reg(GS_UV, uv(16, 16));
+    gs_write_reg(GS_XYZ2, xyz(16, 16));
+    std::vector<u8> fb = download(GS_PSMCT32, 0, 1, 0, 0, 16, 16);
+    u32 px;
+    std::memcpy(&px, &fb[37 * 4], 4);
+    return px;
+  };
+  // CLD 0: palette memory changes, the CLUT buffer does not.
+  load_pal(b);
+  EXPECT_EQ(texel37(), a[37]);
+  // The texels change under the decoded copy: by a transfer, then by drawing into them.
+  std::vector<u8> idx(256, 5);
+  upload(GS_PSMT8, 1024, 2, 0, 0, 16, 16, idx.data(), idx.size());
+  EXPECT_EQ(texel37(), a[5]);
+  gs_write_reg(GS_FRAME_1, frame(1024 / 32, 1, GS_PSMCT32));  // the texture's page as a 32-bit frame
+  gs_write_reg(GS_PRIM, P_SPRITE);
+  gs_write_reg(GS_RGBAQ, rgbaq(9, 9, 9, 9));
+  gs_write_reg(GS_XYZ2, xyz(0, 0));
+  gs_write_reg(GS_XYZ2, xyz(64, 32));
+  EXPECT_EQ(texel37(), a[9]);
+}
+
+}  // namespace

@@ -28,7 +28,8 @@ constexpr u32 kTile = 32;
 
 struct TexEntry {
   u32 tbp = 0, tbw = 0, psm = 0, w = 0, h = 0;
-  u64 cl_key = 0;   // CLUT generation and CSA/CPSM, for indexed formats
+  u64 cl_key = 0;   // CLUT contents (hash) and CSA/CPSM, for indexed formats
+  std::vector<u16> clut;  // the CLUT buffer the texels were decoded with (indexed formats)
   u64 texa = 0;     // for the 16- and 24-bit formats
   std::vector<u32> texels;
   std::vector<u8> tile_ok;
@@ -66,11 +67,26 @@ void entry_pages(TexEntry& e) {
     }
 }
 
+// Programs reload the CLUT with every texture they bind; decoded texels are kept by the CLUT's
+// contents, so reloading the same colours does not decode the texture again.
+u64 g_clut_hash = 0, g_clut_hash_gen = 0;
+
+u64 clut_hash() {
+  if (g_clut_hash_gen != g.clut_gen) {
+    u64 h = 1469598103934665603ull;
+    for (u16 c : g.clut) h = (h ^ c) * 1099511628211ull;
+    g_clut_hash = h;
+    g_clut_hash_gen = g.clut_gen;
+  }
+  return g_clut_hash;
+}
+
 TexEntry* tex_lookup(u32 tbp, u32 tbw, u32 psm, u32 w, u32 h, u64 tex0) {
   u64 cl_key = 0, texa = 0;
-  if (indexed(psm)) {
+  bool ind = indexed(psm);
+  if (ind) {
     u32 cpsm = bits(tex0, 51, 4);
-    cl_key = (g.clut_gen << 16) | (u64(cpsm) << 8) | bits(tex0, 56, 5);
+    cl_key = (clut_hash() << 16) ^ ((u64(cpsm) << 8) | bits(tex0, 56, 5));
     if (cpsm != GS_PSMCT32) texa = g.texa & 0xFF000080FFull;
   } else if (psm != GS_PSMCT32 && psm != GS_PSMZ32) {
     texa = g.texa & 0xFF000080FFull;
@@ -79,7 +95,7 @@ TexEntry* tex_lookup(u32 tbp, u32 tbw, u32 psm, u32 w, u32 h, u64 tex0) {
   TexEntry* hit = nullptr;
   for (auto& e : g_tex)
     if (e.tbp == tbp && e.tbw == tbw && e.psm == psm && e.w == w && e.h == h && e.cl_key == cl_key &&
-        e.texa == texa) {
+        e.texa == texa && (!ind || std::memcmp(e.clut.data(), g.clut, sizeof g.clut) == 0)) {
       hit = &e;
       break;
     }
@@ -101,7 +117,8 @@ TexEntry* tex_lookup(u32 tbp, u32 tbw, u32 psm, u32 w, u32 h, u64 tex0) {
     hit->texa = texa;
     hit->texels.assign(size_t(w) * h, 0);
     g_tex_texels += hit->texels.size();
-    if (indexed(psm)) {
+    if (ind) {
+      hit->clut.assign(g.clut, g.clut + 512);
       u32 n = (psm == GS_PSMT8 || psm == GS_PSMT8H) ? 256 : 16;
       hit->pal.resize(n);
       for (u32 i = 0; i < n; ++i) hit->pal[i] = decode_texel(psm, i, tex0, g.texa);
