@@ -55,7 +55,8 @@ std::string upper(std::string s) {
 
 // The volume directory of a volume path, in the volume's notation ("\\3D\\ETC\\").
 std::string volume_dir(const std::string& vpath) {
-  std::string d = "\\" + upper(vpath);
+  std::string d(1, '\\');
+  d.append(upper(vpath));
   for (char& c : d)
     if (c == '/') c = '\\';
   return d.substr(0, d.rfind('\\') + 1);

@@ -67,13 +67,14 @@ s32 rofs_mount(const char* volname, const char* image) {
   if (!volname || !*volname) return ROFS_ERR_PARAM;
   // The volume stands for whatever folder is in the drive when a file is opened: mounting never
   // waits for a disc, so start-up without one cannot hang on a retry loop.
-  if (Volume* v = find(volname)) {
-    v->image = image ? image : "";
-    v->dir = "\\";
-    return ROFS_ERR_OK;
+  Volume* v = find(volname);
+  if (!v) {
+    if (g_vols.size() >= g_max_vols) return ROFS_ERR_FULL;
+    v = &g_vols.emplace_back();
+    v->name = volname;
   }
-  if (g_vols.size() >= g_max_vols) return ROFS_ERR_FULL;
-  g_vols.push_back(Volume{volname, image ? image : "", "\\"});
+  v->image.assign(image ? image : "");
+  v->dir.assign(1, '\\');
   return ROFS_ERR_OK;
 }
 
