@@ -6,6 +6,23 @@
 
 #include "engine/core/rwcore.h"
 
+// A stand-in device for the dictionary chunk: id 6, native textures of an 8-byte name.
+inline RwBool rwFuzzSystem(RwInt32 request, void* out, void*, RwInt32) {
+  if (request != 22) return FALSE;
+  *static_cast<RwUInt16*>(out) = 6;
+  return TRUE;
+}
+inline RwBool rwFuzzNativeRead(void* stream, void* textureOut, RwInt32 length) {
+  char name[8];
+  if (length < 8 || RwStreamRead(static_cast<RwStream*>(stream), name, 8) != 8) return FALSE;
+  name[7] = 0;
+  RwTexture* t = RwTextureCreate(nullptr);
+  if (!t) return FALSE;
+  RwTextureSetName(t, name);
+  *static_cast<RwTexture**>(textureOut) = t;
+  return TRUE;
+}
+
 inline void rwFuzzEngineUp() {
   static bool up = false;
   if (up) return;
@@ -19,6 +36,8 @@ inline void rwFuzzEngineUp() {
   static int params;
   RwEngineOpen(&params);
   RwEngineStart();
+  RWSRCGLOBAL(dOpenDevice).fpSystem = rwFuzzSystem;
+  RWSRCGLOBAL(stdFunc)[26] = rwFuzzNativeRead;
   RwTexture* t = RwTextureCreate(nullptr);
   RwTextureSetName(t, "tex");
   RwTexDictionaryAddTexture(RwTexDictionaryGetCurrent(), t);

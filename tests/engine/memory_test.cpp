@@ -114,3 +114,17 @@ TEST_F(MemoryTest, ObjectsComeFromTheEnginePair) {
   EXPECT_EQ(RwFreeListFree(fl, a), fl);
   RwFreeListDestroy(fl);
 }
+
+TEST_F(MemoryTest, TheDevicesMemoryFunctionsUseTheRamWindow) {
+  RwMemoryFunctions& mf = RWSRCGLOBAL(memoryFuncs);
+  void* p = mf.rwmalloc(100, 0x30000);
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(ee_in_ram(u32(reinterpret_cast<uintptr_t>(p)), 100));
+  p = mf.rwrealloc(p, 5000, 0x30000);
+  ASSERT_NE(p, nullptr);
+  mf.rwfree(p);
+  auto* z = static_cast<uint8_t*>(mf.rwcalloc(10, 10, 0x30000));
+  ASSERT_NE(z, nullptr);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(z[i], 0);
+  mf.rwfree(z);
+}

@@ -1,7 +1,6 @@
 // Free lists, growable lists and the memory module.
 #include "engine/core/rwmemory.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "core/memory.h"
@@ -272,10 +271,16 @@ void* _rwSListGetEnd(RwSList* l) { return l->entries + size_t(l->entrySize) * l-
 
 // ---------------------------------------------------------------- memory module
 
-void* HMalloc(size_t size, RwUInt32) { return std::malloc(size); }
-void* HRealloc(void* mem, size_t n, RwUInt32) { return std::realloc(mem, n); }
-void* HCalloc(size_t n, size_t s, RwUInt32) { return std::calloc(n, s); }
-void HFree(void* mem) { std::free(mem); }
+// The default memory functions handed to the device: on this machine they are the tracked
+// allocator too, so that what the device allocates lies in the RAM window its DMA addresses.
+void* HMalloc(size_t size, RwUInt32 hint) { return size > 0xFFFFFF00u ? nullptr : RwMalloc(size, hint); }
+void* HRealloc(void* mem, size_t n, RwUInt32 hint) { return n > 0xFFFFFF00u ? nullptr : RwRealloc(mem, n, hint); }
+void* HCalloc(size_t n, size_t s, RwUInt32 hint) {
+  return (n > 0xFFFFFF00u || s > 0xFFFFFF00u) ? nullptr : RwCalloc(n, s, hint);
+}
+void HFree(void* mem) {
+  if (mem) RwFree(mem);
+}
 
 RwBool _rwMemoryOpen(const RwMemoryFunctions* mf) {
   memoryModuleOpen = TRUE;
