@@ -355,3 +355,27 @@ s32 H_CDvdExist(const char* file, s32 where) {
   if (where == 1) return H_FindFileList(file) >= 0 ? 1 : 0;
   return (H_CDveExistSub(file) || H_FindFileList(file) >= 0) ? 1 : 0;
 }
+
+// ---- streams started by path ----
+
+s32 H_CDvdStreamName(const char* file, char* canon, char* name, char* dir) {
+  H_ConvCDvdFileName(canon, file ? file : "");
+  H_ConvCDvdFileName2(canon, name, dir);
+  return H_SetDirCDvd(dir);
+}
+
+void H_ADXT_StartFname(ADXT adxt, const char* file) {
+  // The stream goes on reading its name after the start: the forms live in static buffers.
+  static char filename[CDVD_PATH_MAX], f_name[CDVD_PATH_MAX], f_path[CDVD_PATH_MAX];
+  H_CDvdStreamName(file, filename, f_name, f_path);
+  ADXT_StartFname(adxt, f_name);
+}
+
+void _H_mwPlyStartFname(MWPLY ply, const char* file, s32 loop) {
+  static char filename[CDVD_PATH_MAX], f_name[CDVD_PATH_MAX], f_path[CDVD_PATH_MAX];
+  H_CDvdStreamName(file, filename, f_name, f_path);
+  if (loop == 0)
+    mwPlyStartFname(ply, f_name);
+  else
+    mwPlyStartFnameLp(ply, f_name);
+}

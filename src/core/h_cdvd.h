@@ -8,6 +8,7 @@
 #include <cstddef>
 
 #include "platform/disc/adxf.h"
+#include "platform/pending.h"
 #include "platform/types.h"
 
 constexpr u32 CDVD_PATH_MAX = 256;
@@ -53,6 +54,15 @@ void H_ReadEndWaitCDvd(CDvdReadReq* req);
 s32 H_CDVD_END_CHK();
 s32 H_CDvdExist(const char* path, s32 where);
 s32 H_CDveExistSub(const char* path);
+
+// ---- streams started by path ----
+// Resolves a path to its file-name form in `name` and its directory form in `dir`, and makes the
+// directory current. Returns the directory's table index, or -1 (the current directory is then left
+// as it was, and the start finds no file).
+s32 H_CDvdStreamName(const char* path, char* canon, char* name, char* dir);
+// Starts an ADX stream, or a movie player (looping unless loop is 0), on a file given by path.
+void H_ADXT_StartFname(ADXT adxt, const char* path);
+void _H_mwPlyStartFname(MWPLY ply, const char* path, s32 loop);
 
 // ---- path forms ----
 // "VOL:\" + path with '/' as '\' and a-z as A-Z. Returns false when it would not fit (the result is

@@ -277,6 +277,25 @@ TEST_F(CdvdQueue, ExistenceOnDiscAndInMemory) {
   EXPECT_EQ(H_CDvdExist("adv/b.mtx", 2), 0);
 }
 
+TEST_F(CdvdQueue, StreamStartsResolveTheirPath) {
+  disc.put("SOUND/ADX/BGM/M68.ADX", "music");
+  char canon[CDVD_PATH_MAX], name[CDVD_PATH_MAX], dir[CDVD_PATH_MAX];
+  EXPECT_EQ(H_CDvdStreamName("sound\\adx\\bgm\\M68.adx", canon, name, dir), 51);
+  EXPECT_STREQ(name, "VOL:M68.ADX");
+  EXPECT_STREQ(dir, "VOL:\\SOUND\\ADX\\BGM\\");
+  EXPECT_STREQ(rofs_current_dir("VOL"), "\\SOUND\\ADX\\BGM\\");
+  // The file layer finds the file by the name form in the directory made current.
+  ADXF f = ADXF_Open(name, nullptr);
+  EXPECT_NE(f, nullptr);
+  ADXF_Close(f);
+  EXPECT_EQ(H_CDvdStreamName("sound/adx/se6/00001.adx", canon, name, dir), -1);
+  EXPECT_STREQ(rofs_current_dir("VOL"), "\\SOUND\\ADX\\BGM\\");
+  H_ADXT_StartFname(nullptr, "movie/../sound/adx/se1/00001.adx");
+  EXPECT_STREQ(rofs_current_dir("VOL"), "\\SOUND\\ADX\\SE1\\");
+  _H_mwPlyStartFname(nullptr, "adv/op.sfd", 1);
+  EXPECT_STREQ(rofs_current_dir("VOL"), "\\ADV\\");
+}
+
 TEST_F(CdvdQueue, OverlongPathCompletesEmpty) {
   CDvdReadReq* r = H_ReqCDvdRead(("adv/" + std::string(250, 'a')).c_str(), 0);
   ASSERT_NE(r, nullptr);
