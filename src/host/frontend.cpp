@@ -30,7 +30,9 @@ HostOptions g_opt;
 PadScript g_script;
 size_t g_vibrations_shown = 0;
 bool g_window = false;
+#ifdef VOST_WINDOW
 std::chrono::steady_clock::time_point g_next;
+#endif
 int g_exit_code = 0;
 constexpr int kWidth = 512, kHeight = 448;
 
