@@ -1,5 +1,5 @@
 // Chunk walking and search over arbitrary bytes: headers, nested containers, the chunk search,
-// string chunks, extension chunks and matrix chunks.
+// string chunks, extension chunks, matrix chunks and camera chunks.
 #include "rw_fuzz_common.h"
 
 static void walk(RwStream* s, RwUInt32 length, int depth) {
@@ -49,6 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RwFrameDestroy(fr);
     RwFuzzStream g(data + 1, size - 1);
     _rwPluginRegistrySkipDataChunks(&frameTKList, g.s);
+  }
+  {
+    RwFuzzStream f(data + 1, size - 1);
+    if (RwCamera* c = RwCameraStreamRead(f.s)) RwCameraDestroy(c);
   }
   rwFuzzClearError();
   return 0;

@@ -17,7 +17,10 @@ struct RwCamera {
   RwRaster* zRaster;
   f32 farClip, nearClip, fogDistance;
   RwV2d viewWindow;
+  RwV2d viewOffset;
+  s32 projection;
 };
+static_assert(sizeof(RwCamera) <= rwCAMERABASESIZE, "the camera registry's base size holds the record");
 struct RpWorld {
   RwBBox box;
   RpWorldSectorCallBackRender render;
@@ -48,11 +51,44 @@ s32 RwRenderStateGet(s32, void* value) {
 }
 
 
-RwCamera* RwCameraCreate() { return make<RwCamera>(); }
+// Cameras carry the camera registry's plugin data behind the record.
+RwCamera* RwCameraCreate() {
+  auto* c = static_cast<RwCamera*>(custom_calloc(1, u32(cameraTKList.sizeOfStruct), 0x30005, "pending", __LINE__));
+  if (!c) return nullptr;
+  c->projection = 1;
+  if (!_rwPluginRegistryInitObject(&cameraTKList, c)) {
+    custom_free(c);
+    return nullptr;
+  }
+  return c;
+}
 s32 RwCameraDestroy(RwCamera* camera) {
+  _rwPluginRegistryDeInitObject(&cameraTKList, camera);
   custom_free(camera);
   return 1;
 }
+RwCamera* RwCameraSetViewOffset(RwCamera* c, const RwV2d* offset) {
+  c->viewOffset = *offset;
+  return c;
+}
+RwCamera* RwCameraSetProjection(RwCamera* c, s32 projection) {
+  if (projection != 1 && projection != 2) {
+    rwErrorRecord(E_RW_BADPARAM);
+    return nullptr;
+  }
+  c->projection = projection;
+  return c;
+}
+RwCamera* _rwCameraSetFogDistanceDirect(RwCamera* c, f32 distance) {
+  c->fogDistance = distance;
+  return c;
+}
+const RwV2d* RwCameraGetViewWindow(const RwCamera* c) { return &c->viewWindow; }
+const RwV2d* RwCameraGetViewOffset(const RwCamera* c) { return &c->viewOffset; }
+f32 RwCameraGetNearClipPlane(const RwCamera* c) { return c->nearClip; }
+f32 RwCameraGetFarClipPlane(const RwCamera* c) { return c->farClip; }
+f32 RwCameraGetFogDistance(const RwCamera* c) { return c->fogDistance; }
+s32 RwCameraGetProjection(const RwCamera* c) { return c->projection; }
 RwCamera* RwCameraSetFrame(RwCamera* c, RwFrame* f) {
   c->frame = f;
   return c;

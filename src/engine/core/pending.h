@@ -83,6 +83,15 @@ RwCamera* RwCameraClear(RwCamera* camera, RwRGBA* colour, s32 clearMode);
 RwCamera* RwCameraBeginUpdate(RwCamera* camera);
 RwCamera* RwCameraEndUpdate(RwCamera* camera);
 RwCamera* RwCameraShowRaster(RwCamera* camera, void* dev, u32 flags);
+RwCamera* RwCameraSetViewOffset(RwCamera* camera, const RwV2d* offset);
+RwCamera* RwCameraSetProjection(RwCamera* camera, s32 projection);  // 1 perspective, 2 parallel
+RwCamera* _rwCameraSetFogDistanceDirect(RwCamera* camera, f32 distance);
+const RwV2d* RwCameraGetViewWindow(const RwCamera* camera);
+const RwV2d* RwCameraGetViewOffset(const RwCamera* camera);
+f32 RwCameraGetNearClipPlane(const RwCamera* camera);
+f32 RwCameraGetFarClipPlane(const RwCamera* camera);
+f32 RwCameraGetFogDistance(const RwCamera* camera);
+s32 RwCameraGetProjection(const RwCamera* camera);
 
 // ---- rasters ----
 struct RwRaster {

@@ -1,6 +1,7 @@
 // The engine core in one include.
 #pragma once
 #include "engine/core/pending.h"
+#include "engine/core/rwcamstream.h"
 #include "engine/core/rplight.h"
 #include "engine/core/rpmaterial.h"
 #include "engine/core/rpmesh.h"
