@@ -177,7 +177,8 @@ TEST(GsLayout, TransfersRoundTripInEveryFormat) {
                   GS_PSMT4HH, GS_PSMZ32, GS_PSMZ24, GS_PSMZ16, GS_PSMZ16S}) {
     gs_reset();
     // An odd position and size so rows cross block and page edges.
-    const u32 x = 37, y = 21, w = 72, h = 45, bw = 4;
+    const u32 x = 37, y = 21, h = 45, bw = 4;
+    const u32 w = gs_psm_bits(psm) >= 8 ? 71 : 72;  // odd widths put a row's end inside a 64-bit word
     size_t bytes = size_t(w) * h * gs_psm_bits(psm) / 8;
     std::vector<u8> img(bytes);
     std::mt19937 rng(psm);

@@ -190,12 +190,22 @@ void start_transfer(u32 dir) {
     u32 dx = bits(g.trxpos, 32, 11), dy = bits(g.trxpos, 48, 11);
     u32 dirb = bits(g.trxpos, 59, 2);
     bool up = dirb & 1, left = dirb & 2;
+    u32* m32 = reinterpret_cast<u32*>(mem);
+    const bool fast32 = spsm == GS_PSMCT32 && dpsm == GS_PSMCT32;  // the frame-buffer copies
     for (u32 j = 0; j < h; ++j) {
       u32 yy = up ? h - 1 - j : j;
+      u32 ys = (sy + yy) & 2047, yd = (dy + yy) & 2047;
+      if (fast32) {
+        for (u32 i = 0; i < w; ++i) {
+          u32 xx = left ? w - 1 - i : i;
+          m32[gs_addr_psmct32(dbp, dbw, (dx + xx) & 2047, yd)] = m32[gs_addr_psmct32(sbp, sbw, (sx + xx) & 2047, ys)];
+        }
+        continue;
+      }
       for (u32 i = 0; i < w; ++i) {
         u32 xx = left ? w - 1 - i : i;
-        u32 v = gs_read_pixel(mem, spsm, sbp, sbw, (sx + xx) & 2047, (sy + yy) & 2047);
-        gs_write_pixel(mem, dpsm, dbp, dbw, (dx + xx) & 2047, (dy + yy) & 2047, v);
+        u32 v = gs_read_pixel(mem, spsm, sbp, sbw, (sx + xx) & 2047, ys);
+        gs_write_pixel(mem, dpsm, dbp, dbw, (dx + xx) & 2047, yd, v);
       }
     }
     mark_rect(dpsm, dbp, dbw, s32(dx), s32(dy), s32(dx + w), s32(dy + h));
@@ -422,6 +432,15 @@ void gs_write_image(const u64* data, u32 count) {
   for (u32 n = 0; n < count && t.active; ++n) {
     u64 d = data[n];
     if (bpp == 32 && t.npend == 0) {
+      if (t.psm == GS_PSMCT32 && t.x + 1 < t.w) {  // two pixels of one row: no per-pixel dispatch
+        u32* m32 = reinterpret_cast<u32*>(mem);
+        u32 yy = (t.y0 + t.y) & 2047;
+        m32[gs_addr_psmct32(t.bp, t.bw, (t.x0 + t.x) & 2047, yy)] = u32(d);
+        m32[gs_addr_psmct32(t.bp, t.bw, (t.x0 + t.x + 1) & 2047, yy)] = u32(d >> 32);
+        t.x += 1;
+        transfer_advance(t);
+        continue;
+      }
       upload_pixel(t, u32(d));
       if (t.active) upload_pixel(t, u32(d >> 32));
       continue;
