@@ -14,6 +14,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/gs/gs_internal.h"
 
 namespace gsi {
@@ -486,7 +490,20 @@ GS_INLINE u32 sample_level(const Level& L, s32 u, s32 v, bool linear, u32 l) {
   u32 x0 = u32(wrap(L.wu, iu)), x1 = u32(wrap(L.wu, iu + 1));
   const u32* r0 = L.tex + u32(wrap(L.wv, iv)) * L.w;
   const u32* r1 = L.tex + u32(wrap(L.wv, iv + 1)) * L.w;
+#if defined(__SSE2__)
+  // The same arithmetic as lerp_rgba, both rows at once in 16-bit lanes (no lane can overflow:
+  // a (256 - w) + b w <= 255 x 256).
+  const __m128i z = _mm_setzero_si128();
+  __m128i left = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(s32(r0[x0])), _mm_cvtsi32_si128(s32(r1[x0]))), z);
+  __m128i right = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(s32(r0[x1])), _mm_cvtsi32_si128(s32(r1[x1]))), z);
+  __m128i h = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(left, _mm_set1_epi16(s16(256 - fu))),
+                                           _mm_mullo_epi16(right, _mm_set1_epi16(s16(fu)))), 8);
+  __m128i vv = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(h, _mm_set1_epi16(s16(256 - fv))),
+                                           _mm_mullo_epi16(_mm_srli_si128(h, 8), _mm_set1_epi16(s16(fv)))), 8);
+  return u32(_mm_cvtsi128_si32(_mm_packus_epi16(vv, z)));
+#else
   return lerp_rgba(lerp_rgba(r0[x0], r0[x1], fu), lerp_rgba(r1[x0], r1[x1], fu), fv);
+#endif
 }
 
 GS_INLINE u32 sample(const Setup& s, s32 u, s32 v, f32 lod) {
