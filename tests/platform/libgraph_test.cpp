@@ -118,17 +118,16 @@ TEST_F(GfxTest, DmaSendAndSendNOnChannelHandles) {
 
 u32 e2e_sprites(Vu1Run& run) {
   u32 n = run.itop, out = 0x380;
-  u32 tag[4] = {n | 0x8000u, (3u << 28) | 1u << 14 | 6u << 15, 0x551, 0};
-  std::memcpy(vu1_qw(out), tag, 16);
+  vu1_store_giftag(out, n, true, true, 6, 0, 3, 0x551);
   for (u32 i = 0; i < n; ++i) {
     u32 in[8];
-    std::memcpy(in, vu1_qw(run.top + i * 2), 16);
-    std::memcpy(in + 4, vu1_qw(run.top + i * 2 + 1), 16);
+    vu1_load(run.top + i * 2, in);
+    vu1_load(run.top + i * 2 + 1, in + 4);
     u32 xy0[4] = {(2048 + in[0] - 32) << 4, (2048 + in[1] - 32) << 4, 0, 0};
     u32 xy1[4] = {(2048 + in[2] - 32) << 4, (2048 + in[3] - 32) << 4, 0, 0};
-    std::memcpy(vu1_qw(out + 1 + i * 3), in + 4, 16);
-    std::memcpy(vu1_qw(out + 2 + i * 3), xy0, 16);
-    std::memcpy(vu1_qw(out + 3 + i * 3), xy1, 16);
+    vu1_store(out + 1 + i * 3, in + 4);
+    vu1_store(out + 2 + i * 3, xy0);
+    vu1_store(out + 3 + i * 3, xy1);
   }
   vu1_xgkick(out);
   return 0;

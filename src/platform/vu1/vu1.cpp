@@ -114,6 +114,18 @@ u8* vu1_data_mem() { return g_data; }
 u8* vu1_micro_mem() { return g_micro; }
 u8* vu1_qw(u32 qaddr) { return g_data + (qaddr & 0x3FF) * 16; }
 
+void vu1_load(u32 qaddr, u32 out[4]) { std::memcpy(out, vu1_qw(qaddr), 16); }
+void vu1_store(u32 qaddr, const u32 in[4]) { std::memcpy(vu1_qw(qaddr), in, 16); }
+void vu1_loadf(u32 qaddr, f32 out[4]) { std::memcpy(out, vu1_qw(qaddr), 16); }
+void vu1_storef(u32 qaddr, const f32 in[4]) { std::memcpy(vu1_qw(qaddr), in, 16); }
+
+void vu1_store_giftag(u32 qaddr, u32 nloop, bool eop, bool pre, u32 prim, u32 flg, u32 nreg, u64 regs) {
+  u64 lo = u64(nloop & 0x7FFF) | u64(eop ? 1 : 0) << 15 | u64(pre ? 1 : 0) << 46 | u64(prim & 0x7FF) << 47 |
+           u64(flg & 3) << 58 | u64(nreg & 0xF) << 60;
+  u32 w[4] = {u32(lo), u32(lo >> 32), u32(regs), u32(regs >> 32)};
+  vu1_store(qaddr, w);
+}
+
 void vu1_set_top(u32 top, u32 itop) {
   g_top = top & 0x3FF;
   g_itop = itop & 0x3FF;

@@ -18,8 +18,9 @@
 //
 //   static u32 my_prog(Vu1Run& run) {
 //     u32 n = run.itop;                       // what VIF ITOP passed
-//     const u8* in = vu1_qw(run.top);         // the input batch (TOP, VIF double buffer)
-//     ... write a GIF packet into data memory (vu1_qw(addr) gives a quadword, wrapping) ...
+//     f32 v[4]; vu1_loadf(run.top, v);        // the input batch (TOP, VIF double buffer)
+//     vu1_store_giftag(out_addr, ...);        // ... build a GIF packet in data memory
+//     vu1_store(out_addr + 1, qw);            //     (vu1_qw(addr) gives a quadword, wrapping)
 //     vu1_xgkick(out_addr);                   // PATH1: the GIF packet at out_addr goes to the GS
 //     return 0;                               // entry offset for the next MSCNT
 //   }
@@ -60,6 +61,14 @@ u8* vu1_data_mem();
 u8* vu1_micro_mem();
 // Quadword `qaddr` of data memory (wrapping at 1024).
 u8* vu1_qw(u32 qaddr);
+// Quadword loads and stores for routines (addresses wrap at 1024 quadwords).
+void vu1_load(u32 qaddr, u32 out[4]);
+void vu1_store(u32 qaddr, const u32 in[4]);
+void vu1_loadf(u32 qaddr, f32 out[4]);
+void vu1_storef(u32 qaddr, const f32 in[4]);
+// A GIF tag at qaddr: nloop, eop, PRIM (written when `pre`), flag (0 PACKED, 1 REGLIST, 2 IMAGE),
+// nreg and the register descriptors (4 bits each, first register lowest).
+void vu1_store_giftag(u32 qaddr, u32 nloop, bool eop, bool pre, u32 prim, u32 flg, u32 nreg, u64 regs);
 // Starting and continuing (called by VIF1).
 void vu1_set_top(u32 top, u32 itop);
 void vu1_start(u32 instr_addr);
