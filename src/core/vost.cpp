@@ -15,6 +15,7 @@
 #include "core/vosttask.h"
 #include "engine/plugins/pending.h"
 #include "engine/ps2/pending.h"
+#include "engine/ps2/skydevice.h"
 #include "particles/pending.h"
 #include "platform/adx/adxm.h"
 #include "platform/disc/adxf.h"

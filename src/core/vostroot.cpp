@@ -113,15 +113,17 @@ void capture_frame() {
   RwRaster* raster = RwCameraGetRaster(CameraA);
   if (raster && cameraImage) {
     s32 w = RwRasterGetWidth(raster), h = RwRasterGetHeight(raster), d = RwRasterGetDepth(raster);
-    u8* own = RwRasterGetPixels(raster);
+    // The camera raster has no pixel memory of its own: a read lock fills the buffer put in its
+    // pixel field.
+    u8* own = raster->cpPixels;
     void* buf = custom_malloc(u32(w) * u32(h) * u32(d / 8), MEM_CATEGORY_GAME, "vostRoot", 870);
     if (buf) {
-      RwRasterSetPixels(raster, static_cast<u8*>(buf));
+      raster->cpPixels = static_cast<u8*>(buf);
       if (RwRasterLock(raster, 0, rwRASTERLOCKREAD)) {
         if (RwImageAllocatePixels(cameraImage)) RwImageSetFromRaster(cameraImage, raster);
         RwRasterUnlock(raster);
       }
-      RwRasterSetPixels(raster, own);
+      raster->cpPixels = own;
       custom_free(buf);
     }
   }

@@ -15,6 +15,7 @@
 #include "core/vost.h"
 #include "host/options.h"
 #include "host/png.h"
+#include "platform/dma/dma.h"
 #include "platform/gs/gs.h"
 #include "platform/kernel/kernel.h"
 #include "platform/disc/disc.h"
@@ -149,6 +150,7 @@ int vost_host_main(int argc, char** argv) {
 #endif
   }
   ee_kernel_init(1);
+  ee_gfx_init();
   ee_set_frame_hook(on_frame);
   try {
     vost_main();

@@ -7,6 +7,7 @@
 #include "core/vost.h"
 #include "core/vostroot.h"
 #include "core/vosttask.h"
+#include "platform/dma/dma.h"
 #include "platform/kernel/kernel.h"
 #include "platform/sif/sif.h"
 #include "platform/text/sjis.h"
@@ -35,12 +36,17 @@ class MainLoop : public ::testing::Test {
   void SetUp() override {
     vost_task_reset();
     ee_kernel_init(1);
+    ee_gfx_init();
     initializePS2();
     initializeRWG();
     initializeUser();
   }
   void TearDown() override {
     vost_task_reset();
+    // The game never takes the engine down; each test brings it up afresh.
+    _rwEngineShutdownForRestart();
+    CameraA = nullptr;
+    World[0] = World[1] = nullptr;
     ee_kernel_shutdown();
   }
 };

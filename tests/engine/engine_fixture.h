@@ -5,12 +5,17 @@
 #include <vector>
 
 #include "engine/core/rwcore.h"
+#include "platform/dma/dma.h"
+#include "platform/kernel/kernel.h"
 #include "platform/ee/memory.h"
 #include "rwwrite/rwwrite.h"
 
 inline void EngineUp() {
   static bool up = false;
   if (up) return;
+  // The engine starts the graphics device, which drives the virtual console's DMA and GS.
+  ee_kernel_init(1);
+  ee_gfx_init();
   ASSERT_TRUE(RwEngineInit(nullptr, 0, 0x20000));
   ASSERT_TRUE(RpWorldPluginAttach());
   static int params;

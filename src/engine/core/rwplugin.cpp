@@ -5,6 +5,8 @@
 
 #include "core/memory.h"
 #include "engine/core/pending.h"
+#include "engine/core/rwcamera.h"
+#include "engine/core/rwraster.h"
 #include "engine/core/rwerror.h"
 #include "engine/core/rwframe.h"
 #include "engine/core/rwimage.h"
@@ -355,7 +357,7 @@ void* _rwChunkGroupClose(void* instance, RwInt32 offset, RwInt32) {
 void _rwPluginRegistriesSetUp() {
   _rwPluginRegistryReset(&engineTKList, sizeof(RwGlobals), rwENGINEGLOBALSSIZE);
   _rwPluginRegistryReset(&frameTKList, sizeof(RwFrame), 0);
-  _rwPluginRegistryReset(&cameraTKList, rwCAMERABASESIZE, 0);
+  _rwPluginRegistryReset(&cameraTKList, sizeof(RwCamera), 0);
   _rwPluginRegistryReset(&rasterTKList, sizeof(RwRaster), 0);
   _rwPluginRegistryReset(&imageTKList, sizeof(RwImage), 0);
   _rwPluginRegistryReset(&textureTKList, sizeof(RwTexture), 0);

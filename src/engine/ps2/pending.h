@@ -29,8 +29,6 @@ struct RpPDSSkyRegistration {
 
 s32 RpPDSPluginAttach(s32 pipeCount);
 s32 RpPDSRegisterPipe(const RpPDSSkyRegistration* registration);
-s32 RpSkySelectTrueTSClipper(s32 on);
-s32 RpSkySelectTrueTLClipper(s32 on);
 
 RxPipeline* rwPDS_G3_Generic_MatPipe();
 RxPipeline* rwPDS_G3_Generic_AtmPipe();
@@ -48,3 +46,19 @@ RxPipeline* rwPDS_G3_MatfxUV2_SctPipe();
 RxPipeline* rwPDS_G3_Skin_MatPipe();
 RxPipeline* rwPDS_G3_Skin_AtmPipe();
 RxPipeline* rwPDS_G3_DMorph_MatPipe();
+
+// Texture cache (GS texture memory): not built yet. The frame buffers are the only rasters the GS
+// holds; a texture cannot be made resident, so texture render states fail as a full cache would.
+struct RwRaster;
+void skyTexCacheOpenCache(RwUInt32 firstWord, RwUInt32 endWord);
+void skyTexCacheCloseCache();
+void skyTexCacheEndFrame();
+void RpSkyTexCacheReleaseRaster(RwRaster* raster);
+RwBool RpSkyTexCacheAccessSpeculate(RwRaster* raster);
+RwBool RpSkyTexCacheAccessRaster(RwRaster* raster, RwBool lock);
+void RpSkyTexCacheRestore();
+// Mip levels generated on the GS for camera textures.
+RwBool SkyGSMipGenerate(RwRaster* raster);
+// Texture rasters (types 4 and 5): their GS layout, upload packets and chains come with the texture
+// work. Until then a texture gets plain system-memory rows and no GS upload.
+RwBool skyTextureRasterCreate(RwRaster* raster, RwInt32 flags);
