@@ -106,6 +106,23 @@ TEST(Vost, ShotWritesTheDisplayedFrameAsPng) {
   EXPECT_NE(late.out.find("vost: frame 9 was never reached"), std::string::npos);
 }
 
+TEST(Vost, TheShotOfFrameTwoIsTheClearedCameraInTheBackgroundColour) {
+  // The game's background colour is black until a screen sets another; the frame is the display
+  // circuits' picture of the cleared main camera.
+  std::string out = (std::filesystem::temp_directory_path() / "vost-clear-shot.png").string();
+  std::filesystem::remove(out);
+  RunResult r = run("--headless --frames 3 --shot 2:" + out + " --disc " + disc());
+  ASSERT_EQ(r.code, 0) << r.out;
+  u32 w = 0, h = 0;
+  std::vector<u32> px;
+  ASSERT_TRUE(png_read_rgba(out.c_str(), &w, &h, &px));
+  ASSERT_EQ(w, 512u);
+  ASSERT_EQ(h, 448u);
+  size_t wrong = 0;
+  for (u32 p : px) wrong += p != 0xFF000000u;
+  EXPECT_EQ(wrong, 0u);
+}
+
 }  // namespace
 
 namespace {

@@ -1,0 +1,42 @@
+// Brings the game up as the program does (console services, engine, middleware) and runs real
+// frames of its main loop; a test adds its own drawing process between the draw passes.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/vost.h"
+#include "core/vostroot.h"
+#include "core/vosttask.h"
+#include "platform/dma/dma.h"
+#include "platform/gs/gs.h"
+#include "platform/kernel/kernel.h"
+
+class GameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vost_task_reset();
+    ee_kernel_init(1);
+    ee_gfx_init();
+    initializePS2();
+    initializeRWG();
+    initializeUser();
+    rootProcessId = initRootTask();
+  }
+  void TearDown() override {
+    vost_task_reset();
+    _rwEngineShutdownForRestart();
+    CameraA = nullptr;
+    World[0] = World[1] = nullptr;
+    ee_kernel_shutdown();
+  }
+  // Runs frames of the main loop until `vblanks` vertical blanks have passed since start-up.
+  static void runUntilBlank(u64 vblanks) {
+    while (ee_vblank_count() < vblanks) Idle();
+  }
+  static GsPicture picture() {
+    GsPicture p;
+    gs_display_picture(&p);
+    return p;
+  }
+};
