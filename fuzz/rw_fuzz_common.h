@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "engine/core/rwcore.h"
+#include "platform/dma/dma.h"
+#include "platform/kernel/kernel.h"
 
 // A stand-in device for the dictionary chunk: id 6, native textures of an 8-byte name.
 inline RwBool rwFuzzSystem(RwInt32 request, void* out, void*, RwInt32) {
@@ -27,6 +29,9 @@ inline void rwFuzzEngineUp() {
   static bool up = false;
   if (up) return;
   up = true;
+  // The engine starts the graphics device on the virtual console.
+  ee_kernel_init(1);
+  ee_gfx_init();
   RwEngineInit(nullptr, 0, 0x10000);
   RpWorldPluginAttach();
   // The right-to-render extension of materials, as the world library registers it.

@@ -307,8 +307,9 @@ TEST_F(MaterialStreamTest, EmptyDictionariesRoundTrip) {
   WriteStream w;
   ASSERT_TRUE(RwTexDictionaryStreamWrite(d, w.s));
   std::vector<uint8_t> b = w.take();
+  // The struct holds the texture count and the device id, 6 for this device.
   ChunkWriter want;
-  want.begin(rwID_TEXDICTIONARY).begin(rwID_STRUCT).u16(0).u16(0).end().emptyExtension().end();
+  want.begin(rwID_TEXDICTIONARY).begin(rwID_STRUCT).u16(0).u16(6).end().emptyExtension().end();
   EXPECT_EQ(b, want.bytes());
   RwTexDictionaryDestroy(d);
   MemStream m(b);
