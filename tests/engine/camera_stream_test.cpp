@@ -43,7 +43,8 @@ TEST_F(CameraStreamTest, FailuresReleaseTheCamera) {
   MemStream m(noExt);
   size_t used = ee_heap_used();
   EXPECT_EQ(RwCameraStreamRead(m.s), nullptr);
-  EXPECT_EQ(ee_heap_used(), used);
+  // Cameras come from their free list, which may give an emptied block back: nothing is kept.
+  EXPECT_LE(ee_heap_used(), used);
   TakeError();
   std::vector<uint8_t> cut = cameraBody(1);
   cut.resize(20);
