@@ -17,6 +17,7 @@
 #include "host/png.h"
 #include "platform/dma/dma.h"
 #include "platform/gs/gs.h"
+#include "platform/dma/dma.h"
 #include "platform/kernel/kernel.h"
 #include "platform/disc/disc.h"
 #include "platform/pad/pad.h"
