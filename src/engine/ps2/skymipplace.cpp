@@ -1,0 +1,297 @@
+#include "engine/ps2/skymipplace.h"
+
+#include "engine/ps2/skydevice.h"
+#include "engine/ps2/skyraster.h"
+
+namespace {
+
+u32 cdiv(u32 a, u32 b) { return b ? (a + b - 1) / b : 0; }
+u32 umax(u32 a, u32 b) { return a > b ? a : b; }
+
+// First-column block offsets of each eighth of a page, in the GS arrangement of the PSM.
+const u32 PSCMT3224BlockOffsets[8] = {0, 2, 2, 8, 8, 10, 10, 32};
+const u32 PSMT8BlockOffsets[8] = {0, 2, 2, 8, 8, 10, 10, 32};
+const u32 PSCMT16BlockOffsets[8] = {0, 1, 4, 5, 16, 17, 20, 21};
+const u32 PSMT4BlockOffsets[8] = {0, 1, 4, 5, 16, 17, 20, 21};
+const u32 PSCMT16SBlockOffsets[8] = {0, 1, 8, 9, 4, 5, 12, 13};
+
+const u32* firstColumnTable(RwUInt32 psm) {
+  switch (psm) {
+    case SCE_GS_PSMCT32: case SCE_GS_PSMCT24: return PSCMT3224BlockOffsets;
+    case SCE_GS_PSMT8: return PSMT8BlockOffsets;
+    case SCE_GS_PSMCT16: return PSCMT16BlockOffsets;
+    case SCE_GS_PSMT4: return PSMT4BlockOffsets;
+    case SCE_GS_PSMCT16S: return PSCMT16SBlockOffsets;
+    default: return nullptr;
+  }
+}
+
+struct FreeArea {
+  u32 block, width, height;
+};
+
+// Buffers wider than a page are numbered page by page on the GS, not row by row across the buffer.
+u64 renumberPages(u64 n, u32 c, u32 pw, u32 bw, u32 bpr) {
+  if (c * 64 / pw < 2) return n;
+  u64 R = u64(c) * 64 / bw, Q = u64(c) * 2048 / pw;
+  return (n & ~(Q - bpr)) | ((n & (R - bpr)) * (Q / R)) | ((n & (Q - R)) / (R / bpr));
+}
+
+}  // namespace
+
+u32 skyGsBlockInPage(RwUInt32 psm, u32 n) {
+  auto bit = [n](int b) { return (n >> b) & 1u; };
+  switch (psm) {
+    case SCE_GS_PSMCT32: case SCE_GS_PSMCT24: case SCE_GS_PSMT8: case SCE_GS_PSMT8H: case SCE_GS_PSMT4HL:
+    case SCE_GS_PSMT4HH: case SCE_GS_PSMZ32: case SCE_GS_PSMZ24: {
+      // 8 x 4 blocks: column bits 0-2, row bits 3-4 in the linear number.
+      u32 c0 = bit(0), c1 = bit(1), c2 = bit(2), r0 = bit(3), r1 = bit(4);
+      u32 g = c0 | r0 << 1 | c1 << 2 | r1 << 3 | c2 << 4;
+      return (psm == SCE_GS_PSMZ32 || psm == SCE_GS_PSMZ24) ? g ^ 24 : g;
+    }
+    case SCE_GS_PSMCT16: case SCE_GS_PSMT4: case SCE_GS_PSMZ16: {
+      // 4 x 8 blocks: column bits 0-1, row bits 2-4.
+      u32 c0 = bit(0), c1 = bit(1), r0 = bit(2), r1 = bit(3), r2 = bit(4);
+      u32 g = r0 | c0 << 1 | r1 << 2 | c1 << 3 | r2 << 4;
+      return psm == SCE_GS_PSMZ16 ? g ^ 24 : g;
+    }
+    case SCE_GS_PSMCT16S: case SCE_GS_PSMZ16S: {
+      u32 c0 = bit(0), c1 = bit(1), r0 = bit(2), r1 = bit(3), r2 = bit(4);
+      u32 g = r0 | c0 << 1 | r2 << 2 | r1 << 3 | c1 << 4;
+      return psm == SCE_GS_PSMZ16S ? g ^ 24 : g;
+    }
+    default: return n & 31;
+  }
+}
+
+void skySingleLevelLayout(RwInt32 width, RwInt32 height, RwInt32 depth, RwBool palette, SkyMipLayout* out) {
+  *out = SkyMipLayout{};
+  RwInt32 d = depth < 1 ? 1 : depth > 32 ? 32 : depth;
+  u32 pw = u32(rasterPageWidths[d - 1]), ph = u32(rasterPageHeights[d - 1]);
+  u32 w = u32(width), h = u32(height);
+  u32 across = cdiv(w, pw), down = cdiv(h, ph);
+  out->tbw[0] = (pw / 64) * across;
+  out->levels = 1;
+  out->miptbp1[0] = out->miptbp2[0] = 0x4000;
+  out->miptbp1[1] = out->miptbp2[1] = 0x400004;
+  out->gsSize = across * down * 2048;
+  out->sysMemSize = ((u32(depth) * w * h) / 8 + 15) & ~15u;
+  if (!palette) return;
+  if (w < across * pw || h < down * ph) {
+    // The texture leaves the bottom right corner of its last page free: the palette fits there.
+    out->palOffset = out->gsSize / 64 - 4;
+  } else {
+    out->palOffset = out->gsSize / 64;
+    out->gsSize += 2048;  // an 8 x 2 or 16 x 16 palette takes one page of either palette format
+  }
+}
+
+RwInt32 skyMipFirstPass(RwInt32 width, RwInt32 height, RwInt32 depth, RwUInt32 psm, u64* tbp, u64* tbw,
+                        u32* sysMemSize) {
+  RwInt32 d = depth < 1 ? 1 : depth > 32 ? 32 : depth;
+  u32 pw = u32(rasterPageWidths[d - 1]), ph = u32(rasterPageHeights[d - 1]);
+  for (int i = 0; i < 7; ++i) tbp[i] = 0, tbw[i] = 1;
+  const u32* table = firstColumnTable(psm);
+  u32 A = 0, S = 0, prevStart = 0;
+  u64 prevTbw = umax(u32(width), pw) / 64;
+  RwInt32 l = 0, w = width, h = height;
+  RwInt32 maxLevels = skyMaxMipLevels > 7 ? 7 : skyMaxMipLevels;
+  while (w > 0 && h > 0 && l < maxLevels && (width < 8 || height < 8 || (w >= 8 && h >= 8))) {
+    S += ((u32(depth) * u32(w) * u32(h)) / 8 + 15) & ~15u;
+    tbw[l] = u32(w) > pw ? u32(w) / 64 : pw / 64;
+    if (tbw[l] != prevTbw && l > 0) {
+      A = prevStart + cdiv(u32(width >> (l - 1)), pw) * cdiv(u32(height >> (l - 1)), ph) * 2048;
+      A &= ~2047u;
+    }
+    A = (A + 63) & ~63u;
+    prevStart = A;
+    prevTbw = tbw[l];
+    tbp[l] = table ? 32 * (A / 2048) + table[(A % 2048) / 256] : 0;
+    A = (prevStart + u32(h) * (u32(depth) * u32(tbw[l]) * 64 / 8) / 4 + 63) & ~63u;
+    ++l;
+    w >>= 1;
+    h >>= 1;
+  }
+  *sysMemSize = S;
+  return l;
+}
+
+RwInt32 calcOffsets(RwInt32 width, RwInt32 height, RwUInt32 psm, u64* TBP, u64* TBW, u32* offset, u32* gsSize,
+                    u32* palBlock) {
+  RwInt32 ipw, iph, ibw, ibh;
+  skyPsmGeometry(psm, &ipw, &iph, &ibw, &ibh);
+  const u32 pw = u32(ipw), ph = u32(iph), bw = u32(ibw), bh = u32(ibh), bpr = pw / bw;
+  const u32 w = u32(width), h = u32(height);
+  RwInt32 maxLevels = skyMaxMipLevels > 7 ? 7 : skyMaxMipLevels;
+  RwInt32 L = 1;
+  for (u32 m = w < h ? w : h; m > 8 && L < maxLevels; m /= 2) ++L;
+
+  u32 PH[7] = {}, B[7] = {};
+  TBP[0] = 0;
+  TBW[0] = (pw / 64) * cdiv(w, pw);
+  PH[0] = cdiv(h, ph);
+  B[0] = 0;
+  u32 x = 0, y = 0;
+  bool flag = false;
+  FreeArea freeList[8];
+  int freeCount = 0;
+  auto push = [&](u32 block, u32 fw, u32 fh) {
+    if (freeCount < 8) freeList[freeCount++] = {block, fw, fh};
+  };
+
+  for (RwInt32 i = 1; i < L; ++i) {
+    const u32 lw = w >> (i - 1), lh = h >> (i - 1);
+    const u64 tp = TBP[i - 1];
+    auto useFree = [&]() {
+      if (freeCount == 0) {
+        // No free corner left: the level goes under the previous one, inside the raster's area.
+        y += umax(bh, lh);
+        TBP[i] = tp + u64(cdiv(lh, bh)) * bpr;
+        return;
+      }
+      FreeArea& f = freeList[freeCount - 1];
+      TBP[i] = f.block;
+      u32 hw = lw / 2, hh = lh / 2;
+      if (umax(bw, hw) < f.width) {
+        f.block += cdiv(hw, bw);
+        f.width -= umax(bw, hw);
+      } else if (umax(bh, hh) < f.height) {
+        f.block += cdiv(hh, bh) * bpr;
+        f.height -= umax(bh, hh);
+      } else {
+        --freeCount;
+      }
+    };
+    if (lw >= pw && lh >= ph) {
+      TBP[i] = tp + u64(lw / bw) * (lh / bh);
+      TBW[i] = (pw / 64) * cdiv(lw / 2, pw);
+      PH[i] = cdiv(lh / 2, ph);
+      B[i] = u32(TBP[i]);
+      x = y = 0;
+      continue;
+    }
+    B[i] = B[i - 1];
+    TBW[i] = TBW[i - 1];
+    PH[i] = PH[i - 1];
+    if (lw < pw && lh >= ph) {
+      if (x + umax(lw, bw) < pw) {
+        push(u32(tp) + cdiv(lh, bh) * bpr, umax(bw, lw), umax(bh, lh));
+        x += umax(lw, bw);
+        TBP[i] = tp + cdiv(lw, bw);
+      } else if (freeCount == 0) {
+        y += umax(bh, lh);
+        TBP[i] = tp + u64(cdiv(lh, bh)) * bpr;
+      } else {
+        useFree();
+        flag = true;
+      }
+    } else if (lw >= pw && lh < ph) {
+      if (y + umax(lh, bh) < ph) {
+        y += umax(bh, lh);
+        TBP[i] = tp + (TBW[i] / (pw / 64)) * cdiv(lh, bh) * bpr;
+      } else {
+        x += umax(bw, lw);
+        TBP[i] = tp + cdiv(lw, bw);
+      }
+    } else {
+      if (x + umax(lw, bw) < TBW[i] * 64) {
+        push(u32(tp) + cdiv(lh, bh) * bpr, umax(bw, lw), umax(bh, lh));
+        x += umax(lw, bw);
+        TBP[i] = tp + cdiv(lw, bw);
+      } else if (y + umax(bh, lh) < PH[i] * ph && !flag) {
+        y += umax(bh, lh);
+        TBP[i] = tp + u64(cdiv(lh, bh)) * bpr;
+        flag = true;
+      } else {
+        useFree();
+      }
+    }
+  }
+
+  // Second pass: which levels share a transfer buffer, and the GS block numbers.
+  u64 c = TBW[0], b = B[0];
+  for (RwInt32 i = 0; i < L; ++i) {
+    bool shares = false;
+    if (TBW[i] == c && TBP[i] >= b) {
+      u64 D = TBP[i] - b;
+      u64 yy = ((D * bw) / (c * 64)) * bh;
+      if (yy < 0x800) {
+        offset[i] = u32(yy << 16) | u32((D * bw) % (c * 64));
+        shares = true;
+      }
+    }
+    if (!shares) {
+      c = TBW[i];
+      b = B[i];
+      offset[i] = 0;
+    }
+    u64 n = renumberPages(TBP[i], u32(c), pw, bw, bpr);
+    TBP[i] = (n & ~u64(31)) | skyGsBlockInPage(psm, u32(n & 31));
+  }
+
+  const RwInt32 last = L - 1;
+  const u32 wl = w >> last, hl = h >> last;
+  const u32 across = u32(TBW[last]) * 64 / pw;
+  const u32 Bl = B[last];
+  u32 pal = 0;
+  const bool paletted = psm == SCE_GS_PSMT8 || psm == SCE_GS_PSMT4;
+  if (wl == TBW[last] * 64 && hl == PH[last] * ph) {
+    if (paletted) pal = Bl + (wl / bw) * (PH[last] * ph / bh);
+  } else if (psm == SCE_GS_PSMT8) {
+    pal = Bl + PH[last] * across * 32 - across * bpr - 2;
+  } else if (psm == SCE_GS_PSMT4) {
+    pal = Bl + PH[last] * across * 32 - 1;
+  }
+  u64 pn = renumberPages(pal, u32(c), pw, bw, bpr);
+  *palBlock = u32((pn & ~u64(31)) | skyGsBlockInPage(psm, u32(pn & 31)));
+  *gsSize = (Bl + (u32(TBW[last]) * 64 / bw) * (ph * PH[last] / bh)) * 64;
+  return L;
+}
+
+void skyMipLayout(RwInt32 width, RwInt32 height, RwInt32 depth, RwUInt32 psm, RwBool palette, SkyMipLayout* out) {
+  *out = SkyMipLayout{};
+  u64 firstTbp[7], firstTbw[7];
+  out->levels = skyMipFirstPass(width, height, depth, psm, firstTbp, firstTbw, &out->sysMemSize);
+  u64 tbp[7] = {}, tbw[7] = {};
+  u32 offset[7] = {};
+  u32 palBlock = 0;
+  RwInt32 handled = calcOffsets(width, height, psm, tbp, tbw, offset, &out->gsSize, &palBlock);
+  for (RwInt32 i = 0; i < 7; ++i) {
+    if (i < handled) {
+      out->tbp[i] = tbp[i], out->tbw[i] = tbw[i], out->offset[i] = offset[i];
+    } else {
+      // Levels below 8 texels are not packed: each opens a buffer of its own.
+      out->tbp[i] = firstTbp[i], out->tbw[i] = firstTbw[i], out->offset[i] = 0;
+    }
+  }
+  if (palette) {
+    out->palOffset = palBlock;
+    if (u64(palBlock) * 64 == out->gsSize) out->gsSize += 2048;
+  }
+  u64 m1 = (out->tbp[1] & 0x3FFF) | out->tbw[1] << 14 | (out->tbp[2] & 0x3FFF) << 20 | out->tbw[2] << 34 |
+           (out->tbp[3] & 0x3FFF) << 40 | out->tbw[3] << 54;
+  u64 m2 = (out->tbp[4] & 0x3FFF) | out->tbw[4] << 14 | (out->tbp[5] & 0x3FFF) << 20 | out->tbw[5] << 34 |
+           (out->tbp[6] & 0x3FFF) << 40 | out->tbw[6] << 54;
+  out->miptbp1[0] = u32(m1), out->miptbp1[1] = u32(m1 >> 32);
+  out->miptbp2[0] = u32(m2), out->miptbp2[1] = u32(m2 >> 32);
+}
+
+RwBool skyPaletteInLastBuffer(const SkyMipLayout* layout, RwUInt32 psm, RwUInt32 cpsm, u32* trxpos) {
+  if (psm != SCE_GS_PSMT8 || cpsm != SCE_GS_PSMCT32 || layout->levels < 1) return FALSE;
+  const RwInt32 last = layout->levels - 1;
+  if (layout->tbw[last] != 2) return FALSE;
+  auto linear = [](u32 g) {
+    u32 b = g & 31;
+    u32 col = (b & 1) | ((b >> 2) & 1) << 1 | ((b >> 4) & 1) << 2;
+    u32 row = ((b >> 1) & 1) | ((b >> 3) & 1) << 1;
+    return s64(row * 8 + col);
+  };
+  s64 Cp = linear(layout->palOffset), Tl = linear(u32(layout->tbp[last]));
+  s64 x = layout->offset[last] & 0xFFFF, y = layout->offset[last] >> 16;
+  s64 n = Cp - (Tl - x / 16 - 8 * (y / 16));
+  if (n < 0) return FALSE;
+  s64 dsax = (8 * n) % 64, dsay = ((8 * n) / 64) * 8;
+  if (dsay >= 0x800) return FALSE;
+  *trxpos = u32(dsax) | u32(dsay) << 16;
+  return TRUE;
+}
