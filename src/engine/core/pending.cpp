@@ -210,3 +210,6 @@ RwTexDictionary* RwTexDictionarySetCurrent(RwTexDictionary* d) {
   return d;
 }
 RwTexDictionary* RwTexDictionaryGetCurrent() { return currentDict; }
+
+// No mip-map callback is installed until textures are built: the levels stay as they are.
+RwBool RwTextureRasterGenerateMipmaps(RwRaster*, RwImage*) { return TRUE; }

@@ -68,3 +68,6 @@ RpWorld* RpWorldAddCamera(RpWorld* world, RwCamera* camera);
 RpWorld* RpWorldRemoveCamera(RpWorld* world, RwCamera* camera);
 RpWorld* RpWorldSetSectorRenderCallBack(RpWorld* world, RpWorldSectorCallBackRender cb);
 RpWorld* RpWorldRender(RpWorld* world);
+
+// Rebuilds mip levels 1 and up of a raster from level 0 through the texture module's mip-map callback.
+RwBool RwTextureRasterGenerateMipmaps(RwRaster* raster, RwImage* image);

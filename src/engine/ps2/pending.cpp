@@ -40,26 +40,5 @@ RwBool RpSkyTexCacheAccessSpeculate(RwRaster*) { return TRUE; }
 RwBool RpSkyTexCacheAccessRaster(RwRaster*, RwBool) { return FALSE; }
 void RpSkyTexCacheRestore() {}
 RwBool SkyGSMipGenerate(RwRaster*) { return TRUE; }
+RwBool skyTexCacheUploadPalette(RwRaster*) { return FALSE; }
 
-RwBool skyTextureRasterCreate(RwRaster* r, RwInt32) {
-  SkyRasterExt* ext = RASTEREXTFROMRASTER(r);
-  ext->mipmapKL = 0xFC0;
-  ext->cacheUploadChains = 1;
-  r->stride = r->depth * r->width / 8;
-  RwUInt32 palette = (r->cFormat & 0x20) ? 256 * 4 : (r->cFormat & 0x40) ? 16 * 4 : 0;
-  ext->sysMemSize = (RwUInt32(r->height) * RwUInt32(r->stride) + 15) & ~15u;
-  ext->sysMemPalSize = palette;
-  if (!(r->cFlags & rwRASTERDONTALLOCATE)) {
-    RwUInt32 bytes = ext->sysMemSize + palette;
-    r->cpPixels = static_cast<RwUInt8*>(custom_malloc(bytes, 0x30411, "pending", __LINE__));
-    if (!r->cpPixels) {
-      RwError e{rwID_COREPLUGIN, _rwerror(E_RW_NOMEM, bytes)};
-      RwErrorSet(&e);
-      return FALSE;
-    }
-    if (palette) r->palette = r->cpPixels + ext->sysMemSize;
-  }
-  r->originalPixels = r->cpPixels;
-  r->originalStride = r->stride;
-  return TRUE;
-}

@@ -59,6 +59,5 @@ RwBool RpSkyTexCacheAccessRaster(RwRaster* raster, RwBool lock);
 void RpSkyTexCacheRestore();
 // Mip levels generated on the GS for camera textures.
 RwBool SkyGSMipGenerate(RwRaster* raster);
-// Texture rasters (types 4 and 5): their GS layout, upload packets and chains come with the texture
-// work. Until then a texture gets plain system-memory rows and no GS upload.
-RwBool skyTextureRasterCreate(RwRaster* raster, RwInt32 flags);
+// Palette re-send of a resident packet raster with a volatile palette (comes with the uploads).
+RwBool skyTexCacheUploadPalette(RwRaster* raster);

@@ -12,6 +12,7 @@
 #include "engine/ps2/badma.h"
 #include "engine/ps2/pending.h"
 #include "engine/ps2/skycamera.h"
+#include "engine/ps2/skylock.h"
 #include "engine/ps2/skyraster.h"
 #include "engine/ps2/skyrender.h"
 #include "engine/ps2/skyvu1.h"
@@ -223,6 +224,10 @@ const StandardPair saGStandards[] = {
     {rwSTANDARDTEXTURESETRASTER, SkyTextureSetRaster},
     {rwSTANDARDHINTRENDERF2B, SkyHintRenderFront2Back},
     {rwSTANDARDRASTERGETMIPLEVELS, SkyRasterGetMipLevels},
+    {rwSTANDARDRASTERLOCK, SkyRasterLock},
+    {rwSTANDARDRASTERUNLOCK, SkyRasterUnlock},
+    {rwSTANDARDRASTERLOCKPALETTE, SkyRasterLockPalette},
+    {rwSTANDARDRASTERUNLOCKPALETTE, SkyRasterUnlockPalette},
 };
 
 RwInt32 log2up(RwInt32 v) {

@@ -59,6 +59,8 @@ void skyTransferMinSize(RwUInt32 psm, RwUInt32 formatFlags, RwInt32* width, RwIn
 void skyPsmGeometry(RwUInt32 psm, RwInt32* pageW, RwInt32* pageH, RwInt32* blockW, RwInt32* blockH);
 
 RwBool SkyRasterCreate(void* ignored, void* raster, RwInt32 flags);
+// Texture and camera-texture rasters: TEX0 image, GS layout and pixel memory.
+RwBool skyTextureRasterCreate(RwRaster* raster, RwInt32 flags);
 RwBool SkyRasterDestroy(void* ignored, void* raster, RwInt32 unused);
 RwBool SkyRasterSubRaster(void* sub, void* parent, RwInt32 unused);
 RwBool SkyRasterGetMipLevels(void* out, void* raster, RwInt32 unused);
