@@ -12,6 +12,7 @@
 #include "engine/ps2/badma.h"
 #include "engine/ps2/pending.h"
 #include "engine/ps2/skycamera.h"
+#include "engine/ps2/skyimage.h"
 #include "engine/ps2/skylock.h"
 #include "engine/ps2/skyraster.h"
 #include "engine/ps2/skyrender.h"
@@ -225,6 +226,11 @@ const StandardPair saGStandards[] = {
     {rwSTANDARDHINTRENDERF2B, SkyHintRenderFront2Back},
     {rwSTANDARDRASTERGETMIPLEVELS, SkyRasterGetMipLevels},
     {rwSTANDARDRASTERLOCK, SkyRasterLock},
+    {rwSTANDARDRGBTOPIXEL, _rwSkyRGBToPixel},
+    {rwSTANDARDPIXELTORGB, _rwSkyPixelToRGB},
+    {rwSTANDARDIMAGEGETRASTER, _rwSkyImageGetRaster},
+    {rwSTANDARDRASTERSETIMAGE, _rwSkyRasterSetImage},
+    {rwSTANDARDIMAGEFINDRASTERFORMAT, _rwSkyImageFindRasterFormat},
     {rwSTANDARDRASTERUNLOCK, SkyRasterUnlock},
     {rwSTANDARDRASTERLOCKPALETTE, SkyRasterLockPalette},
     {rwSTANDARDRASTERUNLOCKPALETTE, SkyRasterUnlockPalette},
