@@ -1,0 +1,76 @@
+// Frames per second of a headless run of the real frame loop with a process drawing 2,000
+// immediate-mode 2D triangles per frame (the cleared camera, the 2D pass, VU1 packets, the GS and
+// the display flip), against the console's 60 frames per second.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "core/vost.h"
+#include "core/vostroot.h"
+#include "core/vosttask.h"
+#include "engine/core/rwcore.h"
+#include "platform/dma/dma.h"
+#include "platform/kernel/kernel.h"
+
+namespace {
+
+constexpr int kTriangles = 2000;
+std::vector<RwIm2DVertex> g_vertices;
+
+void buildTriangles() {
+  g_vertices.resize(kTriangles * 3);
+  // A field of small triangles (about 300 pixels each) over the whole screen.
+  for (int i = 0; i < kTriangles; ++i) {
+    f32 cx = 16.0f + f32((i * 37) % 480), cy = 16.0f + f32((i * 53) % 416);
+    for (int j = 0; j < 3; ++j) {
+      RwIm2DVertex& v = g_vertices[size_t(i * 3 + j)];
+      v = RwIm2DVertex{};
+      f32 a = f32(j) * 2.0943951f + f32(i) * 0.1f;
+      v.x = cx + 15.0f * std::cos(a);
+      v.y = cy + 15.0f * std::sin(a);
+      v.z = RwIm2DGetNearScreenZ() - 100.0f;
+      v.recipZ = 2.5f;
+      v.r = f32((i * 7) % 256);
+      v.g = f32((i * 13) % 256);
+      v.b = f32(255 - (i * 5) % 256);
+      v.a = 200.0f;
+    }
+  }
+}
+
+ProcWord drawTriangles(ProcessRecord*) {
+  RwRenderStateSet(rwRENDERSTATEVERTEXALPHAENABLE, reinterpret_cast<void*>(1));
+  RwIm2DRenderPrimitive(rwPRIMTYPETRILIST, g_vertices.data(), RwInt32(g_vertices.size()));
+  return 0;
+}
+
+void BM_Im2DFrame(benchmark::State& state) {
+  vost_task_reset();
+  ee_kernel_init(1);
+  ee_gfx_init();
+  initializePS2();
+  initializeRWG();
+  initializeUser();
+  rootProcessId = initRootTask();
+  buildTriangles();
+  startProcess("bench triangles", 2200, drawTriangles, nullptr, nullptr);
+  for (int i = 0; i < 4; ++i) Idle();  // the passes exist and the pipeline is full
+  u64 frames = 0;
+  for (auto _ : state) {
+    Idle();
+    ++frames;
+  }
+  state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+  state.counters["x_realtime"] = benchmark::Counter(double(frames) / 60.0, benchmark::Counter::kIsRate);
+  vost_task_reset();
+  _rwEngineShutdownForRestart();
+  CameraA = nullptr;
+  World[0] = World[1] = nullptr;
+  ee_kernel_shutdown();
+}
+BENCHMARK(BM_Im2DFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();
