@@ -18,17 +18,18 @@ namespace {
 constexpr int kTriangles = 2000;
 std::vector<RwIm2DVertex> g_vertices;
 
-void buildTriangles() {
+void buildTriangles(f32 radius) {
   g_vertices.resize(kTriangles * 3);
-  // A field of small triangles (about 300 pixels each) over the whole screen.
+  // A field of triangles over the whole screen: radius 15 gives about 300 pixels each; radius 1
+  // leaves the GS almost nothing to fill, so the frame loop and the packet path show.
   for (int i = 0; i < kTriangles; ++i) {
     f32 cx = 16.0f + f32((i * 37) % 480), cy = 16.0f + f32((i * 53) % 416);
     for (int j = 0; j < 3; ++j) {
       RwIm2DVertex& v = g_vertices[size_t(i * 3 + j)];
       v = RwIm2DVertex{};
       f32 a = f32(j) * 2.0943951f + f32(i) * 0.1f;
-      v.x = cx + 15.0f * std::cos(a);
-      v.y = cy + 15.0f * std::sin(a);
+      v.x = cx + radius * std::cos(a);
+      v.y = cy + radius * std::sin(a);
       v.z = RwIm2DGetNearScreenZ() - 100.0f;
       v.recipZ = 2.5f;
       v.r = f32((i * 7) % 256);
@@ -53,7 +54,7 @@ void BM_Im2DFrame(benchmark::State& state) {
   initializeRWG();
   initializeUser();
   rootProcessId = initRootTask();
-  buildTriangles();
+  buildTriangles(f32(state.range(0)));
   startProcess("bench triangles", 2200, drawTriangles, nullptr, nullptr);
   for (int i = 0; i < 4; ++i) Idle();  // the passes exist and the pipeline is full
   u64 frames = 0;
@@ -69,7 +70,7 @@ void BM_Im2DFrame(benchmark::State& state) {
   World[0] = World[1] = nullptr;
   ee_kernel_shutdown();
 }
-BENCHMARK(BM_Im2DFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_Im2DFrame)->Arg(15)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 }  // namespace
 

@@ -35,9 +35,9 @@ TEST_F(DeviceTest, APacketIsWrittenInTheScratchPadAndCopiedOutIntoTheBuffer) {
   ASSERT_TRUE(_rwDMAOpenVIFPkt(rwDMAPKTDIRECT, 2));
   const u32 empty = rwDMAPktRealBase;
   ASSERT_TRUE(_rwDMAOpenVIFPkt(0, 1));
-  rwDMAPktPut(0x01020304u, 0, 0, 0);
+  rwDMAPktPut(0x10000000u, 0, 0, 0x01020304u);  // an empty DMA CNT with a marker in its VIF half
   _rwDMAClosePkt();
-  EXPECT_EQ(qwAt(empty)[0], 0x01020304u);
+  EXPECT_EQ(qwAt(empty)[3], 0x01020304u);
   // Nothing reaches the GS until the buffer is handed over.
   record();
   EXPECT_TRUE(written(GS_LABEL).empty());
@@ -152,6 +152,8 @@ TEST_F(DeviceTest, ASpeculativeUploadMovesThePreviousGateToAFlushingOne) {
   EXPECT_EQ(std::memcmp(ee_ptr<void>(firstGate), rwDMAFlushAGate, 16), 0);
   EXPECT_EQ(std::memcmp(ee_ptr<u8>(_rwDMAGateSlot) - 16, rwDMAAFlush, 16), 0);
   EXPECT_EQ(std::memcmp(ee_ptr<void>(_rwDMAGateSlot), rwDMAANull, 16), 0);
+  // No upload was written into the parallel chain: send the VIF side alone.
+  _rwDMAAsyncPktPtr = rwDMAAsyncPktRealBase = 0;
   _rwDMAClosePkt();
 }
 

@@ -191,7 +191,10 @@ RwBool SkyRasterCreate(void*, void* rasterIn, RwInt32 flags) {
     r->cFlags = rwRASTERDONTALLOCATE;
   } else if (type == rwRASTERTYPENORMAL) {
     r->stride = r->depth * r->width / 8;
-    ext->sysMemSize = RwUInt32(r->height) * RwUInt32(r->stride);
+    // Sizes beyond 32 bits cannot be had: refused as a failed allocation, not wrapped round.
+    const u64 bytes = u64(u32(r->height)) * u64(u32(r->stride));
+    if (bytes > 0xFFFFFFFFull) return failNoMem(0xFFFFFFFFu);
+    ext->sysMemSize = RwUInt32(bytes);
     RwInt32 pw = rasterPageWidths[depthIndex(r->depth)], ph = rasterPageHeights[depthIndex(r->depth)];
     ext->nTexCacheSize = RwUInt32((r->width + pw - 1) / pw) * RwUInt32((r->height + ph - 1) / ph) * 2048;
     if (!(r->cFlags & rwRASTERDONTALLOCATE)) {
