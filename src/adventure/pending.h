@@ -23,3 +23,9 @@ void H_ReqFadeIn();
 void H_ReqFadeOut();
 s32 H_ChkFadeActive();
 s32 H_SyncFade();
+
+// Replaces the player's ASCII name codes in a text by the speaker's forms of the names; returns a
+// static buffer with the result.
+char* ReFontChangeCode(s32 speaker, const char* text);
+// 1 when the double-byte text holds the two-byte character at an even byte position, else 0.
+s32 ReAppointWordCheck(const char* text, const char* character);

@@ -1,5 +1,8 @@
 #include "core/pending.h"
 
+#include "core/memory.h"
+#include "engine/core/pending.h"
+
 void h_sound_com_init() {}
 void h_sound_com_loop() {}
 void H_InitSndDriver() {}
@@ -17,3 +20,20 @@ void H_RWWRAP_RESUME() {}
 void H_RwTextureReadControl() {}
 
 ProcessRecord* initDebugMenu(ProcessRecord*) { return nullptr; }
+
+// Texture reads finish at once through the engine's texture look-up.
+struct RwWrapReq {
+  void* result;
+};
+RwWrapReq* __H_ReqRwWrapRead(s32, const char* name) {
+  auto* r = static_cast<RwWrapReq*>(custom_calloc(1, sizeof(RwWrapReq), MEM_CATEGORY_GAME, "pending", __LINE__));
+  if (r) r->result = RwTextureRead(name, nullptr);
+  return r;
+}
+void* __H_SyncRwWrap(RwWrapReq* req, s32* done, void*) {
+  if (done) *done = 1;
+  if (!req) return nullptr;
+  void* result = req->result;
+  custom_free(req);
+  return result;
+}

@@ -25,3 +25,8 @@ extern s32 H_RWWRAP_AUTOUPDATE;
 
 // Debug menu.
 ProcessRecord* initDebugMenu(ProcessRecord* parent);
+
+// Engine-stream reads on the reader thread: kind 0 reads a texture by name from a loaded file.
+struct RwWrapReq;
+RwWrapReq* __H_ReqRwWrapRead(s32 kind, const char* name);
+void* __H_SyncRwWrap(RwWrapReq* req, s32* done, void* extra);

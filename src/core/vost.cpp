@@ -29,6 +29,8 @@
 #include "platform/text/sjis.h"
 #include "state/vost_dat.h"
 #include "ui2d/pending.h"
+#include "ui2d/s_chrfnt.h"
+#include "ui2d/uttmx.h"
 
 u64 HighCount;
 s32 vostGameTickCount;

@@ -25,12 +25,8 @@ void H_SeqBlbrd3D() {}
 void H_SeqNearBlbrd() {}
 void S_NumFontInitialize() {}
 void S_NumFontFlush() {}
-void S_CHRFNT_Init() {}
 void H_DbgPrtSetup(RwCamera*) {}
 void H_DbgPrintDraw() {}
-void Y_FirstPlayerNameEntryInit() {}
-RwImage* UtTMXImageRead(const char*) { return nullptr; }
-RwImage* UtTMXImageWrite(RwImage* image, const char*) { return image; }
 
 // Groups are ready as soon as they are requested.
 namespace {

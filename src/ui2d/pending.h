@@ -13,7 +13,6 @@ void H_SeqBlbrd3D();
 void H_SeqNearBlbrd();
 void S_NumFontInitialize();
 void S_NumFontFlush();
-void S_CHRFNT_Init();
 void H_DbgPrtSetup(RwCamera* camera);
 // The debug character grid: H_DbgPrint writes formatted text into it from (column, row); "\n" goes
 // to the start column of the next row; text is clipped at the grid's edge. H_DbgPrtCls clears it.
@@ -24,9 +23,6 @@ void H_DbgPrtCls();
 // One row of the grid, H_DBG_COLS characters with blanks as spaces (for tests and tools).
 const char* H_DbgGridRow(s32 row);
 void H_DbgPrintDraw();
-void Y_FirstPlayerNameEntryInit();
-RwImage* UtTMXImageRead(const char* name);
-RwImage* UtTMXImageWrite(RwImage* image, const char* name);
 
 // Billboard image-sheet groups 0-109: a reference-counted load request (returns 1), and its state
 // (1 ready, 2 loading, 0 not requested).

@@ -1,0 +1,28 @@
+// TMX images come from the disc: any bytes must decode into an image that fits them, or be refused.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "engine/core/pending.h"
+#include "engine/core/rwcore.h"
+#include "ui2d/uttmx.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static bool up = [] {
+    static int params;
+    return RwEngineInit(nullptr, 0, 0x20000) && RpWorldPluginAttach() && RwEngineOpen(&params) && RwEngineStart();
+  }();
+  if (!up) __builtin_trap();
+  // The reader gets exactly the bytes, in a block of their own so that any overread is seen.
+  uint8_t* copy = new uint8_t[size ? size : 1];
+  if (size) std::memcpy(copy, data, size);
+  RwImage* im = UtTMXImageReadMemory(copy, uint32_t(size));
+  if (im) {
+    if (im->width <= 0 || im->height <= 0 || !im->cpPixels) __builtin_trap();
+    volatile uint32_t sum = 0;
+    for (int y = 0; y < im->height; ++y) sum = sum + im->cpPixels[size_t(y) * size_t(im->stride)];
+    RwImageDestroy(im);
+  }
+  delete[] copy;
+  return 0;
+}
