@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/h_cdvd.h"
+#include "disc/ui2d_disc.h"
 #include "pack/pack_writer.h"
 
 #ifndef VOST_DISC_SOURCE
@@ -182,5 +183,6 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  if (!ui2d_disc::write(out)) return 1;
   return 0;
 }

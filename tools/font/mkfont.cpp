@@ -2,6 +2,8 @@
 //   OUTDIR/font_data.cpp   the code dictionaries and the font images compiled into the program
 //   OUTDIR/SysFontAll.fnt  the system font file (16 x 18 cells)
 //   OUTDIR/AdvFontAll.fnt  the name-entry font file (24 x 26 cells)
+//   OUTDIR/fsu_00.tmx      the numeric sprite font: characters 33-95 in three grids of 16 columns
+//   OUTDIR/f11_001.tmx     the debug font: characters 32-127 in 16-pixel cells, 12 x 12 drawn
 // usage: mkfont TTF OUTDIR
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -13,6 +15,7 @@
 
 #include "font/fontfile.h"
 #include "font/fontsets.h"
+#include "font/tmxfile.h"
 
 namespace {
 
@@ -111,6 +114,25 @@ bool save(const std::string& path, const std::vector<std::uint8_t>& b) {
   return bool(o);
 }
 
+// A 256 x 256 4-bit sheet of ASCII characters: character c at column (c - first) % 16 and row
+// (c - first) / 16 of cw x ch cells starting at row y0, drawn at px pixels in a w x h box.
+void ascii_sheet(std::vector<std::uint8_t>& idx, int first, int last, int cw, int ch, int y0, int w, int h, int px) {
+  for (int c = first; c <= last; ++c) {
+    int i = c - first;
+    Cell g = draw(std::uint32_t(c), w, h, px);
+    int ox = (i % 16) * cw, oy = y0 + (i / 16) * ch;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (ox + x < 256 && oy + y < 256) idx[size_t((oy + y) * 256 + ox + x)] = g[size_t(y * w + x)];
+  }
+}
+
+std::vector<std::uint8_t> sheet_palette() {
+  std::vector<std::uint8_t> p;
+  for (int i = 0; i < 16; ++i) p.insert(p.end(), {255, 255, 255, std::uint8_t(i * 17)});
+  return p;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -129,6 +151,20 @@ int main(int argc, char** argv) {
   std::vector<std::uint8_t> sysFile = fontfile::write(glyphs(sys, 16, 18, 16), 16, 18);
   std::vector<std::uint8_t> advFile = fontfile::write(glyphs(ne, 24, 26, 22), 24, 26);
   if (!save(out + "/SysFontAll.fnt", sysFile) || !save(out + "/AdvFontAll.fnt", advFile)) {
+    std::fprintf(stderr, "mkfont: cannot write into %s\n", out.c_str());
+    return 1;
+  }
+
+  // The numeric font: kind 2 (10 x 20) from v 0, kind 1 (8 x 18) from v 80, kind 0 (8 x 14) from v 152;
+  // character index i = code - 32.
+  std::vector<std::uint8_t> num(256 * 256, 0);
+  ascii_sheet(num, 32, 95, 10, 20, 0, 10, 20, 18);
+  ascii_sheet(num, 32, 95, 8, 18, 80, 8, 18, 16);
+  ascii_sheet(num, 32, 95, 8, 14, 152, 8, 14, 13);
+  std::vector<std::uint8_t> dbg(256 * 256, 0);
+  ascii_sheet(dbg, 32, 127, 16, 16, 0, 12, 12, 12);
+  if (!save(out + "/fsu_00.tmx", tmxfile::write_indexed(256, 256, 4, num, sheet_palette())) ||
+      !save(out + "/f11_001.tmx", tmxfile::write_indexed(256, 256, 4, dbg, sheet_palette()))) {
     std::fprintf(stderr, "mkfont: cannot write into %s\n", out.c_str());
     return 1;
   }
