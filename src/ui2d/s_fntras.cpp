@@ -46,8 +46,9 @@ void set_nibble(u8* pixels, u32 addr, u8 v, bool orIn) {
     b = u8(orIn ? (b | v) : ((b & 0xF0) | v));
 }
 
-// The system font's file request, kept for as long as the font is used.
+// The system font's file request while it is read, and the font's copy of the file.
 CDvdReadReq* g_sysFontReq;
+u8* g_sysFontCopy;
 
 }  // namespace
 
@@ -316,10 +317,20 @@ ProcWord Y_SysFontReadProc(ProcessRecord* self) {
     case 2: {
       u32 size = 0;
       u8* data = H_NameToPtrCDvd(kSysFontPath, &size);
-      if (!data)
+      // The font lives for the whole run: it keeps a copy of the file, so that the disc request (and
+      // the queue) is free again.
+      u8* copy = data && size ? static_cast<u8*>(custom_malloc(size, MEM_CATEGORY_GAME, "s_chrfnt", 455)) : nullptr;
+      if (copy) std::memcpy(copy, data, size);
+      H_CDvdFree(w->req);
+      w->req = g_sysFontReq = nullptr;
+      if (!copy) {
         std::fprintf(stderr, "vost: font: %s is not loaded; the system font stays without glyphs\n", kSysFontPath);
-      else
-        S_FNT_TakeFile(0, data, size);
+      } else if (!S_FNT_TakeFile(0, copy, size)) {
+        custom_free(copy);
+      } else {
+        custom_free(g_sysFontCopy);
+        g_sysFontCopy = copy;
+      }
       w->state = 4;
       return PROC_END;
     }
