@@ -218,19 +218,25 @@ const RwChar* _rwStringStreamWrite(const RwChar* string, RwStream* stream) {
   return string;
 }
 
+// The caller's buffer, or one of the payload's length that the reader owns (and frees on failure).
+static RwChar* string_buffer(RwChar* buffer, RwUInt32 length, bool* own) {
+  *own = false;
+  if (buffer) return buffer;
+  RwChar* dst = static_cast<RwChar*>(RwMalloc(length ? length : 1, 0x30002));
+  if (!dst) {
+    rwErrorRecord(E_RW_NOMEM);
+    return nullptr;
+  }
+  *own = true;
+  return dst;
+}
+
 // Payloads go through small local buffers as on the console; bufferSize (when a caller buffer is
 // given and the size is known) bounds what may be stored.
 RwChar* StringStreamRead(RwChar* buffer, RwStream* stream, RwUInt32 length) {
-  RwChar* dst = buffer;
-  bool own = false;
-  if (!dst) {
-    dst = static_cast<RwChar*>(RwMalloc(length ? length : 1, 0x30002));
-    if (!dst) {
-      rwErrorRecord(E_RW_NOMEM);
-      return nullptr;
-    }
-    own = true;
-  }
+  bool own;
+  RwChar* dst = string_buffer(buffer, length, &own);
+  if (!dst) return nullptr;
   RwUInt32 done = 0;
   RwChar piece[64];
   while (done < length) {
@@ -246,16 +252,9 @@ RwChar* StringStreamRead(RwChar* buffer, RwStream* stream, RwUInt32 length) {
 }
 
 RwChar* UnicodeStringStreamRead(RwChar* buffer, RwStream* stream, RwUInt32 length) {
-  RwChar* dst = buffer;
-  bool own = false;
-  if (!dst) {
-    dst = static_cast<RwChar*>(RwMalloc(length ? length : 1, 0x30002));
-    if (!dst) {
-      rwErrorRecord(E_RW_NOMEM);
-      return nullptr;
-    }
-    own = true;
-  }
+  bool own;
+  RwChar* dst = string_buffer(buffer, length, &own);
+  if (!dst) return nullptr;
   RwUInt32 done = 0, out = 0;
   RwUInt8 piece[128];
   while (done < length) {

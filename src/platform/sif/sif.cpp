@@ -51,15 +51,6 @@ s32 sceSifFreeIopHeap(void* p) {
 const std::vector<IopModule>& sif_loaded_modules() { return g_modules; }
 const std::string& sif_reboot_image() { return g_image; }
 
-void sif_dump_modules() {
-  std::fprintf(stderr, "vost: iop image %s\n", g_image.c_str());
-  for (auto& m : g_modules) {
-    std::string shown;
-    for (char c : m.args) shown += c ? c : ' ';
-    std::fprintf(stderr, "vost: iop module %d %s%s%s\n", m.id, m.path.c_str(), shown.empty() ? "" : " ", shown.c_str());
-  }
-}
-
 void sif_reset() {
   g_modules.clear();
   g_image.clear();

@@ -22,6 +22,4 @@ struct IopModule {
 };
 const std::vector<IopModule>& sif_loaded_modules();
 const std::string& sif_reboot_image();
-// Prints the module list to stderr ("vost: iop ..." lines).
-void sif_dump_modules();
 void sif_reset();
