@@ -154,6 +154,9 @@ void Y_FontWriteAppointRasterFree(RwRaster* raster);
 extern RwRaster* AddFRaster[6];
 
 // ---- typing fades ----
+constexpr s32 Y_FONT_FADE_SLOTS = 32;
+// The kept text's n-th two-byte character (lead byte high), 0 beyond its end.
+u16 Y_ReStringData(ChrFntCanvas* c, s32 n);
 ProcessRecord* Y_FONT_AllFadeProc(ProcessRecord* canvas, s32 count, s32 interval, s32 duration, f32 param);
 void Y_FONT_FadeStartCom(ProcessRecord* fade);
 void Y_FONT_AllFadeEndCom(ProcessRecord* fade);
