@@ -5,6 +5,7 @@
 //   file VOLUME/PATH SOURCE    copies data/SOURCE to the volume path
 //   pack VOLUME/PATH           starts a pack written to the volume path
 //   member NAME SOURCE         adds data/SOURCE to the last pack under the member name NAME
+// A PNG source given for a name ending in ".TMX" is written as a TMX image (tools/tmx/png2tmx.h).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include "core/h_cdvd.h"
 #include "disc/ui2d_disc.h"
 #include "pack/pack_writer.h"
+#include "tmx/png2tmx.h"
 
 #ifndef VOST_DISC_SOURCE
 #define VOST_DISC_SOURCE "."
@@ -46,6 +48,19 @@ bool write_file(const fs::path& p, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   return bool(out);
+}
+
+std::string upper(std::string s);
+
+// The bytes of a source for a volume name: the file itself, or a PNG source converted into the TMX
+// image that the name asks for.
+bool read_source(const fs::path& p, const std::string& name, std::vector<std::uint8_t>* out, std::string* why) {
+  const std::string n = upper(name);
+  if (png2tmx::is_png_name(p.string()) && n.size() > 4 && n.substr(n.size() - 4) == ".TMX")
+    return png2tmx::png_file(p.c_str(), 0, out, why);
+  if (read_file(p, out)) return true;
+  *why = "cannot read";
+  return false;
 }
 
 std::string upper(std::string s) {
@@ -144,8 +159,9 @@ int main(int argc, char** argv) {
         continue;
       }
       std::vector<std::uint8_t> bytes;
-      if (!read_file(src / "data" / b, &bytes)) {
-        bad("cannot read data/" + b);
+      std::string why;
+      if (!read_source(src / "data" / b, a, &bytes, &why)) {
+        bad("data/" + b + ": " + why);
         continue;
       }
       files.emplace_back(a, std::move(bytes));
@@ -155,8 +171,9 @@ int main(int argc, char** argv) {
         continue;
       }
       std::vector<std::uint8_t> bytes;
-      if (!read_file(src / "data" / b, &bytes)) {
-        bad("cannot read data/" + b);
+      std::string why;
+      if (!read_source(src / "data" / b, a, &bytes, &why)) {
+        bad("data/" + b + ": " + why);
         continue;
       }
       packs.back().members.push_back({a, std::move(bytes)});
