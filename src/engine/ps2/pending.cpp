@@ -32,13 +32,5 @@ void* _rwRenderPipelineClose(void* instance, RwInt32, RwInt32) { return instance
 void* _rwIm3DOpen(void* instance, RwInt32, RwInt32) { return instance; }
 void* _rwIm3DClose(void* instance, RwInt32, RwInt32) { return instance; }
 
-void skyTexCacheOpenCache(RwUInt32, RwUInt32) {}
-void skyTexCacheCloseCache() {}
-void skyTexCacheEndFrame() {}
-void RpSkyTexCacheReleaseRaster(RwRaster*) {}
-RwBool RpSkyTexCacheAccessSpeculate(RwRaster*) { return TRUE; }
-RwBool RpSkyTexCacheAccessRaster(RwRaster*, RwBool) { return FALSE; }
-void RpSkyTexCacheRestore() {}
 RwBool SkyGSMipGenerate(RwRaster*) { return TRUE; }
-RwBool skyTexCacheUploadPalette(RwRaster*) { return FALSE; }
 

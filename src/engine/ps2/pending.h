@@ -47,17 +47,6 @@ RxPipeline* rwPDS_G3_Skin_MatPipe();
 RxPipeline* rwPDS_G3_Skin_AtmPipe();
 RxPipeline* rwPDS_G3_DMorph_MatPipe();
 
-// Texture cache (GS texture memory): not built yet. The frame buffers are the only rasters the GS
-// holds; a texture cannot be made resident, so texture render states fail as a full cache would.
 struct RwRaster;
-void skyTexCacheOpenCache(RwUInt32 firstWord, RwUInt32 endWord);
-void skyTexCacheCloseCache();
-void skyTexCacheEndFrame();
-void RpSkyTexCacheReleaseRaster(RwRaster* raster);
-RwBool RpSkyTexCacheAccessSpeculate(RwRaster* raster);
-RwBool RpSkyTexCacheAccessRaster(RwRaster* raster, RwBool lock);
-void RpSkyTexCacheRestore();
 // Mip levels generated on the GS for camera textures.
 RwBool SkyGSMipGenerate(RwRaster* raster);
-// Palette re-send of a resident packet raster with a volatile palette (comes with the uploads).
-RwBool skyTexCacheUploadPalette(RwRaster* raster);

@@ -10,6 +10,7 @@
 #include "engine/ps2/pending.h"
 #include "engine/ps2/skydevice.h"
 #include "engine/ps2/skyraster.h"
+#include "engine/ps2/skytexcache.h"
 #include "engine/ps2/skyvu1.h"
 #include "platform/gs/gs.h"
 #include "platform/kernel/kernel.h"

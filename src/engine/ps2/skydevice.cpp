@@ -15,6 +15,7 @@
 #include "engine/ps2/skyimage.h"
 #include "engine/ps2/skylock.h"
 #include "engine/ps2/skyraster.h"
+#include "engine/ps2/skytexcache.h"
 #include "engine/ps2/skyrender.h"
 #include "engine/ps2/skyvu1.h"
 #include "platform/dma/dma.h"
@@ -614,7 +615,7 @@ RwBool SkyStart() {
       d.display = (d.display & ~(u64(0x7FF) << 44)) | u64((dh - 1) & 0x7FF) << 44;
     }
   }
-  skyTexCacheOpenCache(textureBankStart, 0x100000);
+  if (!skyTexCacheOpenCache(textureBankStart, 0x100000 - textureBankStart)) return FALSE;
   skyTexCacheRestoreRequired = 0;
 
   u64* g = gs_set_up;

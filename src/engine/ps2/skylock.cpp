@@ -8,6 +8,7 @@
 #include "engine/ps2/pending.h"
 #include "engine/ps2/skydevice.h"
 #include "engine/ps2/skyraster.h"
+#include "engine/ps2/skytexcache.h"
 #include "platform/kernel/kernel.h"
 #include "platform/libgraph/libgraph.h"
 

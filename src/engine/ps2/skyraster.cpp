@@ -1,5 +1,6 @@
 // Raster formats and their GS layout, and the device's raster create, sub-raster and destroy.
 #include "engine/ps2/skyraster.h"
+#include "engine/ps2/skytexcache.h"
 
 #include "core/memory.h"
 #include "engine/core/pending.h"
@@ -217,6 +218,7 @@ RwBool SkyRasterCreate(void*, void* rasterIn, RwInt32 flags) {
 RwBool SkyRasterDestroy(void*, void* rasterIn, RwInt32) {
   auto* r = static_cast<RwRaster*>(rasterIn);
   SkyRasterExt* ext = RASTEREXTFROMRASTER(r);
+  if (ext->bLocked) RpSkyTexCacheRasterLock(r, FALSE);
   RpSkyTexCacheReleaseRaster(r);
   if (r->cFlags & rwRASTERDONTALLOCATE) return TRUE;
   // DMA transfers still queued may read the pixels: let them pass first.

@@ -5,6 +5,7 @@
 #include "engine/ps2/skydevice.h"
 #include "engine/ps2/skymipplace.h"
 #include "engine/ps2/skyraster.h"
+#include "engine/ps2/skytexcache.h"
 
 namespace {
 
@@ -85,5 +86,6 @@ RwBool skyTextureRasterCreate(RwRaster* r, RwInt32) {
   }
   r->originalPixels = r->cpPixels;
   r->originalStride = r->stride;
+  skyPrepareUploadRaster(r);
   return TRUE;
 }
