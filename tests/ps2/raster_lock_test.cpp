@@ -85,7 +85,9 @@ TEST(RasterLayout, LevelsOutsideTheGroupsAreLeftAlone) {
 }
 
 TEST_F(GameTest, TextureLevelLocksWalkThePlainRows) {
+  skyNoNewStyleRasters = 1;  // plain rows instead of an upload packet
   RwRaster* r = RwRasterCreate(256, 256, 32, RwInt32(rwRASTERTYPETEXTURE) | rwRASTERFORMAT8888 | rwRASTERFORMATMIPMAP);
+  skyNoNewStyleRasters = 0;
   ASSERT_NE(r, nullptr);
   u8* base = r->cpPixels;
   ASSERT_NE(base, nullptr);

@@ -6,6 +6,7 @@
 
 #include "core/memory.h"
 #include "device_fixture.h"
+#include "engine/ps2/skymipplace.h"
 #include "engine/ps2/skyraster.h"
 #include "engine/ps2/skytexcache.h"
 
@@ -137,12 +138,21 @@ TEST_F(TexCacheTest, UploadsReachGSMemoryTexelForTexel) {
       {"32-bit mip-mapped", 64, 64, rwRASTERFORMAT8888 | rwRASTERFORMATMIPMAP},
       {"8-bit palette", 128, 64, rwRASTERFORMAT8888 | rwRASTERFORMATPAL8},
       {"8-bit palette mip-mapped", 64, 64, rwRASTERFORMAT8888 | rwRASTERFORMATPAL8 | rwRASTERFORMATMIPMAP},
+      {"8-bit palette mip-mapped, palette in the last buffer", 128, 128,
+       rwRASTERFORMAT8888 | rwRASTERFORMATPAL8 | rwRASTERFORMATMIPMAP},
       {"4-bit palette", 64, 32, rwRASTERFORMAT8888 | rwRASTERFORMATPAL4},
+      {"4-bit palette mip-mapped", 128, 128, rwRASTERFORMAT8888 | rwRASTERFORMATPAL4 | rwRASTERFORMATMIPMAP},
   };
+  // Every case as a packet raster and as plain rows.
+  for (int plain = 0; plain < 2; ++plain)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    SCOPED_TRACE(plain ? "plain rows" : "upload packet");
+    skyNoNewStyleRasters = plain;
     RwRaster* r = keep(texture(c.w, c.h, c.format));
+    skyNoNewStyleRasters = 0;
     ASSERT_NE(r, nullptr);
+    EXPECT_EQ(ext(r)->flags & 1, plain ? 0 : 1);
     const int levels = ext(r)->maxMipLevel / 4 + 1;
     for (int l = 0; l < levels; ++l) fillLevel(r, l);
     std::vector<u32> pal;
@@ -388,6 +398,98 @@ TEST_F(TexCacheTest, BindingSendsTheRegistersOnce) {
   EXPECT_EQ(written(GS_TEX1_1).size(), 0u);
   EXPECT_EQ(written(GS_TEX1_2).size(), 1u);
   EXPECT_EQ(written(GS_TEXFLUSH).size(), 1u);
+}
+
+TEST_F(TexCacheTest, PacketRasterLayout) {
+  // One level of 256 x 256 texels of 32 bits: one record, 80 + 262144 bytes of packet data.
+  RwRaster* r = keep(texture(256, 256, rwRASTERFORMAT8888));
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(ext(r)->flags, 1);
+  u32 head[3];
+  std::memcpy(head, r->originalPixels, 12);
+  EXPECT_EQ(head[0], 1u);
+  EXPECT_EQ(head[2], 1u);
+  EXPECT_EQ(head[1] % 128, 0u);
+  EXPECT_EQ(ee_addr(r->cpPixels), head[1] + 80);
+  EXPECT_EQ(ext(r)->sysMemSize, 80u + 262144u);
+  u64 rec[8];
+  std::memcpy(rec, r->originalPixels + 16, 64);
+  EXPECT_EQ(rec[6], dma_tag(DMA_TAG_REF, 5 + 16384, head[1]));
+  EXPECT_EQ(rec[4], u64(4) << 16 | u64(4) << 48);  // BITBLTBUF: DBP 0, widths 4, PSMCT32
+  // Level 0 of 32768 quadwords does not fit one image transfer: plain rows.
+  RwRaster* big = keep(texture(512, 256, rwRASTERFORMAT8888));
+  EXPECT_EQ(ext(big)->flags & 1, 0);
+  EXPECT_NE(ext(big)->levelUploadChains[0], nullptr);
+  // 8-bit 128 x 128 with levels: the palette goes inside the last level's 128-wide buffer and is no
+  // record of its own.
+  RwRaster* p8 = keep(texture(128, 128, rwRASTERFORMAT8888 | rwRASTERFORMATPAL8 | rwRASTERFORMATMIPMAP));
+  std::memcpy(head, p8->originalPixels, 12);
+  EXPECT_EQ(ext(p8)->flags, 3);
+  SkyMipLayout layout;
+  skyMipLayout(128, 128, 8, GS_PSMT8, TRUE, &layout);
+  u32 buffers = 0;
+  for (RwInt32 l = 0; l < layout.levels; ++l) buffers += layout.offset[l] == 0;
+  EXPECT_EQ(head[0], buffers);
+  EXPECT_EQ(head[2], buffers);
+  EXPECT_EQ(ext(p8)->sysMemPalSize, 256u * 4 + 80);
+  const u8* palHeader = p8->palette - 80;
+  u64 trxpos;
+  std::memcpy(&trxpos, palHeader + 16, 8);
+  EXPECT_NE(trxpos, 0u);
+  // A 4-bit palette is sent as 8 x 3 entries.
+  RwRaster* p4 = keep(texture(64, 64, rwRASTERFORMAT8888 | rwRASTERFORMATPAL4));
+  EXPECT_EQ(ext(p4)->sysMemPalSize, 24u * 4 + 80);
+  EXPECT_EQ(ext(p4)->flags, 5);
+}
+
+TEST_F(TexCacheTest, SpeculationNeverEvictsABoundRaster) {
+  reopen(4 * kPage);
+  RwRaster* bound = pages(2);
+  RwRaster* other = pages(2);
+  ASSERT_TRUE(RpSkyTexCacheAccessRaster(bound, 0));
+  RpSkyTexCacheAccessSpeculate(other);
+  EXPECT_TRUE(resident(other));
+  EXPECT_EQ(skyTexCache.lastRaster, bound);  // speculation binds nothing
+  // The next would wrap onto the bound raster: a speculative upload does nothing...
+  RwRaster* next = pages(2);
+  RpSkyTexCacheAccessSpeculate(next);
+  EXPECT_FALSE(resident(next));
+  EXPECT_TRUE(resident(bound));
+  // ... a real access proceeds.
+  ASSERT_TRUE(RpSkyTexCacheAccessRaster(next, 0));
+  EXPECT_FALSE(resident(bound));
+  // Plain rasters are never uploaded speculatively.
+  skyNoNewStyleRasters = 1;
+  RwRaster* plain = keep(texture(8, 8, rwRASTERFORMAT8888));
+  skyNoNewStyleRasters = 0;
+  RpSkyTexCacheAccessSpeculate(plain);
+  EXPECT_FALSE(resident(plain));
+}
+
+TEST_F(TexCacheTest, VolatilePaletteIsSentAgain) {
+  RwRaster* r = keep(RwRasterCreate(64, 64, 0, rwRASTERTYPETEXTURE | 0x40 | rwRASTERFORMAT8888 | rwRASTERFORMATPAL8));
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->cFlags & 0x40, 0x40);
+  EXPECT_FALSE(skyTexCacheUploadPalette(r));  // not resident
+  fillLevel(r, 0);
+  std::vector<u32> pal = fillPalette(r);
+  ASSERT_TRUE(RpSkyTexCacheAccessRaster(r, 0));
+  flush();
+  flush();
+  expectInGS(r, pal);
+  // New colours, re-sent without the texels; the binding is refreshed.
+  for (size_t i = 0; i < pal.size(); ++i) pal[i] = 0x80000000u | u32(0xFFFFFF - i * 0x30201);
+  std::memcpy(r->palette, pal.data(), pal.size() * 4);
+  record();
+  EXPECT_TRUE(skyTexCacheUploadPalette(r));
+  flush();
+  flush();
+  expectInGS(r, pal);
+  EXPECT_EQ(written(GS_TEX0_1).size(), 1u);
+  // Without the volatile flag the palette goes with the texels only.
+  RwRaster* fixed = keep(texture(64, 64, rwRASTERFORMAT8888 | rwRASTERFORMATPAL8));
+  ASSERT_TRUE(RpSkyTexCacheAccessRaster(fixed, 0));
+  EXPECT_FALSE(skyTexCacheUploadPalette(fixed));
 }
 
 TEST(TexCacheTex1, FilterModes) {

@@ -125,4 +125,72 @@ TEST_F(TexGoldenTest, EachTexelFormatFilledThroughALock) {
   EXPECT_GOLDEN("ps2", "tex_formats", p.width, p.height, p.rgba);
 }
 
+ProcWord drawMips(ProcessRecord*) {
+  RwRenderStateSet(rwRENDERSTATEVERTEXALPHAENABLE, word(0));
+  RwRenderStateSet(rwRENDERSTATETEXTUREFILTER, word(3));  // nearest texel, nearest level
+  // The same texture three times; the smaller q, the farther the GS takes it to be and the smaller
+  // the level it reads.
+  quad(gRasters[0], 32.0f, 96.0f, 128.0f, 128.0f, 1.0f);
+  quad(gRasters[0], 192.0f, 96.0f, 128.0f, 128.0f, 1.0f / 48.0f);
+  quad(gRasters[0], 352.0f, 96.0f, 128.0f, 128.0f, 1.0f / 160.0f);
+  RwRenderStateSet(rwRENDERSTATETEXTURERASTER, nullptr);
+  RwRenderStateSet(rwRENDERSTATETEXTUREFILTER, word(1));
+  return 0;
+}
+
+TEST_F(TexGoldenTest, MipLevelsByDistance) {
+  RwRaster* r = texture(64, 64, rwRASTERFORMAT8888 | rwRASTERFORMATMIPMAP);
+  ASSERT_NE(r, nullptr);
+  gRasters[gCount++] = r;
+  ASSERT_GE(RwRasterGetNumLevels(r), 4);
+  // Each level its own colour, with a checker of its own texel size so the scale shows.
+  static const u32 colours[7][3] = {{255, 64, 64}, {64, 255, 64}, {64, 96, 255}, {255, 255, 64},
+                                    {255, 64, 255}, {64, 255, 255}, {255, 255, 255}};
+  fill(r, [](int l, int x, int y) {
+    const u32* c = colours[l];
+    const u32 k = ((x / 4) + (y / 4)) % 2 ? 2 : 1;
+    return rgba(c[0] / k, c[1] / k, c[2] / k);
+  });
+  setVostCameraABg(20, 20, 40, 255);
+  ASSERT_NE(startProcess("mip quads", 2200, drawMips, nullptr, nullptr), nullptr);
+  runUntilBlank(5);
+  GsPicture p = picture();
+  EXPECT_GOLDEN("ps2", "tex_mip_levels", p.width, p.height, p.rgba);
+}
+
+ProcWord drawMany(ProcessRecord*) {
+  RwRenderStateSet(rwRENDERSTATEVERTEXALPHAENABLE, word(0));
+  RwRenderStateSet(rwRENDERSTATETEXTUREFILTER, word(1));
+  for (int i = 0; i < gCount; ++i)
+    quad(gRasters[i], 32.0f + 150.0f * f32(i % 3), 48.0f + 150.0f * f32(i / 3), 128.0f, 128.0f);
+  RwRenderStateSet(rwRENDERSTATETEXTURERASTER, nullptr);
+  return 0;
+}
+
+TEST_F(TexGoldenTest, MoreTexturesInAFrameThanTextureMemoryHolds) {
+  // Texture memory cut to five pages: six textures of two pages each evict one another within every
+  // frame, and each quad must still show its own.
+  skyTexCacheCloseCache();
+  ASSERT_TRUE(skyTexCacheOpenCache(textureBankStart, 5 * 2048));
+  for (int i = 0; i < 6; ++i) {
+    RwRaster* r = texture(64, 64, rwRASTERFORMAT8888);
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(RASTEREXTFROMRASTER(r)->nTexCacheSize, 2u * 2048);
+    gRasters[gCount++] = r;
+    // i + 1 bars on a colour of its own.
+    const u32 base[6][3] = {{200, 40, 40}, {40, 200, 40}, {40, 40, 200}, {200, 200, 40}, {200, 40, 200}, {40, 200, 200}};
+    const u32 c0 = base[i][0], c1 = base[i][1], c2 = base[i][2];
+    const int bars = i + 1;
+    fill(r, [=](int, int x, int y) {
+      const bool bar = y > 8 && y < 56 && (x * (2 * bars + 1) / 64) % 2 == 1;
+      return bar ? rgba(255, 255, 255) : rgba(c0, c1, c2);
+    });
+  }
+  setVostCameraABg(20, 20, 40, 255);
+  ASSERT_NE(startProcess("many textures", 2200, drawMany, nullptr, nullptr), nullptr);
+  runUntilBlank(5);
+  GsPicture p = picture();
+  EXPECT_GOLDEN("ps2", "tex_cache_wraps", p.width, p.height, p.rgba);
+}
+
 }  // namespace

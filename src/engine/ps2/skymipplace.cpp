@@ -280,11 +280,14 @@ RwBool skyPaletteInLastBuffer(const SkyMipLayout* layout, RwUInt32 psm, RwUInt32
   if (psm != SCE_GS_PSMT8 || cpsm != SCE_GS_PSMCT32 || layout->levels < 1) return FALSE;
   const RwInt32 last = layout->levels - 1;
   if (layout->tbw[last] != 2) return FALSE;
+  // Counted from the start of the buffer, which is one page wide: the pages lie one under the other,
+  // 32 blocks each, so a palette in a later page than the level must count those pages too (else it
+  // would be placed over the texels).
   auto linear = [](u32 g) {
     u32 b = g & 31;
     u32 col = (b & 1) | ((b >> 2) & 1) << 1 | ((b >> 4) & 1) << 2;
     u32 row = ((b >> 1) & 1) | ((b >> 3) & 1) << 1;
-    return s64(row * 8 + col);
+    return s64(g >> 5) * 32 + s64(row * 8 + col);
   };
   s64 Cp = linear(layout->palOffset), Tl = linear(u32(layout->tbp[last]));
   s64 x = layout->offset[last] & 0xFFFF, y = layout->offset[last] >> 16;
