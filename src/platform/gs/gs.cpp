@@ -11,6 +11,7 @@
 namespace gsi {
 
 State g;
+bool reference_path = false;
 u8* mem = nullptr;
 u64 mem_gen = 1;
 u64 page_gen[512];
@@ -333,6 +334,8 @@ void gs_reset() {
   ee_add_vblank_hook(vblank_hook);
   ee_bus_map(0x12000000u, 0x2000, bus_read32, bus_write32, bus_read64, bus_write64);
 }
+
+void gs_set_reference_path(bool on) { reference_path = on; }
 
 u8* gs_local_memory() {
   local_ensure();

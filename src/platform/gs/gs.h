@@ -61,6 +61,10 @@ void gs_priv_write(u32 addr, u64 value);
 
 u8* gs_local_memory();
 
+// Draws every pixel through the general pixel pipeline, bypassing the specialised fills and span
+// loops (which must give the same memory bit for bit). Off by default; tests turn it on to compare.
+void gs_set_reference_path(bool on);
+
 // The picture the display circuits give for the current register state (PMODE, DISPFB1/2, DISPLAY1/2,
 // BGCOLOR), as 8-bit RGBA rows, top to bottom, alpha 255: one picture pixel per DISPLAY magnification
 // step; an interlaced frame is shown whole (see gs_display.cpp). False, with an empty picture, when

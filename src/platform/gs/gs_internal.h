@@ -43,6 +43,7 @@ struct State {
 };
 
 extern State g;
+extern bool reference_path;  // see gs_set_reference_path
 extern u8* mem;   // 4 MB local memory
 
 // Write tracking for the decoded-texture cache: every write to local memory stamps the 8 KB pages

@@ -1,0 +1,209 @@
+// The rasteriser's specialised fills and span loops against its general pixel pipeline: the same
+// randomised register streams are drawn both ways over the same random memory, and the whole local
+// memory must come out identical, bit for bit.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "platform/gs_util.h"
+
+using namespace gst;
+
+namespace {
+
+struct Rng {
+  u32 s;
+  u32 next() {
+    s ^= s << 13;
+    s ^= s >> 17;
+    s ^= s << 5;
+    return s;
+  }
+  u32 below(u32 n) { return next() % n; }
+  bool chance(u32 percent) { return below(100) < percent; }
+  template <size_t N>
+  u32 pick(const u32 (&v)[N]) {
+    return v[below(N)];
+  }
+};
+
+using Stream = std::vector<std::pair<u32, u64>>;
+
+// What a stream is drawn over: the frame and depth buffers somewhere in the first megabyte, a
+// texture and its CLUT in random memory elsewhere.
+struct Scene {
+  u32 seed = 0;
+  Stream regs;
+};
+
+constexpr u32 kFramePsm[] = {GS_PSMCT32, GS_PSMCT32, GS_PSMCT32, GS_PSMCT24, GS_PSMCT16, GS_PSMCT16S, GS_PSMZ32};
+constexpr u32 kZPsm[] = {GS_PSMZ32, GS_PSMZ24, GS_PSMZ24, GS_PSMZ16, GS_PSMZ16S};
+constexpr u32 kTexPsm[] = {GS_PSMCT32, GS_PSMCT32, GS_PSMCT32, GS_PSMCT24, GS_PSMCT16, GS_PSMT8, GS_PSMT4};
+
+// A register state that mostly stays on the common paths (32-bit frame, depth test, no extras) and
+// now and then turns on any of the pipeline's other stages.
+void random_state(Rng& r, Stream& s, bool common) {
+  auto put = [&](u32 reg, u64 v) { s.emplace_back(reg, v); };
+  const u32 fpsm = common ? GS_PSMCT32 : r.pick(kFramePsm);
+  const u32 zpsm = common ? (r.chance(50) ? GS_PSMZ24 : GS_PSMZ32) : r.pick(kZPsm);
+  const u32 fbw = 4 + r.below(2);
+  u32 fmask = 0;
+  if (!common && r.chance(25)) fmask = r.chance(40) ? 0xFFFFFFFFu : r.pick({0xFF000000u, 0x00FF00FFu, 0x80000000u, r.next()});
+  put(GS_FRAME_1, frame(r.below(4), fbw, fpsm, fmask));
+  // Depth mostly clear of the frame, sometimes right on top of it.
+  put(GS_ZBUF_1, zbuf(r.chance(10) ? r.below(8) : 32 + r.below(8), zpsm, r.chance(15)));
+  put(GS_XYOFFSET_1, u64(2048 * 16) | u64(2048 * 16) << 32);
+  u32 sx0 = r.chance(70) ? 0 : r.below(60), sy0 = r.chance(70) ? 0 : r.below(60);
+  put(GS_SCISSOR_1, scissor(sx0, sx0 + 40 + r.below(216), sy0, sy0 + 40 + r.below(152)));
+  const bool extras = !common && r.chance(60);
+  put(GS_TEST_1, test(extras && r.chance(40), r.below(8), r.below(256), r.below(4), extras && r.chance(20),
+                      r.below(2), r.chance(85), common ? 1 + r.below(3) : r.below(4)));
+  put(GS_ALPHA_1, r.chance(50) ? alpha(0, 1, 0, 1) : alpha(r.below(3), r.below(3), r.below(3), r.below(3), r.below(256)));
+  put(GS_PABE, extras && r.chance(20));
+  put(GS_FBA_1, extras && r.chance(20));
+  put(GS_DTHE, extras && r.chance(30));
+  put(GS_DIMX, u64(r.next()) << 32 | r.next());
+  put(GS_COLCLAMP, !(extras && r.chance(20)));
+  put(GS_SCANMSK, extras && r.chance(20) ? 2 + r.below(2) : 0);
+  put(GS_FOGCOL, r.next() & 0xFFFFFF);
+  put(GS_PRMODECONT, 1);
+  put(GS_TEXA, u64(r.below(256)) | u64(r.below(2)) << 15 | u64(r.below(256)) << 32);
+  // Texture: up to 64 x 64 texels at block 2048 (page 64), its CLUT at page 96.
+  const u32 tpsm = common ? GS_PSMCT32 : r.pick(kTexPsm);
+  const u32 tw = 2 + r.below(5), th = 2 + r.below(5);
+  const u32 cpsm = r.chance(50) ? GS_PSMCT32 : GS_PSMCT16;
+  put(GS_TEX0_1, tex0(2048, 2, tpsm, tw, th, r.below(2), common ? r.below(2) : r.below(4), 96 * 32, cpsm, 0, 0,
+                      (tpsm == GS_PSMT8 || tpsm == GS_PSMT4) ? 1 : 0));
+  const u32 mmag = r.below(2), mmin = r.below(2);
+  put(GS_TEX1_1, u64(1) | u64(mmag) << 5 | u64(mmin) << 6);
+  const u32 wm = common ? r.below(2) : r.below(4);
+  put(GS_CLAMP_1, u64(wm) | u64(wm) << 2 | u64(r.below(16)) << 4 | u64(8 + r.below(40)) << 14 |
+                      u64(r.below(16)) << 24 | u64(8 + r.below(40)) << 34);
+}
+
+f32 coord(Rng& r, f32 range) { return f32(s32(r.below(u32(range * 16 + 320)))) / 16.0f - 10.0f; }
+
+void random_vertex(Rng& r, Stream& s, bool st) {
+  auto put = [&](u32 reg, u64 v) { s.emplace_back(reg, v); };
+  const f32 q = 0.25f + f32(r.below(1000)) / 400.0f;
+  put(GS_RGBAQ, rgbaq(r.below(256), r.below(256), r.below(256), r.below(256), q));
+  if (st)
+    put(GS_ST, gst::st(f32(r.below(2000)) / 500.0f * q, f32(r.below(2000)) / 500.0f * q));
+  else
+    put(GS_UV, u64(r.below(64 * 16 + 64)) | u64(r.below(64 * 16 + 64)) << 16);
+  put(GS_FOG, u64(r.below(256)) << 56);
+  const u32 z = r.chance(30) ? r.next() : r.below(1u << 24);
+  put(r.chance(50) ? GS_XYZF2 : GS_XYZ2, xyz(coord(r, f32(kW)), coord(r, f32(kH)), z) & ~(u64(0xFF) << 56));
+}
+
+// Primitives, sprites first among them: the fills take flat sprites.
+void random_prims(Rng& r, Stream& s, bool common, u32 count) {
+  for (u32 i = 0; i < count; ++i) {
+    u32 prim = r.chance(35) ? P_SPRITE : r.pick({P_TRI, P_TRI, P_STRIP, P_FAN, P_LINE, P_POINT, P_SPRITE});
+    u32 attr = 0;
+    if (r.chance(60)) attr |= A_IIP;
+    if (r.chance(common ? 60 : 40)) attr |= A_TME;
+    if (r.chance(common ? 30 : 20)) attr |= A_ABE;
+    if (!common && r.chance(15)) attr |= A_FGE;
+    const bool st = r.chance(60);
+    if (!st) attr |= A_FST;
+    s.emplace_back(GS_PRIM, prim | attr);
+    const u32 n = prim == P_SPRITE || prim == P_LINE ? 2 : prim == P_POINT ? 1 : prim == P_TRI ? 3 : 3 + r.below(4);
+    for (u32 k = 0; k < n; ++k) random_vertex(r, s, st);
+    if (prim == P_SPRITE && r.chance(50)) {  // a clear-like sprite: flat, whole scissor
+      s.emplace_back(GS_PRIM, P_SPRITE);
+      s.emplace_back(GS_RGBAQ, rgbaq(r.below(256), r.below(256), r.below(256), r.below(256)));
+      s.emplace_back(GS_XYZ2, xyz(-4, -4, r.next()));
+      s.emplace_back(GS_XYZ2, xyz(f32(kW + 4), f32(kH + 4), r.next()));
+    }
+  }
+}
+
+Scene make_scene(u32 seed, bool common) {
+  Scene sc;
+  sc.seed = seed;
+  Rng r{seed * 2654435761u + 12345u};
+  for (int part = 0; part < 3; ++part) {
+    random_state(r, sc.regs, common);
+    random_prims(r, sc.regs, common, 12);
+  }
+  return sc;
+}
+
+std::vector<u8> draw(const Scene& sc, bool reference) {
+  gs_reset();
+  gs_set_reference_path(reference);
+  // Random memory under everything: depth tests, destination alpha, blending and textures all see
+  // arbitrary values.
+  u8* m = gs_local_memory();
+  Rng r{sc.seed ^ 0x9E3779B9u};
+  for (u32 i = 0; i < GS_LOCAL_MEMORY_SIZE / 4 / 4; ++i) {  // the first megabyte
+    u32 v = r.next();
+    std::memcpy(m + i * 4, &v, 4);
+  }
+  for (u32 mb = 1; mb < 4; ++mb) std::memcpy(m + mb * (1u << 20), m, 1u << 20);
+  for (const auto& [reg, v] : sc.regs) gs_write_reg(reg, v);
+  gs_set_reference_path(false);
+  return std::vector<u8>(m, m + GS_LOCAL_MEMORY_SIZE);
+}
+
+size_t first_difference(const std::vector<u8>& a, const std::vector<u8>& b) {
+  return size_t(std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin());
+}
+
+TEST(GsFastPath, RandomisedStreamsMatchTheGeneralPipeline) {
+  // Two families: the common state (32-bit frame, depth tested, textured, blended or not) that the
+  // specialised loops serve, and every other stage mixed in.
+  for (bool common : {true, false})
+    for (u32 seed = 1; seed <= 60; ++seed) {
+      Scene sc = make_scene(seed, common);
+      std::vector<u8> want = draw(sc, true), got = draw(sc, false);
+      size_t at = first_difference(want, got);
+      ASSERT_EQ(at, want.size()) << "seed " << seed << (common ? " (common state)" : " (mixed state)")
+                                 << ": local memory differs first at byte 0x" << std::hex << at;
+    }
+}
+
+TEST(GsFastPath, ClearStripsMatchTheGeneralPipeline) {
+  // The camera clear's shape: 32-pixel strips over a 512 x 448 frame with a 24-bit depth buffer,
+  // colour and depth, depth only (frame fully masked), with the alpha test's fail modes, and a
+  // frame that starts inside a page.
+  struct Case {
+    u32 fbp, fpsm, fmask, zpsm, ztest;
+    u32 afail;  // 4: no alpha test
+    u32 x0, w;
+  };
+  const Case cases[] = {
+      {0, GS_PSMCT32, 0, GS_PSMZ24, 1, 4, 0, 512},          {0, GS_PSMCT32, 0xFFFFFFFFu, GS_PSMZ24, 1, 4, 0, 512},
+      {0, GS_PSMCT16S, 0, GS_PSMZ16S, 1, 4, 16, 64},        {0, GS_PSMCT24, 0x00FF0000u, GS_PSMZ32, 1, 4, 5, 300},
+      {0, GS_PSMCT32, 0, GS_PSMZ32, 1, 0, 0, 512},          {0, GS_PSMCT32, 0, GS_PSMZ32, 1, 1, 0, 512},
+      {0, GS_PSMCT32, 0, GS_PSMZ32, 1, 2, 0, 512},          {0, GS_PSMCT16, 0, GS_PSMZ16, 1, 3, 0, 512},
+      {0, GS_PSMCT32, 0x12345678u, GS_PSMZ24, 2, 4, 3, 97},
+  };
+  for (const Case& c : cases) {
+    Scene sc;
+    sc.seed = c.fbp + c.x0 * 7 + c.w;
+    auto put = [&](u32 reg, u64 v) { sc.regs.emplace_back(reg, v); };
+    put(GS_FRAME_1, frame(c.fbp, 8, c.fpsm, c.fmask));
+    put(GS_ZBUF_1, zbuf(224, c.zpsm));
+    put(GS_TEST_1, test(c.afail < 4, 2, 0x40, c.afail & 3, 0, 0, 1, c.ztest));
+    put(GS_XYOFFSET_1, 0);
+    put(GS_SCISSOR_1, 0x7FFF00007FFF0000ull);
+    put(GS_PRIM, P_SPRITE);
+    for (u32 left = c.x0; left < c.x0 + c.w; left = (left + 32) & ~31u) {
+      u32 right = std::min((left + 32) & ~31u, c.x0 + c.w);
+      put(GS_XYZ2, u64(left << 4) | u64(7 << 4) << 16 | u64(0x123456) << 32);
+      put(GS_RGBAQ, rgbaq(0x11, 0x22, 0x33, 0x80));
+      put(GS_XYZ2, u64(right << 4) | u64(455 << 4) << 16 | u64(0x123456) << 32);
+    }
+    std::vector<u8> want = draw(sc, true), got = draw(sc, false);
+    size_t at = first_difference(want, got);
+    EXPECT_EQ(at, want.size()) << "psm " << c.fpsm << " mask " << std::hex << c.fmask << " x0 " << c.x0
+                               << ": local memory differs first at byte 0x" << at;
+  }
+}
+
+}  // namespace
