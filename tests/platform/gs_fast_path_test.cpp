@@ -91,7 +91,7 @@ void random_vertex(Rng& r, Stream& s, bool st) {
   const f32 q = 0.25f + f32(r.below(1000)) / 400.0f;
   put(GS_RGBAQ, rgbaq(r.below(256), r.below(256), r.below(256), r.below(256), q));
   if (st)
-    put(GS_ST, gst::st(f32(r.below(2000)) / 500.0f * q, f32(r.below(2000)) / 500.0f * q));
+    put(GS_ST, gst::st((f32(r.below(2000)) / 500.0f - 1.5f) * q, (f32(r.below(2000)) / 500.0f - 1.5f) * q));
   else
     put(GS_UV, u64(r.below(64 * 16 + 64)) | u64(r.below(64 * 16 + 64)) << 16);
   put(GS_FOG, u64(r.below(256)) << 56);

@@ -229,6 +229,8 @@ Wrap make_wrap(u32 mode, s32 size, s32 mn, s32 mx) {
   return w;
 }
 
+struct Attr;
+
 struct Setup {
   // frame
   u32 fpsm = 0, fbp = 0, fbw = 0, fbmsk = 0;
@@ -269,6 +271,7 @@ struct Setup {
   s32 sx0 = 0, sx1 = 0, sy0 = 0, sy1 = 0;  // inclusive
   u32 scanmsk = 0;
   u32 key = 0;  // span variant
+  void (*fast)(const Setup&, s32, s32, s32, Attr, const Attr&) = nullptr;  // lean span loop, if any
 };
 
 u64 prim_attr() { return (g.prmodecont & 1) ? g.prim : g.prmode; }
@@ -335,6 +338,8 @@ void axis_range(u32 mode, s32 size, s32 mn, s32 mx, s32* a, s32* b) {
 }
 
 u32 span_key(const Setup& s);
+using SpanFn = void (*)(const Setup&, s32, s32, s32, Attr, const Attr&);
+SpanFn fast_span_for(const Setup& s);
 
 bool make_setup(Setup& s, const Vertex* v, int n, bool sprite = false) {
   u64 attr = prim_attr();
@@ -459,6 +464,7 @@ bool make_setup(Setup& s, const Vertex* v, int n, bool sprite = false) {
     }
   }
   s.key = span_key(s);
+  s.fast = fast_span_for(s);
   return true;
 }
 
@@ -796,8 +802,6 @@ void span(const Setup& sp, s32 y, s32 x0, s32 x1, Attr a, const Attr& dp) {
   }
 }
 
-using SpanFn = void (*)(const Setup&, s32, s32, s32, Attr, const Attr&);
-
 template <u32 N>
 constexpr SpanFn span_at() {
   return &span<N % 16, N / 16>;
@@ -825,11 +829,238 @@ u32 span_key(const Setup& s) {
   return k + 16 * t;
 }
 
+// ---------------------------------------------------------------------------------------------------
+// Lean span loops for the common state: a 32-bit frame without mask, fog, destination alpha test,
+// dithering, PABE or FBA, and a texture read from one level with one filter. They give exactly the
+// pixels of the span loop above (the same arithmetic in the same order), with the per-pixel work cut
+// down: the set-up is read once into locals, and perspective texture coordinates are computed four
+// pixels at a time.
+
+enum : u32 { F_ZREAD = 1, F_ZWRITE = 2, F_ABE = 4, F_ATE = 8 };
+
+// Texel coordinates (16.16) of pixels k0 .. k0 + n - 1 of an ST/Q span: the division and the
+// products of the scalar loop, four lanes at a time.
+void st_coords(f32 s0, f32 t0, f32 q0, f32 ds, f32 dt, f32 dq, f32 tw, f32 th, s32 k0, s32 n, s32* su, s32* sv) {
+  s32 i = 0;
+#if defined(__SSE2__)
+  const __m128 vs0 = _mm_set1_ps(s0), vt0 = _mm_set1_ps(t0), vq0 = _mm_set1_ps(q0);
+  const __m128 vds = _mm_set1_ps(ds), vdt = _mm_set1_ps(dt), vdq = _mm_set1_ps(dq);
+  const __m128 vtw = _mm_set1_ps(tw), vth = _mm_set1_ps(th), one = _mm_set1_ps(1.0f);
+  const __m128 scale = _mm_set1_ps(65536.0f), lo = _mm_set1_ps(-1.0e9f), hi = _mm_set1_ps(1.0e9f);
+  auto fixed = [&](__m128 x) {  // to_fixed, lane by lane
+    __m128 f = _mm_mul_ps(x, scale);
+    f = _mm_max_ps(f, lo);  // f > lo ? f : lo (NaN gives lo)
+    f = _mm_min_ps(f, hi);  // f < hi ? f : hi
+    __m128i t = _mm_cvttps_epi32(f);
+    __m128i fix = _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(t), f));
+    return _mm_add_epi32(t, fix);  // one less where the truncation went up
+  };
+  for (; i + 4 <= n; i += 4) {
+    const s32 k = k0 + i;
+    const __m128 kf = _mm_cvtepi32_ps(_mm_setr_epi32(k, k + 1, k + 2, k + 3));
+    const __m128 iq = _mm_div_ps(one, _mm_add_ps(vq0, _mm_mul_ps(vdq, kf)));
+    const __m128 u = _mm_mul_ps(_mm_mul_ps(_mm_add_ps(vs0, _mm_mul_ps(vds, kf)), iq), vtw);
+    const __m128 v = _mm_mul_ps(_mm_mul_ps(_mm_add_ps(vt0, _mm_mul_ps(vdt, kf)), iq), vth);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(su + i), fixed(u));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sv + i), fixed(v));
+  }
+#endif
+  for (; i < n; ++i) {
+    const s32 k = k0 + i;
+    f32 qq = q0 + dq * f32(k);
+    f32 iq = 1.0f / qq;
+    su[i] = to_fixed((s0 + ds * f32(k)) * iq * tw);
+    sv[i] = to_fixed((t0 + dt * f32(k)) * iq * th);
+  }
+}
+
+template <u32 K, u32 T>
+void fast_span(const Setup& s, s32 y, s32 x0, s32 x1, Attr a, const Attr& d) {
+  constexpr bool TME = T != T_NONE, ZREAD = K & F_ZREAD, ZWRITE = K & F_ZWRITE, ABE = K & F_ABE,
+                 ATE = K & F_ATE;
+  constexpr bool UV = T == T_UV_POINT || T == T_UV_LINEAR, LIN = T == T_UV_LINEAR || T == T_ST_LINEAR;
+  if (x0 < s.sx0) {
+    s32 k = s.sx0 - x0;
+    a.r = wmad(a.r, d.r, k); a.g = wmad(a.g, d.g, k); a.b = wmad(a.b, d.b, k); a.a = wmad(a.a, d.a, k);
+    a.f = wmad(a.f, d.f, k); a.z = wmad(a.z, d.z, k); a.us = wmad(a.us, d.us, k); a.vs = wmad(a.vs, d.vs, k);
+    a.s += d.s * f32(k); a.t += d.t * f32(k); a.q += d.q * f32(k);
+    x0 = s.sx0;
+  }
+  if (x1 > s.sx1 + 1) x1 = s.sx1 + 1;
+  if (x0 >= x1) return;
+  const bool z32b = gs_psm_bits(s.zpsm) != 16;
+  const u32 zmax = s.zmax;
+  const s64 zmaxf = s64(zmax) << 16;
+  const bool zgreater = s.ztst == 2;
+  const RowAddr fr = row_addr(s.fpsm, s.fbp, s.fbw, u32(y));
+  RowAddr zr{};
+  if (ZREAD || ZWRITE) zr = row_addr(s.zpsm, s.zbp, s.zbw, u32(y));
+  u32* const m32 = reinterpret_cast<u32*>(mem);
+  u16* const m16 = reinterpret_cast<u16*>(mem);
+  const bool blend44 = s.ba == 0 && s.bb == 1 && s.bc == 0 && s.bd == 1;
+  const u32 ba = s.ba, bb = s.bb, bc = s.bc, bd = s.bd;
+  const s32 bfix = s32(s.fix);
+  const u32 atst = s.atst, afail = s.afail;
+  const s32 aref = s32(s.aref);
+  const u32 tfx = s.tfx;
+  const bool tcc = s.tcc;
+  const Level lv = s.lv[0];
+  const Attr dd = d;
+#if defined(__SSE2__)
+  // A cache line holds a column's two rows of eight pixels, and the rows of a primitive come in
+  // order: fetch the lines of the next pair of rows while this one is drawn.
+  if (!(y & 1)) {
+    const RowAddr nf = row_addr(s.fpsm, s.fbp, s.fbw, u32(y + 2));
+    RowAddr nz{};
+    if (ZREAD || ZWRITE) nz = row_addr(s.zpsm, s.zbp, s.zbw, u32(y + 2));
+    for (s32 x = x0 & ~7; x < x1; x += 8) {
+      _mm_prefetch(reinterpret_cast<const char*>(m32 + elem(nf, u32(x))), _MM_HINT_T0);
+      if constexpr (ZREAD || ZWRITE)
+        _mm_prefetch(reinterpret_cast<const char*>(z32b ? static_cast<void*>(m32 + elem(nz, u32(x)))
+                                                        : static_cast<void*>(m16 + elem(nz, u32(x)))),
+                     _MM_HINT_T0);
+    }
+  }
+#endif
+  s32 r = a.r, gg = a.g, b = a.b, al = a.a;
+  s64 zf = a.z, us = a.us, vs = a.vs;
+  constexpr s32 kChunk = 64;
+  s32 su[kChunk], sv[kChunk];
+  for (s32 c0 = x0; c0 < x1; c0 += kChunk) {
+    const s32 c1 = std::min(x1, c0 + kChunk);
+    if constexpr (TME && !UV) st_coords(a.s, a.t, a.q, dd.s, dd.t, dd.q, s.tw, s.th, c0 - x0, c1 - c0, su, sv);
+    for (s32 x = c0; x < c1; ++x, r = wmad(r, dd.r, 1), gg = wmad(gg, dd.g, 1), b = wmad(b, dd.b, 1),
+             al = wmad(al, dd.a, 1), zf = wmad(zf, dd.z, 1), us = wmad(us, dd.us, 1), vs = wmad(vs, dd.vs, 1)) {
+      const u32 z = zf <= 0 ? 0u : zf >= zmaxf ? zmax : u32(zf >> 16);
+      u32 zi = 0;
+      if constexpr (ZREAD || ZWRITE) zi = elem(zr, u32(x));
+      if constexpr (ZREAD) {
+        const u32 zd = z32b ? (m32[zi] & zmax) : m16[zi];
+        if (zgreater ? z < zd : z <= zd) continue;
+      }
+      s32 cr = clamp255(r >> 16), cg = clamp255(gg >> 16), cb = clamp255(b >> 16), ca = clamp255(al >> 16);
+      if constexpr (TME) {
+        u32 tx;
+        if constexpr (UV)
+          tx = sample_level(lv, s32(us >> 16), s32(vs >> 16), LIN, 0);
+        else
+          tx = sample_level(lv, su[x - c0], sv[x - c0], LIN, 0);
+        const s32 tr = s32(tx & 0xFF), tg = s32((tx >> 8) & 0xFF), tb = s32((tx >> 16) & 0xFF), ta = s32(tx >> 24);
+        switch (tfx) {
+          case 0:
+            cr = std::min((tr * cr) >> 7, 255); cg = std::min((tg * cg) >> 7, 255); cb = std::min((tb * cb) >> 7, 255);
+            if (tcc) ca = std::min((ta * ca) >> 7, 255);
+            break;
+          case 1:
+            cr = tr; cg = tg; cb = tb;
+            if (tcc) ca = ta;
+            break;
+          case 2:
+            cr = std::min(((tr * cr) >> 7) + ca, 255); cg = std::min(((tg * cg) >> 7) + ca, 255);
+            cb = std::min(((tb * cb) >> 7) + ca, 255);
+            if (tcc) ca = std::min(ta + ca, 255);
+            break;
+          default:
+            cr = std::min(((tr * cr) >> 7) + ca, 255); cg = std::min(((tg * cg) >> 7) + ca, 255);
+            cb = std::min(((tb * cb) >> 7) + ca, 255);
+            if (tcc) ca = ta;
+            break;
+        }
+      }
+      bool fb_write = true, z_write = ZWRITE;
+      u32 keep = 0;
+      if constexpr (ATE) {
+        bool pass;
+        switch (atst) {
+          case 0: pass = false; break;
+          case 2: pass = ca < aref; break;
+          case 3: pass = ca <= aref; break;
+          case 4: pass = ca == aref; break;
+          case 5: pass = ca >= aref; break;
+          case 6: pass = ca > aref; break;
+          case 7: pass = ca != aref; break;
+          default: pass = true; break;
+        }
+        if (!pass) {
+          if (afail == 0) continue;
+          if (afail == 1) z_write = false;
+          else if (afail == 2) fb_write = false;
+          else { keep = 0xFF000000u; z_write = false; }
+        }
+      }
+      if (fb_write) {
+        const u32 fi = elem(fr, u32(x));
+        u32 dst = 0;
+        if constexpr (ABE || ATE) dst = m32[fi];
+        if constexpr (ABE) {
+          const s32 dr = s32(dst & 0xFF), dg = s32((dst >> 8) & 0xFF), db = s32((dst >> 16) & 0xFF),
+                    da = s32(dst >> 24);
+          if (blend44) {
+            cr = (((cr - dr) * ca) >> 7) + dr;
+            cg = (((cg - dg) * ca) >> 7) + dg;
+            cb = (((cb - db) * ca) >> 7) + db;
+          } else {
+            const s32 cc = bc == 0 ? ca : bc == 1 ? da : bfix;
+            const s32 A0 = ba == 0 ? cr : ba == 1 ? dr : 0, B0 = bb == 0 ? cr : bb == 1 ? dr : 0;
+            const s32 D0 = bd == 0 ? cr : bd == 1 ? dr : 0;
+            const s32 A1 = ba == 0 ? cg : ba == 1 ? dg : 0, B1 = bb == 0 ? cg : bb == 1 ? dg : 0;
+            const s32 D1 = bd == 0 ? cg : bd == 1 ? dg : 0;
+            const s32 A2 = ba == 0 ? cb : ba == 1 ? db : 0, B2 = bb == 0 ? cb : bb == 1 ? db : 0;
+            const s32 D2 = bd == 0 ? cb : bd == 1 ? db : 0;
+            cr = (((A0 - B0) * cc) >> 7) + D0;
+            cg = (((A1 - B1) * cc) >> 7) + D1;
+            cb = (((A2 - B2) * cc) >> 7) + D2;
+          }
+          cr = clamp255(cr); cg = clamp255(cg); cb = clamp255(cb);
+        }
+        const u32 px = u32(cr) | u32(cg) << 8 | u32(cb) << 16 | (u32(ca) & 0xFF) << 24;
+        m32[fi] = (px & ~keep) | (dst & keep);
+      }
+      if constexpr (ZWRITE) {
+        if (z_write) {
+          if (z32b) {
+            if (zmax == 0xFFFFFFFFu)
+              m32[zi] = z;
+            else
+              m32[zi] = (m32[zi] & ~zmax) | z;
+          } else {
+            m16[zi] = u16(z);
+          }
+        }
+      }
+    }
+  }
+}
+
+template <u32 N>
+constexpr SpanFn fast_span_at() {
+  return &fast_span<N % 16, N / 16>;
+}
+template <u32... Ns>
+constexpr std::array<SpanFn, sizeof...(Ns)> fast_span_table(std::integer_sequence<u32, Ns...>) {
+  return {fast_span_at<Ns>()...};
+}
+constexpr auto kFastSpans = fast_span_table(std::make_integer_sequence<u32, 16 * T_COUNT>{});
+
+// The lean loop for a primitive's state, or null when it needs the general one.
+SpanFn fast_span_for(const Setup& s) {
+  if (reference_path || s.fpsm != GS_PSMCT32 || s.fbmsk || s.fge || s.date || s.dither || !s.colclamp ||
+      s.pabe || s.fba)
+    return nullptr;
+  if (s.tme && !s.simple) return nullptr;
+  u32 k = 0;
+  if (s.zread) k |= F_ZREAD;
+  if (s.zwrite) k |= F_ZWRITE;
+  if (s.abe) k |= F_ABE;
+  if (s.ate) k |= F_ATE;
+  return kFastSpans[k + 16 * (s.key / 16)];
+}
+
 void draw_span(const Setup& s, s32 y, s32 x0, s32 x1, const Attr& a, const Attr& d) {
   if (y < s.sy0 || y > s.sy1) return;
   if (s.scanmsk == 2 && !(y & 1)) return;
   if (s.scanmsk == 3 && (y & 1)) return;
-  kSpans[s.key](s, y, x0, x1, a, d);
+  (s.fast ? s.fast : kSpans[s.key])(s, y, x0, x1, a, d);
 }
 
 // Marks the frame and depth pages a primitive may write.
