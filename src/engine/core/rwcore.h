@@ -15,4 +15,5 @@
 #include "engine/core/rwresources.h"
 #include "engine/core/rwstream.h"
 #include "engine/core/rwtexstream.h"
+#include "engine/core/rwtexture.h"
 #include "engine/core/rwtypes.h"

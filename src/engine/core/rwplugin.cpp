@@ -5,6 +5,7 @@
 
 #include "core/memory.h"
 #include "engine/core/pending.h"
+#include "engine/core/rwtexture.h"
 #include "engine/core/rwcamera.h"
 #include "engine/core/rwraster.h"
 #include "engine/core/rwerror.h"

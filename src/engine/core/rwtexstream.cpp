@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "engine/core/rwengine.h"
 #include "engine/core/rwerror.h"
 #include "engine/core/rwplugin.h"
 #include "engine/core/rwstream.h"

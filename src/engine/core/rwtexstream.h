@@ -1,6 +1,6 @@
 // Stream forms of texture references and texture dictionaries.
 #pragma once
-#include "engine/core/pending.h"
+#include "engine/core/rwtexture.h"
 #include "engine/core/rwtypes.h"
 
 struct RwStream;

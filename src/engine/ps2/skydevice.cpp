@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/memory.h"
-#include "engine/core/pending.h"
+#include "engine/core/rwtexture.h"
 #include "engine/core/rwcamera.h"
 #include "engine/core/rwmatrix.h"
 #include "engine/core/rwstream.h"
@@ -17,6 +17,7 @@
 #include "engine/ps2/skyraster.h"
 #include "engine/ps2/skytexcache.h"
 #include "engine/ps2/skyrender.h"
+#include "engine/ps2/skytexstream.h"
 #include "engine/ps2/skyvu1.h"
 #include "platform/dma/dma.h"
 #include "platform/ee/memory.h"
@@ -213,8 +214,8 @@ struct StandardPair {
   SkyStandard fn;
 };
 
-// The standard functions of the device, in the order of its table. Pixel locks, image conversion,
-// raster rendering and native textures come with the texture work; their slots answer FALSE.
+// The standard functions of the device, in the order of its table. Raster rendering comes with the
+// texture cache; its slots answer FALSE.
 const StandardPair saGStandards[] = {
     {rwSTANDARDCAMERABEGINUPDATE, SkyCameraBeginUpdate},
     {rwSTANDARDCAMERAENDUPDATE, SkyCameraEndUpdate},
@@ -235,6 +236,9 @@ const StandardPair saGStandards[] = {
     {rwSTANDARDRASTERUNLOCK, SkyRasterUnlock},
     {rwSTANDARDRASTERLOCKPALETTE, SkyRasterLockPalette},
     {rwSTANDARDRASTERUNLOCKPALETTE, SkyRasterUnlockPalette},
+    {rwSTANDARDNATIVETEXTUREGETSIZE, SkyNativeTextureGetSize},
+    {rwSTANDARDNATIVETEXTUREREAD, SkyNativeTextureRead},
+    {rwSTANDARDNATIVETEXTUREWRITE, SkyNativeTextureWrite},
 };
 
 RwInt32 log2up(RwInt32 v) {

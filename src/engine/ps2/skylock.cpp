@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/core/pending.h"
+#include "engine/core/rwtexture.h"
 #include "engine/core/rwerror.h"
 #include "engine/ps2/badma.h"
 #include "engine/ps2/pending.h"

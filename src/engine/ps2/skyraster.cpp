@@ -3,7 +3,7 @@
 #include "engine/ps2/skytexcache.h"
 
 #include "core/memory.h"
-#include "engine/core/pending.h"
+#include "engine/core/rwtexture.h"
 #include "engine/core/rwerror.h"
 #include "engine/ps2/badma.h"
 #include "engine/ps2/pending.h"
