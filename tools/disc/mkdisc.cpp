@@ -18,6 +18,7 @@
 #include "core/h_cdvd.h"
 #include "disc/ui2d_disc.h"
 #include "pack/pack_writer.h"
+#include "texdict/disc.h"
 #include "tmx/png2tmx.h"
 
 #ifndef VOST_DISC_SOURCE
@@ -201,5 +202,6 @@ int main(int argc, char** argv) {
     }
   }
   if (!ui2d_disc::write(out)) return 1;
+  if (!texdict_disc::write(out)) return 1;
   return 0;
 }
