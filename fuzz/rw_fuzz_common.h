@@ -1,5 +1,6 @@
-// Shared set-up of the engine stream fuzz targets: the engine brought up once, a texture that
-// texture chunks may name, and a memory read stream over the input.
+// Shared set-up of the engine stream fuzz targets: the engine brought up once on the console's device
+// (whose native texture reader the dictionary chunks reach), a texture that texture chunks may name,
+// and a memory read stream over the input.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -7,23 +8,6 @@
 #include "engine/core/rwcore.h"
 #include "platform/dma/dma.h"
 #include "platform/kernel/kernel.h"
-
-// A stand-in device for the dictionary chunk: id 6, native textures of an 8-byte name.
-inline RwBool rwFuzzSystem(RwInt32 request, void* out, void*, RwInt32) {
-  if (request != 22) return FALSE;
-  *static_cast<RwUInt16*>(out) = 6;
-  return TRUE;
-}
-inline RwBool rwFuzzNativeRead(void* stream, void* textureOut, RwInt32 length) {
-  char name[8];
-  if (length < 8 || RwStreamRead(static_cast<RwStream*>(stream), name, 8) != 8) return FALSE;
-  name[7] = 0;
-  RwTexture* t = RwTextureCreate(nullptr);
-  if (!t) return FALSE;
-  RwTextureSetName(t, name);
-  *static_cast<RwTexture**>(textureOut) = t;
-  return TRUE;
-}
 
 inline void rwFuzzEngineUp() {
   static bool up = false;
@@ -41,8 +25,6 @@ inline void rwFuzzEngineUp() {
   static int params;
   RwEngineOpen(&params);
   RwEngineStart();
-  RWSRCGLOBAL(dOpenDevice).fpSystem = rwFuzzSystem;
-  RWSRCGLOBAL(stdFunc)[26] = rwFuzzNativeRead;
   RwTexture* t = RwTextureCreate(nullptr);
   RwTextureSetName(t, "tex");
   RwTexDictionaryAddTexture(RwTexDictionaryGetCurrent(), t);

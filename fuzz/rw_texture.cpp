@@ -1,4 +1,4 @@
-// Texture reference chunks and texture-dictionary chunk headers.
+// Texture reference chunks and texture-dictionary chunks, with the device's native textures inside.
 #include "rw_fuzz_common.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -8,6 +8,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (RwTexture* t = RwTextureStreamRead(f.s)) RwTextureDestroy(t);
   }
   {
+    RwFuzzStream f(data, size);
+    if (RwStreamFindChunk(f.s, rwID_TEXDICTIONARY, nullptr, nullptr))
+      if (RwTexDictionary* d = RwTexDictionaryStreamRead(f.s)) RwTexDictionaryDestroy(d);
+  }
+  {
+    // A dictionary body without its chunk header, as the reader sees it once the header is found.
     RwFuzzStream f(data, size);
     if (RwTexDictionary* d = RwTexDictionaryStreamRead(f.s)) RwTexDictionaryDestroy(d);
   }

@@ -4,7 +4,9 @@
 //
 // Each argument after the output names one texture: a 32-bit texture by default, or an 8-bit or 4-bit
 // palettised one built from the picture's own colours (at most 256 or 16 of them); ",mip" asks for
-// mip levels made by halving. With no texture arguments the sample textures are written.
+// mip levels made by halving. In place of a PNG file, @WxH draws a test pattern of that size (a ramp
+// for 32 bits, a checker of 16 colours for the palettes). With no texture arguments the sample
+// textures are written.
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -75,7 +77,16 @@ int main(int argc, char** argv) {
     }
     u32 w, h;
     std::vector<u32> pixels;
-    if (!png_read_rgba(file.c_str(), &w, &h, &pixels)) {
+    if (!file.empty() && file[0] == '@') {
+      if (std::sscanf(file.c_str(), "@%ux%u", &w, &h) != 2 || w < 1 || h < 1 || w > 1024 || h > 1024) {
+        std::fprintf(stderr, "mktexdict: %s: expected @WxH\n", argv[i]);
+        return 2;
+      }
+      for (u32 y = 0; y < h; ++y)
+        for (u32 x = 0; x < w; ++x)
+          pixels.push_back(depth == 32 ? texdict::rgba(x * 255 / w, y * 255 / h, 128, x < w / 2 ? 255 : 128)
+                                       : texdict::rgba(((x / 2 + y) % 4) * 80, ((x + y / 2) % 4) * 80, 200));
+    } else if (!png_read_rgba(file.c_str(), &w, &h, &pixels)) {
       std::fprintf(stderr, "mktexdict: cannot read %s\n", file.c_str());
       return 1;
     }
