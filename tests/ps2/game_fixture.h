@@ -26,6 +26,10 @@ class GameTest : public ::testing::Test {
   }
   void TearDown() override {
     vost_task_reset();
+    // The program starts the engine once; a test that starts it again must not leave the fonts
+    // holding rasters of the engine that is shut down here.
+    for (FntInfoData& f : FntInfo)
+      if (f.ras.raster || f.ras.cells) Y_FNTRAS_Free(&f.ras);
     _rwEngineShutdownForRestart();
     CameraA = nullptr;
     World[0] = World[1] = nullptr;
