@@ -128,7 +128,10 @@ TEST_F(TexDictTest, AFailingTextureTakesTheWholeDictionary) {
   nativeTexture(w, "bad");
   w.emptyExtension();
   MemStream m(w.bytes());
-  size_t used = ee_heap_used();  // measured with the stream open: its record may need a block
+  // Measured with the stream open (its record may need a block) and with one texture alive (the
+  // texture free list gives its block back once empty).
+  RwTexture* anchor = RwTextureCreate(nullptr);
+  size_t used = ee_heap_used();
   EXPECT_EQ(RwTexDictionaryStreamRead(m.s), nullptr);
   EXPECT_EQ(nativeReads, 3);
   EXPECT_EQ(ee_heap_used(), used);  // both textures and the dictionary are gone
@@ -140,5 +143,6 @@ TEST_F(TexDictTest, AFailingTextureTakesTheWholeDictionary) {
   used = ee_heap_used();
   EXPECT_EQ(RwTexDictionaryStreamRead(ms.s), nullptr);
   EXPECT_EQ(ee_heap_used(), used);
+  RwTextureDestroy(anchor);
   TakeError();
 }

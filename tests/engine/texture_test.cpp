@@ -163,6 +163,8 @@ TEST_F(TextureTest, DictionariesKeepTexturesNewestFirst) {
 }
 
 TEST_F(TextureTest, DestroyingADictionaryDropsOneReferenceOfEach) {
+  // The texture free list gives its block back once empty: one texture outlives the measurement.
+  RwTexture* anchor = RwTextureCreate(nullptr);
   const size_t used = ee_heap_used();
   RwTexDictionary* d = RwTexDictionaryCreate();
   RwTexture* kept = named("kept", d);
@@ -183,6 +185,7 @@ TEST_F(TextureTest, DestroyingADictionaryDropsOneReferenceOfEach) {
   EXPECT_EQ(names(other), (std::vector<std::string>{"kept"}));
   RwTexDictionaryDestroy(other);
   EXPECT_EQ(ee_heap_used(), used);
+  RwTextureDestroy(anchor);
 }
 
 TEST_F(TextureTest, NamesAreCutAt31Characters) {
@@ -277,7 +280,8 @@ class TextureFileTest : public TextureTest {
   RwTexDictionary* dict = nullptr;
   void SetUp() override {
     TextureTest::SetUp();
-    dir = fs::path(VOST_BINARY_DIR) / "texfiles";
+    // ctest runs the tests in parallel processes: each has its own folder.
+    dir = fs::path(VOST_BINARY_DIR) / "texfiles" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::remove_all(dir);
     fs::create_directories(dir);
     RwImageRegisterImageFormat("tst", readTst, nullptr);
@@ -425,7 +429,7 @@ TEST_F(TextureFileTest, MipLevelsFromTheirOwnFiles) {
   // A missing level fails the read and leaves nothing behind.
   file("door.tst", solid(64, 64, colours[0]));
   file("doorm1.tst", solid(32, 32, colours[1]));
-  const size_t used = ee_heap_used();
+  const size_t used = ee_heap_used();  // the wall texture keeps the texture free list's block
   EXPECT_EQ(RwTextureRead("door", nullptr), nullptr);
   EXPECT_EQ(ee_heap_used(), used);
   TakeError();
