@@ -124,7 +124,7 @@ TEST_F(NativeTextureTest, EveryFormatRoundTripsByteForByte) {
   } cases[] = {
       {64, 64, 0x0500, 0x1102},  {64, 32, 0x8500, 0x2306},  {128, 128, 0xA500, 0x1104},
       {64, 64, 0x2500, 0x1101},  {32, 32, 0x4500, 0x3301},  {64, 64, 0xC500, 0x1105},
-      {256, 256, 0x0500, 0x1101}, {16, 8, 0x2500, 0x1101},
+      {256, 256, 0x0500, 0x1101}, {16, 8, 0x2500, 0x1101}, {512, 256, 0x0500, 0x1101},
   };
   uint32_t seed = 1;
   for (const Case& c : cases) {
@@ -187,6 +187,51 @@ TEST_F(NativeTextureTest, EveryFormatRoundTripsByteForByte) {
     RwTexDictionaryDestroy(back);
   }
   EXPECT_EQ(takeError().errorCode, E_RW_NOERROR);
+}
+
+// A 64 x 64 32-bit texture is kept in an upload packet: its stored data are the packet's transfer
+// header and texels, and a stream whose transfer headers differ from the ones creation builds would
+// have the DMA send foreign commands to the GS.
+TEST_F(NativeTextureTest, PacketRastersStoreTheirTransferHeaders) {
+  RwRaster* r = RwRasterCreate(64, 64, 0, 0x500 | rwRASTERTYPETEXTURE);
+  ASSERT_NE(r, nullptr);
+  ASSERT_TRUE(RASTEREXTFROMRASTER(r)->flags & 1);
+  fillPattern(r, 9);
+  RwTexture* t = RwTextureCreate(r);
+  RwTextureSetName(t, "rock");
+  RwInt32 size = 0;
+  ASSERT_TRUE(SkyNativeTextureGetSize(&size, t, 0));
+  EXPECT_EQ(size, 20 + (8 + 12) + (4 + 12) + 100 + 80 + 16384);
+  RwTexDictionary* d = RwTexDictionaryCreate();
+  RwTexDictionaryAddTexture(d, t);
+  const std::vector<uint8_t> good =
+      streamBytes([&](RwStream* s) { return RwTexDictionaryStreamWrite(d, s) != nullptr; });
+  const size_t h = headerAt(good), data = h + 64 + 12;
+  EXPECT_EQ(get32(good, h + 12) >> 16, 2u);
+  EXPECT_EQ(get32(good, h + 48), 80u + 16384u);
+  EXPECT_EQ(std::vector<uint8_t>(good.begin() + long(data), good.begin() + long(data) + 80),
+            std::vector<uint8_t>(r->cpPixels - 80, r->cpPixels));
+  RwTexDictionaryDestroy(d);
+
+  struct Case {
+    const char* what;
+    size_t at;
+    bool reads;
+  } cases[] = {{"a texel", data + 80 + 100, true},
+               {"the GIF tag's loop count", data + 0, false},
+               {"the TRXREG width", data + 32, false},
+               {"the image tag's loop count", data + 64, false}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> b = good;
+    b[c.at] ^= 0x11;
+    RwTexDictionary* back = readDictionary(b);
+    EXPECT_EQ(back != nullptr, c.reads) << c.what;
+    if (back) {
+      RwRaster* q = texturesOf(back)[0]->raster;
+      EXPECT_EQ(q->cpPixels[100], uint8_t(b[c.at]));
+      RwTexDictionaryDestroy(back);
+    }
+  }
 }
 
 TEST_F(NativeTextureTest, FilterAndAddressingWord) {
