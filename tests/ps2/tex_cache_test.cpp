@@ -167,24 +167,29 @@ TEST_F(TexCacheTest, UploadsReachGSMemoryTexelForTexel) {
 }
 
 TEST_F(TexCacheTest, RowsThatAreNotContiguousGoRowByRow) {
-  // 24 texels of 4 bits in rows 48 bytes apart: each row is sent as one quadword (32 texels).
-  u8* rows = static_cast<u8*>(custom_malloc(48 * 4, 0x30411, __FILE__, __LINE__));
-  ASSERT_NE(rows, nullptr);
-  for (int y = 0; y < 4; ++y)
-    for (int i = 0; i < 16; ++i) rows[y * 48 + i] = u8(0x10 * ((2 * i + 1 + y) & 15) + ((2 * i + y) & 15));
-  const u32 block = textureBankStart >> 6;
-  record();
-  ASSERT_TRUE(_SkyUpLoadAlignedRectangle(24, 4, rows, block, 2, 4, GS_PSMT4, 48));
-  flush();
-  flush();
-  auto trxreg = written(GS_TRXREG);
-  ASSERT_FALSE(trxreg.empty());
-  EXPECT_EQ(trxreg.back(), 32u | u64(4) << 32);
-  for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 24; ++x)
-      EXPECT_EQ(gs_read_pixel(gs_local_memory(), GS_PSMT4, block, 2, u32(x), u32(y)), u32((x + y) & 15))
-          << x << ", " << y;
-  custom_free(rows);
+  // 24 texels of 4 bits in rows further apart than 12 bytes: each row is sent as one quadword (32
+  // texels). Rows 40 bytes apart do not all start on a quadword and go through a staging copy.
+  for (int stride : {48, 40}) {
+    SCOPED_TRACE(stride);
+    u8* rows = static_cast<u8*>(custom_malloc(u32(stride) * 4 + 16, 0x30411, __FILE__, __LINE__));
+    ASSERT_NE(rows, nullptr);
+    for (int y = 0; y < 4; ++y)
+      for (int i = 0; i < 12; ++i) rows[y * stride + i] = u8(0x10 * ((2 * i + 1 + y) & 15) + ((2 * i + y) & 15));
+    const u32 block = textureBankStart >> 6;
+    std::memset(gs_local_memory() + block * 256, 0, 8192);
+    record();
+    ASSERT_TRUE(_SkyUpLoadAlignedRectangle(24, 4, rows, block, 2, 4, GS_PSMT4, stride));
+    flush();
+    flush();
+    auto trxreg = written(GS_TRXREG);
+    ASSERT_FALSE(trxreg.empty());
+    EXPECT_EQ(trxreg.back(), 32u | u64(4) << 32);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 24; ++x)
+        EXPECT_EQ(gs_read_pixel(gs_local_memory(), GS_PSMT4, block, 2, u32(x), u32(y)), u32((x + y) & 15))
+            << x << ", " << y;
+    custom_free(rows);
+  }
 }
 
 TEST_F(TexCacheTest, LongLevelsAreSplitIntoPieces) {

@@ -14,6 +14,7 @@
 #include "engine/ps2/skycamera.h"
 #include "engine/ps2/skyimage.h"
 #include "engine/ps2/skylock.h"
+#include "engine/ps2/skyrasrender.h"
 #include "engine/ps2/skyraster.h"
 #include "engine/ps2/skytexcache.h"
 #include "engine/ps2/skyrender.h"
@@ -214,8 +215,7 @@ struct StandardPair {
   SkyStandard fn;
 };
 
-// The standard functions of the device, in the order of its table. Raster rendering comes with the
-// texture cache; its slots answer FALSE.
+// The standard functions of the device, in the order of its table.
 const StandardPair saGStandards[] = {
     {rwSTANDARDCAMERABEGINUPDATE, SkyCameraBeginUpdate},
     {rwSTANDARDCAMERAENDUPDATE, SkyCameraEndUpdate},
@@ -239,6 +239,12 @@ const StandardPair saGStandards[] = {
     {rwSTANDARDNATIVETEXTUREGETSIZE, SkyNativeTextureGetSize},
     {rwSTANDARDNATIVETEXTUREREAD, SkyNativeTextureRead},
     {rwSTANDARDNATIVETEXTUREWRITE, SkyNativeTextureWrite},
+    {rwSTANDARDSETRASTERCONTEXT, _rwSkyRasterSetContext},
+    {rwSTANDARDRASTERCLEARRECT, _rwSkyRasterClearRect},
+    {rwSTANDARDRASTERCLEAR, _rwSkyRasterClear},
+    {rwSTANDARDRASTERRENDER, _rwSkyRasterRender},
+    {rwSTANDARDRASTERRENDERSCALED, _rwSkyRasterRenderScaled},
+    {rwSTANDARDRASTERRENDERFAST, _rwSkyRasterRenderFast},
 };
 
 RwInt32 log2up(RwInt32 v) {

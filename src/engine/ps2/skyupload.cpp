@@ -243,11 +243,27 @@ RwBool _SkyUpLoadAlignedRectangle(RwInt32 width, RwInt32 height, const RwUInt8* 
                                   RwUInt32 bufferWidth, RwInt32 bits, RwUInt32 psm, RwInt32 stride) {
   if (width <= 0 || height <= 0 || bits <= 0) return TRUE;
   if (!_rwDMAOpenGIFPkt(10)) return FALSE;
-  const RwUInt32 at = _rwDMADMAPktAllocHigh(48 * RwUInt32(height + 1), FALSE);
+  const RwUInt32 rowBytes = (RwUInt32(width) * RwUInt32(bits) + 7) / 8;
+  const RwUInt32 q = (rowBytes + 15) / 16;
+  // DMA reads whole quadwords from 16-byte boundaries: rows that do not start on one (a strip of a
+  // raster whose rows are not a multiple of 16 bytes) would arrive shifted. They are copied into
+  // this frame's DMA buffer, after the chain, in the same allocation.
+  const bool stage = ((ee_addr(pixels) | RwUInt32(stride)) & 15) != 0;
+  const RwUInt32 chainBytes = (48 * RwUInt32(height + 1) + 63) & ~63u;
+  const RwUInt32 at = _rwDMADMAPktAllocHigh(chainBytes + (stage ? q * 16 * RwUInt32(height) : 0), FALSE);
   if (!at) return FALSE;
   RwUInt8* start = ee_ptr<RwUInt8>(at);
+  if (stage) {
+    RwUInt8* dst = start + chainBytes;
+    for (RwInt32 y = 0; y < height; ++y) {
+      std::memcpy(dst + q * 16 * RwUInt32(y), pixels + stride * y, rowBytes);
+      std::memset(dst + q * 16 * RwUInt32(y) + rowBytes, 0, q * 16 - rowBytes);
+    }
+    SyncDCache(dst, dst + q * 16 * RwUInt32(height));
+    pixels = dst;
+    stride = RwInt32(q * 16);
+  }
   RwUInt8* p = start;
-  const RwUInt32 q = (RwUInt32(width) * RwUInt32(bits) / 8 + 15) / 16;
   for (RwInt32 y = 0; y < height; ++y) {
     put(p, dma_tag(DMA_TAG_CNT, 1, 0), u64(kVifDirect | 1) << 32);
     put(p, u64(q) | kGifImage, 0);
