@@ -33,8 +33,6 @@ class GameTest : public ::testing::Test {
     _rwEngineShutdownForRestart();
     CameraA = nullptr;
     World[0] = World[1] = nullptr;
-    // The fonts' glyph rasters went with the engine; the next start-up must not free them again.
-    for (auto& f : FntInfo) f.ras = FntRasManager{};
     ee_kernel_shutdown();
   }
   // Runs frames of the main loop until `vblanks` vertical blanks have passed since start-up.
