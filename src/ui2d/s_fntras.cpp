@@ -9,6 +9,7 @@
 #include "core/vost_assert.h"
 #include "core/vosttask.h"
 #include "engine/core/pending.h"
+#include "engine/ps2/skyraster.h"
 #include "ui2d/s_chrfnt.h"
 #include "ui2d/s_font.h"
 
@@ -46,6 +47,13 @@ void set_nibble(u8* pixels, u32 addr, u8 v, bool orIn) {
     b = u8(orIn ? (b | v) : ((b & 0xF0) | v));
 }
 
+// How the raster locked last keeps its texels: in the layout of a 16-bit transfer (a packet raster),
+// or in plain rows of `g_rowNibbles` texels. The glyph writers address nibbles by it.
+bool g_transferLayout = true;
+u32 g_rowNibbles = 256;
+
+u32 texel_nibble(u32 x, u32 y) { return g_transferLayout ? S_FNTRAS_NibbleAddress(x, y) : y * g_rowNibbles + x; }
+
 // The system font's file request while it is read, and the font's copy of the file.
 CDvdReadReq* g_sysFontReq;
 u8* g_sysFontCopy;
@@ -62,17 +70,29 @@ void S_FNTRAS_OrGlyph(u8* pixels, u32 x, u32 y, const u8* glyph, u32 cw, u32 ch)
   for (u32 r = 0; r < ch; ++r)
     for (u32 c = 0; c < cw; ++c) {
       u8 v = u8((glyph[(r * cw + c) / 2] >> (4 * (c & 1))) & 15);
-      if (v && x + c < 256 && y + r < 256) set_nibble(pixels, S_FNTRAS_NibbleAddress(x + c, y + r), v, true);
+      if (v && x + c < 256 && y + r < 256) set_nibble(pixels, texel_nibble(x + c, y + r), v, true);
     }
 }
 
 void S_FNTRAS_ClearRect(u8* pixels, u32 x, u32 y, u32 w, u32 h) {
   for (u32 r = 0; r < h; ++r)
     for (u32 c = 0; c < w; ++c)
-      if (x + c < 256 && y + r < 256) set_nibble(pixels, S_FNTRAS_NibbleAddress(x + c, y + r), 0, false);
+      if (x + c < 256 && y + r < 256) set_nibble(pixels, texel_nibble(x + c, y + r), 0, false);
 }
 
-u8* S_FNTRAS_Lock(RwRaster* raster) { return raster ? RwRasterLock(raster, 0, 9) : nullptr; }
+void S_FNTRAS_UseLayout(bool transferLayout, u32 rowNibbles) {
+  g_transferLayout = transferLayout;
+  g_rowNibbles = rowNibbles ? rowNibbles : 256;
+}
+
+u8* S_FNTRAS_Lock(RwRaster* raster) {
+  if (!raster) return nullptr;
+  u8* p = RwRasterLock(raster, 0, 9);
+  // A raw lock hands out the texels as the device stores them: a raster whose texels are kept for a
+  // 16-bit transfer has them in that order, any other in plain rows.
+  S_FNTRAS_UseLayout((RASTEREXTFROMRASTER(raster)->flags & 4) != 0, u32(raster->stride > 0 ? raster->stride : 0) * 2);
+  return p;
+}
 void S_FNTRAS_Unlock(RwRaster* raster) {
   if (raster) RwRasterUnlock(raster);
 }

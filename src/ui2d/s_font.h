@@ -138,6 +138,9 @@ void setRasterClt(RwRaster* raster, const u8* palette);
 // The nibble address of pixel (x, y) in the raw layout of a 4-bit 256 x 256 texture raster.
 u32 S_FNTRAS_NibbleAddress(u32 x, u32 y);
 extern const u8 pxlMapAccessTbl[8][16];
+// The layout the glyph writers below address: texels kept for a 16-bit transfer (S_FNTRAS_NibbleAddress)
+// or plain rows of rowNibbles texels. S_FNTRAS_Lock sets it from the raster it locks.
+void S_FNTRAS_UseLayout(bool transferLayout, u32 rowNibbles);
 // ORs a cw x ch glyph image (two pixels a byte, left in the low nibble) into raw raster memory at (x, y).
 void S_FNTRAS_OrGlyph(u8* pixels, u32 x, u32 y, const u8* glyph, u32 cw, u32 ch);
 // Clears a w x h rectangle of raw raster memory to index 0.

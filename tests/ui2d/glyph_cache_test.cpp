@@ -105,12 +105,44 @@ TEST_F(GlyphCacheTest, RawNibbleLayout) {
   std::vector<u8> px(32768, 0);
   u8 glyph[144] = {};
   glyph[0] = 0x21;  // pixel 0 = 1, pixel 1 = 2
+  glyph[8] = 0x30;  // pixel (1, 1) = 3
+  S_FNTRAS_UseLayout(true, 256);
   S_FNTRAS_OrGlyph(px.data(), 0, 0, glyph, 16, 18);
   EXPECT_EQ(px[0], 0x01);
   EXPECT_EQ(px[2], 0x02);
+  EXPECT_EQ(px[S_FNTRAS_NibbleAddress(1, 1) / 2], 0x03);
   S_FNTRAS_ClearRect(px.data(), 0, 0, 1, 1);
   EXPECT_EQ(px[0], 0x00);
   EXPECT_EQ(px[2], 0x02);
+  // Plain rows: two texels a byte, the left one low; 128 bytes a row.
+  std::fill(px.begin(), px.end(), 0);
+  S_FNTRAS_UseLayout(false, 256);
+  S_FNTRAS_OrGlyph(px.data(), 2, 0, glyph, 16, 18);
+  EXPECT_EQ(px[1], 0x21);
+  EXPECT_EQ(px[129], 0x30);
+  S_FNTRAS_ClearRect(px.data(), 3, 0, 1, 1);
+  EXPECT_EQ(px[1], 0x01);
+}
+
+TEST_F(GlyphCacheTest, GlyphsAreWrittenInTheLayoutTheRasterKeeps) {
+  // The cache rasters keep plain rows or the layout of a 16-bit transfer, as the device made them; a
+  // glyph written through a raw lock must read back through a converting lock as the glyph.
+  FntInfoData& f = FntInfo[2];
+  const u16 g = Glyph(2, "あ"_sj);
+  FntRasCell* c = S_FNTRAS_AcquireGlyph(2, g, FNTRAS_RULE_CLEAR);
+  ASSERT_TRUE(c);
+  u8* p = RwRasterLock(f.ras.raster, 0, 2);
+  ASSERT_TRUE(p);
+  const u8* src = f.glyphs + size_t(g) * f.bytesPerGlyph;
+  for (u32 y = 0; y < f.ch; ++y)
+    for (u32 x = 0; x < f.cw; ++x) {
+      const u32 tx = c->x + x, ty = c->y + y;
+      const u8 got = (p[ty * u32(f.ras.raster->stride) + tx / 2] >> (4 * (tx & 1))) & 15;
+      const u8 want = (src[(y * f.cw + x) / 2] >> (4 * (x & 1))) & 15;
+      ASSERT_EQ(got, want) << x << ", " << y;
+    }
+  RwRasterUnlock(f.ras.raster);
+  S_FNTRAS_ReleaseGlyph(2, c);
 }
 
 std::vector<u8> FontFile(u32 count, u32 bpg, u32 cut = 0) {
