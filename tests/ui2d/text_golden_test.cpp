@@ -22,10 +22,6 @@ class TextGoldenTest : public GameTest {
     runUntilBlank(20);
   }
   void TearDown() override {
-    // The glyph caches' rasters are the engine's: they go before it shuts down, so that no cache keeps
-    // a raster of an engine that is gone.
-    vost_task_reset();
-    for (FntInfoData& f : FntInfo) Y_FNTRAS_Free(&f.ras);
     GameTest::TearDown();
     disc_set_root(nullptr);
   }
