@@ -486,3 +486,44 @@ TEST_F(TextureFileTest, PalettisedMipLevelsShareOnePalette) {
 }
 
 }  // namespace
+
+namespace {
+
+// Texture chunks (as materials carry them) load their texture by name with the mipmapping the
+// chunk's filter mode asks for.
+TEST_F(TextureFileTest, TextureChunksChooseMipmappingByFilterMode) {
+  file("rock.tst", solid(16, 16, 0xFF808080u));
+  file("rockm1.tst", solid(8, 8, 0xFF0000FFu));
+  file("sand.tst", solid(16, 16, 0xFF80C0E0u));
+  file("moss.tst", solid(16, 16, 0xFF20A020u));
+  struct Case {
+    const char* name;
+    uint32_t word;
+    RwInt32 format;     // of the raster the texture gets
+    uint32_t filterAddressing;
+  } cases[] = {{"sand", 0x00000106, 0x9504, 0x1106},   // mipmapped, levels built from level 0; V takes U
+               {"rock", 0x00010106, 0x8504, 0x1106},   // mipmapped, levels from their own files
+               {"moss", 0x00003102, 0x0504, 0x3102}};  // no mip levels
+  for (const Case& c : cases) {
+    rwwrite::ChunkWriter w;
+    w.begin(rwID_STRUCT).u32(c.word).end().string(c.name).string("").emptyExtension();
+    MemStream m(w.bytes());
+    RwTexture* t = RwTextureStreamRead(m.s);
+    ASSERT_NE(t, nullptr) << c.name;
+    EXPECT_EQ(RwRasterGetFormat(t->raster), c.format) << c.name;
+    EXPECT_EQ(t->filterAddressing, c.filterAddressing) << c.name;
+    // The switches are as they were before the read.
+    EXPECT_FALSE(RwTextureGetMipmapping());
+    EXPECT_FALSE(RwTextureGetAutoMipmapping());
+  }
+  // A texture loaded already keeps its own filter and addressing, whatever the chunk says.
+  rwwrite::ChunkWriter w;
+  w.begin(rwID_STRUCT).u32(0x2204).end().string("moss").string("").emptyExtension();
+  MemStream m(w.bytes());
+  RwTexture* again = RwTextureStreamRead(m.s);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->refCount, 2);
+  EXPECT_EQ(again->filterAddressing, 0x3102u);
+}
+
+}  // namespace
