@@ -32,5 +32,4 @@ void* _rwRenderPipelineClose(void* instance, RwInt32, RwInt32) { return instance
 void* _rwIm3DOpen(void* instance, RwInt32, RwInt32) { return instance; }
 void* _rwIm3DClose(void* instance, RwInt32, RwInt32) { return instance; }
 
-RwBool SkyGSMipGenerate(RwRaster*) { return TRUE; }
 

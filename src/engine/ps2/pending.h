@@ -47,6 +47,3 @@ RxPipeline* rwPDS_G3_Skin_MatPipe();
 RxPipeline* rwPDS_G3_Skin_AtmPipe();
 RxPipeline* rwPDS_G3_DMorph_MatPipe();
 
-struct RwRaster;
-// Mip levels generated on the GS for camera textures.
-RwBool SkyGSMipGenerate(RwRaster* raster);

@@ -9,6 +9,7 @@
 #include "engine/ps2/badma.h"
 #include "engine/ps2/pending.h"
 #include "engine/ps2/skydevice.h"
+#include "engine/ps2/skygsmip.h"
 #include "engine/ps2/skyraster.h"
 #include "engine/ps2/skytexcache.h"
 #include "engine/ps2/skyvu1.h"
