@@ -497,6 +497,33 @@ TEST_F(TexCacheTest, VolatilePaletteIsSentAgain) {
   EXPECT_FALSE(skyTexCacheUploadPalette(fixed));
 }
 
+TEST_F(TexCacheTest, NoMemoryForAChainMeansNoUpload) {
+  skyNoNewStyleRasters = 1;
+  RwRaster* r = keep(texture(64, 64, rwRASTERFORMAT8888));
+  skyNoNewStyleRasters = 0;
+  ASSERT_NE(r, nullptr);
+  fillLevel(r, 0);
+  // Its kept chain gone and the heap full: the chain cannot be built again.
+  custom_free(ext(r)->levelUploadChains[0]);
+  ext(r)->levelUploadChains[0] = nullptr;
+  std::vector<void*> filler;
+  for (u32 size = 64u << 20; size >= 16; size /= 2)
+    while (void* p = custom_malloc(size, 0x30411, __FILE__, __LINE__)) filler.push_back(p);
+  flush();
+  record();
+  EXPECT_FALSE(RpSkyTexCacheAccessRaster(r, 0));
+  EXPECT_FALSE(resident(r));
+  EXPECT_EQ(skyTexCache.head, -1);
+  flush();
+  EXPECT_TRUE(written(GS_BITBLTBUF).empty());
+  for (void* p : filler) custom_free(p);
+  // With memory back, the next access uploads it.
+  ASSERT_TRUE(RpSkyTexCacheAccessRaster(r, 0));
+  flush();
+  flush();
+  expectInGS(r, {});
+}
+
 TEST(TexCacheTex1, FilterModes) {
   std::vector<u8> mem(4096);
   RwRaster* r = reinterpret_cast<RwRaster*>(mem.data());
