@@ -524,6 +524,28 @@ TEST_F(TexCacheTest, NoMemoryForAChainMeansNoUpload) {
   expectInGS(r, {});
 }
 
+TEST_F(TexCacheTest, CameraRastersBindTheBufferOnDisplay) {
+  RwRaster* cam = keep(RwRasterCreate(64, 64, 0, rwRASTERTYPECAMERA));
+  RwRaster* sub = keep(RwRasterCreate(0, 0, 0, RwInt32(rwRASTERTYPECAMERA) | rwRASTERDONTALLOCATE));
+  ASSERT_TRUE(cam && sub);
+  RwRect rect{0, 0, 32, 32};
+  ASSERT_NE(RwRasterSubRaster(sub, cam, &rect), nullptr);
+  const SkyFlipData* fd = _rwDMAFlipData;
+  const u64 shown = (skyFrameBit & 1) ? fd->db.draw11.frame1 : fd->db.draw01.frame1;
+  flush();
+  record();
+  // A camera raster needs no slot; bound again it sends nothing, its sub-raster every time.
+  ASSERT_TRUE(RpSkyTexCacheAccessRaster(cam, 0));
+  ASSERT_TRUE(RpSkyTexCacheAccessRaster(cam, 0));
+  ASSERT_TRUE(RpSkyTexCacheAccessRaster(sub, 0));
+  ASSERT_TRUE(RpSkyTexCacheAccessRaster(sub, 0));
+  flush();
+  const auto tex0 = written(GS_TEX0_1);
+  ASSERT_EQ(tex0.size(), 3u);
+  for (u64 t : tex0) EXPECT_EQ(t & 0x3FFF, (32 * (shown & 0x1FF)) & 0x3FFF);
+  EXPECT_FALSE(resident(cam));
+}
+
 TEST(TexCacheTex1, FilterModes) {
   std::vector<u8> mem(4096);
   RwRaster* r = reinterpret_cast<RwRaster*>(mem.data());
