@@ -268,9 +268,11 @@ TEST_F(NativeTextureTest, WriterDictionariesReadBackAsTheirPictures) {
   texdict::Texture mip32{"mip32", "", 0x1106, true, {texdict::sampleTrueColour()}};
   texdict::Picture p8 = texdict::samplePalette8();
   texdict::Texture mip8{"mip8", "", 0x1106, true, {p8}};
+  texdict::Texture mip4{"mip4", "", 0x1106, true, {texdict::samplePalette4()}};
   std::vector<texdict::Texture> all = texdict::sampleTextures();
   all.push_back(mip32);
   all.push_back(mip8);
+  all.push_back(mip4);
   std::vector<uint8_t> bytes = texdict::dictionary(all);
   RwTexDictionary* d = readDictionary(bytes);
   ASSERT_NE(d, nullptr);
@@ -281,7 +283,7 @@ TEST_F(NativeTextureTest, WriterDictionariesReadBackAsTheirPictures) {
     RwRaster* r = t->raster;
     texdict::Picture level = tx.levels[0];
     RwInt32 n = RwRasterGetNumLevels(r);
-    EXPECT_EQ(n, tx.mipmapped ? (level.width == 128 ? 5 : 4) : 1);
+    EXPECT_EQ(n, tx.mipmapped ? (level.width == 64 ? 4 : 3) : 1);
     for (RwInt32 l = 0; l < n; ++l) {
       if (l > 0) level = texdict::detail::halve(level);
       // Each level locked for reading shows plain rows: RGBA with the GS alpha, or indices.
