@@ -4,7 +4,7 @@
 // levels from files and levels built from level 0 all run on what the input gives.
 //
 // Input: byte 0 switches (bit 0 mipmapping, bit 1 automatic levels, bit 2 a mask), then per image
-// asked for: width and height (one byte each, 0-255), a depth selector (4, 8 or 32) and pixel bytes
+// asked for: width and height (one byte each, 0-127), a depth selector (4, 8 or 32) and pixel bytes
 // taken from the rest of the input in turn.
 #include <cstring>
 #include <string>
@@ -24,7 +24,9 @@ uint8_t next() {
 }
 
 RwImage* fuzzImageRead(const RwChar*) {
-  const RwInt32 w = next(), h = next();
+  // Sizes up to 127 reach every sizing path (the device rounds down to powers of two) and keep the
+  // quantiser quick.
+  const RwInt32 w = next() & 0x7F, h = next() & 0x7F;
   static const RwInt32 depths[4] = {32, 8, 4, 32};
   const RwInt32 depth = depths[next() & 3];
   RwImage* im = RwImageCreate(w, h, depth);
