@@ -395,6 +395,22 @@ TEST_F(NativeTextureTest, DamagedStreamsAreRefused) {
   }
 }
 
+// A dictionary whose third texture is damaged gives back the two textures it had read.
+TEST_F(NativeTextureTest, AFailingThirdTextureReleasesTheFirstTwo) {
+  std::vector<uint8_t> b = texdict::dictionary(texdict::sampleTextures());
+  RwTexDictionaryDestroy(readDictionary(b));
+  size_t third = 0;
+  for (size_t i = 0, seen = 0; i + 4 <= b.size(); ++i)
+    if (std::memcmp(&b[i], "PS2", 4) == 0 && ++seen == 3) third = i;
+  ASSERT_NE(third, 0u);
+  b[third + 2] = 'X';
+  RwTexture* anchor = RwTextureCreate(nullptr);  // keeps the texture free list's block over the measurement
+  const size_t used = ee_heap_used();
+  EXPECT_EQ(readDictionary(b), nullptr);
+  EXPECT_EQ(ee_heap_used(), used);
+  RwTextureDestroy(anchor);
+}
+
 TEST_F(NativeTextureTest, TheSampleDiscDictionary) {
   std::string path = std::string(VOST_BINARY_DIR) + "/disc/TEST/TEXTURES.TXD";
   RwStream* s = RwStreamOpen(rwSTREAMFILENAME, rwSTREAMREAD, path.c_str());
