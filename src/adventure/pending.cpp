@@ -45,3 +45,6 @@ s32 ReAppointWordCheck(const char* text, const char* character) {
     if (text[i] == character[0] && text[i + 1] == character[1]) return 1;
   return 0;
 }
+
+// No character pictures yet.
+void H_SeqCharDisp() {}

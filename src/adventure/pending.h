@@ -29,3 +29,7 @@ s32 H_SyncFade();
 char* ReFontChangeCode(s32 speaker, const char* text);
 // 1 when the double-byte text holds the two-byte character at an even byte position, else 0.
 s32 ReAppointWordCheck(const char* text, const char* character);
+
+// Draws the adventure character pictures (the 2D sprite pass puts them between depth 310 and the
+// nearer sprites).
+void H_SeqCharDisp();

@@ -28,6 +28,7 @@
 #include "platform/sif/sif.h"
 #include "platform/text/sjis.h"
 #include "state/vost_dat.h"
+#include "ui2d/h_blbrd.h"
 #include "ui2d/pending.h"
 #include "ui2d/s_chrfnt.h"
 #include "ui2d/uttmx.h"

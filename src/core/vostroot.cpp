@@ -15,6 +15,7 @@
 #include "core/vosttask.h"
 #include "platform/movie/mwply.h"
 #include "state/h_gmseq.h"
+#include "ui2d/h_blbrd.h"
 #include "ui2d/pending.h"
 
 ProcessRecord* rootProcessId;

@@ -52,3 +52,6 @@ ProcessRecord* k_createDungeonMain(ProcessRecord* parent, u16 gmap, s16 lmap, s1
 ProcessRecord* startH_BuddyChoiceDraw(ProcessRecord* parent) {
   return regProcess__(parent, 2113, "H_BadyChoiceDraw", buddy_choice_proc, nullptr, nullptr);
 }
+
+// The HUD line textures are not read yet.
+void InitBtlBlbTexture() {}

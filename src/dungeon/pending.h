@@ -13,3 +13,6 @@ s32 k_fogGetStage(u16 gmap);
 ProcessRecord* k_createDungeonMain(ProcessRecord* parent, u16 gmap, s16 lmap, s16 x, s16 y, s16 dir);
 // The day's buddy choice ("H_BadyChoiceDraw"); it chooses no next game mode.
 ProcessRecord* startH_BuddyChoiceDraw(ProcessRecord* parent);
+
+// Reads the HUD line textures from pack "BLBRD/B_GP002.BIN"; called once by the debug print set-up.
+void InitBtlBlbTexture();

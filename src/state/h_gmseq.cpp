@@ -16,6 +16,7 @@
 #include "state/pending.h"
 #include "state/st_tbl.h"
 #include "state/vost_dat.h"
+#include "ui2d/h_blbrd.h"
 #include "ui2d/pending.h"
 
 u16 H_NEXT_GAME_MODE;

@@ -1,14 +1,20 @@
-// The game sequence driven frame by frame through the scheduler, with the placeholder screens that
-// end at once with their sample choices.
+// The game sequence driven frame by frame through the main loop's frame step on the sample disc,
+// with the placeholder screens that end at once with their sample choices. The draw passes run as in
+// the game: the billboard groups that the sequence waits for are loaded by the 2D layer's pass.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "core/vost.h"
+#include "core/vostroot.h"
 #include "core/vosttask.h"
+#include "engine/core/rwengine.h"
+#include "engine/ps2/skytexcache.h"
 #include "engine/plugins/pending.h"
-#include "platform/ee/memory.h"
+#include "platform/disc/disc.h"
+#include "platform/dma/dma.h"
+#include "platform/kernel/kernel.h"
 #include "state/h_gmseq.h"
 #include "state/st_tbl.h"
 #include "state/vost_dat.h"
@@ -26,8 +32,21 @@ struct Dispatch {
 class GameSeq : public ::testing::Test {
  protected:
   void SetUp() override {
-    ee_memory_init();
     vost_task_reset();
+    const std::string disc = std::string(VOST_BINARY_DIR) + "/disc";
+    ASSERT_TRUE(disc_set_root(disc.c_str())) << disc << " (built by the sample_disc target)";
+    ee_kernel_init(1);
+    ee_gfx_init();
+    initializePS2();
+    initializeRWG();
+    initializeUser();
+    // The fixed draw passes, as the root process builds them.
+    init3dDrawTask(nullptr);
+    for (ProcessRecord* (*make)() :
+         {initRCameraPostSwapDrawBeginTask, initRCameraPostSwapDrawEndTask, initMCameraBeginTask,
+          initMCameraPreEndTask, initMCameraEndTask, init3on2CameraBeginTask, init3on2CameraEndTask,
+          initEtcCameraBeginTask, initEtcCameraDrawTask, initEtcCameraEndTask, initShowRasterTask})
+      ASSERT_NE(make(), nullptr);
     RpRandomSeed(7);
     H_NEXT_GAME_MODE = H_EXEC_GAME_MODE = 0;
     H_GAME_CLEAR_FLG = H_GAME_MIROTA_FLG = 0;
@@ -40,6 +59,14 @@ class GameSeq : public ::testing::Test {
   void TearDown() override {
     vost_task_reset();
     deleteVostWorld_idx(activeWorldIdx);
+    // The game never takes the engine down; each test brings it up afresh. Rasters that live for
+    // the program's life (fonts, billboard sheets) may still be resident in GS memory: the cache
+    // lets them go while they exist.
+    skyTexCacheCloseCache();
+    _rwEngineShutdownForRestart();
+    CameraA = nullptr;
+    World[0] = World[1] = nullptr;
+    ee_kernel_shutdown();
   }
 
   GmSeqWork* work() { return static_cast<GmSeqWork*>(getProcessData(H_GAME_SEQ_ID)); }
@@ -51,12 +78,17 @@ class GameSeq : public ::testing::Test {
     const GeneralGameData* g = GetGeneralGameDataPtr();
     s16 day = g->day, part = g->daypart;
     s32 power = St_GetRealParamPower(ST_PC_ID);
-    processMain();
+    Idle();
     ++now;
     if (before == 25 && work()->state != 25) log.push_back({now, day, part, H_EXEC_GAME_MODE, power});
   }
   void frames(int n) {
     for (int i = 0; i < n; ++i) frame();
+  }
+  // Runs until the sequence is in the state (at most the given frames); false when it never came.
+  bool to_state(s16 state, int limit = 300) {
+    for (int i = 0; i < limit && work()->state != state; ++i) frame();
+    return work()->state == state;
   }
   // Runs until the next dispatch (at most the given frames); false when none came.
   bool to_dispatch(int limit = 100) {
@@ -196,7 +228,7 @@ TEST_F(GameSeq, FirstDayDeliveriesOnce) {
   SetGameFlag(842, "t", 0);
   // Steer the next dispatch into the room on day 1 in the afternoon.
   auto room_now = [&] {
-    while (work()->state != 25) frame();
+    ASSERT_TRUE(to_state(25));
     g->day = 1;
     g->daypart = 1;
     H_NEXT_GAME_MODE = GM_MY_ROOM;
@@ -239,9 +271,9 @@ TEST_F(GameSeq, ContinueWithoutLoadingReturnsToTheTitle) {
 
 TEST_F(GameSeq, ALoadResumesAtTheSavedMode) {
   H_GAME_CLEAR_FLG = 1;
-  while (work()->state != 3) frame();
+  ASSERT_TRUE(to_state(3));
   H_SetParamGameSeq(seq, 1, 0);
-  while (work()->state != 21) frame();
+  ASSERT_TRUE(to_state(21));
   EXPECT_EQ(H_GAME_CLEAR_FLG, 0u);
   ASSERT_NE(work()->mode, nullptr);
   EXPECT_STREQ(work()->mode->name, "H_MemcrdDraw");
@@ -251,7 +283,7 @@ TEST_F(GameSeq, ALoadResumesAtTheSavedMode) {
 }
 
 TEST_F(GameSeq, ANewGameFromTheClearedTitleSetsFlag842) {
-  while (work()->state != 4) frame();
+  ASSERT_TRUE(to_state(4));
   H_GAME_MIROTA_FLG = 1;  // set by the title's cleared-game variant
   frame();
   EXPECT_EQ(ChkGameFlag(842, "t", 0), 1);
@@ -260,7 +292,7 @@ TEST_F(GameSeq, ANewGameFromTheClearedTitleSetsFlag842) {
 
 TEST_F(GameSeq, AModeThatDoesNotStartIsPassedOver) {
   ASSERT_TRUE(to_dispatch());
-  while (work()->state != 25) frame();
+  ASSERT_TRUE(to_state(25));
   H_NEXT_GAME_MODE = 20;  // no such mode: nothing is started
   ASSERT_TRUE(to_dispatch());
   EXPECT_EQ(log.back().mode, 20);

@@ -1,5 +1,5 @@
 // The 2D layer's files on the sample disc: the font files and the two TMX fonts, drawn at build time
-// by tools/font/mkfont into the folder VOST_FONT_DIR.
+// by tools/font/mkfont into the folder VOST_FONT_DIR, and the billboard groups' packs of image sheets.
 #pragma once
 #include <cstdio>
 #include <filesystem>
@@ -7,14 +7,16 @@
 #include <iterator>
 #include <vector>
 
+#include "blbrd/blbrd_sheets.h"
+
 #ifndef VOST_FONT_DIR
 #define VOST_FONT_DIR "fonts"
 #endif
 
 namespace ui2d_disc {
 
-// Copies each drawn file to its volume path (upper case, as the volume's own names are). False, with
-// the reason on stderr, when a file is missing or cannot be written.
+// Copies each drawn file to its volume path (upper case, as the volume's own names are) and writes the
+// billboard packs. False, with the reason on stderr, when a file is missing or cannot be written.
 inline bool write(const std::filesystem::path& out) {
   namespace fs = std::filesystem;
   struct File {
@@ -26,6 +28,21 @@ inline bool write(const std::filesystem::path& out) {
       {"fsu_00.tmx", "FONTS/FSU_00.TMX"},
       {"f11_001.tmx", "FONTS/SIZE12/F11_001.TMX"},
   };
+  auto put = [&](const char* volume, const std::vector<char>& bytes) {
+    fs::path to = out / volume;
+    std::error_code ec;
+    fs::create_directories(to.parent_path(), ec);
+    std::vector<char> old;
+    if (std::ifstream o(to, std::ios::binary); o) old.assign(std::istreambuf_iterator<char>(o), {});
+    if (old == bytes) return true;
+    std::ofstream w(to, std::ios::binary | std::ios::trunc);
+    w.write(bytes.data(), std::streamsize(bytes.size()));
+    if (!w) {
+      std::fprintf(stderr, "mkdisc: cannot write %s\n", volume);
+      return false;
+    }
+    return true;
+  };
   for (const File& f : files) {
     fs::path from = fs::path(VOST_FONT_DIR) / f.built;
     std::ifstream in(from, std::ios::binary);
@@ -34,19 +51,16 @@ inline bool write(const std::filesystem::path& out) {
       return false;
     }
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
-    fs::path to = out / f.volume;
-    std::error_code ec;
-    fs::create_directories(to.parent_path(), ec);
-    std::vector<char> old;
-    if (std::ifstream o(to, std::ios::binary); o) old.assign(std::istreambuf_iterator<char>(o), {});
-    if (old == bytes) continue;
-    std::ofstream w(to, std::ios::binary | std::ios::trunc);
-    w.write(bytes.data(), std::streamsize(bytes.size()));
-    if (!w) {
-      std::fprintf(stderr, "mkdisc: cannot write %s\n", f.volume);
-      return false;
-    }
+    if (!put(f.volume, bytes)) return false;
   }
+  std::string err;
+  const std::vector<blbrd_sheets::PackFile> packs = blbrd_sheets::packs(&err);
+  if (packs.empty()) {
+    std::fprintf(stderr, "mkdisc: billboard packs: %s\n", err.c_str());
+    return false;
+  }
+  for (const blbrd_sheets::PackFile& p : packs)
+    if (!put(p.volume_path.c_str(), std::vector<char>(p.bytes.begin(), p.bytes.end()))) return false;
   return true;
 }
 
