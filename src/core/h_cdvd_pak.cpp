@@ -5,7 +5,8 @@
 #include "core/h_cdvd.h"
 #include "core/memory.h"
 #include "engine/core/rwerror.h"
-#include "ui2d/pending.h"
+#include "ui2d/h_dbprt.h"
+#include "ui2d/s_numfont.h"
 
 H_FILE_LIST h_file_list[H_FILE_LIST_MAX];
 u32 H_FILE_SYS_CHG;

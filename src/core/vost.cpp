@@ -29,7 +29,8 @@
 #include "platform/text/sjis.h"
 #include "state/vost_dat.h"
 #include "ui2d/h_blbrd.h"
-#include "ui2d/pending.h"
+#include "ui2d/h_dbprt.h"
+#include "ui2d/s_numfont.h"
 #include "ui2d/s_chrfnt.h"
 #include "ui2d/uttmx.h"
 

@@ -16,7 +16,8 @@
 #include "platform/movie/mwply.h"
 #include "state/h_gmseq.h"
 #include "ui2d/h_blbrd.h"
-#include "ui2d/pending.h"
+#include "ui2d/h_dbprt.h"
+#include "ui2d/s_numfont.h"
 
 ProcessRecord* rootProcessId;
 s32 VOST_WAIT_TMR;

@@ -10,7 +10,8 @@
 #include "disc_fixture.h"
 #include "engine/core/rwerror.h"
 #include "pack/pack_writer.h"
-#include "ui2d/pending.h"
+#include "ui2d/h_dbprt.h"
+#include "ui2d/s_numfont.h"
 
 namespace {
 

@@ -98,8 +98,9 @@ TEST(DiscRun, MainLoopReadsASampleDiscPackThroughTheQueue) {
   EXPECT_EQ(g_load.first_line, "first line\n");
   EXPECT_EQ(g_load.second_line, "second line\n");
   EXPECT_TRUE(g_load.readme_found);
-  // The release was applied by the queue step of a later frame.
-  EXPECT_EQ(H_TopCDVD.next, nullptr);
+  // The release was applied by the queue step of a later frame (the numeric font keeps its own
+  // request for the whole run).
+  for (CDvdReadReq* r = H_TopCDVD.next; r; r = r->next) EXPECT_EQ(std::strstr(r->path, "PAKTEST"), nullptr) << r->path;
   EXPECT_EQ(text("test/hello.txt"), "<none>");
 }
 

@@ -8,6 +8,7 @@
 #include "core/vost.h"
 #include "core/vostroot.h"
 #include "core/vosttask.h"
+#include "engine/ps2/skytexcache.h"
 #include "platform/dma/dma.h"
 #include "platform/gs/gs.h"
 #include "platform/kernel/kernel.h"
@@ -23,6 +24,10 @@ class GameTest : public ::testing::Test {
     initializeRWG();
     initializeUser();
     rootProcessId = initRootTask();
+    // Without a disc the start-up's texture reads fail and leave their error pending; the tests
+    // look at the errors of their own calls.
+    RwError e;
+    RwErrorGet(&e);
   }
   void TearDown() override {
     vost_task_reset();
@@ -30,6 +35,9 @@ class GameTest : public ::testing::Test {
     // holding rasters of the engine that is shut down here.
     for (FntInfoData& f : FntInfo)
       if (f.ras.raster || f.ras.cells) Y_FNTRAS_Free(&f.ras);
+    // Rasters that live for the program's life (the numeric font's, set every frame) are still
+    // resident in GS memory: the cache lets them go while they exist.
+    skyTexCacheCloseCache();
     _rwEngineShutdownForRestart();
     CameraA = nullptr;
     World[0] = World[1] = nullptr;
