@@ -132,4 +132,122 @@ TEST_F(BlbrdEffTest, TrailingCopies) {
   EXPECT_EQ(last->state, BLBRD_ST_DESTROY);
 }
 
+// Each effect started on a fresh sprite: where the sprite stands once the process has gone, and how
+// many calls of its per-frame function that took.
+TEST_F(BlbrdEffTest, EndStates) {
+  static const f32 kZoom[2] = {2.0f, 0.5f};
+  struct Case {
+    const char* name;
+    ProcessRecord* (*start)(BlbrdSprite*);
+    int calls;
+    f32 x, y, scaleX, scaleY;
+    u8 alpha;
+  } cases[] = {
+      {"linear move", [](BlbrdSprite* b) { return startH_MoveBlbrd(nullptr, b, 0, 30, -12, 3); }, 4, 30, -12, 1, 1, 255},
+      {"accelerating move", [](BlbrdSprite* b) { return startH_MoveBlbrd(nullptr, b, 1, -7, 20, 3); }, 5, -7, 20, 1, 1, 255},
+      {"easing move", [](BlbrdSprite* b) { return startM_MoveBlbrd(nullptr, b, 4, 4, 2.0f); }, 3, 4, 4, 1, 1, 255},
+      {"zoom", [](BlbrdSprite* b) { return startH_ZoomBlbrd(nullptr, b, 0, kZoom, 4); }, 5, 0, 0, 2, 0.5f, 255},
+      {"stretch", [](BlbrdSprite* b) { return startH_HScaleBlbrd(nullptr, b, 3, 0.25f); }, 4, 0, 0, 1, 0.25f, 255},
+      {"fade out", [](BlbrdSprite* b) { return __startH_BlbrdFadeInDraw(nullptr, b, 1); }, 31, 0, 0, 1, 1, 0},
+      {"alpha change", [](BlbrdSprite* b) { return startM_ChgAlphaBlbrd(nullptr, b, 0, 255, 9); }, 2, 0, 0, 1, 1, 9},
+      {"spiral", [](BlbrdSprite* b) { return startH_LoopMoveBlbrd(nullptr, b, 0, 40, 50, 6, 90, 30); }, 7, 40, 50, 1, 1,
+       255},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BlbrdSprite* b = H_CreateBlbrd(0, 0, 0, 0, 0, 10);
+    ASSERT_NE(b, nullptr);
+    ProcessRecord* p = c.start(b);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(RunOut(p), c.calls);
+    EXPECT_NEAR(b->x, c.x, 1e-4);
+    EXPECT_NEAR(b->y, c.y, 1e-4);
+    EXPECT_EQ(b->scaleX, c.scaleX);
+    EXPECT_EQ(b->scaleY, c.scaleY);
+    for (const BlbrdRGBA& f : b->fade) EXPECT_EQ(f.a, c.alpha);
+  }
+}
+
+TEST_F(BlbrdEffTest, MovesCutShortLandOnTheirTargets) {
+  ProcessRecord* p = startH_MoveBlbrd(nullptr, s, 0, 100, 50, 60);
+  processMain();
+  EXPECT_LT(s->x, 100.0f);
+  H_SetEndMoveBlbrd(p);
+  EXPECT_EQ(s->x, 100.0f);
+  EXPECT_EQ(s->y, 50.0f);
+  EXPECT_EQ(RunOut(p), 1);
+  EXPECT_EQ(s->x, 100.0f);
+
+  p = startM_MoveBlbrd(nullptr, s, -20, 5, 0.1f);
+  processMain();
+  M_SetEndMoveBlbrd(p);
+  EXPECT_EQ(s->x, -20.0f);
+  EXPECT_EQ(s->y, 5.0f);
+  EXPECT_EQ(RunOut(p), 1);
+}
+
+TEST_F(BlbrdEffTest, AnAlphaChangeEndsOnceSomethingElseReachedItsTarget) {
+  ProcessRecord* p = startM_ChgAlphaBlbrd(nullptr, s, 100, 0, 200);
+  processMain();
+  processMain();
+  EXPECT_EQ(s->fade[0].a, 2);
+  M_SetAlphaBLBRD(0, s, 200);
+  EXPECT_EQ(RunOut(p), 1);
+  EXPECT_EQ(s->fade[3].a, 200);
+}
+
+TEST_F(BlbrdEffTest, ALinkCarriesTheFollowerFromTheNextFrameUntilKilled) {
+  BlbrdSprite* f = H_CreateBlbrd(0, 0, 0, 0, 0, 10);
+  ProcessRecord* p = startM_LinkBlbrd2Blbrd(nullptr, s, f, 5, -3, 1);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->priority, 3144u);
+  s->x = 10;
+  s->y = 20;
+  for (BlbrdRGBA& c : s->fade) c.a = 77;
+  processMain();
+  EXPECT_EQ(f->x, 15.0f);
+  EXPECT_EQ(f->y, 17.0f);
+  EXPECT_EQ(f->fade[2].a, 77);
+  for (int i = 0; i < 50; ++i) processMain();
+  EXPECT_TRUE(existProcess(p));
+  killProcess(p);
+  processMain();
+  processMain();
+  EXPECT_FALSE(existProcess(p));
+}
+
+TEST_F(BlbrdEffTest, TrailingCopiesHideShowAndGather) {
+  s->x = 0;
+  ProcessRecord* p = startM_FollowBlbrd(nullptr, s, 2, 3);
+  ASSERT_NE(p, nullptr);
+  processMain();
+  for (int i = 1; i <= 10; ++i) {
+    s->x = f32(10 * i);
+    processMain();
+  }
+  std::vector<BlbrdSprite*> copies;
+  for (BlbrdSprite& b : blbrd_block)
+    if (b.inUse && &b != s) copies.push_back(&b);
+  ASSERT_EQ(copies.size(), 2u);
+  EXPECT_EQ(copies[0]->x, 70.0f);  // three frames behind
+  EXPECT_EQ(copies[1]->x, 40.0f);  // six frames behind
+  M_FollowBlbrd_SetVisible(p, 0);
+  for (BlbrdSprite* c : copies) EXPECT_EQ(c->playMode, BLBRD_PLAY_HIDDEN);
+  M_FollowBlbrd_SetVisible(p, 1);
+  for (BlbrdSprite* c : copies) EXPECT_EQ(c->playMode, s->playMode);
+  EXPECT_EQ(M_FollowBlbrd_ResetPos(p), 1);
+  processMain();
+  for (BlbrdSprite* c : copies) EXPECT_EQ(c->x, 100.0f);
+}
+
+TEST_F(BlbrdEffTest, MaskSetAndEnd) {
+  Ui2dVertex strip[4] = {};
+  M_SetMaskBlbrd(s, strip, nullptr, strip, nullptr);
+  EXPECT_EQ(s->type, BLBRD_TYPE_MASKED);
+  EXPECT_EQ(s->mask[2], strip);
+  EXPECT_EQ(s->mask[1], nullptr);
+  M_EndMaskBlbrd(s);
+  EXPECT_EQ(s->type, BLBRD_TYPE_2D);
+}
+
 }  // namespace

@@ -251,4 +251,27 @@ TEST_F(BlbrdTest, GroupReferenceCounts) {
   EXPECT_EQ(H_ChkSetupEndBlbrd(6), 0);
 }
 
+// The sort tables hold 499 sprites and their end mark while the pool holds 512: a list longer than
+// that draws its first 499 and never writes past the tables.
+TEST_F(BlbrdTest, PassesCollectAtMost499Sprites) {
+  const s32 plain = FindAnim(4, false);
+  for (s32 i = 0; i < 505; ++i) ASSERT_NE(H_CreateBlbrd(4, plain, f32(i), 0, BLBRD_PLAY_FROZEN, f32(i)), nullptr);
+  H_SeqBlbrd();
+  EXPECT_EQ(BLB_CNTT, 499);
+  EXPECT_EQ(sort_blbrd[499], nullptr);
+  EXPECT_EQ(Prims().size(), 499u);
+  // The farthest collected one first: the sprites past the 499th were left out.
+  EXPECT_EQ(Prims().front()->verts[0].x, 498.0f);
+  H_SeqBlbrd2();
+  EXPECT_EQ(Prims().size(), 499u);
+
+  H_InitBlbrd();
+  for (BlbrdSprite& b : blbrd_block) b = BlbrdSprite{};
+  for (s32 i = 0; i < 505; ++i) ASSERT_NE(H_CreateNearBlbrd(4, plain, f32(i), 0, BLBRD_PLAY_FROZEN, 1), nullptr);
+  events.clear();
+  H_SeqNearBlbrd();
+  EXPECT_EQ(sort_blbrd[499], nullptr);
+  EXPECT_EQ(Prims().size(), 499u);
+}
+
 }  // namespace
