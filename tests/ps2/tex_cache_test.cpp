@@ -531,18 +531,31 @@ TEST_F(TexCacheTest, CameraRastersBindTheBufferOnDisplay) {
   RwRect rect{0, 0, 32, 32};
   ASSERT_NE(RwRasterSubRaster(sub, cam, &rect), nullptr);
   const SkyFlipData* fd = _rwDMAFlipData;
-  const u64 shown = (skyFrameBit & 1) ? fd->db.draw11.frame1 : fd->db.draw01.frame1;
-  flush();
-  record();
-  // A camera raster needs no slot; bound again it sends nothing, its sub-raster every time.
-  ASSERT_TRUE(RpSkyTexCacheAccessRaster(cam, 0));
-  ASSERT_TRUE(RpSkyTexCacheAccessRaster(cam, 0));
-  ASSERT_TRUE(RpSkyTexCacheAccessRaster(sub, 0));
-  ASSERT_TRUE(RpSkyTexCacheAccessRaster(sub, 0));
-  flush();
-  const auto tex0 = written(GS_TEX0_1);
-  ASSERT_EQ(tex0.size(), 3u);
-  for (u64 t : tex0) EXPECT_EQ(t & 0x3FFF, (32 * (shown & 0x1FF)) & 0x3FFF);
+  const RwUInt32 savedBit = skyFrameBit;
+  std::vector<u64> pages;
+  for (RwUInt32 bit : {0u, 1u}) {
+    SCOPED_TRACE(bit);
+    skyFrameBit = bit;
+    const u64 shown = (skyFrameBit & 1) ? fd->db.draw11.frame1 : fd->db.draw01.frame1;
+    pages.push_back(shown & 0x1FF);
+    flush();
+    record();
+    // A camera raster needs no slot; bound again it sends nothing, its sub-raster every time.
+    RpSkyTexCacheReleaseRaster(cam);
+    ASSERT_TRUE(RpSkyTexCacheAccessRaster(cam, 0));
+    ASSERT_TRUE(RpSkyTexCacheAccessRaster(cam, 0));
+    ASSERT_TRUE(RpSkyTexCacheAccessRaster(sub, 0));
+    ASSERT_TRUE(RpSkyTexCacheAccessRaster(sub, 0));
+    flush();
+    const auto tex0 = written(GS_TEX0_1);
+    ASSERT_EQ(tex0.size(), 3u);
+    // The image's own TBP0 plus the page of the buffer on display.
+    EXPECT_EQ(tex0[0] & 0x3FFF, ((ext(cam)->lsb & 0x3FFF) + 32 * (shown & 0x1FF)) & 0x3FFF);
+    for (size_t i = 1; i < 3; ++i)
+      EXPECT_EQ(tex0[i] & 0x3FFF, ((ext(sub)->lsb & 0x3FFF) + 32 * (shown & 0x1FF)) & 0x3FFF);
+  }
+  skyFrameBit = savedBit;
+  EXPECT_NE(pages[0], pages[1]);
   EXPECT_FALSE(resident(cam));
 }
 

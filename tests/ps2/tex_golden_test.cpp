@@ -193,4 +193,33 @@ TEST_F(TexGoldenTest, MoreTexturesInAFrameThanTextureMemoryHolds) {
   EXPECT_GOLDEN("ps2", "tex_cache_wraps", p.width, p.height, p.rgba);
 }
 
+ProcWord drawReleased(ProcessRecord*) {
+  RwRenderStateSet(rwRENDERSTATEVERTEXALPHAENABLE, word(0));
+  RwRenderStateSet(rwRENDERSTATETEXTURERASTER, nullptr);
+  RwRenderStateSet(rwRENDERSTATETEXTUREFILTER, word(1));
+  // The first texture is drawn, then forgotten by the cache (as a lock for writing does); the second
+  // takes its place in GS memory within the same frame. The first quad keeps the first texture.
+  RpSkyTexCacheReleaseRaster(gRasters[0]);
+  RpSkyTexCacheReleaseRaster(gRasters[1]);
+  quad(gRasters[0], 64.0f, 96.0f, 128.0f, 128.0f);
+  RwRenderStateSet(rwRENDERSTATETEXTURERASTER, nullptr);
+  RpSkyTexCacheReleaseRaster(gRasters[0]);
+  quad(gRasters[1], 288.0f, 96.0f, 128.0f, 128.0f);
+  RwRenderStateSet(rwRENDERSTATETEXTURERASTER, nullptr);
+  return 0;
+}
+
+TEST_F(TexGoldenTest, ReleasedTextureMemoryReusedWithinAFrame) {
+  gRasters[gCount++] = texture(64, 64, rwRASTERFORMAT8888);
+  gRasters[gCount++] = texture(64, 64, rwRASTERFORMAT8888);
+  ASSERT_TRUE(gRasters[0] && gRasters[1]);
+  fill(gRasters[0], [](int, int x, int y) { return (x / 8 + y / 8) % 2 ? rgba(255, 40, 40) : rgba(120, 0, 0); });
+  fill(gRasters[1], [](int, int x, int) { return x < 32 ? rgba(40, 40, 255) : rgba(0, 200, 255); });
+  setVostCameraABg(20, 20, 40, 255);
+  ASSERT_NE(startProcess("released texture", 2200, drawReleased, nullptr, nullptr), nullptr);
+  runUntilBlank(5);
+  GsPicture p = picture();
+  EXPECT_GOLDEN("ps2", "tex_released_reused", p.width, p.height, p.rgba);
+}
+
 }  // namespace

@@ -145,6 +145,9 @@ RwUInt32 ringTop() {
   return c.ringSize < c.slotCount ? c.slots[c.ringSize].address : c.start + c.size;
 }
 
+// End of the raster placed last; memory below it may hold rasters drawn in the open packet.
+RwUInt32 placedEnd;
+
 // Draws already queued in the open packet may still read what an upload is about to overwrite, and
 // the uploads of one packet go to the GS together at its first gate: such an upload starts a packet
 // of its own.
@@ -178,15 +181,19 @@ void _skyTexCacheUploadRaster(RwRaster* raster, RwBool speculative) {
   if (speculative && ev.bound) return;
   // An upload over memory that other rasters held, after a wrap or an eviction, gets a packet of its
   // own, so that it cannot overtake draws already queued with them.
-  if (ev.any || (at == c.start && c.head >= 0)) fencePacket();
+  // The same holds for memory a released raster left below the last placement (a head released and
+  // placed again).
+  if (ev.any || (at == c.start && c.head >= 0) || at < placedEnd) fencePacket();
   if (!skyTexCacheMemRasterToGs(raster, at, speculative)) return;
   enterRing(raster, at, rounded, false);
+  placedEnd = at + rounded;
 }
 
 RwBool skyTexCacheOpenCache(RwUInt32 start, RwUInt32 size) {
   SkyTexCache& c = skyTexCache;
   c.start = start;
   c.size = size;
+  placedEnd = 0;
   skyTexCacheLastWasSpec = 0;
   if (c.on) {
     c.slots = static_cast<SkyTexCacheSlot*>(
