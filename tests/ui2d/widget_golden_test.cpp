@@ -125,4 +125,26 @@ TEST_F(WidgetGoldenTest, EnemyStatusIcons) {
   H_FreeDvlIcon();
 }
 
+TEST_F(WidgetGoldenTest, ScrollBarsAndRectangleCursor) {
+  // Start-up read the scroll bar's texture from the first billboard pack.
+  ASSERT_NE(ScrBar_Tex, nullptr);
+  ASSERT_NE(ScrBar_Tex->raster, nullptr);
+  EXPECT_STREQ(ScrBar_Tex->name, "BLBRD/GRP000/GP000_03");
+  // Vertical and horizontal bars of a few styles: 20 entries, 5 visible, scrolled to entry 10.
+  const s16 styles[] = {0, 1, 3, 7, 10, 2, 5, 9};
+  for (s32 i = 0; i < 8; ++i) {
+    const bool across = styles[i] == 2 || styles[i] == 5 || styles[i] == 9;
+    const f32 x = across ? 60.0f : 60.0f + 30.0f * f32(i), y = across ? 300.0f + 30.0f * f32(i - 5) : 60.0f;
+    ASSERT_TRUE(startH_ScrBarDraw(rootProcessId, x, y, 0xFFFFFFFFu, 20, 10, 5, 200, styles[i], 50.0f));
+  }
+  const s32 rect[4] = {0, 0, 120, 24};
+  ProcessRecord* cur = H_SetCurProc(rootProcessId, 320.0f, 100.0f, rect, 0x8040C0FFu, 60.0f);
+  ASSERT_TRUE(cur);
+  RunFrames(3);
+  H_ChgPosCur(cur, 320.0f, 140.0f);
+  RunFrames(2);
+  GsPicture p = Picture();
+  EXPECT_GOLDEN("ui2d", "scroll_bars_cursor", p.width, p.height, p.rgba);
+}
+
 }  // namespace
