@@ -43,12 +43,12 @@ constexpr u32 kFramePsm[] = {GS_PSMCT32, GS_PSMCT32, GS_PSMCT32, GS_PSMCT24, GS_
 constexpr u32 kZPsm[] = {GS_PSMZ32, GS_PSMZ24, GS_PSMZ24, GS_PSMZ16, GS_PSMZ16S};
 constexpr u32 kTexPsm[] = {GS_PSMCT32, GS_PSMCT32, GS_PSMCT32, GS_PSMCT24, GS_PSMCT16, GS_PSMT8, GS_PSMT4};
 
-// A register state that mostly stays on the common paths (32-bit frame, depth test, no extras) and
-// now and then turns on any of the pipeline's other stages.
+// A register state that stays on the common paths (32-bit frame, depth and alpha tests, blending, no
+// other extras), or that turns on any of the pipeline's other stages now and then.
 void random_state(Rng& r, Stream& s, bool common) {
   auto put = [&](u32 reg, u64 v) { s.emplace_back(reg, v); };
   const u32 fpsm = common ? GS_PSMCT32 : r.pick(kFramePsm);
-  const u32 zpsm = common ? (r.chance(50) ? GS_PSMZ24 : GS_PSMZ32) : r.pick(kZPsm);
+  const u32 zpsm = r.pick(kZPsm);
   const u32 fbw = 4 + r.below(2);
   u32 fmask = 0;
   if (!common && r.chance(25)) fmask = r.chance(40) ? 0xFFFFFFFFu : r.pick({0xFF000000u, 0x00FF00FFu, 0x80000000u, r.next()});
@@ -59,7 +59,7 @@ void random_state(Rng& r, Stream& s, bool common) {
   u32 sx0 = r.chance(70) ? 0 : r.below(60), sy0 = r.chance(70) ? 0 : r.below(60);
   put(GS_SCISSOR_1, scissor(sx0, sx0 + 40 + r.below(216), sy0, sy0 + 40 + r.below(152)));
   const bool extras = !common && r.chance(60);
-  put(GS_TEST_1, test(extras && r.chance(40), r.below(8), r.below(256), r.below(4), extras && r.chance(20),
+  put(GS_TEST_1, test((common || extras) && r.chance(40), r.below(8), r.below(256), r.below(4), extras && r.chance(20),
                       r.below(2), r.chance(85), common ? 1 + r.below(3) : r.below(4)));
   put(GS_ALPHA_1, r.chance(50) ? alpha(0, 1, 0, 1) : alpha(r.below(3), r.below(3), r.below(3), r.below(3), r.below(256)));
   put(GS_PABE, extras && r.chance(20));
@@ -75,7 +75,7 @@ void random_state(Rng& r, Stream& s, bool common) {
   const u32 tpsm = common ? GS_PSMCT32 : r.pick(kTexPsm);
   const u32 tw = 2 + r.below(5), th = 2 + r.below(5);
   const u32 cpsm = r.chance(50) ? GS_PSMCT32 : GS_PSMCT16;
-  put(GS_TEX0_1, tex0(2048, 2, tpsm, tw, th, r.below(2), common ? r.below(2) : r.below(4), 96 * 32, cpsm, 0, 0,
+  put(GS_TEX0_1, tex0(2048, 2, tpsm, tw, th, r.below(2), r.below(4), 96 * 32, cpsm, 0, 0,
                       (tpsm == GS_PSMT8 || tpsm == GS_PSMT4) ? 1 : 0));
   const u32 mmag = r.below(2), mmin = r.below(2);
   put(GS_TEX1_1, u64(1) | u64(mmag) << 5 | u64(mmin) << 6);

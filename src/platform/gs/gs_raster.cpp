@@ -272,6 +272,7 @@ struct Setup {
   u32 scanmsk = 0;
   u32 key = 0;  // span variant
   void (*fast)(const Setup&, s32, s32, s32, Attr, const Attr&) = nullptr;  // lean span loop, if any
+  bool quad = false;  // the lean loop may take four pixels at once (frame and depth apart)
 };
 
 u64 prim_attr() { return (g.prmodecont & 1) ? g.prim : g.prmode; }
@@ -340,6 +341,7 @@ void axis_range(u32 mode, s32 size, s32 mn, s32 mx, s32* a, s32* b) {
 u32 span_key(const Setup& s);
 using SpanFn = void (*)(const Setup&, s32, s32, s32, Attr, const Attr&);
 SpanFn fast_span_for(const Setup& s);
+bool frame_apart_from_depth(const Setup& s);
 
 bool make_setup(Setup& s, const Vertex* v, int n, bool sprite = false) {
   u64 attr = prim_attr();
@@ -465,6 +467,7 @@ bool make_setup(Setup& s, const Vertex* v, int n, bool sprite = false) {
   }
   s.key = span_key(s);
   s.fast = fast_span_for(s);
+  s.quad = s.fast && frame_apart_from_depth(s);
   return true;
 }
 
@@ -874,6 +877,102 @@ void st_coords(f32 s0, f32 t0, f32 q0, f32 ds, f32 dt, f32 dq, f32 tw, f32 th, s
   }
 }
 
+// Texels of level 0 for pixels 0 .. n - 1 at (su, sv) (16.16): the arithmetic of sample_level, four
+// pixels at a time (a level's width is a power of two, so a row is a shift away).
+template <bool LIN>
+void sample_row(const Level& L, const s32* su, const s32* sv, s32 n, u32* out) {
+  s32 i = 0;
+#if defined(__SSE2__)
+  const __m128i wshift = _mm_cvtsi32_si128(__builtin_ctz(L.w));
+  struct VWrap {
+    bool clamp;
+    __m128i msk, fix, lo, hi;
+  };
+  auto vwrap = [](const Wrap& w) {
+    return VWrap{w.clamp, _mm_set1_epi32(w.msk), _mm_set1_epi32(w.fix), _mm_set1_epi32(w.lo), _mm_set1_epi32(w.hi)};
+  };
+  const VWrap wu = vwrap(L.wu), wv = vwrap(L.wv);
+  auto wrap4 = [](const VWrap& w, __m128i v) {
+    if (!w.clamp) return _mm_or_si128(_mm_and_si128(v, w.msk), w.fix);
+    __m128i below = _mm_cmplt_epi32(v, w.lo);
+    v = _mm_or_si128(_mm_and_si128(below, w.lo), _mm_andnot_si128(below, v));
+    __m128i above = _mm_cmpgt_epi32(v, w.hi);
+    return _mm_or_si128(_mm_and_si128(above, w.hi), _mm_andnot_si128(above, v));
+  };
+  const __m128i one = _mm_set1_epi32(1);
+  alignas(16) u32 ia[4], ib[4], ic[4], id[4];
+  for (; i + 4 <= n; i += 4) {
+    __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(su + i));
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sv + i));
+    if constexpr (!LIN) {
+      __m128i idx = _mm_add_epi32(_mm_sll_epi32(wrap4(wv, _mm_srai_epi32(v, 16)), wshift), wrap4(wu, _mm_srai_epi32(u, 16)));
+      _mm_store_si128(reinterpret_cast<__m128i*>(ia), idx);
+      for (int k = 0; k < 4; ++k) out[i + k] = L.tex[ia[k]];
+    } else {
+      const __m128i half = _mm_set1_epi32(0x8000);
+      u = _mm_sub_epi32(u, half);
+      v = _mm_sub_epi32(v, half);
+      const __m128i iu = _mm_srai_epi32(u, 16), iv = _mm_srai_epi32(v, 16);
+      const __m128i ff = _mm_set1_epi32(0xFF);
+      const __m128i fu = _mm_and_si128(_mm_srai_epi32(u, 8), ff), fv = _mm_and_si128(_mm_srai_epi32(v, 8), ff);
+      const __m128i x0 = wrap4(wu, iu), x1 = wrap4(wu, _mm_add_epi32(iu, one));
+      const __m128i r0 = _mm_sll_epi32(wrap4(wv, iv), wshift), r1 = _mm_sll_epi32(wrap4(wv, _mm_add_epi32(iv, one)), wshift);
+      _mm_store_si128(reinterpret_cast<__m128i*>(ia), _mm_add_epi32(r0, x0));
+      _mm_store_si128(reinterpret_cast<__m128i*>(ib), _mm_add_epi32(r0, x1));
+      _mm_store_si128(reinterpret_cast<__m128i*>(ic), _mm_add_epi32(r1, x0));
+      _mm_store_si128(reinterpret_cast<__m128i*>(id), _mm_add_epi32(r1, x1));
+      const u32* t = L.tex;
+      const __m128i z = _mm_setzero_si128();
+      // Texels of the four pixels, two pixels to a register in 16-bit lanes.
+      const __m128i a = _mm_setr_epi32(s32(t[ia[0]]), s32(t[ia[1]]), s32(t[ia[2]]), s32(t[ia[3]]));
+      const __m128i b = _mm_setr_epi32(s32(t[ib[0]]), s32(t[ib[1]]), s32(t[ib[2]]), s32(t[ib[3]]));
+      const __m128i c = _mm_setr_epi32(s32(t[ic[0]]), s32(t[ic[1]]), s32(t[ic[2]]), s32(t[ic[3]]));
+      const __m128i d = _mm_setr_epi32(s32(t[id[0]]), s32(t[id[1]]), s32(t[id[2]]), s32(t[id[3]]));
+      // Weights: each pixel's value in its four lanes.
+      const __m128i w16u = _mm_packs_epi32(fu, fu);             // fu0 fu1 fu2 fu3 fu0 fu1 fu2 fu3
+      const __m128i w16v = _mm_packs_epi32(fv, fv);
+      const __m128i fu01 = _mm_unpacklo_epi16(w16u, w16u);      // fu0 fu0 fu1 fu1 fu2 fu2 fu3 fu3
+      const __m128i fv01 = _mm_unpacklo_epi16(w16v, w16v);
+      const __m128i wlo_u = _mm_unpacklo_epi32(fu01, fu01), whi_u = _mm_unpackhi_epi32(fu01, fu01);
+      const __m128i wlo_v = _mm_unpacklo_epi32(fv01, fv01), whi_v = _mm_unpackhi_epi32(fv01, fv01);
+      const __m128i k256 = _mm_set1_epi16(256);
+      auto lerp = [&](__m128i p, __m128i q, __m128i w) {
+        return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(p, _mm_sub_epi16(k256, w)), _mm_mullo_epi16(q, w)), 8);
+      };
+      const __m128i top_lo = lerp(_mm_unpacklo_epi8(a, z), _mm_unpacklo_epi8(b, z), wlo_u);
+      const __m128i top_hi = lerp(_mm_unpackhi_epi8(a, z), _mm_unpackhi_epi8(b, z), whi_u);
+      const __m128i bot_lo = lerp(_mm_unpacklo_epi8(c, z), _mm_unpacklo_epi8(d, z), wlo_u);
+      const __m128i bot_hi = lerp(_mm_unpackhi_epi8(c, z), _mm_unpackhi_epi8(d, z), whi_u);
+      const __m128i res = _mm_packus_epi16(lerp(top_lo, bot_lo, wlo_v), lerp(top_hi, bot_hi, whi_v));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), res);
+    }
+  }
+#endif
+  for (; i < n; ++i) out[i] = sample_level(L, su[i], sv[i], LIN, 0);
+}
+
+GS_INLINE bool alpha_pass(u32 atst, s32 ca, s32 aref) {
+  switch (atst) {
+    case 0: return false;
+    case 2: return ca < aref;
+    case 3: return ca <= aref;
+    case 4: return ca == aref;
+    case 5: return ca >= aref;
+    case 6: return ca > aref;
+    case 7: return ca != aref;
+    default: return true;
+  }
+}
+
+#if defined(__SSE2__)
+// clamp255 of four 32-bit lanes: saturate to 16 bits, clamp there, widen again.
+GS_INLINE __m128i clamp4(__m128i v) {
+  __m128i h = _mm_packs_epi32(v, v);
+  h = _mm_min_epi16(_mm_max_epi16(h, _mm_setzero_si128()), _mm_set1_epi16(255));
+  return _mm_unpacklo_epi16(h, _mm_setzero_si128());
+}
+#endif
+
 template <u32 K, u32 T>
 void fast_span(const Setup& s, s32 y, s32 x0, s32 x1, Attr a, const Attr& d) {
   constexpr bool TME = T != T_NONE, ZREAD = K & F_ZREAD, ZWRITE = K & F_ZWRITE, ABE = K & F_ABE,
@@ -907,30 +1006,145 @@ void fast_span(const Setup& s, s32 y, s32 x0, s32 x1, Attr a, const Attr& d) {
   const Level lv = s.lv[0];
   const Attr dd = d;
 #if defined(__SSE2__)
-  // A cache line holds a column's two rows of eight pixels, and the rows of a primitive come in
-  // order: fetch the lines of the next pair of rows while this one is drawn.
-  if (!(y & 1)) {
-    const RowAddr nf = row_addr(s.fpsm, s.fbp, s.fbw, u32(y + 2));
-    RowAddr nz{};
-    if (ZREAD || ZWRITE) nz = row_addr(s.zpsm, s.zbp, s.zbw, u32(y + 2));
-    for (s32 x = x0 & ~7; x < x1; x += 8) {
-      _mm_prefetch(reinterpret_cast<const char*>(m32 + elem(nf, u32(x))), _MM_HINT_T0);
-      if constexpr (ZREAD || ZWRITE)
-        _mm_prefetch(reinterpret_cast<const char*>(z32b ? static_cast<void*>(m32 + elem(nz, u32(x)))
-                                                        : static_cast<void*>(m16 + elem(nz, u32(x)))),
-                     _MM_HINT_T0);
-    }
-  }
+  auto steps4 = [](s32 dv) { return _mm_setr_epi32(0, dv, s32(u32(dv) * 2), s32(u32(dv) * 3)); };
+  const __m128i dr4 = steps4(dd.r), dg4 = steps4(dd.g), db4 = steps4(dd.b), da4 = steps4(dd.a);
+  const __m128i ff4 = _mm_set1_epi32(0xFF);
 #endif
   s32 r = a.r, gg = a.g, b = a.b, al = a.a;
   s64 zf = a.z, us = a.us, vs = a.vs;
   constexpr s32 kChunk = 64;
   s32 su[kChunk], sv[kChunk];
+  u32 texel[kChunk];
   for (s32 c0 = x0; c0 < x1; c0 += kChunk) {
     const s32 c1 = std::min(x1, c0 + kChunk);
-    if constexpr (TME && !UV) st_coords(a.s, a.t, a.q, dd.s, dd.t, dd.q, s.tw, s.th, c0 - x0, c1 - c0, su, sv);
+    if constexpr (TME) {
+      if constexpr (UV) {
+        s64 u = us, v = vs;
+        for (s32 i = 0; i < c1 - c0; ++i, u = wmad(u, dd.us, 1), v = wmad(v, dd.vs, 1)) {
+          su[i] = s32(u >> 16);
+          sv[i] = s32(v >> 16);
+        }
+      } else {
+        st_coords(a.s, a.t, a.q, dd.s, dd.t, dd.q, s.tw, s.th, c0 - x0, c1 - c0, su, sv);
+      }
+      sample_row<LIN>(lv, su, sv, c1 - c0, texel);
+    }
     for (s32 x = c0; x < c1; ++x, r = wmad(r, dd.r, 1), gg = wmad(gg, dd.g, 1), b = wmad(b, dd.b, 1),
              al = wmad(al, dd.a, 1), zf = wmad(zf, dd.z, 1), us = wmad(us, dd.us, 1), vs = wmad(vs, dd.vs, 1)) {
+#if defined(__SSE2__)
+      if (s.quad && c1 - x >= 4) {
+        // Four pixels: depth tests first (scalar), colours four lanes at a time, then the writes in
+        // pixel order. Reading ahead of the writes is safe: the four frame (and depth) elements of a
+        // row differ, and frame and depth do not share memory (s.quad).
+        u32 zq[4], ziq[4] = {}, fiq[4], live = 0;
+        s64 zk = zf;
+        for (int k = 0; k < 4; ++k, zk = wmad(zk, dd.z, 1)) {
+          const u32 z = zk <= 0 ? 0u : zk >= zmaxf ? zmax : u32(zk >> 16);
+          zq[k] = z;
+          fiq[k] = elem(fr, u32(x + k));
+          if constexpr (ZREAD || ZWRITE) ziq[k] = elem(zr, u32(x + k));
+          if constexpr (ZREAD) {
+            const u32 zd = z32b ? (m32[ziq[k]] & zmax) : m16[ziq[k]];
+            if (zgreater ? z < zd : z <= zd) continue;
+          }
+          live |= 1u << k;
+        }
+        if (live) {
+          __m128i cr = clamp4(_mm_srai_epi32(_mm_add_epi32(_mm_set1_epi32(r), dr4), 16));
+          __m128i cg = clamp4(_mm_srai_epi32(_mm_add_epi32(_mm_set1_epi32(gg), dg4), 16));
+          __m128i cb = clamp4(_mm_srai_epi32(_mm_add_epi32(_mm_set1_epi32(b), db4), 16));
+          __m128i ca = clamp4(_mm_srai_epi32(_mm_add_epi32(_mm_set1_epi32(al), da4), 16));
+          if constexpr (TME) {
+            const __m128i tx = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texel + (x - c0)));
+            const __m128i tr = _mm_and_si128(tx, ff4), tg = _mm_and_si128(_mm_srli_epi32(tx, 8), ff4),
+                          tb = _mm_and_si128(_mm_srli_epi32(tx, 16), ff4), ta = _mm_srli_epi32(tx, 24);
+            auto modu = [](__m128i t, __m128i c) { return _mm_srai_epi32(_mm_madd_epi16(t, c), 7); };
+            switch (tfx) {
+              case 0:
+                cr = _mm_min_epi16(modu(tr, cr), ff4); cg = _mm_min_epi16(modu(tg, cg), ff4);
+                cb = _mm_min_epi16(modu(tb, cb), ff4);
+                if (tcc) ca = _mm_min_epi16(modu(ta, ca), ff4);
+                break;
+              case 1:
+                cr = tr; cg = tg; cb = tb;
+                if (tcc) ca = ta;
+                break;
+              case 2:
+                cr = _mm_min_epi16(_mm_add_epi32(modu(tr, cr), ca), ff4);
+                cg = _mm_min_epi16(_mm_add_epi32(modu(tg, cg), ca), ff4);
+                cb = _mm_min_epi16(_mm_add_epi32(modu(tb, cb), ca), ff4);
+                if (tcc) ca = _mm_min_epi16(_mm_add_epi32(ta, ca), ff4);
+                break;
+              default:
+                cr = _mm_min_epi16(_mm_add_epi32(modu(tr, cr), ca), ff4);
+                cg = _mm_min_epi16(_mm_add_epi32(modu(tg, cg), ca), ff4);
+                cb = _mm_min_epi16(_mm_add_epi32(modu(tb, cb), ca), ff4);
+                if (tcc) ca = ta;
+                break;
+            }
+          }
+          alignas(16) u32 dstq[4] = {}, pxq[4], caq[4];
+          if constexpr (ABE || ATE)
+            for (int k = 0; k < 4; ++k) dstq[k] = m32[fiq[k]];
+          if constexpr (ABE) {
+            const __m128i dst = _mm_load_si128(reinterpret_cast<const __m128i*>(dstq));
+            const __m128i dr = _mm_and_si128(dst, ff4), dg = _mm_and_si128(_mm_srli_epi32(dst, 8), ff4),
+                          db = _mm_and_si128(_mm_srli_epi32(dst, 16), ff4);
+            // (A - B) * C >> 7 + D; A - B fits 16 signed bits and C 8 bits, so madd multiplies exactly.
+            auto blend = [](__m128i av, __m128i bv, __m128i cv, __m128i dv) {
+              return clamp4(_mm_add_epi32(_mm_srai_epi32(_mm_madd_epi16(_mm_sub_epi32(av, bv), cv), 7), dv));
+            };
+            if (blend44) {
+              cr = blend(cr, dr, ca, dr);
+              cg = blend(cg, dg, ca, dg);
+              cb = blend(cb, db, ca, db);
+            } else {
+              const __m128i zero = _mm_setzero_si128();
+              const __m128i cc = bc == 0 ? ca : bc == 1 ? _mm_srli_epi32(dst, 24) : _mm_set1_epi32(bfix);
+              auto pick = [&](u32 sel, __m128i src, __m128i dstc) { return sel == 0 ? src : sel == 1 ? dstc : zero; };
+              const __m128i nr = blend(pick(ba, cr, dr), pick(bb, cr, dr), cc, pick(bd, cr, dr));
+              const __m128i ng = blend(pick(ba, cg, dg), pick(bb, cg, dg), cc, pick(bd, cg, dg));
+              const __m128i nb = blend(pick(ba, cb, db), pick(bb, cb, db), cc, pick(bd, cb, db));
+              cr = nr; cg = ng; cb = nb;
+            }
+          }
+          const __m128i px = _mm_or_si128(_mm_or_si128(cr, _mm_slli_epi32(cg, 8)),
+                                          _mm_or_si128(_mm_slli_epi32(cb, 16), _mm_slli_epi32(ca, 24)));
+          _mm_store_si128(reinterpret_cast<__m128i*>(pxq), px);
+          if constexpr (ATE) _mm_store_si128(reinterpret_cast<__m128i*>(caq), ca);
+          for (int k = 0; k < 4; ++k) {
+            if (!(live >> k & 1)) continue;
+            bool fb_write = true, z_write = ZWRITE;
+            u32 keep = 0;
+            if constexpr (ATE) {
+              if (!alpha_pass(atst, s32(caq[k]), aref)) {
+                if (afail == 0) continue;
+                if (afail == 1) z_write = false;
+                else if (afail == 2) fb_write = false;
+                else { keep = 0xFF000000u; z_write = false; }
+              }
+            }
+            if (fb_write) m32[fiq[k]] = (pxq[k] & ~keep) | (dstq[k] & keep);
+            if constexpr (ZWRITE) {
+              if (z_write) {
+                if (z32b) {
+                  if (zmax == 0xFFFFFFFFu)
+                    m32[ziq[k]] = zq[k];
+                  else
+                    m32[ziq[k]] = (m32[ziq[k]] & ~zmax) | zq[k];
+                } else {
+                  m16[ziq[k]] = u16(zq[k]);
+                }
+              }
+            }
+          }
+        }
+        r = wmad(r, dd.r, 3); gg = wmad(gg, dd.g, 3); b = wmad(b, dd.b, 3); al = wmad(al, dd.a, 3);
+        zf = wmad(zf, dd.z, 3); us = wmad(us, dd.us, 3); vs = wmad(vs, dd.vs, 3);
+        x += 3;
+        continue;
+      }
+#endif
       const u32 z = zf <= 0 ? 0u : zf >= zmaxf ? zmax : u32(zf >> 16);
       u32 zi = 0;
       if constexpr (ZREAD || ZWRITE) zi = elem(zr, u32(x));
@@ -940,11 +1154,7 @@ void fast_span(const Setup& s, s32 y, s32 x0, s32 x1, Attr a, const Attr& d) {
       }
       s32 cr = clamp255(r >> 16), cg = clamp255(gg >> 16), cb = clamp255(b >> 16), ca = clamp255(al >> 16);
       if constexpr (TME) {
-        u32 tx;
-        if constexpr (UV)
-          tx = sample_level(lv, s32(us >> 16), s32(vs >> 16), LIN, 0);
-        else
-          tx = sample_level(lv, su[x - c0], sv[x - c0], LIN, 0);
+        const u32 tx = texel[x - c0];
         const s32 tr = s32(tx & 0xFF), tg = s32((tx >> 8) & 0xFF), tb = s32((tx >> 16) & 0xFF), ta = s32(tx >> 24);
         switch (tfx) {
           case 0:
@@ -1154,6 +1364,16 @@ void fill_rect(u32 psm, u32 bp, u32 bw, s32 x0, s32 y0, s32 x1, s32 y1, u32 valu
     fill_rect_t<u32>(l, bp, bw, x0, y0, x1, y1, value, keep);
 }
 
+// True when no frame element under the scissor rectangle shares memory with a depth element (or
+// the depth buffer is not used).
+bool frame_apart_from_depth(const Setup& s) {
+  if (!s.zread && !s.zwrite) return true;
+  u64 flo, fhi, zlo, zhi;
+  return buffer_span(s.fpsm, s.fbp, s.fbw, s.sx0, s.sy0, s.sx1 + 1, s.sy1 + 1, &flo, &fhi) &&
+         buffer_span(s.zpsm, s.zbp, s.zbw, s.sx0, s.sy0, s.sx1 + 1, s.sy1 + 1, &zlo, &zhi) &&
+         !(flo < zhi && zlo < fhi);
+}
+
 // Fills the rectangle when the pixel pipeline gives every pixel of it the same result; false when
 // the primitive needs the span loop. (r, g, b, a) is the flat colour, z the primitive's depth.
 bool try_fill(const Setup& s, s32 x0, s32 y0, s32 x1, s32 y1, u32 r, u32 gg, u32 b, u32 a, u32 zv) {
@@ -1260,6 +1480,46 @@ Attr make_attr(const double* v) {
   return a;
 }
 
+// The attributes at a pixel of a plane (value + x step * px + y step * py), only those the span
+// loop will read (the lean loops read no fog, and colour only when shaded); the others stay 0.
+enum : u32 { NEED_COLOUR = 1, NEED_FOG = 2, NEED_Z = 4, NEED_STQ = 8, NEED_UV = 16, NEED_ALL = 31 };
+
+u32 attr_need(const Setup& s) {
+  if (!s.fast) return NEED_ALL;
+  u32 n = 0;
+  if (s.gouraud) n |= NEED_COLOUR;
+  if (s.zread || s.zwrite) n |= NEED_Z;
+  if (s.tme) n |= s.fst ? NEED_UV : NEED_STQ;
+  return n;
+}
+
+Attr attr_at(const double* v0, const double* dx, const double* dy, double px, double py, u32 need) {
+  double at[kAttrs];
+  if (need == NEED_ALL) {
+    for (int k = 0; k < kAttrs; ++k) at[k] = v0[k] + dx[k] * px + dy[k] * py;
+    return make_attr(at);
+  }
+  auto at_k = [&](int k) { return v0[k] + dx[k] * px + dy[k] * py; };
+  Attr a{};
+  if (need & NEED_COLOUR) {
+    a.r = s32(std::floor(sat(at_k(0) * 65536.0, 2.0e9)));
+    a.g = s32(std::floor(sat(at_k(1) * 65536.0, 2.0e9)));
+    a.b = s32(std::floor(sat(at_k(2) * 65536.0, 2.0e9)));
+    a.a = s32(std::floor(sat(at_k(3) * 65536.0, 2.0e9)));
+  }
+  if (need & NEED_Z) a.z = s64(std::floor(sat(at_k(5) * 65536.0, 9.0e18)));
+  if (need & NEED_STQ) {
+    a.s = f32(sat(at_k(6), 1e30));
+    a.t = f32(sat(at_k(7), 1e30));
+    a.q = f32(sat(at_k(8), 1e30));
+  }
+  if (need & NEED_UV) {
+    a.us = fixed32(at_k(6), true);
+    a.vs = fixed32(at_k(7), true);
+  }
+  return a;
+}
+
 Attr make_step(const double* v) {
   Attr a;
   a.r = s32(sat(v[0] * 65536.0, 2.0e9));
@@ -1321,6 +1581,7 @@ void draw_triangle(const Vertex& a, const Vertex& b, const Vertex& c) {
   Attr step = make_step(ddx);
   if (!s.gouraud) step.r = step.g = step.b = step.a = 0;
 
+  const u32 need = attr_need(s);
   bool long_left = area > 0;  // the long edge v0-v2 is on the left when v1 lies right of it
   for (s32 y = ry0; y < ry1; ++y) {
     s64 sy = s64(y) * 16;
@@ -1345,9 +1606,7 @@ void draw_triangle(const Vertex& a, const Vertex& b, const Vertex& c) {
     s32 xs = s32(std::max<s64>(xs64, s.sx0)), xe = s32(std::min<s64>(xe64, s.sx1 + 1));
     if (xs >= xe) continue;
     double px = double(xs) - fx0, py = double(y) - fy0;
-    double at[kAttrs];
-    for (int k = 0; k < kAttrs; ++k) at[k] = va[0][k] + ddx[k] * px + ddy[k] * py;
-    Attr st = make_attr(at);
+    Attr st = attr_at(va[0], ddx, ddy, px, py, need);
     if (!s.gouraud) {
       st.r = s32(c.r) << 16; st.g = s32(c.g) << 16; st.b = s32(c.b) << 16; st.a = s32(c.a) << 16;
     }
