@@ -568,6 +568,21 @@ inline RowAddr row_addr(u32 psm, u32 bp, u32 bw, u32 y) {
 
 GS_INLINE u32 elem(const RowAddr& r, u32 x) { return (r.base + (x >> 6) * r.page + r.tab[x & 63]) & r.mask; }
 
+#if defined(__SSE2__)
+// Elements of pixels x .. x + 3 of a row: one page row's offsets at once when they share a page.
+GS_INLINE void elem4(const RowAddr& r, u32 x, u32* out) {
+  if ((x & 63) <= 60) {
+    const __m128i t = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r.tab + (x & 63))),
+                                         _mm_setzero_si128());
+    const __m128i e = _mm_and_si128(_mm_add_epi32(t, _mm_set1_epi32(s32(r.base + (x >> 6) * r.page))),
+                                    _mm_set1_epi32(s32(r.mask)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), e);
+    return;
+  }
+  for (u32 k = 0; k < 4; ++k) out[k] = elem(r, x + k);
+}
+#endif
+
 // ---------------------------------------------------------------------------------------------------
 // The span: pixels [x0, x1) of row y, attributes at x0 and their steps per pixel.
 
@@ -1037,12 +1052,12 @@ void fast_span(const Setup& s, s32 y, s32 x0, s32 x1, Attr a, const Attr& d) {
         // pixel order. Reading ahead of the writes is safe: the four frame (and depth) elements of a
         // row differ, and frame and depth do not share memory (s.quad).
         u32 zq[4], ziq[4] = {}, fiq[4], live = 0;
+        elem4(fr, u32(x), fiq);
+        if constexpr (ZREAD || ZWRITE) elem4(zr, u32(x), ziq);
         s64 zk = zf;
         for (int k = 0; k < 4; ++k, zk = wmad(zk, dd.z, 1)) {
           const u32 z = zk <= 0 ? 0u : zk >= zmaxf ? zmax : u32(zk >> 16);
           zq[k] = z;
-          fiq[k] = elem(fr, u32(x + k));
-          if constexpr (ZREAD || ZWRITE) ziq[k] = elem(zr, u32(x + k));
           if constexpr (ZREAD) {
             const u32 zd = z32b ? (m32[ziq[k]] & zmax) : m16[ziq[k]];
             if (zgreater ? z < zd : z <= zd) continue;
@@ -1439,6 +1454,27 @@ inline s64 ceil_div(s64 a, s64 b) {  // b > 0
   return a >= 0 ? (a + b - 1) / b : -((-a) / b);
 }
 
+// ceil(n / d) for n growing by step at each next() (d > 0), kept as n = q d - rem, 0 <= rem < d.
+struct EdgeWalk {
+  s64 q = 0, rem = 0, qs = 0, rs = 0, d = 1;
+  void init(s64 n, s64 dd, s64 step) {
+    d = dd;
+    q = ceil_div(n, d);
+    rem = q * d - n;
+    qs = step / d;
+    if (step % d != 0 && step < 0) --qs;
+    rs = step - qs * d;
+  }
+  void next() {
+    q += qs;
+    rem -= rs;
+    if (rem < 0) {
+      rem += d;
+      ++q;
+    }
+  }
+};
+
 void attr_of(const Setup& s, const Vertex& v, double* out) {
   out[0] = v.r; out[1] = v.g; out[2] = v.b; out[3] = v.a; out[4] = v.f;
   out[5] = v.z;
@@ -1583,26 +1619,49 @@ void draw_triangle(const Vertex& a, const Vertex& b, const Vertex& c) {
 
   const u32 need = attr_need(s);
   bool long_left = area > 0;  // the long edge v0-v2 is on the left when v1 lies right of it
+  // The edges' first pixels, ceil(n / d) of an exact numerator that grows by a fixed step a row:
+  // walked without a division per row (the reference path divides every row).
+  EdgeWalk lw, sw;
+  const bool walk = !reference_path;
+  bool upper = true;
   for (s32 y = ry0; y < ry1; ++y) {
     s64 sy = s64(y) * 16;
-    // Long edge x at sy, exactly: x0 + (sy - y0) * (x2 - x0) / (y2 - y0).
-    s64 ln = x0 * (y2 - y0) + (sy - y0) * (x2 - x0), ld = y2 - y0;
-    s64 sn, sd;
-    if (sy < y1) {
-      sn = x0 * (y1 - y0) + (sy - y0) * (x1 - x0);
-      sd = y1 - y0;
+    s64 xs64, xe64;
+    if (walk) {
+      if (y == ry0) lw.init(x0 * (y2 - y0) + (sy - y0) * (x2 - x0), (y2 - y0) * 16, (x2 - x0) * 16);
+      else lw.next();
+      if (sy < y1) {
+        if (y == ry0) sw.init(x0 * (y1 - y0) + (sy - y0) * (x1 - x0), (y1 - y0) * 16, (x1 - x0) * 16);
+        else sw.next();
+      } else if (upper || y == ry0) {
+        sw.init(x1 * (y2 - y1) + (sy - y1) * (x2 - x1), (y2 - y1) * 16, (x2 - x1) * 16);
+      } else {
+        sw.next();
+      }
+      upper = sy < y1;
+      xs64 = long_left ? lw.q : sw.q;
+      xe64 = long_left ? sw.q : lw.q;
     } else {
-      sn = x1 * (y2 - y1) + (sy - y1) * (x2 - x1);
-      sd = y2 - y1;
+      // Long edge x at sy, exactly: x0 + (sy - y0) * (x2 - x0) / (y2 - y0).
+      s64 ln = x0 * (y2 - y0) + (sy - y0) * (x2 - x0), ld = y2 - y0;
+      s64 sn, sd;
+      if (sy < y1) {
+        sn = x0 * (y1 - y0) + (sy - y0) * (x1 - x0);
+        sd = y1 - y0;
+      } else {
+        sn = x1 * (y2 - y1) + (sy - y1) * (x2 - x1);
+        sd = y2 - y1;
+      }
+      s64 ln_, ld_, rn_, rd_;
+      if (long_left) {
+        ln_ = ln; ld_ = ld; rn_ = sn; rd_ = sd;
+      } else {
+        ln_ = sn; ld_ = sd; rn_ = ln; rd_ = ld;
+      }
+      // First pixel i with 16 i >= left x, first pixel past the span with 16 i >= right x.
+      xs64 = ceil_div(ln_, ld_ * 16);
+      xe64 = ceil_div(rn_, rd_ * 16);
     }
-    s64 ln_, ld_, rn_, rd_;
-    if (long_left) {
-      ln_ = ln; ld_ = ld; rn_ = sn; rd_ = sd;
-    } else {
-      ln_ = sn; ld_ = sd; rn_ = ln; rd_ = ld;
-    }
-    // First pixel i with 16 i >= left x, first pixel past the span with 16 i >= right x.
-    s64 xs64 = ceil_div(ln_, ld_ * 16), xe64 = ceil_div(rn_, rd_ * 16);
     s32 xs = s32(std::max<s64>(xs64, s.sx0)), xe = s32(std::min<s64>(xe64, s.sx1 + 1));
     if (xs >= xe) continue;
     double px = double(xs) - fx0, py = double(y) - fy0;
