@@ -124,6 +124,15 @@ TEST_F(GfxTest, UnpackWriteCyclesSkipAndFill) {
   EXPECT_EQ(vu(0x53).x, P);
   EXPECT_EQ(vu(0x54).x, 3u);
   EXPECT_EQ(vu(0x55).x, 4u);
+  // The same with whole 32-bit vectors (the format of nearly every packet).
+  poison(0x70, 8);
+  feed({vif_unpack(3, 0, 4, 0x70), 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
+  EXPECT_EQ(vu(0x70), (V4{1, 2, 3, 4}));
+  EXPECT_EQ(vu(0x71), (V4{5, 6, 7, 8}));
+  EXPECT_EQ(vu(0x72), (V4{P, P, P, P}));
+  EXPECT_EQ(vu(0x73), (V4{P, P, P, P}));
+  EXPECT_EQ(vu(0x74), (V4{9, 10, 11, 12}));
+  EXPECT_EQ(vu(0x75), (V4{13, 14, 15, 16}));
   // Filling: CL 1, WL 3 reads one vector per three written; the others take ROW, or COL by mask.
   poison(0x60, 7);
   feed({vif_code(VIF_STROW), 7, 7, 7, 7, vif_code(VIF_STCOL), 1, 2, 3, 4, vif_code(VIF_STMASK), 0x00AA0000u,

@@ -73,6 +73,17 @@ void do_unpack(u32 code, const std::vector<u32>& d) {
   u32 elems = vl == 3 ? 1u : vn + 1;
   u32 read_index = 0;
   u8* mem = vu1_data_mem();
+  if (vn == 3 && vl == 0 && !masked && g_v.r.mode != 1 && g_v.r.mode != 2 && wl <= cl &&
+      nbytes >= size_t(writes) * 16) {
+    // Whole 32-bit vectors, unmasked and unchanged: each write is a plain 16-byte copy (the packets
+    // of vertices and matrices nearly all come this way).
+    for (u32 i = 0; i < writes; ++i) {
+      u32 qaddr = addr + (i / wl) * cl + i % wl;
+      std::memcpy(mem + (qaddr & 0x3FF) * 16, bytes + size_t(i) * 16, 16);
+    }
+    g_v.r.num = 0;
+    return;
+  }
   for (u32 i = 0; i < writes; ++i) {
     u32 pos = i % wl;
     u32 qaddr = wl <= cl ? addr + (i / wl) * cl + pos : addr + i;
