@@ -1,6 +1,7 @@
 // Textured immediate-mode 2D through the texture cache, in real frames of the game's loop, against
 // golden pictures: rasters of each texel format filled through raster locks, a mip-mapped texture
-// drawn near and far, and more textures in one frame than texture memory holds.
+// drawn near and far, more textures in one frame than texture memory holds, and released texture
+// memory taken by another texture within a frame.
 #include <cstring>
 #include <vector>
 

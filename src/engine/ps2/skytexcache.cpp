@@ -179,10 +179,9 @@ void _skyTexCacheUploadRaster(RwRaster* raster, RwBool speculative) {
   }
   const Eviction ev = enterRing(raster, at, rounded, true);
   if (speculative && ev.bound) return;
-  // An upload over memory that other rasters held, after a wrap or an eviction, gets a packet of its
-  // own, so that it cannot overtake draws already queued with them.
-  // The same holds for memory a released raster left below the last placement (a head released and
-  // placed again).
+  // An upload over memory that other rasters held (after a wrap, an eviction, or below the last
+  // placement where a released raster was) gets a packet of its own, so that it cannot overtake
+  // draws already queued with them.
   if (ev.any || (at == c.start && c.head >= 0) || at < placedEnd) fencePacket();
   if (!skyTexCacheMemRasterToGs(raster, at, speculative)) return;
   enterRing(raster, at, rounded, false);
