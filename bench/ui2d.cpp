@@ -7,6 +7,8 @@
 #include "core/vosttask.h"
 #include "engine/core/pending.h"
 #include "engine/core/rwcore.h"
+#include "platform/dma/dma.h"
+#include "platform/kernel/kernel.h"
 #include "platform/text/sjis.h"
 #include "ui2d/h_blbrd.h"
 #include "ui2d/s_chrfnt.h"
@@ -15,6 +17,9 @@ namespace {
 
 void Up() {
   static bool up = [] {
+    // The engine allocates in the console's memory window and starts the graphics device.
+    ee_kernel_init(1);
+    ee_gfx_init();
     static int params;
     bool ok = RwEngineInit(nullptr, 0, 0x20000) && RpWorldPluginAttach() && RwEngineOpen(&params) && RwEngineStart();
     S_CHRFNT_Init();

@@ -23,7 +23,10 @@ inline std::vector<std::uint8_t> write_true(int w, int h, const std::vector<std:
   put16(v, 18, std::uint32_t(w));
   put16(v, 20, std::uint32_t(h));
   v[22] = PSMCT32;
-  v.insert(v.end(), rgba.begin(), rgba.end());
+  // Grown first and copied into: GCC 12 at -O3 reports a false out-of-bounds copy for an insert
+  // at the end of the 64-byte header.
+  v.resize(64 + rgba.size());
+  for (size_t i = 0; i < rgba.size(); ++i) v[64 + i] = rgba[i];
   std::uint32_t n = std::uint32_t(v.size());
   put16(v, 4, n);
   put16(v, 6, n >> 16);

@@ -1,0 +1,81 @@
+// Frames per second of a headless run of the real frame loop on the sample disc with 512 textured
+// billboard sprites on screen (499 on the normal list, sorted and drawn by the 2D pass, 13 on the
+// near list), against the console's 60 frames per second: the passes, the immediate-mode 2D
+// packets, the texture cache, the GS and the display flip.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "core/vost.h"
+#include "core/vostroot.h"
+#include "core/vosttask.h"
+#include "engine/core/rwcore.h"
+#include "platform/disc/disc.h"
+#include "platform/dma/dma.h"
+#include "platform/kernel/kernel.h"
+#include "ui2d/h_blbrd.h"
+#include "ui2d/s_font.h"
+
+namespace {
+
+// The sample disc beside the program (build-bench/disc), or where VOST_DISC says.
+std::string DiscFolder() {
+  if (const char* e = std::getenv("VOST_DISC")) return e;
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return "disc";
+  std::string p(self, size_t(n));
+  return p.substr(0, p.rfind('/')) + "/disc";
+}
+
+void BM_Sprites512Frame(benchmark::State& state) {
+  if (!disc_set_root(DiscFolder().c_str())) {
+    state.SkipWithError("no sample disc (build the sample_disc target or set VOST_DISC)");
+    return;
+  }
+  vost_task_reset();
+  ee_kernel_init(1);
+  ee_gfx_init();
+  initializePS2();
+  initializeRWG();
+  initializeUser();
+  rootProcessId = initRootTask();
+  const s32 group = 4;
+  _H_SetupBlbrdFile(group, "bench", __LINE__);
+  for (int i = 0; i < 60 && H_ChkSetupEndBlbrd(group) != 1; ++i) Idle();
+  if (H_ChkSetupEndBlbrd(group) != 1 || !h_blbrd_file[group].textures[0]) {
+    state.SkipWithError("billboard group 4 did not load");
+    return;
+  }
+  for (int i = 0; i < BLBRD_POOL; ++i) {
+    const f32 x = f32((i * 37) % 480), y = f32((i * 53) % 420), d = f32((i * 131) % 600);
+    const s32 anim = i % h_blbrd_anim_count[group];
+    BlbrdSprite* s = i < BLBRD_SORT - 1 ? H_CreateBlbrd(group, anim, x, y, BLBRD_PLAY_LOOP, d)
+                                        : H_CreateNearBlbrd(group, anim, x, y, BLBRD_PLAY_LOOP, d);
+    if (!s) {
+      state.SkipWithError("the sprite pool ran out");
+      return;
+    }
+  }
+  for (int i = 0; i < 4; ++i) Idle();  // every sprite has started its animation
+  u64 frames = 0;
+  for (auto _ : state) {
+    Idle();
+    ++frames;
+  }
+  state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+  state.counters["x_realtime"] = benchmark::Counter(double(frames) / 60.0, benchmark::Counter::kIsRate);
+  vost_task_reset();
+  _rwEngineShutdownForRestart();
+  CameraA = nullptr;
+  World[0] = World[1] = nullptr;
+  for (auto& f : FntInfo) f.ras = FntRasManager{};
+  ee_kernel_shutdown();
+}
+BENCHMARK(BM_Sprites512Frame)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();
