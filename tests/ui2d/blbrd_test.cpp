@@ -1,6 +1,9 @@
 #include "ui2d/h_blbrd.h"
 
 #include "core/h_cdvd.h"
+#include "core/vost.h"
+#include "engine/core/rwcamera.h"
+#include "engine/core/rwmatrix.h"
 #include "ui2d_fixture.h"
 
 namespace {
@@ -272,6 +275,59 @@ TEST_F(BlbrdTest, PassesCollectAtMost499Sprites) {
   H_SeqNearBlbrd();
   EXPECT_EQ(sort_blbrd[499], nullptr);
   EXPECT_EQ(Prims().size(), 499u);
+}
+
+// 3D sprites through a main camera whose view is the identity: sx = 512 cx / cz and sy = 448 cy / cz,
+// drawn from cz = 2.0 on and inside -512 < sx < 1024, -448 < sy < 896; one left out still steps its
+// animation.
+TEST_F(BlbrdTest, ThreeDSpritesAreClippedByDepthAndScreenBounds) {
+  RwCamera* cam = RwCameraCreate();
+  ASSERT_NE(cam, nullptr);
+  RwCameraSetNearClipPlane(cam, 0.5f);
+  RwCameraSetFarClipPlane(cam, 100.0f);
+  RwMatrixSetIdentity(RwCameraGetViewMatrix(cam));
+  RwCamera* saved = CameraA;
+  CameraA = cam;
+  struct Case {
+    f32 cx, cy, cz;
+    bool drawn;
+  } cases[] = {
+      {1.0f, 1.0f, 2.0f, true},         // exactly at the nearest depth drawn
+      {1.0f, 1.0f, 1.9999f, false},     // nearer
+      {4.0f, 1.0f, 2.0f, false},        // sx = 1024
+      {3.99f, 1.0f, 2.0f, true},        // sx = 1021.44
+      {-1.99961f, 1.0f, 2.0f, true},    // sx = -511.9
+      {-2.0f, 1.0f, 2.0f, false},       // sx = -512
+      {1.0f, 4.0f, 2.0f, false},        // sy = 896
+      {1.0f, -2.0f, 2.0f, false},       // sy = -448
+      {1.0f, -1.99f, 2.0f, true},       // sy = -445.76
+  };
+  // An animation of several frames, each shown once, so that every step shows in the frame index.
+  s32 anim = -1;
+  for (s32 a = 0; a < h_blbrd_anim_count[4] && anim < 0; ++a) {
+    const BlbrdAnimHead& h = h_blbrd_anim_head_tbl[4][a];
+    if (h.count >= 3 && h.frames[0].duration == 0 && h.frames[1].duration == 0) anim = a;
+  }
+  ASSERT_GE(anim, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.cx << ", " << c.cy << ", " << c.cz);
+    H_InitBlbrd();
+    for (BlbrdSprite& b : blbrd_block) b = BlbrdSprite{};
+    const RwV3d at{c.cx, c.cy, c.cz};
+    BlbrdSprite* s = H_CreateBlbrd3D(4, anim, &at, BLBRD_PLAY_LOOP, 0.0f);
+    ASSERT_NE(s, nullptr);
+    events.clear();
+    H_SeqBlbrd3D();
+    EXPECT_EQ(Prims().size(), c.drawn ? 1u : 0u);
+    if (c.drawn) {
+      EXPECT_EQ(s->x, 512.0f * c.cx / c.cz);
+      EXPECT_EQ(s->y, 448.0f * c.cy / c.cz);
+      EXPECT_EQ(s->depth, 0.0f);
+    }
+    EXPECT_EQ(s->frame, 1);  // stepped, drawn or not
+  }
+  CameraA = saved;
+  RwCameraDestroy(cam);
 }
 
 }  // namespace

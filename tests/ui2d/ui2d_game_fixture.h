@@ -27,6 +27,8 @@ class Ui2dGameTest : public ::testing::Test {
 
  protected:
   void SetUp() override {
+    // A test of the 2D layer alone may have left the engine running in this program.
+    if (RwEngineInstance && RWSRCGLOBAL(engineStatus) != rwENGINESTATUSIDLE) ShutDown();
     vost_task_reset();
     drawing = true;
     const std::string disc = std::string(VOST_BINARY_DIR) + "/disc";
@@ -47,6 +49,9 @@ class Ui2dGameTest : public ::testing::Test {
     for (int i = 0; i < 3; ++i) Idle();
     // Rasters that stay for the program's life (the fonts', the sheets') are still resident in GS
     // memory; the cache lets them go while they exist.
+    ShutDown();
+  }
+  static void ShutDown() {
     skyTexCacheCloseCache();
     vost_task_reset();
     _rwEngineShutdownForRestart();
