@@ -61,19 +61,24 @@ inline Frame frame_of(int g, int a, int f, int sheets, int global) {
     fr.u0 = x / 256.0f, fr.v0 = y / 256.0f, fr.u1 = (x + w) / 256.0f, fr.v1 = (y + h) / 256.0f;
     if (centre) fr.px = w / 2, fr.py = h / 2;
   };
+  // Draws the rectangle just cut at another size on screen, keeping its pivot at the centre.
+  auto stretch = [&](float w, float h) { fr.w = w, fr.h = h, fr.px = w / 2, fr.py = h / 2; };
   const int cell = (a * 7 + f * 3) % 48;
   const float cx = float((cell % 8) * 32), cy = float(96 + (cell / 8) * 32) > 224 ? 224.0f : float(96 + (cell / 8) * 32);
   fr.texture = std::uint16_t((a + f) % sheets);
   rect(cx, cy, 24.0f + float(8 * (a % 2)), 24.0f + float(8 * ((a / 2) % 2)), (a % 3) == 1);
-  // Dialog pieces of group 0 on its first sheet's upper part.
-  if (g == 0 && a >= 11 && a <= 13) fr.texture = 0, rect(0, 0, 248, 88, true), fr.alpha = 0.9f;
-  if (g == 0 && a == 16) fr.texture = 0, rect(0, 0, 256, 92, true);
-  if (g == 0 && a == 30) fr.texture = 0, rect(224, 224, 16, 16, true);
+  // Dialog pieces of group 0 on its first sheet's upper part. The message dialog prints its message
+  // 61 pixels above its centre and its answers 43 below, so the box and its frame are the panel
+  // stretched to hold both lines; the answer cursor is a see-through glow over the chosen word
+  // (centred 9 pixels below the answer's top), cut from a tile's plain fill.
+  if (g == 0 && a >= 11 && a <= 13) fr.texture = 0, rect(0, 0, 248, 88, true), fr.alpha = 0.9f, stretch(248, 150);
+  if (g == 0 && a == 16) fr.texture = 0, rect(0, 0, 256, 92, true), stretch(256, 158);
+  if (g == 0 && a == 30) fr.texture = 0, rect(248, 228, 4, 24, true), fr.alpha = 0.45f, stretch(60, 24);
   if (g == 0 && a == 38) fr.texture = 0, rect(float(32 * f), 128, 32, 32, true), fr.rot = float(90 * f);
   if (g == 0 && a == 94) fr.texture = 0, rect(192, 224, 32, 32, true);
   if (g == 2 && a >= 60 && a <= 69) fr.texture = 0, rect(float(16 * (a - 60)), 0, 16, 24, false);
   // Glows: additive frames, drawn in the second sweep.
-  if (a % 17 == 5) fr.blend = 2;
+  if (a % 17 == 5 || (g == 0 && a == 30)) fr.blend = 2;
   if (global % 331 == 7 && fr.blend != 2) fr.blend = 4;
   if (a % 13 == 4) fr.rot = float((a / 13) % 2 ? 90 : 180);
   if (a % 29 == 9) fr.rot = -90;
