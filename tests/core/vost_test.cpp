@@ -7,7 +7,6 @@
 #include "core/vost.h"
 #include "core/vostroot.h"
 #include "core/vosttask.h"
-#include "engine/ps2/skytexcache.h"
 #include "platform/dma/dma.h"
 #include "platform/kernel/kernel.h"
 #include "platform/sif/sif.h"
@@ -44,9 +43,7 @@ class MainLoop : public ::testing::Test {
   }
   void TearDown() override {
     vost_task_reset();
-    // The game never takes the engine down; each test brings it up afresh. The numeric font's
-    // raster, set every frame, is still resident in GS memory: the cache lets it go first.
-    skyTexCacheCloseCache();
+    // The game never takes the engine down; each test brings it up afresh.
     _rwEngineShutdownForRestart();
     CameraA = nullptr;
     World[0] = World[1] = nullptr;

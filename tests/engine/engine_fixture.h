@@ -1,4 +1,4 @@
-// Brings the engine up once per test program (it is never shut down) and offers small helpers.
+// Brings the engine up for a test program (again after a test of the whole game took it down) and offers small helpers.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -11,8 +11,9 @@
 #include "rwwrite/rwwrite.h"
 
 inline void EngineUp() {
-  static bool up = false;
-  if (up) return;
+  // Up once per program; again only after a test of the whole game (sharing the program) took its
+  // own engine down.
+  if (RwEngineInstance && RWSRCGLOBAL(engineStatus) == rwENGINESTATUSSTARTED) return;
   // The engine starts the graphics device, which drives the virtual console's DMA and GS.
   ee_kernel_init(1);
   ee_gfx_init();
@@ -21,7 +22,6 @@ inline void EngineUp() {
   static int params;
   ASSERT_TRUE(RwEngineOpen(&params));
   ASSERT_TRUE(RwEngineStart());
-  up = true;
 }
 
 // Reads and clears the pending error.

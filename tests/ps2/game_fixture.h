@@ -8,15 +8,19 @@
 #include "core/vost.h"
 #include "core/vostroot.h"
 #include "core/vosttask.h"
-#include "engine/ps2/skytexcache.h"
+#include "engine/core/rwengine.h"
 #include "platform/dma/dma.h"
 #include "platform/gs/gs.h"
 #include "platform/kernel/kernel.h"
+#include "ui2d/h_blbrd.h"
 #include "ui2d/s_font.h"
 
 class GameTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A test of the 2D layer alone may have left its engine (with the fonts) running in this program:
+    // the game brings up its own.
+    if (RwEngineInstance && RWSRCGLOBAL(engineStatus) != rwENGINESTATUSIDLE) ShutDown();
     vost_task_reset();
     ee_kernel_init(1);
     ee_gfx_init();
@@ -29,16 +33,20 @@ class GameTest : public ::testing::Test {
     RwError e;
     RwErrorGet(&e);
   }
-  void TearDown() override {
+  void TearDown() override { ShutDown(); }
+  static void ShutDown() {
     vost_task_reset();
     // The program starts the engine once; a test that starts it again must not leave the fonts
     // holding rasters of the engine that is shut down here.
     for (FntInfoData& f : FntInfo)
       if (f.ras.raster || f.ras.cells) Y_FNTRAS_Free(&f.ras);
-    // Rasters that live for the program's life (the numeric font's, set every frame) are still
-    // resident in GS memory: the cache lets them go while they exist.
-    skyTexCacheCloseCache();
     _rwEngineShutdownForRestart();
+    // The billboard groups' textures went with the engine: the next game starts with every group
+    // unloaded.
+    for (auto& g : h_blbrd_file) g = BlbrdGroupSlot{};
+    // The root's start-up wait counts from zero in the next game: its game sequence (which takes
+    // billboard groups of its own) starts only after the wait, as in a program that starts once.
+    VOST_WAIT_TMR = 0;
     CameraA = nullptr;
     World[0] = World[1] = nullptr;
     ee_kernel_shutdown();

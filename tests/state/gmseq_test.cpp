@@ -10,7 +10,6 @@
 #include "core/vostroot.h"
 #include "core/vosttask.h"
 #include "engine/core/rwengine.h"
-#include "engine/ps2/skytexcache.h"
 #include "engine/plugins/pending.h"
 #include "platform/disc/disc.h"
 #include "platform/dma/dma.h"
@@ -59,10 +58,7 @@ class GameSeq : public ::testing::Test {
   void TearDown() override {
     vost_task_reset();
     deleteVostWorld_idx(activeWorldIdx);
-    // The game never takes the engine down; each test brings it up afresh. Rasters that live for
-    // the program's life (fonts, billboard sheets) may still be resident in GS memory: the cache
-    // lets them go while they exist.
-    skyTexCacheCloseCache();
+    // The game never takes the engine down; each test brings it up afresh.
     _rwEngineShutdownForRestart();
     CameraA = nullptr;
     World[0] = World[1] = nullptr;

@@ -12,7 +12,6 @@
 #include "core/vostroot.h"
 #include "core/vosttask.h"
 #include "engine/core/rwengine.h"
-#include "engine/ps2/skytexcache.h"
 #include "platform/disc/disc.h"
 #include "platform/dma/dma.h"
 #include "platform/gs/gs.h"
@@ -47,18 +46,20 @@ class Ui2dGameTest : public ::testing::Test {
     drawing = false;
     h_blbrd_ptr = h_blbrd_last_ptr = h_blbrd2_ptr = h_blbrd2_last_ptr = nullptr;
     for (int i = 0; i < 3; ++i) Idle();
-    // Rasters that stay for the program's life (the fonts', the sheets') are still resident in GS
-    // memory; the cache lets them go while they exist.
     ShutDown();
   }
   static void ShutDown() {
-    skyTexCacheCloseCache();
     vost_task_reset();
     _rwEngineShutdownForRestart();
     CameraA = nullptr;
     World[0] = World[1] = nullptr;
     // The fonts' glyph rasters went with the engine; the next start-up must not free them again.
     for (auto& f : FntInfo) f.ras = FntRasManager{};
+    // So did the billboard groups' textures: the next game starts with every group unloaded.
+    for (auto& g : h_blbrd_file) g = BlbrdGroupSlot{};
+    // The root's start-up wait counts from zero in the next game: its game sequence (which takes
+    // billboard groups of its own) starts only after the wait, as in a program that starts once.
+    VOST_WAIT_TMR = 0;
     ee_kernel_shutdown();
   }
   // Runs frames of the main loop until `vblanks` vertical blanks have passed since start-up.

@@ -92,6 +92,12 @@ RwBool RwEngineOpen(void* openParams) {
 }
 
 RwBool RwEngineStart() {
+  // A second start would open every module again over the running ones (their static free lists
+  // linked twice into the memory module's list) and restart the device under queued transfers.
+  if (RWSRCGLOBAL(engineStatus) != rwENGINESTATUSOPENED) {
+    rwErrorRecord(E_RW_BADENGINESTATE);
+    return FALSE;
+  }
   if (!_rwDeviceSystemRequest(engineDevice(), rwDEVICESYSTEMSTART, nullptr, nullptr, 0)) return FALSE;
   if (!_rwPluginRegistryInitObject(&engineTKList, RwEngineInstance)) {
     _rwDeviceSystemRequest(engineDevice(), rwDEVICESYSTEMSTOP, nullptr, nullptr, 0);

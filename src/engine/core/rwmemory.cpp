@@ -1,6 +1,7 @@
 // Free lists, growable lists and the memory module.
 #include "engine/core/rwmemory.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/memory.h"
@@ -309,8 +310,15 @@ RwBool _rwMemoryOpen(const RwMemoryFunctions* mf) {
 
 void _rwMemoryClose() {
   while (!rwLinkListEmpty(&freeListList)) {
-    RwFreeList* fl = rwLLLinkGetData(rwLinkListGetFirstLLLink(&freeListList), RwFreeList, link);
-    RwFreeListDestroy(fl);
+    RwLLLink* first = rwLinkListGetFirstLLLink(&freeListList);
+    // A free list reached through the list but not linked itself means the list was damaged (one
+    // list linked twice): destroying it would not take it out, and the walk would never end.
+    if (!rwLLLinkAttached(first)) {
+      std::fprintf(stderr, "vost: memory: the list of free lists is damaged; the rest is not released\n");
+      rwLinkListInitialize(&freeListList);
+      break;
+    }
+    RwFreeListDestroy(rwLLLinkGetData(first, RwFreeList, link));
   }
   if (masterFreeList) {
     RwFreeList* m = masterFreeList;

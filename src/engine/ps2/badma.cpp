@@ -681,13 +681,18 @@ void _rwDMAUnhookPrimitive() {
   vsyncHid = vif1Hid = gifHid = -1;
 }
 
-void _rwDMAUnhook() {
+void _rwDMADrain() {
+  if (!dmaMemBlock) return;
   _rwDMAClosePkt();
   writePending();
   rwDMAFlushPURef();
   writePending();
   if (currentBufHoldsEntries()) _rwDMAForceBufferSwap();
   spinUntil(drainDone);
+}
+
+void _rwDMAUnhook() {
+  _rwDMADrain();
   _rwDMAUnhookPrimitive();
 }
 

@@ -93,6 +93,10 @@ RwBool _rwDMADmaOpen();
 void _rwDMADmaClose();
 RwBool _rwDMAHook();
 void _rwDMAUnhook();
+// Sends everything queued (open packet, pending reference releases, flips) and waits until the
+// dispatcher is idle: afterwards no queued transfer refers to any raster or record. The manager stays
+// open and hooked.
+void _rwDMADrain();
 void _rwDMAUnhookPrimitive();
 void _rwDMAForceBufferSwap();
 void _rwDMAWaitQueue();

@@ -439,6 +439,12 @@ RwBool SkySystem(RwInt32 request, void* out, void* inOut, RwInt32 value) {
       _rwSkyRasterInitiateStop();
       _rpSkyDestroyFrameBufferRasters();
       _rwSkyUnOverloadPipelines();
+      // The engine's modules close next and free their rasters in bulk, also those the program
+      // never destroyed (a font kept for the program's life). Nothing may point into them by then:
+      // the queued transfers are sent, which settles their reference counts, and the cache lets
+      // every raster go. Stop later finds an idle queue and an empty cache.
+      _rwDMADrain();
+      skyTexCacheReleaseAll();
       return TRUE;
     case rwDEVICESYSTEMGETMAXTEXTURESIZE:
       *static_cast<RwInt32*>(out) = 1024;

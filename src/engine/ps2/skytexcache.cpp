@@ -216,7 +216,7 @@ RwBool skyTexCacheOpenCache(RwUInt32 start, RwUInt32 size) {
   return TRUE;
 }
 
-void skyTexCacheCloseCache() {
+void skyTexCacheReleaseAll() {
   SkyTexCache& c = skyTexCache;
   if (c.on && c.slots) {
     if (c.head >= 0)
@@ -228,8 +228,16 @@ void skyTexCacheCloseCache() {
       if (c.slots[i].raster) extOf(c.slots[i].raster)->bLocked = 0;
       unlinkSlot(i);
     }
-    custom_free(c.slots);
+    c.head = c.tail = c.context1Slot = c.context2Slot = -1;
+    c.ringSize = c.slotCount;
   }
+  c.lastRaster = nullptr;
+}
+
+void skyTexCacheCloseCache() {
+  SkyTexCache& c = skyTexCache;
+  skyTexCacheReleaseAll();
+  if (c.on && c.slots) custom_free(c.slots);
   c.slots = nullptr;
   c.head = c.tail = 0;
   c.on = 1;

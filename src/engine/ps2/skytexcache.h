@@ -34,6 +34,10 @@ extern u64 skyTexCacheUploadState[8];
 // ---- the cache ----
 RwBool skyTexCacheOpenCache(RwUInt32 start, RwUInt32 size);
 void skyTexCacheCloseCache();
+// Forgets every resident and every locked raster (the ring empty, every lock undone) and leaves the
+// cache open. The device does this when it begins to stop, before the engine's modules free rasters
+// that the program never destroyed.
+void skyTexCacheReleaseAll();
 void skyTexCacheEndFrame();
 void RpSkyTexCacheAccessSpeculate(RwRaster* raster);
 RwBool RpSkyTexCacheAccessRaster(RwRaster* raster, RwInt32 context);
