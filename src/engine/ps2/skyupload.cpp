@@ -114,6 +114,31 @@ Variant levelVariant(const SkyRasterExt* ext, RwInt32 w, RwInt32 h, RwUInt32 bw,
   return {w, h, bw, psm, depth};
 }
 
+// Copies one stored transfer record of a packet raster, its destination moved by dbp (the raster's
+// block address in the BITBLTBUF word's DBP field).
+RwUInt8* putRebasedRecord(RwUInt8* p, const RwUInt8* rec, u64 dbp) {
+  std::memcpy(p, rec, 64);
+  u64 blt;
+  std::memcpy(&blt, p + 32, 8);
+  blt += dbp;
+  std::memcpy(p + 32, &blt, 8);
+  return p + 64;
+}
+
+// Copies the palette's stored transfer header that the last level's record points at, then the
+// palette itself padded to whole quadwords.
+RwUInt8* putPaletteRecord(RwUInt8* p, const RwUInt8* lastRec, const RwRaster* r, const SkyRasterExt* ext) {
+  u32 header;
+  std::memcpy(&header, lastRec + 52, 4);
+  std::memcpy(p, ee_ptr<void>(header), 80);
+  p += 80;
+  const RwUInt32 bytes = ext->sysMemPalSize - 80;
+  const RwUInt32 qw = (bytes + 15) / 16;
+  std::memcpy(p, r->palette, bytes);
+  if (qw * 16 > bytes) std::memset(p + bytes, 0, qw * 16 - bytes);
+  return p + qw * 16;
+}
+
 RwBool uploadPacketRaster(RwRaster* r, SkyRasterExt* ext, RwUInt32 address, RwBool speculative) {
   skyTexCacheLastWasSpec = speculative ? 1 : 0;
   const RwUInt8* packet = r->originalPixels;
@@ -127,25 +152,8 @@ RwBool uploadPacketRaster(RwRaster* r, SkyRasterExt* ext, RwUInt32 address, RwBo
   RwUInt8* p = first;
   const u64 dbp = u64(address >> 6) << 32;
   const RwUInt8* rec = packet + 16;
-  for (RwUInt32 i = 0; i < n; ++i, rec += 64) {
-    std::memcpy(p, rec, 64);
-    u64 blt;
-    std::memcpy(&blt, p + 32, 8);
-    blt += dbp;
-    std::memcpy(p + 32, &blt, 8);
-    p += 64;
-  }
-  if (volatilePal && n) {
-    u32 header;
-    std::memcpy(&header, rec - 64 + 52, 4);
-    std::memcpy(p, ee_ptr<void>(header), 80);
-    p += 80;
-    const RwUInt32 bytes = ext->sysMemPalSize - 80;
-    const RwUInt32 qw = (bytes + 15) / 16;
-    std::memcpy(p, r->palette, bytes);
-    if (qw * 16 > bytes) std::memset(p + bytes, 0, qw * 16 - bytes);
-    p += qw * 16;
-  }
+  for (RwUInt32 i = 0; i < n; ++i, rec += 64) p = putRebasedRecord(p, rec, dbp);
+  if (volatilePal && n) p = putPaletteRecord(p, rec - 64, r, ext);
   put(p, dma_tag(DMA_TAG_CNT, 2, 0), u64(kVifDirect | 2) << 32);
   put(p, giftagAD(1, true), 0xE);
   put(p, 0, 0x7F);
@@ -302,21 +310,8 @@ RwBool skyTexCacheUploadPalette(RwRaster* r) {
   RwUInt8* const first = ee_ptr<RwUInt8>(_rwDMAAsyncPktPtr);
   RwUInt8* p = first;
   const RwUInt8* rec = packet + 16 + 64 * (n - 1);
-  std::memcpy(p, rec, 64);
-  u64 blt;
-  std::memcpy(&blt, p + 32, 8);
-  blt += u64(ext->cacheSlot->address >> 6) << 32;
-  std::memcpy(p + 32, &blt, 8);
-  p += 64;
-  u32 header;
-  std::memcpy(&header, rec + 52, 4);
-  std::memcpy(p, ee_ptr<void>(header), 80);
-  p += 80;
-  const RwUInt32 bytes = ext->sysMemPalSize - 80;
-  const RwUInt32 qw = (bytes + 15) / 16;
-  std::memcpy(p, r->palette, bytes);
-  if (qw * 16 > bytes) std::memset(p + bytes, 0, qw * 16 - bytes);
-  p += qw * 16;
+  p = putRebasedRecord(p, rec, u64(ext->cacheSlot->address >> 6) << 32);
+  p = putPaletteRecord(p, rec, r, ext);
   put(p, dma_tag(DMA_TAG_CNT, 2, 0), u64(kVifDirect | 2) << 32);
   put(p, giftagAD(1, true), 0xE);
   put(p, 0, 0x7F);
