@@ -610,6 +610,19 @@ enum : u32 {
 // that varies over the primitive go through the general sampler inside the ST/Q variants).
 enum : u32 { T_NONE = 0, T_UV_POINT = 1, T_UV_LINEAR = 2, T_ST_POINT = 3, T_ST_LINEAR = 4, T_COUNT = 5 };
 
+// Writes a depth value that passed: a 32-bit or 24-bit buffer keeps the bits above its range (zmax
+// is the format's mask), a 16-bit buffer takes the low half.
+[[gnu::always_inline]] inline void store_z(u32* m32, u16* m16, u32 zi, u32 z, bool z32b, u32 zmax) {
+  if (z32b) {
+    if (zmax == 0xFFFFFFFFu)
+      m32[zi] = z;
+    else
+      m32[zi] = (m32[zi] & ~zmax) | z;
+  } else {
+    m16[zi] = u16(z);
+  }
+}
+
 template <u32 K, u32 T>
 void span(const Setup& sp, s32 y, s32 x0, s32 x1, Attr a, const Attr& dp) {
   // Local copies: the pixel stores below could otherwise alias every field read in the loop.
@@ -806,16 +819,7 @@ void span(const Setup& sp, s32 y, s32 x0, s32 x1, Attr a, const Attr& dp) {
       }
     }
     if constexpr (ZWRITE) {
-      if (z_write) {
-        if (z32b) {
-          if (zmax == 0xFFFFFFFFu)
-            m32[zi] = z;
-          else
-            m32[zi] = (m32[zi] & ~zmax) | z;
-        } else {
-          m16[zi] = u16(z);
-        }
-      }
+      if (z_write) store_z(m32, m16, zi, z, z32b, zmax);
     }
   }
 }
@@ -1141,16 +1145,7 @@ void fast_span(const Setup& s, s32 y, s32 x0, s32 x1, Attr a, const Attr& d) {
             }
             if (fb_write) m32[fiq[k]] = (pxq[k] & ~keep) | (dstq[k] & keep);
             if constexpr (ZWRITE) {
-              if (z_write) {
-                if (z32b) {
-                  if (zmax == 0xFFFFFFFFu)
-                    m32[ziq[k]] = zq[k];
-                  else
-                    m32[ziq[k]] = (m32[ziq[k]] & ~zmax) | zq[k];
-                } else {
-                  m16[ziq[k]] = u16(zq[k]);
-                }
-              }
+              if (z_write) store_z(m32, m16, ziq[k], zq[k], z32b, zmax);
             }
           }
         }
@@ -1242,16 +1237,7 @@ void fast_span(const Setup& s, s32 y, s32 x0, s32 x1, Attr a, const Attr& d) {
         m32[fi] = (px & ~keep) | (dst & keep);
       }
       if constexpr (ZWRITE) {
-        if (z_write) {
-          if (z32b) {
-            if (zmax == 0xFFFFFFFFu)
-              m32[zi] = z;
-            else
-              m32[zi] = (m32[zi] & ~zmax) | z;
-          } else {
-            m16[zi] = u16(z);
-          }
-        }
+        if (z_write) store_z(m32, m16, zi, z, z32b, zmax);
       }
     }
   }
