@@ -133,9 +133,12 @@ Scene make_scene(u32 seed, bool common) {
   return sc;
 }
 
-std::vector<u8> draw(const Scene& sc, bool reference) {
+// lanes: the widest span loop allowed (8 takes the AVX2 loops where the processor has them, 4 the
+// SSE2 ones).
+std::vector<u8> draw(const Scene& sc, bool reference, u32 lanes = 8) {
   gs_reset();
   gs_set_reference_path(reference);
+  gs_set_span_lanes(lanes);
   // Random memory under everything: depth tests, destination alpha, blending and textures all see
   // arbitrary values.
   u8* m = gs_local_memory();
@@ -147,6 +150,7 @@ std::vector<u8> draw(const Scene& sc, bool reference) {
   for (u32 mb = 1; mb < 4; ++mb) std::memcpy(m + mb * (1u << 20), m, 1u << 20);
   for (const auto& [reg, v] : sc.regs) gs_write_reg(reg, v);
   gs_set_reference_path(false);
+  gs_set_span_lanes(8);
   return std::vector<u8>(m, m + GS_LOCAL_MEMORY_SIZE);
 }
 
@@ -156,14 +160,18 @@ size_t first_difference(const std::vector<u8>& a, const std::vector<u8>& b) {
 
 TEST(GsFastPath, RandomisedStreamsMatchTheGeneralPipeline) {
   // Two families: the common state (32-bit frame, depth tested, textured, blended or not) that the
-  // specialised loops serve, and every other stage mixed in.
+  // specialised loops serve, and every other stage mixed in; each drawn with the widest loops and
+  // with the four-pixel ones.
   for (bool common : {true, false})
     for (u32 seed = 1; seed <= 60; ++seed) {
       Scene sc = make_scene(seed, common);
-      std::vector<u8> want = draw(sc, true), got = draw(sc, false);
-      size_t at = first_difference(want, got);
-      ASSERT_EQ(at, want.size()) << "seed " << seed << (common ? " (common state)" : " (mixed state)")
-                                 << ": local memory differs first at byte 0x" << std::hex << at;
+      std::vector<u8> want = draw(sc, true);
+      for (u32 lanes : {8u, 4u}) {
+        std::vector<u8> got = draw(sc, false, lanes);
+        size_t at = first_difference(want, got);
+        ASSERT_EQ(at, want.size()) << "seed " << seed << (common ? " (common state)" : " (mixed state)") << ", "
+                                   << lanes << " lanes: local memory differs first at byte 0x" << std::hex << at;
+      }
     }
 }
 
