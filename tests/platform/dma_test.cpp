@@ -323,3 +323,44 @@ TEST_F(GfxTest, StoppedChainsLeaveThePathsIdle) {
 }
 
 }  // namespace
+
+namespace {
+
+// A VIF1 data block is taken as one run: it must still end where memory (here the window) ends, with
+// the quadwords before that delivered, and where a code it carries stopped the channel.
+TEST_F(GfxTest, Vif1DataRunsEndAtTheWindowAndAtAStop) {
+  Ram r(16 * 16);
+  for (u32 q = 4; q < 12; ++q) r.qw(q, vif_code(VIF_MARK_CMD, 0, q), 0, 0, 0);
+  r.tag(0, DMA_TAG_REF, 8, r.addr(16 * 4));
+  r.tag(1, DMA_TAG_END, 0, 0);
+  dma_set_address_window(r.addr(), r.addr(16 * 8));
+  ::testing::internal::CaptureStderr();
+  start_chain(DMA_VIF1_BASE, r.addr());
+  std::string err = ::testing::internal::GetCapturedStderr();
+  dma_set_address_window(0, 0);
+  char want[96];
+  std::snprintf(want, sizeof want, "data address outside memory (address 0x%08X)", r.addr(16 * 8));
+  EXPECT_NE(err.find(want), std::string::npos) << err;
+  EXPECT_EQ(vif1_state().mark, 7u);
+
+  // A program that stops its own channel: the rest of the quadword that started it still arrives.
+  vu1_register_program("test_stop", [](Vu1Run&) -> u32 {
+    ee_reg_write32(DMA_VIF1_BASE + DMA_CHCR, 0);
+    return 0;
+  });
+  u32 sig[4] = {VU1_SIGNATURE_MAGIC, vu1_program_id("test_stop"), 2, 0};
+  std::memcpy(vu1_micro_mem(), sig, 16);
+  Ram s(16 * 8);
+  s.tag(0, DMA_TAG_CNT, 3, 0);
+  s.qw(1, vif_code(VIF_MARK_CMD, 0, 1), vif_code(VIF_MSCAL, 0, 0), vif_code(VIF_MARK_CMD, 0, 2), 0);
+  s.qw(2, vif_code(VIF_MARK_CMD, 0, 3), 0, 0, 0);
+  s.qw(3, vif_code(VIF_MARK_CMD, 0, 4), 0, 0, 0);
+  s.tag(4, DMA_TAG_END, 0, 0);
+  start_chain(DMA_VIF1_BASE, s.addr());
+  EXPECT_EQ(vu1_runs(), 1u);
+  EXPECT_EQ(vif1_state().mark, 2u);
+  EXPECT_EQ(ee_reg_read32(DMA_VIF1_BASE + DMA_MADR), s.addr(16 * 2));
+  EXPECT_EQ(ee_reg_read32(DMA_VIF1_BASE + DMA_QWC), 2u);
+}
+
+}  // namespace

@@ -1,4 +1,6 @@
 // VIF1: UNPACK formats with masks, modes and write cycles, double buffering, MPG and PATH2.
+#include <random>
+
 #include "gfx_fixture.h"
 
 namespace {
@@ -171,6 +173,54 @@ TEST_F(GfxTest, UnpackDoubleBufferAndWrap) {
   EXPECT_EQ(vu(0).x, 2u);
   feed({vif_code(VIF_BASE_CMD, 0, 0x3F0), vif_code(VIF_OFFSET, 0, 0), vif_unpack(0, 0, 1, 0x3FF, false, true), 3});
   EXPECT_EQ(vu(0x3EF).x, 3u);
+}
+
+// The shortcuts (whole vectors copied or merged through the mask, data used where it lies) against
+// the general loop fed one word at a time, over random formats, masks, modes, cycles and addresses.
+TEST_F(GfxTest, UnpackShortcutsMatchTheGeneralLoop) {
+  std::mt19937 rng(11);
+  auto pick = [&](u32 n) { return u32(rng() % n); };
+  for (int round = 0; round < 400; ++round) {
+    const bool v4_32 = round % 2 == 0;  // half the cases in the format the shortcuts take
+    const u32 vn = v4_32 ? 3 : pick(4), vl = v4_32 ? 0 : (vn == 3 ? pick(4) : pick(3));
+    const u32 cl = 1 + pick(4), wl = pick(3) == 0 ? 1 + pick(4) : cl;
+    const u32 num = 1 + pick(40), addr = pick(4) == 0 ? 0x3F0 + pick(16) : pick(0x400);
+    const bool masked = pick(2), usn = pick(2);
+    const u32 mode = pick(3) == 0 ? pick(3) : 0;
+    std::vector<u32> setup = {vif_code(VIF_STCYCL, 0, cl | wl << 8), vif_code(VIF_STMOD, 0, mode),
+                              vif_code(VIF_STMASK), u32(rng()), vif_code(VIF_STROW), u32(rng()), u32(rng()),
+                              u32(rng()), u32(rng()), vif_code(VIF_STCOL), u32(rng()), u32(rng()), u32(rng()),
+                              u32(rng()), vif_unpack(vn, vl, num, addr, usn, false, masked)};
+    // Enough data for the code, then a MARK that must be read as the next code.
+    u32 reads = wl <= cl ? num : (num / wl) * cl + std::min(num % wl, cl);
+    u32 bits = vl == 3 ? 16u : (vn + 1) * (32u >> vl);
+    std::vector<u32> data((reads * bits + 31) / 32);
+    for (u32& w : data) w = u32(rng());
+    data.push_back(vif_code(VIF_MARK_CMD, 0, u32(round)));
+    std::vector<u8> before(VU1_MEM_SIZE);
+    for (u8& b : before) b = u8(rng());
+    std::vector<u8> mem[2];
+    Vif1State st[2];
+    for (int way = 0; way < 2; ++way) {
+      vif1_reset();
+      vif1_set_reference_path(way == 0);
+      std::memcpy(vu1_data_mem(), before.data(), VU1_MEM_SIZE);
+      vif1_feed_words(setup.data(), u32(setup.size()));
+      if (way == 0)
+        for (u32 w : data) vif1_feed_words(&w, 1);
+      else
+        vif1_feed_words(data.data(), u32(data.size()));
+      mem[way].assign(vu1_data_mem(), vu1_data_mem() + VU1_MEM_SIZE);
+      st[way] = vif1_state();
+    }
+    vif1_set_reference_path(false);
+    SCOPED_TRACE(::testing::Message() << "round " << round << " vn " << vn << " vl " << vl << " cl " << cl << " wl "
+                                      << wl << " num " << num << " addr " << addr << " mode " << mode << " masked "
+                                      << masked);
+    EXPECT_EQ(st[1].mark, u32(round));
+    EXPECT_TRUE(mem[0] == mem[1]);
+    EXPECT_EQ(std::memcmp(st[0].row, st[1].row, sizeof st[0].row), 0);
+  }
 }
 
 TEST_F(GfxTest, DirectSendsGsDataOnPath2) {

@@ -2,6 +2,7 @@
 // scratch pad and memory.
 #include "platform/dma/dma.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -60,6 +61,30 @@ u8* dma_mem(u32 addr, bool spr) {
 
 u8* dma_mem(u32 addr) { return dma_mem(addr & 0x7FFFFFFFu, (addr >> 31) != 0); }
 
+// The host address of up to `want` quadwords from `addr` on (bit 31 the scratch-pad flag) that the
+// DMA can move in one go, and in *got how many: memory is checked once for the whole run, which
+// ends where the scratch pad wraps or where RAM (or the address window) ends. Null when the first
+// quadword lies outside memory.
+u8* dma_run(u32 addr, u32 want, u32* got) {
+  addr &= ~15u;
+  if ((addr >> 31) || (addr & 0xF0000000u) == EE_SPR_BASE) {
+    u32 off = addr & (EE_SPR_SIZE - 16);
+    *got = std::min(want, (EE_SPR_SIZE - off) / 16);
+    return ee_scratchpad() + off;
+  }
+  u32 a = ee_phys(addr & 0x7FFFFFFFu);
+  if (!ee_in_ram(a, 16)) return nullptr;
+  u32 end = EE_RAM_BASE + EE_RAM_SIZE;
+  if (g_win_hi) {
+    if (a < g_win_lo || a >= g_win_hi) return nullptr;
+    end = std::min(end, g_win_hi);
+  }
+  *got = std::min(want, (end - a) / 16);
+  return ee_ptr<u8>(a);
+}
+
+bool vif1_running() { return (g_ch[DMA_CH_VIF1].chcr & CHCR_STR) != 0; }
+
 void finish(Channel& c) {
   c.chcr &= ~CHCR_STR;
   c.have_tag = false;
@@ -96,21 +121,35 @@ bool device_ready(const Channel& c) { return c.id != DMA_CH_GIF || gif_can_take(
 bool send_data(Channel& c) {
   while (c.qwc > 0) {
     if (!device_ready(c)) return false;
-    if (++c.qws > g_max_qw) {
+    if (c.qws >= g_max_qw) {
       fail(c, "transfer too long (a loop?)", c.madr);
       return false;
     }
-    const u8* p = dma_mem(c.madr);
+    u32 n = 0;
+    const u8* p = dma_run(c.madr, c.qwc, &n);
     if (!p) {
       fail(c, "data address outside memory", c.madr);
       return false;
     }
-    u32 qw[4];
-    std::memcpy(qw, p, 16);
-    c.madr += 16;
-    --c.qwc;
-    deliver(c, qw, false);
-    if (!(c.chcr & CHCR_STR)) return false;  // the device reset the channel
+    n = u32(std::min<u64>(n, g_max_qw - c.qws));
+    if (c.id == DMA_CH_VIF1) {
+      // VIF1 takes the whole run; it stops early only when a code it ran stopped the channel.
+      u32 took = vif1_feed_dma(reinterpret_cast<const u32*>(p), n, vif1_running);
+      c.qws += took;
+      c.madr += took * 16;
+      c.qwc -= took;
+      if (!(c.chcr & CHCR_STR)) return false;
+      continue;
+    }
+    for (u32 k = 0; k < n; ++k) {
+      // The GIF may refuse a quadword that would start a packet on a masked PATH3.
+      if (k && !device_ready(c)) return false;
+      ++c.qws;
+      c.madr += 16;
+      --c.qwc;
+      deliver(c, reinterpret_cast<const u32*>(p + size_t(k) * 16), false);
+      if (!(c.chcr & CHCR_STR)) return false;  // the device reset the channel
+    }
   }
   return true;
 }
@@ -202,19 +241,27 @@ void step(Channel& c) {
       return;
     }
     while (c.qwc > 0) {
-      u8* ram = dma_mem(c.madr);
+      u32 n = 0;
+      u8* ram = dma_run(c.madr, c.qwc, &n);
       if (!ram) {
         fail(c, "memory address outside memory", c.madr);
         return;
       }
-      u8* spr = ee_scratchpad() + (c.sadr & (EE_SPR_SIZE - 16));
-      if (c.id == DMA_CH_FROMSPR)
-        std::memmove(ram, spr, 16);
-      else
-        std::memmove(spr, ram, 16);
-      c.madr += 16;
-      c.sadr = (c.sadr + 16) & (EE_SPR_SIZE - 1);
-      --c.qwc;
+      // Quadword by quadword in the console's order, cut where the scratch pad wraps; a run with
+      // both ends in the scratch pad may overlap itself.
+      u32 off = c.sadr & (EE_SPR_SIZE - 16);
+      n = std::min(n, (EE_SPR_SIZE - off) / 16);
+      u8* spr = ee_scratchpad() + off;
+      u8* to = c.id == DMA_CH_FROMSPR ? ram : spr;
+      const u8* from = c.id == DMA_CH_FROMSPR ? spr : ram;
+      if (to + size_t(n) * 16 <= from || from + size_t(n) * 16 <= to || to <= from) {
+        std::memmove(to, from, size_t(n) * 16);
+      } else {
+        for (u32 k = 0; k < n; ++k) std::memmove(to + k * 16, from + k * 16, 16);
+      }
+      c.madr += n * 16;
+      c.sadr = (c.sadr + n * 16) & (EE_SPR_SIZE - 1);
+      c.qwc -= n;
     }
     finish(c);
     return;

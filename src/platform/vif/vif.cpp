@@ -28,6 +28,7 @@ struct Vif {
 
 Vif g_v;
 u32 g_vif0_regs[0x40];
+bool g_reference = false;  // every UNPACK through the general field-by-field loop
 
 u32 unpack_writes(u32 code) {
   u32 num = (code >> 16) & 0xFF;
@@ -53,7 +54,65 @@ u32 unpack_words(u32 code) {
   return (reads * bits + 31) / 32;
 }
 
-void do_unpack(u32 code, const std::vector<u32>& d) {
+// Fields of one mask row for whole 32-bit vectors in the plain mode: a field takes the data, keeps
+// what memory holds, or takes a constant (ROW or COL), so a write is (in & take) | (old & keep) | put.
+struct MaskRow {
+  u32 take[4], keep[4], put[4];
+};
+
+MaskRow mask_row(u32 row) {
+  MaskRow m;
+  for (u32 f = 0; f < 4; ++f) {
+    u32 sel = (g_v.r.mask >> (row * 8 + f * 2)) & 3;
+    m.take[f] = sel == 0 ? ~0u : 0u;
+    m.keep[f] = sel == 3 ? ~0u : 0u;
+    m.put[f] = sel == 1 ? g_v.r.row[f] : sel == 2 ? g_v.r.col[row] : 0u;
+  }
+  return m;
+}
+
+// Whole 32-bit vectors in the plain mode, read one per write (WL <= CL): what nearly every packet
+// sends, vertices and matrices alike. Returns false for anything else.
+bool unpack_v4_32(u32 addr, u32 writes, bool masked, const u32* d, size_t nwords) {
+  if (g_reference || g_v.r.mode != 0 || nwords < size_t(writes) * 4) return false;
+  u32 cl = cyc_cl(), wl = cyc_wl();
+  if (wl > cl) return false;
+  u8* mem = vu1_data_mem();
+  if (!masked) {
+    if (wl == cl) {  // one run, cut only where data memory wraps
+      u32 done = 0;
+      while (done < writes) {
+        u32 at = (addr + done) & 0x3FF;
+        u32 n = std::min(writes - done, 0x400 - at);
+        std::memcpy(mem + at * 16, d + size_t(done) * 4, size_t(n) * 16);
+        done += n;
+      }
+      return true;
+    }
+    for (u32 i = 0; i < writes; ++i)
+      std::memcpy(mem + ((addr + (i / wl) * cl + i % wl) & 0x3FF) * 16, d + size_t(i) * 4, 16);
+    return true;
+  }
+  MaskRow rows[4];
+  for (u32 r = 0; r < 4; ++r) rows[r] = mask_row(r);
+  u32 pos = 0, base = addr;
+  for (u32 i = 0; i < writes; ++i) {
+    const MaskRow& m = rows[pos < 3 ? pos : 3];
+    u8* q = mem + ((base + pos) & 0x3FF) * 16;
+    u32 in[4], old[4], out[4];
+    std::memcpy(in, d + size_t(i) * 4, 16);
+    std::memcpy(old, q, 16);
+    for (u32 f = 0; f < 4; ++f) out[f] = (in[f] & m.take[f]) | (old[f] & m.keep[f]) | m.put[f];
+    std::memcpy(q, out, 16);
+    if (++pos == wl) {
+      pos = 0;
+      base += cl;
+    }
+  }
+  return true;
+}
+
+void do_unpack(u32 code, const u32* d, size_t nwords) {
   u32 cmd = (code >> 24) & 0x7F;
   u32 vn = (cmd >> 2) & 3, vl = cmd & 3;
   bool masked = (cmd & 0x10) != 0;
@@ -66,24 +125,15 @@ void do_unpack(u32 code, const std::vector<u32>& d) {
     return;
   }
   u32 writes = unpack_writes(code);
+  g_v.r.num = 0;
+  if (vn == 3 && vl == 0 && unpack_v4_32(addr, writes, masked, d, nwords)) return;
   u32 cl = cyc_cl(), wl = cyc_wl();
-  const u8* bytes = reinterpret_cast<const u8*>(d.data());
-  size_t nbytes = d.size() * 4;
+  const u8* bytes = reinterpret_cast<const u8*>(d);
+  size_t nbytes = nwords * 4;
   u32 elem_bits = vl == 3 ? 16u : (32u >> vl);
   u32 elems = vl == 3 ? 1u : vn + 1;
   u32 read_index = 0;
   u8* mem = vu1_data_mem();
-  if (vn == 3 && vl == 0 && !masked && g_v.r.mode != 1 && g_v.r.mode != 2 && wl <= cl &&
-      nbytes >= size_t(writes) * 16) {
-    // Whole 32-bit vectors, unmasked and unchanged: each write is a plain 16-byte copy (the packets
-    // of vertices and matrices nearly all come this way).
-    for (u32 i = 0; i < writes; ++i) {
-      u32 qaddr = addr + (i / wl) * cl + i % wl;
-      std::memcpy(mem + (qaddr & 0x3FF) * 16, bytes + size_t(i) * 16, 16);
-    }
-    g_v.r.num = 0;
-    return;
-  }
   for (u32 i = 0; i < writes; ++i) {
     u32 pos = i % wl;
     u32 qaddr = wl <= cl ? addr + (i / wl) * cl + pos : addr + i;
@@ -147,7 +197,6 @@ void do_unpack(u32 code, const std::vector<u32>& d) {
       std::memcpy(q + f * 4, &out, 4);
     }
   }
-  g_v.r.num = 0;
 }
 
 void start_program(u32 addr) {
@@ -162,11 +211,11 @@ void start_program(u32 addr) {
     vu1_start(addr);
 }
 
-void run_command(u32 code, const std::vector<u32>& d) {
+void run_command(u32 code, const u32* d, size_t nwords) {
   u32 cmd = (code >> 24) & 0x7F;
   u32 imm = code & 0xFFFF;
   if (cmd >= 0x60) {
-    do_unpack(code, d);
+    do_unpack(code, d, nwords);
     return;
   }
   switch (cmd) {
@@ -197,7 +246,7 @@ void begin_code(u32 code) {
   if (cmd >= 0x60) {
     g_v.need = unpack_words(code);
     g_v.r.num = unpack_writes(code) & 0xFF;
-    if (!g_v.need) do_unpack(code, g_v.data);
+    if (!g_v.need) do_unpack(code, nullptr, 0);
     return;
   }
   switch (cmd) {
@@ -247,7 +296,55 @@ void feed_word(u32 w) {
     return;
   }
   g_v.data.push_back(w);
-  if (g_v.need == 0) run_command(g_v.cmd_code, g_v.data);
+  if (g_v.need == 0) run_command(g_v.cmd_code, g_v.data.data(), g_v.data.size());
+}
+
+// Feeds words until `count`, or until `running` (when given) turns false after a code has run: then
+// up to the end of that quadword, as the DMA hands the VIF whole quadwords. Returns the words taken.
+u32 feed(const u32* words, u32 count, bool (*running)()) {
+  u32 i = 0, limit = count;
+  auto ran = [&] {
+    if (running && limit == count && !running()) limit = std::min(count, (i + 3) & ~3u);
+  };
+  while (i < limit) {
+    if (g_v.need == 0) {
+      begin_code(words[i++]);
+      ran();
+      continue;
+    }
+    if (g_v.direct) {
+      // Whole quadwords of a DIRECT packet go to PATH2 as they stand.
+      if (g_v.qfill == 0 && g_v.need >= 4 && limit - i >= 4) {
+        gif_feed(GIF_PATH2, words + i);
+        i += 4;
+        g_v.need -= 4;
+        if (g_v.need == 0) g_v.direct = false;
+      } else {
+        feed_word(words[i++]);
+      }
+      continue;
+    }
+    // A code's data: used where it lies when it is all here, else collected.
+    u32 avail = limit - i;
+    if (g_v.data.empty() && avail >= g_v.need) {
+      const u32* d = words + i;
+      u32 n = g_v.need;
+      i += n;
+      g_v.need = 0;
+      run_command(g_v.cmd_code, d, n);
+      ran();
+      continue;
+    }
+    u32 n = std::min(g_v.need, avail);
+    g_v.data.insert(g_v.data.end(), words + i, words + i + n);
+    g_v.need -= n;
+    i += n;
+    if (g_v.need == 0) {
+      run_command(g_v.cmd_code, g_v.data.data(), g_v.data.size());
+      ran();
+    }
+  }
+  return i;
 }
 
 u32 vif1_read(u32 addr) {
@@ -327,20 +424,11 @@ void vif1_abort() {
   g_v.data.clear();
 }
 
-void vif1_feed_words(const u32* words, u32 count) {
-  u32 i = 0;
-  while (i < count) {
-    // Data of a collecting code goes in as one block.
-    if (g_v.need > 1 && !g_v.direct) {
-      u32 n = std::min(g_v.need - 1, count - i);
-      g_v.data.insert(g_v.data.end(), words + i, words + i + n);
-      g_v.need -= n;
-      i += n;
-      continue;
-    }
-    feed_word(words[i++]);
-  }
-}
+void vif1_feed_words(const u32* words, u32 count) { feed(words, count, nullptr); }
+
+u32 vif1_feed_dma(const u32* qws, u32 count, bool (*running)()) { return feed(qws, count * 4, running) / 4; }
+
+void vif1_set_reference_path(bool on) { g_reference = on; }
 
 void vif1_feed_qw(const u32 qw[4], bool is_tag) {
   if (is_tag)

@@ -49,6 +49,12 @@ void vif1_feed_qw(const u32 qw[4], bool is_tag);
 void vif1_abort();
 // Words of the VIF1 stream (the FIFO, tests).
 void vif1_feed_words(const u32* words, u32 count);
+// A block of `count` quadwords from DMA channel 1. `running` is asked after each code has run: once
+// it says false (the channel was stopped meanwhile) the rest of that quadword is still taken and
+// then no more. Returns the quadwords taken.
+u32 vif1_feed_dma(const u32* qws, u32 count, bool (*running)());
+// Every UNPACK through the general field-by-field loop (tests compare the shortcuts against it).
+void vif1_set_reference_path(bool on);
 
 // Register state, for tests and the device's reads.
 struct Vif1State {
