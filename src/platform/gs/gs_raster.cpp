@@ -89,6 +89,7 @@ u64 clut_hash() {
 }
 
 TexEntry* tex_lookup(u32 tbp, u32 tbw, u32 psm, u32 w, u32 h, u64 tex0) {
+  mark_flush();
   u64 cl_key = 0, texa = 0;
   bool ind = indexed(psm);
   if (ind) {
@@ -472,6 +473,42 @@ bool make_setup(Setup& s, const Vertex* v, int n, bool sprite = false) {
   s.fast = fast_span_for(s);
   s.quad = s.fast && frame_apart_from_depth(s);
   return true;
+}
+
+// The set-up of an untextured primitive depends on the registers alone, so a run of primitives under
+// the same state (2D lists, clears, boxes) shares one: the registers it was made from are kept and
+// compared. Textured primitives decode what their coordinates reach and always get a fresh one, and
+// so does every primitive on the reference path, which the reuse is tested against.
+struct SetupKey {
+  u64 attr, frame, test, zbuf, alpha, fba, scissor, pabe, fogcol, dthe, dimx, colclamp, scanmsk;
+};
+struct SetupCache {
+  bool valid = false, ok = false;
+  SetupKey key{};
+  Setup s;
+};
+SetupCache g_setup_cache;
+
+// The set-up for a primitive of n vertices, or null when the primitive draws nothing whatever its
+// shape (a frame format the GS cannot draw into, depth test NEVER). Valid until the next call.
+const Setup* setup_for(const Vertex* v, int n) {
+  const u64 attr = prim_attr();
+  if (bits(attr, 4, 1) || reference_path) {
+    static Setup fresh;
+    fresh = Setup{};
+    return make_setup(fresh, v, n) ? &fresh : nullptr;
+  }
+  const Context& c = g.ctx[bits(attr, 9, 1)];
+  const SetupKey k{attr,   c.frame,  c.test, c.zbuf, c.alpha,    c.fba,    c.scissor,
+                   g.pabe, g.fogcol, g.dthe, g.dimx, g.colclamp, g.scanmsk};
+  SetupCache& cache = g_setup_cache;
+  if (!cache.valid || std::memcmp(&cache.key, &k, sizeof k) != 0) {
+    cache.s = Setup{};
+    cache.ok = make_setup(cache.s, v, n);
+    cache.key = k;
+    cache.valid = true;
+  }
+  return cache.ok ? &cache.s : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -1597,8 +1634,8 @@ void mark_written(const Setup& s, s32 x0, s32 y0, s32 x1, s32 y1) {
   x1 = std::min(x1, s.sx1 + 1);
   y1 = std::min(y1, s.sy1 + 1);
   if (x1 <= x0 || y1 <= y0) return;
-  mark_rect(s.fpsm, s.fbp, s.fbw, x0, y0, x1, y1);
-  if (s.zwrite) mark_rect(s.zpsm, s.zbp, s.zbw, x0, y0, x1, y1);
+  mark_rect_later(s.fpsm, s.fbp, s.fbw, x0, y0, x1, y1);
+  if (s.zwrite) mark_rect_later(s.zpsm, s.zbp, s.zbw, x0, y0, x1, y1);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -1877,20 +1914,27 @@ Attr make_step(const double* v) {
 }  // namespace
 
 void raster_reset() {
+  g_setup_cache.valid = false;
   g_tex.clear();
   g_tex_texels = 0;
   g_tex_clock = 0;
 }
 
 void draw_triangle(const Vertex& a, const Vertex& b, const Vertex& c) {
+  // By y, vertices of equal y keeping their order.
   const Vertex* v[3] = {&a, &b, &c};
-  std::sort(v, v + 3, [](const Vertex* p, const Vertex* q) { return p->y < q->y; });
+  if (v[1]->y < v[0]->y) std::swap(v[0], v[1]);
+  if (v[2]->y < v[1]->y) {
+    std::swap(v[1], v[2]);
+    if (v[1]->y < v[0]->y) std::swap(v[0], v[1]);
+  }
   s64 x0 = v[0]->x, y0 = v[0]->y, x1 = v[1]->x, y1 = v[1]->y, x2 = v[2]->x, y2 = v[2]->y;
   s64 area = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
   if (area == 0) return;
-  Vertex vv[3] = {a, b, c};
-  Setup s;
-  if (!make_setup(s, vv, 3)) return;
+  const Vertex vv[3] = {a, b, c};
+  const Setup* sp = setup_for(vv, 3);
+  if (!sp) return;
+  const Setup& s = *sp;
   // Rows whose sample line lies in [y0, y2).
   s32 ry0 = s32(ceil_div(y0, 16)), ry1 = s32(ceil_div(y2, 16));
   ry0 = std::max(ry0, s.sy0);
