@@ -1371,6 +1371,15 @@ GS_AVX2_INLINE __m256i alpha_pass8(u32 atst, __m256i a, __m256i ref) {
   }
 }
 
+// True when pixels [x0, x1) of two rows (elements of fsize and zsize bytes) lie in pages that do not
+// share memory.
+inline bool rows_apart(const RowAddr& f, u32 fsize, const RowAddr& z, u32 zsize, s32 x0, s32 x1) {
+  const u32 pages = u32((x1 - 1) >> 6) - u32(x0 >> 6) + 1;
+  const u64 flo = u64((f.base + u32(x0 >> 6) * f.page) & f.mask) * fsize, fhi = flo + u64(pages) * f.page * fsize;
+  const u64 zlo = u64((z.base + u32(x0 >> 6) * z.page) & z.mask) * zsize, zhi = zlo + u64(pages) * z.page * zsize;
+  return fhi <= GS_LOCAL_MEMORY_SIZE && zhi <= GS_LOCAL_MEMORY_SIZE && (fhi <= zlo || zhi <= flo);
+}
+
 template <u32 K, u32 T>
 GS_AVX2 void wide_span(const Setup& s, s32 y, s32 x0, s32 x1, Attr a, const Attr& d) {
   constexpr bool TME = T != T_NONE, ZREAD = K & F_ZREAD, ZWRITE = K & F_ZWRITE, ABE = K & F_ABE,
@@ -1388,7 +1397,13 @@ GS_AVX2 void wide_span(const Setup& s, s32 y, s32 x0, s32 x1, Attr a, const Attr
   const bool odd = y & 1;
   const RowAddr fr = row_addr(s.fpsm, s.fbp, s.fbw, u32(y));
   RowAddr zr{};
-  if (ZREAD || ZWRITE) zr = row_addr(s.zpsm, s.zbp, s.zbw, u32(y));
+  const bool z16 = gs_psm_bits(s.zpsm) == 16;
+  if (ZREAD || ZWRITE) {
+    zr = row_addr(s.zpsm, s.zbp, s.zbw, u32(y));
+    // Frame and depth columns are read and written whole, a group at a time: where the two rows
+    // may share memory, the pixel-by-pixel loop keeps the order of the writes.
+    if (!s.quad && !rows_apart(fr, 4, zr, z16 ? 2 : 4, x0, x1)) return fast_span<K, T>(s, y, x0, x1, a, d);
+  }
   u32* const m32 = reinterpret_cast<u32*>(mem);
   const s32 gx0 = x0 & ~7;
   // Pixel offsets from x0 of the first group's lanes; the lanes outside [x0, x1) are computed and
@@ -1401,11 +1416,10 @@ GS_AVX2 void wide_span(const Setup& s, s32 y, s32 x0, s32 x1, Attr a, const Attr
   // Colours: pixel j and j + 4 of the group in register j, RGBA in 32-bit lanes (16.16).
   __m256i col[4];
   const __m256i dcol = _mm256_setr_epi32(d.r, d.g, d.b, d.a, d.r, d.g, d.b, d.a);
-  for (int j = 0; j < 4; ++j) {
-    const s32 ka = k0 + j, kb = k0 + j + 4;
-    col[j] = _mm256_setr_epi32(wmad(a.r, d.r, ka), wmad(a.g, d.g, ka), wmad(a.b, d.b, ka), wmad(a.a, d.a, ka),
-                               wmad(a.r, d.r, kb), wmad(a.g, d.g, kb), wmad(a.b, d.b, kb), wmad(a.a, d.a, kb));
-  }
+  const __m256i acol = _mm256_setr_epi32(a.r, a.g, a.b, a.a, a.r, a.g, a.b, a.a);
+  for (int j = 0; j < 4; ++j)  // a + d k, wrapping like wmad
+    col[j] = _mm256_add_epi32(acol, _mm256_mullo_epi32(dcol, _mm256_setr_epi32(k0 + j, k0 + j, k0 + j, k0 + j, k0 + j + 4,
+                                                                               k0 + j + 4, k0 + j + 4, k0 + j + 4)));
   const __m256i dcol8 = _mm256_slli_epi32(dcol, 3);
   // 64-bit attributes (depth, UV): pixels (0, 1, 4, 5) and (2, 3, 6, 7) of the group.
   auto pair64 = [&](s64 v, s64 dv, __m256i* lo, __m256i* hi) GS_AVX2 {
@@ -1449,6 +1463,7 @@ GS_AVX2 void wide_span(const Setup& s, s32 y, s32 x0, s32 x1, Attr a, const Attr
     // Depth.
     __m256i z = zero, zlo = zero, zhi = zero, zrow = zero;
     u32* zcol = nullptr;
+    __m128i zsh = _mm_setzero_si128();
     if constexpr (ZREAD || ZWRITE) {
       __m256i p = _mm256_andnot_si256(_mm256_cmpgt_epi64(zero, za), za);
       __m256i q = _mm256_andnot_si256(_mm256_cmpgt_epi64(zero, zb), zb);
@@ -1457,12 +1472,16 @@ GS_AVX2 void wide_span(const Setup& s, s32 y, s32 x0, s32 x1, Attr a, const Attr
       z = low_words(_mm256_srli_epi64(p, 16), _mm256_srli_epi64(q, 16));
       za = _mm256_add_epi64(za, dz8);
       zb = _mm256_add_epi64(zb, dz8);
-      zcol = m32 + (elem(zr, u32(gx)) & ~15u);
+      // A 16-bit depth column is laid out as a 32-bit one whose words hold pixels x and x + 8 in
+      // their low and high halves.
+      const u32 ze = elem(zr, u32(gx));
+      zcol = m32 + ((z16 ? ze >> 1 : ze) & ~15u);
+      zsh = _mm_cvtsi32_si128(z16 ? s32(ze & 1) * 16 : 0);
       zlo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(zcol));
       zhi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(zcol + 8));
       zrow = column_row(zlo, zhi, odd);
       if constexpr (ZREAD) {
-        const __m256i zs = _mm256_xor_si256(z, sign), zd = _mm256_xor_si256(_mm256_and_si256(zrow, zmax), sign);
+        const __m256i zs = _mm256_xor_si256(z, sign), zd = _mm256_xor_si256(_mm256_and_si256(_mm256_srl_epi32(zrow, zsh), zmax), sign);
         const __m256i fail = zgreater ? _mm256_cmpgt_epi32(zd, zs) : _mm256_xor_si256(_mm256_cmpgt_epi32(zs, zd), _mm256_set1_epi32(-1));
         live = _mm256_andnot_si256(fail, live);
       }
@@ -1497,18 +1516,40 @@ GS_AVX2 void wide_span(const Setup& s, s32 y, s32 x0, s32 x1, Attr a, const Attr
         const __m256i xa = wrap8(iu, uclamp, umsk, ufix, ulo, uhi), xb = wrap8(_mm256_add_epi32(iu, one), uclamp, umsk, ufix, ulo, uhi);
         const __m256i ra = _mm256_sll_epi32(wrap8(iv, vclamp, vmsk, vfix, vlo, vhi), wshift);
         const __m256i rb = _mm256_sll_epi32(wrap8(_mm256_add_epi32(iv, one), vclamp, vmsk, vfix, vlo, vhi), wshift);
-        const __m256i ta = _mm256_i32gather_epi32(tex, _mm256_add_epi32(ra, xa), 4);
-        const __m256i tb = _mm256_i32gather_epi32(tex, _mm256_add_epi32(ra, xb), 4);
-        const __m256i tc = _mm256_i32gather_epi32(tex, _mm256_add_epi32(rb, xa), 4);
-        const __m256i td = _mm256_i32gather_epi32(tex, _mm256_add_epi32(rb, xb), 4);
+        // Texels (x0, row) and (x1, row) of pixels (0, 1, 4, 5) and (2, 3, 6, 7) in 16-bit lanes.
+        __m256i a0, b0, a1, b1, c0, d0, c1, d1;
+        const __m256i ia = _mm256_add_epi32(ra, xa), ic = _mm256_add_epi32(rb, xa);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(xb, _mm256_add_epi32(xa, one))) == -1) {
+          // No pixel wraps between its two columns: each pair is one 64-bit word of the row.
+          const long long* t64 = reinterpret_cast<const long long*>(tex);
+          auto pairs = [&](__m256i idx, __m256i* p0, __m256i* q0, __m256i* p1, __m256i* q1) GS_AVX2 {
+            const __m256i g0 = _mm256_i32gather_epi64(t64, _mm256_castsi256_si128(idx), 4);       // 0 1 | 2 3
+            const __m256i g1 = _mm256_i32gather_epi64(t64, _mm256_extracti128_si256(idx, 1), 4);  // 4 5 | 6 7
+            const __m256i x = _mm256_shuffle_epi32(_mm256_permute2x128_si256(g0, g1, 0x20), 0xD8);
+            const __m256i y = _mm256_shuffle_epi32(_mm256_permute2x128_si256(g0, g1, 0x31), 0xD8);
+            *p0 = _mm256_unpacklo_epi8(x, zero);
+            *q0 = _mm256_unpackhi_epi8(x, zero);
+            *p1 = _mm256_unpacklo_epi8(y, zero);
+            *q1 = _mm256_unpackhi_epi8(y, zero);
+          };
+          pairs(ia, &a0, &b0, &a1, &b1);
+          pairs(ic, &c0, &d0, &c1, &d1);
+        } else {
+          const __m256i ta = _mm256_i32gather_epi32(tex, ia, 4);
+          const __m256i tb = _mm256_i32gather_epi32(tex, _mm256_add_epi32(ra, xb), 4);
+          const __m256i tc = _mm256_i32gather_epi32(tex, ic, 4);
+          const __m256i td = _mm256_i32gather_epi32(tex, _mm256_add_epi32(rb, xb), 4);
+          a0 = _mm256_unpacklo_epi8(ta, zero); a1 = _mm256_unpackhi_epi8(ta, zero);
+          b0 = _mm256_unpacklo_epi8(tb, zero); b1 = _mm256_unpackhi_epi8(tb, zero);
+          c0 = _mm256_unpacklo_epi8(tc, zero); c1 = _mm256_unpackhi_epi8(tc, zero);
+          d0 = _mm256_unpacklo_epi8(td, zero); d1 = _mm256_unpackhi_epi8(td, zero);
+        }
         // Each pixel's weight in its four lanes.
         const __m256i wu = _mm256_or_si256(fu, _mm256_slli_epi32(fu, 16)), wv = _mm256_or_si256(fv, _mm256_slli_epi32(fv, 16));
         const __m256i wu0 = _mm256_unpacklo_epi32(wu, wu), wu1 = _mm256_unpackhi_epi32(wu, wu);
         const __m256i wv0 = _mm256_unpacklo_epi32(wv, wv), wv1 = _mm256_unpackhi_epi32(wv, wv);
-        const __m256i top0 = lerp16(_mm256_unpacklo_epi8(ta, zero), _mm256_unpacklo_epi8(tb, zero), wu0);
-        const __m256i top1 = lerp16(_mm256_unpackhi_epi8(ta, zero), _mm256_unpackhi_epi8(tb, zero), wu1);
-        const __m256i bot0 = lerp16(_mm256_unpacklo_epi8(tc, zero), _mm256_unpacklo_epi8(td, zero), wu0);
-        const __m256i bot1 = lerp16(_mm256_unpackhi_epi8(tc, zero), _mm256_unpackhi_epi8(td, zero), wu1);
+        const __m256i top0 = lerp16(a0, b0, wu0), top1 = lerp16(a1, b1, wu1);
+        const __m256i bot0 = lerp16(c0, d0, wu0), bot1 = lerp16(c1, d1, wu1);
         tx0 = lerp16(top0, bot0, wv0);
         tx1 = lerp16(top1, bot1, wv1);
       }
@@ -1575,7 +1616,7 @@ GS_AVX2 void wide_span(const Setup& s, s32 y, s32 x0, s32 x1, Attr a, const Attr
     if (!_mm256_testz_si256(fmask, fmask)) column_store(fcol, flo, fhi, _mm256_blendv_epi8(frow, px, fmask), odd);
     if constexpr (ZWRITE) {
       if (!_mm256_testz_si256(zmask, zmask)) {
-        const __m256i zv = _mm256_or_si256(_mm256_andnot_si256(zmax, zrow), z);
+        const __m256i zv = _mm256_or_si256(_mm256_andnot_si256(_mm256_sll_epi32(zmax, zsh), zrow), _mm256_sll_epi32(z, zsh));
         column_store(zcol, zlo, zhi, _mm256_blendv_epi8(zrow, zv, zmask), odd);
       }
     }
@@ -1613,9 +1654,7 @@ SpanFn fast_span_for(const Setup& s) {
   if (s.ate) k |= F_ATE;
   const u32 at = k + 16 * (s.key / 16);
 #if GS_WIDE_SPANS
-  if (g_span_lanes >= 8 && cpu_has_avx2() && (!(s.zread || s.zwrite) || gs_psm_bits(s.zpsm) != 16) &&
-      frame_apart_from_depth(s))
-    return kWideSpans[at];
+  if (g_span_lanes >= 8 && cpu_has_avx2()) return kWideSpans[at];
 #endif
   return kFastSpans[at];
 }
