@@ -2164,4 +2164,7 @@ void draw_point(const Vertex& a) {
 
 }  // namespace gsi
 
-void gs_set_span_lanes(u32 lanes) { gsi::g_span_lanes = lanes; }
+void gs_set_span_lanes(u32 lanes) {
+  gsi::g_span_lanes = lanes;
+  gsi::g_setup_cache.valid = false;  // a kept set-up holds the loop it chose
+}
