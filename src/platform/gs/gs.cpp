@@ -2,7 +2,6 @@
 // and local memory, CLUT loads, and the privileged registers on the EE bus.
 #include "platform/gs/gs.h"
 
-#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -33,47 +32,6 @@ void mark_rect(u32 psm, u32 bp, u32 bw, s32 x0, s32 y0, s32 x1, s32 y1) {
   }
   for (u32 py = py0; py <= py1; ++py)
     for (u32 px = px0; px <= px1 + extra; ++px) page_gen[(bp / 32 + py * ppr + px) & 511] = mem_gen;
-}
-
-// Marks of drawn primitives wait here, one rectangle per buffer growing to cover them all, until a
-// texture look-up needs the page generations: a frame of small primitives then marks its frame and
-// depth buffers a few times instead of twice per primitive. Covering more pages than were written
-// only costs a texture decode; every written page is still marked before any look-up.
-namespace {
-struct LaterMark {
-  bool on = false;
-  u32 psm = 0, bp = 0, bw = 0;
-  s32 x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-};
-LaterMark g_later[2];
-}  // namespace
-
-void mark_rect_later(u32 psm, u32 bp, u32 bw, s32 x0, s32 y0, s32 x1, s32 y1) {
-  if (x1 <= x0 || y1 <= y0) return;
-  for (LaterMark& m : g_later)
-    if (m.on && m.psm == psm && m.bp == bp && m.bw == bw) {
-      m.x0 = std::min(m.x0, x0);
-      m.y0 = std::min(m.y0, y0);
-      m.x1 = std::max(m.x1, x1);
-      m.y1 = std::max(m.y1, y1);
-      return;
-    }
-  LaterMark* slot = !g_later[0].on ? &g_later[0] : !g_later[1].on ? &g_later[1] : nullptr;
-  if (!slot) {  // a third buffer: the older rectangle goes out now
-    slot = &g_later[0];
-    mark_rect(slot->psm, slot->bp, slot->bw, slot->x0, slot->y0, slot->x1, slot->y1);
-    g_later[0] = g_later[1];
-    slot = &g_later[1];
-  }
-  *slot = LaterMark{true, psm, bp, bw, x0, y0, x1, y1};
-}
-
-void mark_flush() {
-  for (LaterMark& m : g_later)
-    if (m.on) {
-      m.on = false;
-      mark_rect(m.psm, m.bp, m.bw, m.x0, m.y0, m.x1, m.y1);
-    }
 }
 
 static u32 expand16(u32 v, u64 texa) {
@@ -372,7 +330,6 @@ void gs_reset() {
   g_down = Transfer{};
   ++mem_gen;
   for (auto& p : page_gen) p = mem_gen;
-  g_later[0].on = g_later[1].on = false;
   raster_reset();
   ee_add_vblank_hook(vblank_hook);
   ee_bus_map(0x12000000u, 0x2000, bus_read32, bus_write32, bus_read64, bus_write64);

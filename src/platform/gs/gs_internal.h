@@ -52,10 +52,6 @@ extern u64 mem_gen;
 extern u64 page_gen[512];
 // Marks the pages under the rectangle [x0, x1) x [y0, y1) of a buffer.
 void mark_rect(u32 psm, u32 bp, u32 bw, s32 x0, s32 y0, s32 x1, s32 y1);
-// The same for drawing: kept back (merged per buffer) until mark_flush, which every reader of the
-// page generations calls first.
-void mark_rect_later(u32 psm, u32 bp, u32 bw, s32 x0, s32 y0, s32 x1, s32 y1);
-void mark_flush();
 
 // Rasteriser entry points (gs_raster.cpp).
 void draw_point(const Vertex& v);

@@ -88,8 +88,39 @@ u64 clut_hash() {
   return g_clut_hash;
 }
 
+// Page marks of drawn primitives wait here, one rectangle for the frame buffer and one for the depth
+// buffer, each growing to cover the primitives drawn into it, until a texture look-up needs the page
+// generations: a frame of small primitives then marks its buffers a few times instead of twice per
+// primitive. Covering more pages than were written only costs a texture decode; every written page
+// is still marked before any look-up.
+struct LaterMark {
+  bool on = false;
+  u64 buffer = 0;  // psm | bp << 8 | bw << 32
+  s32 x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+LaterMark g_later[2];  // frame, depth
+
+void flush_mark(LaterMark& m) {
+  if (!m.on) return;
+  m.on = false;
+  mark_rect(u32(m.buffer & 0xFF), u32(m.buffer >> 8) & 0xFFFFFF, u32(m.buffer >> 32), m.x0, m.y0, m.x1, m.y1);
+}
+
+void mark_later(LaterMark& m, u32 psm, u32 bp, u32 bw, s32 x0, s32 y0, s32 x1, s32 y1) {
+  const u64 buffer = u64(psm) | u64(bp) << 8 | u64(bw) << 32;
+  if (m.on && m.buffer == buffer) {
+    m.x0 = std::min(m.x0, x0);
+    m.y0 = std::min(m.y0, y0);
+    m.x1 = std::max(m.x1, x1);
+    m.y1 = std::max(m.y1, y1);
+    return;
+  }
+  flush_mark(m);
+  m = LaterMark{true, buffer, x0, y0, x1, y1};
+}
+
 TexEntry* tex_lookup(u32 tbp, u32 tbw, u32 psm, u32 w, u32 h, u64 tex0) {
-  mark_flush();
+  for (LaterMark& m : g_later) flush_mark(m);
   u64 cl_key = 0, texa = 0;
   bool ind = indexed(psm);
   if (ind) {
@@ -489,22 +520,30 @@ struct SetupCache {
 };
 SetupCache g_setup_cache;
 
-// The set-up for a primitive of n vertices, or null when the primitive draws nothing whatever its
-// shape (a frame format the GS cannot draw into, depth test NEVER). Valid until the next call.
-const Setup* setup_for(const Vertex* v, int n) {
+bool same_key(const SetupKey& a, const SetupKey& b) {
+  return a.attr == b.attr && a.frame == b.frame && a.test == b.test && a.zbuf == b.zbuf && a.alpha == b.alpha &&
+         a.fba == b.fba && a.scissor == b.scissor && a.pabe == b.pabe && a.fogcol == b.fogcol && a.dthe == b.dthe &&
+         a.dimx == b.dimx && a.colclamp == b.colclamp && a.scanmsk == b.scanmsk;
+}
+
+// The set-up for a triangle, or null when it draws nothing whatever its shape (a frame format the
+// GS cannot draw into, depth test NEVER). Valid until the next call.
+const Setup* setup_for_triangle(const Vertex& a, const Vertex& b, const Vertex& c) {
   const u64 attr = prim_attr();
   if (bits(attr, 4, 1) || reference_path) {
     static Setup fresh;
     fresh = Setup{};
-    return make_setup(fresh, v, n) ? &fresh : nullptr;
+    const Vertex v[3] = {a, b, c};
+    return make_setup(fresh, v, 3) ? &fresh : nullptr;
   }
-  const Context& c = g.ctx[bits(attr, 9, 1)];
-  const SetupKey k{attr,   c.frame,  c.test, c.zbuf, c.alpha,    c.fba,    c.scissor,
+  const Context& x = g.ctx[bits(attr, 9, 1)];
+  const SetupKey k{attr,   x.frame,  x.test, x.zbuf, x.alpha,    x.fba,    x.scissor,
                    g.pabe, g.fogcol, g.dthe, g.dimx, g.colclamp, g.scanmsk};
   SetupCache& cache = g_setup_cache;
-  if (!cache.valid || std::memcmp(&cache.key, &k, sizeof k) != 0) {
+  if (!cache.valid || !same_key(cache.key, k)) {
+    const Vertex v[3] = {a, b, c};
     cache.s = Setup{};
-    cache.ok = make_setup(cache.s, v, n);
+    cache.ok = make_setup(cache.s, v, 3);
     cache.key = k;
     cache.valid = true;
   }
@@ -1673,8 +1712,8 @@ void mark_written(const Setup& s, s32 x0, s32 y0, s32 x1, s32 y1) {
   x1 = std::min(x1, s.sx1 + 1);
   y1 = std::min(y1, s.sy1 + 1);
   if (x1 <= x0 || y1 <= y0) return;
-  mark_rect_later(s.fpsm, s.fbp, s.fbw, x0, y0, x1, y1);
-  if (s.zwrite) mark_rect_later(s.zpsm, s.zbp, s.zbw, x0, y0, x1, y1);
+  mark_later(g_later[0], s.fpsm, s.fbp, s.fbw, x0, y0, x1, y1);
+  if (s.zwrite) mark_later(g_later[1], s.zpsm, s.zbp, s.zbw, x0, y0, x1, y1);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -1907,6 +1946,18 @@ u32 attr_need(const Setup& s) {
   return n;
 }
 
+// The attributes (indices into a plane) a need takes.
+u32 plane_mask(u32 need) {
+  if (need == NEED_ALL) return (1u << kAttrs) - 1;
+  u32 m = 0;
+  if (need & NEED_COLOUR) m |= 0xF;
+  if (need & NEED_FOG) m |= 1u << 4;
+  if (need & NEED_Z) m |= 1u << 5;
+  if (need & NEED_STQ) m |= 7u << 6;
+  if (need & NEED_UV) m |= 3u << 6;
+  return m;
+}
+
 Attr attr_at(const double* v0, const double* dx, const double* dy, double px, double py, u32 need) {
   double at[kAttrs];
   if (need == NEED_ALL) {
@@ -1950,10 +2001,35 @@ Attr make_step(const double* v) {
   return a;
 }
 
+// make_step for the attributes a need takes; the others stay 0.
+Attr make_step_for(const double* v, u32 need) {
+  if (need == NEED_ALL) return make_step(v);
+  Attr a{};
+  if (need & NEED_COLOUR) {
+    a.r = s32(sat(v[0] * 65536.0, 2.0e9));
+    a.g = s32(sat(v[1] * 65536.0, 2.0e9));
+    a.b = s32(sat(v[2] * 65536.0, 2.0e9));
+    a.a = s32(sat(v[3] * 65536.0, 2.0e9));
+  }
+  if (need & NEED_FOG) a.f = s32(sat(v[4] * 65536.0, 2.0e9));
+  if (need & NEED_Z) a.z = s64(sat(v[5] * 65536.0, 9.0e18));
+  if (need & NEED_STQ) {
+    a.s = f32(sat(v[6], 1e30));
+    a.t = f32(sat(v[7], 1e30));
+    a.q = f32(sat(v[8], 1e30));
+  }
+  if (need & NEED_UV) {
+    a.us = fixed32(v[6], false);
+    a.vs = fixed32(v[7], false);
+  }
+  return a;
+}
+
 }  // namespace
 
 void raster_reset() {
   g_setup_cache.valid = false;
+  g_later[0].on = g_later[1].on = false;  // every page was just marked
   g_tex.clear();
   g_tex_texels = 0;
   g_tex_clock = 0;
@@ -1970,8 +2046,7 @@ void draw_triangle(const Vertex& a, const Vertex& b, const Vertex& c) {
   s64 x0 = v[0]->x, y0 = v[0]->y, x1 = v[1]->x, y1 = v[1]->y, x2 = v[2]->x, y2 = v[2]->y;
   s64 area = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
   if (area == 0) return;
-  const Vertex vv[3] = {a, b, c};
-  const Setup* sp = setup_for(vv, 3);
+  const Setup* sp = setup_for_triangle(a, b, c);
   if (!sp) return;
   const Setup& s = *sp;
   // Rows whose sample line lies in [y0, y2).
@@ -1993,16 +2068,19 @@ void draw_triangle(const Vertex& a, const Vertex& b, const Vertex& c) {
   double e1x = double(x1 - x0) / 16, e1y = double(y1 - y0) / 16;
   double e2x = double(x2 - x0) / 16, e2y = double(y2 - y0) / 16;
   double det = e1x * e2y - e2x * e1y;
-  double ddx[kAttrs], ddy[kAttrs];
+  // Only the planes the span loop reads (the others stay 0, as attr_at leaves their values).
+  const u32 need = attr_need(s);
+  const u32 planes = plane_mask(need);
+  double ddx[kAttrs] = {}, ddy[kAttrs] = {};
   for (int k = 0; k < kAttrs; ++k) {
+    if (!(planes >> k & 1)) continue;
     double d1 = va[1][k] - va[0][k], d2 = va[2][k] - va[0][k];
     ddx[k] = (d1 * e2y - d2 * e1y) / det;
     ddy[k] = (d2 * e1x - d1 * e2x) / det;
   }
-  Attr step = make_step(ddx);
+  Attr step = make_step_for(ddx, need);
   if (!s.gouraud) step.r = step.g = step.b = step.a = 0;
 
-  const u32 need = attr_need(s);
   bool long_left = area > 0;  // the long edge v0-v2 is on the left when v1 lies right of it
   // The edges' first pixels, ceil(n / d) of an exact numerator that grows by a fixed step a row:
   // walked without a division per row (the reference path divides every row).
