@@ -49,21 +49,12 @@ SkyQW qw(u32 a, u32 b, u32 c, u32 d) { return SkyQW{{a, b, c, d}}; }
 // template with the primitive, the colour scale). It writes the GS packet after the batch, in the
 // same half of the double buffer, and kicks it through PATH1.
 
-struct InVertex {
-  f32 x, y, z, camZ, u, v, q, pad1, r, g, b, a;
-};
+// Quadword qaddr of data memory (addresses wrap at 1024 quadwords).
+inline u8* qwAt(u8* mem, u32 qaddr) { return mem + (qaddr & 0x3FF) * 16; }
 
-InVertex readVertex(u32 qaddr) {
-  InVertex v;
-  std::memcpy(&v.x, vu1_qw(qaddr), 16);
-  std::memcpy(&v.u, vu1_qw(qaddr + 1), 16);
-  std::memcpy(&v.r, vu1_qw(qaddr + 2), 16);
-  return v;
-}
-
-void writeQW(u32 qaddr, u32 a, u32 b, u32 c, u32 d) {
+void writeQW(u8* mem, u32 qaddr, u32 a, u32 b, u32 c, u32 d) {
   u32 w[4] = {a, b, c, d};
-  std::memcpy(vu1_qw(qaddr), w, 16);
+  std::memcpy(qwAt(mem, qaddr), w, 16);
 }
 
 u32 floatBits(f32 f) {
@@ -79,31 +70,42 @@ s32 ftoi(f32 f) {
   if (f <= -2147483648.0f) return s32(0x80000000u);
   return s32(f);
 }
-u32 clampByte(s32 v) { return u32(std::clamp(v, 0, 255)); }
+// ftoi clamped to [0, hi]: the value pinned first (NaN going to 0) and then truncated gives the
+// same integer, since hi is a whole number a float holds exactly.
+u32 clampedInt(f32 f, f32 hi) {
+  f = f > 0.0f ? f : 0.0f;
+  f = f < hi ? f : hi;
+  return u32(f);
+}
 
-// One vertex as ST, RGBAQ and XYZF2 quadwords.
-u32 emitVertex(u32 out, const InVertex& v, const f32 offset[4], const f32 scale[4], bool fog) {
-  writeQW(out, floatBits(v.u * v.q), floatBits(v.v * v.q), floatBits(v.q), 0);
-  writeQW(out + 1, clampByte(ftoi(v.r * scale[0])), clampByte(ftoi(v.g * scale[1])), clampByte(ftoi(v.b * scale[2])),
-          clampByte(ftoi(v.a * scale[3])));
-  u32 x = u32(ftoi((v.x + offset[0]) * 16.0f)) & 0xFFFF;
-  u32 y = u32(ftoi((v.y + offset[1]) * 16.0f)) & 0xFFFF;
-  s32 z = ftoi(v.z);
-  u32 zf = u32(std::clamp(z, 0, 0xFFFFFF)) << 4;
+// One vertex (position, texture coordinates, colour at `in`) as ST, RGBAQ and XYZF2 quadwords at
+// `out`.
+u32 emitVertex(u8* mem, u32 in, u32 out, const f32 offset[4], const f32 scale[4], bool fog) {
+  f32 pos[4], tex[4], col[4];
+  std::memcpy(pos, qwAt(mem, in), 16);
+  std::memcpy(tex, qwAt(mem, in + 1), 16);
+  std::memcpy(col, qwAt(mem, in + 2), 16);
+  writeQW(mem, out, floatBits(tex[0] * tex[2]), floatBits(tex[1] * tex[2]), floatBits(tex[2]), 0);
+  writeQW(mem, out + 1, clampedInt(col[0] * scale[0], 255.0f), clampedInt(col[1] * scale[1], 255.0f),
+          clampedInt(col[2] * scale[2], 255.0f), clampedInt(col[3] * scale[3], 255.0f));
+  u32 x = u32(ftoi((pos[0] + offset[0]) * 16.0f)) & 0xFFFF;
+  u32 y = u32(ftoi((pos[1] + offset[1]) * 16.0f)) & 0xFFFF;
+  u32 zf = clampedInt(pos[2], 16777215.0f) << 4;
   // A 2D packet loads no fog constants: the fog programs take the vertex's camera-space z word as
   // the fog coefficient itself (255 no fog, 0 full fog).
-  u32 f = fog ? clampByte(ftoi(v.camZ)) << 4 : 0;
-  writeQW(out + 2, x, y, zf, f);
+  u32 f = fog ? clampedInt(pos[3], 255.0f) << 4 : 0;
+  writeQW(mem, out + 2, x, y, zf, f);
   return out + 3;
 }
 
 u32 runIm2D(Vu1Run& run, u32 verticesPerPrim, bool fog) {
   const u32 n = run.itop;
+  u8* const mem = vu1_data_mem();
   f32 offset[4], scale[4];
-  std::memcpy(offset, vu1_qw(0x3F9), 16);
+  std::memcpy(offset, qwAt(mem, 0x3F9), 16);
   u64 tag[2];
-  std::memcpy(tag, vu1_qw(0x3FA), 16);
-  std::memcpy(scale, vu1_qw(0x3FB), 16);
+  std::memcpy(tag, qwAt(mem, 0x3FA), 16);
+  std::memcpy(scale, qwAt(mem, 0x3FB), 16);
   const u32 in = run.top;
   const u32 out = in + n * verticesPerPrim * 4;
   u32 o = out;
@@ -111,18 +113,18 @@ u32 runIm2D(Vu1Run& run, u32 verticesPerPrim, bool fog) {
   const u64 regs = tag[1];
   auto putTag = [&](u32 nloop, bool eop) {
     u64 t = u64(nloop) | u64(eop ? 1 : 0) << 15 | u64(1) << 46 | prim << 47 | u64(3) << 60;
-    writeQW(o++, u32(t), u32(t >> 32), u32(regs), u32(regs >> 32));
+    writeQW(mem, o++, u32(t), u32(t >> 32), u32(regs), u32(regs >> 32));
   };
   if (n == 0) return 0;
   if (verticesPerPrim == 2) {
     // Lines: one primitive type for all, so one tag.
     putTag(2 * n, true);
-    for (u32 i = 0; i < 2 * n; ++i) o = emitVertex(o, readVertex(in + 4 * i), offset, scale, fog);
+    for (u32 i = 0; i < 2 * n; ++i) o = emitVertex(mem, in + 4 * i, o, offset, scale, fog);
   } else {
     // Triangles with the fan primitive: a tag per triangle starts each one afresh.
     for (u32 i = 0; i < n; ++i) {
       putTag(3, i + 1 == n);
-      for (u32 j = 0; j < 3; ++j) o = emitVertex(o, readVertex(in + 4 * (3 * i + j)), offset, scale, fog);
+      for (u32 j = 0; j < 3; ++j) o = emitVertex(mem, in + 4 * (3 * i + j), o, offset, scale, fog);
     }
   }
   vu1_xgkick(out);

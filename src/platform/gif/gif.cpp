@@ -214,11 +214,28 @@ void gif_xgkick(const u8* vu_mem, u32 qaddr) {
   // A packet can be no longer than VU1 memory holds; a stream that never shows EOP is cut there.
   constexpr u32 kLimit = 1024;
   PathState& p = g_path[GIF_PATH1];
-  for (u32 n = 0; n < kLimit * 64; ++n) {
+  u32 n = 0;
+  while (n < kLimit * 64) {
     u32 qw[4];
-    std::memcpy(qw, vu_mem + ((qaddr + n) & 0x3FF) * 16, 16);
-    bool more = gif_feed(GIF_PATH1, qw);
-    if (!more && !p.in_tag) return;
+    std::memcpy(qw, vu_mem + ((qaddr + n++) & 0x3FF) * 16, 16);
+    if (p.in_tag && p.flg == FLG_PACKED) {
+      // A PACKED tag's data (what the programs nearly always send) register by register, without
+      // going through gif_feed for each quadword.
+      for (;;) {
+        ++g_qw_out;
+        packed_write(p, reg_desc(p), qw);
+        if (++p.reg_index == p.nreg) {
+          p.reg_index = 0;
+          if (--p.nloop == 0) break;
+        }
+        if (n >= kLimit * 64) break;
+        std::memcpy(qw, vu_mem + ((qaddr + n++) & 0x3FF) * 16, 16);
+      }
+      if (p.nloop == 0) end_of_tag(GIF_PATH1, p);
+    } else {
+      gif_feed(GIF_PATH1, qw);
+    }
+    if (!p.in_packet && !p.in_tag) return;
   }
   std::fprintf(stderr, "vost: gif: PATH1 packet at VU1 address 0x%X has no end; cut\n", qaddr);
   p = PathState{};

@@ -217,7 +217,8 @@ void start_transfer(u32 dir) {
 void vertex_kick(u64 v, bool with_f, bool draw) {
   u64 attr = (g.prmodecont & 1) ? g.prim : g.prmode;
   const Context& c = g.ctx[bits(attr, 9, 1)];
-  Vertex vx;
+  // Built in its place in the queue (which always has room: every kick leaves at most two).
+  Vertex& vx = g.vq[g.vcount++];
   vx.x = s32(bits(v, 0, 16)) - s32(bits(c.xyoffset, 0, 16));
   vx.y = s32(bits(v, 16, 16)) - s32(bits(c.xyoffset, 32, 16));
   if (with_f) {
@@ -239,7 +240,6 @@ void vertex_kick(u64 v, bool with_f, bool draw) {
   vx.v = bits(g.uv, 16, 14);
 
   u32 type = bits(g.prim, 0, 3);
-  g.vq[g.vcount++] = vx;
   Vertex* q = g.vq;
   switch (type) {
     case 0:

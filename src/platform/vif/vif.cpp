@@ -6,6 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/gif/gif.h"
 #include "platform/kernel/kernel.h"
 #include "platform/vu1/vu1.h"
@@ -96,6 +100,26 @@ bool unpack_v4_32(u32 addr, u32 writes, bool masked, const u32* d, size_t nwords
   MaskRow rows[4];
   for (u32 r = 0; r < 4; ++r) rows[r] = mask_row(r);
   u32 pos = 0, base = addr;
+#if defined(__SSE2__)
+  __m128i take[4], keep[4], put[4];
+  for (u32 r = 0; r < 4; ++r) {
+    take[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[r].take));
+    keep[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[r].keep));
+    put[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[r].put));
+  }
+  for (u32 i = 0; i < writes; ++i) {
+    const u32 r = pos < 3 ? pos : 3;
+    __m128i* q = reinterpret_cast<__m128i*>(mem + ((base + pos) & 0x3FF) * 16);
+    const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + size_t(i) * 4));
+    const __m128i out = _mm_or_si128(_mm_or_si128(_mm_and_si128(in, take[r]), _mm_and_si128(_mm_loadu_si128(q), keep[r])),
+                                     put[r]);
+    _mm_storeu_si128(q, out);
+    if (++pos == wl) {
+      pos = 0;
+      base += cl;
+    }
+  }
+#else
   for (u32 i = 0; i < writes; ++i) {
     const MaskRow& m = rows[pos < 3 ? pos : 3];
     u8* q = mem + ((base + pos) & 0x3FF) * 16;
@@ -109,6 +133,7 @@ bool unpack_v4_32(u32 addr, u32 writes, bool masked, const u32* d, size_t nwords
       base += cl;
     }
   }
+#endif
   return true;
 }
 
