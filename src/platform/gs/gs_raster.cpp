@@ -2057,9 +2057,30 @@ void draw_triangle(const Vertex& a, const Vertex& b, const Vertex& c) {
   s32 bx0 = s32(std::min({x0, x1, x2}) >> 4), bx1 = s32((std::max({x0, x1, x2}) >> 4) + 2);
   mark_written(s, bx0, ry0, bx1, ry1);
 
-  // Plane equations of the attributes, per pixel (coordinates in pixels).
-  double va[3][kAttrs];
-  for (int i = 0; i < 3; ++i) attr_of(s, *v[i], va[i]);
+  // Plane equations of the attributes, per pixel (coordinates in pixels): only those the span loop
+  // reads (the others stay 0, as attr_at leaves their values).
+  const u32 need = attr_need(s);
+  const u32 planes = plane_mask(need);
+  double va[3][kAttrs] = {};
+  if (planes == (1u << kAttrs) - 1) {
+    for (int i = 0; i < 3; ++i) attr_of(s, *v[i], va[i]);
+  } else {
+    for (int i = 0; i < 3; ++i) {
+      if (planes & 0xF) {
+        va[i][0] = v[i]->r; va[i][1] = v[i]->g; va[i][2] = v[i]->b; va[i][3] = v[i]->a;
+      }
+      if (planes & (1u << 5)) va[i][5] = v[i]->z;
+      if (planes & (7u << 6)) {
+        if (s.fst) {
+          va[i][6] = double(v[i]->u) / 16.0;
+          va[i][7] = double(v[i]->v) / 16.0;
+          va[i][8] = 1.0;
+        } else {
+          va[i][6] = v[i]->s; va[i][7] = v[i]->t; va[i][8] = v[i]->q;
+        }
+      }
+    }
+  }
   if (!s.gouraud)  // flat: the colour of the last vertex
     for (int i = 0; i < 3; ++i) {
       va[i][0] = c.r; va[i][1] = c.g; va[i][2] = c.b; va[i][3] = c.a;
@@ -2068,9 +2089,6 @@ void draw_triangle(const Vertex& a, const Vertex& b, const Vertex& c) {
   double e1x = double(x1 - x0) / 16, e1y = double(y1 - y0) / 16;
   double e2x = double(x2 - x0) / 16, e2y = double(y2 - y0) / 16;
   double det = e1x * e2y - e2x * e1y;
-  // Only the planes the span loop reads (the others stay 0, as attr_at leaves their values).
-  const u32 need = attr_need(s);
-  const u32 planes = plane_mask(need);
   double ddx[kAttrs] = {}, ddy[kAttrs] = {};
   for (int k = 0; k < kAttrs; ++k) {
     if (!(planes >> k & 1)) continue;
