@@ -1389,6 +1389,13 @@ GS_AVX2_INLINE __m256i fixed8(__m256 x) {
   return _mm256_add_epi32(t, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(t), f, _CMP_GT_OQ)));
 }
 
+// Texels at eight indices. Plain loads: they beat the gather instructions here.
+GS_AVX2_INLINE __m256i fetch8(const s32* tex, __m256i idx) {
+  alignas(32) s32 ix[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(ix), idx);
+  return _mm256_setr_epi32(tex[ix[0]], tex[ix[1]], tex[ix[2]], tex[ix[3]], tex[ix[4]], tex[ix[5]], tex[ix[6]], tex[ix[7]]);
+}
+
 // (p (256 - w) + q w) >> 8 in 16-bit lanes; no lane passes 255 x 256.
 GS_AVX2_INLINE __m256i lerp16(__m256i p, __m256i q, __m256i w) {
   return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(p, _mm256_sub_epi16(_mm256_set1_epi16(256), w)),
@@ -1543,7 +1550,7 @@ GS_AVX2 void wide_span(const Setup& s, s32 y, s32 x0, s32 x1, Attr a, const Attr
       if constexpr (!LIN) {
         const __m256i iu = wrap8(_mm256_srai_epi32(su, 16), uclamp, umsk, ufix, ulo, uhi);
         const __m256i iv = wrap8(_mm256_srai_epi32(sv, 16), vclamp, vmsk, vfix, vlo, vhi);
-        const __m256i t = _mm256_i32gather_epi32(tex, _mm256_add_epi32(_mm256_sll_epi32(iv, wshift), iu), 4);
+        const __m256i t = fetch8(tex, _mm256_add_epi32(_mm256_sll_epi32(iv, wshift), iu));
         tx0 = _mm256_unpacklo_epi8(t, zero);
         tx1 = _mm256_unpackhi_epi8(t, zero);
       } else {
@@ -1560,12 +1567,16 @@ GS_AVX2 void wide_span(const Setup& s, s32 y, s32 x0, s32 x1, Attr a, const Attr
         const __m256i ia = _mm256_add_epi32(ra, xa), ic = _mm256_add_epi32(rb, xa);
         if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(xb, _mm256_add_epi32(xa, one))) == -1) {
           // No pixel wraps between its two columns: each pair is one 64-bit word of the row.
-          const long long* t64 = reinterpret_cast<const long long*>(tex);
           auto pairs = [&](__m256i idx, __m256i* p0, __m256i* q0, __m256i* p1, __m256i* q1) GS_AVX2 {
-            const __m256i g0 = _mm256_i32gather_epi64(t64, _mm256_castsi256_si128(idx), 4);       // 0 1 | 2 3
-            const __m256i g1 = _mm256_i32gather_epi64(t64, _mm256_extracti128_si256(idx, 1), 4);  // 4 5 | 6 7
-            const __m256i x = _mm256_shuffle_epi32(_mm256_permute2x128_si256(g0, g1, 0x20), 0xD8);
-            const __m256i y = _mm256_shuffle_epi32(_mm256_permute2x128_si256(g0, g1, 0x31), 0xD8);
+            alignas(32) s32 ix[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(ix), idx);
+            auto ld = [&](int i) {
+              s64 v;
+              std::memcpy(&v, tex + ix[i], 8);
+              return v;
+            };
+            const __m256i x = _mm256_shuffle_epi32(_mm256_setr_epi64x(ld(0), ld(1), ld(4), ld(5)), 0xD8);  // 0 1 | 4 5
+            const __m256i y = _mm256_shuffle_epi32(_mm256_setr_epi64x(ld(2), ld(3), ld(6), ld(7)), 0xD8);  // 2 3 | 6 7
             *p0 = _mm256_unpacklo_epi8(x, zero);
             *q0 = _mm256_unpackhi_epi8(x, zero);
             *p1 = _mm256_unpacklo_epi8(y, zero);
@@ -1574,10 +1585,8 @@ GS_AVX2 void wide_span(const Setup& s, s32 y, s32 x0, s32 x1, Attr a, const Attr
           pairs(ia, &a0, &b0, &a1, &b1);
           pairs(ic, &c0, &d0, &c1, &d1);
         } else {
-          const __m256i ta = _mm256_i32gather_epi32(tex, ia, 4);
-          const __m256i tb = _mm256_i32gather_epi32(tex, _mm256_add_epi32(ra, xb), 4);
-          const __m256i tc = _mm256_i32gather_epi32(tex, ic, 4);
-          const __m256i td = _mm256_i32gather_epi32(tex, _mm256_add_epi32(rb, xb), 4);
+          const __m256i ta = fetch8(tex, ia), tb = fetch8(tex, _mm256_add_epi32(ra, xb));
+          const __m256i tc = fetch8(tex, ic), td = fetch8(tex, _mm256_add_epi32(rb, xb));
           a0 = _mm256_unpacklo_epi8(ta, zero); a1 = _mm256_unpackhi_epi8(ta, zero);
           b0 = _mm256_unpacklo_epi8(tb, zero); b1 = _mm256_unpackhi_epi8(tb, zero);
           c0 = _mm256_unpacklo_epi8(tc, zero); c1 = _mm256_unpackhi_epi8(tc, zero);
