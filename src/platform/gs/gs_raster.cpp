@@ -1443,7 +1443,7 @@ GS_AVX2 void wide_span(const Setup& s, s32 y, s32 x0, s32 x1, Attr a, const Attr
   const bool odd = y & 1;
   const RowAddr fr = row_addr(s.fpsm, s.fbp, s.fbw, u32(y));
   RowAddr zr{};
-  const bool z16 = gs_psm_bits(s.zpsm) == 16;
+  const bool z16 = s.zmax == 0xFFFFu;  // the 16-bit formats
   if (ZREAD || ZWRITE) {
     zr = row_addr(s.zpsm, s.zbp, s.zbw, u32(y));
     // Frame and depth columns are read and written whole, a group at a time: where the two rows
