@@ -7,6 +7,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/memory.h"
 #include "engine/core/rwplugin.h"
 #include "engine/ps2/badma.h"
@@ -86,8 +90,16 @@ u32 emitVertex(u8* mem, u32 in, u32 out, const f32 offset[4], const f32 scale[4]
   std::memcpy(tex, qwAt(mem, in + 1), 16);
   std::memcpy(col, qwAt(mem, in + 2), 16);
   writeQW(mem, out, floatBits(tex[0] * tex[2]), floatBits(tex[1] * tex[2]), floatBits(tex[2]), 0);
+#if defined(__SSE2__)
+  // The same four conversions as clampedInt, a lane each (MAXPS gives its second operand, 0, for a
+  // not-a-number).
+  const __m128 c = _mm_mul_ps(_mm_loadu_ps(col), _mm_loadu_ps(scale));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(qwAt(mem, out + 1)),
+                   _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(c, _mm_setzero_ps()), _mm_set1_ps(255.0f))));
+#else
   writeQW(mem, out + 1, clampedInt(col[0] * scale[0], 255.0f), clampedInt(col[1] * scale[1], 255.0f),
           clampedInt(col[2] * scale[2], 255.0f), clampedInt(col[3] * scale[3], 255.0f));
+#endif
   u32 x = u32(ftoi((pos[0] + offset[0]) * 16.0f)) & 0xFFFF;
   u32 y = u32(ftoi((pos[1] + offset[1]) * 16.0f)) & 0xFFFF;
   u32 zf = clampedInt(pos[2], 16777215.0f) << 4;

@@ -220,17 +220,24 @@ void gif_xgkick(const u8* vu_mem, u32 qaddr) {
     std::memcpy(qw, vu_mem + ((qaddr + n++) & 0x3FF) * 16, 16);
     if (p.in_tag && p.flg == FLG_PACKED) {
       // A PACKED tag's data (what the programs nearly always send) register by register, without
-      // going through gif_feed for each quadword.
+      // going through gif_feed for each quadword; the loop counters live in registers meanwhile.
+      u32 index = p.reg_index, loops = p.nloop;
+      const u32 nreg = p.nreg;
+      u64 descs = p.regs >> (4 * index);
       for (;;) {
         ++g_qw_out;
-        packed_write(p, reg_desc(p), qw);
-        if (++p.reg_index == p.nreg) {
-          p.reg_index = 0;
-          if (--p.nloop == 0) break;
+        packed_write(p, u32(descs) & 0xF, qw);
+        descs >>= 4;
+        if (++index == nreg) {
+          index = 0;
+          descs = p.regs;
+          if (--loops == 0) break;
         }
         if (n >= kLimit * 64) break;
         std::memcpy(qw, vu_mem + ((qaddr + n++) & 0x3FF) * 16, 16);
       }
+      p.reg_index = index;
+      p.nloop = loops;
       if (p.nloop == 0) end_of_tag(GIF_PATH1, p);
     } else {
       gif_feed(GIF_PATH1, qw);

@@ -2070,7 +2070,7 @@ void draw_triangle(const Vertex& a, const Vertex& b, const Vertex& c) {
   // reads (the others stay 0, as attr_at leaves their values).
   const u32 need = attr_need(s);
   const u32 planes = plane_mask(need);
-  double va[3][kAttrs] = {};
+  double va[3][kAttrs];  // the entries of the planes not taken are never read
   if (planes == (1u << kAttrs) - 1) {
     for (int i = 0; i < 3; ++i) attr_of(s, *v[i], va[i]);
   } else {
