@@ -2102,8 +2102,15 @@ void draw_triangle(const Vertex& a, const Vertex& b, const Vertex& c) {
   for (int k = 0; k < kAttrs; ++k) {
     if (!(planes >> k & 1)) continue;
     double d1 = va[1][k] - va[0][k], d2 = va[2][k] - va[0][k];
+#if defined(__SSE2__)
+    // Both divisions in one instruction: each lane rounds exactly as a single division does.
+    const __m128d q = _mm_div_pd(_mm_set_pd(d2 * e1x - d1 * e2x, d1 * e2y - d2 * e1y), _mm_set1_pd(det));
+    ddx[k] = _mm_cvtsd_f64(q);
+    ddy[k] = _mm_cvtsd_f64(_mm_unpackhi_pd(q, q));
+#else
     ddx[k] = (d1 * e2y - d2 * e1y) / det;
     ddy[k] = (d2 * e1x - d1 * e2x) / det;
+#endif
   }
   Attr step = make_step_for(ddx, need);
   if (!s.gouraud) step.r = step.g = step.b = step.a = 0;
