@@ -1483,6 +1483,13 @@ GS_AVX2 void wide_span(const Setup& s, s32 y, s32 x0, s32 x1, Attr a, const Attr
   const __m256i zmax = _mm256_set1_epi32(s32(s.zmax)), zmaxf = _mm256_set1_epi64x(s64(s.zmax) << 16);
   const __m256i sign = _mm256_set1_epi32(s32(0x80000000u));
   const bool zgreater = s.ztst == 2;
+  // Depth steps linearly from one end of the span to the other when no step can wrap: with both
+  // ends inside the format's range, no live pixel needs the clamp.
+  bool zclamp = true;
+  if (ZREAD || ZWRITE) {
+    const s64 zlast = wmad(a.z, d.z, x1 - x0 - 1), top = s64(s.zmax) << 16, big = s64(1) << 48;
+    zclamp = !(a.z >= 0 && a.z <= top && zlast >= 0 && zlast <= top && d.z > -big && d.z < big);
+  }
   // Texture.
   const Level& L = s.lv[0];
   const s32* const tex = reinterpret_cast<const s32*>(L.tex);
@@ -1511,10 +1518,13 @@ GS_AVX2 void wide_span(const Setup& s, s32 y, s32 x0, s32 x1, Attr a, const Attr
     u32* zcol = nullptr;
     __m128i zsh = _mm_setzero_si128();
     if constexpr (ZREAD || ZWRITE) {
-      __m256i p = _mm256_andnot_si256(_mm256_cmpgt_epi64(zero, za), za);
-      __m256i q = _mm256_andnot_si256(_mm256_cmpgt_epi64(zero, zb), zb);
-      p = _mm256_blendv_epi8(p, zmaxf, _mm256_cmpgt_epi64(p, zmaxf));
-      q = _mm256_blendv_epi8(q, zmaxf, _mm256_cmpgt_epi64(q, zmaxf));
+      __m256i p = za, q = zb;
+      if (zclamp) {
+        p = _mm256_andnot_si256(_mm256_cmpgt_epi64(zero, p), p);
+        q = _mm256_andnot_si256(_mm256_cmpgt_epi64(zero, q), q);
+        p = _mm256_blendv_epi8(p, zmaxf, _mm256_cmpgt_epi64(p, zmaxf));
+        q = _mm256_blendv_epi8(q, zmaxf, _mm256_cmpgt_epi64(q, zmaxf));
+      }
       z = low_words(_mm256_srli_epi64(p, 16), _mm256_srli_epi64(q, 16));
       za = _mm256_add_epi64(za, dz8);
       zb = _mm256_add_epi64(zb, dz8);
