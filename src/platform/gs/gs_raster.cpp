@@ -1334,7 +1334,7 @@ constexpr auto kFastSpans = fast_span_table(std::make_integer_sequence<u32, 16 *
 
 // ---------------------------------------------------------------------------------------------------
 // Eight-pixel span loops (AVX2, chosen at run time where the processor has it) for the same state
-// as the lean loops, with a 32- or 24-bit depth buffer (or none) apart from the frame. They work on
+// as the lean loops; a row whose frame and depth pages share memory goes to the lean loop. They work on
 // whole 8 x 2 columns of the 32-bit layouts: a column's 16 words hold pixels 2k and 2k + 1 of its
 // even row at words 4k and 4k + 1 and those of its odd row at 4k + 2 and 4k + 3, so the eight
 // pixels of a row that an aligned group covers come from two 32-byte loads and go back with two
