@@ -27,10 +27,12 @@ u64 st(f32 s, f32 t) {
   return u64(a) | u64(b) << 32;
 }
 
-enum Flags : u32 { TEX = 1, GOURAUD = 2, ZTEST = 4, BLEND = 8, BILINEAR = 16, SPRITE = 32, PERSP = 64 };
+// NARROW keeps the rasteriser to its four-pixel (SSE2) loops, for comparison with the widest.
+enum Flags : u32 { TEX = 1, GOURAUD = 2, ZTEST = 4, BLEND = 8, BILINEAR = 16, SPRITE = 32, PERSP = 64, NARROW = 128 };
 
 void setup(u32 flags) {
   gs_reset();
+  gs_set_span_lanes((flags & NARROW) ? 4 : 8);
   gs_write_reg(GS_FRAME_1, u64(0) | u64(W / 64) << 16 | u64(GS_PSMCT32) << 24);
   gs_write_reg(GS_ZBUF_1, u64(112) | u64(GS_PSMZ24 & 15) << 24);
   gs_write_reg(GS_XYOFFSET_1, u64(2048 * 16) | u64(2048 * 16) << 32);
@@ -105,3 +107,5 @@ BENCHMARK_CAPTURE(run, gouraud_tri_ztest_blend, GOURAUD | ZTEST | BLEND);
 BENCHMARK_CAPTURE(run, sprite_flat, SPRITE);
 BENCHMARK_CAPTURE(run, sprite_textured_point, SPRITE | TEX);
 BENCHMARK_CAPTURE(run, sprite_textured_bilinear_blend, SPRITE | TEX | BILINEAR | BLEND);
+BENCHMARK_CAPTURE(run, textured_tri_bilinear_persp_ztest_sse2, TEX | GOURAUD | BILINEAR | PERSP | ZTEST | NARROW);
+BENCHMARK_CAPTURE(run, gouraud_tri_ztest_blend_sse2, GOURAUD | ZTEST | BLEND | NARROW);
