@@ -9,6 +9,7 @@
 // way every run, so a frame is reproducible bit for bit.
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -1929,6 +1930,13 @@ constexpr int kAttrs = 9;
 // anything.
 double sat(double v, double lim) { return v > -lim ? (v < lim ? v : lim) : (v == v ? -lim : 0.0); }
 
+// std::floor of a value sat has pinned to at most 9.0e18 in size, as an integer, without the library
+// call: truncation is exact there, and a value past 2^52 is whole already.
+inline s64 floor_int(double v) {
+  const s64 t = s64(v);
+  return double(t) > v ? t - 1 : t;
+}
+
 // Texel units to 32.32 fixed point (rounded down for a value, to nearest for a step), pinned to a
 // range that cannot overflow.
 s64 fixed32(double v, bool value) {
@@ -1938,12 +1946,12 @@ s64 fixed32(double v, bool value) {
 
 Attr make_attr(const double* v) {
   Attr a;
-  a.r = s32(std::floor(sat(v[0] * 65536.0, 2.0e9)));
-  a.g = s32(std::floor(sat(v[1] * 65536.0, 2.0e9)));
-  a.b = s32(std::floor(sat(v[2] * 65536.0, 2.0e9)));
-  a.a = s32(std::floor(sat(v[3] * 65536.0, 2.0e9)));
-  a.f = s32(std::floor(sat(v[4] * 65536.0, 2.0e9)));
-  a.z = s64(std::floor(sat(v[5] * 65536.0, 9.0e18)));
+  a.r = s32(floor_int(sat(v[0] * 65536.0, 2.0e9)));
+  a.g = s32(floor_int(sat(v[1] * 65536.0, 2.0e9)));
+  a.b = s32(floor_int(sat(v[2] * 65536.0, 2.0e9)));
+  a.a = s32(floor_int(sat(v[3] * 65536.0, 2.0e9)));
+  a.f = s32(floor_int(sat(v[4] * 65536.0, 2.0e9)));
+  a.z = floor_int(sat(v[5] * 65536.0, 9.0e18));
   a.s = f32(sat(v[6], 1e30));
   a.t = f32(sat(v[7], 1e30));
   a.q = f32(sat(v[8], 1e30));
@@ -1964,6 +1972,25 @@ u32 attr_need(const Setup& s) {
   if (s.tme) n |= s.fst ? NEED_UV : NEED_STQ;
   return n;
 }
+
+// The span loop takes the attributes by value: a copy of a record just written field by field reads
+// 16 bytes over several stores still on their way to memory, which the processor cannot forward
+// and waits for, once a row. Rewritten in whole 16-byte pieces from the fields, it forwards.
+#if defined(__SSE2__)
+static_assert(sizeof(Attr) == 64 && offsetof(Attr, z) == 24 && offsetof(Attr, s) == 32 && offsetof(Attr, us) == 48,
+              "whole() writes the attribute record's layout");
+inline Attr whole(const Attr& in) {
+  alignas(16) Attr out;
+  u8* o = reinterpret_cast<u8*>(&out);
+  _mm_store_si128(reinterpret_cast<__m128i*>(o), _mm_setr_epi32(in.r, in.g, in.b, in.a));
+  _mm_store_si128(reinterpret_cast<__m128i*>(o + 16), _mm_set_epi64x(in.z, s64(u32(in.f))));
+  _mm_store_si128(reinterpret_cast<__m128i*>(o + 32), _mm_castps_si128(_mm_setr_ps(in.s, in.t, in.q, 0.0f)));
+  _mm_store_si128(reinterpret_cast<__m128i*>(o + 48), _mm_set_epi64x(in.vs, in.us));
+  return out;
+}
+#else
+inline const Attr& whole(const Attr& in) { return in; }
+#endif
 
 // The attributes (indices into a plane) a need takes.
 u32 plane_mask(u32 need) {
@@ -1986,12 +2013,12 @@ Attr attr_at(const double* v0, const double* dx, const double* dy, double px, do
   auto at_k = [&](int k) { return v0[k] + dx[k] * px + dy[k] * py; };
   Attr a{};
   if (need & NEED_COLOUR) {
-    a.r = s32(std::floor(sat(at_k(0) * 65536.0, 2.0e9)));
-    a.g = s32(std::floor(sat(at_k(1) * 65536.0, 2.0e9)));
-    a.b = s32(std::floor(sat(at_k(2) * 65536.0, 2.0e9)));
-    a.a = s32(std::floor(sat(at_k(3) * 65536.0, 2.0e9)));
+    a.r = s32(floor_int(sat(at_k(0) * 65536.0, 2.0e9)));
+    a.g = s32(floor_int(sat(at_k(1) * 65536.0, 2.0e9)));
+    a.b = s32(floor_int(sat(at_k(2) * 65536.0, 2.0e9)));
+    a.a = s32(floor_int(sat(at_k(3) * 65536.0, 2.0e9)));
   }
-  if (need & NEED_Z) a.z = s64(std::floor(sat(at_k(5) * 65536.0, 9.0e18)));
+  if (need & NEED_Z) a.z = floor_int(sat(at_k(5) * 65536.0, 9.0e18));
   if (need & NEED_STQ) {
     a.s = f32(sat(at_k(6), 1e30));
     a.t = f32(sat(at_k(7), 1e30));
@@ -2176,7 +2203,7 @@ void draw_triangle(const Vertex& a, const Vertex& b, const Vertex& c) {
     if (!s.gouraud) {
       st.r = s32(c.r) << 16; st.g = s32(c.g) << 16; st.b = s32(c.b) << 16; st.a = s32(c.a) << 16;
     }
-    draw_span(s, y, xs, xe, st, step);
+    draw_span(s, y, xs, xe, whole(st), step);
   }
 }
 
