@@ -2013,10 +2013,29 @@ Attr attr_at(const double* v0, const double* dx, const double* dy, double px, do
   auto at_k = [&](int k) { return v0[k] + dx[k] * px + dy[k] * py; };
   Attr a{};
   if (need & NEED_COLOUR) {
+#if defined(__SSE2__)
+    // Two colour components a step, each lane computed and rounded exactly as the scalar lines below.
+    const __m128d px2 = _mm_set1_pd(px), py2 = _mm_set1_pd(py);
+    auto two = [&](int k) {
+      __m128d v = _mm_add_pd(_mm_add_pd(_mm_loadu_pd(v0 + k), _mm_mul_pd(_mm_loadu_pd(dx + k), px2)),
+                             _mm_mul_pd(_mm_loadu_pd(dy + k), py2));
+      v = _mm_mul_pd(v, _mm_set1_pd(65536.0));
+      // sat: pinned to +-2e9, not-a-number to 0.
+      const __m128d ordered = _mm_cmpord_pd(v, v);
+      v = _mm_and_pd(_mm_min_pd(_mm_max_pd(v, _mm_set1_pd(-2.0e9)), _mm_set1_pd(2.0e9)), ordered);
+      // floor: truncated, one less where truncation went up.
+      const __m128i t = _mm_cvttpd_epi32(v);
+      const __m128i up = _mm_castpd_si128(_mm_cmpgt_pd(_mm_cvtepi32_pd(t), v));
+      return _mm_add_epi32(t, _mm_shuffle_epi32(up, _MM_SHUFFLE(3, 1, 2, 0)));
+    };
+    const __m128i rgba = _mm_unpacklo_epi64(two(0), two(2));
+    std::memcpy(&a.r, &rgba, 16);
+#else
     a.r = s32(floor_int(sat(at_k(0) * 65536.0, 2.0e9)));
     a.g = s32(floor_int(sat(at_k(1) * 65536.0, 2.0e9)));
     a.b = s32(floor_int(sat(at_k(2) * 65536.0, 2.0e9)));
     a.a = s32(floor_int(sat(at_k(3) * 65536.0, 2.0e9)));
+#endif
   }
   if (need & NEED_Z) a.z = floor_int(sat(at_k(5) * 65536.0, 9.0e18));
   if (need & NEED_STQ) {
