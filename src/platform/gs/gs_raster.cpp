@@ -107,7 +107,7 @@ void flush_mark(LaterMark& m) {
   mark_rect(u32(m.buffer & 0xFF), u32(m.buffer >> 8) & 0xFFFFFF, u32(m.buffer >> 32), m.x0, m.y0, m.x1, m.y1);
 }
 
-void mark_later(LaterMark& m, u32 psm, u32 bp, u32 bw, s32 x0, s32 y0, s32 x1, s32 y1) {
+inline void mark_later(LaterMark& m, u32 psm, u32 bp, u32 bw, s32 x0, s32 y0, s32 x1, s32 y1) {
   const u64 buffer = u64(psm) | u64(bp) << 8 | u64(bw) << 32;
   if (m.on && m.buffer == buffer) {
     m.x0 = std::min(m.x0, x0);
@@ -1726,7 +1726,7 @@ void draw_span(const Setup& s, s32 y, s32 x0, s32 x1, const Attr& a, const Attr&
 }
 
 // Marks the frame and depth pages a primitive may write.
-void mark_written(const Setup& s, s32 x0, s32 y0, s32 x1, s32 y1) {
+inline void mark_written(const Setup& s, s32 x0, s32 y0, s32 x1, s32 y1) {
   x0 = std::max(x0, s.sx0);
   y0 = std::max(y0, s.sy0);
   x1 = std::min(x1, s.sx1 + 1);
