@@ -79,8 +79,9 @@ void random_state(Rng& r, Stream& s, bool common) {
                       (tpsm == GS_PSMT8 || tpsm == GS_PSMT4) ? 1 : 0));
   const u32 mmag = r.below(2), mmin = r.below(2);
   put(GS_TEX1_1, u64(1) | u64(mmag) << 5 | u64(mmin) << 6);
-  const u32 wm = common ? r.below(2) : r.below(4);
-  put(GS_CLAMP_1, u64(wm) | u64(wm) << 2 | u64(r.below(16)) << 4 | u64(8 + r.below(40)) << 14 |
+  // The two axes share a mode in the common state; in the mixed one they may differ.
+  const u32 wm = common ? r.below(2) : r.below(4), wmt = common ? wm : r.below(4);
+  put(GS_CLAMP_1, u64(wm) | u64(wmt) << 2 | u64(r.below(16)) << 4 | u64(8 + r.below(40)) << 14 |
                       u64(r.below(16)) << 24 | u64(8 + r.below(40)) << 34);
 }
 

@@ -1390,9 +1390,11 @@ GS_AVX2_INLINE __m256i fixed8(__m256 x) {
   return _mm256_add_epi32(t, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(t), f, _CMP_GT_OQ)));
 }
 
-// Texels at eight indices. Plain loads: they beat the gather instructions here.
+// Texels at eight indices. Plain loads: they beat the gather instructions here. The indices are
+// never negative (wrapped or clamped into the level), so they are read unsigned: a lane moved to a
+// 32-bit register is then already the 64-bit offset, with no sign extension.
 GS_AVX2_INLINE __m256i fetch8(const s32* tex, __m256i idx) {
-  alignas(32) s32 ix[8];
+  alignas(32) u32 ix[8];
   _mm256_store_si256(reinterpret_cast<__m256i*>(ix), idx);
   return _mm256_setr_epi32(tex[ix[0]], tex[ix[1]], tex[ix[2]], tex[ix[3]], tex[ix[4]], tex[ix[5]], tex[ix[6]], tex[ix[7]]);
 }
@@ -1427,7 +1429,12 @@ inline bool rows_apart(const RowAddr& f, u32 fsize, const RowAddr& z, u32 zsize,
   return fhi <= GS_LOCAL_MEMORY_SIZE && zhi <= GS_LOCAL_MEMORY_SIZE && (fhi <= zlo || zhi <= flo);
 }
 
-template <u32 K, u32 T>
+// Variants of the eight-pixel loops for state fixed per primitive: W_REPEAT when both texture axes
+// wrap by a mask (no clamp lanes to keep live), W_Z16 for the 16-bit depth formats (a depth word
+// holds two pixels, so its half is picked by a shift).
+enum : u32 { W_REPEAT = 1, W_Z16 = 2, W_COUNT = 4 };
+
+template <u32 K, u32 T, u32 M>
 GS_AVX2 void wide_span(const Setup& s, s32 y, s32 x0, s32 x1, Attr a, const Attr& d) {
   constexpr bool TME = T != T_NONE, ZREAD = K & F_ZREAD, ZWRITE = K & F_ZWRITE, ABE = K & F_ABE,
                  ATE = K & F_ATE;
@@ -1444,7 +1451,7 @@ GS_AVX2 void wide_span(const Setup& s, s32 y, s32 x0, s32 x1, Attr a, const Attr
   const bool odd = y & 1;
   const RowAddr fr = row_addr(s.fpsm, s.fbp, s.fbw, u32(y));
   RowAddr zr{};
-  const bool z16 = s.zmax == 0xFFFFu;  // the 16-bit formats
+  constexpr bool z16 = M & W_Z16;
   if (ZREAD || ZWRITE) {
     zr = row_addr(s.zpsm, s.zbp, s.zbw, u32(y));
     // Frame and depth columns are read and written whole, a group at a time: where the two rows
@@ -1495,7 +1502,7 @@ GS_AVX2 void wide_span(const Setup& s, s32 y, s32 x0, s32 x1, Attr a, const Attr
   const Level& L = s.lv[0];
   const s32* const tex = reinterpret_cast<const s32*>(L.tex);
   const __m128i wshift = _mm_cvtsi32_si128(__builtin_ctz(L.w));
-  const bool uclamp = L.wu.clamp, vclamp = L.wv.clamp;
+  const bool uclamp = (M & W_REPEAT) ? false : L.wu.clamp, vclamp = (M & W_REPEAT) ? false : L.wv.clamp;
   const __m256i umsk = _mm256_set1_epi32(L.wu.msk), ufix = _mm256_set1_epi32(L.wu.fix), ulo = _mm256_set1_epi32(L.wu.lo),
                 uhi = _mm256_set1_epi32(L.wu.hi);
   const __m256i vmsk = _mm256_set1_epi32(L.wv.msk), vfix = _mm256_set1_epi32(L.wv.fix), vlo = _mm256_set1_epi32(L.wv.lo),
@@ -1538,7 +1545,7 @@ GS_AVX2 void wide_span(const Setup& s, s32 y, s32 x0, s32 x1, Attr a, const Attr
       zhi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(zcol + 8));
       zrow = column_row(zlo, zhi, odd);
       if constexpr (ZREAD) {
-        const __m256i zs = _mm256_xor_si256(z, sign), zd = _mm256_xor_si256(_mm256_and_si256(_mm256_srl_epi32(zrow, zsh), zmax), sign);
+        const __m256i zs = _mm256_xor_si256(z, sign), zd = _mm256_xor_si256(_mm256_and_si256(z16 ? _mm256_srl_epi32(zrow, zsh) : zrow, zmax), sign);
         const __m256i fail = zgreater ? _mm256_cmpgt_epi32(zd, zs) : _mm256_xor_si256(_mm256_cmpgt_epi32(zs, zd), _mm256_set1_epi32(-1));
         live = _mm256_andnot_si256(fail, live);
       }
@@ -1579,7 +1586,7 @@ GS_AVX2 void wide_span(const Setup& s, s32 y, s32 x0, s32 x1, Attr a, const Attr
         if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(xb, _mm256_add_epi32(xa, one))) == -1) {
           // No pixel wraps between its two columns: each pair is one 64-bit word of the row.
           auto pairs = [&](__m256i idx, __m256i* p0, __m256i* q0, __m256i* p1, __m256i* q1) GS_AVX2 {
-            alignas(32) s32 ix[8];
+            alignas(32) u32 ix[8];  // never negative, as in fetch8
             _mm256_store_si256(reinterpret_cast<__m256i*>(ix), idx);
             auto ld = [&](int i) {
               s64 v;
@@ -1675,22 +1682,27 @@ GS_AVX2 void wide_span(const Setup& s, s32 y, s32 x0, s32 x1, Attr a, const Attr
     if (!_mm256_testz_si256(fmask, fmask)) column_store(fcol, flo, fhi, _mm256_blendv_epi8(frow, px, fmask), odd);
     if constexpr (ZWRITE) {
       if (!_mm256_testz_si256(zmask, zmask)) {
-        const __m256i zv = _mm256_or_si256(_mm256_andnot_si256(_mm256_sll_epi32(zmax, zsh), zrow), _mm256_sll_epi32(z, zsh));
+        const __m256i zv = z16 ? _mm256_or_si256(_mm256_andnot_si256(_mm256_sll_epi32(zmax, zsh), zrow), _mm256_sll_epi32(z, zsh))
+                               : _mm256_or_si256(_mm256_andnot_si256(zmax, zrow), z);
         column_store(zcol, zlo, zhi, _mm256_blendv_epi8(zrow, zv, zmask), odd);
       }
     }
   }
 }
 
+// Index N is (T x 16 + K) x W_COUNT + M; a variant bit the state does not use names the same loop.
 template <u32 N>
 constexpr SpanFn wide_span_at() {
-  return &wide_span<N % 16, N / 16>;
+  constexpr u32 K = (N / W_COUNT) % 16, T = N / W_COUNT / 16;
+  constexpr u32 used = (T != T_NONE ? u32(W_REPEAT) : 0u) | ((K & (F_ZREAD | F_ZWRITE)) ? u32(W_Z16) : 0u);
+  constexpr u32 M = (N % W_COUNT) & used;
+  return &wide_span<K, T, M>;
 }
 template <u32... Ns>
 constexpr std::array<SpanFn, sizeof...(Ns)> wide_span_table(std::integer_sequence<u32, Ns...>) {
   return {wide_span_at<Ns>()...};
 }
-constexpr auto kWideSpans = wide_span_table(std::make_integer_sequence<u32, 16 * T_COUNT>{});
+constexpr auto kWideSpans = wide_span_table(std::make_integer_sequence<u32, 16 * T_COUNT * W_COUNT>{});
 
 bool cpu_has_avx2() {
   static const bool has = __builtin_cpu_supports("avx2");
@@ -1713,7 +1725,11 @@ SpanFn fast_span_for(const Setup& s) {
   if (s.ate) k |= F_ATE;
   const u32 at = k + 16 * (s.key / 16);
 #if GS_WIDE_SPANS
-  if (g_span_lanes >= 8 && cpu_has_avx2()) return kWideSpans[at];
+  if (g_span_lanes >= 8 && cpu_has_avx2()) {
+    u32 m = s.zmax == 0xFFFFu ? u32(W_Z16) : 0u;
+    if (s.tme && !s.lv[0].wu.clamp && !s.lv[0].wv.clamp) m |= W_REPEAT;
+    return kWideSpans[at * W_COUNT + m];
+  }
 #endif
   return kFastSpans[at];
 }
