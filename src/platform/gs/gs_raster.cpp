@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -529,7 +530,7 @@ bool same_key(const SetupKey& a, const SetupKey& b) {
 
 // The set-up for a triangle, or null when it draws nothing whatever its shape (a frame format the
 // GS cannot draw into, depth test NEVER). Valid until the next call.
-const Setup* setup_for_triangle(const Vertex& a, const Vertex& b, const Vertex& c) {
+[[gnu::always_inline]] inline const Setup* setup_for_triangle(const Vertex& a, const Vertex& b, const Vertex& c) {
   const u64 attr = prim_attr();
   if (bits(attr, 4, 1) || reference_path) {
     static Setup fresh;
@@ -2020,7 +2021,11 @@ u32 plane_mask(u32 need) {
   return m;
 }
 
+// N, when not 0, is the need known at compile time (the row loop of a triangle is built for the
+// common needs so the tests below and the zeroing of the record fold away); 0 takes need.
+template <u32 N = 0>
 Attr attr_at(const double* v0, const double* dx, const double* dy, double px, double py, u32 need) {
+  if constexpr (N != 0) need = N;
   double at[kAttrs];
   if (need == NEED_ALL) {
     for (int k = 0; k < kAttrs; ++k) at[k] = v0[k] + dx[k] * px + dy[k] * py;
@@ -2187,58 +2192,77 @@ void draw_triangle(const Vertex& a, const Vertex& b, const Vertex& c) {
   Attr step = make_step_for(ddx, need);
   if (!s.gouraud) step.r = step.g = step.b = step.a = 0;
 
-  bool long_left = area > 0;  // the long edge v0-v2 is on the left when v1 lies right of it
-  // The edges' first pixels, ceil(n / d) of an exact numerator that grows by a fixed step a row:
-  // walked without a division per row (the reference path divides every row).
-  EdgeWalk lw, sw;
-  const bool walk = !reference_path;
-  bool upper = true;
-  for (s32 y = ry0; y < ry1; ++y) {
-    s64 sy = s64(y) * 16;
-    s64 xs64, xe64;
-    if (walk) {
-      if (y == ry0) lw.init(x0 * (y2 - y0) + (sy - y0) * (x2 - x0), (y2 - y0) * 16, (x2 - x0) * 16);
-      else lw.next();
-      if (sy < y1) {
-        if (y == ry0) sw.init(x0 * (y1 - y0) + (sy - y0) * (x1 - x0), (y1 - y0) * 16, (x1 - x0) * 16);
-        else sw.next();
-      } else if (upper || y == ry0) {
-        sw.init(x1 * (y2 - y1) + (sy - y1) * (x2 - x1), (y2 - y1) * 16, (x2 - x1) * 16);
+  const bool long_left = area > 0;  // the long edge v0-v2 is on the left when v1 lies right of it
+  // The rows, built for the common needs known at compile time (0: any need), so the row's start
+  // attributes take no tests on the need.
+  auto rows = [&](auto need_c) [[gnu::always_inline]] {
+    constexpr u32 N = decltype(need_c)::value;
+    // A fast set-up takes colour only when shaded, so then the flat colour is never put in.
+    constexpr bool shaded = (N & NEED_COLOUR) && N != NEED_ALL;
+    // The edges' first pixels, ceil(n / d) of an exact numerator that grows by a fixed step a row:
+    // walked without a division per row (the reference path divides every row).
+    EdgeWalk lw, sw;
+    const bool walk = !reference_path;
+    bool upper = true;
+    for (s32 y = ry0; y < ry1; ++y) {
+      s64 sy = s64(y) * 16;
+      s64 xs64, xe64;
+      if (walk) {
+        if (y == ry0) lw.init(x0 * (y2 - y0) + (sy - y0) * (x2 - x0), (y2 - y0) * 16, (x2 - x0) * 16);
+        else lw.next();
+        if (sy < y1) {
+          if (y == ry0) sw.init(x0 * (y1 - y0) + (sy - y0) * (x1 - x0), (y1 - y0) * 16, (x1 - x0) * 16);
+          else sw.next();
+        } else if (upper || y == ry0) {
+          sw.init(x1 * (y2 - y1) + (sy - y1) * (x2 - x1), (y2 - y1) * 16, (x2 - x1) * 16);
+        } else {
+          sw.next();
+        }
+        upper = sy < y1;
+        xs64 = long_left ? lw.q : sw.q;
+        xe64 = long_left ? sw.q : lw.q;
       } else {
-        sw.next();
+        // Long edge x at sy, exactly: x0 + (sy - y0) * (x2 - x0) / (y2 - y0).
+        s64 ln = x0 * (y2 - y0) + (sy - y0) * (x2 - x0), ld = y2 - y0;
+        s64 sn, sd;
+        if (sy < y1) {
+          sn = x0 * (y1 - y0) + (sy - y0) * (x1 - x0);
+          sd = y1 - y0;
+        } else {
+          sn = x1 * (y2 - y1) + (sy - y1) * (x2 - x1);
+          sd = y2 - y1;
+        }
+        s64 ln_, ld_, rn_, rd_;
+        if (long_left) {
+          ln_ = ln; ld_ = ld; rn_ = sn; rd_ = sd;
+        } else {
+          ln_ = sn; ld_ = sd; rn_ = ln; rd_ = ld;
+        }
+        // First pixel i with 16 i >= left x, first pixel past the span with 16 i >= right x.
+        xs64 = ceil_div(ln_, ld_ * 16);
+        xe64 = ceil_div(rn_, rd_ * 16);
       }
-      upper = sy < y1;
-      xs64 = long_left ? lw.q : sw.q;
-      xe64 = long_left ? sw.q : lw.q;
-    } else {
-      // Long edge x at sy, exactly: x0 + (sy - y0) * (x2 - x0) / (y2 - y0).
-      s64 ln = x0 * (y2 - y0) + (sy - y0) * (x2 - x0), ld = y2 - y0;
-      s64 sn, sd;
-      if (sy < y1) {
-        sn = x0 * (y1 - y0) + (sy - y0) * (x1 - x0);
-        sd = y1 - y0;
-      } else {
-        sn = x1 * (y2 - y1) + (sy - y1) * (x2 - x1);
-        sd = y2 - y1;
+      s32 xs = s32(std::max<s64>(xs64, s.sx0)), xe = s32(std::min<s64>(xe64, s.sx1 + 1));
+      if (xs >= xe) continue;
+      double px = double(xs) - fx0, py = double(y) - fy0;
+      Attr st = attr_at<N>(va[0], ddx, ddy, px, py, need);
+      if (!shaded && !s.gouraud) {
+        st.r = s32(c.r) << 16; st.g = s32(c.g) << 16; st.b = s32(c.b) << 16; st.a = s32(c.a) << 16;
       }
-      s64 ln_, ld_, rn_, rd_;
-      if (long_left) {
-        ln_ = ln; ld_ = ld; rn_ = sn; rd_ = sd;
-      } else {
-        ln_ = sn; ld_ = sd; rn_ = ln; rd_ = ld;
-      }
-      // First pixel i with 16 i >= left x, first pixel past the span with 16 i >= right x.
-      xs64 = ceil_div(ln_, ld_ * 16);
-      xe64 = ceil_div(rn_, rd_ * 16);
+      draw_span(s, y, xs, xe, whole(st), step);
     }
-    s32 xs = s32(std::max<s64>(xs64, s.sx0)), xe = s32(std::min<s64>(xe64, s.sx1 + 1));
-    if (xs >= xe) continue;
-    double px = double(xs) - fx0, py = double(y) - fy0;
-    Attr st = attr_at(va[0], ddx, ddy, px, py, need);
-    if (!s.gouraud) {
-      st.r = s32(c.r) << 16; st.g = s32(c.g) << 16; st.b = s32(c.b) << 16; st.a = s32(c.a) << 16;
-    }
-    draw_span(s, y, xs, xe, whole(st), step);
+  };
+  switch (need) {
+    case NEED_COLOUR | NEED_Z: return rows(std::integral_constant<u32, NEED_COLOUR | NEED_Z>{});
+    case NEED_COLOUR: return rows(std::integral_constant<u32, NEED_COLOUR>{});
+    case NEED_COLOUR | NEED_Z | NEED_UV: return rows(std::integral_constant<u32, NEED_COLOUR | NEED_Z | NEED_UV>{});
+    case NEED_COLOUR | NEED_Z | NEED_STQ: return rows(std::integral_constant<u32, NEED_COLOUR | NEED_Z | NEED_STQ>{});
+    case NEED_COLOUR | NEED_UV: return rows(std::integral_constant<u32, NEED_COLOUR | NEED_UV>{});
+    case NEED_COLOUR | NEED_STQ: return rows(std::integral_constant<u32, NEED_COLOUR | NEED_STQ>{});
+    case NEED_Z | NEED_UV: return rows(std::integral_constant<u32, NEED_Z | NEED_UV>{});
+    case NEED_Z | NEED_STQ: return rows(std::integral_constant<u32, NEED_Z | NEED_STQ>{});
+    case NEED_ALL: return rows(std::integral_constant<u32, NEED_ALL>{});
+    default: return rows(std::integral_constant<u32, 0>{});
   }
 }
 
