@@ -704,6 +704,20 @@ enum : u32 { T_NONE = 0, T_UV_POINT = 1, T_UV_LINEAR = 2, T_ST_POINT = 3, T_ST_L
   }
 }
 
+// Cuts a span to the scissor's columns, stepping its start attributes to the first pixel kept; false
+// when nothing of it is left.
+GS_INLINE bool clip_span(const Setup& s, s32& x0, s32& x1, Attr& a, const Attr& d) {
+  if (x0 < s.sx0) {
+    s32 k = s.sx0 - x0;
+    a.r = wmad(a.r, d.r, k); a.g = wmad(a.g, d.g, k); a.b = wmad(a.b, d.b, k); a.a = wmad(a.a, d.a, k);
+    a.f = wmad(a.f, d.f, k); a.z = wmad(a.z, d.z, k); a.us = wmad(a.us, d.us, k); a.vs = wmad(a.vs, d.vs, k);
+    a.s += d.s * f32(k); a.t += d.t * f32(k); a.q += d.q * f32(k);
+    x0 = s.sx0;
+  }
+  if (x1 > s.sx1 + 1) x1 = s.sx1 + 1;
+  return x0 < x1;
+}
+
 template <u32 K, u32 T>
 void span(const Setup& sp, s32 y, s32 x0, s32 x1, Attr a, const Attr& dp) {
   // Local copies: the pixel stores below could otherwise alias every field read in the loop.
@@ -713,15 +727,7 @@ void span(const Setup& sp, s32 y, s32 x0, s32 x1, Attr a, const Attr& dp) {
                  EXTRA = K & K_EXTRA;
   constexpr bool UV = T == T_UV_POINT || T == T_UV_LINEAR, LIN = T == T_UV_LINEAR || T == T_ST_LINEAR;
   const bool FB16 = gs_psm_bits(s.fpsm) == 16;
-  if (x0 < s.sx0) {
-    s32 k = s.sx0 - x0;
-    a.r = wmad(a.r, d.r, k); a.g = wmad(a.g, d.g, k); a.b = wmad(a.b, d.b, k); a.a = wmad(a.a, d.a, k);
-    a.f = wmad(a.f, d.f, k); a.z = wmad(a.z, d.z, k); a.us = wmad(a.us, d.us, k); a.vs = wmad(a.vs, d.vs, k);
-    a.s += d.s * f32(k); a.t += d.t * f32(k); a.q += d.q * f32(k);
-    x0 = s.sx0;
-  }
-  if (x1 > s.sx1 + 1) x1 = s.sx1 + 1;
-  if (x0 >= x1) return;
+  if (!clip_span(s, x0, x1, a, d)) return;
   const bool z32b = gs_psm_bits(s.zpsm) != 16;
   const bool fb24 = gs_psm_bits(s.fpsm) == 24;
   const u32 zmax = s.zmax;
@@ -1078,15 +1084,7 @@ void fast_span(const Setup& s, s32 y, s32 x0, s32 x1, Attr a, const Attr& d) {
   constexpr bool TME = T != T_NONE, ZREAD = K & F_ZREAD, ZWRITE = K & F_ZWRITE, ABE = K & F_ABE,
                  ATE = K & F_ATE;
   constexpr bool UV = T == T_UV_POINT || T == T_UV_LINEAR, LIN = T == T_UV_LINEAR || T == T_ST_LINEAR;
-  if (x0 < s.sx0) {
-    s32 k = s.sx0 - x0;
-    a.r = wmad(a.r, d.r, k); a.g = wmad(a.g, d.g, k); a.b = wmad(a.b, d.b, k); a.a = wmad(a.a, d.a, k);
-    a.f = wmad(a.f, d.f, k); a.z = wmad(a.z, d.z, k); a.us = wmad(a.us, d.us, k); a.vs = wmad(a.vs, d.vs, k);
-    a.s += d.s * f32(k); a.t += d.t * f32(k); a.q += d.q * f32(k);
-    x0 = s.sx0;
-  }
-  if (x1 > s.sx1 + 1) x1 = s.sx1 + 1;
-  if (x0 >= x1) return;
+  if (!clip_span(s, x0, x1, a, d)) return;
   const bool z32b = gs_psm_bits(s.zpsm) != 16;
   const u32 zmax = s.zmax;
   const s64 zmaxf = s64(zmax) << 16;
@@ -1440,15 +1438,7 @@ GS_AVX2 void wide_span(const Setup& s, s32 y, s32 x0, s32 x1, Attr a, const Attr
   constexpr bool TME = T != T_NONE, ZREAD = K & F_ZREAD, ZWRITE = K & F_ZWRITE, ABE = K & F_ABE,
                  ATE = K & F_ATE;
   constexpr bool UV = T == T_UV_POINT || T == T_UV_LINEAR, LIN = T == T_UV_LINEAR || T == T_ST_LINEAR;
-  if (x0 < s.sx0) {
-    s32 k = s.sx0 - x0;
-    a.r = wmad(a.r, d.r, k); a.g = wmad(a.g, d.g, k); a.b = wmad(a.b, d.b, k); a.a = wmad(a.a, d.a, k);
-    a.f = wmad(a.f, d.f, k); a.z = wmad(a.z, d.z, k); a.us = wmad(a.us, d.us, k); a.vs = wmad(a.vs, d.vs, k);
-    a.s += d.s * f32(k); a.t += d.t * f32(k); a.q += d.q * f32(k);
-    x0 = s.sx0;
-  }
-  if (x1 > s.sx1 + 1) x1 = s.sx1 + 1;
-  if (x0 >= x1) return;
+  if (!clip_span(s, x0, x1, a, d)) return;
   const bool odd = y & 1;
   const RowAddr fr = row_addr(s.fpsm, s.fbp, s.fbw, u32(y));
   RowAddr zr{};
