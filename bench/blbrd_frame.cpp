@@ -8,15 +8,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/vost.h"
-#include "core/vostroot.h"
-#include "core/vosttask.h"
 #include "engine/core/rwcore.h"
+#include "game_frames.h"
 #include "platform/disc/disc.h"
-#include "platform/dma/dma.h"
-#include "platform/kernel/kernel.h"
 #include "ui2d/h_blbrd.h"
-#include "ui2d/s_font.h"
 
 namespace {
 
@@ -35,13 +30,7 @@ void BM_Sprites512Frame(benchmark::State& state) {
     state.SkipWithError("no sample disc (build the sample_disc target or set VOST_DISC)");
     return;
   }
-  vost_task_reset();
-  ee_kernel_init(1);
-  ee_gfx_init();
-  initializePS2();
-  initializeRWG();
-  initializeUser();
-  rootProcessId = initRootTask();
+  benchStartGame();
   const s32 group = 4;
   _H_SetupBlbrdFile(group, "bench", __LINE__);
   for (int i = 0; i < 60 && H_ChkSetupEndBlbrd(group) != 1; ++i) Idle();
@@ -60,19 +49,8 @@ void BM_Sprites512Frame(benchmark::State& state) {
     }
   }
   for (int i = 0; i < 4; ++i) Idle();  // every sprite has started its animation
-  u64 frames = 0;
-  for (auto _ : state) {
-    Idle();
-    ++frames;
-  }
-  state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
-  state.counters["x_realtime"] = benchmark::Counter(double(frames) / 60.0, benchmark::Counter::kIsRate);
-  vost_task_reset();
-  _rwEngineShutdownForRestart();
-  CameraA = nullptr;
-  World[0] = World[1] = nullptr;
-  for (auto& f : FntInfo) f.ras = FntRasManager{};
-  ee_kernel_shutdown();
+  benchRunFrames(state);
+  benchStopGame();
 }
 BENCHMARK(BM_Sprites512Frame)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 

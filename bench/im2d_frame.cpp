@@ -6,12 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include "core/vost.h"
-#include "core/vostroot.h"
-#include "core/vosttask.h"
 #include "engine/core/rwcore.h"
-#include "platform/dma/dma.h"
-#include "platform/kernel/kernel.h"
+#include "game_frames.h"
 
 namespace {
 
@@ -47,28 +43,12 @@ ProcWord drawTriangles(ProcessRecord*) {
 }
 
 void BM_Im2DFrame(benchmark::State& state) {
-  vost_task_reset();
-  ee_kernel_init(1);
-  ee_gfx_init();
-  initializePS2();
-  initializeRWG();
-  initializeUser();
-  rootProcessId = initRootTask();
+  benchStartGame();
   buildTriangles(f32(state.range(0)));
   startProcess("bench triangles", 2200, drawTriangles, nullptr, nullptr);
   for (int i = 0; i < 4; ++i) Idle();  // the passes exist and the pipeline is full
-  u64 frames = 0;
-  for (auto _ : state) {
-    Idle();
-    ++frames;
-  }
-  state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
-  state.counters["x_realtime"] = benchmark::Counter(double(frames) / 60.0, benchmark::Counter::kIsRate);
-  vost_task_reset();
-  _rwEngineShutdownForRestart();
-  CameraA = nullptr;
-  World[0] = World[1] = nullptr;
-  ee_kernel_shutdown();
+  benchRunFrames(state);
+  benchStopGame();
 }
 BENCHMARK(BM_Im2DFrame)->Arg(15)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 

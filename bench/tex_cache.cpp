@@ -7,15 +7,10 @@
 #include <cstring>
 #include <vector>
 
-#include "core/vost.h"
-#include "core/vostroot.h"
-#include "core/vosttask.h"
 #include "engine/core/rwcore.h"
+#include "game_frames.h"
 #include "engine/ps2/skyraster.h"
 #include "engine/ps2/skytexcache.h"
-#include "platform/dma/dma.h"
-#include "platform/kernel/kernel.h"
-#include "ui2d/s_font.h"
 
 namespace {
 
@@ -70,34 +65,17 @@ void makeTextures() {
 }
 
 void BM_TexCacheFrame(benchmark::State& state) {
-  vost_task_reset();
-  ee_kernel_init(1);
-  ee_gfx_init();
-  initializePS2();
-  initializeRWG();
-  initializeUser();
-  rootProcessId = initRootTask();
+  benchStartGame();
   g_size = f32(state.range(0));
   makeTextures();
   startProcess("bench textures", 2200, drawTextures, nullptr, nullptr);
   for (int i = 0; i < 4; ++i) Idle();
   g_uploads = 0;
-  u64 frames = 0;
-  for (auto _ : state) {
-    Idle();
-    ++frames;
-  }
-  state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
-  state.counters["x_realtime"] = benchmark::Counter(double(frames) / 60.0, benchmark::Counter::kIsRate);
+  const u64 frames = benchRunFrames(state);
   state.counters["uploads_per_frame"] = frames ? double(g_uploads) / double(frames) : 0.0;
-  vost_task_reset();
   for (RwRaster* r : g_rasters) RwRasterDestroy(r);
   g_rasters.clear();
-  _rwEngineShutdownForRestart();
-  CameraA = nullptr;
-  World[0] = World[1] = nullptr;
-  for (auto& f : FntInfo) f.ras = FntRasManager{};
-  ee_kernel_shutdown();
+  benchStopGame();
 }
 // Quads of 16 pixels (the cache and the upload path show) and of 128 (one texel per pixel).
 BENCHMARK(BM_TexCacheFrame)->Arg(16)->Arg(128)->Unit(benchmark::kMillisecond)->MinTime(3.0);
