@@ -3,8 +3,10 @@
 #include <cstring>
 
 #include "core/h_cdvd.h"
+#include "core/h_cdvd_report.h"
 #include "core/memory.h"
 #include "platform/disc/adxf.h"
+#include "platform/ee/memory.h"
 #include "platform/disc/libcdvd.h"
 #include "platform/disc/rofs.h"
 
@@ -106,7 +108,11 @@ void unlink_req(CDvdReadReq* r) {
   r->prev = r->next = nullptr;
 }
 
+// Requests freed so far: a blocking wait tells by it whether a step gave memory back.
+u32 g_freed;
+
 void destroy_req(CDvdReadReq* r) {
+  ++g_freed;
   unlink_req(r);
   custom_free(r->block);
   r->block = nullptr;
@@ -135,7 +141,24 @@ void fail_req(CDvdReadReq* r, const char* why) {
   r->files = 0;
   r->fsize = 0;
   r->state = CDVD_ST_DONE;
-  std::fprintf(stderr, "vost: disc: %s: %s\n", r->path, why);
+  H_CDvdRefuseReq(r, "%s", why);
+}
+
+// The read buffer of a file, as the queue allocates it.
+u64 buffer_bytes(const CDvdReadReq* r) {
+  s32 nsct = ADXF_GetFsizeSct(r->handle);
+  return u64(nsct < 0 ? 0 : nsct) * ADXF_SECTOR_SIZE + 64;
+}
+
+// Whether a buffer of that size could be had at all, were every other block given back: the
+// allocator's own bookkeeping comes on top of the bytes.
+bool could_ever_fit(u64 bytes) { return bytes + 256 <= EE_RAM_SIZE; }
+
+// The first request in the queue that is not complete: the only one a step works on.
+CDvdReadReq* first_incomplete() {
+  for (CDvdReadReq* r = H_TopCDVD.next; r; r = r->next)
+    if (r->state != CDVD_ST_DONE) return r;
+  return nullptr;
 }
 
 }  // namespace
@@ -277,21 +300,46 @@ void H_CDvdSeq() {
       if (H_SetDirCDvd(r->dir) < 0) {
         fail_req(r, "not in a directory of the volume");
       } else if (!(r->handle = ADXF_Open(r->name, nullptr))) {
-        // Without a disc in the drive the open is tried again next frame; with one, the file is
-        // simply not there.
+        // Without a disc in the drive, or with every handle in use, the open is tried again next
+        // frame; with a disc, a file that is not there or cannot be read will not become readable
+        // by asking again.
         if (sceCdDiskReady(1) != SCECdComplete) return;
-        fail_req(r, "not on the disc");
+        s64 bytes = 0;
+        switch (adxf_open_error(&bytes)) {
+          case ADXF_OPEN_NO_HANDLE: return;
+          case ADXF_OPEN_UNREADABLE: fail_req(r, "cannot be read"); break;
+          case ADXF_OPEN_TOO_LARGE: {
+            char why[96];
+            std::snprintf(why, sizeof why, "too large (%lld bytes)", static_cast<long long>(bytes));
+            fail_req(r, why);
+            break;
+          }
+          default: fail_req(r, "not on the disc"); break;
+        }
       } else {
         r->fsize = u32(ADXF_GetFsizeByte(r->handle));
         r->state = CDVD_ST_READ;
+        // Waiting for memory that can never be had would hold the queue for good.
+        if (!could_ever_fit(buffer_bytes(r))) {
+          char why[96];
+          std::snprintf(why, sizeof why, "%u bytes do not fit in memory", r->fsize);
+          fail_req(r, why);
+        }
       }
     }
     if (r->state == CDVD_ST_READ) {
       s32 nsct = ADXF_GetFsizeSct(r->handle);
       if (!r->data) {
-        u64 bytes = u64(nsct < 0 ? 0 : nsct) * ADXF_SECTOR_SIZE + 64;
+        u64 bytes = buffer_bytes(r);
         r->block = custom_malloc(u32(bytes), MEM_CATEGORY_GAME, "h_cdvd", __LINE__);
-        if (!r->block) return;  // tried again next frame
+        if (!r->block) {
+          // Memory that other requests hold comes back when they are released: tried again next
+          // frame. Said once, so that a file that never loads is not a silent one.
+          if (!r->waiting) H_CDvdRefuseReq(r, "waiting for %llu bytes of free memory", static_cast<unsigned long long>(bytes));
+          r->waiting = 1;
+          return;
+        }
+        r->waiting = 0;
         r->data = reinterpret_cast<u8*>((reinterpret_cast<uintptr_t>(r->block) + 63) & ~uintptr_t(63));
       }
       if (ADXF_ReadNw(r->handle, nsct, r->data) != nsct) {
@@ -328,7 +376,16 @@ void H_ReadEndWaitCDvd(CDvdReadReq* req) {
       std::fprintf(stderr, "vost: disc: no disc while waiting for %s\n", req->path);
       return;
     }
+    u32 freed = g_freed;
     H_CDvdSeq();
+    // Nothing runs during this wait but the queue: when a step could not get a buffer and gave no
+    // request back, no later step will get one either.
+    CDvdReadReq* stuck = first_incomplete();
+    if (stuck && stuck->state == CDVD_ST_READ && !stuck->data && g_freed == freed) {
+      H_CDvdRefuseReq(req, "the wait for it cannot end: %u bytes of %s find no free memory; going on without it",
+                      stuck->fsize, stuck->path);
+      return;
+    }
   }
 }
 

@@ -39,7 +39,8 @@ struct CDvdReadReq {
   u16 files;                   // files registered: a pack's entries, or 1
   s16 ref;                     // references
   s16 pending;                 // releases counted while it was being read
-  u32 missing;                 // 1: the file is not on the disc; complete without data
+  u32 missing;                 // 1: the file cannot be read; complete without data
+  u32 waiting;                 // 1: its buffer could not be had yet, and this was said
 };
 
 // ---- requests ----
@@ -108,6 +109,8 @@ enum : s32 {
   PAK_ERR_NAME = -3,          // a member name has no terminator in its 252 bytes
   PAK_ERR_SIZE = -4,          // a member's data runs past the end of the file
   PAK_ERR_COUNT = -5,         // more members than a request can count
+  PAK_ERR_NAME_BYTES = -6,    // a member name holds a byte no disc path holds (a control byte, or
+                              // one above 0x7E)
 };
 const char* H_PakErrorText(s32 err);
 

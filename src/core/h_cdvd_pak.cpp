@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/h_cdvd.h"
+#include "core/h_cdvd_report.h"
 #include "core/memory.h"
 #include "engine/core/rwerror.h"
 #include "ui2d/h_dbprt.h"
@@ -41,6 +42,9 @@ s32 pak_entry(u8* pak, u32 size, u64 off, PakEntry* e) {
   if (off + PAK_HEADER_SIZE > size) return PAK_ERR_SHORT_HEADER;
   const u8* h = pak + off;
   if (!std::memchr(h, 0, PAK_NAME_SIZE)) return PAK_ERR_NAME;
+  // Such a member could never be asked for by a loader: the name is damaged, and so is what follows.
+  for (const u8* c = h; *c; ++c)
+    if (*c < 0x20 || *c > 0x7E) return PAK_ERR_NAME_BYTES;
   u32 n = rd32(h + PAK_NAME_SIZE);
   if (u64(n) > size - (off + PAK_HEADER_SIZE)) return PAK_ERR_SIZE;
   e->name = reinterpret_cast<const char*>(h);
@@ -62,6 +66,7 @@ const char* H_PakErrorText(s32 err) {
     case PAK_ERR_NAME: return "member name without a terminator";
     case PAK_ERR_SIZE: return "member size past the end of the file";
     case PAK_ERR_COUNT: return "too many members";
+    case PAK_ERR_NAME_BYTES: return "member name with a byte no disc path holds";
   }
   return "unknown error";
 }
@@ -94,7 +99,7 @@ s32 H_MakeFileList(CDvdReadReq* req) {
   if (!req->pack) {
     req->files = 1;
     if (H_SetFileList(req, req->data, req->fsize, req->path) < 0 && std::strlen(req->path) >= H_FILE_NAME_MAX)
-      std::fprintf(stderr, "vost: disc: %s: path too long for the file list\n", req->path);
+      H_CDvdRefuseReq(req, "path too long for the file list");
     return PAK_OK;
   }
   char dir[CDVD_PATH_MAX];
@@ -127,15 +132,14 @@ s32 H_MakeFileList(CDvdReadReq* req) {
     }
     // A longer name would not fit the list: cutting it could make it match another file.
     if (std::strlen(full) >= H_FILE_NAME_MAX)
-      std::fprintf(stderr, "vost: disc: %s: member %u name too long for the file list: %s\n", req->path,
-                   unsigned(req->files - 1), full);
+      H_CDvdRefuseReq(req, "member %u name too long for the file list: %s", unsigned(req->files - 1), full);
     else
       H_SetFileList(req, e.data, e.size, full);
     off = e.next;
   }
   if (err != PAK_OK)
-    std::fprintf(stderr, "vost: disc: %s: bad pack: %s at offset %llu (%u members kept)\n", req->path,
-                 H_PakErrorText(err), static_cast<unsigned long long>(off), unsigned(req->files));
+    H_CDvdRefuseReq(req, "bad pack: %s at offset %llu (%u members kept)", H_PakErrorText(err),
+                    static_cast<unsigned long long>(off), unsigned(req->files));
   return err;
 }
 

@@ -109,7 +109,7 @@ ProcWord AdvFontCreateRootProc(ProcessRecord* self) {
       for (s32 f = 2; f <= 5; ++f) Y_FNTRAS_ReInitProc(f);
       break;
     case 3:
-      if (!w->data || !S_FNT_TakeFile(7, w->data, w->size))
+      if (!w->data || !S_FNT_TakeFile(7, w->data, w->size, kAdvFontPath))
         std::fprintf(stderr, "vost: font: %s is not usable; the name keeps its old glyphs\n", kAdvFontPath);
       d->state = d->kind ? 5 : 4;
       break;

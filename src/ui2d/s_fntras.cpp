@@ -5,6 +5,7 @@
 
 #include "core/memory.h"
 #include "core/h_cdvd.h"
+#include "core/h_cdvd_report.h"
 #include "core/pending.h"
 #include "core/vost_assert.h"
 #include "core/vosttask.h"
@@ -279,15 +280,22 @@ void S_FNTRAS_ReleaseGlyph(s32 font, FntRasCell* c) {
   }
 }
 
-s32 S_FNT_TakeImage(s32 font, u8* image, u32 size) {
+s32 S_FNT_TakeImage(s32 font, u8* image, u32 size, const char* file) {
   if (font < 0 || font > 7 || !image) return 0;
   FntInfoData& f = FntInfo[font];
+  // A font file read from the disc is named by its path; a compiled-in image by its font's name.
   auto refuse = [&](const char* why) {
-    std::fprintf(stderr, "vost: font %d (%s): %s\n", font, f.name, why);
+    if (file)
+      H_CDvdRefuse(file, "font %d refused: %s", font, why);
+    else
+      std::fprintf(stderr, "vost: font %d (%s): %s\n", font, f.name, why);
     return 0;
   };
   if (size < FNT_HEADER_SIZE) return refuse("image shorter than its header");
-  if (rd32(image) != FNT_MAGIC) vostAssertFunc_("s_chrfnt", 420);
+  if (rd32(image) != FNT_MAGIC) {
+    vostAssertFunc_("s_chrfnt", 420);
+    return refuse("not a font image (wrong magic)");
+  }
   u32 count = rd32(image + 4), bpg = rd32(image + 8), pal = rd32(image + 12), gly = rd32(image + 16);
   if (bpg != u32(f.cw) * f.ch / 2) return refuse("bytes per glyph do not match the font's cell size");
   if (count < S_FONT_NAME_SLOTS) return refuse("fewer glyphs than the player-name slots");
@@ -305,8 +313,8 @@ s32 S_FNT_TakeImage(s32 font, u8* image, u32 size) {
 // The size a compiled-in image declares for itself.
 static u32 compiled_size(const u8* image) { return FNT_HEADER_SIZE + FNT_PALETTE_SIZE + rd32(image + 4) * rd32(image + 8); }
 
-s32 S_FNT_TakeFile(s32 font, u8* image, u32 size) {
-  if (!S_FNT_TakeImage(font, image, size)) return 0;
+s32 S_FNT_TakeFile(s32 font, u8* image, u32 size, const char* file) {
+  if (!S_FNT_TakeImage(font, image, size, file)) return 0;
   FntInfoData& f = FntInfo[font];
   if (f.ras.cells) Y_FNTRAS_Free(&f.ras);
   if (!S_FNTRAS_SetupRasterManager(&f.ras, f.glyphCount, f.cw, f.ch, f.rw, f.rh)) return 0;
@@ -345,7 +353,7 @@ ProcWord Y_SysFontReadProc(ProcessRecord* self) {
       w->req = g_sysFontReq = nullptr;
       if (!copy) {
         std::fprintf(stderr, "vost: font: %s is not loaded; the system font stays without glyphs\n", kSysFontPath);
-      } else if (!S_FNT_TakeFile(0, copy, size)) {
+      } else if (!S_FNT_TakeFile(0, copy, size, kSysFontPath)) {
         custom_free(copy);
       } else {
         custom_free(g_sysFontCopy);

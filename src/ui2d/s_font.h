@@ -157,9 +157,9 @@ void S_FNTRAS_ReleaseGlyph(s32 font, FntRasCell* cell);
 
 // Takes a font image (compiled in or a file of size bytes) into use for the font: checks the header
 // against the size, resolves its palette and glyphs. 0 (traced) when the image is refused.
-s32 S_FNT_TakeImage(s32 font, u8* image, u32 size);
+s32 S_FNT_TakeImage(s32 font, u8* image, u32 size, const char* file = nullptr);
 // Takes an image into use and sets up the font's cache for it (the font-file path).
-s32 S_FNT_TakeFile(s32 font, u8* image, u32 size);
+s32 S_FNT_TakeFile(s32 font, u8* image, u32 size, const char* file = nullptr);
 
 void S_CHRFNT_Init();
 ProcessRecord* Y_SysFontReadTask(ProcessRecord* parent);

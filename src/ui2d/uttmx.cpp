@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/h_cdvd_report.h"
 #include "core/memory.h"
 #include "engine/core/rwstream.h"
 
@@ -31,7 +32,13 @@ u32 palette_entry_bytes(u8 fmt) {
   return 0;
 }
 
-void refuse(const char* why) { std::fprintf(stderr, "vost: tmx: %s\n", why); }
+// The file is named when it is known; an image handed over in memory alone has no name.
+void refuse(const char* path, const char* why) {
+  if (path)
+    H_CDvdRefuse(path, "TMX image refused: %s", why);
+  else
+    std::fprintf(stderr, "vost: tmx: %s\n", why);
+}
 
 }  // namespace
 
@@ -110,14 +117,14 @@ void CLUTforPS2(RwImage* image, s32 depth) {
     }
 }
 
-RwImage* UtTMXImageReadMemory(const void* data, u32 size) {
+RwImage* UtTMXImageReadMemory(const void* data, u32 size, const char* path) {
   const u8* p = static_cast<const u8*>(data);
   if (!p || size < TMX_HEADER_SIZE) {
-    refuse("file shorter than its 64-byte header");
+    refuse(path, "file shorter than its 64-byte header");
     return nullptr;
   }
   if (p[0] != 2 || p[1] != 0 || std::memcmp(p + 8, "TMX0", 4) != 0) {
-    refuse("not a TMX image (kind 2, \"TMX0\")");
+    refuse(path, "not a TMX image (kind 2, \"TMX0\")");
     return nullptr;
   }
   u8 palCount = p[16];
@@ -127,23 +134,29 @@ RwImage* UtTMXImageReadMemory(const void* data, u32 size) {
   u8 psm = p[22];
   s32 depth = tmxDepthOfFormat(psm);
   if (!depth) {
-    refuse("unknown pixel format");
+    refuse(path, "unknown pixel format");
     return nullptr;
   }
   if (!width || !height) {
-    refuse("image without pixels");
+    refuse(path, "image without pixels");
     return nullptr;
   }
   if (depth == 4 && (width & 1)) {
-    refuse("4-bit image of odd width");
+    refuse(path, "4-bit image of odd width");
     return nullptr;
   }
   // A palette belongs only to the palettised formats; on a true-colour image the count means nothing.
   u32 palBytes = 0;
-  if (palCount && depth != 32) palBytes = u32(palCount) * (1u << depth) * palette_entry_bytes(palFormat);
+  if (palCount && depth != 32) {
+    if (!palette_entry_bytes(palFormat)) {
+      refuse(path, "unknown palette format");
+      return nullptr;
+    }
+    palBytes = u32(palCount) * (1u << depth) * palette_entry_bytes(palFormat);
+  }
   u64 need = u64(TMX_HEADER_SIZE) + palBytes + u64(row_bytes(psm, width)) * height;
   if (need > size) {
-    refuse("file shorter than its palette and pixels");
+    refuse(path, "file shorter than its palette and pixels");
     return nullptr;
   }
 
@@ -199,25 +212,25 @@ RwImage* UtTMXImageRead(const char* path) {
   u8 header[TMX_HEADER_SIZE];
   RwImage* image = nullptr;
   if (RwStreamRead(stream, header, TMX_HEADER_SIZE) != TMX_HEADER_SIZE) {
-    refuse("file shorter than its 64-byte header");
+    refuse(path, "file shorter than its 64-byte header");
   } else {
     u32 fsize = rd32(header + 4);
     // The size field sizes the read buffer; it must at least hold the header, and no TMX image of
     // the console's 4 MB video memory comes near 64 MB.
     if (fsize < TMX_HEADER_SIZE || fsize > 64u << 20) {
-      refuse("size field out of range");
+      refuse(path, "size field out of range");
     } else {
       u8* buf = static_cast<u8*>(custom_malloc(fsize, MEM_CATEGORY_GAME, "uttmx", 636));
       if (!buf) {
-        refuse("no memory for the file");
+        refuse(path, "no memory for the file");
       } else {
         u32 rest = fsize - TMX_HEADER_SIZE;
         u32 got = rest ? RwStreamRead(stream, buf + TMX_HEADER_SIZE, rest) : 0;
         std::memcpy(buf, header, TMX_HEADER_SIZE);
         if (got != rest)
-          refuse("file shorter than its size field");
+          refuse(path, "file shorter than its size field");
         else
-          image = UtTMXImageReadMemory(buf, fsize);
+          image = UtTMXImageReadMemory(buf, fsize, path);
         custom_free(buf);
       }
     }

@@ -23,8 +23,9 @@ enum : u8 {
 // The engine's read callback: the named file through an engine read stream, or null.
 RwImage* UtTMXImageRead(const char* path);
 // Decodes a whole TMX file held in memory; size is the number of bytes available at data. Null when
-// the header is not a TMX image or the file is shorter than its header says (the reason is traced).
-RwImage* UtTMXImageReadMemory(const void* data, u32 size);
+// the header is not a TMX image, names a pixel or palette format the reader does not know, or the
+// file is shorter than its header says; the reason is traced, naming the file when a path is given.
+RwImage* UtTMXImageReadMemory(const void* data, u32 size, const char* path = nullptr);
 // The engine's write callback: nothing in the system writes TMX files; reports success.
 RwImage* UtTMXImageWrite(RwImage* image, const char* path);
 

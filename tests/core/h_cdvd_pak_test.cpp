@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/h_cdvd.h"
+#include "core/h_cdvd_report.h"
 #include "disc_fixture.h"
 #include "engine/core/rwerror.h"
 #include "pack/pack_writer.h"
@@ -205,6 +206,10 @@ TEST_F(CdvdPak, BadPacksStopAtTheFaultWithoutReadingPastTheFile) {
   cut.resize(100);
   Bytes exact = header("EXACT.BIN", 64);  // data ends at the file's end: no room for an end entry
   exact.resize(exact.size() + 64, 1);
+  Bytes escape = header("LOGO\x1B[2J.TMX", 4);
+  escape.resize(escape.size() + 64 + pack::HEADER_SIZE, 0);
+  Bytes high = header("LOGO\xC0.TMX", 4);
+  high.resize(high.size() + 64 + pack::HEADER_SIZE, 0);
 
   struct Case {
     const char* what;
@@ -217,11 +222,17 @@ TEST_F(CdvdPak, BadPacksStopAtTheFaultWithoutReadingPastTheFile) {
       {"truncated entry header", with(cut), PAK_ERR_SHORT_HEADER},
       {"no end entry", good, PAK_ERR_NO_END},
       {"data up to the end, no end entry", with(exact), PAK_ERR_NO_END},
+      {"name with a control byte", with(escape), PAK_ERR_NAME_BYTES},
+      {"name with a byte above 0x7E", with(high), PAK_ERR_NAME_BYTES},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     HeldPack p(c.bytes);
+    testing::internal::CaptureStderr();
     EXPECT_EQ(p.make(), c.err);
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.rfind("vost: disc: VOL:\\3D\\DUNGEON\\PACK\\D001.BIN: bad pack: ", 0), 0u) << said;
+    EXPECT_NE(said.find(H_PakErrorText(c.err)), std::string::npos) << said;
     EXPECT_STRNE(H_PakErrorText(c.err), "unknown error");
     u32 size = 0;
     u8* kept = H_NameToPtrCDvd("3D/DUNGEON/PACK/GOOD.BIN", &size);
@@ -235,6 +246,36 @@ TEST_F(CdvdPak, BadPacksStopAtTheFaultWithoutReadingPastTheFile) {
   HeldPack empty(Bytes{});
   EXPECT_EQ(empty.make(), PAK_ERR_NO_END);
   EXPECT_EQ(empty.req.files, 0);
+}
+
+// Loaders name the file they refuse in one form: a file as registered, a pack member with its pack
+// and its own name, a file not in memory as the loader gave it.
+TEST_F(CdvdPak, RefusalsNameTheFileAndForAMemberItsPack) {
+  HeldPack p(pack::write({{"logo/A.tmx", bytes_of("a")}, {"../ETC/b.txd", bytes_of("b")}}), "VOL:\\BLBRD\\B_GP000.BIN");
+  ASSERT_EQ(p.make(), PAK_OK);
+  Bytes plain = bytes_of("plain");
+  CDvdReadReq single{};
+  std::strcpy(single.path, "VOL:\\FONTS\\SYSFONTALL.FNT");
+  ASSERT_GE(H_SetFileList(&single, plain.data(), u32(plain.size()), single.path), 0);
+  struct Case {
+    const char* path;
+    const char* said;
+  } cases[] = {
+      {"blbrd/logo/a.tmx",
+       "vost: disc: VOL:\\BLBRD\\LOGO\\A.TMX (pack VOL:\\BLBRD\\B_GP000.BIN, member LOGO\\A.TMX): bad 7\n"},
+      {"etc/b.txd", "vost: disc: VOL:\\BLBRD\\..\\ETC\\B.TXD (pack VOL:\\BLBRD\\B_GP000.BIN, member ..\\ETC\\B.TXD): bad 7\n"},
+      {"Fonts/SysFontAll.fnt", "vost: disc: VOL:\\FONTS\\SYSFONTALL.FNT: bad 7\n"},
+      {"/tmp/host.tmx", "vost: disc: /tmp/host.tmx: bad 7\n"},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    H_CDvdRefuse(c.path, "bad %d", 7);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+  }
+  char small[12];
+  H_CDvdFileLabel("blbrd/logo/a.tmx", small, sizeof small);
+  EXPECT_STREQ(small, "VOL:\\BLBRD\\");
+  H_DelFileList(&single);
 }
 
 class CdvdFileFunctions : public CdvdPak {

@@ -1,10 +1,15 @@
 // The disc request queue over a disc volume built in code.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/h_cdvd.h"
+#include "core/memory.h"
 #include "disc_fixture.h"
 #include "pack/pack_writer.h"
 
@@ -322,6 +327,110 @@ TEST_F(CdvdQueue, InitEmptiesQueueAndList) {
   EXPECT_EQ(files_in_use(), 0);
   EXPECT_EQ(adxf_open_count(), 0);
   EXPECT_EQ(cdvd_media(), SCECdDVD);
+}
+
+// Files that can never be read complete their request empty at once, each with a message that names
+// the file and tells why, and the request queued behind them goes on.
+TEST_F(CdvdQueue, UnreadableFilesCompleteEmptyWithTheirReason) {
+  namespace fs = std::filesystem;
+  const fs::path root = disc.root();
+  disc.put("BLBRD/B_GP000.BIN", "");
+  fs::resize_file(root / "BLBRD/B_GP000.BIN", 140u << 20);  // sparse: larger than the console's memory
+  disc.put("FONTS/HUGE.TMX", "");
+  fs::resize_file(root / "FONTS/HUGE.TMX", u64(3) << 30);  // beyond the file layer's 32-bit sizes
+  fs::create_directories(root / "FONTS");
+  ASSERT_EQ(mkfifo((root / "FONTS/PIPE.FNT").c_str(), 0600), 0);
+  fs::create_directories(root / "FONTS/FOLDER.FNT");
+  fs::create_symlink("/etc/hostname", root / "FONTS/OUT.FNT");
+  struct Case {
+    const char* path;
+    u32 pack;
+    const char* message;
+  } cases[] = {
+      {"adv/none.mtx", 0, "vost: disc: VOL:\\ADV\\NONE.MTX: not on the disc\n"},
+      {"BLBRD/B_GP000.BIN", 1, "vost: disc: VOL:\\BLBRD\\B_GP000.BIN: 146800640 bytes do not fit in memory\n"},
+      {"fonts/huge.tmx", 0, "vost: disc: VOL:\\FONTS\\HUGE.TMX: too large (3221225472 bytes)\n"},
+      {"fonts/pipe.fnt", 0, "vost: disc: VOL:\\FONTS\\PIPE.FNT: cannot be read\n"},
+      {"fonts/folder.fnt", 0, "vost: disc: VOL:\\FONTS\\FOLDER.FNT: cannot be read\n"},
+      {"fonts/out.fnt", 0, "vost: disc: VOL:\\FONTS\\OUT.FNT: cannot be read\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    CDvdReadReq* r = H_ReqCDvdRead(c.path, c.pack);
+    CDvdReadReq* behind = H_ReqCDvdRead("adv/a.mtx", 0);
+    testing::internal::CaptureStderr();
+    int steps = steps_until_done(behind, 10);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+    EXPECT_EQ(steps, 4) << "the request behind is not held up: opened with it, read in three polls";
+    EXPECT_EQ(H_ReqCdvdReadSync(r), 1);
+    EXPECT_EQ(r->missing, 1u);
+    EXPECT_EQ(r->data, nullptr);
+    EXPECT_EQ(r->files, 0);
+    EXPECT_EQ(H_NameToPtrCDvd(c.path, nullptr), nullptr);
+    EXPECT_EQ(adxf_open_count(), 0);
+    H_CDvdFree(r);
+    H_CDvdFree(behind);
+    H_CDvdSeq();
+    EXPECT_EQ(queue_length(), 0);
+  }
+}
+
+// A blocking start-up wait for a file that can never fit ends at once, as its request does.
+TEST_F(CdvdQueue, StartUpWaitForAnOversizedFileEnds) {
+  disc.put("FONTS/SIZE12/F11_001.TMX", "");
+  std::filesystem::resize_file(std::filesystem::path(disc.root()) / "FONTS/SIZE12/F11_001.TMX", 140u << 20);
+  CDvdReadReq* r = H_ReqCDvdRead("fonts/size12/f11_001.tmx", 0);
+  testing::internal::CaptureStderr();
+  H_ReadEndWaitCDvd(r);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "vost: disc: VOL:\\FONTS\\SIZE12\\F11_001.TMX: 146800640 bytes do not fit in memory\n");
+  EXPECT_EQ(H_ReqCdvdReadSync(r), 1);
+  H_CDvdFree(r);
+}
+
+// A file that would fit were memory free waits for it on the frame steps, as requests ahead may give
+// theirs back; a blocking wait, where nothing else runs, says it cannot end and goes on. Memory
+// given back by a released request ahead lets the same wait finish.
+TEST_F(CdvdQueue, WaitingForMemoryEndsOnlyWhereNothingCanFreeIt) {
+  const u32 mb = 1u << 20;
+  disc.put("ADV/BIG.MTX", Bytes(4 * mb, 7));
+  disc.put("ADV/OTHER.MTX", Bytes(4 * mb, 9));
+  std::vector<void*> held;
+  while (ee_heap_largest_free() > 3 * mb) {
+    void* p = custom_malloc(u32(ee_heap_largest_free() - 2 * mb), MEM_CATEGORY_GAME, "test", __LINE__);
+    ASSERT_NE(p, nullptr);
+    held.push_back(p);
+  }
+  CDvdReadReq* big = H_ReqCDvdRead("adv/big.mtx", 0);
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 20; ++i) H_CDvdSeq();
+  EXPECT_EQ(big->state, CDVD_ST_READ);
+  EXPECT_EQ(big->missing, 0u);
+  H_ReadEndWaitCDvd(big);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "vost: disc: VOL:\\ADV\\BIG.MTX: waiting for 4194368 bytes of free memory\n"
+            "vost: disc: VOL:\\ADV\\BIG.MTX: the wait for it cannot end: 4194304 bytes of VOL:\\ADV\\BIG.MTX "
+            "find no free memory; going on without it\n");
+  EXPECT_EQ(big->state, CDVD_ST_READ) << "the frame steps still try";
+
+  // Memory comes back: the file loads, and holds the memory a second file would need.
+  for (void* p : held) custom_free(p);
+  held.clear();
+  ASSERT_GT(steps_until_done(big), 0);
+  EXPECT_EQ(text_of("adv/big.mtx").size(), 4 * mb);
+  while (ee_heap_largest_free() > 3 * mb) {
+    void* p = custom_malloc(u32(ee_heap_largest_free() - 2 * mb), MEM_CATEGORY_GAME, "test", __LINE__);
+    ASSERT_NE(p, nullptr);
+    held.push_back(p);
+  }
+  CDvdReadReq* other = H_ReqCDvdRead("adv/other.mtx", 0);
+  H_CDvdFree(big);  // counted now, applied by the next step: its buffer is what `other` needs
+  testing::internal::CaptureStderr();
+  H_ReadEndWaitCDvd(other);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(H_ReqCdvdReadSync(other), 1);
+  EXPECT_EQ(text_of("adv/other.mtx").size(), 4 * mb);
+  for (void* p : held) custom_free(p);
 }
 
 }  // namespace

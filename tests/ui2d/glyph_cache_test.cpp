@@ -173,11 +173,21 @@ TEST_F(GlyphCacheTest, FontFilesAreCheckedAgainstTheirLength) {
       {"cell size", FontFile(40, 72)},
       {"too few glyphs", FontFile(3, 144)},
       {"header only", std::vector<u8>(10, 0)},
+      {"magic", [&] {
+         std::vector<u8> v = FontFile(40, 144);
+         v[0] ^= 0xFF;
+         return v;
+       }()},
   };
   for (auto& c : cases) EXPECT_EQ(S_FNT_TakeImage(0, c.bytes.data(), u32(c.bytes.size())), 0) << c.what;
   std::vector<u8> farPalette = FontFile(40, 144);
   farPalette[14] = 0x01;  // palette offset 0x10014, past the end
   EXPECT_EQ(S_FNT_TakeImage(0, farPalette.data(), u32(farPalette.size())), 0);
+  // A file is refused under its own name, not the font's compiled-in one.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(S_FNT_TakeFile(0, cases[4].bytes.data(), u32(cases[4].bytes.size()), "fonts/SysFontAll.fnt"), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "vost: disc: fonts/SysFontAll.fnt: font 0 refused: not a font image (wrong magic)\n");
   Y_FNTRAS_Free(&FntInfo[0].ras);
   FntInfo[0].glyphs = nullptr;
   FntInfo[0].glyphCount = 0;

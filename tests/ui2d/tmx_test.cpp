@@ -5,7 +5,10 @@
 #include <fstream>
 #include <vector>
 
+#include "core/h_cdvd.h"
+#include "engine/core/rwerror.h"
 #include "engine/engine_fixture.h"
+#include "pack/pack_writer.h"
 #include "ui2d/uttmx.h"
 
 namespace {
@@ -142,6 +145,7 @@ TEST_F(TmxTest, Refusals) {
       {"short header", std::vector<u8>(40, 0)},
       {"short palette", Tmx(TMX_PSMT8, 1, 1, 1, 0).zeros(1000).done()},
       {"odd 4-bit width", Tmx(TMX_PSMT4, 3, 1).zeros(2).done()},
+      {"palette format", Tmx(TMX_PSMT8, 1, 1, 1, 1).zeros(1025).done()},
   };
   for (auto& c : cases) EXPECT_EQ(Read(c.bytes), nullptr) << c.what;
   EXPECT_EQ(UtTMXImageReadMemory(nullptr, 100), nullptr);
@@ -170,6 +174,25 @@ TEST_F(TmxTest, ReadsAFileAndRefusesOneShorterThanItsSize) {
   EXPECT_EQ(UtTMXImageRead(write("tiny.tmx", tiny).c_str()), nullptr);
   EXPECT_EQ(UtTMXImageRead((dir / "missing.tmx").string().c_str()), nullptr);
   fs::remove_all(dir);
+}
+
+// An image read by name from a pack member is refused with the pack and the member named.
+TEST_F(TmxTest, ARefusedPackMemberIsNamedWithItsPack) {
+  std::vector<u8> pak = pack::write({{"LOGO/A.TMX", Tmx(TMX_PSMT8, 1, 1, 1, 7).zeros(1025).done()}});
+  CDvdReadReq req{};
+  std::strcpy(req.path, "VOL:\\BLBRD\\B_GP000.BIN");
+  req.pack = 1;
+  req.data = pak.data();
+  req.fsize = u32(pak.size());
+  ASSERT_EQ(H_MakeFileList(&req), PAK_OK);
+  H_SetFileFunctions();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(UtTMXImageRead("blbrd/logo/a.tmx"), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "vost: disc: VOL:\\BLBRD\\LOGO\\A.TMX (pack VOL:\\BLBRD\\B_GP000.BIN, member LOGO\\A.TMX): "
+            "TMX image refused: unknown palette format\n");
+  H_DelFileList(&req);
+  _rwFileSystemOpen();
 }
 
 }  // namespace

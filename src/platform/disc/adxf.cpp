@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -32,6 +34,25 @@ std::string g_defdev;
 std::string g_dvd_root;
 bool g_rofs;
 u32 g_fail_reads;
+AdxfOpenError g_open_error = ADXF_OPEN_MISSING;
+s64 g_open_bytes;
+std::string g_open_log;
+
+AdxfObj* fail_open(AdxfOpenError why, s64 bytes = 0) {
+  g_open_error = why;
+  g_open_bytes = bytes;
+  return nullptr;
+}
+
+void log_open(const std::string& host) {
+  if (g_open_log.empty()) return;
+  const std::string& root = disc_root();
+  std::string rel = host.compare(0, root.size(), root) == 0 ? host.substr(root.size() + 1) : host;
+  if (FILE* f = std::fopen(g_open_log.c_str(), "a")) {
+    std::fprintf(f, "%s\n", rel.c_str());
+    std::fclose(f);
+  }
+}
 
 bool valid(ADXF a) { return a && a >= g_obj && a < g_obj + ADXF_OBJ_MAX && a->used; }
 
@@ -67,7 +88,10 @@ void ADXPS2_SetupDvdFs(void* param) {
   }
 }
 
-void ADXF_SetupRofs(void*) { g_rofs = true; }
+void ADXF_SetupRofs(void*) {
+  g_rofs = true;
+  if (const char* log = std::getenv("VOST_DISC_OPEN_LOG")) adxf_log_opens(log);
+}
 
 s32 ADXF_AddRofsVol(const char* volname, const char* imgname, void*) {
   s32 r = rofs_mount(volname, imgname);
@@ -81,7 +105,7 @@ s32 ADXF_SetDefDev(const char* volname) {
 }
 
 ADXF ADXF_Open(const char* fname, void*) {
-  if (!fname) return nullptr;
+  if (!fname) return fail_open(ADXF_OPEN_MISSING);
   std::string vol = g_defdev;
   const char* name = fname;
   if (const char* colon = std::strchr(fname, ':')) {
@@ -89,29 +113,39 @@ ADXF ADXF_Open(const char* fname, void*) {
     name = colon + 1;
   }
   const char* dir = rofs_current_dir(vol.c_str());
-  if (!dir) return nullptr;
+  if (!dir) return fail_open(ADXF_OPEN_MISSING);
   std::string host;
-  if (!disc_find_file(dir, name, &host)) return nullptr;
+  switch (disc_look_up_file(dir, name, &host)) {
+    case DISC_FILE_FOUND: break;
+    case DISC_FILE_MISSING: return fail_open(ADXF_OPEN_MISSING);
+    default: return fail_open(ADXF_OPEN_UNREADABLE);
+  }
   AdxfObj* a = nullptr;
   for (AdxfObj& o : g_obj)
     if (!o.used) {
       a = &o;
       break;
     }
-  if (!a) return nullptr;
-  int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  if (!a) return fail_open(ADXF_OPEN_NO_HANDLE);
+  // Non-blocking: a file that turned into a pipe since the look-up must not stop the console.
+  int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return fail_open(ADXF_OPEN_UNREADABLE);
   struct stat st;
-  // Sizes are 32-bit words in the kit's interface: a larger file cannot be opened.
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > s64(INT_MAX) - ADXF_SECTOR_SIZE) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
-    return nullptr;
+    return fail_open(ADXF_OPEN_UNREADABLE);
+  }
+  // Sizes are 32-bit words in the kit's interface: a larger file cannot be opened.
+  if (st.st_size > s64(INT_MAX) - ADXF_SECTOR_SIZE) {
+    close(fd);
+    return fail_open(ADXF_OPEN_TOO_LARGE, st.st_size);
   }
   *a = AdxfObj{};
   a->used = true;
   a->fd = fd;
   a->size = st.st_size;
   a->stat = ADXF_STAT_STOP;
+  log_open(host);
   return a;
 }
 
@@ -173,6 +207,13 @@ s32 ADXF_Seek(ADXF adxf, s32 pos, s32 type) {
 }
 
 s32 ADXF_Tell(ADXF adxf) { return valid(adxf) ? adxf->sector : ADXF_ERR_PRM; }
+
+AdxfOpenError adxf_open_error(s64* bytes) {
+  if (bytes) *bytes = g_open_bytes;
+  return g_open_error;
+}
+
+void adxf_log_opens(const char* host_file) { g_open_log.assign(host_file ? host_file : ""); }
 
 void adxf_fail_reads(u32 n) { g_fail_reads = n; }
 

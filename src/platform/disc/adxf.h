@@ -55,7 +55,21 @@ s32 ADXF_GetFsizeByte(ADXF adxf);
 s32 ADXF_Seek(ADXF adxf, s32 pos, s32 type);
 s32 ADXF_Tell(ADXF adxf);
 
-// ---- the virtual console's own interface, for tests ----
+// ---- the virtual console's own interface ----
+// Why the last ADXF_Open that returned 0 failed, for the messages of the disc queue; with
+// ADXF_OPEN_TOO_LARGE the file's size in bytes is stored through `bytes`.
+enum AdxfOpenError : s32 {
+  ADXF_OPEN_MISSING = 1,     // no such file in the directory
+  ADXF_OPEN_UNREADABLE = 2,  // there, but not a regular file on the disc, or the host refuses to open it
+  ADXF_OPEN_TOO_LARGE = 3,   // larger than the kit's 32-bit sizes can describe
+  ADXF_OPEN_NO_HANDLE = 4,   // every handle is in use: worth asking again later
+};
+AdxfOpenError adxf_open_error(s64* bytes = nullptr);
+// Each file opened from here on is appended to this host file, one disc path a line ("" stops it).
+// Set from the environment variable VOST_DISC_OPEN_LOG when the file layer starts.
+void adxf_log_opens(const char* host_file);
+
+// ---- for tests ----
 // The next n reads that complete report ADXF_STAT_ERROR instead (a scratched disc).
 void adxf_fail_reads(u32 n);
 // Handles open now.

@@ -111,19 +111,24 @@ bool disc_find_dir(const char* dir, std::string* host_path) {
   return true;
 }
 
-bool disc_find_file(const char* dir, const char* name, std::string* host_path) {
-  if (!name || !acceptable(name)) return false;
+DiscFileStatus disc_look_up_file(const char* dir, const char* name, std::string* host_path) {
+  if (!name || !acceptable(name)) return DISC_FILE_MISSING;
   std::string folder;
-  if (!walk_dir(dir, &folder)) return false;
+  if (!walk_dir(dir, &folder)) return DISC_FILE_MISSING;
   std::string file;
-  if (!find_entry(folder, name, &file)) return false;
+  if (!find_entry(folder, name, &file)) return DISC_FILE_MISSING;
   // Links are followed only while they stay on the disc.
   std::string canon = canonical(file);
+  if (canon.empty()) return DISC_FILE_MISSING;  // a link to nothing
   struct stat st;
-  if (!within_root(canon) || canon == g_root) return false;
-  if (stat(canon.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (!within_root(canon) || canon == g_root) return DISC_FILE_UNREADABLE;
+  if (stat(canon.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return DISC_FILE_UNREADABLE;
   if (host_path) *host_path = canon;
-  return true;
+  return DISC_FILE_FOUND;
+}
+
+bool disc_find_file(const char* dir, const char* name, std::string* host_path) {
+  return disc_look_up_file(dir, name, host_path) == DISC_FILE_FOUND;
 }
 
 void disc_set_read_polls(u32 polls) { g_read_polls = polls ? polls : 1; }

@@ -20,6 +20,10 @@ bool disc_present();
 // root), `name` a bare file name. Stores the host path of the regular file it names and returns true;
 // returns false when any component is missing, is not acceptable, or the file leads out of the folder.
 bool disc_find_file(const char* dir, const char* name, std::string* host_path);
+// The same, telling why a file is not found: it is not there, or it is there but cannot be read as a
+// file of the volume (not a regular file, or a link leading out of the folder).
+enum DiscFileStatus : s32 { DISC_FILE_FOUND = 0, DISC_FILE_MISSING = 1, DISC_FILE_UNREADABLE = 2 };
+DiscFileStatus disc_look_up_file(const char* dir, const char* name, std::string* host_path);
 // Whether the volume directory exists as a folder on the disc.
 bool disc_find_dir(const char* dir, std::string* host_path);
 
