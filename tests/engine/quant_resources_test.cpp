@@ -172,6 +172,9 @@ class ArenaTest : public EngineTest {
     EngineTest::SetUp();
     destroyed.clear();
   }
+  // The owners live as long as the arena's entries: emptying the arena at the end clears their
+  // pointers.
+  Owner o1, o2, o3, o, big;
   void TearDown() override {
     RwResourcesEmptyArena();
     RwResourcesSetArenaSize(0x20000);
@@ -239,7 +242,6 @@ TEST_F(ArenaTest, FreeingNeighboursInAnyOrderMerges) {
 TEST_F(ArenaTest, LeastRecentlyUsedEntriesAreEvictedFirst) {
   // An arena that holds exactly two entries of 1000 bytes.
   ASSERT_TRUE(RwResourcesSetArenaSize(kTwoEntries));
-  Owner o1, o2, o3;
   RwResEntry* e1 = RwResourcesAllocateResEntry(&o1, &o1.entry, 1000, noteDestroy);  // frame 1
   ASSERT_NE(e1, nullptr);
   EXPECT_EQ(o1.entry, e1);
@@ -256,7 +258,6 @@ TEST_F(ArenaTest, LeastRecentlyUsedEntriesAreEvictedFirst) {
 
 TEST_F(ArenaTest, UseInALaterFrameProtectsAnEntry) {
   ASSERT_TRUE(RwResourcesSetArenaSize(kTwoEntries));
-  Owner o1, o2, o3;
   RwResEntry* e1 = RwResourcesAllocateResEntry(&o1, &o1.entry, 1000, noteDestroy);
   _rwResourcesPurge();
   RwResEntry* e2 = RwResourcesAllocateResEntry(&o2, &o2.entry, 1000, noteDestroy);
@@ -270,30 +271,27 @@ TEST_F(ArenaTest, UseInALaterFrameProtectsAnEntry) {
 
 TEST_F(ArenaTest, UsageCountsEvictionsUntilTheFlip) {
   ASSERT_TRUE(RwResourcesSetArenaSize(kTwoEntries));
-  Owner o[3];
-  RwResourcesAllocateResEntry(&o[0], &o[0].entry, 1000, nullptr);
-  RwResourcesAllocateResEntry(&o[1], &o[1].entry, 1000, nullptr);
+  RwResourcesAllocateResEntry(&o1, &o1.entry, 1000, nullptr);
+  RwResourcesAllocateResEntry(&o2, &o2.entry, 1000, nullptr);
   EXPECT_EQ(RwResourcesGetArenaUsage(), 2000);
   // The third evicts from the current list: the evicted bytes still count this frame.
-  RwResourcesAllocateResEntry(&o[2], &o[2].entry, 1000, nullptr);
-  EXPECT_EQ(o[0].entry, nullptr);
+  RwResourcesAllocateResEntry(&o3, &o3.entry, 1000, nullptr);
+  EXPECT_EQ(o1.entry, nullptr);
   EXPECT_EQ(RwResourcesGetArenaUsage(), 3000);
   _rwResourcesPurge();
   EXPECT_EQ(RwResourcesGetArenaUsage(), 0);
   // Nothing fits at all: every entry goes, error 12, and the owner's pointer is cleared.
-  Owner big;
   big.entry = reinterpret_cast<RwResEntry*>(&big);
   EXPECT_EQ(RwResourcesAllocateResEntry(&big, &big.entry, 100000, nullptr), nullptr);
   EXPECT_EQ(big.entry, nullptr);
-  EXPECT_EQ(o[1].entry, nullptr);
-  EXPECT_EQ(o[2].entry, nullptr);
+  EXPECT_EQ(o2.entry, nullptr);
+  EXPECT_EQ(o3.entry, nullptr);
   RwError e = TakeError();
   EXPECT_EQ(e.errorCode, E_RW_RESOURCEARENA);
   EXPECT_EQ(e.pluginID, 1);
 }
 
 TEST_F(ArenaTest, FreeingCallsBackAndClearsTheOwner) {
-  Owner o;
   RwResEntry* e = RwResourcesAllocateResEntry(&o, &o.entry, 64, noteDestroy);
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(reinterpret_cast<uintptr_t>(e) % 32, 0u);
@@ -311,7 +309,6 @@ TEST_F(ArenaTest, FreeingCallsBackAndClearsTheOwner) {
 TEST_F(ArenaTest, ResizingReplacesTheArena) {
   ASSERT_TRUE(RwResourcesSetArenaSize(4096));
   EXPECT_EQ(_rwResourcesGlobals()->maxSize, 4096u);
-  Owner o;
   ASSERT_NE(RwResourcesAllocateResEntry(&o, &o.entry, 1000, nullptr), nullptr);
   ASSERT_TRUE(RwResourcesSetArenaSize(8192));
   EXPECT_EQ(o.entry, nullptr);  // emptied on resize

@@ -22,7 +22,8 @@ RwBool fakeSize(void* out, void*, RwInt32) {
 }
 RwBool fakeWrite(void* stream, void* texture, RwInt32) {
   char name[8] = {};
-  std::strncpy(name, static_cast<RwTexture*>(texture)->name, 7);
+  const char* full = static_cast<RwTexture*>(texture)->name;
+  std::memcpy(name, full, strnlen(full, 7));
   return RwStreamWrite(static_cast<RwStream*>(stream), name, 8) ? TRUE : FALSE;
 }
 RwBool fakeRead(void* stream, void* textureOut, RwInt32 length) {

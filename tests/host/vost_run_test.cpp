@@ -72,6 +72,9 @@ TEST(Vost, BadOptionsAndAMissingDiscEndAtOnceWithOneLine) {
 }
 
 TEST(Vost, WindowOpensUnderXvfbRunsSixtyFramesAndExits) {
+#ifndef VOST_WINDOW
+  GTEST_SKIP() << "this build has no window (VOST_WINDOW=OFF)";
+#endif
   if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
   // The window system's own libraries keep a few allocations to the end; they are not the game's, and
   // the headless runs check the game's own for leaks.

@@ -117,7 +117,7 @@ TEST_F(TexGoldenTest, EachTexelFormatFilledThroughALock) {
                               rgba(0, 255, 0), rgba(0, 255, 128), rgba(0, 255, 255), rgba(0, 128, 255),
                               rgba(0, 0, 255), rgba(128, 0, 255), rgba(255, 0, 255), rgba(255, 0, 128),
                               rgba(128, 128, 128), rgba(64, 64, 64), rgba(32, 32, 32), rgba(255, 255, 255)};
-    return c[i];
+    return c[i & 15];
   });
   setVostCameraABg(20, 20, 40, 255);
   ASSERT_NE(startProcess("textured quads", 2200, drawFormats, nullptr, nullptr), nullptr);

@@ -63,7 +63,10 @@ template <size_t M>
 struct Bytes {
   char b[M];
   constexpr const char* c_str() const { return b; }
-  constexpr operator const char*() const { return b; }
+  // Not constexpr on purpose: a compiler that tries a string built from these bytes as a constant
+  // (it does for every std::string variable) stops here at once instead of crashing one supported
+  // compiler while it describes why the attempt failed.
+  operator const char*() const { return b; }
   static constexpr size_t size() { return M - 1; }
 };
 
