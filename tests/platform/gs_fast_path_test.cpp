@@ -52,16 +52,16 @@ void random_state(Rng& r, Stream& s, bool common) {
   const u32 fbw = 4 + r.below(2);
   u32 fmask = 0;
   if (!common && r.chance(25)) fmask = r.chance(40) ? 0xFFFFFFFFu : r.pick({0xFF000000u, 0x00FF00FFu, 0x80000000u, r.next()});
-  put(GS_FRAME_1, frame(r.below(4), fbw, fpsm, fmask));
+  put(GS_FRAME_1, gs_frame(r.below(4), fbw, fpsm, fmask));
   // Depth mostly clear of the frame, sometimes right on top of it.
-  put(GS_ZBUF_1, zbuf(r.chance(10) ? r.below(8) : 32 + r.below(8), zpsm, r.chance(15)));
-  put(GS_XYOFFSET_1, u64(2048 * 16) | u64(2048 * 16) << 32);
+  put(GS_ZBUF_1, gs_zbuf(r.chance(10) ? r.below(8) : 32 + r.below(8), zpsm, r.chance(15)));
+  put(GS_XYOFFSET_1, gs_xyoffset(2048 * 16, 2048 * 16));
   u32 sx0 = r.chance(70) ? 0 : r.below(60), sy0 = r.chance(70) ? 0 : r.below(60);
-  put(GS_SCISSOR_1, scissor(sx0, sx0 + 40 + r.below(216), sy0, sy0 + 40 + r.below(152)));
+  put(GS_SCISSOR_1, gs_scissor(sx0, sx0 + 40 + r.below(216), sy0, sy0 + 40 + r.below(152)));
   const bool extras = !common && r.chance(60);
-  put(GS_TEST_1, test((common || extras) && r.chance(40), r.below(8), r.below(256), r.below(4), extras && r.chance(20),
+  put(GS_TEST_1, gs_test((common || extras) && r.chance(40), r.below(8), r.below(256), r.below(4), extras && r.chance(20),
                       r.below(2), r.chance(85), common ? 1 + r.below(3) : r.below(4)));
-  put(GS_ALPHA_1, r.chance(50) ? alpha(0, 1, 0, 1) : alpha(r.below(3), r.below(3), r.below(3), r.below(3), r.below(256)));
+  put(GS_ALPHA_1, r.chance(50) ? gs_alpha(0, 1, 0, 1) : gs_alpha(r.below(3), r.below(3), r.below(3), r.below(3), r.below(256)));
   put(GS_PABE, extras && r.chance(20));
   put(GS_FBA_1, extras && r.chance(20));
   put(GS_DTHE, extras && r.chance(30));
@@ -75,7 +75,7 @@ void random_state(Rng& r, Stream& s, bool common) {
   const u32 tpsm = common ? GS_PSMCT32 : r.pick(kTexPsm);
   const u32 tw = 2 + r.below(5), th = 2 + r.below(5);
   const u32 cpsm = r.chance(50) ? GS_PSMCT32 : GS_PSMCT16;
-  put(GS_TEX0_1, tex0(2048, 2, tpsm, tw, th, r.below(2), r.below(4), 96 * 32, cpsm, 0, 0,
+  put(GS_TEX0_1, gs_tex0(2048, 2, tpsm, tw, th, r.below(2), r.below(4), 96 * 32, cpsm, 0, 0,
                       (tpsm == GS_PSMT8 || tpsm == GS_PSMT4) ? 1 : 0));
   const u32 mmag = r.below(2), mmin = r.below(2);
   put(GS_TEX1_1, u64(1) | u64(mmag) << 5 | u64(mmin) << 6);
@@ -90,9 +90,9 @@ f32 coord(Rng& r, f32 range) { return f32(s32(r.below(u32(range * 16 + 320)))) /
 void random_vertex(Rng& r, Stream& s, bool st) {
   auto put = [&](u32 reg, u64 v) { s.emplace_back(reg, v); };
   const f32 q = 0.25f + f32(r.below(1000)) / 400.0f;
-  put(GS_RGBAQ, rgbaq(r.below(256), r.below(256), r.below(256), r.below(256), q));
+  put(GS_RGBAQ, gs_rgbaq(r.below(256), r.below(256), r.below(256), r.below(256), q));
   if (st)
-    put(GS_ST, gst::st((f32(r.below(2000)) / 500.0f - 1.5f) * q, (f32(r.below(2000)) / 500.0f - 1.5f) * q));
+    put(GS_ST, gs_st((f32(r.below(2000)) / 500.0f - 1.5f) * q, (f32(r.below(2000)) / 500.0f - 1.5f) * q));
   else
     put(GS_UV, u64(r.below(64 * 16 + 64)) | u64(r.below(64 * 16 + 64)) << 16);
   put(GS_FOG, u64(r.below(256)) << 56);
@@ -103,20 +103,20 @@ void random_vertex(Rng& r, Stream& s, bool st) {
 // Primitives, sprites first among them: the fills take flat sprites.
 void random_prims(Rng& r, Stream& s, bool common, u32 count) {
   for (u32 i = 0; i < count; ++i) {
-    u32 prim = r.chance(35) ? P_SPRITE : r.pick({P_TRI, P_TRI, P_STRIP, P_FAN, P_LINE, P_POINT, P_SPRITE});
+    u32 prim = r.chance(35) ? GS_PRIM_SPRITE : r.pick({GS_PRIM_TRIANGLE, GS_PRIM_TRIANGLE, GS_PRIM_TRISTRIP, GS_PRIM_TRIFAN, GS_PRIM_LINE, GS_PRIM_POINT, GS_PRIM_SPRITE});
     u32 attr = 0;
-    if (r.chance(60)) attr |= A_IIP;
-    if (r.chance(common ? 60 : 40)) attr |= A_TME;
-    if (r.chance(common ? 30 : 20)) attr |= A_ABE;
-    if (!common && r.chance(15)) attr |= A_FGE;
+    if (r.chance(60)) attr |= GsPrim::iip;
+    if (r.chance(common ? 60 : 40)) attr |= GsPrim::tme;
+    if (r.chance(common ? 30 : 20)) attr |= GsPrim::abe;
+    if (!common && r.chance(15)) attr |= GsPrim::fge;
     const bool st = r.chance(60);
-    if (!st) attr |= A_FST;
+    if (!st) attr |= GsPrim::fst;
     s.emplace_back(GS_PRIM, prim | attr);
-    const u32 n = prim == P_SPRITE || prim == P_LINE ? 2 : prim == P_POINT ? 1 : prim == P_TRI ? 3 : 3 + r.below(4);
+    const u32 n = prim == GS_PRIM_SPRITE || prim == GS_PRIM_LINE ? 2 : prim == GS_PRIM_POINT ? 1 : prim == GS_PRIM_TRIANGLE ? 3 : 3 + r.below(4);
     for (u32 k = 0; k < n; ++k) random_vertex(r, s, st);
-    if (prim == P_SPRITE && r.chance(50)) {  // a clear-like sprite: flat, whole scissor
-      s.emplace_back(GS_PRIM, P_SPRITE);
-      s.emplace_back(GS_RGBAQ, rgbaq(r.below(256), r.below(256), r.below(256), r.below(256)));
+    if (prim == GS_PRIM_SPRITE && r.chance(50)) {  // a clear-like sprite: flat, whole scissor
+      s.emplace_back(GS_PRIM, GS_PRIM_SPRITE);
+      s.emplace_back(GS_RGBAQ, gs_rgbaq(r.below(256), r.below(256), r.below(256), r.below(256)));
       s.emplace_back(GS_XYZ2, xyz(-4, -4, r.next()));
       s.emplace_back(GS_XYZ2, xyz(f32(kW + 4), f32(kH + 4), r.next()));
     }
@@ -196,16 +196,16 @@ TEST(GsFastPath, ClearStripsMatchTheGeneralPipeline) {
     Scene sc;
     sc.seed = c.fbp + c.x0 * 7 + c.w;
     auto put = [&](u32 reg, u64 v) { sc.regs.emplace_back(reg, v); };
-    put(GS_FRAME_1, frame(c.fbp, 8, c.fpsm, c.fmask));
-    put(GS_ZBUF_1, zbuf(224, c.zpsm));
-    put(GS_TEST_1, test(c.afail < 4, 2, 0x40, c.afail & 3, 0, 0, 1, c.ztest));
+    put(GS_FRAME_1, gs_frame(c.fbp, 8, c.fpsm, c.fmask));
+    put(GS_ZBUF_1, gs_zbuf(224, c.zpsm));
+    put(GS_TEST_1, gs_test(c.afail < 4, 2, 0x40, c.afail & 3, 0, 0, 1, c.ztest));
     put(GS_XYOFFSET_1, 0);
     put(GS_SCISSOR_1, 0x7FFF00007FFF0000ull);
-    put(GS_PRIM, P_SPRITE);
+    put(GS_PRIM, GS_PRIM_SPRITE);
     for (u32 left = c.x0; left < c.x0 + c.w; left = (left + 32) & ~31u) {
       u32 right = std::min((left + 32) & ~31u, c.x0 + c.w);
       put(GS_XYZ2, u64(left << 4) | u64(7 << 4) << 16 | u64(0x123456) << 32);
-      put(GS_RGBAQ, rgbaq(0x11, 0x22, 0x33, 0x80));
+      put(GS_RGBAQ, gs_rgbaq(0x11, 0x22, 0x33, 0x80));
       put(GS_XYZ2, u64(right << 4) | u64(455 << 4) << 16 | u64(0x123456) << 32);
     }
     std::vector<u8> want = draw(sc, true), got = draw(sc, false);

@@ -11,20 +11,20 @@ using namespace gst;
 namespace {
 
 void tri(u32 r, u32 g, u32 b, f32 x0, f32 y0, f32 x1, f32 y1, f32 x2, f32 y2, u32 z = 0) {
-  gs_write_reg(GS_RGBAQ, rgbaq(r, g, b, 0x80));
+  gs_write_reg(GS_RGBAQ, gs_rgbaq(r, g, b, 0x80));
   gs_write_reg(GS_XYZ2, xyz(x0, y0, z));
   gs_write_reg(GS_XYZ2, xyz(x1, y1, z));
   gs_write_reg(GS_XYZ2, xyz(x2, y2, z));
 }
 
 void vtx(u32 r, u32 g, u32 b, u32 a, f32 x, f32 y, u32 z = 0) {
-  gs_write_reg(GS_RGBAQ, rgbaq(r, g, b, a));
+  gs_write_reg(GS_RGBAQ, gs_rgbaq(r, g, b, a));
   gs_write_reg(GS_XYZ2, xyz(x, y, z));
 }
 
 void rect(u32 r, u32 g, u32 b, u32 a, f32 x0, f32 y0, f32 x1, f32 y1, u32 z = 0, u32 attr = 0) {
-  gs_write_reg(GS_PRIM, P_SPRITE | attr);
-  gs_write_reg(GS_RGBAQ, rgbaq(r, g, b, a));
+  gs_write_reg(GS_PRIM, GS_PRIM_SPRITE | attr);
+  gs_write_reg(GS_RGBAQ, gs_rgbaq(r, g, b, a));
   gs_write_reg(GS_XYZ2, xyz(x0, y0, z));
   gs_write_reg(GS_XYZ2, xyz(x1, y1, z));
 }
@@ -46,13 +46,13 @@ std::vector<u32> checker(u32 n, u32 cell, u32 c0, u32 c1) {
 
 TEST(GsGolden, FlatTrianglesAndFillRule) {
   standard_setup();
-  gs_write_reg(GS_PRIM, P_TRI);
+  gs_write_reg(GS_PRIM, GS_PRIM_TRIANGLE);
   // Two triangles sharing an edge: no pixel twice, no gap (blending would show overlaps).
-  gs_write_reg(GS_ALPHA_1, alpha(0, 2, 2, 1, 0x40));  // Cs * 0.5 + Cd
-  gs_write_reg(GS_PRIM, P_TRI | A_ABE);
+  gs_write_reg(GS_ALPHA_1, gs_alpha(0, 2, 2, 1, 0x40));  // Cs * 0.5 + Cd
+  gs_write_reg(GS_PRIM, GS_PRIM_TRIANGLE | GsPrim::abe);
   tri(0x80, 0, 0, 10.5f, 10.25f, 120.0f, 20.0f, 30.0f, 90.75f);
   tri(0x80, 0, 0, 120.0f, 20.0f, 30.0f, 90.75f, 110.3f, 100.0f);
-  gs_write_reg(GS_PRIM, P_TRI);
+  gs_write_reg(GS_PRIM, GS_PRIM_TRIANGLE);
   // Opposite winding, subpixel corners, a thin sliver and a triangle partly off-screen.
   tri(0x30, 0xC0, 0x40, 200.0f, 10.0f, 140.0f, 60.0f, 250.0f, 80.0f);
   tri(0xF0, 0xE0, 0x20, 140.0625f, 120.5f, 250.9375f, 122.0f, 141.0f, 124.5f);
@@ -61,7 +61,7 @@ TEST(GsGolden, FlatTrianglesAndFillRule) {
   tri(0xFF, 0xFF, 0xFF, 160.0f, 140.0f, 176.0f, 140.0f, 160.0f, 156.0f);
   tri(0xFF, 0x80, 0xFF, 176.0f, 140.0f, 176.0f, 156.0f, 160.0f, 156.0f);
   // Flat shading takes the last vertex's colour.
-  gs_write_reg(GS_PRIM, P_TRI);
+  gs_write_reg(GS_PRIM, GS_PRIM_TRIANGLE);
   vtx(0xFF, 0, 0, 0x80, 190, 130);
   vtx(0, 0xFF, 0, 0x80, 240, 140);
   vtx(0, 0x80, 0xFF, 0x80, 200, 185);
@@ -70,36 +70,36 @@ TEST(GsGolden, FlatTrianglesAndFillRule) {
 
 TEST(GsGolden, GouraudStripAndFan) {
   standard_setup();
-  gs_write_reg(GS_PRIM, P_TRI | A_IIP);
+  gs_write_reg(GS_PRIM, GS_PRIM_TRIANGLE | GsPrim::iip);
   vtx(0xFF, 0, 0, 0x80, 10, 10);
   vtx(0, 0xFF, 0, 0x80, 120, 30);
   vtx(0, 0, 0xFF, 0x80, 40, 100);
   // A strip of 8 vertices: a ribbon of 6 triangles.
-  gs_write_reg(GS_PRIM, P_STRIP | A_IIP);
+  gs_write_reg(GS_PRIM, GS_PRIM_TRISTRIP | GsPrim::iip);
   for (int i = 0; i < 8; ++i) {
     f32 x = 130 + f32(i) * 16;
     u32 c = u32(i * 32);
     vtx(c, 0xFF - c, 0x80, 0x80, x, (i & 1) ? 60.0f : 20.0f);
   }
   // A fan: a hexagon around a white centre.
-  gs_write_reg(GS_PRIM, P_FAN | A_IIP);
+  gs_write_reg(GS_PRIM, GS_PRIM_TRIFAN | GsPrim::iip);
   vtx(0xFF, 0xFF, 0xFF, 0x80, 190, 135);
   for (int i = 0; i <= 6; ++i) {
     f32 a = f32(i) * 3.14159265f / 3;
     vtx(i & 1 ? 0xFF : 0, i & 2 ? 0xFF : 0, i & 4 ? 0xFF : 0x40, 0x80, 190 + 50 * std::cos(a), 135 + 45 * std::sin(a));
   }
   // Lines, a line strip and points.
-  gs_write_reg(GS_PRIM, P_LINE | A_IIP);
+  gs_write_reg(GS_PRIM, GS_PRIM_LINE | GsPrim::iip);
   vtx(0xFF, 0xFF, 0, 0x80, 10, 120);
   vtx(0, 0xFF, 0xFF, 0x80, 120, 135);
   vtx(0xFF, 0, 0xFF, 0x80, 20, 110);
   vtx(0xFF, 0xFF, 0xFF, 0x80, 35, 185);
-  gs_write_reg(GS_PRIM, P_LINESTRIP);
+  gs_write_reg(GS_PRIM, GS_PRIM_LINESTRIP);
   vtx(0xFF, 0x80, 0, 0x80, 50, 180);
   vtx(0xFF, 0x80, 0, 0x80, 80, 140);
   vtx(0xFF, 0x80, 0, 0x80, 110, 180);
   vtx(0xFF, 0x80, 0, 0x80, 130, 150);
-  gs_write_reg(GS_PRIM, P_POINT);
+  gs_write_reg(GS_PRIM, GS_PRIM_POINT);
   for (int i = 0; i < 10; ++i) vtx(0xFF, 0xFF, 0xFF, 0x80, 60 + f32(i) * 4, 105);
   check("gs_gouraud_strip_fan");
 }
@@ -125,10 +125,10 @@ void upload_t8_texture() {
 TEST(GsGolden, PalettedSpritesEightAndFourBit) {
   standard_setup();
   upload_t8_texture();
-  gs_write_reg(GS_TEX0_1, tex0(2048, 2, GS_PSMT8, 6, 6, 1, 1, 2200, GS_PSMCT32, 0, 0, 1));
+  gs_write_reg(GS_TEX0_1, gs_tex0(2048, 2, GS_PSMT8, 6, 6, 1, 1, 2200, GS_PSMCT32, 0, 0, 1));
   gs_write_reg(GS_TEX1_1, 0);
   gs_write_reg(GS_CLAMP_1, 0);
-  gs_write_reg(GS_PRIM, P_SPRITE | A_TME | A_FST);
+  gs_write_reg(GS_PRIM, GS_PRIM_SPRITE | GsPrim::tme | GsPrim::fst);
   gs_write_reg(GS_UV, uv(0, 0));
   gs_write_reg(GS_XYZ2, xyz(8, 8));
   gs_write_reg(GS_UV, uv(64, 64));
@@ -148,9 +148,9 @@ TEST(GsGolden, PalettedSpritesEightAndFourBit) {
   }
   upload(GS_PSMCT16, 2500, 1, 0, 0, 8, 4, p16.data(), p16.size() * 2);
   gs_write_reg(GS_TEXA, u64(0x80) | u64(0x80) << 32);
-  gs_write_reg(GS_TEX0_1, tex0(2400, 2, GS_PSMT4, 5, 5, 1, 0, 2500, GS_PSMCT16, 0, 0, 1));
-  gs_write_reg(GS_PRIM, P_SPRITE | A_TME | A_FST);
-  gs_write_reg(GS_RGBAQ, rgbaq(0x80, 0x80, 0x80, 0x80));
+  gs_write_reg(GS_TEX0_1, gs_tex0(2400, 2, GS_PSMT4, 5, 5, 1, 0, 2500, GS_PSMCT16, 0, 0, 1));
+  gs_write_reg(GS_PRIM, GS_PRIM_SPRITE | GsPrim::tme | GsPrim::fst);
+  gs_write_reg(GS_RGBAQ, gs_rgbaq(0x80, 0x80, 0x80, 0x80));
   gs_write_reg(GS_UV, uv(0, 0));
   gs_write_reg(GS_XYZ2, xyz(150, 8));
   gs_write_reg(GS_UV, uv(32, 32));
@@ -158,14 +158,14 @@ TEST(GsGolden, PalettedSpritesEightAndFourBit) {
   // CSA 1: the CLUT load of the same palette image's second half lands at entries 16-31.
   std::vector<u16> p2(p16.begin() + 16, p16.end());
   upload(GS_PSMCT16, 2600, 1, 0, 0, 8, 2, p2.data(), p2.size() * 2);
-  gs_write_reg(GS_TEX0_1, tex0(2400, 2, GS_PSMT4, 5, 5, 1, 0, 2600, GS_PSMCT16, 0, 1, 1));
+  gs_write_reg(GS_TEX0_1, gs_tex0(2400, 2, GS_PSMT4, 5, 5, 1, 0, 2600, GS_PSMCT16, 0, 1, 1));
   gs_write_reg(GS_UV, uv(0, 0));
   gs_write_reg(GS_XYZ2, xyz(150, 80));
   gs_write_reg(GS_UV, uv(32, 32));
   gs_write_reg(GS_XYZ2, xyz(246, 176));
   // Modulated by a grey vertex colour, repeating (UV beyond the texture).
-  gs_write_reg(GS_TEX0_1, tex0(2048, 2, GS_PSMT8, 6, 6, 1, 0, 2200, GS_PSMCT32, 0, 0, 1));
-  gs_write_reg(GS_RGBAQ, rgbaq(0x40, 0x80, 0x80, 0x80));
+  gs_write_reg(GS_TEX0_1, gs_tex0(2048, 2, GS_PSMT8, 6, 6, 1, 0, 2200, GS_PSMCT32, 0, 0, 1));
+  gs_write_reg(GS_RGBAQ, gs_rgbaq(0x40, 0x80, 0x80, 0x80));
   gs_write_reg(GS_UV, uv(0, 0));
   gs_write_reg(GS_XYZ2, xyz(8, 140));
   gs_write_reg(GS_UV, uv(128, 32));
@@ -179,9 +179,9 @@ TEST(GsGolden, BilinearAndPointFilters) {
   t[0] = 0x800000FFu;
   t[63] = 0x8000FF00u;
   upload(GS_PSMCT32, 2048, 1, 0, 0, 8, 8, t.data(), t.size() * 4);
-  gs_write_reg(GS_TEX0_1, tex0(2048, 1, GS_PSMCT32, 3, 3, 1, 1));
+  gs_write_reg(GS_TEX0_1, gs_tex0(2048, 1, GS_PSMCT32, 3, 3, 1, 1));
   gs_write_reg(GS_CLAMP_1, 1 | 1 << 2);
-  gs_write_reg(GS_PRIM, P_SPRITE | A_TME | A_FST);
+  gs_write_reg(GS_PRIM, GS_PRIM_SPRITE | GsPrim::tme | GsPrim::fst);
   for (int f = 0; f < 2; ++f) {
     gs_write_reg(GS_TEX1_1, f ? (1 << 5 | 1 << 6) : 0);
     gs_write_reg(GS_UV, uv(0, 0));
@@ -192,7 +192,7 @@ TEST(GsGolden, BilinearAndPointFilters) {
   // A rotated, perspective-free textured triangle pair with bilinear filtering and repeat.
   gs_write_reg(GS_TEX1_1, 1 << 5 | 1 << 6);
   gs_write_reg(GS_CLAMP_1, 0);
-  gs_write_reg(GS_PRIM, P_STRIP | A_TME | A_FST);
+  gs_write_reg(GS_PRIM, GS_PRIM_TRISTRIP | GsPrim::tme | GsPrim::fst);
   auto v = [](f32 u, f32 vv, f32 x, f32 y) {
     gs_write_reg(GS_UV, uv(u, vv));
     gs_write_reg(GS_XYZ2, xyz(x, y));
@@ -214,25 +214,25 @@ TEST(GsGolden, AlphaBlendModes) {
     u64 alpha;
     u32 r, g, b, a;
   } modes[] = {
-      {alpha(0, 1, 0, 1), 0xFF, 0x80, 0x00, 0x40},        // (Cs - Cd) As + Cd: ordinary
-      {alpha(0, 2, 2, 1, 0x80), 0x60, 0x60, 0x60, 0x80},  // Cs + Cd: additive
-      {alpha(1, 0, 2, 2, 0x80), 0x40, 0x40, 0x40, 0x80},  // Cd - Cs: subtractive
-      {alpha(0, 1, 1, 1), 0xFF, 0xFF, 0x00, 0x80},        // (Cs - Cd) Ad + Cd: by destination alpha
-      {alpha(1, 2, 0, 2), 0x00, 0x00, 0x00, 0xC0},        // Cd As: darkening with As above 1
+      {gs_alpha(0, 1, 0, 1), 0xFF, 0x80, 0x00, 0x40},        // (Cs - Cd) As + Cd: ordinary
+      {gs_alpha(0, 2, 2, 1, 0x80), 0x60, 0x60, 0x60, 0x80},  // Cs + Cd: additive
+      {gs_alpha(1, 0, 2, 2, 0x80), 0x40, 0x40, 0x40, 0x80},  // Cd - Cs: subtractive
+      {gs_alpha(0, 1, 1, 1), 0xFF, 0xFF, 0x00, 0x80},        // (Cs - Cd) Ad + Cd: by destination alpha
+      {gs_alpha(1, 2, 0, 2), 0x00, 0x00, 0x00, 0xC0},        // Cd As: darkening with As above 1
   };
   for (int m = 0; m < 5; ++m) {
     gs_write_reg(GS_ALPHA_1, modes[m].alpha);
-    rect(modes[m].r, modes[m].g, modes[m].b, modes[m].a, 8, f32(8 + m * 28), 248, f32(30 + m * 28), 0, A_ABE);
+    rect(modes[m].r, modes[m].g, modes[m].b, modes[m].a, 8, f32(8 + m * 28), 248, f32(30 + m * 28), 0, GsPrim::abe);
   }
   // PABE: only pixels whose alpha has its top bit blend; COLCLAMP off wraps instead of clamping.
   gs_write_reg(GS_PABE, 1);
-  gs_write_reg(GS_ALPHA_1, alpha(0, 2, 2, 1, 0x80));
-  gs_write_reg(GS_PRIM, P_SPRITE | A_ABE | A_IIP);
-  rect(0x90, 0x90, 0x90, 0x7F, 8, 150, 120, 165, 0, A_ABE);
-  rect(0x90, 0x90, 0x90, 0x80, 136, 150, 248, 165, 0, A_ABE);
+  gs_write_reg(GS_ALPHA_1, gs_alpha(0, 2, 2, 1, 0x80));
+  gs_write_reg(GS_PRIM, GS_PRIM_SPRITE | GsPrim::abe | GsPrim::iip);
+  rect(0x90, 0x90, 0x90, 0x7F, 8, 150, 120, 165, 0, GsPrim::abe);
+  rect(0x90, 0x90, 0x90, 0x80, 136, 150, 248, 165, 0, GsPrim::abe);
   gs_write_reg(GS_PABE, 0);
   gs_write_reg(GS_COLCLAMP, 0);
-  rect(0x90, 0x90, 0x90, 0x80, 8, 170, 248, 185, 0, A_ABE);
+  rect(0x90, 0x90, 0x90, 0x80, 8, 170, 248, 185, 0, GsPrim::abe);
   check("gs_alpha_blend");
 }
 
@@ -245,26 +245,26 @@ TEST(GsGolden, AlphaTestFailModesAndDestinationAlphaTest) {
   (void)dummy;
   for (u32 mode = 0; mode < 4; ++mode) {
     f32 y0 = 8 + f32(mode) * 36, y1 = y0 + 28;
-    gs_write_reg(GS_TEST_1, test(1, 5, 0x80, mode, 0, 0, 1, 1));
-    gs_write_reg(GS_PRIM, P_STRIP | A_IIP);
+    gs_write_reg(GS_TEST_1, gs_test(1, 5, 0x80, mode, 0, 0, 1, 1));
+    gs_write_reg(GS_PRIM, GS_PRIM_TRISTRIP | GsPrim::iip);
     vtx(0xFF, 0x40, 0x40, 0x00, 8, y0, 0x1000);
     vtx(0xFF, 0x40, 0x40, 0xFF, 248, y0, 0x1000);
     vtx(0x40, 0x40, 0xFF, 0x00, 8, y1, 0x1000);
     vtx(0x40, 0x40, 0xFF, 0xFF, 248, y1, 0x1000);
     // Reveal depth writes: a green bar over the lower half of the band, depth test GEQUAL.
-    gs_write_reg(GS_TEST_1, test(0, 1, 0, 0, 0, 0, 1, 2));
+    gs_write_reg(GS_TEST_1, gs_test(0, 1, 0, 0, 0, 0, 1, 2));
     rect(0x20, 0xC0, 0x20, 0x80, 8, y0 + 18, 248, y1, 0x800);
   }
   // RGB_ONLY keeps the old alpha: make it visible with a destination-alpha blend on top.
-  gs_write_reg(GS_TEST_1, test(0, 1, 0, 0, 0, 0, 1, 1));
+  gs_write_reg(GS_TEST_1, gs_test(0, 1, 0, 0, 0, 0, 1, 1));
   // Destination alpha test: a frame with alpha 0 on the left half and 0x80 on the right; draw with
   // DATE/DATM 0 (only where the alpha top bit is clear).
   rect(0x10, 0x10, 0x10, 0x00, 8, 152, 128, 184);
   rect(0x10, 0x10, 0x10, 0x80, 128, 152, 248, 184);
-  gs_write_reg(GS_TEST_1, test(0, 1, 0, 0, 1, 0, 1, 1));
-  gs_write_reg(GS_PRIM, P_TRI);
+  gs_write_reg(GS_TEST_1, gs_test(0, 1, 0, 0, 1, 0, 1, 1));
+  gs_write_reg(GS_PRIM, GS_PRIM_TRIANGLE);
   tri(0xFF, 0xFF, 0x00, 20, 154, 236, 160, 120, 182);
-  gs_write_reg(GS_TEST_1, test(0, 1, 0, 0, 1, 1, 1, 1));
+  gs_write_reg(GS_TEST_1, gs_test(0, 1, 0, 0, 1, 1, 1, 1));
   tri(0x00, 0xFF, 0xFF, 60, 182, 236, 176, 200, 154);
   check("gs_alpha_test");
 }
@@ -272,29 +272,29 @@ TEST(GsGolden, AlphaTestFailModesAndDestinationAlphaTest) {
 TEST(GsGolden, DepthTestAndMask) {
   for (u32 zpsm : {GS_PSMZ32, GS_PSMZ16S}) {
     standard_setup(GS_PSMCT32, zpsm);
-    gs_write_reg(GS_TEST_1, test(0, 1, 0, 0, 0, 0, 1, 2));  // GEQUAL
-    gs_write_reg(GS_PRIM, P_TRI | A_IIP);
+    gs_write_reg(GS_TEST_1, gs_test(0, 1, 0, 0, 0, 0, 1, 2));  // GEQUAL
+    gs_write_reg(GS_PRIM, GS_PRIM_TRIANGLE | GsPrim::iip);
     // Two interpenetrating triangles with depth gradients.
-    gs_write_reg(GS_RGBAQ, rgbaq(0xFF, 0x40, 0x40, 0x80));
+    gs_write_reg(GS_RGBAQ, gs_rgbaq(0xFF, 0x40, 0x40, 0x80));
     gs_write_reg(GS_XYZ2, xyz(20, 20, 0x1000));
     gs_write_reg(GS_XYZ2, xyz(230, 40, 0x9000));
     gs_write_reg(GS_XYZ2, xyz(60, 170, 0x1000));
-    gs_write_reg(GS_RGBAQ, rgbaq(0x40, 0x40, 0xFF, 0x80));
+    gs_write_reg(GS_RGBAQ, gs_rgbaq(0x40, 0x40, 0xFF, 0x80));
     gs_write_reg(GS_XYZ2, xyz(30, 60, 0x8000));
     gs_write_reg(GS_XYZ2, xyz(240, 20, 0x1000));
     gs_write_reg(GS_XYZ2, xyz(200, 180, 0x8000));
     // GREATER: an equal-depth sprite does not pass, GEQUAL would.
-    gs_write_reg(GS_TEST_1, test(0, 1, 0, 0, 0, 0, 1, 3));
+    gs_write_reg(GS_TEST_1, gs_test(0, 1, 0, 0, 0, 0, 1, 3));
     rect(0xFF, 0xFF, 0x00, 0x80, 100, 90, 140, 120, 0x4000);
     rect(0x00, 0xFF, 0x00, 0x80, 100, 90, 140, 120, 0x4000);
     // ZMSK: drawn but leaves depth alone; the next sprite at lower depth still fails where it passed.
-    gs_write_reg(GS_ZBUF_1, zbuf(32, zpsm, true));
+    gs_write_reg(GS_ZBUF_1, gs_zbuf(32, zpsm, true));
     rect(0xFF, 0xFF, 0xFF, 0x80, 150, 130, 200, 160, 0xF000);
-    gs_write_reg(GS_ZBUF_1, zbuf(32, zpsm));
-    gs_write_reg(GS_TEST_1, test(0, 1, 0, 0, 0, 0, 1, 2));
+    gs_write_reg(GS_ZBUF_1, gs_zbuf(32, zpsm));
+    gs_write_reg(GS_TEST_1, gs_test(0, 1, 0, 0, 0, 0, 1, 2));
     rect(0xFF, 0x00, 0xFF, 0x80, 160, 140, 220, 175, 0x5000);
     // NEVER draws nothing.
-    gs_write_reg(GS_TEST_1, test(0, 1, 0, 0, 0, 0, 1, 0));
+    gs_write_reg(GS_TEST_1, gs_test(0, 1, 0, 0, 0, 0, 1, 0));
     rect(0xFF, 0xFF, 0xFF, 0x80, 0, 0, 256, 192, 0xFFFF);
     check(zpsm == GS_PSMZ32 ? "gs_depth_z32" : "gs_depth_z16s");
   }
@@ -302,20 +302,20 @@ TEST(GsGolden, DepthTestAndMask) {
 
 TEST(GsGolden, ScissorOffsetAndFrameMask) {
   standard_setup();
-  gs_write_reg(GS_SCISSOR_1, scissor(40, 199, 30, 149));
-  gs_write_reg(GS_PRIM, P_TRI | A_IIP);
+  gs_write_reg(GS_SCISSOR_1, gs_scissor(40, 199, 30, 149));
+  gs_write_reg(GS_PRIM, GS_PRIM_TRIANGLE | GsPrim::iip);
   vtx(0xFF, 0, 0, 0x80, -20, 10);
   vtx(0, 0xFF, 0, 0x80, 280, 60);
   vtx(0, 0, 0xFF, 0x80, 100, 220);
   // A drawing offset moves everything: the same sprite 8 pixels right and down.
   gs_write_reg(GS_XYOFFSET_1, u64((2048 - 8) * 16) | u64((2048 - 8) * 16) << 32);
   rect(0xFF, 0xFF, 0xFF, 0x80, 180, 130, 230, 180);
-  gs_write_reg(GS_XYOFFSET_1, u64(2048 * 16) | u64(2048 * 16) << 32);
-  gs_write_reg(GS_SCISSOR_1, scissor(0, kW - 1, 0, kH - 1));
+  gs_write_reg(GS_XYOFFSET_1, gs_xyoffset(2048 * 16, 2048 * 16));
+  gs_write_reg(GS_SCISSOR_1, gs_scissor(0, kW - 1, 0, kH - 1));
   // FBMSK: keep green, write only red and blue.
-  gs_write_reg(GS_FRAME_1, frame(0, kW / 64, GS_PSMCT32, 0x0000FF00u));
+  gs_write_reg(GS_FRAME_1, gs_frame(0, kW / 64, GS_PSMCT32, 0x0000FF00u));
   rect(0xFF, 0x00, 0xFF, 0x80, 0, 160, 120, 192);
-  gs_write_reg(GS_FRAME_1, frame(0, kW / 64, GS_PSMCT32));
+  gs_write_reg(GS_FRAME_1, gs_frame(0, kW / 64, GS_PSMCT32));
   // SCANMSK: every other line skipped.
   gs_write_reg(GS_SCANMSK, 2);
   rect(0xFF, 0xFF, 0x00, 0x80, 200, 0, 256, 60);
@@ -326,9 +326,9 @@ TEST(GsGolden, ScissorOffsetAndFrameMask) {
 TEST(GsGolden, FogAndDithering) {
   standard_setup(GS_PSMCT16S);
   gs_write_reg(GS_FOGCOL, 0x40A0C0);
-  gs_write_reg(GS_PRIM, P_STRIP | A_IIP | A_FGE);
+  gs_write_reg(GS_PRIM, GS_PRIM_TRISTRIP | GsPrim::iip | GsPrim::fge);
   auto vf = [](u32 r, u32 g, u32 b, f32 x, f32 y, u32 f) {
-    gs_write_reg(GS_RGBAQ, rgbaq(r, g, b, 0x80));
+    gs_write_reg(GS_RGBAQ, gs_rgbaq(r, g, b, 0x80));
     gs_write_reg(GS_XYZF2, xyz(x, y) | u64(f) << 56);
   };
   vf(0xFF, 0x20, 0x20, 8, 8, 0xFF);
@@ -337,8 +337,8 @@ TEST(GsGolden, FogAndDithering) {
   vf(0x20, 0xFF, 0x20, 248, 88, 0x00);
   // The fog coefficient of XYZ2 comes from the FOG register.
   gs_write_reg(GS_FOG, u64(0x60) << 56);
-  gs_write_reg(GS_PRIM, P_SPRITE | A_FGE);
-  gs_write_reg(GS_RGBAQ, rgbaq(0, 0, 0, 0x80));
+  gs_write_reg(GS_PRIM, GS_PRIM_SPRITE | GsPrim::fge);
+  gs_write_reg(GS_RGBAQ, gs_rgbaq(0, 0, 0, 0x80));
   gs_write_reg(GS_XYZ2, xyz(8, 96));
   gs_write_reg(GS_XYZ2, xyz(120, 120));
   // A smooth ramp into the 16-bit frame with and without dithering.
@@ -348,7 +348,7 @@ TEST(GsGolden, FogAndDithering) {
   gs_write_reg(GS_DIMX, dimx);
   for (int d = 0; d < 2; ++d) {
     gs_write_reg(GS_DTHE, u64(d));
-    gs_write_reg(GS_PRIM, P_STRIP | A_IIP);
+    gs_write_reg(GS_PRIM, GS_PRIM_TRISTRIP | GsPrim::iip);
     f32 y0 = 128 + f32(d) * 32;
     vtx(0, 0, 0, 0x80, 8, y0);
     vtx(0x60, 0x40, 0x80, 0x80, 248, y0);
@@ -373,7 +373,7 @@ TEST(GsGolden, MipMappedPerspectiveTriangles) {
     upload(GS_PSMCT32, bp, 1, 0, 0, n, n, t.data(), t.size() * 4);
     bp += 64;  // every level gets a page of its own
   }
-  gs_write_reg(GS_TEX0_1, tex0(tbp[0], 1, GS_PSMCT32, 6, 6, 1, 1));
+  gs_write_reg(GS_TEX0_1, gs_tex0(tbp[0], 1, GS_PSMCT32, 6, 6, 1, 1));
   gs_write_reg(GS_MIPTBP1_1, u64(tbp[1]) | u64(1) << 14 | u64(tbp[2]) << 20 | u64(1) << 34 | u64(tbp[3]) << 40 |
                                  u64(1) << 54);
   gs_write_reg(GS_MIPTBP2_1, u64(tbp[4]) | u64(1) << 14 | u64(tbp[5]) << 20 | u64(1) << 34 | u64(tbp[6]) << 40 |
@@ -384,15 +384,15 @@ TEST(GsGolden, MipMappedPerspectiveTriangles) {
   for (int half = 0; half < 2; ++half) {
     u32 mmin = half ? 5 : 2;
     gs_write_reg(GS_TEX1_1, u64(6) << 2 | u64(half) << 5 | u64(mmin) << 6 | u64(0) << 19 | u64(0) << 32);
-    gs_write_reg(GS_PRIM, P_STRIP | A_TME);
+    gs_write_reg(GS_PRIM, GS_PRIM_TRISTRIP | GsPrim::tme);
     f32 x0 = half ? 128.0f : 0.0f;
     struct V {
       f32 x, y, w, s, t;
     } vs[4] = {{x0 + 60, 20, 40, 0, 0}, {x0 + 68, 20, 40, 2, 0}, {x0 + 0, 190, 1, 0, 2}, {x0 + 128, 190, 1, 2, 2}};
     for (auto& v : vs) {
       f32 q = 1.0f / v.w;
-      gs_write_reg(GS_RGBAQ, rgbaq(0x80, 0x80, 0x80, 0x80, q));
-      gs_write_reg(GS_ST, st(v.s * q, v.t * q));
+      gs_write_reg(GS_RGBAQ, gs_rgbaq(0x80, 0x80, 0x80, 0x80, q));
+      gs_write_reg(GS_ST, gs_st(v.s * q, v.t * q));
       gs_write_reg(GS_XYZ2, xyz(v.x, v.y));
     }
   }
@@ -404,10 +404,10 @@ TEST(GsGolden, TextureFunctionsAndTexa) {
   // A checker background so that alpha shows through the blend.
   std::vector<u32> bg = checker(16, 8, 0x80FFFFFFu, 0x80000000u);
   upload(GS_PSMCT32, 3000, 1, 0, 0, 16, 16, bg.data(), bg.size() * 4);
-  gs_write_reg(GS_TEX0_1, tex0(3000, 1, GS_PSMCT32, 4, 4, 1, 1));
+  gs_write_reg(GS_TEX0_1, gs_tex0(3000, 1, GS_PSMCT32, 4, 4, 1, 1));
   gs_write_reg(GS_TEX1_1, 0);
   gs_write_reg(GS_CLAMP_1, 0);
-  gs_write_reg(GS_PRIM, P_SPRITE | A_TME | A_FST);
+  gs_write_reg(GS_PRIM, GS_PRIM_SPRITE | GsPrim::tme | GsPrim::fst);
   gs_write_reg(GS_UV, uv(0, 0));
   gs_write_reg(GS_XYZ2, xyz(0, 0));
   gs_write_reg(GS_UV, uv(256, 192));
@@ -417,12 +417,12 @@ TEST(GsGolden, TextureFunctionsAndTexa) {
   for (u32 y = 0; y < 32; ++y)
     for (u32 x = 0; x < 32; ++x) t[y * 32 + x] = (x * 8) | (0xFF - x * 8) << 8 | 0x60u << 16 | (y * 8) << 24;
   upload(GS_PSMCT32, 3100, 1, 0, 0, 32, 32, t.data(), t.size() * 4);
-  gs_write_reg(GS_ALPHA_1, alpha(0, 1, 0, 1));
+  gs_write_reg(GS_ALPHA_1, gs_alpha(0, 1, 0, 1));
   for (u32 tcc = 0; tcc < 2; ++tcc)
     for (u32 tfx = 0; tfx < 4; ++tfx) {
-      gs_write_reg(GS_TEX0_1, tex0(3100, 1, GS_PSMCT32, 5, 5, tcc, tfx));
-      gs_write_reg(GS_PRIM, P_SPRITE | A_TME | A_FST | A_ABE);
-      gs_write_reg(GS_RGBAQ, rgbaq(0x40, 0x80, 0xC0, 0x50));
+      gs_write_reg(GS_TEX0_1, gs_tex0(3100, 1, GS_PSMCT32, 5, 5, tcc, tfx));
+      gs_write_reg(GS_PRIM, GS_PRIM_SPRITE | GsPrim::tme | GsPrim::fst | GsPrim::abe);
+      gs_write_reg(GS_RGBAQ, gs_rgbaq(0x40, 0x80, 0xC0, 0x50));
       f32 x = 8 + f32(tfx) * 62, y = 8 + f32(tcc) * 62;
       gs_write_reg(GS_UV, uv(0, 0));
       gs_write_reg(GS_XYZ2, xyz(x, y));
@@ -447,8 +447,8 @@ TEST(GsGolden, TextureFunctionsAndTexa) {
   for (u32 k = 0; k < 2; ++k) {
     gs_write_reg(GS_TEXA, texas[k]);
     for (u32 fmt = 0; fmt < 2; ++fmt) {
-      gs_write_reg(GS_TEX0_1, fmt ? tex0(3300, 1, GS_PSMCT16, 4, 4, 1, 1) : tex0(3200, 1, GS_PSMCT24, 4, 4, 1, 1));
-      gs_write_reg(GS_PRIM, P_SPRITE | A_TME | A_FST | A_ABE);
+      gs_write_reg(GS_TEX0_1, fmt ? gs_tex0(3300, 1, GS_PSMCT16, 4, 4, 1, 1) : gs_tex0(3200, 1, GS_PSMCT24, 4, 4, 1, 1));
+      gs_write_reg(GS_PRIM, GS_PRIM_SPRITE | GsPrim::tme | GsPrim::fst | GsPrim::abe);
       f32 x = 8 + f32(k * 2 + fmt) * 62, y = 136;
       gs_write_reg(GS_UV, uv(0, 0));
       gs_write_reg(GS_XYZ2, xyz(x, y));
@@ -465,7 +465,7 @@ TEST(GsGolden, ClampModes) {
   for (u32 y = 0; y < 16; ++y)
     for (u32 x = 0; x < 16; ++x) t[y * 16 + x] = 0x80000000u | (x * 16 + 8) | (y * 16 + 8) << 8 | ((x ^ y) & 1 ? 0xC0u : 0x20u) << 16;
   upload(GS_PSMCT32, 3000, 1, 0, 0, 16, 16, t.data(), t.size() * 4);
-  gs_write_reg(GS_TEX0_1, tex0(3000, 1, GS_PSMCT32, 4, 4, 1, 1));
+  gs_write_reg(GS_TEX0_1, gs_tex0(3000, 1, GS_PSMCT32, 4, 4, 1, 1));
   gs_write_reg(GS_TEX1_1, 0);
   // repeat; clamp; region clamp to 4..11 x 2..9; region repeat (mask 3, fix 8 in u; mask 7, fix 0 in v)
   const u64 clamps[4] = {0, 1 | 1 << 2,
@@ -473,13 +473,13 @@ TEST(GsGolden, ClampModes) {
                          3 | 3 << 2 | u64(3) << 4 | u64(8) << 14 | u64(7) << 24 | u64(0) << 34};
   for (u32 m = 0; m < 4; ++m) {
     gs_write_reg(GS_CLAMP_1, clamps[m]);
-    gs_write_reg(GS_PRIM, P_SPRITE | A_TME);
+    gs_write_reg(GS_PRIM, GS_PRIM_SPRITE | GsPrim::tme);
     f32 x = 8 + f32(m % 2) * 124, y = 8 + f32(m / 2) * 92;
     // S and T from -1 to 2: three texture widths over 120 pixels.
-    gs_write_reg(GS_RGBAQ, rgbaq(0x80, 0x80, 0x80, 0x80, 1.0f));
-    gs_write_reg(GS_ST, st(-1.0f, -1.0f));
+    gs_write_reg(GS_RGBAQ, gs_rgbaq(0x80, 0x80, 0x80, 0x80, 1.0f));
+    gs_write_reg(GS_ST, gs_st(-1.0f, -1.0f));
     gs_write_reg(GS_XYZ2, xyz(x, y));
-    gs_write_reg(GS_ST, st(2.0f, 2.0f));
+    gs_write_reg(GS_ST, gs_st(2.0f, 2.0f));
     gs_write_reg(GS_XYZ2, xyz(x + 120, y + 84));
   }
   check("gs_clamp_modes");
@@ -488,7 +488,7 @@ TEST(GsGolden, ClampModes) {
 TEST(GsGolden, DisplayCircuitsMergeAndOffsets) {
   standard_setup();
   // One-line stripes, and a block of colour: the merge shows what each circuit reads.
-  gs_write_reg(GS_PRIM, P_SPRITE);
+  gs_write_reg(GS_PRIM, GS_PRIM_SPRITE);
   for (int y = 20; y < 100; ++y) rect(y & 1 ? 0xFF : 0, y & 1 ? 0xFF : 0, y & 1 ? 0xFF : 0, 0x80, 20, f32(y), 236, f32(y + 1));
   rect(0xFF, 0x40, 0x00, 0x80, 40, 110, 216, 170);
   rect(0x00, 0x40, 0xFF, 0x00, 60, 130, 196, 150);  // alpha 0 for the pixel-alpha merge

@@ -229,16 +229,16 @@ std::vector<u32> draw_indices(u32 psm, u32 csm, u32 csa, u32 cpsm) {
     for (u32 i = 0; i < 16; i += 2) p[i / 2] = u8(idx[i] | idx[i + 1] << 4);
     upload(GS_PSMT4, 1024, 2, 0, 0, 4, 4, p.data(), p.size());
   }
-  gs_write_reg(GS_FRAME_1, frame(0, 1, GS_PSMCT32));
-  gs_write_reg(GS_SCISSOR_1, scissor(0, 63, 0, 63));
-  gs_write_reg(GS_TEST_1, test(0, 1, 0, 0, 0, 0, 1, 1));
-  gs_write_reg(GS_ZBUF_1, zbuf(100, GS_PSMZ32, true));
-  gs_write_reg(GS_XYOFFSET_1, u64(2048 * 16) | u64(2048 * 16) << 32);
+  gs_write_reg(GS_FRAME_1, gs_frame(0, 1, GS_PSMCT32));
+  gs_write_reg(GS_SCISSOR_1, gs_scissor(0, 63, 0, 63));
+  gs_write_reg(GS_TEST_1, gs_test(0, 1, 0, 0, 0, 0, 1, 1));
+  gs_write_reg(GS_ZBUF_1, gs_zbuf(100, GS_PSMZ32, true));
+  gs_write_reg(GS_XYOFFSET_1, gs_xyoffset(2048 * 16, 2048 * 16));
   u32 tw = psm == GS_PSMT8 ? 4 : 2;
-  gs_write_reg(GS_TEX0_1, tex0(1024, 2, psm, tw, tw, 1, 1, 2000, cpsm, csm, csa, 1));
+  gs_write_reg(GS_TEX0_1, gs_tex0(1024, 2, psm, tw, tw, 1, 1, 2000, cpsm, csm, csa, 1));
   gs_write_reg(GS_TEX1_1, 0);
   gs_write_reg(GS_CLAMP_1, 1 | 1 << 2);
-  gs_write_reg(GS_PRIM, P_SPRITE | A_TME | A_FST);
+  gs_write_reg(GS_PRIM, GS_PRIM_SPRITE | GsPrim::tme | GsPrim::fst);
   gs_write_reg(GS_UV, uv(0, 0));
   gs_write_reg(GS_XYZ2, xyz(0, 0));
   gs_write_reg(GS_UV, uv(f32(n), f32(n)));
@@ -323,9 +323,9 @@ TEST(GsClut, TexturesFollowMemoryWritesAndClutLoads) {
   EXPECT_EQ(got[37], a[37]);
   // Samples texel 37 through the current CLUT buffer (CLD 0).
   auto texel37 = []() {
-    gs_write_reg(GS_FRAME_1, frame(0, 1, GS_PSMCT32));
-    gs_write_reg(GS_TEX0_1, tex0(1024, 2, GS_PSMT8, 4, 4, 1, 1, 2000, GS_PSMCT32, 0, 0, 0));
-    gs_write_reg(GS_PRIM, P_SPRITE | A_TME | A_FST);
+    gs_write_reg(GS_FRAME_1, gs_frame(0, 1, GS_PSMCT32));
+    gs_write_reg(GS_TEX0_1, gs_tex0(1024, 2, GS_PSMT8, 4, 4, 1, 1, 2000, GS_PSMCT32, 0, 0, 0));
+    gs_write_reg(GS_PRIM, GS_PRIM_SPRITE | GsPrim::tme | GsPrim::fst);
     gs_write_reg(GS_UV, uv(0, 0));
     gs_write_reg(GS_XYZ2, xyz(0, 0));
     gs_write_reg(GS_UV, uv(16, 16));
@@ -342,9 +342,9 @@ TEST(GsClut, TexturesFollowMemoryWritesAndClutLoads) {
   std::vector<u8> idx(256, 5);
   upload(GS_PSMT8, 1024, 2, 0, 0, 16, 16, idx.data(), idx.size());
   EXPECT_EQ(texel37(), a[5]);
-  gs_write_reg(GS_FRAME_1, frame(1024 / 32, 1, GS_PSMCT32));  // the texture's page as a 32-bit frame
-  gs_write_reg(GS_PRIM, P_SPRITE);
-  gs_write_reg(GS_RGBAQ, rgbaq(9, 9, 9, 9));
+  gs_write_reg(GS_FRAME_1, gs_frame(1024 / 32, 1, GS_PSMCT32));  // the texture's page as a 32-bit frame
+  gs_write_reg(GS_PRIM, GS_PRIM_SPRITE);
+  gs_write_reg(GS_RGBAQ, gs_rgbaq(9, 9, 9, 9));
   gs_write_reg(GS_XYZ2, xyz(0, 0));
   gs_write_reg(GS_XYZ2, xyz(64, 32));
   EXPECT_EQ(texel37(), a[9]);

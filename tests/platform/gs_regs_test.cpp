@@ -72,29 +72,29 @@ TEST_F(GsRegs, FieldBitTogglesAtEachVerticalBlankAndBusReachesTheRegisters) {
 }
 
 TEST_F(GsRegs, VertexQueueRestartsOnPrimAndXyz3QueuesWithoutDrawing) {
-  gs_write_reg(GS_FRAME_1, frame(0, 1, GS_PSMCT32));
-  gs_write_reg(GS_SCISSOR_1, scissor(0, 63, 0, 63));
-  gs_write_reg(GS_TEST_1, test(0, 1, 0, 0, 0, 0, 1, 1));
-  gs_write_reg(GS_ZBUF_1, zbuf(100, GS_PSMZ32, true));
-  gs_write_reg(GS_XYOFFSET_1, u64(2048 * 16) | u64(2048 * 16) << 32);
+  gs_write_reg(GS_FRAME_1, gs_frame(0, 1, GS_PSMCT32));
+  gs_write_reg(GS_SCISSOR_1, gs_scissor(0, 63, 0, 63));
+  gs_write_reg(GS_TEST_1, gs_test(0, 1, 0, 0, 0, 0, 1, 1));
+  gs_write_reg(GS_ZBUF_1, gs_zbuf(100, GS_PSMZ32, true));
+  gs_write_reg(GS_XYOFFSET_1, gs_xyoffset(2048 * 16, 2048 * 16));
   gs_write_reg(GS_PRMODECONT, 1);
   auto px = [](u32 x, u32 y) {
     std::vector<u8> v = download(GS_PSMCT32, 0, 1, x, y, 1, 1);
     return u32(v[0]) | u32(v[1]) << 8 | u32(v[2]) << 16 | u32(v[3]) << 24;
   };
   // A strip whose first two vertices come through XYZ3: the third draws the first triangle.
-  gs_write_reg(GS_PRIM, P_STRIP);
-  gs_write_reg(GS_RGBAQ, rgbaq(10, 20, 30, 40));
+  gs_write_reg(GS_PRIM, GS_PRIM_TRISTRIP);
+  gs_write_reg(GS_RGBAQ, gs_rgbaq(10, 20, 30, 40));
   gs_write_reg(GS_XYZ3, xyz(0, 0));
   gs_write_reg(GS_XYZ3, xyz(32, 0));
   gs_write_reg(GS_XYZ2, xyz(0, 32));
   EXPECT_EQ(px(4, 4), 0x281E140Au);
   // A PRIM write in the middle of a triangle forgets the vertices before it.
-  gs_write_reg(GS_PRIM, P_TRI);
-  gs_write_reg(GS_RGBAQ, rgbaq(1, 2, 3, 4));
+  gs_write_reg(GS_PRIM, GS_PRIM_TRIANGLE);
+  gs_write_reg(GS_RGBAQ, gs_rgbaq(1, 2, 3, 4));
   gs_write_reg(GS_XYZ2, xyz(40, 40));
   gs_write_reg(GS_XYZ2, xyz(63, 40));
-  gs_write_reg(GS_PRIM, P_TRI);
+  gs_write_reg(GS_PRIM, GS_PRIM_TRIANGLE);
   gs_write_reg(GS_XYZ2, xyz(40, 63));
   EXPECT_EQ(px(45, 45), 0u);
   // XYZ3 as the closing vertex of a triangle list does not draw either.
@@ -108,13 +108,13 @@ TEST_F(GsRegs, VertexQueueRestartsOnPrimAndXyz3QueuesWithoutDrawing) {
 }
 
 TEST_F(GsRegs, PrmodeGivesTheAttributesWhenPrmodecontSaysSo) {
-  gs_write_reg(GS_FRAME_1, frame(0, 1, GS_PSMCT32));
-  gs_write_reg(GS_FRAME_2, frame(0, 1, GS_PSMCT32, 0x00FFFFFFu));  // context 2 writes alpha only
+  gs_write_reg(GS_FRAME_1, gs_frame(0, 1, GS_PSMCT32));
+  gs_write_reg(GS_FRAME_2, gs_frame(0, 1, GS_PSMCT32, 0x00FFFFFFu));  // context 2 writes alpha only
   for (u32 c = 0; c < 2; ++c) {
-    gs_write_reg(GS_SCISSOR_1 + c, scissor(0, 63, 0, 63));
-    gs_write_reg(GS_TEST_1 + c, test(0, 1, 0, 0, 0, 0, 1, 1));
-    gs_write_reg(GS_ZBUF_1 + c, zbuf(100, GS_PSMZ32, true));
-    gs_write_reg(GS_XYOFFSET_1 + c, u64(2048 * 16) | u64(2048 * 16) << 32);
+    gs_write_reg(GS_SCISSOR_1 + c, gs_scissor(0, 63, 0, 63));
+    gs_write_reg(GS_TEST_1 + c, gs_test(0, 1, 0, 0, 0, 0, 1, 1));
+    gs_write_reg(GS_ZBUF_1 + c, gs_zbuf(100, GS_PSMZ32, true));
+    gs_write_reg(GS_XYOFFSET_1 + c, gs_xyoffset(2048 * 16, 2048 * 16));
   }
   auto px = [](u32 x, u32 y) {
     std::vector<u8> v = download(GS_PSMCT32, 0, 1, x, y, 1, 1);
@@ -122,15 +122,15 @@ TEST_F(GsRegs, PrmodeGivesTheAttributesWhenPrmodecontSaysSo) {
   };
   // PRMODECONT 0: PRIM's own attribute bits are ignored, PRMODE's (context 2 here) apply.
   gs_write_reg(GS_PRMODECONT, 0);
-  gs_write_reg(GS_PRMODE, A_CTXT);
-  gs_write_reg(GS_PRIM, P_SPRITE);
-  gs_write_reg(GS_RGBAQ, rgbaq(0x11, 0x22, 0x33, 0x44));
+  gs_write_reg(GS_PRMODE, GsPrim::ctxt);
+  gs_write_reg(GS_PRIM, GS_PRIM_SPRITE);
+  gs_write_reg(GS_RGBAQ, gs_rgbaq(0x11, 0x22, 0x33, 0x44));
   gs_write_reg(GS_XYZ2, xyz(0, 0));
   gs_write_reg(GS_XYZ2, xyz(8, 8));
   EXPECT_EQ(px(2, 2), 0x44000000u);
   // PRMODECONT 1: PRIM's bits (context 1).
   gs_write_reg(GS_PRMODECONT, 1);
-  gs_write_reg(GS_PRIM, P_SPRITE);
+  gs_write_reg(GS_PRIM, GS_PRIM_SPRITE);
   gs_write_reg(GS_XYZ2, xyz(16, 0));
   gs_write_reg(GS_XYZ2, xyz(24, 8));
   EXPECT_EQ(px(18, 2), 0x44332211u);
@@ -142,3 +142,36 @@ TEST_F(GsRegs, PrmodeGivesTheAttributesWhenPrmodecontSaysSo) {
 }
 
 }  // namespace
+
+// Register words as the console's documentation lays them out, and the field operations the engine's
+// read-modify-write code relies on.
+TEST(GsRegWords, BuildersLayFieldsOutAndCutThemToTheirWidth) {
+  struct Case {
+    u64 got, want;
+  } cases[] = {
+      {gs_test(1, GS_ATST_GEQUAL, 0x40, GS_AFAIL_FB_ONLY, 0, 0, 1, GS_ZTST_GEQUAL), 0x5140Bull},
+      {gs_alpha(GS_BLEND_CS, GS_BLEND_CD, GS_BLEND_AS, GS_BLEND_CD, 0x80), 0x8000000044ull},
+      {gs_frame(5, 10, GS_PSMCT16S, 0xFF000000u), 0xFF0000000A0A0005ull},
+      {gs_zbuf(0x100, GS_PSMZ16S, 1), 0x10A000100ull},
+      {gs_scissor(0, 0x7FFF, 1, 0x3FF), 0x03FF000107FF0000ull},  // 11-bit fields
+      {gs_tex0(0x3FFF, 4, GS_PSMT8, 8, 10, 1, GS_TFX_DECAL, 0x123, GS_PSMCT16S, 0, 3, 1),
+       0x2350246EA1313FFFull},
+      {gs_tex1(1, 6, GS_LINEAR, GS_LINEAR_MIPMAP_LINEAR, 0, 3, 0xFFF), 0x00000FFF00180179ull},
+      {gs_xyz(0x8000, 0x12345, 7), 0x0000000723458000ull},
+      {gs_rgbaq(1, 2, 3, 0x180, 1.0f), 0x3F80000080030201ull},
+      {gs_bitbltbuf(1, 2, 3, 4, 5, 6), 0x0605000403020001ull},
+      {gs_trxpos(1, 2, 3, 4, GS_XDIR_LOCAL_TO_HOST), 0x0804000300020001ull},
+      {gs_prim(GS_PRIM_SPRITE, 0, 1, 0, 1, 0, 1), 0x156ull},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << std::hex << c.want;
+
+  u64 w = gs_test(1, GS_ATST_LESS, 0x20, 0, 1, 0, 1, GS_ZTST_GREATER);
+  w = GsTest::AREF.set(w, 0x1FF);  // cut to 8 bits, the neighbours kept
+  EXPECT_EQ(GsTest::AREF.of(w), 0xFFu);
+  EXPECT_EQ(GsTest::ATST.of(w), u32(GS_ATST_LESS));
+  EXPECT_EQ(GsTest::AFAIL.of(w), 0u);
+  EXPECT_EQ(GsTest::ZTST.of(w), u32(GS_ZTST_GREATER));
+  EXPECT_EQ(GsFrame::FBMSK.mask(), 0xFFFFFFFF00000000ull);
+  EXPECT_EQ(GsMiptbp::tbw(2).of(gs_miptbp(1, 2, 3, 4, 5, 6)), 6u);
+  EXPECT_EQ(gs_ctx_reg(GS_TEX0_1, true), u32(GS_TEX0_2));
+}

@@ -33,7 +33,7 @@ struct Change {
   u32 attr;   // PRIM attributes of both triangles
   u32 reg;    // written between the triangles (PRIM: the second triangle's own)
   u64 value;
-  u64 blend = alpha(0, 1, 0, 1);  // ALPHA of the base state
+  u64 blend = gs_alpha(0, 1, 0, 1);  // ALPHA of the base state
 };
 
 // The base state: a 32- or 16-bit frame at page 0, a 24-bit depth buffer at page 32, depth test
@@ -41,16 +41,16 @@ struct Change {
 void base_state(Stream& s, u32 fpsm, u64 blend) {
   auto put = [&](u32 reg, u64 v) { s.emplace_back(reg, v); };
   for (u32 ctx = 0; ctx < 2; ++ctx) {
-    put(GS_FRAME_1 + ctx, frame(ctx * 16, 4, fpsm));
-    put(GS_ZBUF_1 + ctx, zbuf(32, GS_PSMZ24));
-    put(GS_XYOFFSET_1 + ctx, u64(2048 * 16) | u64(2048 * 16) << 32);
-    put(GS_SCISSOR_1 + ctx, scissor(0, 255, 0, 191));
-    put(GS_TEST_1 + ctx, test(0, 1, 0, 0, 0, 0, 1, 1));
+    put(GS_FRAME_1 + ctx, gs_frame(ctx * 16, 4, fpsm));
+    put(GS_ZBUF_1 + ctx, gs_zbuf(32, GS_PSMZ24));
+    put(GS_XYOFFSET_1 + ctx, gs_xyoffset(2048 * 16, 2048 * 16));
+    put(GS_SCISSOR_1 + ctx, gs_scissor(0, 255, 0, 191));
+    put(GS_TEST_1 + ctx, gs_test(0, 1, 0, 0, 0, 0, 1, 1));
     put(GS_ALPHA_1 + ctx, blend);
     put(GS_FBA_1 + ctx, 0);
   }
   put(GS_PRMODECONT, 1);
-  put(GS_PRMODE, A_IIP);
+  put(GS_PRMODE, GsPrim::iip);
   put(GS_COLCLAMP, 1);
   put(GS_DTHE, 0);
   put(GS_DIMX, 0x7351624073516240ull);
@@ -60,9 +60,9 @@ void base_state(Stream& s, u32 fpsm, u64 blend) {
 }
 
 void triangle(Stream& s, u32 attr, const f32 (&xy)[6], u32 seed) {
-  s.emplace_back(GS_PRIM, P_TRI | attr);
+  s.emplace_back(GS_PRIM, GS_PRIM_TRIANGLE | attr);
   for (u32 k = 0; k < 3; ++k) {
-    s.emplace_back(GS_RGBAQ, rgbaq(200 - 60 * k, 40 + 70 * k + seed, 90 + seed * 30, 0x50 + 0x30 * k));
+    s.emplace_back(GS_RGBAQ, gs_rgbaq(200 - 60 * k, 40 + 70 * k + seed, 90 + seed * 30, 0x50 + 0x30 * k));
     s.emplace_back(GS_XYZF2, xyz(xy[2 * k], xy[2 * k + 1], 0x1000 * (k + 1) + seed) | u64(0x40) << 56);
   }
 }
@@ -77,24 +77,24 @@ Stream two_triangles(const Change& c, bool change) {
 }
 
 TEST(GsReuse, RegisterWrittenBetweenPrimitivesReachesTheNextOne) {
-  const u32 shaded = A_IIP | A_ABE;
+  const u32 shaded = GsPrim::iip | GsPrim::abe;
   const Change cases[] = {
-      {"frame base", GS_PSMCT32, shaded, GS_FRAME_1, frame(8, 4, GS_PSMCT32)},
-      {"frame mask", GS_PSMCT32, shaded, GS_FRAME_1, frame(0, 4, GS_PSMCT32, 0x00FF00FFu)},
-      {"alpha test", GS_PSMCT32, shaded, GS_TEST_1, test(1, 0, 0, 2, 0, 0, 1, 1)},
-      {"depth test", GS_PSMCT32, shaded, GS_TEST_1, test(0, 1, 0, 0, 0, 0, 1, 2)},
-      {"depth buffer", GS_PSMCT32, shaded, GS_ZBUF_1, zbuf(40, GS_PSMZ16, true)},
-      {"blend", GS_PSMCT32, shaded, GS_ALPHA_1, alpha(0, 2, 2, 1, 0x40)},
+      {"frame base", GS_PSMCT32, shaded, GS_FRAME_1, gs_frame(8, 4, GS_PSMCT32)},
+      {"frame mask", GS_PSMCT32, shaded, GS_FRAME_1, gs_frame(0, 4, GS_PSMCT32, 0x00FF00FFu)},
+      {"alpha test", GS_PSMCT32, shaded, GS_TEST_1, gs_test(1, 0, 0, 2, 0, 0, 1, 1)},
+      {"depth test", GS_PSMCT32, shaded, GS_TEST_1, gs_test(0, 1, 0, 0, 0, 0, 1, 2)},
+      {"depth buffer", GS_PSMCT32, shaded, GS_ZBUF_1, gs_zbuf(40, GS_PSMZ16, true)},
+      {"blend", GS_PSMCT32, shaded, GS_ALPHA_1, gs_alpha(0, 2, 2, 1, 0x40)},
       {"fba", GS_PSMCT32, shaded, GS_FBA_1, 1},
-      {"scissor", GS_PSMCT32, shaded, GS_SCISSOR_1, scissor(40, 60, 40, 70)},
+      {"scissor", GS_PSMCT32, shaded, GS_SCISSOR_1, gs_scissor(40, 60, 40, 70)},
       {"pabe", GS_PSMCT32, shaded, GS_PABE, 1},
-      {"fog colour", GS_PSMCT32, shaded | A_FGE, GS_FOGCOL, 0x102030},
+      {"fog colour", GS_PSMCT32, shaded | GsPrim::fge, GS_FOGCOL, 0x102030},
       {"dither on", GS_PSMCT16, shaded, GS_DTHE, 1},
-      {"colour clamp", GS_PSMCT32, shaded, GS_COLCLAMP, 0, alpha(0, 2, 0, 1)},
+      {"colour clamp", GS_PSMCT32, shaded, GS_COLCLAMP, 0, gs_alpha(0, 2, 0, 1)},
       {"scan mask", GS_PSMCT32, shaded, GS_SCANMSK, 2},
       {"primitive mode", GS_PSMCT32, shaded, GS_PRMODECONT, 0},
-      {"flat colour", GS_PSMCT32, A_IIP, GS_PRIM, P_TRI},
-      {"context", GS_PSMCT32, shaded, GS_PRIM, P_TRI | shaded | A_CTXT},
+      {"flat colour", GS_PSMCT32, GsPrim::iip, GS_PRIM, GS_PRIM_TRIANGLE},
+      {"context", GS_PSMCT32, shaded, GS_PRIM, GS_PRIM_TRIANGLE | shaded | GsPrim::ctxt},
   };
   for (const Change& c : cases) {
     const Stream with = two_triangles(c, true), without = two_triangles(c, false);
@@ -112,24 +112,24 @@ TEST(GsReuse, TextureDrawnIntoIsDecodedAgain) {
   standard_setup();
   std::vector<u32> red(16 * 16, 0x800000FFu);
   upload(GS_PSMCT32, 64 * 32, 1, 0, 0, 16, 16, red.data(), red.size() * 4);
-  gs_write_reg(GS_TEX0_1, tex0(64 * 32, 1, GS_PSMCT32, 4, 4, 1, 1));
+  gs_write_reg(GS_TEX0_1, gs_tex0(64 * 32, 1, GS_PSMCT32, 4, 4, 1, 1));
   gs_write_reg(GS_TEX1_1, 0);
   gs_write_reg(GS_CLAMP_1, 1 | 1 << 2);
   auto copy_texture = [](f32 at) {
-    gs_write_reg(GS_PRIM, P_SPRITE | A_TME | A_FST);
+    gs_write_reg(GS_PRIM, GS_PRIM_SPRITE | GsPrim::tme | GsPrim::fst);
     gs_write_reg(GS_UV, uv(0, 0));
     gs_write_reg(GS_XYZ2, xyz(at, 0, 0));
     gs_write_reg(GS_UV, uv(16, 16));
     gs_write_reg(GS_XYZ2, xyz(at + 16, 16, 0));
   };
   copy_texture(0);
-  gs_write_reg(GS_FRAME_1, frame(64, 1, GS_PSMCT32));
-  gs_write_reg(GS_PRIM, P_TRI);
-  gs_write_reg(GS_RGBAQ, rgbaq(0, 0xFF, 0, 0x80));
+  gs_write_reg(GS_FRAME_1, gs_frame(64, 1, GS_PSMCT32));
+  gs_write_reg(GS_PRIM, GS_PRIM_TRIANGLE);
+  gs_write_reg(GS_RGBAQ, gs_rgbaq(0, 0xFF, 0, 0x80));
   gs_write_reg(GS_XYZ2, xyz(0, 0, 0));
   gs_write_reg(GS_XYZ2, xyz(16, 0, 0));
   gs_write_reg(GS_XYZ2, xyz(0, 16, 0));
-  gs_write_reg(GS_FRAME_1, frame(0, kW / 64, GS_PSMCT32));
+  gs_write_reg(GS_FRAME_1, gs_frame(0, kW / 64, GS_PSMCT32));
   copy_texture(32);
   const u8* m = gs_local_memory();
   auto pixel = [&](u32 x, u32 y) {

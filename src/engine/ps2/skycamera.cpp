@@ -13,12 +13,9 @@
 #include "engine/ps2/skyraster.h"
 #include "engine/ps2/skytexcache.h"
 #include "engine/ps2/skyvu1.h"
-#include "platform/gs/gs.h"
 #include "platform/kernel/kernel.h"
 
 namespace {
-
-constexpr u64 kBit35 = u64(1) << 35;
 
 RwV3d add(const RwV3d& a, const RwV3d& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 RwV3d sub(const RwV3d& a, const RwV3d& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
@@ -35,9 +32,8 @@ bool setFrame(RwRaster* r) {
   if (isCameraTexture(r)) {
     SkyRasterExt* ext = RASTEREXTFROMRASTER(r);
     if (!ext->bLocked) return false;
-    u64 tex0 = u64(ext->lsb) | u64(ext->msb) << 32;
-    u64 tbp = tex0 & 0x3FFF, tbw = (tex0 >> 14) & 0x3F, psm = (tex0 >> 20) & 0x3F;
-    skyFrame_1 = (tbp / 32) | tbw << 16 | psm << 24;
+    const u64 tex0 = u64(ext->lsb) | u64(ext->msb) << 32;
+    skyFrame_1 = gs_frame(GsTex0::TBP0.of(tex0) / 32, GsTex0::TBW.of(tex0), GsTex0::PSM.of(tex0));
     return true;
   }
   skyFrame_1 = (skyFrameBit & 1) ? _rwDMAFlipData->db.draw01.frame1 : _rwDMAFlipData->db.draw11.frame1;
@@ -81,13 +77,12 @@ RwBool SkyCameraBeginUpdate(void*, void* cameraIn, RwInt32) {
     skyTexCacheRestoreRequired = 0;
   }
   if (isCameraTexture(r)) {
-    u64 ofx = u64(2048 - r->width / 2) << 4, ofy = u64(2048 - r->height / 2) << 4;
-    skyXyoffset_1 = ofx | ofy << 32;
+    skyXyoffset_1 = gs_xyoffset(u32(2048 - r->width / 2) << 4, u32(2048 - r->height / 2) << 4);
   } else {
-    skyXyoffset_1 = u64(skyXOff) << 4 | u64(skyYOff) << 36 | u64(skyHalfLineOffset()) << 35;
+    skyXyoffset_1 = skyXyoffsetForField(gs_xyoffset(u32(skyXOff) << 4, u32(skyYOff) << 4), skyHalfLineOffset());
   }
-  u64 x0 = u64(r->nOffsetX) & 0x7FF, y0 = u64(r->nOffsetY) & 0x7FF;
-  u64 scissor = x0 | ((x0 + u64(r->width) - 1) & 0x7FF) << 16 | y0 << 32 | ((y0 + u64(r->height) - 1) & 0x7FF) << 48;
+  const u32 x0 = u32(r->nOffsetX) & 0x7FF, y0 = u32(r->nOffsetY) & 0x7FF;
+  const u64 scissor = gs_scissor(x0, x0 + u32(r->width) - 1, y0, y0 + u32(r->height) - 1);
   if (_rwDMAOpenVIFPkt(rwDMAPKTDIRECT, 10)) {
     rwDMAPktPut(0x00008009u, 0x10000000u, 0xE, 0);
     rwDMAPktPut64(skyXyoffset_1, GS_XYOFFSET_1);
@@ -96,7 +91,7 @@ RwBool SkyCameraBeginUpdate(void*, void* cameraIn, RwInt32) {
     rwDMAPktPut64(scissor, GS_SCISSOR_2);
     rwDMAPktPut64(skyTest_1, GS_TEST_1);
     rwDMAPktPut64(skyTest_1, GS_TEST_2);
-    rwDMAPktPut64(r->depth < 24 ? 1 : 0, GS_DTHE);
+    rwDMAPktPut64(gs_dthe(r->depth < 24 ? 1 : 0), GS_DTHE);
     rwDMAPktPut64(skyFrame_1, GS_FRAME_1);
     rwDMAPktPut64(skyFrame_1, GS_FRAME_2);
   }
@@ -149,29 +144,29 @@ RwBool SkyCameraClear(void* cameraIn, void* colourIn, RwInt32 flags) {
   const u32 n = u32((((x + w + 31) & ~31) - (x & ~31)) / 32);
   if (!_rwDMAOpenVIFPkt(rwDMAPKTDIRECT, 3 * n + 11)) return TRUE;
   rwDMAPktPut(0x00008000u | (3 * n + 10), 0x10000000u, 0xE, 0);
-  u64 frame = (flags & rwCAMERACLEARIMAGE) ? skyFrame_1 & 0xFFFFFFFFull : skyFrame_1 | 0xFFFFFFFF00000000ull;
-  u64 zbuf = (flags & rwCAMERACLEARZ) ? skyZbuf_1 & ~(u64(1) << 32) : skyZbuf_1 | u64(1) << 32;
-  u64 test = (skyTest_1 & ~(u64(1) | u64(1) << 14 | u64(7) << 16)) | 0x30000;
+  // Masks keep what is not cleared.
+  const u64 frame = GsFrame::FBMSK.set(skyFrame_1, (flags & rwCAMERACLEARIMAGE) ? 0 : 0xFFFFFFFFu);
+  const u64 zbuf = GsZbuf::ZMSK.set(skyZbuf_1, (flags & rwCAMERACLEARZ) ? 0 : 1);
   rwDMAPktPut64(frame, GS_FRAME_1);
   rwDMAPktPut64(zbuf, GS_ZBUF_1);
-  rwDMAPktPut64(test, GS_TEST_1);
-  rwDMAPktPut64(0, GS_XYOFFSET_1);
-  rwDMAPktPut64(0x7FFF00007FFF0000ull, GS_SCISSOR_1);
-  rwDMAPktPut64(6, GS_PRIM);
-  u64 alpha = (flags & rwCAMERACLEARIMAGE) ? u64(RwInt32(RwReal(colour->alpha) * 0.502f)) : 0;
-  u64 rgbaq = u64(colour->red) | u64(colour->green) << 8 | u64(colour->blue) << 16 | (alpha & 0xFF) << 24;
+  rwDMAPktPut64(skyTestPassAll(skyTest_1), GS_TEST_1);
+  rwDMAPktPut64(gs_xyoffset(0, 0), GS_XYOFFSET_1);
+  rwDMAPktPut64(kScissorOpen, GS_SCISSOR_1);
+  rwDMAPktPut64(gs_prim(GS_PRIM_SPRITE), GS_PRIM);
+  const u32 alpha = (flags & rwCAMERACLEARIMAGE) ? u32(RwInt32(RwReal(colour->alpha) * 0.502f)) : 0;
+  const u64 rgbaq = gs_rgbaq(colour->red, colour->green, colour->blue, alpha, 0.0f);
   s32 left = x;
   for (u32 i = 0; i < n; ++i) {
     s32 right = std::min(left + 32, x + w);
     if (i == 0) right = std::min(x + 32, x + w);
-    rwDMAPktPut64(u64(left << 4) | u64(y << 4) << 16, GS_XYZ2);
+    rwDMAPktPut64(gs_xyz(u32(left << 4), u32(y << 4), 0), GS_XYZ2);
     rwDMAPktPut64(rgbaq, GS_RGBAQ);
-    rwDMAPktPut64(u64(right << 4) | u64((y + h) << 4) << 16, GS_XYZ2);
+    rwDMAPktPut64(gs_xyz(u32(right << 4), u32((y + h) << 4), 0), GS_XYZ2);
     left = (left + 32) & ~31;
   }
   rwDMAPktPut64(skyFrame_1, GS_FRAME_1);
   rwDMAPktPut64(skyZbuf_1, GS_ZBUF_1);
-  u64 xy = (skyXyoffset_1 & ~kBit35) | u64(skyHalfLineOffset()) << 35;
+  const u64 xy = skyXyoffsetForField(skyXyoffset_1, skyHalfLineOffset());
   rwDMAPktPut64(xy, GS_XYOFFSET_1);
   rwDMAPktPut64(xy, GS_XYOFFSET_2);
   return TRUE;

@@ -502,32 +502,23 @@ void setUpFSAA0(SkyFlipData* fd) {
     q[i++] = 0;
     q[i++] = giftagAD(18, true);
     q[i++] = 0xE;
-    u64 fbp = de.dispfb & 0x1FF, dpsm = (de.dispfb >> 15) & 0x1F;
-    ad(fbp | u64(vm.width / 64) << 16 | dpsm << 24, GS_FRAME_1);
-    ad(0, GS_XYOFFSET_1);
-    ad(0x7FFF00007FFF0000ull, GS_SCISSOR_1);
-    ad(0x30000, GS_TEST_1);
-    ad(fd->db.draw11.zbuf1 | u64(1) << 32, GS_ZBUF_1);
-    ad(vm.depth < 24 ? 1 : 0, GS_DTHE);
-    ad(2 | u64(dm.width - 1) << 14 | u64(dm.height - 1) << 34, GS_CLAMP_1);
-    u64 tbp = (src.frame1 & 0x1FF) * 32, tpsm = (src.frame1 >> 24) & 0x3F;
-    ad(tbp | u64(dm.width / 64) << 14 | tpsm << 20 | u64(10) << 26 | u64(10) << 30 | u64(1) << 35, GS_TEX0_1);
-    ad(0x61, GS_TEX1_1);
-    ad(0x16, GS_PRIM);
-    u32 one;
-    f32 onef = 1.0f;
-    std::memcpy(&one, &onef, 4);
-    ad(u64(one) << 32, GS_RGBAQ);
-    auto st = [](f32 s, f32 tt) {
-      u32 a, b;
-      std::memcpy(&a, &s, 4);
-      std::memcpy(&b, &tt, 4);
-      return u64(a) | u64(b) << 32;
-    };
-    ad(st(f32(sx) / 16384.0f, f32(t) / 16384.0f), GS_ST);
-    ad(0, GS_XYZ2);
-    ad(st(f32(16 * dm.width + sx) / 16384.0f, f32(16 * dm.height + t) / 16384.0f), GS_ST);
-    ad(u64(vm.width << 4) | u64(vm.height << 4) << 16, GS_XYZ2);
+    ad(gs_frame(GsDispfb::FBP.of(de.dispfb), u32(vm.width / 64), GsDispfb::PSM.of(de.dispfb)), GS_FRAME_1);
+    ad(gs_xyoffset(0, 0), GS_XYOFFSET_1);
+    ad(kScissorOpen, GS_SCISSOR_1);
+    ad(kTestAlwaysPass, GS_TEST_1);
+    ad(GsZbuf::ZMSK.set(fd->db.draw11.zbuf1, 1), GS_ZBUF_1);
+    ad(gs_dthe(vm.depth < 24 ? 1 : 0), GS_DTHE);
+    ad(gs_clamp(GS_REGION_CLAMP, GS_REPEAT, 0, u32(dm.width - 1), 0, u32(dm.height - 1)), GS_CLAMP_1);
+    ad(gs_tex0(GsFrame::FBP.of(src.frame1) * 32, u32(dm.width / 64), GsFrame::PSM.of(src.frame1), 10, 10, 0,
+               GS_TFX_DECAL),
+       GS_TEX0_1);
+    ad(gs_tex1(1, 0, GS_LINEAR, GS_LINEAR, 0, 0, 0), GS_TEX1_1);
+    ad(gs_prim(GS_PRIM_SPRITE, 0, 1), GS_PRIM);
+    ad(gs_rgbaq(0, 0, 0, 0, 1.0f), GS_RGBAQ);
+    ad(gs_st(f32(sx) / 16384.0f, f32(t) / 16384.0f), GS_ST);
+    ad(gs_xyz(0, 0, 0), GS_XYZ2);
+    ad(gs_st(f32(16 * dm.width + sx) / 16384.0f, f32(16 * dm.height + t) / 16384.0f), GS_ST);
+    ad(gs_xyz(u32(vm.width << 4), u32(vm.height << 4), 0), GS_XYZ2);
     ad(skyXyoffset_1, GS_XYOFFSET_1);
     ad(fd->db.draw01.frame1, GS_FRAME_1);
     ad(fd->db.draw01.zbuf1, GS_ZBUF_1);
@@ -545,10 +536,18 @@ RwBool SkyStart() {
   u64* c = skyInitialClear;
   c[0] = giftagAD(1, true, 12);
   c[1] = adRegs(12);
-  const u64 clear[12][2] = {{0, GS_ALPHA_1},          {0x100000, GS_FRAME_1},      {1, GS_PRMODECONT},
-                            {0x03FF000003FF0000ull, GS_SCISSOR_1}, {0x30000, GS_TEST_1}, {0, GS_XYOFFSET_1},
-                            {0x10A000100ull, GS_ZBUF_1}, {6, GS_PRIM},             {0, GS_RGBAQ},
-                            {0, GS_XYZ2},           {0, GS_RGBAQ},               {0x3FFF3FFFull, GS_XYZ2}};
+  const u64 clear[12][2] = {{gs_alpha(GS_BLEND_CS, GS_BLEND_CS, GS_BLEND_AS, GS_BLEND_CS), GS_ALPHA_1},
+                            {gs_frame(0, 16, SCE_GS_PSMCT32), GS_FRAME_1},
+                            {gs_prmodecont(1), GS_PRMODECONT},
+                            {gs_scissor(0, 1023, 0, 1023), GS_SCISSOR_1},
+                            {kTestAlwaysPass, GS_TEST_1},
+                            {gs_xyoffset(0, 0), GS_XYOFFSET_1},
+                            {gs_zbuf(256, SCE_GS_PSMZ16S, 1), GS_ZBUF_1},
+                            {gs_prim(GS_PRIM_SPRITE), GS_PRIM},
+                            {gs_rgbaq(0, 0, 0, 0, 0.0f), GS_RGBAQ},
+                            {gs_xyz(0, 0, 0), GS_XYZ2},
+                            {gs_rgbaq(0, 0, 0, 0, 0.0f), GS_RGBAQ},
+                            {gs_xyz(0x3FFF, 0x3FFF, 0), GS_XYZ2}};
   for (int i = 0; i < 12; ++i) {
     c[2 + 2 * i] = clear[i][0];
     c[3 + 2 * i] = clear[i][1];
@@ -625,10 +624,9 @@ RwBool SkyStart() {
       GsDispEnv& d = fd->db.disp[i];
       fd->circuit1[i][0] = d.dispfb;
       fd->circuit1[i][1] = d.display;
-      d.pmode = (d.pmode & ~u64(0xFF03)) | 3 | u64(0x80) << 8;
-      d.dispfb = (d.dispfb & ~(u64(0x7FF) << 43)) | u64(1) << 43;
-      u64 dh = (d.display >> 44) & 0x7FF;
-      d.display = (d.display & ~(u64(0x7FF) << 44)) | u64((dh - 1) & 0x7FF) << 44;
+      d.pmode = GsPmode::ALP.set(GsPmode::EN2.set(GsPmode::EN1.set(d.pmode, 1), 1), 0x80);
+      d.dispfb = GsDispfb::DBY.set(d.dispfb, 1);
+      d.display = GsDisplay::DH.set(d.display, GsDisplay::DH.of(d.display) - 1);
     }
   }
   if (!skyTexCacheOpenCache(textureBankStart, 0x100000 - textureBankStart)) return FALSE;
@@ -643,11 +641,11 @@ RwBool SkyStart() {
   g[5] = u64(vif_code(VIF_DIRECT, 0, 4)) << 32;
   g[6] = giftagAD(3, true);
   g[7] = 0xE;
-  g[8] = 0x5140B;
+  g[8] = kAlphaTest | gs_test(0, 0, 0, 0, 0, 0, 1, GS_ZTST_GEQUAL);
   g[9] = GS_TEST_1;
-  g[10] = u64(0x80) << 32;
+  g[10] = gs_texa(0, 0, 0x80);
   g[11] = GS_TEXA;
-  g[12] = 0x44;
+  g[12] = kAlphaBlend;
   g[13] = GS_ALPHA_1;
   g[14] = dma_tag(DMA_TAG_END, 0, 0);
   g[15] = 0;
@@ -656,8 +654,8 @@ RwBool SkyStart() {
   ee_reg_write32(D_STAT, 2);
 
   fd->db.draw11.xyoffset1 = fd->db.draw01.xyoffset1;
-  fd->db.draw01.test1 |= 0x140B;
-  fd->db.draw11.test1 |= 0x140B;
+  fd->db.draw01.test1 |= kAlphaTest;
+  fd->db.draw11.test1 |= kAlphaTest;
   fd->dispBackup[0] = fd->db.disp[0];
   fd->dispBackup[1] = fd->db.disp[1];
   std::memcpy(fd->circuit1Backup, fd->circuit1, sizeof fd->circuit1);
@@ -681,9 +679,9 @@ RwBool SkyStart() {
   skyFrame_1 = fd->db.draw01.frame1;
   skyZbuf_1 = fd->db.draw01.zbuf1;
   skyTest_1 = fd->db.draw01.test1;
-  skyXyoffset_1 = fd->db.draw01.xyoffset1 & ~(u64(1) << 35);
-  skyXOff = RwInt32((skyXyoffset_1 >> 4) & 0xFFF);
-  skyYOff = RwInt32((skyXyoffset_1 >> 36) & 0xFFF);
+  skyXyoffset_1 = fd->db.draw01.xyoffset1 & ~kXyoffsetHalfLine;
+  skyXOff = RwInt32(GsXyoffset::OFX.of(skyXyoffset_1) >> 4);
+  skyYOff = RwInt32(GsXyoffset::OFY.of(skyXyoffset_1) >> 4);
   setInitialRenderState();
   _rwDMAUseHalfOffset = (dm.flags & rwVIDEOMODEFFINTERLACE) ? 1 : 0;
   if (vm.flags & rwVIDEOMODEFSAA0) setUpFSAA0(fd);
@@ -694,7 +692,7 @@ RwBool SkyStart() {
 // ---------------------------------------------------------------- frame-buffer rasters and flips
 
 RwRaster* SkyCreateFBRaster() {
-  return makeFrameBufferRaster(customMode.draw, (skyFrame_1 >> 16) & 0x3F, (skyFrame_1 >> 24) & 0x3F);
+  return makeFrameBufferRaster(customMode.draw, GsFrame::FBW.of(skyFrame_1), GsFrame::PSM.of(skyFrame_1));
 }
 
 RwRaster* SkyCreateDBRaster() {

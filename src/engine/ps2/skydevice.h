@@ -4,6 +4,7 @@
 #include "engine/core/rwengine.h"
 #include "engine/core/rwplugin.h"
 #include "engine/core/rwtypes.h"
+#include "platform/gs/gs_regs.h"
 #include "platform/libgraph/libgraph.h"
 #include "platform/types.h"
 
@@ -61,6 +62,30 @@ extern RwInt32 bz5120;  // set while the display-buffer raster is made (it may e
 extern RwInt32 skyMaxMipLevels;
 extern RwUInt16 skyDefaultMipmapKL;
 extern RwInt32 skyNoNewStyleRasters;
+
+// Register words the packet writers share.
+// The scissor that lets a primitive draw anywhere: each corner field with all of its 16-bit slot set.
+constexpr u64 kScissorOpen = u64(0x7FFF) << 16 | u64(0x7FFF) << 48;
+// Depth test on, every pixel passing, no alpha tests.
+constexpr u64 kTestAlwaysPass = gs_test(0, 0, 0, 0, 0, 0, 1, GS_ZTST_ALWAYS);
+// The engine's alpha test: alpha >= 0x40 passes; a failing pixel still writes the frame, not the depth.
+constexpr u64 kAlphaTest = gs_test(1, GS_ATST_GEQUAL, 0x40, GS_AFAIL_FB_ONLY, 0, 0, 0, 0);
+// Cs * As + Cd * (1 - As): (Cs - Cd) * As + Cd.
+constexpr u64 kAlphaBlend = gs_alpha(GS_BLEND_CS, GS_BLEND_CD, GS_BLEND_AS, GS_BLEND_CD);
+// In XYOFFSET's OFY: half a line down (the field of an interlaced frame drawn by fields).
+constexpr u64 kXyoffsetHalfLine = u64(1) << 35;
+// A test word with the alpha and destination alpha tests off and every pixel passing the depth test.
+constexpr u64 skyTestPassAll(u64 test) {
+  return (test & ~(GsTest::ATE.mask() | GsTest::DATE.mask() | GsTest::ZTE.mask() | GsTest::ZTST.mask())) |
+         kTestAlwaysPass;
+}
+// XYOFFSET with the half-line offset of the field being drawn.
+constexpr u64 skyXyoffsetForField(u64 xyoffset, u32 halfLine) {
+  return (xyoffset & ~kXyoffsetHalfLine) | (halfLine ? kXyoffsetHalfLine : 0);
+}
+// TEX1's filter fields (MMAG and MMIN) alone.
+constexpr u64 kTex1FilterMask = GsTex1::MMAG.mask() | GsTex1::MMIN.mask();
+constexpr u64 skyTex1Filter(u32 mmag, u32 mmin) { return GsTex1::MMAG(mmag) | GsTex1::MMIN(mmin); }
 
 // GS register images (64 bits) shared by every packet writer.
 extern u64 skyTest_1, skyZbuf_1, skyFrame_1, skyXyoffset_1, skyClamp_1, skyTex1_1, skyAlpha_1, skyFogcol;

@@ -9,26 +9,22 @@
 
 namespace {
 
-constexpr u64 kRegUv = 0x03, kRegXyz2 = 0x05, kRegTex0 = 0x06, kRegClamp1 = 0x08, kRegTex1 = 0x14,
-              kRegXyoffset1 = 0x18, kRegTexflush = 0x3F, kRegScissor1 = 0x40, kRegTest1 = 0x47, kRegFrame1 = 0x4C,
-              kRegZbuf1 = 0x4E;
-
 u64 mipImage(const SkyRasterExt* ext, RwInt32 level) {
   return level <= 3 ? (u64(ext->miptbp1Msb) << 32 | ext->miptbp1Lsb) : (u64(ext->miptbp2Msb) << 32 | ext->miptbp2Lsb);
 }
 
 // Base block and buffer width of a level (level 0 from TEX0, the others relative to it).
 void levelPlace(const SkyRasterExt* ext, RwInt32 level, u32* block, u32* width) {
-  const u32 tbp0 = ext->lsb & 0x3FFF;
+  const u32 tbp0 = GsTex0::TBP0.of(ext->lsb);
   if (level == 0) {
     *block = tbp0;
-    *width = (ext->lsb >> 14) & 0x3F;
+    *width = GsTex0::TBW.of(ext->lsb);
     return;
   }
-  const u32 shift = u32(20 * ((level - 1) % 3));
+  const u32 k = u32((level - 1) % 3);
   const u64 m = mipImage(ext, level);
-  *block = (tbp0 + (u32(m >> shift) & 0x3FFF)) & 0x3FFF;
-  *width = u32(m >> (shift + 14)) & 0x3F;
+  *block = (tbp0 + GsMiptbp::tbp(k).of(m)) & 0x3FFF;
+  *width = GsMiptbp::tbw(k).of(m);
 }
 
 }  // namespace
@@ -59,51 +55,52 @@ void SkyGSMipGenerate(RwRaster* raster) {
   for (RwInt32 L = 0, w = raster->width; L < mxl && w > 64; ++L, w >>= 1) extra += 4 * RwUInt32(w / 64 - 1);
   const RwUInt32 nloop = extra + 9 * RwUInt32(mxl) + 8;
   if (!_rwDMAOpenVIFPkt(rwDMAPKTDIRECT, nloop + 1)) return;
-  rwDMAPktPut64(u64(nloop) | u64(1) << 15 | u64(1) << 46 | u64(0x116) << 47 | u64(1) << 60, 0xE);
-  rwDMAPktPut64(0x60, kRegTex1);
-  rwDMAPktPut64(0x30000, kRegTest1);
-  rwDMAPktPut64(skyZbuf_1 | u64(1) << 32, kRegZbuf1);
-  rwDMAPktPut64(5, kRegClamp1);
-  rwDMAPktPut64(0, kRegXyoffset1);
+  const u64 sprite = gs_prim(GS_PRIM_SPRITE, 0, 1, 0, 0, 0, 1);
+  rwDMAPktPut64(u64(nloop) | u64(1) << 15 | u64(1) << 46 | sprite << 47 | u64(1) << 60, 0xE);
+  rwDMAPktPut64(gs_tex1(0, 0, GS_LINEAR, GS_LINEAR, 0, 0, 0), GS_TEX1_1);
+  rwDMAPktPut64(kTestAlwaysPass, GS_TEST_1);
+  rwDMAPktPut64(GsZbuf::ZMSK.set(skyZbuf_1, 1), GS_ZBUF_1);
+  rwDMAPktPut64(gs_clamp(GS_CLAMP, GS_CLAMP, 0, 0, 0, 0), GS_CLAMP_1);
+  rwDMAPktPut64(gs_xyoffset(0, 0), GS_XYOFFSET_1);
   const u64 tex0 = u64(ext->msb) << 32 | ext->lsb;
-  const u32 psm = (ext->lsb >> 20) & 0x3F;
-  const u32 tw = (ext->lsb >> 26) & 0xF, th = u32((tex0 >> 30) & 0xF);
+  const u32 psm = GsTex0::PSM.of(tex0);
+  const u32 tw = GsTex0::TW.of(tex0), th = GsTex0::TH.of(tex0);
   RwInt32 w = raster->width, h = raster->height;
   for (RwInt32 L = 0; L < mxl; ++L) {
     // The source level, decal.
     u32 sb, sw;
     levelPlace(ext, L, &sb, &sw);
-    u64 src = (tex0 & ~(u64(3) << 35)) | u64(1) << 35;
-    src = (src & ~(u64(0x3FFF) | u64(0x3F) << 14 | u64(0xF) << 26 | u64(0xF) << 30)) | sb | u64(sw) << 14 |
-          u64(tw > u32(L) ? tw - u32(L) : 0) << 26 | u64(th > u32(L) ? th - u32(L) : 0) << 30;
-    rwDMAPktPut64(src, kRegTex0);
+    u64 src = GsTex0::TFX.set(tex0, GS_TFX_DECAL);
+    src = GsTex0::TBP0.set(src, sb);
+    src = GsTex0::TBW.set(src, sw);
+    src = GsTex0::TW.set(src, tw > u32(L) ? tw - u32(L) : 0);
+    src = GsTex0::TH.set(src, th > u32(L) ? th - u32(L) : 0);
+    rwDMAPktPut64(src, GS_TEX0_1);
     // The destination level as the frame buffer, drawn at its place inside its page.
     u32 db, dw;
     levelPlace(ext, L + 1, &db, &dw);
     RwInt32 ox, oy;
     skyGSMipPageOffset(psm, db, &ox, &oy);
-    rwDMAPktPut64(u64(db / 32) | u64(dw) << 16 | u64(psm) << 24, kRegFrame1);
+    rwDMAPktPut64(gs_frame(db / 32, dw, psm), GS_FRAME_1);
     const RwInt32 hw = w / 2 > 0 ? w / 2 : 1, hh = h / 2 > 0 ? h / 2 : 1;
-    rwDMAPktPut64(u64(u32(ox) & 0x7FF) | u64(u32(ox + hw - 1) & 0x7FF) << 16 | u64(u32(oy) & 0x7FF) << 32 |
-                      u64(u32(oy + hh - 1) & 0x7FF) << 48,
-                  kRegScissor1);
+    rwDMAPktPut64(gs_scissor(u32(ox), u32(ox + hw - 1), u32(oy), u32(oy + hh - 1)), GS_SCISSOR_1);
     // Columns of 64 source texels; the coordinates sit on texel corners so each pixel is the
     // average of a 2 x 2 block.
     for (RwInt32 c = 0; c < w; c += 64) {
       const RwInt32 cw = w < 64 ? w : 64;
       const RwInt32 dx = ox + c / 2, dcw = w / 2 < 32 ? w / 2 : 32;
-      rwDMAPktPut64(u64(u32((c + 1) * 16) & 0x3FFF) | u64(16) << 16, kRegUv);
-      rwDMAPktPut64(u64(u32(dx * 16) & 0xFFFF) | u64(u32(oy * 16) & 0xFFFF) << 16, kRegXyz2);
-      rwDMAPktPut64(u64(u32((c + 1 + cw) * 16) & 0x3FFF) | u64(u32((h + 1) * 16) & 0x3FFF) << 16, kRegUv);
-      rwDMAPktPut64(u64(u32((dx + dcw) * 16) & 0xFFFF) | u64(u32((oy + h / 2) * 16) & 0xFFFF) << 16, kRegXyz2);
+      rwDMAPktPut64(gs_uv(u32((c + 1) * 16), 16), GS_UV);
+      rwDMAPktPut64(gs_xyz(u32(dx * 16), u32(oy * 16), 0), GS_XYZ2);
+      rwDMAPktPut64(gs_uv(u32((c + 1 + cw) * 16), u32((h + 1) * 16)), GS_UV);
+      rwDMAPktPut64(gs_xyz(u32((dx + dcw) * 16), u32((oy + h / 2) * 16), 0), GS_XYZ2);
     }
-    rwDMAPktPut64(0, kRegTexflush);
-    rwDMAPktPut64(0x10000, kRegFrame1);
+    rwDMAPktPut64(0, GS_TEXFLUSH);
+    rwDMAPktPut64(gs_frame(0, 1, 0), GS_FRAME_1);
     w >>= 1;
     h >>= 1;
   }
   skyTexCacheRestoreRequired = 1;
-  rwDMAPktPut64(skyTest_1, kRegTest1);
-  rwDMAPktPut64(skyZbuf_1, kRegZbuf1);
-  rwDMAPktPut64(skyClamp_1, kRegClamp1);
+  rwDMAPktPut64(skyTest_1, GS_TEST_1);
+  rwDMAPktPut64(skyZbuf_1, GS_ZBUF_1);
+  rwDMAPktPut64(skyClamp_1, GS_CLAMP_1);
 }

@@ -183,16 +183,16 @@ RwBool SkyRasterLock(void* out, void* rasterIn, RwInt32 arg) {
     if (type == rwRASTERTYPECAMERA) {
       if (mode & ~(rwRASTERLOCKREAD | rwRASTERLOCKNOFETCH)) return fail(0x8000000E);
       if (level != 0) return fail(0x8000000F);
-      sbp = RwUInt32(skyFrame_1 & 0x1FF) * 32;
-      sbw = RwUInt32(skyFrame_1 >> 16) & 0x3F;
-      psm = RwUInt32(skyFrame_1 >> 24) & 0x3F;
+      sbp = GsFrame::FBP.of(skyFrame_1) * 32;
+      sbw = GsFrame::FBW.of(skyFrame_1);
+      psm = GsFrame::PSM.of(skyFrame_1);
     } else {
       if (r->cFlags & rwRASTERDONTALLOCATE) return FALSE;
       if ((mode & ~(rwRASTERLOCKREAD | rwRASTERLOCKNOFETCH)) || !ext->cacheSlot) return fail(0x8000000E);
       if (level != 0) return fail(0x8000000F);
-      sbp = ext->lsb & 0x3FFF;
-      sbw = (ext->lsb >> 14) & 0x3F;
-      psm = (ext->lsb >> 20) & 0x3F;
+      sbp = GsTex0::TBP0.of(ext->lsb);
+      sbw = GsTex0::TBW.of(ext->lsb);
+      psm = GsTex0::PSM.of(ext->lsb);
     }
     if (!readBack(r, sbp, sbw, psm)) return FALSE;
     *pixelsOut = r->cpPixels;
@@ -207,7 +207,7 @@ RwBool SkyRasterLock(void* out, void* rasterIn, RwInt32 arg) {
   RwRaster* top = r->parent ? r->parent : r;
   RwInt32 lw = top->width, lh = top->height;
   RwUInt8* pixels = r->cpPixels;
-  const RwUInt32 psm = (ext->lsb >> 20) & 0x3F;
+  const RwUInt32 psm = GsTex0::PSM.of(ext->lsb);
   if (ext->flags & 1) {
     RwInt32 minW, minH;
     skyTransferMinSize(psm, ext->flags, &minW, &minH);
@@ -252,7 +252,7 @@ RwBool SkyRasterUnlock(void*, void* rasterIn, RwInt32) {
     if (r->cpPixels) SyncDCache(r->cpPixels, r->cpPixels + bytes);
   } else {
     if (r->cpPixels) {
-      const RwUInt32 psm = (ext->lsb >> 20) & 0x3F;
+      const RwUInt32 psm = GsTex0::PSM.of(ext->lsb);
       if (!(locked & rwRASTERPIXELLOCKEDRAW) && r->stride >= 16) {
         if ((ext->flags & 2) && psm == SCE_GS_PSMT8) SkyRasterUnlock_8to32(r);
         else if ((ext->flags & 4) && psm == SCE_GS_PSMT4) SkyRasterUnlock_4to16(r);

@@ -268,10 +268,11 @@ void skyMipLayout(RwInt32 width, RwInt32 height, RwInt32 depth, RwUInt32 psm, Rw
     out->palOffset = palBlock;
     if (u64(palBlock) * 64 == out->gsSize) out->gsSize += 2048;
   }
-  u64 m1 = (out->tbp[1] & 0x3FFF) | out->tbw[1] << 14 | (out->tbp[2] & 0x3FFF) << 20 | out->tbw[2] << 34 |
-           (out->tbp[3] & 0x3FFF) << 40 | out->tbw[3] << 54;
-  u64 m2 = (out->tbp[4] & 0x3FFF) | out->tbw[4] << 14 | (out->tbp[5] & 0x3FFF) << 20 | out->tbw[5] << 34 |
-           (out->tbp[6] & 0x3FFF) << 40 | out->tbw[6] << 54;
+  auto miptbp = [out](int first) {
+    return gs_miptbp(u32(out->tbp[first]), u32(out->tbw[first]), u32(out->tbp[first + 1]), u32(out->tbw[first + 1]),
+                     u32(out->tbp[first + 2]), u32(out->tbw[first + 2]));
+  };
+  const u64 m1 = miptbp(1), m2 = miptbp(4);
   out->miptbp1[0] = u32(m1), out->miptbp1[1] = u32(m1 >> 32);
   out->miptbp2[0] = u32(m2), out->miptbp2[1] = u32(m2 >> 32);
 }

@@ -7,6 +7,7 @@
 
 #include "core/memory.h"
 #include "engine/ps2/badma.h"
+#include "engine/ps2/skycamera.h"
 #include "engine/ps2/skydevice.h"
 #include "engine/ps2/skyraster.h"
 #include "engine/ps2/skyrender.h"
@@ -18,21 +19,9 @@ u64 oldSkyTex1_1;
 
 namespace {
 
-constexpr u64 kRegPrim = 0x00, kRegRgbaq = 0x01, kRegUv = 0x03, kRegXyz2 = 0x05, kRegXyoffset1 = 0x18,
-              kRegXyoffset2 = 0x19, kRegAlpha1 = 0x42, kRegDthe = 0x45, kRegTest1 = 0x47, kRegFrame1 = 0x4C,
-              kRegZbuf1 = 0x4E;
-
 u64 giftagAD(u32 nloop) { return u64(nloop) | u64(1) << 15 | u64(1) << 60; }
 
 RwInt32 typeOf(const RwRaster* r) { return r->cType & rwRASTERTYPEMASK; }
-
-u64 halfLineBit() {
-  if (!_rwDMAUseHalfOffset) return 0;
-  const s32 was = DIntr();
-  const u64 bit = u64((_rwDMAFlipPending ^ _rwDMACurrentHalfOffset ^ (_rwDMANumFlipsInQueue & 1)) & 1);
-  if (was) EIntr();
-  return bit;
-}
 
 RwInt32 log2up(RwInt32 v) {
   RwInt32 n = 0;
@@ -318,61 +307,60 @@ RwInt32 scaledSpriteClip(RwRect* s, RwRect* d) {
 void spriteSetup(RwInt32 type) {
   const SkyFlipData* fd = _rwDMAFlipData;
   skyFrame_1 = (skyFrameBit & 1) ? fd->db.draw01.frame1 : fd->db.draw11.frame1;
-  const u64 test = (skyTest_1 & ~(u64(1) | u64(1) << 14 | u64(7) << 16)) | u64(1) << 16 | u64(1) << 17;
   const RwRaster* cur = skyCurRas;
-  const u64 half = halfLineBit();
-  const u64 ox = u64((cur ? cur->nOffsetX : 0) & 0xFFF) * 16, oy = u64((cur ? cur->nOffsetY : 0) & 0xFFF) * 16 + 8 * half;
+  const u32 half = skyHalfLineOffset();
+  const u32 ox = u32((cur ? cur->nOffsetX : 0) & 0xFFF) * 16, oy = u32((cur ? cur->nOffsetY : 0) & 0xFFF) * 16 + 8 * half;
   if (!_rwDMAOpenVIFPkt(rwDMAPKTDIRECT, 32)) return;
   rwDMAPktPut64(giftagAD(6), 0xE);
+  // Only the buffer being drawn is written.
   if (type == rwRASTERTYPEZBUFFER) {
-    rwDMAPktPut64(skyZbuf_1 & ~(u64(1) << 32), kRegZbuf1);
-    rwDMAPktPut64(skyFrame_1 | u64(0xFFFFFFFFu) << 32, kRegFrame1);
+    rwDMAPktPut64(GsZbuf::ZMSK.set(skyZbuf_1, 0), GS_ZBUF_1);
+    rwDMAPktPut64(GsFrame::FBMSK.set(skyFrame_1, 0xFFFFFFFFu), GS_FRAME_1);
   } else {
-    rwDMAPktPut64(skyFrame_1 & 0xFFFFFFFFu, kRegFrame1);
-    rwDMAPktPut64(skyZbuf_1 | u64(1) << 32, kRegZbuf1);
+    rwDMAPktPut64(GsFrame::FBMSK.set(skyFrame_1, 0), GS_FRAME_1);
+    rwDMAPktPut64(GsZbuf::ZMSK.set(skyZbuf_1, 1), GS_ZBUF_1);
   }
-  rwDMAPktPut64(test, kRegTest1);
-  rwDMAPktPut64(type == rwRASTERTYPECAMERA && cur && cur->depth < 24 ? 1 : 0, kRegDthe);
-  rwDMAPktPut64(0x44, kRegAlpha1);
-  rwDMAPktPut64(ox | oy << 32, kRegXyoffset1);
+  rwDMAPktPut64(skyTestPassAll(skyTest_1), GS_TEST_1);
+  rwDMAPktPut64(gs_dthe(type == rwRASTERTYPECAMERA && cur && cur->depth < 24 ? 1 : 0), GS_DTHE);
+  rwDMAPktPut64(kAlphaBlend, GS_ALPHA_1);
+  rwDMAPktPut64(gs_xyoffset(ox, oy), GS_XYOFFSET_1);
   oldSkyTex1_1 = skyTex1_1;
-  skyTex1_1 = (skyTex1_1 & ~u64(0x1E0)) | 0x60;
+  skyTex1_1 = (skyTex1_1 & ~kTex1FilterMask) | skyTex1Filter(GS_LINEAR, GS_LINEAR);
 }
 
 void spriteRGBAZ(RwInt32 x0, RwInt32 y0, RwInt32 x1, RwInt32 y1, RwUInt32 r, RwUInt32 g, RwUInt32 b, RwUInt32 a,
                  RwUInt32 z, RwBool blend) {
   if (!_rwDMAOpenVIFPkt(rwDMAPKTDIRECT, 5)) return;
   rwDMAPktPut64(giftagAD(4), 0xE);
-  rwDMAPktPut64(blend ? 0x46 : 6, kRegPrim);
-  rwDMAPktPut64(u64(u32(x0 * 16) & 0xFFFF) | u64(u32(y0 * 16) & 0xFFFF) << 16 | u64(z) << 32, kRegXyz2);
-  rwDMAPktPut64(u64((r & 0xFF) | (g & 0xFF) << 8 | (b & 0xFF) << 16 | (a & 0xFF) << 24), kRegRgbaq);
-  rwDMAPktPut64(u64(u32(x1 * 16) & 0xFFFF) | u64(u32(y1 * 16) & 0xFFFF) << 16 | u64(z) << 32, kRegXyz2);
+  rwDMAPktPut64(gs_prim(GS_PRIM_SPRITE, 0, 0, 0, blend ? 1 : 0), GS_PRIM);
+  rwDMAPktPut64(gs_xyz(u32(x0 * 16), u32(y0 * 16), z), GS_XYZ2);
+  rwDMAPktPut64(gs_rgbaq(r, g, b, a, 0.0f), GS_RGBAQ);
+  rwDMAPktPut64(gs_xyz(u32(x1 * 16), u32(y1 * 16), z), GS_XYZ2);
 }
 
 void spriteUV(RwInt32 x0, RwInt32 y0, RwInt32 x1, RwInt32 y1, RwInt32 uLeft, RwInt32 vTop, RwInt32 uRight,
               RwInt32 vBottom, RwBool blend) {
   if (!_rwDMAOpenVIFPkt(rwDMAPKTDIRECT, 7)) return;
-  auto uv = [](RwInt32 u, RwInt32 v) { return u64(u32(u) & 0x3FFF) | u64(u32(v) & 0x3FFF) << 16; };
   rwDMAPktPut64(giftagAD(6), 0xE);
-  rwDMAPktPut64(blend ? 0x156 : 0x116, kRegPrim);
-  rwDMAPktPut64(uv(uLeft, vTop), kRegUv);
-  rwDMAPktPut64(u64(u32(x0 * 16) & 0xFFFF) | u64(u32(y0 * 16) & 0xFFFF) << 16, kRegXyz2);
-  rwDMAPktPut64(0x80FFFFFFu, kRegRgbaq);
-  rwDMAPktPut64(uv(uRight, vBottom), kRegUv);
-  rwDMAPktPut64(u64(u32(x1 * 16) & 0xFFFF) | u64(u32(y1 * 16) & 0xFFFF) << 16, kRegXyz2);
+  rwDMAPktPut64(gs_prim(GS_PRIM_SPRITE, 0, 1, 0, blend ? 1 : 0, 0, 1), GS_PRIM);
+  rwDMAPktPut64(gs_uv(u32(uLeft), u32(vTop)), GS_UV);
+  rwDMAPktPut64(gs_xyz(u32(x0 * 16), u32(y0 * 16), 0), GS_XYZ2);
+  rwDMAPktPut64(gs_rgbaq(0xFF, 0xFF, 0xFF, 0x80, 0.0f), GS_RGBAQ);
+  rwDMAPktPut64(gs_uv(u32(uRight), u32(vBottom)), GS_UV);
+  rwDMAPktPut64(gs_xyz(u32(x1 * 16), u32(y1 * 16), 0), GS_XYZ2);
 }
 
 void spriteUnsetup() {
-  const u64 xy = (skyXyoffset_1 & ~(u64(1) << 35)) | halfLineBit() << 35;
+  const u64 xy = skyXyoffsetForField(skyXyoffset_1, skyHalfLineOffset());
   if (_rwDMAOpenVIFPkt(rwDMAPKTDIRECT, 6)) {
     rwDMAPktPut64(giftagAD(5), 0xE);
-    rwDMAPktPut64(skyFrame_1, kRegFrame1);
-    rwDMAPktPut64(skyZbuf_1, kRegZbuf1);
-    rwDMAPktPut64(skyAlpha_1, kRegAlpha1);
-    rwDMAPktPut64(xy, kRegXyoffset1);
-    rwDMAPktPut64(xy, kRegXyoffset2);
+    rwDMAPktPut64(skyFrame_1, GS_FRAME_1);
+    rwDMAPktPut64(skyZbuf_1, GS_ZBUF_1);
+    rwDMAPktPut64(skyAlpha_1, GS_ALPHA_1);
+    rwDMAPktPut64(xy, GS_XYOFFSET_1);
+    rwDMAPktPut64(xy, GS_XYOFFSET_2);
   }
-  skyTex1_1 = (skyTex1_1 & ~u64(0x1E0)) | (oldSkyTex1_1 & 0x1E0);
+  skyTex1_1 = (skyTex1_1 & ~kTex1FilterMask) | (oldSkyTex1_1 & kTex1FilterMask);
   skyTextureRaster = nullptr;
 }
 
@@ -387,21 +375,22 @@ void skyRasterSetupForUpload(RwRaster* r) {
   const RwInt32 lw = log2up(r->width), lh = log2up(r->height);
   const RwInt32 W2 = 1 << lw, H2 = 1 << lh;
   const RwUInt32 tbw = RwUInt32(W2 / 64 > 1 ? W2 / 64 : 1);
-  RwUInt32 lo = tbw << 14 | RwUInt32(lw) << 26 | (RwUInt32(lh) & 3) << 30;
-  RwUInt32 hi = RwUInt32(lh) >> 2;
-  ext->mipmapKL = 0;
+  // TEX0 of the format; the buffer and CLUT bases come with the raster's cache slot.
+  u32 psm = SCE_GS_PSMCT32, tcc = 1, tfx = GS_TFX_DECAL, cbp = 1, cpsm = SCE_GS_PSMCT32, cld = 0;
   switch (r->cFormat & 0x6F) {
-    case 0x05: hi += 0x2C; break;
-    case 0x06: lo |= 1u << 20; break;
-    case 0x01: lo |= 0xAu << 20; hi += 0x2C; break;
-    case 0x45: lo |= 0x14u << 20; hi += 0x2C; hi |= 0x20000000u; break;
-    case 0x41: lo |= 0x14u << 20; hi += 0x2C; hi |= 0x20000000u | 0x500000u; break;
-    case 0x25: lo |= 0x13u << 20; hi += 0x2C; hi |= 0x20000000u; break;
-    case 0x21: lo |= 0x13u << 20; hi += 0x2C; hi |= 0x20000000u | 0x500000u; break;
-    default: break;
+    case 0x05: break;
+    case 0x01: psm = SCE_GS_PSMCT16S; break;
+    case 0x45: psm = SCE_GS_PSMT4; cld = 1; break;
+    case 0x41: psm = SCE_GS_PSMT4; cpsm = SCE_GS_PSMCT16S; cld = 1; break;
+    case 0x25: psm = SCE_GS_PSMT8; cld = 1; break;
+    case 0x21: psm = SCE_GS_PSMT8; cpsm = SCE_GS_PSMCT16S; cld = 1; break;
+    case 0x06: psm = SCE_GS_PSMCT24; [[fallthrough]];
+    default: tcc = 0; tfx = GS_TFX_MODULATE; cbp = 0; break;
   }
-  ext->lsb = lo;
-  ext->msb = hi;
+  const u64 tex0 = gs_tex0(0, tbw, psm, u32(lw), u32(lh), tcc, tfx, cbp, cpsm, 0, 0, cld);
+  ext->mipmapKL = 0;
+  ext->lsb = RwUInt32(tex0);
+  ext->msb = RwUInt32(tex0 >> 32);
   const RwInt32 bpp = (r->depth + 7) / 8;
   ext->sysMemSize = RwUInt32(bpp) * RwUInt32(W2) * RwUInt32(H2);
   RwInt32 pages;
@@ -421,9 +410,9 @@ void skyRasterSetupForUpload(RwRaster* r) {
     ext->nTexCacheSize = RwUInt32(pages + 2) * 2048;
     ext->sysMemPalSize = 1;
   }
-  // TBW 1 for all three levels: bits 14, 34 and 54 of each image.
-  ext->miptbp1Lsb = ext->miptbp2Lsb = 1u << 14;
-  ext->miptbp1Msb = ext->miptbp2Msb = 1u << 2 | 1u << 22;
+  constexpr u64 kMiptbp = gs_miptbp(0, 1, 0, 1, 0, 1);  // TBW 1 for all three levels
+  ext->miptbp1Lsb = ext->miptbp2Lsb = RwUInt32(kMiptbp);
+  ext->miptbp1Msb = ext->miptbp2Msb = RwUInt32(kMiptbp >> 32);
   ext->maxMipLevel = 0;
 }
 

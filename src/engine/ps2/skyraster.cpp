@@ -278,11 +278,11 @@ RwBool SkyRasterSubRaster(void* subIn, void* parentIn, RwInt32) {
     sub->nOffsetY = RwInt16(y);
     sub->width = w;
     sub->height = h;
-    RwUInt32 fbw = RwUInt32(skyFrame_1 >> 16) & 0x3F, psm = RwUInt32(skyFrame_1 >> 24) & 0x3F;
-    RwUInt32 tbp = (RwUInt32((x & 0xFFF) / 2) + RwUInt32(parent->stride / 256) * RwUInt32(y)) & 0x1FF;
-    RwUInt32 tw = RwUInt32(_rwSkyFindMSB(RwUInt32(w))), th = RwUInt32(_rwSkyFindMSB(RwUInt32(h)));
-    subExt->lsb = tbp | fbw << 14 | psm << 20 | tw << 26 | (th & 3) << 30;
-    subExt->msb = th >> 2;
+    const RwUInt32 tbp = (RwUInt32((x & 0xFFF) / 2) + RwUInt32(parent->stride / 256) * RwUInt32(y)) & 0x1FF;
+    const RwUInt32 tw = RwUInt32(_rwSkyFindMSB(RwUInt32(w))), th = RwUInt32(_rwSkyFindMSB(RwUInt32(h)));
+    const u64 tex0 = gs_tex0(tbp, GsFrame::FBW.of(skyFrame_1), GsFrame::PSM.of(skyFrame_1), tw, th, 0, GS_TFX_MODULATE);
+    subExt->lsb = RwUInt32(tex0);
+    subExt->msb = RwUInt32(tex0 >> 32);
     subExt->maxMipLevel = 0;
   } else {
     sub->cType = parent->cType;

@@ -40,8 +40,18 @@ const s64 skyBlendStates[6][6] = {
 
 namespace {
 
-constexpr u64 kPrimIIP = 0x8, kPrimTME = 0x10, kPrimFGE = 0x20, kPrimABE = 0x40, kPrimFST = 0x100;
-constexpr u64 kTestATE = 0x1, kTestZTE = u64(1) << 16;
+constexpr u64 kTestAte = GsTest::ATE.mask(), kTestZte = GsTest::ZTE.mask();
+// Texture filter render states (1 to 6) as TEX1's MMAG and MMIN.
+constexpr u64 kFilter[7] = {0,
+                            skyTex1Filter(GS_NEAREST, GS_NEAREST),
+                            skyTex1Filter(GS_LINEAR, GS_LINEAR),
+                            skyTex1Filter(GS_NEAREST, GS_NEAREST_MIPMAP_NEAREST),
+                            skyTex1Filter(GS_LINEAR, GS_LINEAR_MIPMAP_NEAREST),
+                            skyTex1Filter(GS_NEAREST, GS_NEAREST_MIPMAP_LINEAR),
+                            skyTex1Filter(GS_LINEAR, GS_LINEAR_MIPMAP_LINEAR)};
+
+// DIMX: the 4 x 4 ordered dither offsets (-4 to 3), three bits each, row by row.
+constexpr u64 kDitherMatrix = 0x6071243571603524ull;
 
 RwInt32 intOf(void* value) { return RwInt32(reinterpret_cast<std::intptr_t>(value)); }
 
@@ -64,15 +74,15 @@ u64 blendImage(RwInt32 dest, RwInt32 src) {
   s64 v = skyBlendStates[dest][src];
   if (v < 0) return u64(v);
   u64 a = u64(v);
-  if (dest == 1 && src == 1) a |= u64(0x80) << 32;
+  if (dest == 1 && src == 1) a |= GsAlpha::FIX(0x80);
   return a;
 }
 
 void updateABE() {
   if (skyVertexAlpha || skyAlphaTex)
-    skyPrim_State |= kPrimABE;
+    skyPrim_State |= GsPrim::abe;
   else
-    skyPrim_State &= ~kPrimABE;
+    skyPrim_State &= ~GsPrim::abe;
 }
 
 RwBool setBlend() {
@@ -89,22 +99,22 @@ RwBool setTextureRaster(RwRaster* raster) {
     if (!RpSkyTexCacheAccessRaster(raster, FALSE)) {
       skyTextureRaster = nullptr;
       skyAlphaTex = 0;
-      skyPrim_State &= ~kPrimTME;
+      skyPrim_State &= ~GsPrim::tme;
       updateABE();
       return FALSE;
     }
-    skyPrim_State |= kPrimTME;
+    skyPrim_State |= GsPrim::tme;
     skyAlphaTex = (raster->cFormat & 0xF) == (rwRASTERFORMAT888 >> 8) ? 0 : 1;
   } else {
     skyAlphaTex = 0;
-    skyPrim_State &= ~kPrimTME;
+    skyPrim_State &= ~GsPrim::tme;
   }
   updateABE();
-  if (skyAlphaTex && !(skyTest_1 & kTestATE)) {
-    skyTest_1 |= kTestATE;
+  if (skyAlphaTex && !(skyTest_1 & kTestAte)) {
+    skyTest_1 |= kTestAte;
     skySendRegister(GS_TEST_1, skyTest_1);
-  } else if (!skyAlphaTex && (skyTest_1 & kTestATE)) {
-    skyTest_1 &= ~kTestATE;
+  } else if (!skyAlphaTex && (skyTest_1 & kTestAte)) {
+    skyTest_1 &= ~kTestAte;
     skySendRegister(GS_TEST_1, skyTest_1);
   }
   return TRUE;
@@ -154,33 +164,32 @@ RwBool _rwSkySetRenderState(RwInt32 state, void* value) {
     }
     case rwRENDERSTATETEXTUREPERSPECTIVE:
       if (!v) return FALSE;
-      skyPrim_State &= ~kPrimFST;
+      skyPrim_State &= ~GsPrim::fst;
       return TRUE;
     case rwRENDERSTATEZTESTENABLE:
-      skyTest_1 = (skyTest_1 & ~(u64(7) << 16)) | (v ? u64(5) << 16 : u64(3) << 16);
+      skyTest_1 = GsTest::ZTST.set(GsTest::ZTE.set(skyTest_1, 1), v ? GS_ZTST_GEQUAL : GS_ZTST_ALWAYS);
       skySendRegister(GS_TEST_1, skyTest_1);
       return TRUE;
     case rwRENDERSTATESHADEMODE:
       if (v == rwSHADEMODEFLAT)
-        skyPrim_State &= ~kPrimIIP;
+        skyPrim_State &= ~GsPrim::iip;
       else if (v == rwSHADEMODEGOURAUD)
-        skyPrim_State |= kPrimIIP;
+        skyPrim_State |= GsPrim::iip;
       else
         return FALSE;
       return TRUE;
     case rwRENDERSTATEZWRITEENABLE:
       if (v) {
-        skyZbuf_1 &= ~(u64(1) << 32);
-        if (!(skyTest_1 & kTestZTE)) skyTest_1 = (skyTest_1 & ~(u64(7) << 16)) | u64(3) << 16;
+        skyZbuf_1 = GsZbuf::ZMSK.set(skyZbuf_1, 0);
+        if (!(skyTest_1 & kTestZte)) skyTest_1 = GsTest::ZTST.set(GsTest::ZTE.set(skyTest_1, 1), GS_ZTST_ALWAYS);
       } else {
-        skyZbuf_1 |= u64(1) << 32;
+        skyZbuf_1 = GsZbuf::ZMSK.set(skyZbuf_1, 1);
       }
       skySendRegisters(GS_ZBUF_1, skyZbuf_1, GS_TEST_1, skyTest_1);
       return TRUE;
     case rwRENDERSTATETEXTUREFILTER: {
-      static const u64 kFilter[7] = {0, 0x00, 0x60, 0x80, 0x120, 0xC0, 0x160};
       if (v < 1 || v > 6) return FALSE;
-      skyTex1_1 = (skyTex1_1 & ~u64(0x1E0)) | kFilter[v];
+      skyTex1_1 = (skyTex1_1 & ~kTex1FilterMask) | kFilter[v];
       skySendRegister(GS_TEX1_1, skyTex1_1);
       return TRUE;
     }
@@ -197,16 +206,16 @@ RwBool _rwSkySetRenderState(RwInt32 state, void* value) {
       return TRUE;
     case rwRENDERSTATEFOGENABLE:
       if (v) {
-        skyPrim_State |= kPrimFGE;
+        skyPrim_State |= GsPrim::fge;
         skyTransType |= 0x1;
       } else {
-        skyPrim_State &= ~kPrimFGE;
+        skyPrim_State &= ~GsPrim::fge;
         skyTransType &= RwUInt8(~0x1);
       }
       return TRUE;
     case rwRENDERSTATEFOGCOLOR: {
       u32 c = u32(v);
-      skyFogcol = u64((c >> 16) & 0xFF) | u64((c >> 8) & 0xFF) << 8 | u64(c & 0xFF) << 16;
+      skyFogcol = gs_fogcol(c >> 16, c >> 8, c);
       skySendRegister(GS_FOGCOL, skyFogcol);
       return TRUE;
     }
@@ -222,16 +231,24 @@ RwBool _rwSkySetRenderState(RwInt32 state, void* value) {
         skyTransType |= 0x20;
       return TRUE;
     case rwRENDERSTATEALPHATESTFUNCTION: {
-      static const u64 kFunc[9] = {0, 0x1, 0x5, 0x9, 0x7, 0xD, 0xF, 0xB, 0x2};
+      // Alpha test functions 1 to 8; the last ("always") turns the test off.
+      static constexpr u64 kFunc[9] = {0,
+                                       gs_test(1, GS_ATST_NEVER, 0, 0, 0, 0, 0, 0),
+                                       gs_test(1, GS_ATST_LESS, 0, 0, 0, 0, 0, 0),
+                                       gs_test(1, GS_ATST_EQUAL, 0, 0, 0, 0, 0, 0),
+                                       gs_test(1, GS_ATST_LEQUAL, 0, 0, 0, 0, 0, 0),
+                                       gs_test(1, GS_ATST_GREATER, 0, 0, 0, 0, 0, 0),
+                                       gs_test(1, GS_ATST_NOTEQUAL, 0, 0, 0, 0, 0, 0),
+                                       gs_test(1, GS_ATST_GEQUAL, 0, 0, 0, 0, 0, 0),
+                                       gs_test(0, GS_ATST_ALWAYS, 0, 0, 0, 0, 0, 0)};
       if (v < 1 || v > 8) return FALSE;
-      skyTest_1 = (skyTest_1 & ~u64(0xF)) | kFunc[v];
-      if (skyTest_1 & kTestATE) skyTest_1 &= ~(u64(3) << 12);
+      skyTest_1 = (skyTest_1 & ~(GsTest::ATE.mask() | GsTest::ATST.mask())) | kFunc[v];
+      if (skyTest_1 & kTestAte) skyTest_1 = GsTest::AFAIL.set(skyTest_1, GS_AFAIL_KEEP);
       skySendRegister(GS_TEST_1, skyTest_1);
       return TRUE;
     }
     case rwRENDERSTATEALPHATESTFUNCTIONREF: {
-      u64 aref = u64(RwInt32(RwReal(v) * 0.50196123f)) & 0xFF;
-      skyTest_1 = (skyTest_1 & ~(u64(0xFF) << 4)) | aref << 4;
+      skyTest_1 = GsTest::AREF.set(skyTest_1, u64(RwInt32(RwReal(v) * 0.50196123f)));
       skySendRegister(GS_TEST_1, skyTest_1);
       return TRUE;
     }
@@ -254,27 +271,26 @@ RwBool SkyGetRenderState(RwInt32 state, void* out) {
       return TRUE;
     }
     case rwRENDERSTATETEXTUREADDRESS: {
-      u64 wms = skyClamp_1 & 3, wmt = (skyClamp_1 >> 2) & 3;
-      if (wms == 0 && wmt == 0) return put(1);
-      if (wms == 1 && wmt == 1) return put(3);
+      const u32 wms = GsClamp::WMS.of(skyClamp_1), wmt = GsClamp::WMT.of(skyClamp_1);
+      if (wms == GS_REPEAT && wmt == GS_REPEAT) return put(1);
+      if (wms == GS_CLAMP && wmt == GS_CLAMP) return put(3);
       return put(0);
     }
     case rwRENDERSTATETEXTUREADDRESSU:
-      return put((skyClamp_1 & 3) == 0 ? 1 : 3);
+      return put(GsClamp::WMS.of(skyClamp_1) == GS_REPEAT ? 1 : 3);
     case rwRENDERSTATETEXTUREADDRESSV:
-      return put(((skyClamp_1 >> 2) & 3) == 0 ? 1 : 3);
+      return put(GsClamp::WMT.of(skyClamp_1) == GS_REPEAT ? 1 : 3);
     case rwRENDERSTATETEXTUREPERSPECTIVE:
-      return put((skyPrim_State & kPrimFST) ? 0 : 1);
+      return put((skyPrim_State & GsPrim::fst) ? 0 : 1);
     case rwRENDERSTATEZTESTENABLE:
-      return put(((skyTest_1 >> 17) & 3) == 2 ? 1 : 0);
+      return put(GsTest::ZTST.of(skyTest_1) == GS_ZTST_GEQUAL ? 1 : 0);
     case rwRENDERSTATESHADEMODE:
-      return put((skyPrim_State & kPrimIIP) ? 2 : 1);
+      return put((skyPrim_State & GsPrim::iip) ? 2 : 1);
     case rwRENDERSTATEZWRITEENABLE:
-      return put((skyZbuf_1 >> 32) & 1 ? 0 : 1);
+      return put(GsZbuf::ZMSK.of(skyZbuf_1) ? 0 : 1);
     case rwRENDERSTATETEXTUREFILTER: {
-      static const u64 kFilter[7] = {0, 0x00, 0x60, 0x80, 0x120, 0xC0, 0x160};
       for (RwInt32 i = 1; i <= 6; ++i)
-        if ((skyTex1_1 & 0x1E0) == kFilter[i]) return put(i);
+        if ((skyTex1_1 & kTex1FilterMask) == kFilter[i]) return put(i);
       return FALSE;
     }
     case rwRENDERSTATESRCBLEND:
@@ -287,31 +303,31 @@ RwBool SkyGetRenderState(RwInt32 state, void* out) {
     case rwRENDERSTATEVERTEXALPHAENABLE:
       return put(skyVertexAlpha);
     case rwRENDERSTATEFOGENABLE:
-      return put((skyPrim_State & kPrimFGE) ? 1 : 0);
+      return put((skyPrim_State & GsPrim::fge) ? 1 : 0);
     case rwRENDERSTATEFOGCOLOR: {
-      u32 c = u32(skyFogcol);
-      return put(RwInt32(0xFF000000u | (c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF)));
+      const u32 c = u32(skyFogcol);
+      return put(RwInt32(0xFF000000u | GsFogcol::FCR.of(c) << 16 | GsFogcol::FCG.of(c) << 8 | GsFogcol::FCB.of(c)));
     }
     case rwRENDERSTATEFOGTYPE:
       return put(fogTable == skyLinearFog ? 1 : 0);
     case rwRENDERSTATECULLMODE:
       return put(gSkyCullState);
     case rwRENDERSTATEALPHATESTFUNCTION: {
-      if (!(skyTest_1 & kTestATE)) return put(8);
-      switch (skyTest_1 & 0x300E) {
-        case 0x0: return put(1);
-        case 0x2: return put(8);
-        case 0x4: return put(2);
-        case 0x6: return put(4);
-        case 0x8: return put(3);
-        case 0xA: return put(7);
-        case 0xC: return put(5);
-        case 0xE: return put(6);
-        default: return put(0);
+      if (!(skyTest_1 & kTestAte)) return put(8);
+      if (GsTest::AFAIL.of(skyTest_1) != GS_AFAIL_KEEP) return put(0);
+      switch (GsTest::ATST.of(skyTest_1)) {
+        case GS_ATST_NEVER: return put(1);
+        case GS_ATST_ALWAYS: return put(8);
+        case GS_ATST_LESS: return put(2);
+        case GS_ATST_LEQUAL: return put(4);
+        case GS_ATST_EQUAL: return put(3);
+        case GS_ATST_GEQUAL: return put(7);
+        case GS_ATST_GREATER: return put(5);
+        default: return put(6);  // not equal
       }
     }
     case rwRENDERSTATEALPHATESTFUNCTIONREF:
-      return put(RwInt32(RwReal((skyTest_1 >> 4) & 0xFF) * 1.99218833f));
+      return put(RwInt32(RwReal(GsTest::AREF.of(skyTest_1)) * 1.99218833f));
     default:
       return FALSE;
   }
@@ -320,9 +336,9 @@ RwBool SkyGetRenderState(RwInt32 state, void* out) {
 void setInitialRenderState() {
   skyDestBlend = 3;
   skySrcBlend = 2;
-  skyTex1_1 = 0x60;
+  skyTex1_1 = skyTex1Filter(GS_LINEAR, GS_LINEAR);
   gSkyCullState = 2;
-  skyPrim_State = 8;
+  skyPrim_State = GsPrim::iip;
   skyVertexAlpha = 0;
   skyAlphaTex = 0;
   skyTextureRaster = nullptr;
@@ -332,10 +348,10 @@ void setInitialRenderState() {
     rwDMAPktPut(0x00008006u, 0x10000000u, 0xE, 0);
     rwDMAPktPut64(skyAlpha_1, GS_ALPHA_1);
     rwDMAPktPut64(skyClamp_1, GS_CLAMP_1);
-    rwDMAPktPut64(0, GS_FBA_1);
-    rwDMAPktPut64(u64(0x80) << 32, GS_TEXA);
-    rwDMAPktPut64(0x6071243571603524ull, GS_DIMX);
-    rwDMAPktPut64(1, GS_DTHE);
+    rwDMAPktPut64(gs_fba(0), GS_FBA_1);
+    rwDMAPktPut64(gs_texa(0, 0, 0x80), GS_TEXA);
+    rwDMAPktPut64(kDitherMatrix, GS_DIMX);
+    rwDMAPktPut64(gs_dthe(1), GS_DTHE);
   }
   _rwSkySetRenderState(rwRENDERSTATEZTESTENABLE, reinterpret_cast<void*>(1));
   _rwSkySetRenderState(rwRENDERSTATEZWRITEENABLE, reinterpret_cast<void*>(1));

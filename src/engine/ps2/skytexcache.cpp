@@ -15,8 +15,6 @@ SkyTexCache skyTexCache = {1, -1, -1, 196, 196, nullptr, 0, 0, nullptr, nullptr,
 
 namespace {
 
-constexpr u64 kRegTexflush = 0x3F;
-
 u64 giftagAD(u32 nloop, bool eop) { return u64(nloop) | u64(eop ? 1 : 0) << 15 | u64(1) << 60; }
 
 SkyRasterExt* extOf(RwRaster* r) { return RASTEREXTFROMRASTER(r); }
@@ -32,8 +30,9 @@ RwInt32 slotIndex(const SkyTexCacheSlot* s) {
 // TBP0 and CBP of the TEX0 image follow the raster's place in GS memory.
 void rewriteTex0(SkyRasterExt* ext) {
   const RwUInt32 block = ext->cacheSlot->address >> 6;
-  ext->lsb = (ext->lsb & ~0x3FFFu) | (block & 0x3FFF);
-  ext->msb = (ext->msb & ~(0x3FFFu << 5)) | (((block + ext->palOffset) & 0x3FFF) << 5);
+  const u64 tex0 = GsTex0::CBP.set(GsTex0::TBP0.set(u64(ext->msb) << 32 | ext->lsb, block), block + ext->palOffset);
+  ext->lsb = RwUInt32(tex0);
+  ext->msb = RwUInt32(tex0 >> 32);
 }
 
 void unlinkSlot(RwInt32 i) {
@@ -113,30 +112,32 @@ void putRegisters(RwRaster* raster, RwInt32 context, bool flush) {
   if (isCamera(raster)) {
     const SkyFlipData* fd = _rwDMAFlipData;
     const u64 frame = (skyFrameBit & 1) ? fd->db.draw11.frame1 : fd->db.draw01.frame1;
-    const u64 tbp = ((tex0 & 0x3FFF) + 32 * (frame & 0x1FF)) & 0x3FFF;
-    tex0 = (tex0 & ~u64(0x3FFF)) | tbp;
+    tex0 = GsTex0::TBP0.set(tex0, GsTex0::TBP0.of(tex0) + 32 * GsFrame::FBP.of(frame));
   }
-  const u64 T = tex0 & 0x3FFF;
+  // The levels' places are kept relative to level 0 and made absolute here.
+  const u32 T = GsTex0::TBP0.of(tex0);
   u64 mip1 = u64(ext->miptbp1Msb) << 32 | ext->miptbp1Lsb;
   u64 mip2 = u64(ext->miptbp2Msb) << 32 | ext->miptbp2Lsb;
   if (c.on) {
-    const u64 B = T + (T << 20) + (T << 40);
+    const u64 B = GsMiptbp::TBP1(T) | GsMiptbp::TBP2(T) | GsMiptbp::TBP3(T);
     mip1 += B;
     mip2 += B;
   }
   const u64 kl = ext->mipmapKL;
-  const u64 tex1 = (skyTex1_1 & ~(u64(0x1C) | u64(0x200) | u64(3) << 19 | u64(0xFFF) << 32)) |
-                   (ext->maxMipLevel & 0x1C) | (kl >> 12 & 3) << 19 | (kl & 0xFFF) << 32;
+  u64 tex1 = GsTex1::MXL.set(skyTex1_1, ext->maxMipLevel >> 2);
+  tex1 = GsTex1::MTBA.set(tex1, 0);
+  tex1 = GsTex1::L.set(tex1, kl >> 12);
+  tex1 = GsTex1::K.set(tex1, kl);
   const bool sendTex1 = !flush || !context;
   if (sendTex1) skyTex1_1 = tex1;
   const u32 nloop = flush ? (context ? 4 : 5) : 4;
   if (!_rwDMAOpenVIFPkt(rwDMAPKTDIRECT, context ? 31 : 32)) return;
   rwDMAPktPut64(giftagAD(nloop, true), 0xE);
-  if (flush) rwDMAPktPut64(0, kRegTexflush);
-  rwDMAPktPut64(tex0, context ? 0x07 : 0x06);
-  if (sendTex1) rwDMAPktPut64(tex1, context ? 0x15 : 0x14);
-  rwDMAPktPut64(mip1, context ? 0x35 : 0x34);
-  rwDMAPktPut64(mip2, context ? 0x37 : 0x36);
+  if (flush) rwDMAPktPut64(0, GS_TEXFLUSH);
+  rwDMAPktPut64(tex0, gs_ctx_reg(GS_TEX0_1, context));
+  if (sendTex1) rwDMAPktPut64(tex1, gs_ctx_reg(GS_TEX1_1, context));
+  rwDMAPktPut64(mip1, gs_ctx_reg(GS_MIPTBP1_1, context));
+  rwDMAPktPut64(mip2, gs_ctx_reg(GS_MIPTBP2_1, context));
 }
 
 // The ring is closed off at the lowest locked raster.
@@ -206,11 +207,11 @@ RwBool skyTexCacheOpenCache(RwUInt32 start, RwUInt32 size) {
     c.uploader = _skyTexCacheNullUploadRaster;
   }
   skyTexCacheUploadState[0] = 0;
-  skyTexCacheUploadState[1] = kRegTexflush;
-  skyTexCacheUploadState[2] = 0;
-  skyTexCacheUploadState[3] = 0x51;
-  skyTexCacheUploadState[4] = 0;
-  skyTexCacheUploadState[5] = 0x53;
+  skyTexCacheUploadState[1] = GS_TEXFLUSH;
+  skyTexCacheUploadState[2] = gs_trxpos(0, 0, 0, 0);
+  skyTexCacheUploadState[3] = GS_TRXPOS;
+  skyTexCacheUploadState[4] = gs_trxdir(GS_XDIR_HOST_TO_LOCAL);
+  skyTexCacheUploadState[5] = GS_TRXDIR;
   skyTexCacheUploadState[6] = giftagAD(5, true);
   skyTexCacheUploadState[7] = 0xE;
   return TRUE;
@@ -351,14 +352,14 @@ RwRaster* RpSkyTexGetTex0(RwRaster* raster, RwUInt32* high, RwUInt32* low) {
 RwRaster* RpSkyTexCalcTex1(RwRaster* raster, u64* tex1, RwInt32 filterMode) {
   SkyRasterExt* ext = extOf(raster);
   const u64 kl = ext->mipmapKL;
-  u64 v = u64(ext->maxMipLevel) | (kl >> 12 & 3) << 19 | (kl & 0xFFF) << 32;
+  u64 v = gs_tex1(0, ext->maxMipLevel >> 2, 0, 0, 0, u32(kl >> 12), u32(kl));
   switch (filterMode) {
-    case 2: v |= 0x60; break;
-    case 3: v |= 0x80; break;
-    case 4: v |= 0x120; break;
-    case 6: v |= 0x160; break;
+    case 2: v |= skyTex1Filter(GS_LINEAR, GS_LINEAR); break;
+    case 3: v |= skyTex1Filter(GS_NEAREST, GS_NEAREST_MIPMAP_NEAREST); break;
+    case 4: v |= skyTex1Filter(GS_LINEAR, GS_LINEAR_MIPMAP_NEAREST); break;
+    case 6: v |= skyTex1Filter(GS_LINEAR, GS_LINEAR_MIPMAP_LINEAR); break;
     default:
-      if (filterMode >= 5) v |= 0xC0;
+      if (filterMode >= 5) v |= skyTex1Filter(GS_NEAREST, GS_NEAREST_MIPMAP_LINEAR);
       break;
   }
   *tex1 = v;

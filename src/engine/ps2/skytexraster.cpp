@@ -43,15 +43,13 @@ void put(RwUInt8*& p, u64 lo, u64 hi) {
 // The five quadwords in front of every transfer's data.
 void putTransferHeader(RwUInt8*& p, u32 trxpos, RwUInt32 w, RwUInt32 h, RwUInt32 qw) {
   put(p, giftagAD(3), 0xE);
-  put(p, u64(trxpos) << 32, 0x51);
-  put(p, u64(w & 0xFFF) | u64(h & 0xFFF) << 32, 0x52);
-  put(p, 0, 0x53);
+  put(p, gs_trxpos(0, 0, trxpos & 0xFFFF, trxpos >> 16), GS_TRXPOS);
+  put(p, gs_trxreg(w, h), GS_TRXREG);
+  put(p, gs_trxdir(GS_XDIR_HOST_TO_LOCAL), GS_TRXDIR);
   put(p, u64(qw) | u64(2) << 58, 0);
 }
 
-u64 bitblt(u64 block, u64 bw, u64 psm) {
-  return (bw & 0x3F) << 16 | (psm & 0x3F) << 24 | (block & 0x3FFF) << 32 | (bw & 0x3F) << 48 | (psm & 0x3F) << 56;
-}
+u64 bitblt(u32 block, u32 bw, u32 psm) { return gs_bitbltbuf(0, bw, psm, block, bw, psm); }
 
 // Adds `qw` quadwords to a record's closing DMA tag and to the VIF DIRECT count beside it.
 void growRecord(RwUInt8* record, RwUInt32 qw) {
@@ -68,7 +66,7 @@ void putRecord(RwUInt8* record, u64 bitbltbuf, RwUInt32 tagId, RwUInt32 qw, RwUI
   RwUInt8* p = record;
   put(p, u64(1) << 28 | 2, u64(0x50000002u) << 32);
   put(p, giftagAD(1), 0xE);
-  put(p, bitbltbuf, 0x50);
+  put(p, bitbltbuf, GS_BITBLTBUF);
   put(p, u64(tagId) << 28 | qw | u64(address) << 32, u64(0x50000000u | qw) << 32);
 }
 
@@ -190,8 +188,9 @@ RwBool skyTextureRasterCreate(RwRaster* r, RwInt32) {
   const RwUInt32 tbw = (RwUInt32(r->width) > pageW ? RwUInt32(r->width) : pageW) / 64;
   const RwUInt32 tw = log2up(r->width), th = log2up(r->height);
   const RwUInt32 cld = tf->palBytes ? 1 : 0;
-  ext->lsb = (tbw & 0x3F) << 14 | tf->psm << 20 | (tw & 15) << 26 | (th & 3) << 30;
-  ext->msb = (th >> 2) | tf->tcc << 2 | tf->cpsm << 19 | cld << 29;
+  const u64 tex0 = gs_tex0(0, tbw, tf->psm, tw, th, tf->tcc, GS_TFX_MODULATE, 0, tf->cpsm, 0, 0, cld);
+  ext->lsb = RwUInt32(tex0);
+  ext->msb = RwUInt32(tex0 >> 32);
   ext->mipmapKL = skyDefaultMipmapKL;
   ext->cacheUploadChains = 1;
   const RwUInt32 palEntries = (format & 0x4000) ? 16 : (format & 0x2000) ? 256 : 0;

@@ -62,7 +62,7 @@ RwUInt32 versionOf(RwRaster* r) {
   return rwNATIVETEXPLAIN;
 }
 
-RwUInt32 psmOf(const SkyRasterExt* ext) { return (ext->lsb >> 20) & 0x3F; }
+RwUInt32 psmOf(const SkyRasterExt* ext) { return GsTex0::PSM.of(ext->lsb); }
 
 // The 80-byte transfer headers of a packet raster: one before each level's texels in the data area
 // and one before the palette. They are rebuilt from the layout by creation; a stream must carry the

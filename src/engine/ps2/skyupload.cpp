@@ -18,7 +18,6 @@ namespace {
 constexpr RwUInt32 kPieceQW = 32750;  // a DMA ref moves at most this many quadwords per piece
 constexpr u64 kGifImage = u64(2) << 58;
 constexpr u32 kVifDirect = 0x50000000u;
-constexpr u64 kRegTexflush = 0x3F, kRegBitbltbuf = 0x50, kRegTrxreg = 0x52;
 
 u64 giftagAD(u32 nloop, bool eop) { return u64(nloop) | u64(eop ? 1 : 0) << 15 | u64(1) << 60; }
 
@@ -36,24 +35,25 @@ RwUInt8* align64(void* p) {
 void putChainEnd(RwUInt8*& p) {
   put(p, dma_tag(DMA_TAG_RET, 2, 0), u64(kVifDirect | 2) << 32);
   put(p, giftagAD(1, true), 0xE);
-  put(p, 0, kRegTexflush);
+  put(p, 0, GS_TEXFLUSH);
 }
 
 u64 bitbltbuf(RwUInt32 block, RwUInt32 bufferWidth, RwUInt32 psm) {
-  return u64(10) << 16 | u64(psm & 0x3F) << 24 | u64(block & 0x3FFF) << 32 | u64(bufferWidth & 0x3F) << 48 |
-         u64(psm & 0x3F) << 56;
+  return gs_bitbltbuf(0, 10, psm, block, bufferWidth, psm);
+}
+
+u64 levelMiptbp(const SkyRasterExt* ext, RwInt32 level) {
+  return level <= 3 ? (u64(ext->miptbp1Msb) << 32 | ext->miptbp1Lsb) : (u64(ext->miptbp2Msb) << 32 | ext->miptbp2Lsb);
 }
 
 RwUInt32 levelBlockOffset(const SkyRasterExt* ext, RwInt32 level) {
   if (level == 0) return 0;
-  const u64 m = level <= 3 ? (u64(ext->miptbp1Msb) << 32 | ext->miptbp1Lsb) : (u64(ext->miptbp2Msb) << 32 | ext->miptbp2Lsb);
-  return RwUInt32(m >> (20 * ((level - 1) % 3))) & 0x3FFF;
+  return GsMiptbp::tbp(u32((level - 1) % 3)).of(levelMiptbp(ext, level));
 }
 
 RwUInt32 levelBufferWidth(const SkyRasterExt* ext, RwInt32 level) {
-  if (level == 0) return (ext->lsb >> 14) & 0x3F;
-  const u64 m = level <= 3 ? (u64(ext->miptbp1Msb) << 32 | ext->miptbp1Lsb) : (u64(ext->miptbp2Msb) << 32 | ext->miptbp2Lsb);
-  return RwUInt32(m >> (20 * ((level - 1) % 3) + 14)) & 0x3F;
+  if (level == 0) return GsTex0::TBW.of(ext->lsb);
+  return GsMiptbp::tbw(u32((level - 1) % 3)).of(levelMiptbp(ext, level));
 }
 
 // Where each level's rows start in a plain raster: every level begins on a 16-byte boundary.
@@ -156,7 +156,7 @@ RwBool uploadPacketRaster(RwRaster* r, SkyRasterExt* ext, RwUInt32 address, RwBo
   if (volatilePal && n) p = putPaletteRecord(p, rec - 64, r, ext);
   put(p, dma_tag(DMA_TAG_CNT, 2, 0), u64(kVifDirect | 2) << 32);
   put(p, giftagAD(1, true), 0xE);
-  put(p, 0, 0x7F);
+  put(p, 0, GS_NOP);
   _rwDMAAsyncPktPtr += RwUInt32(p - first);
   skyTexCacheCountDMARef(ext);
   return TRUE;
@@ -184,7 +184,7 @@ RwBool uploadPlainRaster(RwRaster* r, SkyRasterExt* ext, RwUInt32 address) {
   skyTexCacheLastWasSpec = 0;
   // A kept chain that cannot be built means no upload at all: nothing half sent.
   if (!prepareKeptChains(r, ext)) return FALSE;
-  const RwUInt32 psm = (ext->lsb >> 20) & 0x3F;
+  const RwUInt32 psm = GsTex0::PSM.of(ext->lsb);
   const bool contiguous = r->stride == r->width * r->depth / 8;
   const RwInt32 levels = ext->maxMipLevel / 4 + 1;
   const RwUInt32 base = address >> 6;
@@ -241,9 +241,9 @@ void _SkyDdispatchUpLoadAlignedContiguousRectangle(RwInt32 width, RwInt32 height
   rwDMAPktPut64(dma_tag(DMA_TAG_CALL, 6, ee_addr(align64(chain))), 0);
   rwDMAPktPutQW(&skyTexCacheUploadState[6]);
   rwDMAPktPutQW(&skyTexCacheUploadState[0]);
-  rwDMAPktPut64(bitbltbuf(block, bufferWidth, psm), kRegBitbltbuf);
+  rwDMAPktPut64(bitbltbuf(block, bufferWidth, psm), GS_BITBLTBUF);
   rwDMAPktPutQW(&skyTexCacheUploadState[2]);
-  rwDMAPktPut64(u64(RwUInt32(width) & 0xFFF) | u64(RwUInt32(height) & 0xFFF) << 32, kRegTrxreg);
+  rwDMAPktPut64(gs_trxreg(u32(width), u32(height)), GS_TRXREG);
   rwDMAPktPutQW(&skyTexCacheUploadState[4]);
 }
 
@@ -314,7 +314,7 @@ RwBool skyTexCacheUploadPalette(RwRaster* r) {
   p = putPaletteRecord(p, rec, r, ext);
   put(p, dma_tag(DMA_TAG_CNT, 2, 0), u64(kVifDirect | 2) << 32);
   put(p, giftagAD(1, true), 0xE);
-  put(p, 0, 0x7F);
+  put(p, 0, GS_NOP);
   _rwDMAAsyncPktPtr += RwUInt32(p - first);
   skyTexCacheCountDMARef(ext);
 
@@ -323,8 +323,8 @@ RwBool skyTexCacheUploadPalette(RwRaster* r) {
   if (c.lastRaster == r && c.slots && bound >= 0 && &c.slots[bound] == ext->cacheSlot) {
     if (_rwDMAOpenVIFPkt(rwDMAPKTDIRECT, 3)) {
       rwDMAPktPut64(giftagAD(2, true), 0xE);
-      rwDMAPktPut64(0, kRegTexflush);
-      rwDMAPktPut64(u64(ext->msb) << 32 | ext->lsb, c.lastContext ? 7 : 6);
+      rwDMAPktPut64(0, GS_TEXFLUSH);
+      rwDMAPktPut64(u64(ext->msb) << 32 | ext->lsb, gs_ctx_reg(GS_TEX0_1, c.lastContext));
     }
   }
   return TRUE;
