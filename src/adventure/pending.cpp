@@ -2,49 +2,215 @@
 
 #include <cstdio>
 #include <cstring>
+#include <set>
+#include <string>
 
-#include "state/vost_dat.h"
+#include "adventure/y_advcmdfunc.h"
+#include "adventure/y_advscript.h"
+#include "core/memory.h"
 
-void H_InitCharDisp() {}
-void H_FadeSeq() {}
-void Y_MailLevelIconInit(ProcessRecord*) {}
-void Y_MailLevelIconFree() {}
-
-void Y_MailIconAppearCom() {}
-void Y_LavelIconAppearCom() {}
-
-const char* GetPlayerSpMatter() {
-  static const char kTrait[] = "TRAIT";
-  GeneralGameData* g = GetGeneralGameDataPtr();
-  if (g->spMatter >= 49 || g->spMatter < 0) g->spMatter = 0;
-  return kTrait;
+void adv_not_built(const char* name) {
+  static std::set<std::string> said;
+  if (said.insert(name).second) std::fprintf(stderr, "vost: not built yet: %s\n", name);
 }
 
-void InitPlayerSpMatter() {
-  GeneralGameData* g = GetGeneralGameDataPtr();
-  std::memset(g->spCount, 0, sizeof g->spCount);
+AdvChBgRecord* AdvChBg;
+AdvBgDatRecord* AdvBgDat;
+
+namespace {
+
+template <typename T>
+void make(T** p) {
+  if (!*p) *p = static_cast<T*>(custom_calloc(1, sizeof(T), MEM_CATEGORY_GAME, "y_advpending.c", __LINE__));
+}
+template <typename T>
+void drop(T** p) {
+  custom_free(*p);
+  *p = nullptr;
 }
 
-// Fades finish at once.
-void Y_MLIconDispCom() {}
-void Y_MLIconUnDispCom() {}
-void H_ReqFadeIn() {}
-void H_ReqFadeOut() {}
-s32 H_ChkFadeActive() { return 0; }
-s32 H_SyncFade() { return 1; }
+// The arguments that each command reads from the text after its word: a number, then for each key
+// that follows at once another number. Analysed commands have already moved the argument cursor.
+const char* const kArgKeys[ADV_COMMANDS] = {
+    "",     "",     "",     "",     "",     "",     "",     "",     "",   "",       // 0-9
+    "se",   "se",   "se",   "bk",   "bk",   "-",    "",     "-",    "-",  "-",      // 10-19
+    "",     "",     "-",    "-",    "-",    "-",    "-",    "-",    "-",  "-",      // 20-29
+    "",     "-",    "-",    "",     "",     "-",    "-",    "-",    "A",  "-",      // 30-39
+    "A",    "",     "",     "-",    "n c",  "n",    "A",    "A",    "A",  "A",      // 40-49
+    "A",    "A",    "A",    "A",    "",     "",     "",     "",     "-",  "-",      // 50-59
+    "",     "y s",  "A",    "A",    "s",    "s",    "",     "p f",  "",   "t",      // 60-69
+    "t",    "A",    "A",    "-",    "",     "",     "p",    "p f",  "-",  "-",      // 70-79
+    "A",    "A",    "A",    "-",    "-",    "",     "A",    "",     "",   "t",      // 80-89
+    "-",    "-",    "-",    "-",    "-",    "",     "",     "-",    "-",  "-",      // 90-99
+    "-",    "-",    "A",    "-",    "-",                                             // 100-104
+};
 
-// The name codes are not expanded yet: the text comes back as it was.
-char* ReFontChangeCode(s32, const char* text) {
-  static char buf[512];
-  std::snprintf(buf, sizeof buf, "%s", text ? text : "");
-  return buf;
-}
-s32 ReAppointWordCheck(const char* text, const char* character) {
-  if (!text || !character) return 0;
-  for (size_t i = 0; text[i] && text[i + 1]; i += 2)
-    if (text[i] == character[0] && text[i + 1] == character[1]) return 1;
-  return 0;
+const char* skip_args(Y_ASWORK* w) {
+  const char* keys = kArgKeys[w->cmdNumber];
+  if (keys[0] == 'A') return w->argCursor ? w->argCursor : w->wordEnd;
+  const char* p = w->wordEnd;
+  if (keys[0] == '-') return p;
+  const char* next = nullptr;
+  StrGet10Int(p, &next);
+  if (next) p = next;
+  char k[8];
+  for (const char* s = keys; *s;) {
+    size_t n = std::strcspn(s, " ");
+    std::snprintf(k, sizeof k, "%.*s", int(n), s);
+    s += n;
+    while (*s == ' ') ++s;
+    if (std::strncmp(p, k, std::strlen(k)) != 0) break;
+    p += std::strlen(k);
+    StrGet10Int(p, &next);
+    if (next) p = next;
+  }
+  return p;
 }
 
-// No character pictures yet.
-void H_SeqCharDisp() {}
+// A command of a unit that is not built yet finishes at once, past its arguments.
+void pending_command(Y_ASWORK* w, const char* name) {
+  adv_not_built(name);
+  Y_AdvCmdFinish(w, skip_args(w));
+}
+
+}  // namespace
+
+void Y_ADV_CMDFUNC_BGM_READ(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_BGM_READ"); }
+void Y_ADV_CMDFUNC_BGM_PLAY(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_BGM_PLAY"); }
+void Y_ADV_CMDFUNC_BGM_STOP(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_BGM_STOP"); }
+void Y_ADV_CMDFUNC_BGM_PAUSE(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_BGM_PAUSE"); }
+void Y_ADV_CMDFUNC_BGM_REPLAY(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_BGM_REPLAY"); }
+void Y_ADV_CMDFUNC_BGM_TEMPO(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_BGM_TEMPO"); }
+void Y_ADV_CMDFUNC_SYS_SE_PLAY(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_SYS_SE_PLAY"); }
+void Y_ADV_CMDFUNC_SYS_SE_STOP(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_SYS_SE_STOP"); }
+void Y_ADV_CMDFUNC_SE_READ(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_SE_READ"); }
+void Y_ADV_CMDFUNC_SE_PLAY(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_SE_PLAY"); }
+void Y_ADV_CMDFUNC_SE_STOP(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_SE_STOP"); }
+void Y_ADV_CMDFUNC_VOICE_ENDWAIT(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_VOICE_ENDWAIT"); }
+void Y_ADV_CMDFUNC_VOICE_START(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_VOICE_START"); }
+void Y_ADV_CMDFUNC_NAMEENTRY(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_NAMEENTRY"); }
+void Y_ADV_CMDFUNC_CHARASTAT(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_CHARASTAT"); }
+void Y_ADV_CMDFUNC_VIBRATIONON(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_VIBRATIONON"); }
+void Y_ADV_CMDFUNC_VIBRATIONOFF(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_VIBRATIONOFF"); }
+void Y_ADV_CMDFUNC_ITEMHAND(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_ITEMHAND"); }
+void Y_ADV_CMDFUNC_MONEYCHECK(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_MONEYCHECK"); }
+void Y_ADV_CMDFUNC_GETMONEY(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_GETMONEY"); }
+void Y_ADV_CMDFUNC_ITEMGET(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_ITEMGET"); }
+void Y_ADV_CMDFUNC_ITEMGETS(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_ITEMGETS"); }
+void Y_ADV_CMDFUNC_ITEMPOSSESSIONCHECK(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_ITEMPOSSESSIONCHECK"); }
+void Y_ADV_CMDFUNC_EFFECTSTART(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_EFFECTSTART"); }
+void Y_ADV_CMDFUNC_EFFECTEND(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_EFFECTEND"); }
+void Y_ADV_CMDFUNC_BGFADEIN(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_BGFADEIN"); }
+void Y_ADV_CMDFUNC_BGFADEOUT(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_BGFADEOUT"); }
+void Y_ADV_CMDFUNC_BGEFFECT(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_BGEFFECT"); }
+void Y_ADV_CMDFUNC_CHARAFADEIN(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_CHARAFADEIN"); }
+void Y_ADV_CMDFUNC_CHARAFADEOUT(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_CHARAFADEOUT"); }
+void Y_ADV_CMDFUNC_CHARAEFFECT(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_CHARAEFFECT"); }
+void Y_ADV_CMDFUNC_MAILGET(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_MAILGET"); }
+void Y_ADV_CMDFUNC_QTVR(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_QTVR"); }
+void Y_ADV_CMDFUNC_QTVR_VZ(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_QTVR_VZ"); }
+void Y_ADV_CMDFUNC_QTVR_VG(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_QTVR_VG"); }
+void Y_ADV_CMDFUNC_QTVR_VA(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_QTVR_VA"); }
+void Y_ADV_CMDFUNC_PLAYER_SKILL_CHECK(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_PLAYER_SKILL_CHECK"); }
+void Y_ADV_CMDFUNC_SFDPLAY(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_SFDPLAY"); }
+void Y_ADV_CMDFUNC_SFDSTOP(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_SFDSTOP"); }
+void Y_ADV_CMDFUNC_FLASH(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_FLASH"); }
+void Y_ADV_CMDFUNC_FLASHOUT(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_FLASHOUT"); }
+void Y_ADV_CMDFUNC_BADDYGET(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_BADDYGET"); }
+void Y_ADV_CMDFUNC_PLAYER_SKILLUP(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_PLAYER_SKILLUP"); }
+void Y_ADV_CMDFUNC_GET_WORD(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_GET_WORD"); }
+void Y_ADV_CMDFUNC_AUTO_MAIL_GET(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_AUTO_MAIL_GET"); }
+void Y_ADV_CMDFUNC_TRADE(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_TRADE"); }
+void Y_ADV_CMDFUNC_SHOP(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_SHOP"); }
+void Y_ADV_CMDFUNC_NAVI_VOICE(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_NAVI_VOICE"); }
+void Y_ADV_CMDFUNC_DIALOG_DISP(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_DIALOG_DISP"); }
+void Y_ADV_CMDFUNC_ENTRY_VO(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_ENTRY_VO"); }
+void Y_ADV_CMDFUNC_EXIT_VO(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_EXIT_VO"); }
+void Y_ADV_CMDFUNC_RMAILGET(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_RMAILGET"); }
+void Y_ADV_CMDFUNC_SE_END_CHECK(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_SE_END_CHECK"); }
+void Y_ADV_CMDFUNC_MADAME_START(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_MADAME_START"); }
+void Y_ADV_CMDFUNC_MADAME_END(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_MADAME_END"); }
+void Y_ADV_CMDFUNC_ENTRY_VO_END(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_ENTRY_VO_END"); }
+void Y_ADV_CMDFUNC_EXIT_VO_END(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_EXIT_VO_END"); }
+void Y_ADV_EFFCMDFUNC_ROSE(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_EFFCMDFUNC_ROSE"); }
+void Y_ADV_EFFCMDFUNC_END_ROSE(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_EFFCMDFUNC_END_ROSE"); }
+void Y_ADV_EFFCMDFUNC_ROCK(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_EFFCMDFUNC_ROCK"); }
+void Y_ADV_EFFCMDFUNC_END_ROCK(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_EFFCMDFUNC_END_ROCK"); }
+void Y_ADV_EFFCMDFUNC_TYPEWRITER(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_EFFCMDFUNC_TYPEWRITER"); }
+void Y_ADV_CMDFUNC_LOOP_VIBRATIONON(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_LOOP_VIBRATIONON"); }
+void Y_ADV_EFFCMDFUNC_DG_BLACK(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_EFFCMDFUNC_DG_BLACK"); }
+void Y_ADV_CMDFUNC_SNOW_END_WAIT(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_SNOW_END_WAIT"); }
+
+// ---- pictures, panorama and 2D background of a scene ----
+void Y_AdvCharaDispInit() { make(&AdvChBg); }
+ProcessRecord* Y_AdvCharaDisp(ProcessRecord*) {
+  adv_not_built("Y_AdvCharaDisp");
+  return nullptr;
+}
+void Y_AdvCharaDispFree() { drop(&AdvChBg); }
+void Y_AdvQtvrInit() {}
+ProcessRecord* Y_AdvQtvrProcess(ProcessRecord*) {
+  adv_not_built("Y_AdvQtvrProcess");
+  return nullptr;
+}
+void Y_AdvQtvrGraphFree() {}
+void Y_AdvQtvrFree() {}
+void Y_AdvNormalBgInit() { make(&AdvBgDat); }
+ProcessRecord* Y_AdvNormalBgDisp(ProcessRecord*) {
+  adv_not_built("Y_AdvNormalBgDisp");
+  return nullptr;
+}
+void Y_NormalBgComplusionFree() {}
+void Y_AdvNormalBgFree() { drop(&AdvBgDat); }
+
+// ---- weather ----
+ProcessRecord* Y_WeatherMainTask(ProcessRecord*) {
+  adv_not_built("Y_WeatherMainTask");
+  return nullptr;
+}
+s32 Y_CherryDropStat(void*) { return 1; }
+s32 Y_SnowDropStat(void*) { return 1; }
+void Y_CherryDropCompulsionFree(void*) {}
+void Y_SnowDropCompulsionFree(void*) {}
+
+// ---- message backdrop ----
+ProcessRecord* Y_SystemFogProcess(ProcessRecord*, f32, f32, const s32*, f32) {
+  adv_not_built("Y_SystemFogProcess");
+  return nullptr;
+}
+void Y_AdvMessageFogDispSecond(ProcessRecord*, s32) {
+  Y_ASWORK* w = Y_ASWork;
+  if (!w) return;
+  if (w->backdropState == 2) w->backdropState = 3;
+  if (w->backdropState == 4) w->backdropState = 5;
+}
+
+// ---- message log ----
+u32 Y_AdvMessageLogDisp(ProcessRecord*, u32 value) {
+  Y_ASWORK* w = Y_ASWork;
+  if (w && w->logState != 1) {
+    adv_not_built("Y_AdvMessageLogDisp");
+    w->logState = 1;
+  }
+  return value;
+}
+void Y_AdvMesLogRecord(const char*, s32) {}
+void Y_AdvQuestionSelectLogRecord(s32, const char*) {}
+void Y_AdvSelectLogRecord(s32) {}
+void Y_AdvGoodFeelRecord(s32) {}
+s8 Y_CharaNameSearchNumber(const char*) {
+  adv_not_built("Y_CharaNameSearchNumber");
+  return -1;
+}
+u8 Y_CharaNameSearchKind(const char*) { return 255; }
+s8 Y_ReCharaSex(s32) { return 0; }
+
+// ---- effect scripts ----
+ProcessRecord* start_Y_AdvEffectScriptProc(ProcessRecord*, s32) {
+  adv_not_built("start_Y_AdvEffectScriptProc");
+  return nullptr;
+}
+s32 Y_ReScriptReadStat(ProcessRecord*) { return 1; }
+void Y_ScriptReadCommand(ProcessRecord*) {}
+void Y_EffectScriptFileCheck() {}
+void Y_EffectScriptFileFree() {}

@@ -1,35 +1,80 @@
-// Adventure-scene services that are not built yet.
+// Adventure-scene services of the other scene Parts that are not built yet (pictures in scenes,
+// backgrounds and panoramas, weather, the message backdrop and log, effect scripts): each does the
+// least its callers rely on and says once that it is not built. The built services are declared in
+// their own headers, which this one brings in for the callers that include it.
 #pragma once
+#include "adventure/h_fade.h"
+#include "adventure/y_advicon.h"
+#include "adventure/y_advmes.h"
+#include "adventure/h_chardisp.h"
 #include "platform/types.h"
 
 struct ProcessRecord;
+struct Y_ASWORK;
 
-void H_InitCharDisp();
-void H_FadeSeq();
-void Y_MailLevelIconInit(ProcessRecord* parent);
-void Y_MailLevelIconFree();
+// Says once per name, on stderr, that a service is not built yet.
+void adv_not_built(const char* name);
 
-// Announce a newly obtained mail or a level-up to the adventure screen.
-void Y_MailIconAppearCom();
-void Y_LavelIconAppearCom();
-// The player's current personality trait text; clearing the 48 trait counters.
-const char* GetPlayerSpMatter();
-void InitPlayerSpMatter();
+// The scene's character-display work and background work, written by the "ds" key parse.
+struct AdvChBgRecord {
+  s32 character;
+  s32 pose;
+  s32 effect;
+  u16 slot;
+};
+struct AdvBgDatRecord {
+  u16 slot;
+  s32 value;
+  s32 layerBg[2];
+  s8 layer;
+  s32 curBg;
+  u8 vrTarget;
+};
+extern AdvChBgRecord* AdvChBg;
+extern AdvBgDatRecord* AdvBgDat;
 
-// The mail and level icons; the global fade.
-void Y_MLIconDispCom();
-void Y_MLIconUnDispCom();
-void H_ReqFadeIn();
-void H_ReqFadeOut();
-s32 H_ChkFadeActive();
-s32 H_SyncFade();
+// Pictures, panorama and 2D background of a scene.
+void Y_AdvCharaDispInit();
+ProcessRecord* Y_AdvCharaDisp(ProcessRecord* parent);
+void Y_AdvCharaDispFree();
+void Y_AdvQtvrInit();
+ProcessRecord* Y_AdvQtvrProcess(ProcessRecord* parent);
+void Y_AdvQtvrGraphFree();
+void Y_AdvQtvrFree();
+void Y_AdvNormalBgInit();
+ProcessRecord* Y_AdvNormalBgDisp(ProcessRecord* parent);
+void Y_NormalBgComplusionFree();
+void Y_AdvNormalBgFree();
 
-// Replaces the player's ASCII name codes in a text by the speaker's forms of the names; returns a
-// static buffer with the result.
-char* ReFontChangeCode(s32 speaker, const char* text);
-// 1 when the double-byte text holds the two-byte character at an even byte position, else 0.
-s32 ReAppointWordCheck(const char* text, const char* character);
+// Weather.
+ProcessRecord* Y_WeatherMainTask(ProcessRecord* parent);
+s32 Y_CherryDropStat(void* task);
+s32 Y_SnowDropStat(void* task);
+void Y_CherryDropCompulsionFree(void* task);
+void Y_SnowDropCompulsionFree(void* task);
 
-// Draws the adventure character pictures (the 2D sprite pass puts them between depth 310 and the
-// nearer sprites).
-void H_SeqCharDisp();
+// The message backdrop box: the placeholder reaches a requested level at once.
+ProcessRecord* Y_SystemFogProcess(ProcessRecord* parent, f32 x, f32 y, const s32* rect, f32 depth);
+void Y_AdvMessageFogDispSecond(ProcessRecord* box, s32 kind);
+
+// The message log: records nothing; a requested opening closes again at once.
+u32 Y_AdvMessageLogDisp(ProcessRecord* process, u32 value);
+void Y_AdvMesLogRecord(const char* text, s32 kind);
+void Y_AdvQuestionSelectLogRecord(s32 n, const char* text);
+void Y_AdvSelectLogRecord(s32 n);
+void Y_AdvGoodFeelRecord(s32 sum);
+s8 Y_CharaNameSearchNumber(const char* name);
+u8 Y_CharaNameSearchKind(const char* name);
+s8 Y_ReCharaSex(s32 id);
+
+// Effect scripts of a scene.
+ProcessRecord* start_Y_AdvEffectScriptProc(ProcessRecord* parent, s32 number);
+s32 Y_ReScriptReadStat(ProcessRecord* script);
+void Y_ScriptReadCommand(ProcessRecord* script);
+void Y_EffectScriptFileCheck();
+void Y_EffectScriptFileFree();
+
+// Item hand-over choice of a scene.
+void Y_AdvItemTradeInit();
+ProcessRecord* Y_AdvItemTradeProcess(ProcessRecord* parent);
+void Y_AdvItemTradeAllFree();

@@ -37,3 +37,8 @@ void* __H_SyncRwWrap(RwWrapReq* req, s32* done, void*) {
   custom_free(req);
   return result;
 }
+
+void StopSe(s32) {}
+void FadeInSe(s32, s32) {}
+void FadeOutSe(s32, s32) {}
+ProcessRecord* startH_ClearDataSave(ProcessRecord*) { return nullptr; }

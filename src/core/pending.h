@@ -30,3 +30,10 @@ ProcessRecord* initDebugMenu(ProcessRecord* parent);
 struct RwWrapReq;
 RwWrapReq* __H_ReqRwWrapRead(s32 kind, const char* name);
 void* __H_SyncRwWrap(RwWrapReq* req, s32* done, void* extra);
+
+// Sound effects stopped and faded by their table row.
+void StopSe(s32 n);
+void FadeInSe(s32 n, s32 frames);
+void FadeOutSe(s32 n, s32 frames);
+// The clear-data save screen ("H_ClearDataSave"); not built: no screen opens.
+ProcessRecord* startH_ClearDataSave(ProcessRecord* parent);

@@ -1,0 +1,51 @@
+// The eleven character-picture slots, drawn by the 2D sprite pass between the far and the near
+// billboards, and their fade, shake, zoom and blur processes.
+#pragma once
+#include "platform/types.h"
+
+struct ProcessRecord;
+struct CDvdReadReq;
+struct RwTexture;
+struct RwWrapReq;
+
+constexpr s32 CHAR_DISP_SLOTS = 11;
+
+struct RwIm2DVertex;
+struct HCharDisp {
+  s16 state;     // 0 free, 1 loading, 2 texture building, 3 ready, 4 shown
+  s16 blurMode;
+  s8 character;
+  s8 pose;
+  f32 x, y;
+  RwTexture* texture;
+  u8 rgba[4];
+  f32 depth;
+  CDvdReadReq* req;
+  f32 scaleX, scaleY;
+  f32 blur;
+  s16 waveMode;
+  f32 waveStep;
+  f32 waveAmp;
+  f32 wavePhase;
+  RwWrapReq* reader;
+};
+extern HCharDisp h_char_disp[CHAR_DISP_SLOTS];
+
+void H_InitCharDisp();
+CDvdReadReq* H_ReadCharDisp(s32 slot, s32 character, s32 pose);
+s32 H_ReadSyncDispCharDisp(s32 slot);
+void H_DispCharDisp(s32 slot, s32 blurMode);
+void H_ReleaseCharDisp(s32 slot);
+void H_AllReleaseCharDisp();
+void H_SetRGBCharDisp(s32 slot, s32 r, s32 g, s32 b);
+void H_SetRasterCharDisp(s32 slot, s32 mode, f32 amplitude, f32 step);
+f32* H_GetPosPtrCharDisp(s32 slot);
+f32* H_GetDepthPtrCharDisp(s32 slot);
+f32* H_GetBokePtrCharDisp(s32 slot);
+void Y_CompulsionPosPtrCharDisp(s32 slot);
+void H_SeqCharDispSub();
+void H_SeqCharDisp();
+ProcessRecord* startH_FadeCharDisp(ProcessRecord* parent, s32 slot, s32 out, s32 frames);
+ProcessRecord* startH_ShakeCharDisp(ProcessRecord* parent, s32 slot, s32 xRange, s32 yRange);
+ProcessRecord* startH_ZoomCharDisp(ProcessRecord* parent, s32 slot, s32 frames, f32 sx, f32 sy);
+ProcessRecord* startH_bokeCharDisp(ProcessRecord* parent, s32 slot, s32 frames, f32 blur);

@@ -1,0 +1,30 @@
+// The scene icons (end of page, speed gauge, log scroll bar, glossary kinds) and the mail and level
+// icons that live for the whole game.
+#pragma once
+#include "platform/types.h"
+
+struct ProcessRecord;
+
+// ---- scene icons ----
+void Y_AdvIconInit();
+void Y_AdvIconFree();
+ProcessRecord* Y_AdvIconProcess(ProcessRecord* parent);
+void Y_AdvIconDisp(ProcessRecord* process, s32 slot, f32 x, f32 y, s32 mode, f32 depth);
+void Y_AdvIconUnDisp(ProcessRecord* process, s32 slot);
+void Y_AutoMessageScrollBarDisp(ProcessRecord* process);
+void Y_AdvMessageEndIconDisp(ProcessRecord* process, s32 kind);
+void Y_AdvDicKindIconDisp(ProcessRecord* process, f32 x, f32 y, s32 kind, s32 show);
+void Y_MessageScrollBarDisp(ProcessRecord* process, f32 x, f32 y, f32 width);
+void Y_MessageMoveProc(ProcessRecord* process, f32 x);
+ProcessRecord* Y_AdvIconTask();
+
+// ---- mail and level icons ----
+ProcessRecord* Y_MailLevelIconInit(ProcessRecord* parent);
+void Y_MailLevelIconFree();
+void Y_MLIconDispCom();
+void Y_MLIconUnDispCom();
+void Y_MailIconAppearCom();
+void Y_LavelIconAppearCom();
+void Y_MLIconDepth(f32 depth);
+void H_ChgPosIcon(s32 raised);
+void Y_AdvMailLevelIconDisp();

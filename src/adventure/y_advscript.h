@@ -1,0 +1,236 @@
+// The scenario engine: the work of the running scene, the reading of its message-text (.MTX) and
+// branch (.QZF) files, the text dispatch, the command table and its argument parse, the phase
+// interpreter and the scene's two processes.
+#pragma once
+#include "platform/types.h"
+
+struct ProcessRecord;
+struct CDvdReadReq;
+
+constexpr s32 ADV_PAGE_LINES = 3;
+constexpr s32 ADV_LINE_BYTES = 100;
+constexpr s32 ADV_RUBY_MAX = 10;      // the printer's limit
+constexpr s32 ADV_RUBY_TABLE = 20;    // room in the table
+constexpr s32 ADV_NAME_RUBY_MAX = 14;
+constexpr s32 ADV_CHOICES = 4;
+constexpr s32 ADV_COMMANDS = 105;
+constexpr u16 ADV_PHASE_END = 999;
+
+struct AdvRuby {
+  char reading[29];
+  u8 line;
+  u8 baseLen;    // characters
+  u8 baseOffset; // bytes within the line
+  u8 readLen;    // characters
+};
+
+struct Y_ASWORK {
+  // reading
+  s8 readState;       // 0 names, 1 MTX loading, 2 QZF loading, 3 analysing
+  s8 qzfReadState;    // 0 not requested, 1 loading, 2 loaded
+  CDvdReadReq* mtxReq;
+  CDvdReadReq* qzfReq;
+  u8* mtxData;
+  u32 mtxSize;
+  u8* qzfData;
+  u32 qzfSize;
+  char mtxName[68];
+  char qzfName[68];
+  const char* text;   // text cursor
+  u8 refused;         // the pair failed its checks: the scene ends without running
+
+  // command dispatch
+  const void* cmdTable;
+  s16 cmdNumber;
+  const char* cmdText;
+  const char* argEnd;
+  const char* wordEnd;   // kept apart from argEnd, which a missing number clears
+  s8 cmdStep;
+  s8 cmdState;           // 0 look up, 2 analyse, 1 run
+  const char* argCursor;
+  const char* argScan;
+  void* cmdTask;         // a screen opened by a running command (ProcessRecord*)
+
+  // argument fields
+  u8 giftKey;
+  u16 giftItem;
+  u16 portraitNumber;
+  s16 portraitToggle;
+  u8 portraitFade[2];
+  s16 mesFadeSpeed;
+  s16 mesDelaySpeed;
+  s16 effX, effY, effW, effH, effS;
+  u8 flashR, flashG, flashB;
+  u16 flashFrames;
+  u16 vibArg[4];
+  u8 wordArg[2];
+  u8 dialogArg;
+  u16 autoMailArg;
+  u16 flagWait;
+  u8 imageValue;
+  u8 weatherKind;
+
+  // phases
+  s16 phaseState;
+  u16 curPhase;
+  u16 nextPhase;
+  u16 phaseCount;
+  u8 answerCode;
+  u8 emotionBlock;
+  s8 choiceCount;
+  u8 choiceCursor;
+  s8 choiceMaxLen;
+  char choiceText[ADV_CHOICES][ADV_LINE_BYTES + 1];
+  u8 questionActive;
+  u8 emotionActive;
+  u32 emotionInputs;
+  u8 inputPending;
+  u8 sceneEnded;
+  u8 questionCancel;
+
+  // page and plates
+  s8 pageState;
+  const char* pageEnd;
+  char pageText[ADV_PAGE_LINES][ADV_LINE_BYTES + 1];
+  u8 pageLine;
+  u8 lineGlyphs[ADV_PAGE_LINES];
+  s8 rubyCount;
+  AdvRuby rubyTable[ADV_RUBY_TABLE];
+  char speakerName[ADV_LINE_BYTES + 1];
+  s8 nameRubyCount;
+  AdvRuby nameRubyTable[ADV_NAME_RUBY_MAX];
+  s8 speakerId;
+  u8 speakerKind;
+  s8 speakerSex;
+  const char* afterName;
+  char placeName[ADV_LINE_BYTES + 1];
+  s8 placeState;
+  const char* placeEnd;
+  u8 askState;
+
+  // printing
+  u8 msgColour;
+  s8 autoMode;
+  s8 autoSpeed;
+  s8 autoKeyState;
+  u8 fastSkip;
+  u8 skipLatch;
+  u8 endIconOn;
+  u8 endIconKind;
+  s16 forcedText;
+  u8 forcedTextOn;
+  u8 nameHideRequest;
+  u8 screenClean;
+  u8 mailIconHold;
+  s16 waitFrames;
+
+  // message backdrop
+  u8 backdropState;
+  s16 backdropLevel;
+  s16 backdropTarget;
+  s16 backdropFrames;
+  u8 bgEffectFlag;
+  u8 effectStartFlag;
+
+  // icons and log
+  u8 mailWaiting;
+  s32 mailCount;
+  u8 arrivalMelody;
+  u8 bonusWaiting;
+  s16 bonusPoints;
+  s16 logCount;
+  s32 logPosition;
+  u8 logState;
+  u8 logReturn;
+  u8 logAllowed;
+
+  // looped vibration
+  u8 vibLoop;
+  s16 vibCounter;
+
+  // views
+  f32 vrYaw;
+  s16 vrScale[2];
+
+  // weather
+  void* weatherTask;
+  void* cherryTask;
+  u8 cherryActive;
+  void* snowTask;
+  u8 snowActive;
+
+  // effect-script slots
+  void* effSlotProc[2];
+  u8 effSlotActive[2];
+  s16 effSlotNumber[2];
+  s16 effSlot;
+
+  // the scene
+  u8 kind;
+  u8 chapter;
+  u8 scene;
+  void* emotionScreen;
+  u8 selectorReady;
+};
+
+extern Y_ASWORK* Y_ASWork;
+
+// A command handler: (scenario work, handler step).
+using AdvCmdFunc = void (*)(Y_ASWORK* work, s8 step);
+struct AdvCommandRow {
+  u16 kind;   // always 0x42, not read
+  s16 argMode;
+  AdvCmdFunc func;
+};
+extern const char* const AdvScrCommand[ADV_COMMANDS + 1];
+extern const AdvCommandRow Y_ADV_CommandFuncTbl[ADV_COMMANDS];
+extern const char* const EfCommand_Id[18];
+extern const char* const SciptName[7];
+
+// ---- scenario work and files ----
+void Y_AdvScenarioAnalyze_Init();
+void Y_AdvScenarioAnalyze_Free();
+s32 Y_AdvScenarioRead(ProcessRecord* process, s32 kind, s32 chapter, s32 scene);
+void Y_AdvScenarioFree();
+const char* GetMtxTopPtr(s32 phase);
+const char* OriginalMtxCommandChecker(ProcessRecord* process, const char* text);
+void AdvQuestionKeyCommand();
+// The two file names of a scene (68 bytes each).
+void Y_AdvScenarioFileNames(s32 kind, s32 chapter, s32 scene, char* mtx, char* qzf);
+// Checks a message-text and branch-file pair against their formats. Returns null when they may run,
+// else the reason.
+const char* Y_AdvCheckScenePair(const u8* mtx, u32 mtxSize, const u8* qzf, u32 qzfSize);
+
+// ---- commands ----
+s32 GetAdvCommandNumber(const char* text, const char** next, char* name);
+s32 GetEffectCommand(const char* text, const char** next, char* name);
+const char* Y_AdvScenarioAnalyzeCommand(const char* text);
+const char* Y_AdvCommandCheckMain(const char* text);
+void Y_AdvComFuncAnalyze();
+const char* Y_AdvScenarioEffectAnalyzeCommand(const char* cursor);
+s32 StrWordCpy(char* dst, const char* text);
+s32 StrGet10Int(const char* text, const char** next);
+// Finishes the running command: the text continues at `to` (the word end when `to` is null).
+void Y_AdvCmdFinish(Y_ASWORK* w, const char* to);
+
+// ---- branch file and phase interpreter ----
+s32 QzfFileRead();
+void QzfFileFree();
+const u8* ReQzfFileTop(const u8* file, s32 n);
+void QzfAnalyzeWork(ProcessRecord* process);
+s16 Y_ReAdvJumpPhase(s32 code);
+void Y_AdvFlagChange();
+void Y_ConditionCompleteFlag(u16 word);
+s32 FlagClearChecker(u16 word);
+s32 Y_CharaEmotionChanger(s32 block);
+s32 Y_AdvPrecedeAnalyze(s32 phase);
+
+// ---- scene processes ----
+ProcessRecord* start_Y_ScenarioScriptProc(ProcessRecord* parent, s32 kind, s32 chapter, s32 scene);
+void Y_KeepScriptNum(ProcessRecord* process, s32 kind, s32 chapter, s32 scene);
+s32 Y_ScenarioScriptEndCheck(ProcessRecord* process);
+s32 Y_ScenarioScriptDellProc(ProcessRecord* process);
+// Presentation duties shared with the debug selector.
+void Y_AdvScenarioCreateTasks(ProcessRecord* draw);
+void Y_AdvScenarioDrawDuties(ProcessRecord* draw, u32* logValue);
+void Y_AdvScenarioTeardown(bool effectFilesFirst);
