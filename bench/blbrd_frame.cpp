@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/vosttask.h"
 #include "engine/core/rwcore.h"
 #include "game_frames.h"
 #include "platform/disc/disc.h"

@@ -2,10 +2,12 @@
 // multiply, synchronisation of a 1,000-frame hierarchy, and strips of a 10,000-triangle mesh.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
 
+#include "core/vostharness.h"
 #include "engine/core/rwcore.h"
 
 namespace {
@@ -14,11 +16,7 @@ void engineUp() {
   static bool up = false;
   if (up) return;
   up = true;
-  RwEngineInit(nullptr, 0, 0x10000);
-  RpWorldPluginAttach();
-  static int params;
-  RwEngineOpen(&params);
-  RwEngineStart();
+  if (!vostHarnessUp({.what = VOST_HARNESS_ENGINE, .arena = 0x10000})) std::abort();
 }
 
 constexpr size_t kStreamBytes = 64u << 20;

@@ -5,22 +5,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+
 #include "core/vost.h"
-#include "core/vostroot.h"
-#include "core/vosttask.h"
-#include "engine/core/rwcore.h"
-#include "platform/dma/dma.h"
-#include "platform/kernel/kernel.h"
-#include "ui2d/s_font.h"
+#include "core/vostharness.h"
 
 inline void benchStartGame() {
-  vost_task_reset();
-  ee_kernel_init(1);
-  ee_gfx_init();
-  initializePS2();
-  initializeRWG();
-  initializeUser();
-  rootProcessId = initRootTask();
+  if (!vostHarnessUp()) std::abort();
 }
 
 // Runs one frame per benchmark iteration and reports frames per second and the multiple of real time.
@@ -35,11 +26,4 @@ inline u64 benchRunFrames(benchmark::State& state) {
   return frames;
 }
 
-inline void benchStopGame() {
-  vost_task_reset();
-  _rwEngineShutdownForRestart();
-  CameraA = nullptr;
-  World[0] = World[1] = nullptr;
-  for (auto& f : FntInfo) f.ras = FntRasManager{};
-  ee_kernel_shutdown();
-}
+inline void benchStopGame() { vostHarnessDown(); }

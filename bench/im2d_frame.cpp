@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/vosttask.h"
 #include "engine/core/rwcore.h"
 #include "game_frames.h"
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/vosttask.h"
 #include "engine/core/rwcore.h"
 #include "game_frames.h"
 #include "engine/ps2/skyraster.h"

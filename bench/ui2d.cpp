@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/vostharness.h"
 #include "core/vosttask.h"
 #include "engine/core/pending.h"
 #include "engine/core/rwcore.h"
@@ -17,12 +18,7 @@ namespace {
 
 void Up() {
   static bool up = [] {
-    // The engine allocates in the console's memory window and starts the graphics device.
-    ee_kernel_init(1);
-    ee_gfx_init();
-    static int params;
-    bool ok = RwEngineInit(nullptr, 0, 0x20000) && RpWorldPluginAttach() && RwEngineOpen(&params) && RwEngineStart();
-    S_CHRFNT_Init();
+    bool ok = vostHarnessUp({.what = VOST_HARNESS_ENGINE, .fonts = true});
     H_InitBlbrd();
     return ok;
   }();

@@ -5,15 +5,13 @@
 #include <cstring>
 
 #include "core/memory.h"
+#include "core/vostharness.h"
 #include "engine/core/pending.h"
 #include "engine/core/rwcore.h"
 #include "ui2d/s_font.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool up = [] {
-    static int params;
-    return RwEngineInit(nullptr, 0, 0x20000) && RpWorldPluginAttach() && RwEngineOpen(&params) && RwEngineStart();
-  }();
+  static bool up = vostHarnessUp({.what = VOST_HARNESS_ENGINE});
   if (!up || size > (4u << 20)) return 0;
   // The file lives in a tracked block, as a disc request's buffer does.
   u8* file = static_cast<u8*>(custom_malloc(u32(size ? size : 1), MEM_CATEGORY_GAME, "fuzz", __LINE__));

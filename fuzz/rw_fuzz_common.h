@@ -5,26 +5,22 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <cstdlib>
+
+#include "core/vostharness.h"
 #include "engine/core/rwcore.h"
-#include "platform/dma/dma.h"
-#include "platform/kernel/kernel.h"
 
 inline void rwFuzzEngineUp() {
   static bool up = false;
   if (up) return;
   up = true;
-  // The engine starts the graphics device on the virtual console.
-  ee_kernel_init(1);
-  ee_gfx_init();
-  RwEngineInit(nullptr, 0, 0x10000);
-  RpWorldPluginAttach();
   // The right-to-render extension of materials, as the world library registers it.
-  RpMaterialRegisterPlugin(0, rwID_RIGHTTORENDER, nullptr, nullptr, nullptr);
-  RpMaterialRegisterPluginStream(rwID_RIGHTTORENDER, _rpReadMaterialRights, _rpWriteMaterialRights,
-                                 _rpSizeMaterialRights);
-  static int params;
-  RwEngineOpen(&params);
-  RwEngineStart();
+  auto rights = [] {
+    RpMaterialRegisterPlugin(0, rwID_RIGHTTORENDER, nullptr, nullptr, nullptr);
+    RpMaterialRegisterPluginStream(rwID_RIGHTTORENDER, _rpReadMaterialRights, _rpWriteMaterialRights,
+                                   _rpSizeMaterialRights);
+  };
+  if (!vostHarnessUp({.what = VOST_HARNESS_ENGINE, .arena = 0x10000, .attach = rights})) std::abort();
   RwTexture* t = RwTextureCreate(nullptr);
   RwTextureSetName(t, "tex");
   RwTexDictionaryAddTexture(RwTexDictionaryGetCurrent(), t);

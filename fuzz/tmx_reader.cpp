@@ -3,15 +3,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/vostharness.h"
 #include "engine/core/pending.h"
 #include "engine/core/rwcore.h"
 #include "ui2d/uttmx.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool up = [] {
-    static int params;
-    return RwEngineInit(nullptr, 0, 0x20000) && RpWorldPluginAttach() && RwEngineOpen(&params) && RwEngineStart();
-  }();
+  static bool up = vostHarnessUp({.what = VOST_HARNESS_ENGINE});
   if (!up) __builtin_trap();
   // The reader gets exactly the bytes, in a block of their own so that any overread is seen.
   uint8_t* copy = new uint8_t[size ? size : 1];

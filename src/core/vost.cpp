@@ -46,11 +46,11 @@ RwRGBA vostBgColorA;
 u32 renderStat[18];
 s32 vostWorldFog;
 u8 vostWorldFogColorR, vostWorldFogColorG, vostWorldFogColorB, vostWorldFogColorA;
+bool vostIdleFirstFrame = true;
 
 namespace {
 
 constexpr const char* kIrxPath = "cdrom0:\\VOST\\IRX\\%s;1";
-bool g_idle_first = true;
 s32 g_fallback_w, g_fallback_h;
 u8 mwrofs_wkbuf[42420];
 
@@ -316,8 +316,8 @@ void initVostGame() {
 }
 
 s32 Idle() {
-  if (g_idle_first) {
-    g_idle_first = false;
+  if (vostIdleFirstFrame) {
+    vostIdleFirstFrame = false;
     ++vostGameTickCount;
     return 1;
   }

@@ -18,6 +18,8 @@ extern RwRGBA vostBgColorA;
 extern u32 renderStat[18];
 extern s32 vostWorldFog;
 extern u8 vostWorldFogColorR, vostWorldFogColorG, vostWorldFogColorB, vostWorldFogColorA;
+// Set until the program's first frame, which only counts itself (see Idle).
+extern bool vostIdleFirstFrame;
 
 // The program's entry: prints "qrt604" and runs vostMain, which never returns.
 int vost_main();

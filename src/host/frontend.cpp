@@ -13,11 +13,10 @@
 #include <vector>
 
 #include "core/vost.h"
+#include "core/vostharness.h"
 #include "host/options.h"
 #include "host/png.h"
-#include "platform/dma/dma.h"
 #include "platform/gs/gs.h"
-#include "platform/dma/dma.h"
 #include "platform/kernel/kernel.h"
 #include "platform/disc/disc.h"
 #include "platform/pad/pad.h"
@@ -150,8 +149,7 @@ int vost_host_main(int argc, char** argv) {
     return 1;
 #endif
   }
-  ee_kernel_init(1);
-  ee_gfx_init();
+  vostConsoleUp();
   ee_set_frame_hook(on_frame);
   try {
     vost_main();

@@ -5,6 +5,7 @@
 
 #include "core/hh_pad.h"
 #include "core/vost.h"
+#include "core/vostharness.h"
 #include "core/vostroot.h"
 #include "core/vosttask.h"
 #include "platform/dma/dma.h"
@@ -33,22 +34,9 @@ void hook(u64 vblank) {
 
 class MainLoop : public ::testing::Test {
  protected:
-  void SetUp() override {
-    vost_task_reset();
-    ee_kernel_init(1);
-    ee_gfx_init();
-    initializePS2();
-    initializeRWG();
-    initializeUser();
-  }
-  void TearDown() override {
-    vost_task_reset();
-    // The game never takes the engine down; each test brings it up afresh.
-    _rwEngineShutdownForRestart();
-    CameraA = nullptr;
-    World[0] = World[1] = nullptr;
-    ee_kernel_shutdown();
-  }
+  void SetUp() override { ASSERT_TRUE(vostHarnessUp({.root = false})); }
+  // The game never takes the engine down; each test brings it up afresh.
+  void TearDown() override { vostHarnessDown(); }
 };
 
 TEST_F(MainLoop, StartUpLoadsTheModulesInOrderWithTheirArguments) {

@@ -4,25 +4,14 @@
 
 #include <vector>
 
+#include "core/vostharness.h"
 #include "engine/core/rwcore.h"
-#include "platform/dma/dma.h"
-#include "platform/kernel/kernel.h"
 #include "platform/ee/memory.h"
 #include "rwwrite/rwwrite.h"
 
-inline void EngineUp() {
-  // Up once per program; again only after a test of the whole game (sharing the program) took its
-  // own engine down.
-  if (RwEngineInstance && RWSRCGLOBAL(engineStatus) == rwENGINESTATUSSTARTED) return;
-  // The engine starts the graphics device, which drives the virtual console's DMA and GS.
-  ee_kernel_init(1);
-  ee_gfx_init();
-  ASSERT_TRUE(RwEngineInit(nullptr, 0, 0x20000));
-  ASSERT_TRUE(RpWorldPluginAttach());
-  static int params;
-  ASSERT_TRUE(RwEngineOpen(&params));
-  ASSERT_TRUE(RwEngineStart());
-}
+// Up once per program; again only after a test of the whole game (sharing the program) took its
+// own engine down.
+inline void EngineUp() { ASSERT_TRUE(vostHarnessKeepUp({.what = VOST_HARNESS_ENGINE})); }
 
 // Reads and clears the pending error.
 inline RwError TakeError() {

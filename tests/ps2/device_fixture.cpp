@@ -15,23 +15,14 @@ void teeReg(u32 reg, u64 v) {
 const GifSink kTeeSink = {teeReg, gs_write_image, gs_read_image, gs_priv_read, gs_priv_write, gs_reset};
 
 void DeviceTest::SetUp() {
-  ee_kernel_init(1);
-  ee_gfx_init();
-  gif_set_sink(&kTeeSink);
   gsLog() = GsLog{};
-  static int params;
-  ASSERT_TRUE(RwEngineInit(nullptr, 0, 0x20000));
-  ASSERT_TRUE(RwEngineOpen(&params));
-  ASSERT_TRUE(RwEngineSetVideoMode(81));
-  ASSERT_TRUE(RwEngineStart());
+  ASSERT_TRUE(vostHarnessUp({.what = VOST_HARNESS_ENGINE, .worldPlugin = false, .videoMode = 81, .sink = &kTeeSink}));
   takeError();
 }
 
 void DeviceTest::TearDown() {
   gsLog().recording = false;
-  _rwEngineShutdownForRestart();
-  gif_set_sink(nullptr);
-  ee_kernel_shutdown();
+  vostHarnessDown();
 }
 
 void putRegister(u32 reg, u64 value) {

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "core/vostharness.h"
 #include "engine/core/rwcore.h"
 #include "engine/ps2/badma.h"
 #include "engine/ps2/skydevice.h"

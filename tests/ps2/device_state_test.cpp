@@ -252,11 +252,7 @@ TEST_F(DeviceTest, VideoModesAndTheirFallbacks) {
 // The working mode, before the engine starts: what selection makes of it and what validation
 // refuses.
 TEST(DeviceModes, SelectionFillsTheWorkingModeAndValidationRefusesWhatCannotStart) {
-  ee_kernel_init(1);
-  ee_gfx_init();
-  static int params;
-  ASSERT_TRUE(RwEngineInit(nullptr, 0, 0x20000));
-  ASSERT_TRUE(RwEngineOpen(&params));
+  ASSERT_TRUE(vostHarnessUp({.what = VOST_HARNESS_ENGINE, .worldPlugin = false, .start = false}));
   EXPECT_EQ(RwEngineGetCurrentVideoMode(), 89);  // the device's default
   skyFSAA0VisibleWidth = 0;
   ASSERT_TRUE(RwEngineSetVideoMode(49));
@@ -283,8 +279,7 @@ TEST(DeviceModes, SelectionFillsTheWorkingModeAndValidationRefusesWhatCannotStar
   RwError e;
   RwErrorGet(&e);
   ASSERT_TRUE(RwEngineSetVideoMode(81));
-  _rwEngineShutdownForRestart();
-  ee_kernel_shutdown();
+  vostHarnessDown();
 }
 
 }  // namespace

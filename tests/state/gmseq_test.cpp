@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/vost.h"
+#include "core/vostharness.h"
 #include "core/vostroot.h"
 #include "core/vosttask.h"
 #include "engine/core/rwengine.h"
@@ -31,14 +32,8 @@ struct Dispatch {
 class GameSeq : public ::testing::Test {
  protected:
   void SetUp() override {
-    vost_task_reset();
     const std::string disc = std::string(VOST_BINARY_DIR) + "/disc";
-    ASSERT_TRUE(disc_set_root(disc.c_str())) << disc << " (built by the sample_disc target)";
-    ee_kernel_init(1);
-    ee_gfx_init();
-    initializePS2();
-    initializeRWG();
-    initializeUser();
+    ASSERT_TRUE(vostHarnessUp({.root = false, .disc = disc.c_str()}));
     // The fixed draw passes, as the root process builds them.
     init3dDrawTask(nullptr);
     for (ProcessRecord* (*make)() :
@@ -59,10 +54,7 @@ class GameSeq : public ::testing::Test {
     vost_task_reset();
     deleteVostWorld_idx(activeWorldIdx);
     // The game never takes the engine down; each test brings it up afresh.
-    _rwEngineShutdownForRestart();
-    CameraA = nullptr;
-    World[0] = World[1] = nullptr;
-    ee_kernel_shutdown();
+    vostHarnessDown();
   }
 
   GmSeqWork* work() { return static_cast<GmSeqWork*>(getProcessData(H_GAME_SEQ_ID)); }

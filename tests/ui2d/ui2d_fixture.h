@@ -16,23 +16,7 @@
 
 // The engine and the fonts, brought up once and again after a test of the whole game (which starts
 // the engine itself and shuts it down at its end) ran in the same program.
-inline void FontsUp() {
-  static bool up = false;
-  if (up && RwEngineInstance && RWSRCGLOBAL(engineStatus) == rwENGINESTATUSSTARTED) return;
-  if (up) {
-    static int params;
-    ee_kernel_init(1);
-    ee_gfx_init();
-    ASSERT_TRUE(RwEngineInit(nullptr, 0, 0x20000));
-    ASSERT_TRUE(RpWorldPluginAttach());
-    ASSERT_TRUE(RwEngineOpen(&params));
-    ASSERT_TRUE(RwEngineStart());
-  } else {
-    EngineUp();
-  }
-  S_CHRFNT_Init();
-  up = true;
-}
+inline void FontsUp() { ASSERT_TRUE(vostHarnessKeepUp({.what = VOST_HARNESS_ENGINE, .fonts = true})); }
 
 // Runs the scheduler for n frames.
 inline void Frames(int n) {

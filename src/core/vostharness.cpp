@@ -1,0 +1,149 @@
+#include "core/vostharness.h"
+
+#include <cstdio>
+
+#include "core/vost.h"
+#include "core/vostroot.h"
+#include "core/vosttask.h"
+#include "engine/core/rwcore.h"
+#include "platform/disc/disc.h"
+#include "platform/dma/dma.h"
+#include "platform/gif/gif.h"
+#include "platform/kernel/kernel.h"
+#include "ui2d/h_blbrd.h"
+#include "ui2d/h_dbprt.h"
+#include "ui2d/h_dvlicon.h"
+#include "ui2d/h_msgdlg.h"
+#include "ui2d/s_chrfnt.h"
+#include "ui2d/s_font.h"
+#include "ui2d/s_numfont.h"
+
+namespace {
+
+bool g_up = false;
+VostHarness g_how;
+bool g_fonts = false;
+
+bool failed(const char* step) {
+  std::fprintf(stderr, "vost harness: %s failed\n", step);
+  return false;
+}
+
+bool startGame(const VostHarness& how) {
+  if (how.disc && !disc_set_root(how.disc)) {
+    std::fprintf(stderr, "vost harness: no disc folder at %s (built by the sample_disc target)\n", how.disc);
+    return false;
+  }
+  vostConsoleUp(how.sink);
+  initializePS2();
+  initializeRWG();
+  initializeUser();
+  g_fonts = true;
+  // Without a disc the start-up's reads fail and leave their error pending: a caller looks at the
+  // errors of its own calls.
+  RwError e;
+  RwErrorGet(&e);
+  if (how.root && !(rootProcessId = initRootTask())) return failed("the root process");
+  return true;
+}
+
+bool startEngine(const VostHarness& how) {
+  vostConsoleUp(how.sink);
+  if (!RwEngineInit(nullptr, 0, how.arena)) return failed("RwEngineInit");
+  if (how.worldPlugin && !RpWorldPluginAttach()) return failed("RpWorldPluginAttach");
+  if (how.attach) how.attach();
+  RwEngineOpenParams params{nullptr};
+  if (!RwEngineOpen(&params)) return failed("RwEngineOpen");
+  if (how.videoMode >= 0 && !RwEngineSetVideoMode(how.videoMode)) return failed("RwEngineSetVideoMode");
+  if (!how.start) return true;
+  if (!RwEngineStart()) return failed("RwEngineStart");
+  if (how.fonts) {
+    S_CHRFNT_Init();
+    g_fonts = true;
+  }
+  return true;
+}
+
+bool engineRunning() { return RwEngineInstance && RWSRCGLOBAL(engineStatus) == rwENGINESTATUSSTARTED; }
+
+bool sameEngine(const VostHarness& a, const VostHarness& b) {
+  return a.what == VOST_HARNESS_ENGINE && b.what == VOST_HARNESS_ENGINE && a.arena == b.arena &&
+         a.worldPlugin == b.worldPlugin && a.attach == b.attach && a.videoMode == b.videoMode && a.start &&
+         b.start && a.sink == b.sink;
+}
+
+// Things that own engine objects and go back cleanly while the engine still runs.
+void releaseWhileTheEngineRuns() {
+  for (FntInfoData& f : FntInfo)
+    if (f.ras.raster || f.ras.cells) Y_FNTRAS_Free(&f.ras);
+}
+
+// Every once-per-program global of the game, back to its value at program start. The engine's
+// objects went with the engine and the console's memory with the console, so nothing here is freed:
+// it is forgotten. A subsystem whose globals outlive a shut-down (a handle of an engine object, a
+// block of the console's memory, a once-only step of the start-up) adds its line here, once.
+void forgetOncePerProgramGlobals() {
+  // The spine: the first frame only counts, the root's start-up wait counts from zero, the camera,
+  // worlds and lights are made again by the start-up.
+  vostIdleFirstFrame = true;
+  VOST_WAIT_TMR = 0;
+  CameraA = nullptr;
+  World[0] = World[1] = nullptr;
+  Collision[0] = Collision[1] = nullptr;
+  activeWorldIdx = 0;
+  AmbientLight = MainLight = nullptr;
+  cameraImage = nullptr;
+  cameraImageCopy = 0;
+  // Fonts: the next start-up must not free the glyph rasters again.
+  for (FntInfoData& f : FntInfo) f.ras = FntRasManager{};
+  for (RwRaster*& r : AddFRaster) r = nullptr;
+  // Billboards: the next game starts with every group unloaded and both lists empty.
+  for (BlbrdGroupSlot& g : h_blbrd_file) g = BlbrdGroupSlot{};
+  h_blbrd_ptr = h_blbrd_last_ptr = h_blbrd2_ptr = h_blbrd2_last_ptr = nullptr;
+  // The 2D layer's textures: the debug print's, the number font's, the scroll bar's and the status
+  // icons'.
+  H_DbgRaster = nullptr;
+  PTexRaster = nullptr;
+  ScrBar_Tex = nullptr;
+  for (RwTexture*& t : H_DvlIconTexture) t = nullptr;
+  for (RwWrapReq*& c : H_DvlIconCb) c = nullptr;
+  H_DvlIconPack = nullptr;
+  H_DvlIconMode = DVLICON_NOT_LOADED;
+  H_DvlIconNum = 0;
+}
+
+}  // namespace
+
+void vostConsoleUp(const GifSink* sink) {
+  ee_kernel_init(1);
+  ee_gfx_init();
+  if (sink) gif_set_sink(sink);
+}
+
+bool vostHarnessUp(const VostHarness& how) {
+  vostHarnessDown();
+  g_up = true;
+  g_how = how;
+  g_fonts = false;
+  return how.what == VOST_HARNESS_GAME ? startGame(how) : startEngine(how);
+}
+
+bool vostHarnessKeepUp(const VostHarness& how) {
+  if (!g_up || !sameEngine(g_how, how) || !engineRunning()) return vostHarnessUp(how);
+  if (how.fonts && !g_fonts) {
+    S_CHRFNT_Init();
+    g_fonts = true;
+  }
+  return true;
+}
+
+void vostHarnessDown() {
+  vost_task_reset();
+  if (engineRunning()) releaseWhileTheEngineRuns();
+  _rwEngineShutdownForRestart();
+  forgetOncePerProgramGlobals();
+  gif_set_sink(nullptr);
+  ee_kernel_shutdown();
+  g_up = false;
+  g_fonts = false;
+}
