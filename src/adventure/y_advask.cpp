@@ -51,7 +51,7 @@ ProcWord Y_AdvQuestionRootProc(ProcessRecord* self) {
         if (!c) continue;
         Y_AdvOriginalNameChangeProc(w->choiceText[i]);
         Y_FONT_SjisPrintf(c, "%s", w->choiceText[i]);
-        S_CHRFNT_SetShadow(c, 200);
+        S_CHRFNT_SetShadow(c, ADV_SHADOW);
         AdvMes->choiceFade[i] = Y_FONT_AllFadeProc(c, s32(std::strlen(w->choiceText[i]) / 2), 0, 0, 0.0f);
         S_CHRFNT_SetRgba(c, 0, 0, 0, 0);
       }

@@ -305,7 +305,7 @@ ProcWord AdvMessageProcessSecond(ProcessRecord* self) {
       for (s32 i = 0; i < 3; ++i) {
         if (pw->linePrinted[i] || !pw->lineCanvas[i]) continue;
         Y_FONT_SjisPrintf(pw->lineCanvas[i], "%s", w->pageText[i]);
-        S_CHRFNT_SetShadow(pw->lineCanvas[i], 200);
+        S_CHRFNT_SetShadow(pw->lineCanvas[i], ADV_SHADOW);
         pw->lineFade[i] = Y_FONT_AllFadeProc(pw->lineCanvas[i], w->lineGlyphs[i], 1, 7, 1.0f);
         pw->linePrinted[i] = 1;
       }
@@ -318,7 +318,7 @@ ProcWord AdvMessageProcessSecond(ProcessRecord* self) {
         if (pw->rubyPrinted[r]) continue;
         if (pw->rubyCanvas[r]) {
           Y_FONT_SjisPrintf(pw->rubyCanvas[r], "%s", w->rubyTable[r].reading);
-          S_CHRFNT_SetShadow(pw->rubyCanvas[r], 200);
+          S_CHRFNT_SetShadow(pw->rubyCanvas[r], ADV_SHADOW);
           pw->rubyFade[r] = Y_FONT_AllFadeProc(pw->rubyCanvas[r], pw->rubyGlyphs[r], 0, 0, 1.0f);
         }
         pw->rubyPrinted[r] = 1;
@@ -668,14 +668,14 @@ ProcWord Y_AdvCharaNameRootProc(ProcessRecord* self) {
     case 1: {
       kill_if(pw->name);
       pw->name = Y_AdvSjisInstantPrint(self, 2, 0xFFFFFFFFu, "%s", w->speakerName, 129.0f, 20.0f, 0.0f, MES_DEPTH, 1.0f);
-      if (pw->name) S_CHRFNT_SetShadow(pw->name, 200);
+      if (pw->name) S_CHRFNT_SetShadow(pw->name, ADV_SHADOW);
       for (auto& r : pw->ruby) kill_if(r);
       for (s32 i = 0; i < w->nameRubyCount && i < ADV_NAME_RUBY_MAX; ++i) {
         const AdvRuby& rb = w->nameRubyTable[i];
         f32 at[2];
         Y_ReCenterCoordinate(at, 153.0f, 20.0f + 26.0f * f32(rb.baseOffset / 2), 1, 2, rb.readLen, rb.baseLen);
         pw->ruby[i] = Y_AdvSjisInstantPrint(self, 1, 0xFFFFFFFFu, "%s", rb.reading, at[0], at[1], 0.0f, MES_DEPTH, 1.0f);
-        if (pw->ruby[i]) S_CHRFNT_SetShadow(pw->ruby[i], 200);
+        if (pw->ruby[i]) S_CHRFNT_SetShadow(pw->ruby[i], ADV_SHADOW);
       }
       pw->state = 2;
       break;
@@ -836,7 +836,7 @@ ProcWord Y_AdvPlaceNameRootProc(ProcessRecord* self) {
     case 1:
       kill_if(pw->canvas);
       pw->canvas = Y_AdvSjisInstantPrint(self, 2, 0xFFFFFFFFu, "%s", w->placeName, 476.0f, 22.0f, 0.0f, MES_DEPTH, 1.0f);
-      if (pw->canvas) S_CHRFNT_SetShadow(pw->canvas, 200);
+      if (pw->canvas) S_CHRFNT_SetShadow(pw->canvas, ADV_SHADOW);
       place_colour(pw, 0);
       [[fallthrough]];
     case 3: {

@@ -6,6 +6,10 @@
 struct ProcessRecord;
 struct Y_ASWORK;
 
+// The scenes give their text shadows the value 200, which the console's shift takes modulo 32: a
+// shift of 8, a black shadow.
+constexpr u8 ADV_SHADOW = 200 & 31;
+
 // ---- page analysis ----
 const char* Y_AdvMessageAnalyze(const char* text);
 void Y_AdvMessageRubiCheck(char* line, s32 index);

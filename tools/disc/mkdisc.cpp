@@ -6,6 +6,8 @@
 //   pack VOLUME/PATH           starts a pack written to the volume path
 //   member NAME SOURCE         adds data/SOURCE to the last pack under the member name NAME
 // A PNG source given for a name ending in ".TMX" is written as a TMX image (tools/tmx/png2tmx.h).
+// A scene source (".adv") given for a name ending in ".MTX" or ".QZF" is assembled (tools/adv/advasm.h)
+// into the message text or the branch file that the name asks for.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,7 @@
 #include <system_error>
 #include <vector>
 
+#include "adv/advasm.h"
 #include "core/h_cdvd.h"
 #include "disc/ui2d_disc.h"
 #include "pack/pack_writer.h"
@@ -59,6 +62,21 @@ bool read_source(const fs::path& p, const std::string& name, std::vector<std::ui
   const std::string n = upper(name);
   if (png2tmx::is_png_name(p.string()) && n.size() > 4 && n.substr(n.size() - 4) == ".TMX")
     return png2tmx::png_file(p.c_str(), 0, out, why);
+  const std::string ext = n.size() > 4 ? n.substr(n.size() - 4) : "";
+  if (p.extension() == ".adv" && (ext == ".MTX" || ext == ".QZF")) {
+    std::vector<std::uint8_t> text;
+    if (!read_file(p, &text)) {
+      *why = "cannot read";
+      return false;
+    }
+    advasm::Result r = advasm::assemble(std::string(text.begin(), text.end()));
+    if (!r.ok()) {
+      *why = r.errors.front();
+      return false;
+    }
+    *out = ext == ".MTX" ? r.mtx : r.qzf;
+    return true;
+  }
   if (read_file(p, out)) return true;
   *why = "cannot read";
   return false;

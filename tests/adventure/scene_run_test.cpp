@@ -1,0 +1,111 @@
+// A sample-disc scene played end to end with the controller: the speaker plate, a page with a ruby
+// and the player's name, a question answered with the cursor, an emotion input, conditions on the
+// answers setting flags and changing a relation; then the teardown gives every block back.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "adv_game_fixture.h"
+#include "adventure/h_kanjo.h"
+#include "adventure/y_advmes.h"
+#include "core/memory.h"
+#include "golden.h"
+#include "platform/text/sjis.h"
+#include "state/vost_dat.h"
+
+namespace {
+
+bool has(const std::string& out, const char* sj) { return out.find(sj) != std::string::npos; }
+
+class SceneRunTest : public AdvGameTest {};
+
+TEST_F(SceneRunTest, MorningSceneWithQuestionAndEmotion) {
+  St_SetName(0x8000, "森川"_sj);
+  St_Set1StName(0x8000, "太一"_sj);
+  AddrPDAConfigWork()->kanjyoSpeed = 4;  // a segment every 17 frames
+  // Disc reads and billboard groups of the start-up settle first.
+  for (int stable = 0, i = 0; stable < 10 && i < 300; ++i) {
+    u32 a = gnAllocSize;
+    RunFrames(1);
+    stable = gnAllocSize == a ? stable + 1 : 0;
+  }
+  const u32 before = gnAllocSize;
+  const s16 joy0 = St_GetEtcCharKanjo(3, 1);
+  const s16 e3 = St_GetEtcCharKanjo(3, 3);
+  SetGameFlag(120, "test", 0);
+  ClrGameFlag(121, "test", 0);
+  const bool cap = !std::getenv("ADV_NOCAPTURE");
+  if (cap) testing::internal::CaptureStdout();
+
+  ProcessRecord* scene = start_Y_ScenarioScriptProc(nullptr, 1, 1, 0);
+  ASSERT_NE(scene, nullptr);
+  EXPECT_FALSE(Y_ScenarioScriptEndCheck(scene));
+
+  // The plate, then the first page printed whole.
+  ASSERT_TRUE(Until([] { return Y_ASWork && Y_AdvMessagePrintState() == 8; }));
+  Y_ASWORK* w = Y_ASWork;
+  EXPECT_STREQ(w->speakerName, "【級友】"_sj);
+  EXPECT_EQ(Y_AdvCharaNamePlateState(), 2);
+  EXPECT_EQ(w->pageLine, 2);
+  std::string line0 = std::string(GetPlayer1StName()) + "くん、今朝は早いね。"_sj.c_str();
+  EXPECT_EQ(std::string(w->pageText[0]), line0);
+  EXPECT_STREQ(w->pageText[1], "一緒に図書室へ行かない？"_sj);
+  ASSERT_EQ(w->rubyCount, 1);
+  EXPECT_STREQ(w->rubyTable[0].reading, "はや"_sj);
+  EXPECT_EQ(w->rubyTable[0].baseOffset, std::strlen(GetPlayer1StName()) + 12);
+  RunFrames(2);
+  GsPicture page = Picture();
+  EXPECT_GOLDEN("adventure", "message_window", page.width, page.height, page.rgba);
+
+  // The question: its choices on screen, the cursor moved to the second, confirmed.
+  Tap(PAD_CIRCLE);
+  ASSERT_TRUE(Until([&] { return w->phaseState == 8; }, 600));
+  EXPECT_EQ(w->choiceCount, 2);
+  Tap(PAD_LEFT);
+  EXPECT_EQ(w->choiceCursor, 1);
+  RunFrames(20);
+  GsPicture question = Picture();
+  EXPECT_GOLDEN("adventure", "question", question.width, question.height, question.rgba);
+  Tap(PAD_CIRCLE);
+  EXPECT_EQ(w->answerCode, 10);
+
+  // The emotion input: UP held until the third segment, then let go.
+  ASSERT_TRUE(Until([&] {
+    if (Y_AdvMessagePrintState() == 8 && w->phaseState == 0) Tap(PAD_CIRCLE);
+    return w->phaseState == 3 && w->emotionScreen;
+  }, 600));
+  auto* screen = static_cast<ProcessRecord*>(w->emotionScreen);
+  ASSERT_TRUE(Until([&] { return H_KanjoInputState(screen) == 15; }, 200));
+  ASSERT_TRUE(Until([&] { return H_KanjoInputState(screen) == 17; }, 40, PAD_UP));
+  for (int i = 0; i < 36; ++i) Step(PAD_UP);
+  GsPicture dial = Picture();
+  EXPECT_GOLDEN("adventure", "emotion_dial", dial.width, dial.height, dial.rgba);
+  Step(0);
+  EXPECT_EQ(H_KanjoInputState(screen), 18);
+  ASSERT_TRUE(Until([&] { return w->curPhase == 2; }, 300));
+  EXPECT_EQ(w->answerCode, 8);
+
+  // The last page, then the end.
+  ASSERT_TRUE(Until([&] {
+    if (Y_AdvMessagePrintState() == 8) Tap(PAD_CIRCLE);
+    return Y_ScenarioScriptEndCheck(scene) != 0;
+  }));
+  const std::string out = cap ? testing::internal::GetCapturedStdout() : std::string();
+  EXPECT_TRUE(has(out, "MTX READ END!"));
+  EXPECT_TRUE(has(out, "PHASE : 1\n"));
+  EXPECT_TRUE(has(out, "PHASE : 2\n"));
+  EXPECT_TRUE(has(out, "KANJO : YOROKOBI : 2"));
+  EXPECT_TRUE(has(out, "スクリプト終了"_sj));
+
+  EXPECT_EQ(ChkGameFlag(120, "test", 0), 1);  // the second choice
+  EXPECT_EQ(ChkGameFlag(121, "test", 0), 1);  // the emotion's answer code 8
+  EXPECT_EQ(St_GetEtcCharKanjo(3, 3), e3 + 25);
+  EXPECT_EQ(St_GetEtcCharKanjo(3, 1), joy0 + 120);
+
+  Y_ScenarioScriptDellProc(scene);
+  RunFrames(3);
+  EXPECT_EQ(Y_ASWork, nullptr);
+  EXPECT_EQ(gnAllocSize, before);
+}
+
+}  // namespace
