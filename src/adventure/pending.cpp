@@ -2,17 +2,11 @@
 
 #include <cstdio>
 #include <cstring>
-#include <set>
-#include <string>
 
 #include "adventure/y_advcmdfunc.h"
 #include "adventure/y_advscript.h"
 #include "core/memory.h"
-
-void adv_not_built(const char* name) {
-  static std::set<std::string> said;
-  if (said.insert(name).second) std::fprintf(stderr, "vost: not built yet: %s\n", name);
-}
+#include "platform/notbuilt.h"
 
 AdvChBgRecord* AdvChBg;
 AdvBgDatRecord* AdvBgDat;
@@ -69,7 +63,7 @@ const char* skip_args(Y_ASWORK* w) {
 
 // A command of a unit that is not built yet finishes at once, past its arguments.
 void pending_command(Y_ASWORK* w, const char* name) {
-  adv_not_built(name);
+  vostNotBuilt(name);
   Y_AdvCmdFinish(w, skip_args(w));
 }
 
@@ -142,43 +136,62 @@ void Y_ADV_EFFCMDFUNC_DG_BLACK(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_EFFC
 void Y_ADV_CMDFUNC_SNOW_END_WAIT(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_SNOW_END_WAIT"); }
 
 // ---- pictures, panorama and 2D background of a scene ----
-void Y_AdvCharaDispInit() { make(&AdvChBg); }
+void Y_AdvCharaDispInit() {
+  vostNotBuilt("Y_AdvCharaDispInit");
+  make(&AdvChBg);
+}
 ProcessRecord* Y_AdvCharaDisp(ProcessRecord*) {
-  adv_not_built("Y_AdvCharaDisp");
+  vostNotBuilt("Y_AdvCharaDisp");
   return nullptr;
 }
-void Y_AdvCharaDispFree() { drop(&AdvChBg); }
-void Y_AdvQtvrInit() {}
+void Y_AdvCharaDispFree() {
+  vostNotBuilt("Y_AdvCharaDispFree");
+  drop(&AdvChBg);
+}
+void Y_AdvQtvrInit() { vostNotBuilt("Y_AdvQtvrInit"); }
 ProcessRecord* Y_AdvQtvrProcess(ProcessRecord*) {
-  adv_not_built("Y_AdvQtvrProcess");
+  vostNotBuilt("Y_AdvQtvrProcess");
   return nullptr;
 }
-void Y_AdvQtvrGraphFree() {}
-void Y_AdvQtvrFree() {}
-void Y_AdvNormalBgInit() { make(&AdvBgDat); }
+void Y_AdvQtvrGraphFree() { vostNotBuilt("Y_AdvQtvrGraphFree"); }
+void Y_AdvQtvrFree() { vostNotBuilt("Y_AdvQtvrFree"); }
+void Y_AdvNormalBgInit() {
+  vostNotBuilt("Y_AdvNormalBgInit");
+  make(&AdvBgDat);
+}
 ProcessRecord* Y_AdvNormalBgDisp(ProcessRecord*) {
-  adv_not_built("Y_AdvNormalBgDisp");
+  vostNotBuilt("Y_AdvNormalBgDisp");
   return nullptr;
 }
-void Y_NormalBgComplusionFree() {}
-void Y_AdvNormalBgFree() { drop(&AdvBgDat); }
+void Y_NormalBgComplusionFree() { vostNotBuilt("Y_NormalBgComplusionFree"); }
+void Y_AdvNormalBgFree() {
+  vostNotBuilt("Y_AdvNormalBgFree");
+  drop(&AdvBgDat);
+}
 
 // ---- weather ----
 ProcessRecord* Y_WeatherMainTask(ProcessRecord*) {
-  adv_not_built("Y_WeatherMainTask");
+  vostNotBuilt("Y_WeatherMainTask");
   return nullptr;
 }
-s32 Y_CherryDropStat(void*) { return 1; }
-s32 Y_SnowDropStat(void*) { return 1; }
-void Y_CherryDropCompulsionFree(void*) {}
-void Y_SnowDropCompulsionFree(void*) {}
+s32 Y_CherryDropStat(void*) {
+  vostNotBuilt("Y_CherryDropStat");
+  return 1;
+}
+s32 Y_SnowDropStat(void*) {
+  vostNotBuilt("Y_SnowDropStat");
+  return 1;
+}
+void Y_CherryDropCompulsionFree(void*) { vostNotBuilt("Y_CherryDropCompulsionFree"); }
+void Y_SnowDropCompulsionFree(void*) { vostNotBuilt("Y_SnowDropCompulsionFree"); }
 
 // ---- message backdrop ----
 ProcessRecord* Y_SystemFogProcess(ProcessRecord*, f32, f32, const s32*, f32) {
-  adv_not_built("Y_SystemFogProcess");
+  vostNotBuilt("Y_SystemFogProcess");
   return nullptr;
 }
 void Y_AdvMessageFogDispSecond(ProcessRecord*, s32) {
+  vostNotBuilt("Y_AdvMessageFogDispSecond");
   Y_ASWORK* w = Y_ASWork;
   if (!w) return;
   if (w->backdropState == 2) w->backdropState = 3;
@@ -187,30 +200,37 @@ void Y_AdvMessageFogDispSecond(ProcessRecord*, s32) {
 
 // ---- message log ----
 u32 Y_AdvMessageLogDisp(ProcessRecord*, u32 value) {
+  vostNotBuilt("Y_AdvMessageLogDisp");
   Y_ASWORK* w = Y_ASWork;
-  if (w && w->logState != 1) {
-    adv_not_built("Y_AdvMessageLogDisp");
-    w->logState = 1;
-  }
+  if (w && w->logState != 1) w->logState = 1;
   return value;
 }
-void Y_AdvMesLogRecord(const char*, s32) {}
-void Y_AdvQuestionSelectLogRecord(s32, const char*) {}
-void Y_AdvSelectLogRecord(s32) {}
-void Y_AdvGoodFeelRecord(s32) {}
+void Y_AdvMesLogRecord(const char*, s32) { vostNotBuilt("Y_AdvMesLogRecord"); }
+void Y_AdvQuestionSelectLogRecord(s32, const char*) { vostNotBuilt("Y_AdvQuestionSelectLogRecord"); }
+void Y_AdvSelectLogRecord(s32) { vostNotBuilt("Y_AdvSelectLogRecord"); }
+void Y_AdvGoodFeelRecord(s32) { vostNotBuilt("Y_AdvGoodFeelRecord"); }
 s8 Y_CharaNameSearchNumber(const char*) {
-  adv_not_built("Y_CharaNameSearchNumber");
+  vostNotBuilt("Y_CharaNameSearchNumber");
   return -1;
 }
-u8 Y_CharaNameSearchKind(const char*) { return 255; }
-s8 Y_ReCharaSex(s32) { return 0; }
+u8 Y_CharaNameSearchKind(const char*) {
+  vostNotBuilt("Y_CharaNameSearchKind");
+  return 255;
+}
+s8 Y_ReCharaSex(s32) {
+  vostNotBuilt("Y_ReCharaSex");
+  return 0;
+}
 
 // ---- effect scripts ----
 ProcessRecord* start_Y_AdvEffectScriptProc(ProcessRecord*, s32) {
-  adv_not_built("start_Y_AdvEffectScriptProc");
+  vostNotBuilt("start_Y_AdvEffectScriptProc");
   return nullptr;
 }
-s32 Y_ReScriptReadStat(ProcessRecord*) { return 1; }
-void Y_ScriptReadCommand(ProcessRecord*) {}
-void Y_EffectScriptFileCheck() {}
-void Y_EffectScriptFileFree() {}
+s32 Y_ReScriptReadStat(ProcessRecord*) {
+  vostNotBuilt("Y_ReScriptReadStat");
+  return 1;
+}
+void Y_ScriptReadCommand(ProcessRecord*) { vostNotBuilt("Y_ScriptReadCommand"); }
+void Y_EffectScriptFileCheck() { vostNotBuilt("Y_EffectScriptFileCheck"); }
+void Y_EffectScriptFileFree() { vostNotBuilt("Y_EffectScriptFileFree"); }

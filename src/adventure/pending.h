@@ -7,13 +7,11 @@
 #include "adventure/y_advicon.h"
 #include "adventure/y_advmes.h"
 #include "adventure/h_chardisp.h"
+#include "platform/notbuilt.h"
 #include "platform/types.h"
 
 struct ProcessRecord;
 struct Y_ASWORK;
-
-// Says once per name, on stderr, that a service is not built yet.
-void adv_not_built(const char* name);
 
 // The scene's character-display work and background work, written by the "ds" key parse.
 struct AdvChBgRecord {

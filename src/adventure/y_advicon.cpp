@@ -6,7 +6,7 @@
 void Y_AdvIconInit() {}
 void Y_AdvIconFree() {}
 ProcessRecord* Y_AdvIconProcess(ProcessRecord*) {
-  adv_not_built("Y_AdvIconProcess");
+  vostNotBuilt("Y_AdvIconProcess");
   return nullptr;
 }
 ProcessRecord* Y_AdvIconTask() { return nullptr; }
@@ -30,7 +30,7 @@ void Y_AdvMailLevelIconDisp() {}
 
 void Y_AdvItemTradeInit() {}
 ProcessRecord* Y_AdvItemTradeProcess(ProcessRecord*) {
-  adv_not_built("Y_AdvItemTradeProcess");
+  vostNotBuilt("Y_AdvItemTradeProcess");
   return nullptr;
 }
 void Y_AdvItemTradeAllFree() {}

@@ -1,7 +1,12 @@
 #include "battle/pending.h"
 
-void D_EFFCTL_Init() {}
-ProcessRecord* D_EFFCTL_StartProc(ProcessRecord*) { return nullptr; }
+#include "platform/notbuilt.h"
+
+void D_EFFCTL_Init() { vostNotBuilt("D_EFFCTL_Init"); }
+ProcessRecord* D_EFFCTL_StartProc(ProcessRecord*) {
+  vostNotBuilt("D_EFFCTL_StartProc");
+  return nullptr;
+}
 
 // The enemy and attack rows below are SAMPLE CONTENT generated here in one place: types 0..7 in turn,
 // every status bit that attacks inflict among the attacks.
@@ -41,4 +46,7 @@ const EnemyTables g_tables = build();
 const EnemyTblRow* const EnemyTbl = g_tables.enemy;
 const EnemyAtkTblRow* const EnemyAtkTbl = g_tables.atk;
 
-s32 D_BTLCTL_RunningBattle() { return 0; }
+s32 D_BTLCTL_RunningBattle() {
+  vostNotBuilt("D_BTLCTL_RunningBattle");
+  return 0;
+}

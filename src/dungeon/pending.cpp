@@ -2,6 +2,7 @@
 #include "dungeon/pending.h"
 
 #include "core/vosttask.h"
+#include "platform/notbuilt.h"
 #include "state/h_gmseq.h"
 #include "state/vost_dat.h"
 
@@ -16,11 +17,13 @@ void fog_init() {
 }  // namespace
 
 void k_fogSetStage(u16 gmap, s32 kind) {
+  vostNotBuilt("k_fogSetStage");
   fog_init();
   if (gmap < 136) g_fog_stage[gmap] = kind;
 }
 
 s32 k_fogGetStage(u16 gmap) {
+  vostNotBuilt("k_fogGetStage");
   fog_init();
   return gmap < 136 ? g_fog_stage[gmap] : -1;
 }
@@ -41,6 +44,7 @@ ProcWord buddy_choice_proc(ProcessRecord*) { return PROC_END; }
 }  // namespace
 
 ProcessRecord* k_createDungeonMain(ProcessRecord* parent, u16 gmap, s16 lmap, s16 x, s16 y, s16 dir) {
+  vostNotBuilt("k_createDungeonMain");
   St_SetGlobalMapId(0, gmap == 1 ? 65 : gmap);
   St_SetLocalMapId(0, u16(lmap < 0 ? 0 : lmap));
   St_Set2D_X(0, u16(x));
@@ -50,8 +54,9 @@ ProcessRecord* k_createDungeonMain(ProcessRecord* parent, u16 gmap, s16 lmap, s1
 }
 
 ProcessRecord* startH_BuddyChoiceDraw(ProcessRecord* parent) {
+  vostNotBuilt("startH_BuddyChoiceDraw");
   return regProcess__(parent, 2113, "H_BadyChoiceDraw", buddy_choice_proc, nullptr, nullptr);
 }
 
 // The HUD line textures are not read yet.
-void InitBtlBlbTexture() {}
+void InitBtlBlbTexture() { vostNotBuilt("InitBtlBlbTexture"); }

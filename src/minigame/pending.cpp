@@ -2,6 +2,7 @@
 #include "minigame/pending.h"
 
 #include "core/vosttask.h"
+#include "platform/notbuilt.h"
 #include "state/h_gmseq.h"
 #include "state/vost_dat.h"
 
@@ -17,5 +18,6 @@ ProcWord minigame_proc(ProcessRecord*) {
 }  // namespace
 
 ProcessRecord* rf_initDariVereProc(ProcessRecord* parent) {
+  vostNotBuilt("rf_initDariVereProc");
   return regProcess__(parent, 2113, "rf_DariVereProc", minigame_proc, nullptr, nullptr);
 }

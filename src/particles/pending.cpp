@@ -1,7 +1,18 @@
 #include "particles/pending.h"
 
-s32 RpPTankPluginAttach() { return 1; }
-s32 RpPrtStdPluginAttach() { return 1; }
-s32 RpPrtAdvPluginAttach() { return 1; }
-void T_OpenParticleControlEngine(s32) {}
-void T_ParticleProcess(u32) {}
+#include "platform/notbuilt.h"
+
+s32 RpPTankPluginAttach() {
+  vostNotBuilt("RpPTankPluginAttach");
+  return 1;
+}
+s32 RpPrtStdPluginAttach() {
+  vostNotBuilt("RpPrtStdPluginAttach");
+  return 1;
+}
+s32 RpPrtAdvPluginAttach() {
+  vostNotBuilt("RpPrtAdvPluginAttach");
+  return 1;
+}
+void T_OpenParticleControlEngine(s32) { vostNotBuilt("T_OpenParticleControlEngine"); }
+void T_ParticleProcess(u32) { vostNotBuilt("T_ParticleProcess"); }

@@ -2,21 +2,25 @@
 // part each day, with bases that grow with the day.
 #include "pda/pending.h"
 
+#include "platform/notbuilt.h"
 #include "state/vost_dat.h"
 
 s32 GetRankerBase(s16 day, s32 ranker) {
+  vostNotBuilt("GetRankerBase");
   if (day < 0 || day > 13 || ranker < 0 || ranker >= 24) return 0;
   if (ranker % 2 == 1) return 0;
   return 1000 + day * 500 + (24 - ranker) * 300;
 }
 
 s32 GetRankerRand(s16 day, s32 ranker) {
+  vostNotBuilt("GetRankerRand");
   if (day < 0 || day > 13 || ranker < 0 || ranker >= 24) return 0;
   return ranker % 4 == 0 ? 200 : 0;
 }
 
 // A mail whose delay has run out is registered as received and its queue slot freed.
 void CntMailWork() {
+  vostNotBuilt("CntMailWork");
   for (s32 i = 0; i < ST_MAIL_QUEUE; ++i) {
     MailDatWork* m = AddrMailDatWork(i);
     if (m->no < 0) continue;

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "core/vosttask.h"
+#include "platform/notbuilt.h"
 #include "state/h_gmseq.h"
 #include "state/vost_dat.h"
 
@@ -98,26 +99,32 @@ ProcWord memcrd_proc(ProcessRecord*) { return PROC_END; }
 }  // namespace
 
 ProcessRecord* startM_TitleProc(ProcessRecord* parent, u32) {
+  vostNotBuilt("startM_TitleProc");
   return regProcess__(parent, 2113, "M_TitleProc", title_proc, nullptr, nullptr);
 }
 
 ProcessRecord* startH_MyRoomDraw(ProcessRecord* parent) {
+  vostNotBuilt("startH_MyRoomDraw");
   SetGameFlag(847, "h_myroom", __LINE__);
   return regProcess__(parent, 2113, "H_MyRoomDraw", room_proc, nullptr, as_data(0));
 }
 
 ProcessRecord* startH_InterDraw(ProcessRecord* parent) {
+  vostNotBuilt("startH_InterDraw");
   return regProcess__(parent, 2113, "H_MyRoomDraw", room_proc, nullptr, as_data(1));
 }
 
 ProcessRecord* start_H_DmyProc(ProcessRecord* parent, s32 kind) {
+  vostNotBuilt("start_H_DmyProc");
   return regProcess__(parent, 2113, "H_DmyProc", dmy_proc, nullptr, as_data(kind));
 }
 
 ProcessRecord* startH_FreeMoveDraw(ProcessRecord* parent) {
+  vostNotBuilt("startH_FreeMoveDraw");
   return regProcess__(parent, 2113, "H_FreeMoveDraw", free_move_proc, nullptr, nullptr);
 }
 
 ProcessRecord* _startH_MemcrdDraw(ProcessRecord* parent, s32 mode) {
+  vostNotBuilt("_startH_MemcrdDraw");
   return regProcess__(parent, 2113, "H_MemcrdDraw", memcrd_proc, nullptr, as_data(mode));
 }

@@ -10,6 +10,7 @@
 #include "engine/core/rpmesh.h"
 #include "engine/core/rwerror.h"
 #include "engine/core/rwmemory.h"
+#include "platform/notbuilt.h"
 
 struct RpWorld {
   RwBBox box;
@@ -24,23 +25,36 @@ T* make() {
 }  // namespace
 
 RpWorld* RpWorldCreate(RwBBox* box) {
+  vostNotBuilt("RpWorldCreate");
   RpWorld* w = make<RpWorld>();
   if (w) w->box = *box;
   return w;
 }
 s32 RpWorldDestroy(RpWorld* w) {
+  vostNotBuilt("RpWorldDestroy");
   custom_free(w);
   return 1;
 }
-RpWorld* RpWorldAddCamera(RpWorld* w, RwCamera*) { return w; }
-RpWorld* RpWorldRemoveCamera(RpWorld* w, RwCamera*) { return w; }
+RpWorld* RpWorldAddCamera(RpWorld* w, RwCamera*) {
+  vostNotBuilt("RpWorldAddCamera");
+  return w;
+}
+RpWorld* RpWorldRemoveCamera(RpWorld* w, RwCamera*) {
+  vostNotBuilt("RpWorldRemoveCamera");
+  return w;
+}
 RpWorld* RpWorldSetSectorRenderCallBack(RpWorld* w, RpWorldSectorCallBackRender cb) {
+  vostNotBuilt("RpWorldSetSectorRenderCallBack");
   w->render = cb;
   return w;
 }
-RpWorld* RpWorldRender(RpWorld* w) { return w; }
+RpWorld* RpWorldRender(RpWorld* w) {
+  vostNotBuilt("RpWorldRender");
+  return w;
+}
 
 RwBool RpWorldPluginAttach() {
+  vostNotBuilt("RpWorldPluginAttach");
   // Only the world library's modules that exist so far.
   if (RwEngineRegisterPlugin(sizeof(RpMaterialGlobals), 0x501, _rpMaterialOpen, _rpMaterialClose) < 0) return FALSE;
   if (RwEngineRegisterPlugin(sizeof(RpMeshGlobals), 0x502, _rpMeshOpen, _rpMeshClose) < 0) return FALSE;

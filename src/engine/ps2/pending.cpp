@@ -4,32 +4,102 @@
 #include "engine/core/rwerror.h"
 #include "engine/core/rwraster.h"
 #include "engine/ps2/skyraster.h"
+#include "platform/notbuilt.h"
 
-s32 RpPDSPluginAttach(s32) { return 1; }
-s32 RpPDSRegisterPipe(const RpPDSSkyRegistration*) { return 1; }
+s32 RpPDSPluginAttach(s32) {
+  vostNotBuilt("RpPDSPluginAttach");
+  return 1;
+}
+s32 RpPDSRegisterPipe(const RpPDSSkyRegistration*) {
+  vostNotBuilt("RpPDSRegisterPipe");
+  return 1;
+}
 
 // Pipeline templates: none exist until the device's pipelines are built.
-RxPipeline* rwPDS_G3_Generic_MatPipe() { return nullptr; }
-RxPipeline* rwPDS_G3_Generic_AtmPipe() { return nullptr; }
-RxPipeline* rwPDS_G3_Generic_SctPipe() { return nullptr; }
-RxPipeline* rwPDS_G3_Im3D_TriPipe() { return nullptr; }
-RxPipeline* rwPDS_G3_Im3D_SegPipe() { return nullptr; }
-RxPipeline* rwPDS_G3_Im3D_TriObjPipe() { return nullptr; }
-RxPipeline* rwPDS_G3_Im3D_SegObjPipe() { return nullptr; }
-RxPipeline* rwPDS_G3_MatfxUV1_MatPipe() { return nullptr; }
-RxPipeline* rwPDS_G3_MatfxUV2_MatPipe() { return nullptr; }
-RxPipeline* rwPDS_G3_MatfxUV1_AtmPipe() { return nullptr; }
-RxPipeline* rwPDS_G3_MatfxUV2_AtmPipe() { return nullptr; }
-RxPipeline* rwPDS_G3_MatfxUV1_SctPipe() { return nullptr; }
-RxPipeline* rwPDS_G3_MatfxUV2_SctPipe() { return nullptr; }
-RxPipeline* rwPDS_G3_Skin_MatPipe() { return nullptr; }
-RxPipeline* rwPDS_G3_Skin_AtmPipe() { return nullptr; }
-RxPipeline* rwPDS_G3_DMorph_MatPipe() { return nullptr; }
+RxPipeline* rwPDS_G3_Generic_MatPipe() {
+  vostNotBuilt("rwPDS_G3_Generic_MatPipe");
+  return nullptr;
+}
+RxPipeline* rwPDS_G3_Generic_AtmPipe() {
+  vostNotBuilt("rwPDS_G3_Generic_AtmPipe");
+  return nullptr;
+}
+RxPipeline* rwPDS_G3_Generic_SctPipe() {
+  vostNotBuilt("rwPDS_G3_Generic_SctPipe");
+  return nullptr;
+}
+RxPipeline* rwPDS_G3_Im3D_TriPipe() {
+  vostNotBuilt("rwPDS_G3_Im3D_TriPipe");
+  return nullptr;
+}
+RxPipeline* rwPDS_G3_Im3D_SegPipe() {
+  vostNotBuilt("rwPDS_G3_Im3D_SegPipe");
+  return nullptr;
+}
+RxPipeline* rwPDS_G3_Im3D_TriObjPipe() {
+  vostNotBuilt("rwPDS_G3_Im3D_TriObjPipe");
+  return nullptr;
+}
+RxPipeline* rwPDS_G3_Im3D_SegObjPipe() {
+  vostNotBuilt("rwPDS_G3_Im3D_SegObjPipe");
+  return nullptr;
+}
+RxPipeline* rwPDS_G3_MatfxUV1_MatPipe() {
+  vostNotBuilt("rwPDS_G3_MatfxUV1_MatPipe");
+  return nullptr;
+}
+RxPipeline* rwPDS_G3_MatfxUV2_MatPipe() {
+  vostNotBuilt("rwPDS_G3_MatfxUV2_MatPipe");
+  return nullptr;
+}
+RxPipeline* rwPDS_G3_MatfxUV1_AtmPipe() {
+  vostNotBuilt("rwPDS_G3_MatfxUV1_AtmPipe");
+  return nullptr;
+}
+RxPipeline* rwPDS_G3_MatfxUV2_AtmPipe() {
+  vostNotBuilt("rwPDS_G3_MatfxUV2_AtmPipe");
+  return nullptr;
+}
+RxPipeline* rwPDS_G3_MatfxUV1_SctPipe() {
+  vostNotBuilt("rwPDS_G3_MatfxUV1_SctPipe");
+  return nullptr;
+}
+RxPipeline* rwPDS_G3_MatfxUV2_SctPipe() {
+  vostNotBuilt("rwPDS_G3_MatfxUV2_SctPipe");
+  return nullptr;
+}
+RxPipeline* rwPDS_G3_Skin_MatPipe() {
+  vostNotBuilt("rwPDS_G3_Skin_MatPipe");
+  return nullptr;
+}
+RxPipeline* rwPDS_G3_Skin_AtmPipe() {
+  vostNotBuilt("rwPDS_G3_Skin_AtmPipe");
+  return nullptr;
+}
+RxPipeline* rwPDS_G3_DMorph_MatPipe() {
+  vostNotBuilt("rwPDS_G3_DMorph_MatPipe");
+  return nullptr;
+}
 
-RwBool _rwPipeAttach() { return TRUE; }
-void* _rwRenderPipelineOpen(void* instance, RwInt32, RwInt32) { return instance; }
-void* _rwRenderPipelineClose(void* instance, RwInt32, RwInt32) { return instance; }
-void* _rwIm3DOpen(void* instance, RwInt32, RwInt32) { return instance; }
-void* _rwIm3DClose(void* instance, RwInt32, RwInt32) { return instance; }
+RwBool _rwPipeAttach() {
+  vostNotBuilt("_rwPipeAttach");
+  return TRUE;
+}
+void* _rwRenderPipelineOpen(void* instance, RwInt32, RwInt32) {
+  vostNotBuilt("_rwRenderPipelineOpen");
+  return instance;
+}
+void* _rwRenderPipelineClose(void* instance, RwInt32, RwInt32) {
+  vostNotBuilt("_rwRenderPipelineClose");
+  return instance;
+}
+void* _rwIm3DOpen(void* instance, RwInt32, RwInt32) {
+  vostNotBuilt("_rwIm3DOpen");
+  return instance;
+}
+void* _rwIm3DClose(void* instance, RwInt32, RwInt32) {
+  vostNotBuilt("_rwIm3DClose");
+  return instance;
+}
 
 
