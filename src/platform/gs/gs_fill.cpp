@@ -1,0 +1,145 @@
+// Rectangle fills: a flat, untextured, unblended sprite (the camera clears, backgrounds, boxes) gives
+// every pixel the same frame value and the same depth value, so it is written block by block in the
+// buffer's own layout: a block fully inside the rectangle is one run of contiguous elements, and only
+// the blocks on the rectangle's border go pixel by pixel.
+#include "platform/gs/gs_pipeline.h"
+
+namespace gsi {
+namespace {
+
+struct Layout {
+  bool half = false;         // 16-bit elements (else 32-bit words)
+  u32 pw = 64, ph = 32;      // page size in pixels
+  u32 bw = 8, bh = 8;        // block size in pixels
+  u32 page = 2048, block = 64;  // elements per page and per block
+  u32 mask = 0xFFFFF;
+  const u16 (*tab)[64] = nullptr;  // page-local offsets, 64 per row
+};
+
+Layout layout_of(u32 psm) {
+  const GsLayoutTables& t = gs_layout;
+  Layout l;
+  switch (psm) {
+    case GS_PSMCT32: case GS_PSMCT24: l.tab = t.ct32; return l;
+    case GS_PSMZ32: case GS_PSMZ24: l.tab = t.z32; return l;
+    default: break;
+  }
+  l.half = true;
+  l.ph = 64;
+  l.bw = 16;
+  l.page = 4096;
+  l.block = 128;
+  l.mask = 0x1FFFFF;
+  l.tab = psm == GS_PSMCT16 ? t.ct16 : psm == GS_PSMCT16S ? t.ct16s : psm == GS_PSMZ16 ? t.z16 : t.z16s;
+  return l;
+}
+
+// Bytes [lo, hi) of the pages a buffer's rectangle [x0, x1) x [y0, y1) lies in, or false when the
+// range passes the end of memory.
+bool buffer_span(u32 psm, u32 bp, u32 bw, s32 x0, s32 y0, s32 x1, s32 y1, u64* lo, u64* hi) {
+  const Layout l = layout_of(psm);
+  const u64 bytes = u64(l.page) * (l.half ? 2 : 4);
+  *lo = u64(bp) * 256 + (u64(u32(y0) / l.ph) * bw + u32(x0) / l.pw) * bytes;
+  *hi = u64(bp) * 256 + (u64(u32(y1 - 1) / l.ph) * bw + u32(x1 - 1) / l.pw + 1) * bytes;
+  return *hi <= GS_LOCAL_MEMORY_SIZE;
+}
+
+// Stores value into the pixels of [x0, x1) x [y0, y1), keeping the bits set in keep.
+template <typename E>
+void fill_rect_t(const Layout& l, u32 bp, u32 bw, s32 x0, s32 y0, s32 x1, s32 y1, E value, E keep) {
+  E* const m = reinterpret_cast<E*>(mem);
+  const u32 base0 = bp * (l.half ? 128u : 64u);
+  auto put = [&](u32 i) { m[i] = E((m[i] & keep) | value); };
+  for (s32 by = y0 - s32(u32(y0) % l.bh); by < y1; by += s32(l.bh)) {
+    const u32 py = u32(by) / l.ph, ry = u32(by) % l.ph;
+    const s32 ya = std::max(by, y0), yb = std::min(by + s32(l.bh), y1);
+    for (s32 bx = x0 - s32(u32(x0) % l.bw); bx < x1; bx += s32(l.bw)) {
+      const u32 pbase = base0 + (py * bw + u32(bx) / l.pw) * l.page;
+      const u32 rx = u32(bx) % l.pw;
+      const s32 xa = std::max(bx, x0), xb = std::min(bx + s32(l.bw), x1);
+      if (xa == bx && xb == bx + s32(l.bw) && ya == by && yb == by + s32(l.bh)) {
+        E* p = m + ((pbase + l.tab[ry][rx]) & l.mask);
+        if (keep == 0)
+          std::fill(p, p + l.block, value);
+        else
+          for (u32 i = 0; i < l.block; ++i) p[i] = E((p[i] & keep) | value);
+        continue;
+      }
+      for (s32 y = ya; y < yb; ++y) {
+        const u16* row = l.tab[u32(y) % l.ph];
+        for (s32 x = xa; x < xb; ++x) put((pbase + row[u32(x) % l.pw]) & l.mask);
+      }
+    }
+  }
+}
+
+void fill_rect(u32 psm, u32 bp, u32 bw, s32 x0, s32 y0, s32 x1, s32 y1, u32 value, u32 keep) {
+  const Layout l = layout_of(psm);
+  if (l.half)
+    fill_rect_t<u16>(l, bp, bw, x0, y0, x1, y1, u16(value), u16(keep));
+  else
+    fill_rect_t<u32>(l, bp, bw, x0, y0, x1, y1, value, keep);
+}
+
+}  // namespace
+
+// True when no frame element under the scissor rectangle shares memory with a depth element (or
+// the depth buffer is not used).
+bool frame_apart_from_depth(const Setup& s) {
+  if (!s.zread && !s.zwrite) return true;
+  u64 flo, fhi, zlo, zhi;
+  return buffer_span(s.fpsm, s.fbp, s.fbw, s.sx0, s.sy0, s.sx1 + 1, s.sy1 + 1, &flo, &fhi) &&
+         buffer_span(s.zpsm, s.zbp, s.zbw, s.sx0, s.sy0, s.sx1 + 1, s.sy1 + 1, &zlo, &zhi) &&
+         !(flo < zhi && zlo < fhi);
+}
+
+// Fills the rectangle when the pixel pipeline gives every pixel of it the same result; false when
+// the primitive needs the span loop. (r, g, b, a) is the flat colour, z the primitive's depth.
+bool try_fill(const Setup& s, s32 x0, s32 y0, s32 x1, s32 y1, u32 r, u32 gg, u32 b, u32 a, u32 zv) {
+  if (reference_path || s.tme || s.abe || s.fge || s.date || s.dither || s.scanmsk >= 2 || s.zread) return false;
+  bool fb_write = true, z_write = s.zwrite;
+  const bool fb16 = gs_psm_bits(s.fpsm) == 16;
+  u32 fmask = s.fbmsk;
+  if (s.ate) {
+    if (!alpha_pass(s.atst, s32(a), s32(s.aref))) {
+      switch (s.afail) {
+        case 0: return true;
+        case 1: z_write = false; break;
+        case 2: fb_write = false; break;
+        default: fmask |= fb16 ? 0x80000000u : 0xFF000000u; z_write = false; break;
+      }
+    }
+  }
+  // The frame and depth writes of each pixel are interleaved in the span loop; done as two fills
+  // they must not share memory.
+  if (fb_write && z_write) {
+    u64 flo, fhi, zlo, zhi;
+    if (!buffer_span(s.fpsm, s.fbp, s.fbw, x0, y0, x1, y1, &flo, &fhi) ||
+        !buffer_span(s.zpsm, s.zbp, s.zbw, x0, y0, x1, y1, &zlo, &zhi) || (flo < zhi && zlo < fhi))
+      return false;
+  }
+  if (fb_write) {
+    const u32 oa = a | s.fba;
+    if (fb16) {
+      const u32 fbmsk = s.fbmsk;
+      const u32 m16 = ((fbmsk >> 3) & 0x1F) | ((fbmsk >> 11) & 0x1F) << 5 | ((fbmsk >> 19) & 0x1F) << 10 |
+                      ((fbmsk >> 31) & 1) << 15;
+      const u32 keep = fmask == fbmsk ? m16 : (m16 | 0x8000u);
+      const u32 px = (r >> 3) | (gg >> 3) << 5 | (b >> 3) << 10 | ((oa & 0x80) ? 0x8000u : 0u);
+      if (keep != 0xFFFF) fill_rect(s.fpsm, s.fbp, s.fbw, x0, y0, x1, y1, px & ~keep, keep);
+    } else {
+      const u32 px = r | gg << 8 | b << 16 | (oa & 0xFF) << 24;
+      if (fmask != 0xFFFFFFFFu) fill_rect(s.fpsm, s.fbp, s.fbw, x0, y0, x1, y1, px & ~fmask, fmask);
+    }
+  }
+  if (z_write) {
+    const u32 z = std::min(zv, s.zmax);
+    if (gs_psm_bits(s.zpsm) == 16)
+      fill_rect(s.zpsm, s.zbp, s.zbw, x0, y0, x1, y1, z, 0);
+    else
+      fill_rect(s.zpsm, s.zbp, s.zbw, x0, y0, x1, y1, z, ~s.zmax);
+  }
+  return true;
+}
+
+}  // namespace gsi

@@ -1,0 +1,358 @@
+// The rasteriser's shared records and the pixel-pipeline helpers its span loops have in common
+// (internal to the GS). The rasteriser is split by role:
+//   gs_raster.cpp  the entry points: a primitive's rows (triangle edges walked exactly, sprite, line
+//                  and point rows) and the attribute planes each row starts from;
+//   gs_setup.cpp   the per-primitive set-up read from the registers, the decoded-texture cache, and
+//                  the choice of span loop;
+//   gs_span.cpp    the general span loop: every state of the pixel pipeline, one pixel at a time;
+//   gs_span4.cpp   the lean loops for the common state, four pixels at a time (SSE2);
+//   gs_span8.cpp   the same loops eight pixels at a time (AVX2, compiled for that processor alone and
+//                  only called where it has it);
+//   gs_fill.cpp    rectangle fills of flat sprites, in each buffer's block layout.
+// Every loop gives the general loop's memory bit for bit.
+//
+// The helpers below are in an unnamed namespace: each file gets its own copy, compiled with its own
+// flags, so no copy built for AVX2 can stand in for another file's.
+#pragma once
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "platform/gs/gs_internal.h"
+
+#define GS_INLINE inline __attribute__((always_inline))
+
+namespace gsi {
+
+// ---------------------------------------------------------------------------------------------------
+// Records.
+
+// The span: pixels [x0, x1) of row y, attributes at x0 and their steps per pixel.
+struct Attr {
+  s32 r, g, b, a, f;  // 16.16
+  s64 z;              // 16.16
+  f32 s, t, q;        // ST/Q, or texel coordinates when FST
+  s64 us, vs;         // FST texel coordinates in 32.32 fixed point
+};
+
+struct Setup;
+using SpanFn = void (*)(const Setup&, s32 y, s32 x0, s32 x1, Attr a, const Attr& d);
+
+// Texel coordinate wrapping of one axis, either as a mask ((i & msk) | fix: repeat and region
+// repeat) or as a clamp to [lo, hi] (clamp and region clamp).
+struct Wrap {
+  bool clamp = false;
+  s32 msk = 0, fix = 0, lo = 0, hi = 0;
+};
+
+struct Level {
+  const u32* tex = nullptr;
+  u32 w = 1, h = 1;
+  s32 minu = 0, maxu = 0, minv = 0, maxv = 0;
+  Wrap wu, wv;
+};
+
+// A primitive's pipeline state as the span loops read it, made once from the registers.
+struct Setup {
+  // frame
+  u32 fpsm = 0, fbp = 0, fbw = 0, fbmsk = 0;
+  bool fb_on = true;
+  // depth
+  bool zread = false, zwrite = false;
+  u32 ztst = 1, zpsm = 0, zbp = 0, zbw = 0;
+  u32 zmax = 0xFFFFFFFFu;
+  // tests
+  bool ate = false;
+  u32 atst = 1, aref = 0, afail = 0;
+  bool date = false, datm = false;
+  // blending
+  bool abe = false, pabe = false;
+  u32 ba = 0, bb = 0, bc = 0, bd = 0, fix = 0;
+  u32 fba = 0;
+  // texture
+  bool tme = false, fst = false, tcc = false;
+  u32 tfx = 0;
+  u32 wms = 0, wmt = 0;
+  Level lv[7];
+  u32 mxl = 0;
+  bool lod_const = true;   // LOD the same for the whole primitive (or not needed)
+  bool simple = true;      // one level, one filter: no LOD per pixel
+  f32 lod = 0;             // when constant
+  f32 lod_l = 1, lod_k = 0;
+  u32 mmag = 0, mmin = 0;
+  f32 tw = 1, th = 1;      // level 0 size, for ST coordinates
+  // fog
+  bool fge = false;
+  s32 fcr = 0, fcg = 0, fcb = 0;
+  // output
+  bool dither = false;
+  s8 dm[4][4] = {};
+  bool colclamp = true;
+  bool gouraud = false;
+  // scissor
+  s32 sx0 = 0, sx1 = 0, sy0 = 0, sy1 = 0;  // inclusive
+  u32 scanmsk = 0;
+  u32 key = 0;  // span variant
+  SpanFn fast = nullptr;  // lean span loop, if any
+  bool quad = false;  // the lean loop may take four pixels at once (frame and depth apart)
+};
+
+// One row of a frame or depth buffer in its layout: element index of pixel x is
+// (base + (x / 64) page + tab[x % 64]) & mask.
+struct RowAddr {
+  u32 base;         // element index of the page row
+  const u16* tab;   // page-local offsets of the row
+  u32 page;         // elements per page
+  u32 mask;         // element index mask
+};
+
+// Variants of the span loop, so the common paths carry no tests for what they do not use.
+enum : u32 {
+  K_ZREAD = 1,   // depth test reads the buffer
+  K_ZWRITE = 2,  // depth written
+  K_ABE = 4,     // alpha blending
+  K_EXTRA = 8,   // alpha test, fog, destination alpha test, dithering, frame mask, PABE, FBA, no clamp
+};
+// Texture variants: none, UV point, UV bilinear, ST/Q point, ST/Q bilinear (mip levels and a LOD
+// that varies over the primitive go through the general sampler inside the ST/Q variants).
+enum : u32 { T_NONE = 0, T_UV_POINT = 1, T_UV_LINEAR = 2, T_ST_POINT = 3, T_ST_LINEAR = 4, T_COUNT = 5 };
+
+// Variants of the lean loops (four and eight pixels).
+enum : u32 { F_ZREAD = 1, F_ZWRITE = 2, F_ABE = 4, F_ATE = 8 };
+// Variants of the eight-pixel loops for state fixed per primitive: W_REPEAT when both texture axes
+// wrap by a mask (no clamp lanes to keep live), W_Z16 for the 16-bit depth formats (a depth word
+// holds two pixels, so its half is picked by a shift).
+enum : u32 { W_REPEAT = 1, W_Z16 = 2, W_COUNT = 4 };
+
+// ---------------------------------------------------------------------------------------------------
+// Between the files.
+
+// gs_setup.cpp
+bool make_setup(Setup& s, const Vertex* v, int n, bool sprite = false);
+inline u64 prim_attr() { return (g.prmodecont & 1) ? g.prim : g.prmode; }
+// Marks the frame and depth pages a primitive may write (before any texture look-up needs them).
+void mark_written(const Setup& s, s32 x0, s32 y0, s32 x1, s32 y1);
+void texture_cache_reset();
+extern u32 g_span_lanes;
+// gs_span.cpp: the general loop by span_key.
+u32 span_key(const Setup& s);
+extern const std::array<SpanFn, 16 * T_COUNT> kSpans;
+// gs_span4.cpp: by F_ variant + 16 x T_ variant (lean_span for the eight-pixel loops, which must not
+// take a copy of the table's accessors built for AVX2).
+extern const std::array<SpanFn, 16 * T_COUNT> kFastSpans;
+SpanFn lean_span(u32 variant);
+// gs_span8.cpp: by (F_ variant + 16 x T_ variant) x W_COUNT + W_ variant; empty where not built.
+#if defined(__GNUC__) && defined(__x86_64__)
+#define GS_WIDE_SPANS 1
+extern const std::array<SpanFn, 16 * T_COUNT * W_COUNT> kWideSpans;
+#endif
+// gs_fill.cpp
+bool frame_apart_from_depth(const Setup& s);
+bool try_fill(const Setup& s, s32 x0, s32 y0, s32 x1, s32 y1, u32 r, u32 gg, u32 b, u32 a, u32 zv);
+
+// ---------------------------------------------------------------------------------------------------
+// Pixel-pipeline helpers.
+
+namespace {
+
+GS_INLINE s32 wrap(const Wrap& w, s32 i) {
+  if (w.clamp) return i < w.lo ? w.lo : i > w.hi ? w.hi : i;
+  return (i & w.msk) | w.fix;
+}
+
+GS_INLINE u32 lerp_rgba(u32 a, u32 b, u32 w) {  // w in 0..256
+  u32 rb = (((a & 0x00FF00FFu) * (256 - w) + (b & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu;
+  u32 ag = ((((a >> 8) & 0x00FF00FFu) * (256 - w) + ((b >> 8) & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu;
+  return rb | (ag << 8);
+}
+
+// (u, v) in texel units of level 0, 16.16 fixed point.
+GS_INLINE u32 sample_level(const Level& L, s32 u, s32 v, bool linear, u32 l) {
+  u >>= l;
+  v >>= l;
+  if (!linear) return L.tex[u32(wrap(L.wv, v >> 16)) * L.w + u32(wrap(L.wu, u >> 16))];
+  u -= 0x8000;
+  v -= 0x8000;
+  s32 iu = u >> 16, iv = v >> 16;
+  u32 fu = u32(u >> 8) & 0xFF, fv = u32(v >> 8) & 0xFF;
+  u32 x0 = u32(wrap(L.wu, iu)), x1 = u32(wrap(L.wu, iu + 1));
+  const u32* r0 = L.tex + u32(wrap(L.wv, iv)) * L.w;
+  const u32* r1 = L.tex + u32(wrap(L.wv, iv + 1)) * L.w;
+#if defined(__SSE2__)
+  // The same arithmetic as lerp_rgba, both rows at once in 16-bit lanes (no lane can overflow:
+  // a (256 - w) + b w <= 255 x 256).
+  const __m128i z = _mm_setzero_si128();
+  __m128i left = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(s32(r0[x0])), _mm_cvtsi32_si128(s32(r1[x0]))), z);
+  __m128i right = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(s32(r0[x1])), _mm_cvtsi32_si128(s32(r1[x1]))), z);
+  __m128i h = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(left, _mm_set1_epi16(s16(256 - fu))),
+                                           _mm_mullo_epi16(right, _mm_set1_epi16(s16(fu)))), 8);
+  __m128i vv = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(h, _mm_set1_epi16(s16(256 - fv))),
+                                           _mm_mullo_epi16(_mm_srli_si128(h, 8), _mm_set1_epi16(s16(fv)))), 8);
+  return u32(_mm_cvtsi128_si32(_mm_packus_epi16(vv, z)));
+#else
+  return lerp_rgba(lerp_rgba(r0[x0], r0[x1], fu), lerp_rgba(r1[x0], r1[x1], fu), fv);
+#endif
+}
+
+GS_INLINE u32 sample(const Setup& s, s32 u, s32 v, f32 lod) {
+  lod = lod > -64.0f ? (lod < 64.0f ? lod : 64.0f) : (lod == lod ? -64.0f : 0.0f);  // Q of 0 or NaN
+  if (lod <= 0.0f || s.mmin <= 1) {
+    bool linear = lod <= 0.0f ? s.mmag : (s.mmin & 1);
+    return sample_level(s.lv[0], u, v, linear, 0);
+  }
+  bool linear = s.mmin >= 4;
+  if (s.mmin == 2 || s.mmin == 4) {
+    s32 l = s32(std::floor(lod + 0.5f));
+    l = std::clamp(l, 0, s32(s.mxl));
+    return sample_level(s.lv[l], u, v, linear, u32(l));
+  }
+  s32 l = s32(std::floor(lod));
+  if (l >= s32(s.mxl)) return sample_level(s.lv[s.mxl], u, v, linear, s.mxl);
+  u32 w = u32((lod - f32(l)) * 256.0f);
+  u32 a = sample_level(s.lv[l], u, v, linear, u32(l));
+  u32 b = sample_level(s.lv[l + 1], u, v, linear, u32(l + 1));
+  return lerp_rgba(a, b, std::min(w, 256u));
+}
+
+// Texel units to 16.16 fixed point, rounded down; NaN and huge values are pinned.
+GS_INLINE s32 to_fixed(f32 x) {
+  f32 f = x * 65536.0f;
+  f = f > -1.0e9f ? f : -1.0e9f;
+  f = f < 1.0e9f ? f : 1.0e9f;
+  s32 i = s32(f);
+  return f32(i) > f ? i - 1 : i;
+}
+
+// Frame and depth buffer access, one row at a time.
+
+GS_INLINE RowAddr row_addr(u32 psm, u32 bp, u32 bw, u32 y) {
+  const GsLayoutTables& t = gs_layout;
+  switch (psm) {
+    case GS_PSMCT32: case GS_PSMCT24: return {bp * 64 + (y >> 5) * bw * 2048, t.ct32[y & 31], 2048, 0xFFFFF};
+    case GS_PSMZ32: case GS_PSMZ24: return {bp * 64 + (y >> 5) * bw * 2048, t.z32[y & 31], 2048, 0xFFFFF};
+    case GS_PSMCT16: return {bp * 128 + (y >> 6) * bw * 4096, t.ct16[y & 63], 4096, 0x1FFFFF};
+    case GS_PSMCT16S: return {bp * 128 + (y >> 6) * bw * 4096, t.ct16s[y & 63], 4096, 0x1FFFFF};
+    case GS_PSMZ16: return {bp * 128 + (y >> 6) * bw * 4096, t.z16[y & 63], 4096, 0x1FFFFF};
+    default: return {bp * 128 + (y >> 6) * bw * 4096, t.z16s[y & 63], 4096, 0x1FFFFF};
+  }
+}
+
+GS_INLINE u32 elem(const RowAddr& r, u32 x) { return (r.base + (x >> 6) * r.page + r.tab[x & 63]) & r.mask; }
+
+#if defined(__SSE2__)
+// Elements of pixels x .. x + 3 of a row: one page row's offsets at once when they share a page.
+GS_INLINE void elem4(const RowAddr& r, u32 x, u32* out) {
+  if ((x & 63) <= 60) {
+    const __m128i t = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r.tab + (x & 63))),
+                                         _mm_setzero_si128());
+    const __m128i e = _mm_and_si128(_mm_add_epi32(t, _mm_set1_epi32(s32(r.base + (x >> 6) * r.page))),
+                                    _mm_set1_epi32(s32(r.mask)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), e);
+    return;
+  }
+  for (u32 k = 0; k < 4; ++k) out[k] = elem(r, x + k);
+}
+#endif
+
+// a + d * k with wrapping arithmetic.
+GS_INLINE s32 wmad(s32 a, s32 d, s32 k) { return s32(u32(a) + u32(d) * u32(k)); }
+GS_INLINE s64 wmad(s64 a, s64 d, s32 k) { return s64(u64(a) + u64(d) * u64(s64(k))); }
+
+GS_INLINE s32 clamp255(s32 v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+
+// Writes a depth value that passed: a 32-bit or 24-bit buffer keeps the bits above its range (zmax
+// is the format's mask), a 16-bit buffer takes the low half.
+GS_INLINE void store_z(u32* m32, u16* m16, u32 zi, u32 z, bool z32b, u32 zmax) {
+  if (z32b) {
+    if (zmax == 0xFFFFFFFFu)
+      m32[zi] = z;
+    else
+      m32[zi] = (m32[zi] & ~zmax) | z;
+  } else {
+    m16[zi] = u16(z);
+  }
+}
+
+// Cuts a span to the scissor's columns, stepping its start attributes to the first pixel kept; false
+// when nothing of it is left.
+GS_INLINE bool clip_span(const Setup& s, s32& x0, s32& x1, Attr& a, const Attr& d) {
+  if (x0 < s.sx0) {
+    s32 k = s.sx0 - x0;
+    a.r = wmad(a.r, d.r, k); a.g = wmad(a.g, d.g, k); a.b = wmad(a.b, d.b, k); a.a = wmad(a.a, d.a, k);
+    a.f = wmad(a.f, d.f, k); a.z = wmad(a.z, d.z, k); a.us = wmad(a.us, d.us, k); a.vs = wmad(a.vs, d.vs, k);
+    a.s += d.s * f32(k); a.t += d.t * f32(k); a.q += d.q * f32(k);
+    x0 = s.sx0;
+  }
+  if (x1 > s.sx1 + 1) x1 = s.sx1 + 1;
+  return x0 < x1;
+}
+
+// The alpha test of a colour's alpha against AREF.
+GS_INLINE bool alpha_pass(u32 atst, s32 ca, s32 aref) {
+  switch (atst) {
+    case 0: return false;
+    case 2: return ca < aref;
+    case 3: return ca <= aref;
+    case 4: return ca == aref;
+    case 5: return ca >= aref;
+    case 6: return ca > aref;
+    case 7: return ca != aref;
+    default: return true;
+  }
+}
+
+// The texture function: the texel (R | G << 8 | B << 16 | A << 24) applied to the colour.
+GS_INLINE void texture_function(u32 tfx, bool tcc, u32 tx, s32& cr, s32& cg, s32& cb, s32& ca) {
+  const s32 tr = s32(tx & 0xFF), tg = s32((tx >> 8) & 0xFF), tb = s32((tx >> 16) & 0xFF), ta = s32(tx >> 24);
+  switch (tfx) {
+    case 0:  // modulate
+      cr = std::min((tr * cr) >> 7, 255); cg = std::min((tg * cg) >> 7, 255); cb = std::min((tb * cb) >> 7, 255);
+      if (tcc) ca = std::min((ta * ca) >> 7, 255);
+      break;
+    case 1:  // decal
+      cr = tr; cg = tg; cb = tb;
+      if (tcc) ca = ta;
+      break;
+    case 2:  // highlight
+      cr = std::min(((tr * cr) >> 7) + ca, 255); cg = std::min(((tg * cg) >> 7) + ca, 255);
+      cb = std::min(((tb * cb) >> 7) + ca, 255);
+      if (tcc) ca = std::min(ta + ca, 255);
+      break;
+    default:  // highlight 2
+      cr = std::min(((tr * cr) >> 7) + ca, 255); cg = std::min(((tg * cg) >> 7) + ca, 255);
+      cb = std::min(((tb * cb) >> 7) + ca, 255);
+      if (tcc) ca = ta;
+      break;
+  }
+}
+
+// Alpha blending of the colour with the destination's, (A - B) C >> 7 + D, unclamped. blend44 is
+// the common selection (Cs - Cd) As + Cd.
+GS_INLINE void blend_colour(bool blend44, u32 ba, u32 bb, u32 bc, u32 bd, s32 fix, s32 ca, s32 da, s32 dr, s32 dg,
+                            s32 db, s32& cr, s32& cg, s32& cb) {
+  if (blend44) {
+    cr = (((cr - dr) * ca) >> 7) + dr;
+    cg = (((cg - dg) * ca) >> 7) + dg;
+    cb = (((cb - db) * ca) >> 7) + db;
+    return;
+  }
+  const s32 c = bc == 0 ? ca : bc == 1 ? da : fix;
+  const s32 A0 = ba == 0 ? cr : ba == 1 ? dr : 0, B0 = bb == 0 ? cr : bb == 1 ? dr : 0;
+  const s32 D0 = bd == 0 ? cr : bd == 1 ? dr : 0;
+  const s32 A1 = ba == 0 ? cg : ba == 1 ? dg : 0, B1 = bb == 0 ? cg : bb == 1 ? dg : 0;
+  const s32 D1 = bd == 0 ? cg : bd == 1 ? dg : 0;
+  const s32 A2 = ba == 0 ? cb : ba == 1 ? db : 0, B2 = bb == 0 ? cb : bb == 1 ? db : 0;
+  const s32 D2 = bd == 0 ? cb : bd == 1 ? db : 0;
+  cr = (((A0 - B0) * c) >> 7) + D0;
+  cg = (((A1 - B1) * c) >> 7) + D1;
+  cb = (((A2 - B2) * c) >> 7) + D2;
+}
+
+}  // namespace
+}  // namespace gsi
