@@ -7,7 +7,9 @@
 
 #include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,6 +38,55 @@ std::chrono::steady_clock::time_point g_next;
 #endif
 int g_exit_code = 0;
 constexpr int kWidth = 512, kHeight = 448;
+
+// SIGINT or SIGTERM ends the run at the next frame as a close of the window does: the run shuts down
+// and its output is flushed. A second one ends it at once (the handler resets itself).
+volatile std::sig_atomic_t g_stop_signal = 0;
+
+void on_stop_signal(int sig) { g_stop_signal = sig; }
+
+void catch_stop_signals() {
+  struct sigaction sa {};
+  sa.sa_handler = on_stop_signal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART | SA_RESETHAND;
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+}
+
+bool set(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v;
+}
+
+// A picture is written to its folder only when its frame comes: whether it can be is found out
+// before the run starts, by creating (and removing) a file there.
+bool shot_writable(const std::string& path, std::string* why) {
+  auto slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  struct stat st {};
+  if (stat(dir.c_str(), &st) != 0) {
+    *why = "folder " + dir + " does not exist";
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    *why = dir + " is not a folder";
+    return false;
+  }
+  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    *why = "it is a folder";
+    return false;
+  }
+  std::string probe = dir + "/.vost-shot-XXXXXX";
+  int fd = mkstemp(probe.data());
+  if (fd < 0) {
+    *why = "folder " + dir + " is not writable";
+    return false;
+  }
+  close(fd);
+  unlink(probe.c_str());
+  return true;
+}
 
 std::string default_disc() {
   char buf[PATH_MAX];
@@ -84,6 +135,10 @@ void show_vibrations() {
 void on_frame(u64 vblank) {
   write_shots(vblank);
   if (!g_window) show_vibrations();
+  if (g_stop_signal) {
+    ee_request_exit(0);
+    return;
+  }
 #ifdef VOST_WINDOW
   if (g_window) {
     if (!host_window_poll()) {
@@ -103,6 +158,8 @@ void on_frame(u64 vblank) {
   }
 #endif
   if (g_opt.frames && vblank >= g_opt.frames && !ee_exit_requested()) ee_request_exit(g_exit_code);
+  // What a headless run prints is read by scripts and people as it comes, frame by frame.
+  if (!g_window) std::fflush(stdout);
 }
 
 }  // namespace
@@ -119,13 +176,24 @@ int vost_host_main(int argc, char** argv) {
   }
   if (g_opt.disc.empty()) g_opt.disc = default_disc();
   struct stat st{};
-  if (stat(g_opt.disc.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+  if (stat(g_opt.disc.c_str(), &st) != 0) {
     std::fprintf(stderr, "vost: disc folder not found: %s\n", g_opt.disc.c_str());
+    return 1;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    std::fprintf(stderr, "vost: disc is not a folder: %s\n", g_opt.disc.c_str());
     return 1;
   }
   if (access(g_opt.disc.c_str(), R_OK | X_OK) != 0) {
     std::fprintf(stderr, "vost: disc folder cannot be read: %s\n", g_opt.disc.c_str());
     return 1;
+  }
+  for (const auto& shot : g_opt.shots) {
+    std::string why;
+    if (!shot_writable(shot.path, &why)) {
+      std::fprintf(stderr, "vost: cannot write %s: %s\n", shot.path.c_str(), why.c_str());
+      return 1;
+    }
   }
   if (!g_opt.input.empty()) {
     PadScriptError perr;
@@ -138,6 +206,12 @@ int vost_host_main(int argc, char** argv) {
   disc_set_root(g_opt.disc.c_str());
   if (!g_opt.headless) {
 #ifdef VOST_WINDOW
+    // Without a display the window system would fall back to an invisible window and the run would
+    // go on unseen; a chosen video driver is the user's to judge.
+    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
+      std::fprintf(stderr, "vost: no display to open a window on (DISPLAY is not set); use --headless\n");
+      return 1;
+    }
     if (!host_window_open(kWidth, kHeight, &error)) {
       std::fprintf(stderr, "vost: %s\n", error.c_str());
       return 1;
@@ -149,6 +223,7 @@ int vost_host_main(int argc, char** argv) {
     return 1;
 #endif
   }
+  catch_stop_signals();
   vostConsoleUp();
   ee_set_frame_hook(on_frame);
   try {

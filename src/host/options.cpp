@@ -31,6 +31,11 @@ bool host_parse_options(int argc, char** argv, HostOptions* o, std::string* erro
         return false;
       }
       *v = argv[++i];
+      // An empty value is a slip (an unset shell variable), never a request for the default.
+      if (v->empty()) {
+        *error = "option " + a + " needs a value, not an empty one";
+        return false;
+      }
       return true;
     };
     if (a == "--help" || a == "-h") {
@@ -55,6 +60,10 @@ bool host_parse_options(int argc, char** argv, HostOptions* o, std::string* erro
       HostShot s;
       if (colon == std::string::npos || !parse_count(v.substr(0, colon), &s.frame) || colon + 1 >= v.size()) {
         *error = "--shot needs N:FILE.png, not '" + v + "'";
+        return false;
+      }
+      if (s.frame == 0) {
+        *error = "--shot frames count from 1, not '" + v + "'";
         return false;
       }
       s.path = v.substr(colon + 1);

@@ -1,6 +1,16 @@
 #include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include "host/window.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VOST_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VOST_LEAK_CHECKED 1
+#endif
+#endif
 
 namespace {
 SDL_Window* g_window;
@@ -34,11 +44,35 @@ const PadMap kPad[] = {
     {SDL_CONTROLLER_BUTTON_DPAD_UP, 0x1000},      {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 0x2000},
     {SDL_CONTROLLER_BUTTON_DPAD_DOWN, 0x4000},    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, 0x8000},
 };
+#ifdef VOST_LEAK_CHECKED
+// The leak checker names a library by where it is mapped when the program ends. The window system
+// unloads the drivers it loaded for itself when it shuts down, and their own leaks would then be
+// told by no name at all: every library stays mapped instead, so that the suppressions, which name
+// libraries, sort their leaks from ours.
+void keep_libraries_mapped() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        if (info->dlpi_name && info->dlpi_name[0]) dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+}
+#endif
+
 }  // namespace
 
 bool host_window_open(int width, int height, std::string* error) {
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
     *error = std::string("cannot start the window system: ") + SDL_GetError();
+    return false;
+  }
+  // A driver that shows nothing stands in when there is no display; only a user who asked for it
+  // gets it.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
+  if (driver && (!SDL_strcmp(driver, "offscreen") || !SDL_strcmp(driver, "dummy")) && !(chosen && *chosen)) {
+    *error = std::string("no display to open a window on (only the '") + driver + "' video driver works)";
+    SDL_Quit();
     return false;
   }
   g_window = SDL_CreateWindow("vost", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * 2, height * 2,
@@ -111,5 +145,8 @@ void host_window_close() {
   g_renderer = nullptr;
   g_window = nullptr;
   g_open = false;
+#ifdef VOST_LEAK_CHECKED
+  keep_libraries_mapped();
+#endif
   SDL_Quit();
 }

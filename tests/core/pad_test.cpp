@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "core/hh_pad.h"
@@ -244,6 +247,58 @@ TEST(PadScript, ReportsTheLineOfAFault) {
   EXPECT_EQ(err.line, 0);
   EXPECT_EQ(pad_script_error_text("x.pad", PadScriptError{4, "unknown button \"Q\""}),
             "pad script x.pad:4: unknown button \"Q\"");
+}
+
+// Script text in a message shows its control bytes (and what follows a NUL) escaped, never raw.
+TEST(PadScript, EchoedTextIsEscaped) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"0 -\n5 \x1B[31mRED\x1B[0m\n"s, "unknown button \"\\x1B[31mRED\\x1B[0m\""},
+      {"0 -\n5 CIRCLE\0hidden\n"s, "unknown button \"CIRCLE\\x00hidden\""},
+      {"\x9B""2J -\n"s, "expected a frame number, got \"\\x9B2J\""},
+      {"0 -\n1 a\\b=1 -\n"s, "unknown setting \"a\\x5Cb\""},
+  };
+  for (const Case& c : cases) {
+    PadScriptError err;
+    EXPECT_FALSE(pad_script_parse(c.text, nullptr, &err));
+    EXPECT_EQ(err.message, c.message);
+  }
+}
+
+// Only a regular file of at most 64 MB is read: a device, a pipe or a folder is refused at once.
+TEST(PadScript, OnlyABoundedRegularFileIsRead) {
+  const std::string dir = testing::TempDir();
+  const std::string big = dir + "/vost-big.pad", fifo = dir + "/vost-pad.fifo";
+  std::remove(fifo.c_str());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  {
+    std::FILE* f = std::fopen(big.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    std::filesystem::resize_file(big, PAD_SCRIPT_MAX_BYTES + 1);
+  }
+  struct Case {
+    std::string path;
+    const char* message;
+  } cases[] = {
+      {"/dev/zero", "not a regular file"},
+      {fifo, "not a regular file"},
+      {dir, "not a regular file"},
+      {big, "larger than 64 MB"},
+      {"/nonexistent/pad.txt", "cannot be read"},
+  };
+  for (const Case& c : cases) {
+    PadScript s;
+    PadScriptError err;
+    EXPECT_FALSE(pad_script_load(c.path.c_str(), &s, &err)) << c.path;
+    EXPECT_EQ(err.line, 0);
+    EXPECT_EQ(err.message, c.message) << c.path;
+  }
+  std::remove(big.c_str());
+  std::remove(fifo.c_str());
 }
 
 TEST_F(PadTest, ScriptDrivesThePadByVerticalBlank) {

@@ -1,6 +1,11 @@
 // Runs the vost program as a user would.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+#include <iterator>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,8 +22,8 @@ struct RunResult {
   std::string out;
 };
 
-RunResult run(const std::string& args) {
-  std::string cmd = std::string(VOST_BINARY_DIR) + "/vost " + args;
+RunResult run(const std::string& args, const std::string& prefix = "") {
+  std::string cmd = prefix + std::string(VOST_BINARY_DIR) + "/vost " + args;
   FILE* p = popen(cmd.c_str(), "r");
   RunResult r{-1, ""};
   if (!p) return r;
@@ -60,9 +65,26 @@ TEST(Vost, BadOptionsAndAMissingDiscEndAtOnceWithOneLine) {
       {"--headless --disc /nonexistent/vost", 1, "vost: disc folder not found: /nonexistent/vost\n"},
       {"--headless --input /nonexistent/pad.txt --disc " + disc(), 1,
        "vost: pad script /nonexistent/pad.txt: cannot be read\n"},
+      // Slips that used to pass unnoticed, each caught before start-up.
+      {"--headless --input '' --disc " + disc(), 2, "vost: option --input needs a value, not an empty one\n"},
+      {"--headless --disc ''", 2, "vost: option --disc needs a value, not an empty one\n"},
+      {"--headless --shot 0:/tmp/vost-zero.png", 2, "vost: --shot frames count from 1, not '0:/tmp/vost-zero.png'\n"},
+      {"--headless --disc /etc/hostname", 1, "vost: disc is not a folder: /etc/hostname\n"},
+      {"--headless --input /tmp --disc " + disc(), 1, "vost: pad script /tmp: not a regular file\n"},
+      {"--headless --input /dev/zero --disc " + disc(), 1, "vost: pad script /dev/zero: not a regular file\n"},
+      {"--headless --frames 3 --shot 2:/proc/x.png --disc " + disc(), 1,
+       "vost: cannot write /proc/x.png: folder /proc is not writable\n"},
+      {"--headless --frames 3 --shot 2:/nonexistent/dir/x.png --disc " + disc(), 1,
+       "vost: cannot write /nonexistent/dir/x.png: folder /nonexistent/dir does not exist\n"},
+      {"--headless --frames 3 --shot 2:/tmp --disc " + disc(), 1, "vost: cannot write /tmp: it is a folder\n"},
+#ifdef VOST_WINDOW
+      {"--frames 3 --disc " + disc(), 1, "vost: no display to open a window on (DISPLAY is not set); use --headless\n"},
+#else
+      {"--frames 3 --disc " + disc(), 1, "vost: this build has no window; use --headless\n"},
+#endif
   };
   for (const auto& c : cases) {
-    RunResult r = run(c.args + " 2>&1");
+    RunResult r = run(c.args + " 2>&1", "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ");
     EXPECT_EQ(r.code, c.code) << c.args;
     EXPECT_EQ(r.out, c.message) << c.args;
   }
@@ -76,9 +98,8 @@ TEST(Vost, WindowOpensUnderXvfbRunsSixtyFramesAndExits) {
   GTEST_SKIP() << "this build has no window (VOST_WINDOW=OFF)";
 #endif
   if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
-  // The window system's own libraries keep a few allocations to the end; they are not the game's, and
-  // the headless runs check the game's own for leaks.
-  std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 ") +
+  // Leaks are checked: the suppressions name only the window system's own libraries.
+  std::string cmd = std::string("LSAN_OPTIONS=suppressions=" VOST_SOURCE_DIR "/scripts/lsan-suppressions.txt ") +
                     "xvfb-run -a -s '-screen 0 1280x1024x24' " + std::string(VOST_BINARY_DIR) +
                     "/vost --frames 60 --disc " + disc() + " >" + std::string(VOST_BINARY_DIR) + "/window-run.log 2>&1";
   int status = std::system(cmd.c_str());
@@ -129,6 +150,37 @@ TEST(Vost, TheShotOfFrameTwoIsTheClearedCameraInTheBackgroundColour) {
 }  // namespace
 
 namespace {
+
+// A headless run ended by SIGTERM keeps what it printed: its output goes out frame by frame, and the
+// signal ends the run as a close of the window does.
+TEST(Vost, ASigtermedHeadlessRunKeepsItsOutputAndExitsCleanly) {
+  std::string out = testing::TempDir() + "/vost-sigterm.out";
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (!std::freopen(out.c_str(), "w", stdout)) _exit(127);
+    std::string bin = std::string(VOST_BINARY_DIR) + "/vost";
+    std::string dir = disc();
+    execl(bin.c_str(), bin.c_str(), "--headless", "--disc", dir.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  auto printed = [&] {
+    std::ifstream in(out);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  bool started = false;
+  for (int i = 0; i < 600 && !started; ++i) {
+    started = printed().find("qrt604\n") != std::string::npos;
+    if (!started) usleep(50000);
+  }
+  kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(started) << "nothing printed within 30 s: " << printed();
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(printed().rfind("qrt604\n", 0), 0u);
+}
 
 TEST(Vost, APadScriptReplaysTheSameWayTwiceAndAFaultNamesItsLine) {
   auto dir = std::filesystem::temp_directory_path();

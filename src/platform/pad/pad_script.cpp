@@ -3,9 +3,12 @@
 // Frames never go back; '#' starts a comment.
 #include "platform/pad/pad_script.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -32,6 +35,23 @@ bool parse_uint(std::string_view s, u64 max, u64* out) {
   }
   *out = v;
   return true;
+}
+
+// Script text shown in a message: bytes outside printable ASCII (terminal control sequences, a NUL
+// and what follows it) are shown as \xNN, so a message can neither hide nor act on them.
+std::string shown(std::string_view t) {
+  std::string s;
+  for (char c : t) {
+    u8 b = u8(c);
+    if (b >= 0x20 && b < 0x7F && b != '\\') {
+      s += c;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", b);
+      s += hex;
+    }
+  }
+  return s;
 }
 
 bool fail(PadScriptError* err, s32 line, std::string msg) {
@@ -73,8 +93,8 @@ bool pad_script_parse(std::string_view text, PadScript* out, PadScriptError* err
 
     PadScriptEvent ev{0, 0, true, 0, 128, 128, 128, 128};
     if (!parse_uint(tok[0], ~u64(0), &ev.frame))
-      return fail(err, line_no, "expected a frame number, got \"" + std::string(tok[0]) + "\"");
-    if (ev.frame < last_frame) return fail(err, line_no, "frame " + std::string(tok[0]) + " goes back in time");
+      return fail(err, line_no, "expected a frame number, got \"" + shown(tok[0]) + "\"");
+    if (ev.frame < last_frame) return fail(err, line_no, "frame " + shown(tok[0]) + " goes back in time");
     last_frame = ev.frame;
     bool state_given = false;
     for (size_t k = 1; k < tok.size(); ++k) {
@@ -88,9 +108,9 @@ bool pad_script_parse(std::string_view text, PadScript* out, PadScriptError* err
           continue;
         }
         u8* stick = key == "lx" ? &ev.lx : key == "ly" ? &ev.ly : key == "rx" ? &ev.rx : key == "ry" ? &ev.ry : nullptr;
-        if (!stick) return fail(err, line_no, "unknown setting \"" + std::string(key) + "\"");
+        if (!stick) return fail(err, line_no, "unknown setting \"" + shown(key) + "\"");
         if (!parse_uint(val, 255, &v))
-          return fail(err, line_no, "stick value of " + std::string(key) + " must be 0 to 255");
+          return fail(err, line_no, "stick value of " + shown(key) + " must be 0 to 255");
         *stick = u8(v);
         continue;
       }
@@ -109,7 +129,7 @@ bool pad_script_parse(std::string_view text, PadScript* out, PadScriptError* err
           ev.buttons |= b.bit;
           known = true;
         }
-      if (!known) return fail(err, line_no, "unknown button \"" + std::string(t) + "\"");
+      if (!known) return fail(err, line_no, "unknown button \"" + shown(t) + "\"");
       state_given = true;
     }
     if (!state_given) return fail(err, line_no, "no buttons given (use - for none)");
@@ -121,12 +141,33 @@ bool pad_script_parse(std::string_view text, PadScript* out, PadScriptError* err
 }
 
 bool pad_script_load(const char* path, PadScript* out, PadScriptError* err) {
-  std::ifstream in(path ? path : "", std::ios::binary);
-  if (!in) return fail(err, 0, "cannot be read");
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) return fail(err, 0, "cannot be read");
-  return pad_script_parse(ss.str(), out, err);
+  // Only a regular file has an end: a device or a pipe named by mistake could be read for ever.
+  int fd = open(path ? path : "", O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return fail(err, 0, "cannot be read");
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return fail(err, 0, "not a regular file");
+  }
+  if (u64(st.st_size) > PAD_SCRIPT_MAX_BYTES) {
+    close(fd);
+    return fail(err, 0, "larger than " + std::to_string(PAD_SCRIPT_MAX_BYTES >> 20) + " MB");
+  }
+  // The file may change under us: the read stops at the size it had, whatever it does.
+  std::string text(size_t(st.st_size), '\0');
+  size_t got = 0;
+  bool bad = false;
+  while (got < text.size()) {
+    ssize_t n = read(fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) bad = true;
+    if (n <= 0) break;
+    got += size_t(n);
+  }
+  close(fd);
+  if (bad) return fail(err, 0, "cannot be read");
+  text.resize(got);
+  return pad_script_parse(text, out, err);
 }
 
 std::string pad_script_error_text(const char* path, const PadScriptError& err) {

@@ -26,7 +26,9 @@ struct PadScriptError {
 
 // Parses a script; false with the line and reason of the first fault.
 bool pad_script_parse(std::string_view text, PadScript* out, PadScriptError* err);
-// Reads and parses a script file.
+// The largest script file read: far beyond any real script, well short of exhausting memory.
+constexpr u64 PAD_SCRIPT_MAX_BYTES = u64(64) << 20;
+// Reads and parses a script file, which must be a regular file of at most PAD_SCRIPT_MAX_BYTES.
 bool pad_script_load(const char* path, PadScript* out, PadScriptError* err);
 // "pad script FILE:LINE: MESSAGE" (or "pad script FILE: MESSAGE" when it could not be read).
 std::string pad_script_error_text(const char* path, const PadScriptError& err);
