@@ -155,6 +155,7 @@ namespace {
 // signal ends the run as a close of the window does.
 TEST(Vost, ASigtermedHeadlessRunKeepsItsOutputAndExitsCleanly) {
   std::string out = testing::TempDir() + "/vost-sigterm.out";
+  std::remove(out.c_str());
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
