@@ -403,8 +403,8 @@ void QzfAnalyzeWork(ProcessRecord* process) {
         w->phaseState = 3;
         w->emotionActive = 1;
         ++w->emotionInputs;
-        if (AdvEmo) Y_AdvInputEmotionStart(AdvEmo->task);
         w->inputPending = 1;
+        Y_AdvInputEmotionStart(AdvEmo ? AdvEmo->task : nullptr);
       } else {
         w->phaseState = 4;
       }
