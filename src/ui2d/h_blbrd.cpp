@@ -319,29 +319,31 @@ f32 H_GetDepthToCameraZ(f32 cz) {
   return z < 0.0f ? 0.0f : z;
 }
 
-void _H_SeqBlbrd(BlbrdSprite* s) {
-  if (!s) return;
-  BlbrdAnimFrame texFrame;
-  const BlbrdAnimFrame* frames;
-  s32 count;
+namespace {
+
+// The frames a sprite plays: its animation's, or the one frame of a texture shown whole. False, with
+// the sprite's destruction carried on, when the group lacks the animation.
+bool spriteFrames(BlbrdSprite* s, BlbrdAnimFrame* texFrame, const BlbrdAnimFrame** frames, s32* count) {
   if (s->playMode == BLBRD_PLAY_TEXTURE) {
-    texFrame = BlbrdAnimFrame{0, 0, f32(s->texW), f32(s->texH), 0, 0, 0, 0, 1, 1, 0, s->texBlend, 1.0f};
-    frames = &texFrame;
-    count = 1;
-  } else {
-    const BlbrdAnimHead* h = anim_head(s);
-    if (!h || h->count <= 0) {
-      // An animation the group does not have: nothing to show.
-      if (s->state >= BLBRD_ST_DESTROY && s->state < BLBRD_ST_DEAD) ++s->state;
-      return;
-    }
-    frames = h->frames;
-    count = h->count;
+    *texFrame = BlbrdAnimFrame{0, 0, f32(s->texW), f32(s->texH), 0, 0, 0, 0, 1, 1, 0, s->texBlend, 1.0f};
+    *frames = texFrame;
+    *count = 1;
+    return true;
   }
-  if (s->brightness != 1.0f) {
-    Ui2dRenderStateSet(UI2D_RS_DESTBLEND, UI2D_BLEND_ONE);
-    Ui2dRenderStateSet(UI2D_RS_SRCBLEND, UI2D_BLEND_SRCALPHA);
+  const BlbrdAnimHead* h = anim_head(s);
+  if (!h || h->count <= 0) {
+    // An animation the group does not have: nothing to show.
+    if (s->state >= BLBRD_ST_DESTROY && s->state < BLBRD_ST_DEAD) ++s->state;
+    return false;
   }
+  *frames = h->frames;
+  *count = h->count;
+  return true;
+}
+
+// The sprite's state before it is drawn: a new sprite or a new frame starts its frame's time. False
+// when the sprite is not drawn (it is being destroyed, or dead).
+bool enterFrame(BlbrdSprite* s, const BlbrdAnimFrame* frames, s32 count) {
   switch (s->state) {
     case BLBRD_ST_NEW:
       s->state = BLBRD_ST_FRAME;
@@ -352,111 +354,113 @@ void _H_SeqBlbrd(BlbrdSprite* s) {
       if (s->frame < 0 || s->frame >= count) s->frame = 0;
       s->timer = s16(frames[s->frame].duration);
       s->state = BLBRD_ST_SHOW;
-      break;
-    case BLBRD_ST_SHOW: break;
-    case BLBRD_ST_DESTROY: s->state = BLBRD_ST_DYING; return;
-    case BLBRD_ST_DYING: s->state = BLBRD_ST_DEAD; return;
-    default: return;
+      return true;
+    case BLBRD_ST_SHOW: return true;
+    case BLBRD_ST_DESTROY: s->state = BLBRD_ST_DYING; return false;
+    case BLBRD_ST_DYING: s->state = BLBRD_ST_DEAD; return false;
+    default: return false;
   }
-  if (s->playMode == BLBRD_PLAY_HIDDEN) return;
-  if (s->frame < 0 || s->frame >= count) s->frame = s16(count - 1);
-  const BlbrdAnimFrame& fr = frames[s->frame];
-  Ui2dVertex v[4] = {};
-  bool draw = true;
-  f32 z = Ui2dZNear() - s->depth;
-  if (s->type == BLBRD_TYPE_3D) {
-    Ui2dRenderStateSet(UI2D_RS_FILTER, 6);
-    RwCamera* cam = getVostCameraA();
-    RwV3d w{s->wx, s->wy, s->wz}, c{0, 0, 0};
-    if (cam) RwV3dTransformPoints(&c, &w, 1, RwCameraGetViewMatrix(cam));
-    if (!cam || c.z < 2.0f) {
-      draw = false;
-    } else {
-      const f32 sx = 512.0f * c.x / c.z, sy = 448.0f * c.y / c.z;
-      if (sx <= -512.0f || sx >= 1024.0f || sy <= -448.0f || sy >= 896.0f) {
-        draw = false;
-      } else {
-        s->x = sx;
-        s->y = sy;
-        const f32 Z = H_GetDepthToCameraZ(c.z);
-        if (s->distSize != 0.0f) s->scaleX = s->scaleY = s->distSize * Z / Ui2dZNear();
-        z = Z;
-        s->depth = 0.0f;
-      }
-    }
+}
+
+// A 3D sprite's place on the screen from its world position, and its depth in *z. False when it is
+// behind the camera's near limit or far off the screen.
+bool projectSprite(BlbrdSprite* s, f32* z) {
+  RwCamera* cam = getVostCameraA();
+  RwV3d w{s->wx, s->wy, s->wz}, c{0, 0, 0};
+  if (cam) RwV3dTransformPoints(&c, &w, 1, RwCameraGetViewMatrix(cam));
+  if (!cam || c.z < 2.0f) return false;
+  const f32 sx = 512.0f * c.x / c.z, sy = 448.0f * c.y / c.z;
+  if (sx <= -512.0f || sx >= 1024.0f || sy <= -448.0f || sy >= 896.0f) return false;
+  s->x = sx;
+  s->y = sy;
+  const f32 Z = H_GetDepthToCameraZ(c.z);
+  if (s->distSize != 0.0f) s->scaleX = s->scaleY = s->distSize * Z / Ui2dZNear();
+  *z = Z;
+  s->depth = 0.0f;
+  return true;
+}
+
+// The frame's quad at depth z: its corners around the pivot, scaled, turned and rotated, with the
+// sprite's colours and the frame's alpha over each corner's fade.
+void spriteQuad(BlbrdSprite* s, const BlbrdAnimFrame& fr, f32 z, Ui2dVertex* v) {
+  for (s32 i = 0; i < 4; ++i) {
+    u32 a = u32(u8(255.0f * fr.alpha));
+    a = u32(s->fade[i].a) * a / 255u;
+    s->colour[i].a = u8(a);
   }
-  if (draw) {
+  const f32 kx = s->scaleX, ky = s->scaleY, w = fr.width, h = fr.height, px = fr.pivotX, py = fr.pivotY;
+  f32 cx[4], cy[4];
+  const f32 left = -kx * px, right = kx * (w - px) - 1.0f, top = -ky * py, bottom = ky * (h - py) - 1.0f;
+  cx[0] = left, cy[0] = top;
+  cx[1] = right, cy[1] = top;
+  cx[2] = left, cy[2] = bottom;
+  cx[3] = right, cy[3] = bottom;
+  const f32 us[4] = {fr.u0, fr.u1, fr.u0, fr.u1}, vs[4] = {fr.v0, fr.v0, fr.v1, fr.v1};
+  f32 r = s->rotation + fr.rotation;
+  if (r != 0.0f) {
+    const f32 rad = kPi * wrap180(r) / 180.0f, sn = H_BlbrdSin(rad), cs = H_BlbrdCos(rad);
     for (s32 i = 0; i < 4; ++i) {
-      u32 a = u32(u8(255.0f * fr.alpha));
-      a = u32(s->fade[i].a) * a / 255u;
-      s->colour[i].a = u8(a);
-    }
-    const f32 kx = s->scaleX, ky = s->scaleY, w = fr.width, h = fr.height, px = fr.pivotX, py = fr.pivotY;
-    f32 cx[4], cy[4];
-    const f32 left = -kx * px, right = kx * (w - px) - 1.0f, top = -ky * py, bottom = ky * (h - py) - 1.0f;
-    cx[0] = left, cy[0] = top;
-    cx[1] = right, cy[1] = top;
-    cx[2] = left, cy[2] = bottom;
-    cx[3] = right, cy[3] = bottom;
-    const f32 us[4] = {fr.u0, fr.u1, fr.u0, fr.u1}, vs[4] = {fr.v0, fr.v0, fr.v1, fr.v1};
-    f32 r = s->rotation + fr.rotation;
-    if (r != 0.0f) {
-      const f32 rad = kPi * wrap180(r) / 180.0f, sn = H_BlbrdSin(rad), cs = H_BlbrdCos(rad);
-      for (s32 i = 0; i < 4; ++i) {
-        const f32 x = cx[i], y = cy[i];
-        cx[i] = x * cs - y * sn;
-        cy[i] = x * sn + y * cs;
-      }
-    }
-    if (s->turn != 0.0f) {
-      const f32 cs = H_BlbrdCos(kPi * wrap180(s->turn) / 180.0f);
-      for (f32& x : cx) x *= cs;
-    }
-    const f32 rz = Ui2dRecipZ();
-    for (s32 i = 0; i < 4; ++i) {
-      v[i].x = s->x + cx[i];
-      v[i].y = s->y + cy[i];
-      v[i].z = z;
-      v[i].recipZ = rz;
-      v[i].u = us[i];
-      v[i].v = vs[i];
-      v[i].r = s->colour[i].r;
-      v[i].g = s->colour[i].g;
-      v[i].b = s->colour[i].b;
-      v[i].a = s->colour[i].a;
-    }
-    if (s->brightness == 1.0f && fr.blend == 2) {
-      Ui2dRenderStateSet(UI2D_RS_DESTBLEND, UI2D_BLEND_ONE);
-      Ui2dRenderStateSet(UI2D_RS_SRCBLEND, UI2D_BLEND_SRCALPHA);
-    }
-    if (s->playMode != BLBRD_PLAY_TEXTURE) {
-      const BlbrdGroupSlot& g = h_blbrd_file[s->group];
-      s->texture = fr.texture < BLBRD_GROUP_TEXTURES ? g.textures[fr.texture] : nullptr;
-    }
-    // A texture that failed to load draws the quad untextured.
-    Ui2dSetRaster(s->texture ? s->texture->raster : nullptr);
-    Ui2dIm2DRenderPrimitive(UI2D_PRIM_TRISTRIP, v, 4);
-    if (s->brightness != 1.0f) {
-      const f32 glow = f32(u8(s32(254.0f * (s->brightness - 1.0f)) & 255));
-      for (Ui2dVertex& q : v) q.a = glow;
-      for (s32 k = 0; k < 4; ++k) {
-        Ui2dVertex c2[4] = {v[0], v[1], v[2], v[3]};
-        Ui2dIm2DRenderPrimitive(UI2D_PRIM_TRISTRIP, c2, 4);
-      }
-      Ui2dRenderStateSet(UI2D_RS_DESTBLEND, UI2D_BLEND_INVSRCALPHA);
-      Ui2dRenderStateSet(UI2D_RS_SRCBLEND, UI2D_BLEND_SRCALPHA);
-    }
-    if (s->type == BLBRD_TYPE_MASKED) {
-      Ui2dRenderStateSet(UI2D_RS_SRCBLEND, UI2D_BLEND_SRCALPHA);
-      Ui2dRenderStateSet(UI2D_RS_DESTBLEND, UI2D_BLEND_ONE);
-      Ui2dSetRaster(nullptr);
-      for (Ui2dVertex* m : s->mask)
-        if (m) Ui2dIm2DRenderPrimitive(UI2D_PRIM_TRISTRIP, m, 4);
-      Ui2dRenderStateSet(UI2D_RS_DESTBLEND, UI2D_BLEND_INVSRCALPHA);
-      Ui2dRenderStateSet(UI2D_RS_SRCBLEND, UI2D_BLEND_SRCALPHA);
+      const f32 x = cx[i], y = cy[i];
+      cx[i] = x * cs - y * sn;
+      cy[i] = x * sn + y * cs;
     }
   }
-  // Animation step.
+  if (s->turn != 0.0f) {
+    const f32 cs = H_BlbrdCos(kPi * wrap180(s->turn) / 180.0f);
+    for (f32& x : cx) x *= cs;
+  }
+  const f32 rz = Ui2dRecipZ();
+  for (s32 i = 0; i < 4; ++i) {
+    v[i].x = s->x + cx[i];
+    v[i].y = s->y + cy[i];
+    v[i].z = z;
+    v[i].recipZ = rz;
+    v[i].u = us[i];
+    v[i].v = vs[i];
+    v[i].r = s->colour[i].r;
+    v[i].g = s->colour[i].g;
+    v[i].b = s->colour[i].b;
+    v[i].a = s->colour[i].a;
+  }
+}
+
+// Draws the quad with the frame's texture; a bright sprite adds its glow over it four times, a
+// masked one draws its mask quads after it.
+void drawSpriteQuad(BlbrdSprite* s, const BlbrdAnimFrame& fr, Ui2dVertex* v) {
+  if (s->brightness == 1.0f && fr.blend == 2) {
+    Ui2dRenderStateSet(UI2D_RS_DESTBLEND, UI2D_BLEND_ONE);
+    Ui2dRenderStateSet(UI2D_RS_SRCBLEND, UI2D_BLEND_SRCALPHA);
+  }
+  if (s->playMode != BLBRD_PLAY_TEXTURE) {
+    const BlbrdGroupSlot& g = h_blbrd_file[s->group];
+    s->texture = fr.texture < BLBRD_GROUP_TEXTURES ? g.textures[fr.texture] : nullptr;
+  }
+  // A texture that failed to load draws the quad untextured.
+  Ui2dSetRaster(s->texture ? s->texture->raster : nullptr);
+  Ui2dIm2DRenderPrimitive(UI2D_PRIM_TRISTRIP, v, 4);
+  if (s->brightness != 1.0f) {
+    const f32 glow = f32(u8(s32(254.0f * (s->brightness - 1.0f)) & 255));
+    for (s32 i = 0; i < 4; ++i) v[i].a = glow;
+    for (s32 k = 0; k < 4; ++k) {
+      Ui2dVertex c2[4] = {v[0], v[1], v[2], v[3]};
+      Ui2dIm2DRenderPrimitive(UI2D_PRIM_TRISTRIP, c2, 4);
+    }
+    Ui2dRenderStateSet(UI2D_RS_DESTBLEND, UI2D_BLEND_INVSRCALPHA);
+    Ui2dRenderStateSet(UI2D_RS_SRCBLEND, UI2D_BLEND_SRCALPHA);
+  }
+  if (s->type == BLBRD_TYPE_MASKED) {
+    Ui2dRenderStateSet(UI2D_RS_SRCBLEND, UI2D_BLEND_SRCALPHA);
+    Ui2dRenderStateSet(UI2D_RS_DESTBLEND, UI2D_BLEND_ONE);
+    Ui2dSetRaster(nullptr);
+    for (Ui2dVertex* m : s->mask)
+      if (m) Ui2dIm2DRenderPrimitive(UI2D_PRIM_TRISTRIP, m, 4);
+    Ui2dRenderStateSet(UI2D_RS_DESTBLEND, UI2D_BLEND_INVSRCALPHA);
+    Ui2dRenderStateSet(UI2D_RS_SRCBLEND, UI2D_BLEND_SRCALPHA);
+  }
+}
+
+// The frame's time runs out: the next frame, back to the first for a loop, or the last one held.
+void stepAnimation(BlbrdSprite* s) {
   if (s->playMode == BLBRD_PLAY_FROZEN || s->playMode == BLBRD_PLAY_TEXTURE) return;
   if (--s->timer >= 0) return;
   s->timer = 0;
@@ -472,6 +476,36 @@ void _H_SeqBlbrd(BlbrdSprite* s) {
   }
   s->frame = s16(s->frameCount - 1);
   s->state = s->playMode == BLBRD_PLAY_END ? BLBRD_ST_FINISHED : BLBRD_ST_FRAME;
+}
+
+}  // namespace
+
+void _H_SeqBlbrd(BlbrdSprite* s) {
+  if (!s) return;
+  BlbrdAnimFrame texFrame;
+  const BlbrdAnimFrame* frames;
+  s32 count;
+  if (!spriteFrames(s, &texFrame, &frames, &count)) return;
+  if (s->brightness != 1.0f) {
+    Ui2dRenderStateSet(UI2D_RS_DESTBLEND, UI2D_BLEND_ONE);
+    Ui2dRenderStateSet(UI2D_RS_SRCBLEND, UI2D_BLEND_SRCALPHA);
+  }
+  if (!enterFrame(s, frames, count)) return;
+  if (s->playMode == BLBRD_PLAY_HIDDEN) return;
+  if (s->frame < 0 || s->frame >= count) s->frame = s16(count - 1);
+  const BlbrdAnimFrame& fr = frames[s->frame];
+  f32 z = Ui2dZNear() - s->depth;
+  bool draw = true;
+  if (s->type == BLBRD_TYPE_3D) {
+    Ui2dRenderStateSet(UI2D_RS_FILTER, 6);
+    draw = projectSprite(s, &z);
+  }
+  if (draw) {
+    Ui2dVertex v[4] = {};
+    spriteQuad(s, fr, z, v);
+    drawSpriteQuad(s, fr, v);
+  }
+  stepAnimation(s);
 }
 
 void Swap(BlbrdSprite** t, s16 i, s16 j) {

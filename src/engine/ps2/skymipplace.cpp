@@ -116,136 +116,173 @@ RwInt32 skyMipFirstPass(RwInt32 width, RwInt32 height, RwInt32 depth, RwUInt32 p
   return l;
 }
 
-RwInt32 calcOffsets(RwInt32 width, RwInt32 height, RwUInt32 psm, u64* TBP, u64* TBW, u32* offset, u32* gsSize,
-                    u32* palBlock) {
-  RwInt32 ipw, iph, ibw, ibh;
-  skyPsmGeometry(psm, &ipw, &iph, &ibw, &ibh);
-  const u32 pw = u32(ipw), ph = u32(iph), bw = u32(ibw), bh = u32(ibh), bpr = pw / bw;
-  const u32 w = u32(width), h = u32(height);
-  RwInt32 maxLevels = skyMaxMipLevels > 7 ? 7 : skyMaxMipLevels;
-  RwInt32 L = 1;
-  for (u32 m = w < h ? w : h; m > 8 && L < maxLevels; m /= 2) ++L;
+namespace {
 
-  u32 PH[7] = {}, B[7] = {};
-  TBP[0] = 0;
-  TBW[0] = (pw / 64) * cdiv(w, pw);
-  PH[0] = cdiv(h, ph);
-  B[0] = 0;
-  u32 x = 0, y = 0;
-  bool flag = false;
-  FreeArea freeList[8];
+// The levels of a mipmapped texture packed into GS memory, level 0 first, each level's blocks
+// counted from level 0's first block. A level of whole pages starts a buffer of its own; a smaller
+// level goes beside or under the one before it in the same buffer, or into a corner an earlier level
+// left free.
+struct MipPacking {
+  // Geometry of the pixel format: page and block sizes in pixels, blocks in a page's row.
+  u32 pageW, pageH, blockW, blockH, blocksPerRow;
+  u64* tbp;                  // per level: first block
+  u64* tbw;                  // per level: buffer width in 64-pixel units
+  u32 bufferPages[7] = {};   // per level: height of its buffer in pages
+  u32 bufferStart[7] = {};   // per level: first block of its buffer
+  // The place of the next level inside the current buffer's first page, in pixels.
+  u32 across = 0, down = 0;
+  bool wentDown = false;     // a level was put under the one before it
+  FreeArea freeCorners[8];   // corners left free beside levels, the latest last
   int freeCount = 0;
-  auto push = [&](u32 block, u32 fw, u32 fh) {
-    if (freeCount < 8) freeList[freeCount++] = {block, fw, fh};
-  };
+};
 
-  for (RwInt32 i = 1; i < L; ++i) {
-    const u32 lw = w >> (i - 1), lh = h >> (i - 1);
-    const u64 tp = TBP[i - 1];
-    auto useFree = [&]() {
-      if (freeCount == 0) {
-        // No free corner left: the level goes under the previous one, inside the raster's area.
-        y += umax(bh, lh);
-        TBP[i] = tp + u64(cdiv(lh, bh)) * bpr;
-        return;
-      }
-      FreeArea& f = freeList[freeCount - 1];
-      TBP[i] = f.block;
-      u32 hw = lw / 2, hh = lh / 2;
-      if (umax(bw, hw) < f.width) {
-        f.block += cdiv(hw, bw);
-        f.width -= umax(bw, hw);
-      } else if (umax(bh, hh) < f.height) {
-        f.block += cdiv(hh, bh) * bpr;
-        f.height -= umax(bh, hh);
-      } else {
-        --freeCount;
-      }
-    };
-    if (lw >= pw && lh >= ph) {
-      TBP[i] = tp + u64(lw / bw) * (lh / bh);
-      TBW[i] = (pw / 64) * cdiv(lw / 2, pw);
-      PH[i] = cdiv(lh / 2, ph);
-      B[i] = u32(TBP[i]);
-      x = y = 0;
-      continue;
-    }
-    B[i] = B[i - 1];
-    TBW[i] = TBW[i - 1];
-    PH[i] = PH[i - 1];
-    if (lw < pw && lh >= ph) {
-      if (x + umax(lw, bw) < pw) {
-        push(u32(tp) + cdiv(lh, bh) * bpr, umax(bw, lw), umax(bh, lh));
-        x += umax(lw, bw);
-        TBP[i] = tp + cdiv(lw, bw);
-      } else if (freeCount == 0) {
-        y += umax(bh, lh);
-        TBP[i] = tp + u64(cdiv(lh, bh)) * bpr;
-      } else {
-        useFree();
-        flag = true;
-      }
-    } else if (lw >= pw && lh < ph) {
-      if (y + umax(lh, bh) < ph) {
-        y += umax(bh, lh);
-        TBP[i] = tp + (TBW[i] / (pw / 64)) * cdiv(lh, bh) * bpr;
-      } else {
-        x += umax(bw, lw);
-        TBP[i] = tp + cdiv(lw, bw);
-      }
+void rememberFreeCorner(MipPacking& p, u32 block, u32 width, u32 height) {
+  if (p.freeCount < 8) p.freeCorners[p.freeCount++] = {block, width, height};
+}
+
+// Level i right of level i - 1 (of size lw x lh); what is under level i - 1 stays free.
+void placeBeside(MipPacking& p, RwInt32 i, u32 lw, u32 lh) {
+  const u64 prev = p.tbp[i - 1];
+  rememberFreeCorner(p, u32(prev) + cdiv(lh, p.blockH) * p.blocksPerRow, umax(p.blockW, lw), umax(p.blockH, lh));
+  p.across += umax(lw, p.blockW);
+  p.tbp[i] = prev + cdiv(lw, p.blockW);
+}
+
+// Level i under level i - 1.
+void placeUnder(MipPacking& p, RwInt32 i, u32 lh) {
+  p.down += umax(p.blockH, lh);
+  p.tbp[i] = p.tbp[i - 1] + u64(cdiv(lh, p.blockH)) * p.blocksPerRow;
+}
+
+// Level i (half of lw x lh) in the latest free corner, or under level i - 1 when none is left; the
+// corner shrinks by what the level takes, across first.
+void placeInFreeCorner(MipPacking& p, RwInt32 i, u32 lw, u32 lh) {
+  if (p.freeCount == 0) return placeUnder(p, i, lh);
+  FreeArea& f = p.freeCorners[p.freeCount - 1];
+  p.tbp[i] = f.block;
+  const u32 hw = lw / 2, hh = lh / 2;
+  if (umax(p.blockW, hw) < f.width) {
+    f.block += cdiv(hw, p.blockW);
+    f.width -= umax(p.blockW, hw);
+  } else if (umax(p.blockH, hh) < f.height) {
+    f.block += cdiv(hh, p.blockH) * p.blocksPerRow;
+    f.height -= umax(p.blockH, hh);
+  } else {
+    --p.freeCount;
+  }
+}
+
+// Places level i, given the size lw x lh of level i - 1.
+void placeLevel(MipPacking& p, RwInt32 i, u32 lw, u32 lh) {
+  const u32 pw = p.pageW, ph = p.pageH;
+  if (lw >= pw && lh >= ph) {
+    // Level i - 1 fills whole pages: level i starts a buffer after it.
+    p.tbp[i] = p.tbp[i - 1] + u64(lw / p.blockW) * (lh / p.blockH);
+    p.tbw[i] = (pw / 64) * cdiv(lw / 2, pw);
+    p.bufferPages[i] = cdiv(lh / 2, ph);
+    p.bufferStart[i] = u32(p.tbp[i]);
+    p.across = p.down = 0;
+    return;
+  }
+  p.bufferStart[i] = p.bufferStart[i - 1];
+  p.tbw[i] = p.tbw[i - 1];
+  p.bufferPages[i] = p.bufferPages[i - 1];
+  if (lw < pw && lh >= ph) {  // narrower than a page
+    if (p.across + umax(lw, p.blockW) < pw) {
+      placeBeside(p, i, lw, lh);
+    } else if (p.freeCount == 0) {
+      placeUnder(p, i, lh);
     } else {
-      if (x + umax(lw, bw) < TBW[i] * 64) {
-        push(u32(tp) + cdiv(lh, bh) * bpr, umax(bw, lw), umax(bh, lh));
-        x += umax(lw, bw);
-        TBP[i] = tp + cdiv(lw, bw);
-      } else if (y + umax(bh, lh) < PH[i] * ph && !flag) {
-        y += umax(bh, lh);
-        TBP[i] = tp + u64(cdiv(lh, bh)) * bpr;
-        flag = true;
-      } else {
-        useFree();
-      }
+      placeInFreeCorner(p, i, lw, lh);
+      p.wentDown = true;
+    }
+  } else if (lw >= pw && lh < ph) {  // lower than a page
+    if (p.down + umax(lh, p.blockH) < ph) {
+      p.down += umax(p.blockH, lh);
+      p.tbp[i] = p.tbp[i - 1] + (p.tbw[i] / (pw / 64)) * cdiv(lh, p.blockH) * p.blocksPerRow;
+    } else {
+      p.across += umax(p.blockW, lw);
+      p.tbp[i] = p.tbp[i - 1] + cdiv(lw, p.blockW);
+    }
+  } else {  // inside one page
+    if (p.across + umax(lw, p.blockW) < p.tbw[i] * 64) {
+      placeBeside(p, i, lw, lh);
+    } else if (p.down + umax(p.blockH, lh) < p.bufferPages[i] * ph && !p.wentDown) {
+      placeUnder(p, i, lh);
+      p.wentDown = true;
+    } else {
+      placeInFreeCorner(p, i, lw, lh);
     }
   }
+}
 
-  // Second pass: which levels share a transfer buffer, and the GS block numbers.
-  u64 c = TBW[0], b = B[0];
-  for (RwInt32 i = 0; i < L; ++i) {
+// Which levels one transfer can upload: a level inside the buffer of the one before it gets its
+// place in that buffer (offset, y << 16 | x in pixels); the block numbers become the GS's (pages of a
+// wide buffer numbered page by page, blocks in the format's order). Returns the last buffer's width.
+u64 shareTransferBuffers(MipPacking& p, RwInt32 levels, RwUInt32 psm, u32* offset) {
+  u64 width = p.tbw[0], start = p.bufferStart[0];
+  for (RwInt32 i = 0; i < levels; ++i) {
     bool shares = false;
-    if (TBW[i] == c && TBP[i] >= b) {
-      u64 D = TBP[i] - b;
-      u64 yy = ((D * bw) / (c * 64)) * bh;
-      if (yy < 0x800) {
-        offset[i] = u32(yy << 16) | u32((D * bw) % (c * 64));
+    if (p.tbw[i] == width && p.tbp[i] >= start) {
+      const u64 blocks = p.tbp[i] - start;
+      const u64 y = ((blocks * p.blockW) / (width * 64)) * p.blockH;
+      if (y < 0x800) {
+        offset[i] = u32(y << 16) | u32((blocks * p.blockW) % (width * 64));
         shares = true;
       }
     }
     if (!shares) {
-      c = TBW[i];
-      b = B[i];
+      width = p.tbw[i];
+      start = p.bufferStart[i];
       offset[i] = 0;
     }
-    u64 n = renumberPages(TBP[i], u32(c), pw, bw, bpr);
-    TBP[i] = (n & ~u64(31)) | skyGsBlockInPage(psm, u32(n & 31));
+    const u64 n = renumberPages(p.tbp[i], u32(width), p.pageW, p.blockW, p.blocksPerRow);
+    p.tbp[i] = (n & ~u64(31)) | skyGsBlockInPage(psm, u32(n & 31));
   }
+  return width;
+}
 
-  const RwInt32 last = L - 1;
-  const u32 wl = w >> last, hl = h >> last;
-  const u32 across = u32(TBW[last]) * 64 / pw;
-  const u32 Bl = B[last];
+// The palette's block: after the last level when it fills its buffer, else in the corner it leaves.
+u32 paletteBlock(const MipPacking& p, RwInt32 last, RwUInt32 psm, u32 lastW, u32 lastH, u64 bufferWidth) {
+  const u32 pagesAcross = u32(p.tbw[last]) * 64 / p.pageW;
+  const u32 start = p.bufferStart[last];
   u32 pal = 0;
   const bool paletted = psm == SCE_GS_PSMT8 || psm == SCE_GS_PSMT4;
-  if (wl == TBW[last] * 64 && hl == PH[last] * ph) {
-    if (paletted) pal = Bl + (wl / bw) * (PH[last] * ph / bh);
+  if (lastW == p.tbw[last] * 64 && lastH == p.bufferPages[last] * p.pageH) {
+    if (paletted) pal = start + (lastW / p.blockW) * (p.bufferPages[last] * p.pageH / p.blockH);
   } else if (psm == SCE_GS_PSMT8) {
-    pal = Bl + PH[last] * across * 32 - across * bpr - 2;
+    pal = start + p.bufferPages[last] * pagesAcross * 32 - pagesAcross * p.blocksPerRow - 2;
   } else if (psm == SCE_GS_PSMT4) {
-    pal = Bl + PH[last] * across * 32 - 1;
+    pal = start + p.bufferPages[last] * pagesAcross * 32 - 1;
   }
-  u64 pn = renumberPages(pal, u32(c), pw, bw, bpr);
-  *palBlock = u32((pn & ~u64(31)) | skyGsBlockInPage(psm, u32(pn & 31)));
-  *gsSize = (Bl + (u32(TBW[last]) * 64 / bw) * (ph * PH[last] / bh)) * 64;
-  return L;
+  const u64 n = renumberPages(pal, u32(bufferWidth), p.pageW, p.blockW, p.blocksPerRow);
+  return u32((n & ~u64(31)) | skyGsBlockInPage(psm, u32(n & 31)));
+}
+
+}  // namespace
+
+RwInt32 calcOffsets(RwInt32 width, RwInt32 height, RwUInt32 psm, u64* TBP, u64* TBW, u32* offset, u32* gsSize,
+                    u32* palBlock) {
+  RwInt32 ipw, iph, ibw, ibh;
+  skyPsmGeometry(psm, &ipw, &iph, &ibw, &ibh);
+  MipPacking p{u32(ipw), u32(iph), u32(ibw), u32(ibh), u32(ipw) / u32(ibw), TBP, TBW};
+  const u32 w = u32(width), h = u32(height);
+  // Levels down to 8 texels on the shorter side.
+  const RwInt32 maxLevels = skyMaxMipLevels > 7 ? 7 : skyMaxMipLevels;
+  RwInt32 levels = 1;
+  for (u32 m = w < h ? w : h; m > 8 && levels < maxLevels; m /= 2) ++levels;
+
+  TBP[0] = 0;
+  TBW[0] = (p.pageW / 64) * cdiv(w, p.pageW);
+  p.bufferPages[0] = cdiv(h, p.pageH);
+  p.bufferStart[0] = 0;
+  for (RwInt32 i = 1; i < levels; ++i) placeLevel(p, i, w >> (i - 1), h >> (i - 1));
+
+  const u64 lastBufferWidth = shareTransferBuffers(p, levels, psm, offset);
+  const RwInt32 last = levels - 1;
+  *palBlock = paletteBlock(p, last, psm, w >> last, h >> last, lastBufferWidth);
+  *gsSize = (p.bufferStart[last] + (u32(TBW[last]) * 64 / p.blockW) * (p.pageH * p.bufferPages[last] / p.blockH)) * 64;
+  return levels;
 }
 
 void skyMipLayout(RwInt32 width, RwInt32 height, RwInt32 depth, RwUInt32 psm, RwBool palette, SkyMipLayout* out) {
