@@ -27,3 +27,10 @@ inline u64 benchRunFrames(benchmark::State& state) {
 }
 
 inline void benchStopGame() { vostHarnessDown(); }
+
+// The measuring time of a frame bench; the test suite's smoke run (VOST_BENCH_SMOKE set) measures a
+// single frame, since it checks that the bench runs, not its figure.
+inline double benchMinTime(double seconds) {
+  const char* smoke = std::getenv("VOST_BENCH_SMOKE");
+  return smoke && *smoke ? 1e-9 : seconds;
+}

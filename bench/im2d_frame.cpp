@@ -51,7 +51,7 @@ void BM_Im2DFrame(benchmark::State& state) {
   benchRunFrames(state);
   benchStopGame();
 }
-BENCHMARK(BM_Im2DFrame)->Arg(15)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_Im2DFrame)->Arg(15)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(3.0));
 
 }  // namespace
 
