@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       RpMaterialDestroy(m);
     }
   }
-  RpMeshOwnerInfo owner{8, (data[0] & 1) ? rpGEOMETRYNATIVE : 0u};
+  RpMeshOwnerInfo owner{.type = 8, .formatFlags = (data[0] & 1) ? rpGEOMETRYNATIVE : 0u};
   RwFuzzStream f(data + 1, size - 1);
   RpMeshHeader* h = _rpMeshRead(f.s, &owner, &mats);
   if (h) {

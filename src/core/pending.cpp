@@ -26,34 +26,9 @@ s32 ReqVoiceNaviSe(s32) {
   return 1;
 }
 
-s32 H_RWWRAP_AUTOUPDATE;
-void H_InitRwTextureRead() { vostNotBuilt("H_InitRwTextureRead"); }
-void H_RWWRAP_SUSPEND() { vostNotBuilt("H_RWWRAP_SUSPEND"); }
-void H_RWWRAP_RESUME() { vostNotBuilt("H_RWWRAP_RESUME"); }
-void H_RwTextureReadControl() { vostNotBuilt("H_RwTextureReadControl"); }
-
 ProcessRecord* initDebugMenu(ProcessRecord*) {
   vostNotBuilt("initDebugMenu");
   return nullptr;
-}
-
-// Texture reads finish at once through the engine's texture look-up.
-struct RwWrapReq {
-  void* result;
-};
-RwWrapReq* __H_ReqRwWrapRead(s32, const char* name) {
-  vostNotBuilt("__H_ReqRwWrapRead");
-  auto* r = static_cast<RwWrapReq*>(custom_calloc(1, sizeof(RwWrapReq), MEM_CATEGORY_GAME, "pending", __LINE__));
-  if (r) r->result = RwTextureRead(name, nullptr);
-  return r;
-}
-void* __H_SyncRwWrap(RwWrapReq* req, s32* done, void*) {
-  vostNotBuilt("__H_SyncRwWrap");
-  if (done) *done = 1;
-  if (!req) return nullptr;
-  void* result = req->result;
-  custom_free(req);
-  return result;
 }
 
 void StopSe(s32) { vostNotBuilt("StopSe"); }

@@ -16,20 +16,8 @@ s32 SyncSetupSe(s32 slot);
 s32 ReqSe(s32 n);
 s32 ReqVoiceNaviSe(s32 v);
 
-// Engine-stream reader thread.
-void H_InitRwTextureRead();
-void H_RWWRAP_SUSPEND();
-void H_RWWRAP_RESUME();
-void H_RwTextureReadControl();
-extern s32 H_RWWRAP_AUTOUPDATE;
-
 // Debug menu.
 ProcessRecord* initDebugMenu(ProcessRecord* parent);
-
-// Engine-stream reads on the reader thread: kind 0 reads a texture by name from a loaded file.
-struct RwWrapReq;
-RwWrapReq* __H_ReqRwWrapRead(s32 kind, const char* name);
-void* __H_SyncRwWrap(RwWrapReq* req, s32* done, void* extra);
 
 // Sound effects stopped and faded by their table row.
 void StopSe(s32 n);
@@ -37,3 +25,6 @@ void FadeInSe(s32 n, s32 frames);
 void FadeOutSe(s32 n, s32 frames);
 // The clear-data save screen ("H_ClearDataSave"); not built: no screen opens.
 ProcessRecord* startH_ClearDataSave(ProcessRecord* parent);
+
+// The engine-stream reader is built; its header stands here for the callers of this header.
+#include "core/h_rwwrap.h"

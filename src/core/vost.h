@@ -2,6 +2,7 @@
 // per-frame step and the outer loop that keeps a root process alive.
 #pragma once
 #include "engine/core/pending.h"
+#include "engine/core/rpworld.h"
 #include "platform/types.h"
 
 struct ProcessRecord;

@@ -204,7 +204,7 @@ TEST_F(MeshTest, StreamSizesAndRoundTrip) {
   _rpMaterialListAppendMaterial(&list, mat);
   _rpMaterialListAppendMaterial(&list, other);
   RpMeshHeader* h = twoListMeshes(mat, other);
-  RpMeshOwnerInfo geometry{8, 0}, native{8, rpGEOMETRYNATIVE};
+  RpMeshOwnerInfo geometry{.type = 8}, native{.type = 8, .formatFlags = rpGEOMETRYNATIVE};
   EXPECT_EQ(_rpMeshSize(h, &geometry), 12 + 2 * 8 + 9 * 4);
   EXPECT_EQ(_rpMeshSize(h, &native), 12 + 2 * 8);
   WriteStream w;
@@ -252,7 +252,7 @@ TEST_F(MeshTest, LongMeshesGoThroughTheBatchBuffer) {
   m->numIndices = 600;
   m->material = mat;
   for (int i = 0; i < 600; ++i) m->indices[i] = uint16_t(i * 7);
-  RpMeshOwnerInfo geometry{8, 0};
+  RpMeshOwnerInfo geometry{.type = 8};
   WriteStream w;
   ASSERT_TRUE(_rpMeshWrite(h, &geometry, w.s, &list));
   std::vector<uint8_t> b = w.take();
@@ -270,7 +270,7 @@ TEST_F(MeshTest, CorruptMeshStreamsAreRefused) {
   RpMaterialList list;
   _rpMaterialListInitialize(&list);
   _rpMaterialListAppendMaterial(&list, mat);
-  RpMeshOwnerInfo geometry{8, 0};
+  RpMeshOwnerInfo geometry{.type = 8};
   struct Case {
     const char* what;
     std::vector<uint32_t> words;

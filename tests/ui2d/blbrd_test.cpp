@@ -1,6 +1,8 @@
 #include "ui2d/h_blbrd.h"
 
 #include "core/h_cdvd.h"
+#include "core/h_rwwrap.h"
+#include "platform/kernel/kernel.h"
 #include "core/vost.h"
 #include "engine/core/rwcamera.h"
 #include "engine/core/rwmatrix.h"
@@ -228,10 +230,14 @@ TEST_F(BlbrdTest, RotationAndTurn) {
 TEST_F(BlbrdTest, GroupReferenceCounts) {
   // The packs are not on the test machine's disc: each read completes as missing, and the groups
   // still become ready (their textures stay empty).
+  // The textures come through the engine-stream reader, whose worker runs in the vertical-sync wait.
+  H_InitRwTextureRead();
   auto run = [](s32 g, int frames) {
     for (int i = 0; i < frames && H_ChkSetupEndBlbrd(g) == 2; ++i) {
       H_CDvdSeq();
       H_SeqBlbrdFile();
+      H_RwTextureReadControl();
+      ee_wait_vsync();
     }
   };
   EXPECT_EQ(H_ChkSetupEndBlbrd(5), 0);
@@ -252,6 +258,7 @@ TEST_F(BlbrdTest, GroupReferenceCounts) {
   EXPECT_EQ(H_ChkSetupEndBlbrd(6), 2);
   run(6, 200);
   EXPECT_EQ(H_ChkSetupEndBlbrd(6), 0);
+  _H_RwWrapShutdownForRestart();
 }
 
 // The sort tables hold 499 sprites and their end mark while the pool holds 512: a list longer than

@@ -1,4 +1,4 @@
-// Engine core services that are not built yet (worlds): each does the least its callers rely on. The built parts'
+// Engine core services that are not built yet: each does the least its callers rely on. The built parts'
 // headers are included so that callers of the start-up code find them here too.
 #pragma once
 #include "engine/core/rplight.h"
@@ -13,18 +13,3 @@
 #include "engine/core/rwtexture.h"
 #include "engine/core/rwtypes.h"
 #include "platform/types.h"
-
-struct RpWorld;
-struct RpWorldSector;
-
-using RpWorldSectorCallBackRender = RpWorldSector* (*)(RpWorldSector*);
-
-// ---- worlds ----
-// Attaches the world library; so far only the modules that exist (materials, meshes, lights).
-RwBool RpWorldPluginAttach();
-RpWorld* RpWorldCreate(RwBBox* box);
-s32 RpWorldDestroy(RpWorld* world);
-RpWorld* RpWorldAddCamera(RpWorld* world, RwCamera* camera);
-RpWorld* RpWorldRemoveCamera(RpWorld* world, RwCamera* camera);
-RpWorld* RpWorldSetSectorRenderCallBack(RpWorld* world, RpWorldSectorCallBackRender cb);
-RpWorld* RpWorldRender(RpWorld* world);

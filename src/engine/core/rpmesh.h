@@ -48,10 +48,15 @@ struct RpMeshGlobals {
 };
 
 // The owner kinds of the mesh stream: a geometry (object type 8) or a world (type 7), whose format
-// flags say whether indices are stored.
+// flags say whether indices are stored. Both records begin with this head (object header, then the
+// format), so the mesh stream reads any owner through it.
 constexpr RwUInt32 rpGEOMETRYNATIVE = 0x01000000;
 struct RpMeshOwnerInfo {
   RwUInt8 type;
+  RwUInt8 subType;
+  RwUInt8 flags;
+  RwUInt8 privateFlags;
+  void* parent;
   RwUInt32 formatFlags;
 };
 
@@ -78,9 +83,7 @@ RpMeshHeader* _rpMeshRead(RwStream* stream, const void* owner, const RpMaterialL
 RwInt32 _rpMeshSize(const RpMeshHeader* header, const void* owner);
 RpMeshGlobals* _rpMeshGlobals();
 
-// The owner record the mesh stream looks at: its first byte is the object type and the format
-// flags are found through this hook, set by the geometry and world code (a plain RpMeshOwnerInfo
-// serves until then).
+// The owner's format flags, read through the head geometries and worlds share with RpMeshOwnerInfo.
 extern RwUInt32 (*_rpMeshOwnerFormatFlags)(const void* owner);
 
 // Sorting and strips.

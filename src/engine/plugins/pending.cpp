@@ -65,3 +65,29 @@ void RpRandomSeed(u32 seed) {
   g_seed = seed;
 }
 void RpRandomSeedMT(u32) { vostNotBuilt("RpRandomSeedMT"); }
+
+struct RtDictSchema {
+  RtDict* current;
+};
+RtDictSchema _rpUVAnimDictSchema;
+RtAnimAnimation* RtAnimAnimationRead(const char*) {
+  vostNotBuilt("RtAnimAnimationRead");
+  return nullptr;
+}
+RtAnimAnimation* RpDMorphAnimationStreamRead(RwStream*) {
+  vostNotBuilt("RpDMorphAnimationStreamRead");
+  return nullptr;
+}
+RpSpline* RpSplineRead(const char*) {
+  vostNotBuilt("RpSplineRead");
+  return nullptr;
+}
+RtDict* RtDictSchemaStreamReadDict(RtDictSchema*, RwStream*) {
+  vostNotBuilt("RtDictSchemaStreamReadDict");
+  return nullptr;
+}
+RtDictSchema* RtDictSchemaSetCurrentDict(RtDictSchema* schema, RtDict* dict) {
+  vostNotBuilt("RtDictSchemaSetCurrentDict");
+  schema->current = dict;
+  return schema;
+}

@@ -17,3 +17,16 @@ s32 RpUserDataPluginAttach();
 u32 RpRandom();
 void RpRandomSeed(u32 seed);
 void RpRandomSeedMT(u32 seed);
+
+// Readers of the toolkits the engine-stream reader hands work to: each reads nothing yet.
+struct RwStream;
+struct RtAnimAnimation;
+struct RpSpline;
+struct RtDict;
+struct RtDictSchema;
+extern RtDictSchema _rpUVAnimDictSchema;
+RtAnimAnimation* RtAnimAnimationRead(const char* name);
+RtAnimAnimation* RpDMorphAnimationStreamRead(RwStream* stream);
+RpSpline* RpSplineRead(const char* name);
+RtDict* RtDictSchemaStreamReadDict(RtDictSchema* schema, RwStream* stream);
+RtDictSchema* RtDictSchemaSetCurrentDict(RtDictSchema* schema, RtDict* dict);

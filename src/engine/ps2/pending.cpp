@@ -103,3 +103,71 @@ void* _rwIm3DClose(void* instance, RwInt32, RwInt32) {
 }
 
 
+
+// Pipelines run without drawing anything until the 3D pipelines exist; the platform pipelines are
+// left unset, so the defaults stay NULL.
+RxPipeline* RxPipelineExecute(RxPipeline* pipeline, void*, RwBool) {
+  vostNotBuilt("RxPipelineExecute");
+  static RxPipeline ran{};
+  return pipeline ? pipeline : &ran;
+}
+RwBool _rpCreatePlatformMaterialPipelines() {
+  vostNotBuilt("_rpCreatePlatformMaterialPipelines");
+  return TRUE;
+}
+RwBool _rpCreatePlatformAtomicPipelines() {
+  vostNotBuilt("_rpCreatePlatformAtomicPipelines");
+  return TRUE;
+}
+RwBool _rpCreatePlatformWorldSectorPipelines() {
+  vostNotBuilt("_rpCreatePlatformWorldSectorPipelines");
+  return TRUE;
+}
+void _rpDestroyPlatformMaterialPipelines() {
+  vostNotBuilt("_rpDestroyPlatformMaterialPipelines");
+}
+void _rpDestroyPlatformAtomicPipelines() {
+  vostNotBuilt("_rpDestroyPlatformAtomicPipelines");
+}
+void _rpDestroyPlatformWorldSectorPipelines() {
+  vostNotBuilt("_rpDestroyPlatformWorldSectorPipelines");
+}
+RwBool _rwfastIm3DPipesOpen() {
+  vostNotBuilt("_rwfastIm3DPipesOpen");
+  return TRUE;
+}
+void _rwfastIm3DPipesClose() {
+  vostNotBuilt("_rwfastIm3DPipesClose");
+}
+RwBool _rxWorldDevicePluginAttach() {
+  vostNotBuilt("_rxWorldDevicePluginAttach");
+  return TRUE;
+}
+// Native (pre-instanced) data needs the device's instancing: such geometry and sectors cannot be
+// read yet.
+RpGeometry* _rpGeometryNativeRead(RwStream*, RpGeometry*) {
+  vostNotBuilt("_rpGeometryNativeRead");
+  rwErrorRecord(E_RW_READ);
+  return nullptr;
+}
+RwStream* _rpGeometryNativeWrite(RwStream*, const RpGeometry*) {
+  vostNotBuilt("_rpGeometryNativeWrite");
+  return nullptr;
+}
+RwInt32 _rpGeometryNativeSize(const RpGeometry*) {
+  vostNotBuilt("_rpGeometryNativeSize");
+  return 0;
+}
+RpWorldSector* _rpWorldSectorNativeRead(RwStream*, RpWorldSector*) {
+  vostNotBuilt("_rpWorldSectorNativeRead");
+  rwErrorRecord(E_RW_READ);
+  return nullptr;
+}
+RwStream* _rpWorldSectorNativeWrite(RwStream*, const RpWorldSector*) {
+  vostNotBuilt("_rpWorldSectorNativeWrite");
+  return nullptr;
+}
+RwInt32 _rpWorldSectorNativeSize(const RpWorldSector*) {
+  vostNotBuilt("_rpWorldSectorNativeSize");
+  return 0;
+}

@@ -47,3 +47,25 @@ RxPipeline* rwPDS_G3_Skin_MatPipe();
 RxPipeline* rwPDS_G3_Skin_AtmPipe();
 RxPipeline* rwPDS_G3_DMorph_MatPipe();
 
+
+// The world library's pipelines and native data (the 3D pipelines are not built yet).
+struct RpGeometry;
+struct RpWorldSector;
+struct RwStream;
+// Runs a pipeline on an atomic or a world sector: non-NULL when it ran.
+RxPipeline* RxPipelineExecute(RxPipeline* pipeline, void* data, RwBool heapReset);
+RwBool _rpCreatePlatformMaterialPipelines();
+RwBool _rpCreatePlatformAtomicPipelines();
+RwBool _rpCreatePlatformWorldSectorPipelines();
+void _rpDestroyPlatformMaterialPipelines();
+void _rpDestroyPlatformAtomicPipelines();
+void _rpDestroyPlatformWorldSectorPipelines();
+RwBool _rwfastIm3DPipesOpen();
+void _rwfastIm3DPipesClose();
+RwBool _rxWorldDevicePluginAttach();
+RpGeometry* _rpGeometryNativeRead(RwStream* stream, RpGeometry* geometry);
+RwStream* _rpGeometryNativeWrite(RwStream* stream, const RpGeometry* geometry);
+RwInt32 _rpGeometryNativeSize(const RpGeometry* geometry);
+RpWorldSector* _rpWorldSectorNativeRead(RwStream* stream, RpWorldSector* sector);
+RwStream* _rpWorldSectorNativeWrite(RwStream* stream, const RpWorldSector* sector);
+RwInt32 _rpWorldSectorNativeSize(const RpWorldSector* sector);
