@@ -108,29 +108,20 @@ s32 free_slot(const RayoutPlace& p) {
   return -1;
 }
 
-}  // namespace
+constexpr s32 kLayoutCharacters = 30;
 
-void Set_AdvRayout() {
-  GeneralGameData& g = StBuff.general_game_data;
-  s16 day = g.day, part = g.daypart;
-  if (day == g.layoutDay && part == g.layoutPart) return;
-  // The tables cover days 0..13 and parts 0..1; any other day gets an empty layout.
-  bool in_table = day >= 0 && day < 14 && part >= 0 && part < 2;
-  if (in_table) {
-    const s16* list = _FreeMoveAreaFlgPTr[day * 2 + part];
-    for (s32 i = 0; list && i < 999 && list[i] != -1; ++i) SetGameFlag(u16(list[i]), "vost_dat", __LINE__);
-  }
-  g.layoutDay = day;
-  g.layoutPart = part;
-  RayoutPlace* places = StBuff._RayoutTbl;
-  for (s32 q = 0; q < ST_LAYOUT_PLACES; ++q) std::memset(places[q].chr, 0xFF, 3);
-  if (!in_table) return;
+// Raises the flags of the free-move areas open on a day's part.
+void open_areas(s16 day, s16 part) {
+  const s16* list = _FreeMoveAreaFlgPTr[day * 2 + part];
+  for (s32 i = 0; list && i < 999 && list[i] != -1; ++i) SetGameFlag(u16(list[i]), "vost_dat", __LINE__);
+}
 
-  s32 partner[30];
-  for (s32 i = 0; i < 30; ++i) {
+// Each character's partner: the one it gets on with best (ties taken at random), -1 for none.
+void choose_partners(s32* partner) {
+  for (s32 i = 0; i < kLayoutCharacters; ++i) {
     s32 best = 0;
     partner[i] = -1;
-    for (s32 j = 0; j < 30; ++j) {
+    for (s32 j = 0; j < kLayoutCharacters; ++j) {
       if (j == i) continue;
       s32 a = St_GetEtcCharAisho(u16(i + 1), u16(j + 1));
       if (a > best) {
@@ -141,16 +132,12 @@ void Set_AdvRayout() {
       }
     }
   }
+}
 
-  const s8* pop = _CharPopTbl[day][part];
-  if (chk_flag(845))
-    for (s32 c = 0; c < 30; ++c)
-      if (pop[c] == -3) places[39].chr[0] = u8(c);
-
-  bool placed[30] = {};
-  s32 waiting[30];
-  s32 nwait = 0;
-  for (s32 c = 0; c < 30; ++c) {
+// The characters the day's table puts at a place go there while it has room; those it leaves free
+// (-1) or whose place is full wait, in character order.
+void place_from_table(const s8* pop, RayoutPlace* places, bool* placed, s32* waiting, s32* nwait) {
+  for (s32 c = 0; c < kLayoutCharacters; ++c) {
     s32 p = pop[c];
     if (p >= 0 && p < ST_LAYOUT_PLACES) {
       s32 s = free_slot(places[p]);
@@ -158,49 +145,94 @@ void Set_AdvRayout() {
         places[p].chr[s] = u8(c);
         placed[c] = true;
       } else {
-        waiting[nwait++] = c;
+        waiting[(*nwait)++] = c;
       }
     } else if (p == -1) {
-      waiting[nwait++] = c;
+      waiting[(*nwait)++] = c;
     }
   }
+}
 
+// Character c joins its partner pt at the first open place where pt stands first or second and
+// there is room after it.
+bool place_with_partner(s32 c, s32 pt, s16 part, RayoutPlace* places) {
+  for (s32 q = 0; q < ST_LAYOUT_PLACES; ++q) {
+    if (!place_open(q) || !place_eligible(q, part)) continue;
+    RayoutPlace& pl = places[q];
+    if (pl.chr[0] == pt) {
+      for (s32 s = 1; s < 3; ++s)
+        if (pl.chr[s] == 0xFF) {
+          pl.chr[s] = u8(c);
+          return true;
+        }
+      return false;
+    }
+    if (pl.chr[1] == pt) {
+      if (pl.chr[2] != 0xFF) return false;
+      pl.chr[2] = u8(c);
+      return true;
+    }
+  }
+  return false;
+}
+
+// Character c goes to the place it likes best (its priority table, 0 counting as 1, the first of
+// equals) that is open for the part and has room.
+bool place_by_liking(s32 c, s16 part, RayoutPlace* places) {
+  s32 pri[ST_LAYOUT_PLACES];
+  for (s32 q = 0; q < ST_LAYOUT_PLACES; ++q) pri[q] = _CharPopPriTbl[c][q] == 0 ? 1 : _CharPopPriTbl[c][q];
+  for (s32 n = 0; n < ST_LAYOUT_PLACES; ++n) {
+    s32 best = 0;
+    for (s32 q = 1; q < ST_LAYOUT_PLACES; ++q)
+      if (pri[q] > pri[best]) best = q;
+    pri[best] = 0;
+    if (place_eligible(best, part) && place_open(best)) {
+      s32 s = free_slot(places[best]);
+      if (s >= 0) {
+        places[best].chr[s] = u8(c);
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void Set_AdvRayout() {
+  GeneralGameData& g = StBuff.general_game_data;
+  s16 day = g.day, part = g.daypart;
+  if (day == g.layoutDay && part == g.layoutPart) return;
+  // The tables cover days 0..13 and parts 0..1; any other day gets an empty layout.
+  bool in_table = day >= 0 && day < 14 && part >= 0 && part < 2;
+  if (in_table) open_areas(day, part);
+  g.layoutDay = day;
+  g.layoutPart = part;
+  RayoutPlace* places = StBuff._RayoutTbl;
+  for (s32 q = 0; q < ST_LAYOUT_PLACES; ++q) std::memset(places[q].chr, 0xFF, 3);
+  if (!in_table) return;
+
+  s32 partner[kLayoutCharacters];
+  choose_partners(partner);
+  const s8* pop = _CharPopTbl[day][part];
+  if (chk_flag(845))
+    for (s32 c = 0; c < kLayoutCharacters; ++c)
+      if (pop[c] == -3) places[39].chr[0] = u8(c);
+  bool placed[kLayoutCharacters] = {};
+  s32 waiting[kLayoutCharacters];
+  s32 nwait = 0;
+  place_from_table(pop, places, placed, waiting, &nwait);
+
+  // The waiting characters in random order, each beside its partner if the partner is placed, else
+  // where it likes best.
   while (nwait > 0) {
     s32 r = s32(RpRandom() % u32(nwait));
     s32 c = waiting[r];
     for (s32 k = r + 1; k < nwait; ++k) waiting[k - 1] = waiting[k];
     --nwait;
-    bool done = false;
-    s32 pt = partner[c];
-    if (pt >= 0 && placed[pt]) {
-      for (s32 q = 0; q < ST_LAYOUT_PLACES; ++q) {
-        if (!place_open(q) || !place_eligible(q, part)) continue;
-        RayoutPlace& pl = places[q];
-        if (pl.chr[0] == pt) {
-          for (s32 s = 1; s < 3 && !done; ++s)
-            if (pl.chr[s] == 0xFF) pl.chr[s] = u8(c), done = true;
-          break;
-        }
-        if (pl.chr[1] == pt) {
-          if (pl.chr[2] == 0xFF) pl.chr[2] = u8(c), done = true;
-          break;
-        }
-      }
-    }
-    if (!done) {
-      s32 pri[ST_LAYOUT_PLACES];
-      for (s32 q = 0; q < ST_LAYOUT_PLACES; ++q) pri[q] = _CharPopPriTbl[c][q] == 0 ? 1 : _CharPopPriTbl[c][q];
-      for (s32 n = 0; n < ST_LAYOUT_PLACES && !done; ++n) {
-        s32 best = 0;
-        for (s32 q = 1; q < ST_LAYOUT_PLACES; ++q)
-          if (pri[q] > pri[best]) best = q;
-        pri[best] = 0;
-        if (place_eligible(best, part) && place_open(best)) {
-          s32 s = free_slot(places[best]);
-          if (s >= 0) places[best].chr[s] = u8(c), done = true;
-        }
-      }
-    }
+    const s32 pt = partner[c];
+    const bool done = pt >= 0 && placed[pt] && place_with_partner(c, pt, part, places);
+    if (!done) place_by_liking(c, part, places);
     placed[c] = true;
   }
 }

@@ -528,12 +528,10 @@ void setUpFSAA0(SkyFlipData* fd) {
 
 }  // namespace
 
-RwBool SkyStart() {
-  if (!ensureStaticData()) return FALSE;
-  SkyFlipData* fd = _rwDMAFlipData;
+namespace {
 
-  // A black sprite over the whole of GS memory.
-  u64* c = skyInitialClear;
+// The packet that clears the whole of GS memory: a black sprite over 1024 x 1024 32-bit pixels.
+void buildInitialClear(u64* c) {
   c[0] = giftagAD(1, true, 12);
   c[1] = adRegs(12);
   const u64 clear[12][2] = {{gs_alpha(GS_BLEND_CS, GS_BLEND_CS, GS_BLEND_AS, GS_BLEND_CS), GS_ALPHA_1},
@@ -552,15 +550,10 @@ RwBool SkyStart() {
     c[2 + 2 * i] = clear[i][0];
     c[3 + 2 * i] = clear[i][1];
   }
+}
 
-  _rwSkyInitConfigSystem();
-  sceGsSyncV(0);
-  if (currentMode != -1) copyModeRecord(currentMode);
-  if (!skyCustomModeIsOk()) return FALSE;
-  skyVideoMode = &customMode.draw;
-  const RwVideoMode& dm = customMode.draw;
-  const RwVideoMode& vm = customMode.display;
-
+// Resets the GS into the display mode's video signal and field mode.
+void resetGraphics(const RwVideoMode& vm) {
   if (customMode.signal == 0x50)
     sceGsResetGraph(0, 0, 0x50, 1);
   else if (vm.flags & rwVIDEOMODEFFINTERLACE)
@@ -571,14 +564,14 @@ RwBool SkyStart() {
     sceGsResetGraph(0, 1, customMode.signal, 1);
   else
     sceGsResetGraph(0, 0, customMode.signal, 1);
+}
 
-  sceDmaSendN(sceDmaGetChan(DMA_CH_GIF), skyInitialClear, 13);
-  waitPath3();
-  ee_reg_write32(D_STAT, 4);
-
-  s16 dispPsm = vm.depth == 16 ? 0xA : 0;
-  s16 drawPsm = dm.depth == 16 ? 0xA : 0;
-  s16 zpsm = zBufferDepth == 16 ? 0x3A : 0x31;
+// The graphics library's double buffer: both display environments and the four drawing ones, each
+// with its A+D tag.
+void setEnvironments(SkyFlipData* fd, const RwVideoMode& dm, const RwVideoMode& vm) {
+  const s16 dispPsm = vm.depth == 16 ? s16(SCE_GS_PSMCT16S) : s16(SCE_GS_PSMCT32);
+  const s16 drawPsm = dm.depth == 16 ? s16(SCE_GS_PSMCT16S) : s16(SCE_GS_PSMCT32);
+  const s16 zpsm = zBufferDepth == 16 ? s16(SCE_GS_PSMZ16S) : s16(SCE_GS_PSMZ24);
   std::memset(fd, 0, sizeof *fd);
   sceGsSetDefDispEnv(&fd->db.disp[0], dispPsm, s16(vm.width), s16(vm.height), 0, 0);
   sceGsSetDefDispEnv(&fd->db.disp[1], dispPsm, s16(vm.width), s16(vm.height), 0, 0);
@@ -588,8 +581,11 @@ RwBool SkyStart() {
   sceGsSetDefDrawEnv2(&fd->db.draw12, drawPsm, s16(dm.width), s16(dm.height), 2, zpsm);
   fd->db.giftag0 = {giftagAD(16, true), 0xE};
   fd->db.giftag1 = {giftagAD(16, true), 0xE};
+}
 
-  // GS memory: frame buffers from page 0, the depth buffer after them, textures above.
+// GS memory: frame buffers from page 0, the depth buffer after them, textures above (the start of
+// the texture bank, in bytes, is returned).
+u32 placeBuffers(SkyFlipData* fd, const RwVideoMode& dm, const RwVideoMode& vm) {
   u32 depthPage;
   if (customMode.displaySharesDraw) {
     u32 P = pagesOf(dm.width, dm.height, dm.depth);
@@ -616,22 +612,25 @@ RwBool SkyStart() {
   setBase(fd->db.draw02.zbuf2, depthPage);
   setBase(fd->db.draw11.zbuf1, depthPage);
   setBase(fd->db.draw12.zbuf2, depthPage);
-  textureBankStart = (depthPage + pagesOf(dm.width, dm.height, zBufferDepth)) * 2048;
+  return (depthPage + pagesOf(dm.width, dm.height, zBufferDepth)) * 2048;
+}
 
-  if ((vm.flags & rwVIDEOMODEINTERLACE) && (vm.flags & rwVIDEOMODEFSAA1)) {
-    // Flicker reduction: both read circuits on, blended half and half, the second a line lower.
-    for (int i = 0; i < 2; ++i) {
-      GsDispEnv& d = fd->db.disp[i];
-      fd->circuit1[i][0] = d.dispfb;
-      fd->circuit1[i][1] = d.display;
-      d.pmode = GsPmode::ALP.set(GsPmode::EN2.set(GsPmode::EN1.set(d.pmode, 1), 1), 0x80);
-      d.dispfb = GsDispfb::DBY.set(d.dispfb, 1);
-      d.display = GsDisplay::DH.set(d.display, GsDisplay::DH.of(d.display) - 1);
-    }
+// Flicker reduction of an interlaced mode: both read circuits on, blended half and half, the second
+// a line lower; circuit 1 keeps each buffer's own pair.
+void setFlickerReduction(SkyFlipData* fd) {
+  for (int i = 0; i < 2; ++i) {
+    GsDispEnv& d = fd->db.disp[i];
+    fd->circuit1[i][0] = d.dispfb;
+    fd->circuit1[i][1] = d.display;
+    d.pmode = GsPmode::ALP.set(GsPmode::EN2.set(GsPmode::EN1.set(d.pmode, 1), 1), 0x80);
+    d.dispfb = GsDispfb::DBY.set(d.dispfb, 1);
+    d.display = GsDisplay::DH.set(d.display, GsDisplay::DH.of(d.display) - 1);
   }
-  if (!skyTexCacheOpenCache(textureBankStart, 0x100000 - textureBankStart)) return FALSE;
-  skyTexCacheRestoreRequired = 0;
+}
 
+// Through VIF1: the VIF's cycle and mask reset, and the GS's depth and alpha tests, TEXA and
+// alpha blending as the engine draws.
+void sendInitialRegisters() {
   u64* g = gs_set_up;
   g[0] = dma_tag(DMA_TAG_CNT, 1, 0);
   g[1] = u64(vif_code(VIF_STCYCL, 0, 0x0404)) | u64(vif_code(VIF_STMASK)) << 32;
@@ -652,7 +651,11 @@ RwBool SkyStart() {
   sceDmaSend(sceDmaGetChan(DMA_CH_VIF1), gs_set_up);
   waitPath3();
   ee_reg_write32(D_STAT, 2);
+}
 
+// Both drawing buffers take the alpha test; the display environments are kept for the flips, and
+// buffer 0 is shown.
+void showFirstBuffer(SkyFlipData* fd) {
   fd->db.draw11.xyoffset1 = fd->db.draw01.xyoffset1;
   fd->db.draw01.test1 |= kAlphaTest;
   fd->db.draw11.test1 |= kAlphaTest;
@@ -669,6 +672,44 @@ RwBool SkyStart() {
   skyFrameBit = 1;
   waitPath3();
   ee_reg_write32(D_STAT, 4);
+}
+
+// The register images every packet writer starts from: drawing buffer 0's.
+void takeRegisterImages(const SkyFlipData* fd) {
+  skyFrame_1 = fd->db.draw01.frame1;
+  skyZbuf_1 = fd->db.draw01.zbuf1;
+  skyTest_1 = fd->db.draw01.test1;
+  skyXyoffset_1 = fd->db.draw01.xyoffset1 & ~kXyoffsetHalfLine;
+  skyXOff = RwInt32(GsXyoffset::OFX.of(skyXyoffset_1) >> 4);
+  skyYOff = RwInt32(GsXyoffset::OFY.of(skyXyoffset_1) >> 4);
+}
+
+}  // namespace
+
+RwBool SkyStart() {
+  if (!ensureStaticData()) return FALSE;
+  SkyFlipData* fd = _rwDMAFlipData;
+  buildInitialClear(skyInitialClear);
+
+  _rwSkyInitConfigSystem();
+  sceGsSyncV(0);
+  if (currentMode != -1) copyModeRecord(currentMode);
+  if (!skyCustomModeIsOk()) return FALSE;
+  skyVideoMode = &customMode.draw;
+  const RwVideoMode& dm = customMode.draw;
+  const RwVideoMode& vm = customMode.display;
+  resetGraphics(vm);
+  sceDmaSendN(sceDmaGetChan(DMA_CH_GIF), skyInitialClear, 13);
+  waitPath3();
+  ee_reg_write32(D_STAT, 4);
+
+  setEnvironments(fd, dm, vm);
+  textureBankStart = placeBuffers(fd, dm, vm);
+  if ((vm.flags & rwVIDEOMODEINTERLACE) && (vm.flags & rwVIDEOMODEFSAA1)) setFlickerReduction(fd);
+  if (!skyTexCacheOpenCache(textureBankStart, 0x100000 - textureBankStart)) return FALSE;
+  skyTexCacheRestoreRequired = 0;
+  sendInitialRegisters();
+  showFirstBuffer(fd);
 
   for (auto& ch : fd->chain) ch = 0;
   if (!_rwDMADmaOpen()) {
@@ -676,12 +717,7 @@ RwBool SkyStart() {
     return FALSE;
   }
   useFarClip = 1;
-  skyFrame_1 = fd->db.draw01.frame1;
-  skyZbuf_1 = fd->db.draw01.zbuf1;
-  skyTest_1 = fd->db.draw01.test1;
-  skyXyoffset_1 = fd->db.draw01.xyoffset1 & ~kXyoffsetHalfLine;
-  skyXOff = RwInt32(GsXyoffset::OFX.of(skyXyoffset_1) >> 4);
-  skyYOff = RwInt32(GsXyoffset::OFY.of(skyXyoffset_1) >> 4);
+  takeRegisterImages(fd);
   setInitialRenderState();
   _rwDMAUseHalfOffset = (dm.flags & rwVIDEOMODEFFINTERLACE) ? 1 : 0;
   if (vm.flags & rwVIDEOMODEFSAA0) setUpFSAA0(fd);

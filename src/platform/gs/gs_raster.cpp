@@ -281,6 +281,56 @@ Attr make_step_for(const double* v, u32 need) {
   return a;
 }
 
+// The vertices' values of the planes taken (the entries of the others are left unset); a flat
+// triangle takes the colour of its last vertex c everywhere.
+GS_INLINE void plane_values(const Setup& s, const Vertex* const v[3], const Vertex& c, u32 planes,
+                            double va[3][kAttrs]) {
+  if (planes == (1u << kAttrs) - 1) {
+    for (int i = 0; i < 3; ++i) attr_of(s, *v[i], va[i]);
+  } else {
+    for (int i = 0; i < 3; ++i) {
+      if (planes & 0xF) {
+        va[i][0] = v[i]->r; va[i][1] = v[i]->g; va[i][2] = v[i]->b; va[i][3] = v[i]->a;
+      }
+      if (planes & (1u << 5)) va[i][5] = v[i]->z;
+      if (planes & (7u << 6)) {
+        if (s.fst) {
+          va[i][6] = double(v[i]->u) / 16.0;
+          va[i][7] = double(v[i]->v) / 16.0;
+          va[i][8] = 1.0;
+        } else {
+          va[i][6] = v[i]->s; va[i][7] = v[i]->t; va[i][8] = v[i]->q;
+        }
+      }
+    }
+  }
+  if (!s.gouraud)
+    for (int i = 0; i < 3; ++i) {
+      va[i][0] = c.r; va[i][1] = c.g; va[i][2] = c.b; va[i][3] = c.a;
+    }
+}
+
+// The planes' steps per pixel across (ddx) and down (ddy), solved from the values at the three
+// vertices over the edges (e1x, e1y) and (e2x, e2y) from the first, in pixels. Planes not taken keep
+// their steps of 0.
+GS_INLINE void plane_steps(const double va[3][kAttrs], u32 planes, double e1x, double e1y, double e2x, double e2y,
+                           double* ddx, double* ddy) {
+  const double det = e1x * e2y - e2x * e1y;
+  for (int k = 0; k < kAttrs; ++k) {
+    if (!(planes >> k & 1)) continue;
+    double d1 = va[1][k] - va[0][k], d2 = va[2][k] - va[0][k];
+#if defined(__SSE2__)
+    // Both divisions in one instruction: each lane rounds exactly as a single division does.
+    const __m128d q = _mm_div_pd(_mm_set_pd(d2 * e1x - d1 * e2x, d1 * e2y - d2 * e1y), _mm_set1_pd(det));
+    ddx[k] = _mm_cvtsd_f64(q);
+    ddy[k] = _mm_cvtsd_f64(_mm_unpackhi_pd(q, q));
+#else
+    ddx[k] = (d1 * e2y - d2 * e1y) / det;
+    ddy[k] = (d2 * e1x - d1 * e2x) / det;
+#endif
+  }
+}
+
 }  // namespace
 
 void raster_reset() {
@@ -315,47 +365,11 @@ void draw_triangle(const Vertex& a, const Vertex& b, const Vertex& c) {
   const u32 need = attr_need(s);
   const u32 planes = plane_mask(need);
   double va[3][kAttrs];  // the entries of the planes not taken are never read
-  if (planes == (1u << kAttrs) - 1) {
-    for (int i = 0; i < 3; ++i) attr_of(s, *v[i], va[i]);
-  } else {
-    for (int i = 0; i < 3; ++i) {
-      if (planes & 0xF) {
-        va[i][0] = v[i]->r; va[i][1] = v[i]->g; va[i][2] = v[i]->b; va[i][3] = v[i]->a;
-      }
-      if (planes & (1u << 5)) va[i][5] = v[i]->z;
-      if (planes & (7u << 6)) {
-        if (s.fst) {
-          va[i][6] = double(v[i]->u) / 16.0;
-          va[i][7] = double(v[i]->v) / 16.0;
-          va[i][8] = 1.0;
-        } else {
-          va[i][6] = v[i]->s; va[i][7] = v[i]->t; va[i][8] = v[i]->q;
-        }
-      }
-    }
-  }
-  if (!s.gouraud)  // flat: the colour of the last vertex
-    for (int i = 0; i < 3; ++i) {
-      va[i][0] = c.r; va[i][1] = c.g; va[i][2] = c.b; va[i][3] = c.a;
-    }
-  double fx0 = double(x0) / 16, fy0 = double(y0) / 16;
-  double e1x = double(x1 - x0) / 16, e1y = double(y1 - y0) / 16;
-  double e2x = double(x2 - x0) / 16, e2y = double(y2 - y0) / 16;
-  double det = e1x * e2y - e2x * e1y;
+  plane_values(s, v, c, planes, va);
+  const double fx0 = double(x0) / 16, fy0 = double(y0) / 16;
   double ddx[kAttrs] = {}, ddy[kAttrs] = {};
-  for (int k = 0; k < kAttrs; ++k) {
-    if (!(planes >> k & 1)) continue;
-    double d1 = va[1][k] - va[0][k], d2 = va[2][k] - va[0][k];
-#if defined(__SSE2__)
-    // Both divisions in one instruction: each lane rounds exactly as a single division does.
-    const __m128d q = _mm_div_pd(_mm_set_pd(d2 * e1x - d1 * e2x, d1 * e2y - d2 * e1y), _mm_set1_pd(det));
-    ddx[k] = _mm_cvtsd_f64(q);
-    ddy[k] = _mm_cvtsd_f64(_mm_unpackhi_pd(q, q));
-#else
-    ddx[k] = (d1 * e2y - d2 * e1y) / det;
-    ddy[k] = (d2 * e1x - d1 * e2x) / det;
-#endif
-  }
+  plane_steps(va, planes, double(x1 - x0) / 16, double(y1 - y0) / 16, double(x2 - x0) / 16, double(y2 - y0) / 16,
+              ddx, ddy);
   Attr step = make_step_for(ddx, need);
   if (!s.gouraud) step.r = step.g = step.b = step.a = 0;
 
