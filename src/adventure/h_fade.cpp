@@ -176,7 +176,21 @@ void _fade_type5_seq() {
     ReqSe(544);
     if (adv_can_draw()) {
       w.raster = RwRasterCreate(512, 512, 32, s32(rwRASTERTYPETEXTURE) | s32(rwRASTERFORMAT8888));
-      if (w.raster && w.fade_image) RwRasterSetFromImage(w.raster, w.fade_image);
+      if (w.raster && w.fade_image && w.fade_image->cpPixels) {
+        // The screen is 448 rows high; the texture takes them into the top of its 512.
+        RwImage* full = RwImageCreate(512, 512, 32);
+        if (full && RwImageAllocatePixels(full)) {
+          const RwImage* src = w.fade_image;
+          s32 rows = src->height < 512 ? src->height : 512;
+          s32 bytes = (src->width < 512 ? src->width : 512) * 4;
+          for (s32 y = 0; y < 512; ++y)
+            std::memset(full->cpPixels + y * full->stride, 0, size_t(full->stride));
+          for (s32 y = 0; y < rows; ++y)
+            std::memcpy(full->cpPixels + y * full->stride, src->cpPixels + y * src->stride, size_t(bytes));
+          RwRasterSetFromImage(w.raster, full);
+        }
+        if (full) RwImageDestroy(full);
+      }
       // Half alpha on every pixel, the colour kept.
       if (u8* px = w.raster ? RwRasterLock(w.raster, 0, rwRASTERLOCKWRITE | rwRASTERLOCKREAD) : nullptr) {
         s32 stride = RwRasterGetStride(w.raster);
