@@ -6,6 +6,7 @@
 #include "adventure/h_2dbg.h"
 #include "adventure/h_bara.h"
 #include "adventure/h_chardisp.h"
+#include "engine/plugins/pending.h"
 #include "golden.h"
 
 namespace {
@@ -48,6 +49,7 @@ TEST_F(PictureTest, FadeTypesHalfWay) {
   for (s32 type = 0; type <= 5; ++type) {
     H_FadeReset();
     RunFrames(1);
+    RpRandomSeed(7);  // the line wipe's steps are random: the same ones whatever ran before
     H_ReqFadeOut();
     H_SetFadeType(type);
     H_SetFadeRGB(40, 160, 80);
