@@ -235,7 +235,7 @@ rwwrite::Clump sampleClump() {
   rwwrite::Clump c;
   rwwrite::Frame child;
   child.parent = 0;
-  child.m[9] = 3.0f;  // at x = 3
+  child.m[9] = 3.0f;  // at x = 3 (the rows are right, up, at, pos)
   c.frames.push_back(child);
   c.geometries = {tri(2), tri(1, 0x04)};
   c.atomics = {{0, 0, 0x05}, {1, 1, 0x04}, {1, 0, 0x100}};

@@ -22,6 +22,7 @@
 #include "disc/ui2d_disc.h"
 #include "pack/pack_writer.h"
 #include "texdict/disc.h"
+#include "rwwrite/samples.h"
 #include "tmx/png2tmx.h"
 
 #ifndef VOST_DISC_SOURCE
@@ -221,5 +222,6 @@ int main(int argc, char** argv) {
   }
   if (!ui2d_disc::write(out)) return 1;
   if (!texdict_disc::write(out)) return 1;
+  if (!rwwrite::writeSampleDisc(out)) return 1;
   return 0;
 }
