@@ -350,6 +350,20 @@ TEST_F(ClumpFileTest, EmptyClumpsTwelveByteAtomicsAndOwnGeometry) {
   EXPECT_EQ(as[0]->object.object.flags, 0x05);
   RpClumpDestroy(c);
 
+  // A 20-byte atomic structure: the record takes its first 16 bytes and the rest is skipped.
+  ChunkWriter longer;
+  longer.begin(0x10).begin(0x01).i32(1).i32(0).i32(0).end();
+  rwwrite::frameList(longer, {rwwrite::Frame{}}, rwwrite::kVersion);
+  longer.begin(0x1A).begin(0x01).i32(1).end();
+  rwwrite::geometry(longer, tri(1, 0), rwwrite::kVersion);
+  longer.end();
+  longer.begin(0x14).begin(0x01).i32(0).i32(0).u32(0x04).u32(0).u32(0xDEADBEEF).end().begin(0x03).end().end();
+  longer.begin(0x03).end().end();
+  c = read(longer.bytes());
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(atomicsOf(c)[0]->object.object.flags, 0x04);
+  RpClumpDestroy(c);
+
   // Without its own geometry chunk the atomic fails the whole clump.
   ChunkWriter bad;
   bad.begin(0x10).begin(0x01).i32(1).i32(0).i32(0).end();
