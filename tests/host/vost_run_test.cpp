@@ -98,13 +98,17 @@ TEST(Vost, WindowOpensUnderXvfbRunsSixtyFramesAndExits) {
   GTEST_SKIP() << "this build has no window (VOST_WINDOW=OFF)";
 #endif
   if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
-  // Leaks are checked: the suppressions name only the window system's own libraries.
-  std::string cmd = std::string("LSAN_OPTIONS=suppressions=" VOST_SOURCE_DIR "/scripts/lsan-suppressions.txt ") +
-                    "xvfb-run -a -s '-screen 0 1280x1024x24' " + std::string(VOST_BINARY_DIR) +
-                    "/vost --frames 60 --disc " + disc() + " >" + std::string(VOST_BINARY_DIR) + "/window-run.log 2>&1";
-  int status = std::system(cmd.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // Leaks are checked: the suppressions name only the window system's own libraries. The window
+  // ends after its frames, or (without a frame count) on SIGTERM as when it is closed.
+  const std::string vost = std::string(VOST_BINARY_DIR) + "/vost --disc " + disc();
+  for (const std::string& run : {vost + " --frames 60", "timeout --preserve-status -s TERM 3 " + vost}) {
+    std::string cmd = std::string("LSAN_OPTIONS=suppressions=" VOST_SOURCE_DIR "/scripts/lsan-suppressions.txt ") +
+                      "xvfb-run -a -s '-screen 0 1280x1024x24' " + run + " >" + std::string(VOST_BINARY_DIR) +
+                      "/window-run.log 2>&1";
+    int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << run;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << run << ": see window-run.log";
+  }
 }
 
 }  // namespace
