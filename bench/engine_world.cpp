@@ -1,5 +1,6 @@
 // Reading models and worlds from memory streams: a world file of about 10 MB (128 sectors) and a
-// clump of 50,000 triangles, each in bytes per second of file, against memcpy of the same bytes.
+// clump of 50,000 triangles, each in bytes per second of file, against memcpy of the same bytes;
+// with the meshes stored in the files (as exported files carry them) and built by the reader.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -34,10 +35,13 @@ void fillGrid(int v, int t, std::vector<float>* pos, std::vector<float>* uv, std
   }
 }
 
-const std::vector<uint8_t>& worldBytes() {
-  static std::vector<uint8_t> bytes;
+// stored: the files carry their meshes (as exported files do); otherwise the reader builds them.
+const std::vector<uint8_t>& worldBytes(bool stored) {
+  static std::vector<uint8_t> files[2];
+  std::vector<uint8_t>& bytes = files[stored ? 1 : 0];
   if (!bytes.empty()) return bytes;
   rwwrite::World w;
+  w.storeMeshes = stored;
   w.format = 0x04 | 0x08 | 0x10;
   w.box = {8192, 100, 100, 0, -100, -100};
   w.materials.resize(4);
@@ -67,10 +71,12 @@ const std::vector<uint8_t>& worldBytes() {
   return bytes;
 }
 
-const std::vector<uint8_t>& clumpBytes() {
-  static std::vector<uint8_t> bytes;
+const std::vector<uint8_t>& clumpBytes(bool stored) {
+  static std::vector<uint8_t> files[2];
+  std::vector<uint8_t>& bytes = files[stored ? 1 : 0];
   if (!bytes.empty()) return bytes;
   rwwrite::Geometry g;
+  g.storeMeshes = stored;
   g.format = 0x04 | 0x08 | 0x10 | 0x20;
   const int verts = 30000, triangles = 50000;
   g.numVertices = verts;
@@ -107,18 +113,19 @@ void readBench(benchmark::State& state, const std::vector<uint8_t>& bytes, RwUIn
 }
 
 void BM_WorldStreamRead(benchmark::State& state) {
-  readBench<RpWorld>(state, worldBytes(), rwID_WORLD, RpWorldStreamRead, RpWorldDestroy);
+  readBench<RpWorld>(state, worldBytes(state.range(0)), rwID_WORLD, RpWorldStreamRead, RpWorldDestroy);
 }
-BENCHMARK(BM_WorldStreamRead)->Unit(benchmark::kMillisecond);
+// Arg 1: meshes stored in the file; 0: built by the reader.
+BENCHMARK(BM_WorldStreamRead)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_ClumpStreamRead(benchmark::State& state) {
-  readBench<RpClump>(state, clumpBytes(), rwID_CLUMP, RpClumpStreamRead, RpClumpDestroy);
+  readBench<RpClump>(state, clumpBytes(state.range(0)), rwID_CLUMP, RpClumpStreamRead, RpClumpDestroy);
 }
-BENCHMARK(BM_ClumpStreamRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClumpStreamRead)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // The same bytes copied, for scale.
 void BM_MemcpyOfTheFile(benchmark::State& state) {
-  const std::vector<uint8_t>& b = state.range(0) ? worldBytes() : clumpBytes();
+  const std::vector<uint8_t>& b = state.range(0) ? worldBytes(true) : clumpBytes(true);
   std::vector<uint8_t> to(b.size());
   for (auto _ : state) {
     std::memcpy(to.data(), b.data(), b.size());

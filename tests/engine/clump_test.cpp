@@ -439,3 +439,23 @@ TEST_F(ClumpFileTest, CorruptClumpsAreRefusedAndLeaveNothingBehind) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ClumpFileTest, StoredGeometryMeshesAreReadNotBuilt) {
+  rwwrite::Clump src;
+  rwwrite::Geometry g = tri(2, 0x01);  // strips asked for; the stored lists are kept
+  g.triangles.push_back({2, 1, 0, 1});
+  g.storeMeshes = true;
+  src.geometries = {g};
+  src.atomics = {{0, 0, 0x05}};
+  RpClump* c = read(rwwrite::clumpFile(src));
+  ASSERT_NE(c, nullptr);
+  const RpMeshHeader* h = atomicsOf(c)[0]->geometry->mesh;
+  EXPECT_EQ(h->flags, 0u);
+  EXPECT_EQ(h->numMeshes, 2);
+  EXPECT_EQ(h->totalIndicesInMesh, 6u);
+  RpClumpDestroy(c);
+}
+
+}  // namespace

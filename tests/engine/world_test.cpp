@@ -1,5 +1,6 @@
 // Worlds: creation, sector boxes, walks, the sector-to-world registry, locking, the world file
 // reader with its version window and refusals, and round trips.
+#include <algorithm>
 #include <functional>
 
 #include "engine_fixture.h"
@@ -287,6 +288,47 @@ TEST_F(WorldTest, RoundTripsAtBothEndsOfTheVersionWindow) {
   }
   EXPECT_EQ(stone->refCount, 1);
   RwTextureDestroy(stone);
+}
+
+}  // namespace
+
+namespace {
+
+// Files carry their meshes: read, they spare the building; indices past a sector's vertices are
+// refused.
+TEST_F(WorldTest, StoredSectorMeshesAreReadAndChecked) {
+  auto build = [](uint16_t badVertex) {
+    rwwrite::World wd = boxWorld({10, 10, 10, -10, -10, -10});
+    wd.storeMeshes = true;
+    wd.materials.resize(3);
+    auto a = atomicSector(4, 2);
+    a->windowBase = 1;
+    a->triangles[1].material = 1;
+    a->triangles[0].v2 = badVertex;
+    wd.root = plane(0, 0.0f, std::move(a), atomicSector(3, 1));
+    return rwwrite::worldFile(wd);
+  };
+  RpWorld* w = readWorld(build(2));
+  ASSERT_NE(w, nullptr);
+  std::vector<RpWorldSector*> ss = sectors(w);
+  ASSERT_EQ(ss[0]->mesh->numMeshes, 2);
+  EXPECT_EQ(ss[0]->mesh->flags, 0u);  // lists, as stored, though built meshes would be the same
+  RpMesh* m = rpMeshHeaderGetMeshes(ss[0]->mesh);
+  EXPECT_EQ(m[0].material, w->matList.materials[1]);
+  EXPECT_EQ(m[1].material, w->matList.materials[2]);
+  EXPECT_EQ(m[1].indices[2], 3);
+  RpWorldDestroy(w);
+  // The triangle itself is checked first; a mesh index past the vertices is refused as well.
+  std::vector<uint8_t> bad = build(2);
+  // The first mesh's third index (2) of the first sector's mesh extension becomes 9.
+  const uint8_t pattern[] = {0x0E, 0x05, 0, 0};
+  auto at = std::search(bad.begin(), bad.end(), pattern, pattern + 4);
+  ASSERT_NE(at, bad.end());
+  size_t firstIndex = size_t(at - bad.begin()) + 12 + 12 + 8;
+  bad[firstIndex + 8] = 9;
+  TakeError();
+  EXPECT_EQ(readWorld(bad), nullptr);
+  EXPECT_EQ(TakeError().errorCode, E_RW_READ);
 }
 
 }  // namespace

@@ -77,7 +77,32 @@ struct Geometry {
   std::vector<MorphTarget> morphTargets{MorphTarget{}};
   std::vector<Material> materials;
   std::array<float, 3> surface{1.0f, 1.0f, 1.0f};  // the old stamp's surface properties
+  bool storeMeshes = false;  // write the mesh extension (triangle lists), as exported files do
 };
+
+// The mesh extension (0x50E) as triangle lists, one mesh per material in list order: its header
+// (flags 0, mesh count, index count), then per mesh its index count, material index and indices.
+inline void meshExtension(ChunkWriter& w, const std::vector<Triangle>& tris, int32_t materials, int32_t base,
+                          uint32_t st) {
+  std::vector<std::vector<uint32_t>> meshes(size_t(materials > 0 ? materials : 0));
+  for (const Triangle& t : tris) {
+    size_t m = size_t(base) + t.material;
+    if (m < meshes.size()) meshes[m].insert(meshes[m].end(), {t.v0, t.v1, t.v2});
+  }
+  uint32_t used = 0, total = 0;
+  for (const auto& m : meshes)
+    if (!m.empty()) {
+      ++used;
+      total += uint32_t(m.size());
+    }
+  w.begin(0x50E, st).u32(0).u32(used).u32(total);
+  for (size_t i = 0; i < meshes.size(); ++i) {
+    if (meshes[i].empty()) continue;
+    w.u32(uint32_t(meshes[i].size())).u32(uint32_t(i));
+    for (uint32_t v : meshes[i]) w.u32(v);
+  }
+  w.end();
+}
 
 // A geometry chunk (0x0F). Triangles go as two words: (v0 << 16 | v1) and (v2 << 16 | material).
 inline void geometry(ChunkWriter& w, const Geometry& g, uint32_t version) {
@@ -100,7 +125,9 @@ inline void geometry(ChunkWriter& w, const Geometry& g, uint32_t version) {
   }
   w.end();
   materialList(w, g.materials, version);
-  w.begin(0x03, st).end();
+  w.begin(0x03, st);
+  if (g.storeMeshes) meshExtension(w, g.triangles, int32_t(g.materials.size()), 0, st);
+  w.end();
   w.end();
 }
 
@@ -192,6 +219,7 @@ struct World {
   std::array<float, 6> box{};  // maximum corner, then minimum corner
   std::vector<Material> materials;
   std::unique_ptr<Sector> root;
+  bool storeMeshes = false;  // write each sector's mesh extension (triangle lists)
 };
 
 struct WorldTotals {
@@ -242,6 +270,7 @@ inline void sector(ChunkWriter& w, const Sector& s, const World& world, uint32_t
   }
   w.end();
   w.begin(0x03, st);
+  if (world.storeMeshes) meshExtension(w, s.triangles, int32_t(world.materials.size()), s.windowBase, st);
   if (s.rightsPluginId) rightsSubChunk(w, s.rightsPluginId, 0, false, st);
   w.end().end();
 }
