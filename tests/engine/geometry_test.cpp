@@ -213,6 +213,22 @@ TEST_F(GeometryTest, TriangleBytesRunVertexOneZeroMaterialTwo) {
   RpGeometryDestroy(r);
 }
 
+TEST_F(GeometryTest, AGeometryWithoutVerticesReadsItsEmptyMorphTargets) {
+  rwwrite::Geometry g;
+  g.format = 0x10;
+  g.morphTargets[0].positions = {};
+  ChunkWriter w;
+  rwwrite::geometry(w, g, rwwrite::kVersion);
+  std::vector<uint8_t> b = w.bytes();
+  // Both presence words set, with no vertex to read for either.
+  b[12 + 12 + 16 + 16] = 1;
+  b[12 + 12 + 16 + 20] = 1;
+  RpGeometry* r = readGeometry(b);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->numVertices, 0);
+  RpGeometryDestroy(r);
+}
+
 TEST_F(GeometryTest, TheOldStampReadsSurfacePropertiesIntoItsMaterials) {
   rwwrite::Geometry g = quad(0);
   g.surface = {0.25f, 0.5f, 0.75f};

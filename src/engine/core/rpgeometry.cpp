@@ -451,6 +451,7 @@ RpGeometry* RpGeometryStreamRead(RwStream* stream) {
       return fail();
     }
     RwUInt32 bytes = RwUInt32(numVerts) * 12;
+    if (!bytes) continue;
     if (hasPos && hasNorm) {
       // Positions and normals lie back to back in the morph-target block.
       if (!budget.take(RwUInt64(bytes) * 2) || !RwStreamReadReal(stream, &mt.verts->x, bytes * 2)) {
@@ -458,11 +459,11 @@ RpGeometry* RpGeometryStreamRead(RwStream* stream) {
         return fail();
       }
     } else {
-      if (hasPos && bytes && (!budget.take(bytes) || !RwStreamReadReal(stream, &mt.verts->x, bytes))) {
+      if (hasPos && (!budget.take(bytes) || !RwStreamReadReal(stream, &mt.verts->x, bytes))) {
         rwErrorRecord(E_RW_READ);
         return fail();
       }
-      if (hasNorm && bytes && (!budget.take(bytes) || !RwStreamReadReal(stream, &mt.normals->x, bytes))) {
+      if (hasNorm && (!budget.take(bytes) || !RwStreamReadReal(stream, &mt.normals->x, bytes))) {
         rwErrorRecord(E_RW_READ);
         return fail();
       }
