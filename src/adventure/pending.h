@@ -72,8 +72,3 @@ s32 Y_ReScriptReadStat(ProcessRecord* script);
 void Y_ScriptReadCommand(ProcessRecord* script);
 void Y_EffectScriptFileCheck();
 void Y_EffectScriptFileFree();
-
-// Item hand-over choice of a scene.
-void Y_AdvItemTradeInit();
-ProcessRecord* Y_AdvItemTradeProcess(ProcessRecord* parent);
-void Y_AdvItemTradeAllFree();

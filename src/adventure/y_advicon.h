@@ -28,3 +28,13 @@ void Y_LavelIconAppearCom();
 void Y_MLIconDepth(f32 depth);
 void H_ChgPosIcon(s32 raised);
 void Y_AdvMailLevelIconDisp();
+// The icon process's state (tests), or -1.
+s32 Y_MLIconState();
+
+// ---- item hand-over choice ----
+void Y_AdvItemTradeInit();
+ProcessRecord* Y_AdvItemTradeProcess(ProcessRecord* parent);
+void Y_AdvItemTradeAllFree();
+void Y_ItemTradeSelectCom(ProcessRecord* task);
+void Y_AdvItemTradeFree(ProcessRecord* task);
+void Y_ItemTradeLogRecord(ProcessRecord* task, s32 answer);

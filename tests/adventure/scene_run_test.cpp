@@ -7,6 +7,7 @@
 
 #include "adv_game_fixture.h"
 #include "adventure/h_kanjo.h"
+#include "adventure/y_advicon.h"
 #include "adventure/y_advmes.h"
 #include "core/memory.h"
 #include "golden.h"
@@ -23,6 +24,8 @@ TEST_F(SceneRunTest, MorningSceneWithQuestionAndEmotion) {
   St_SetName(0x8000, "森川"_sj);
   St_Set1StName(0x8000, "太一"_sj);
   AddrPDAConfigWork()->kanjyoSpeed = 4;  // a segment every 17 frames
+  // The mail and level icons live for the whole game: they are made before the count starts.
+  Y_MLIconDispCom();
   // Disc reads and billboard groups of the start-up settle first.
   for (int stable = 0, i = 0; stable < 10 && i < 300; ++i) {
     u32 a = gnAllocSize;

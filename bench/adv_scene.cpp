@@ -1,0 +1,65 @@
+// Headless frames per second of a scene printing a full page: the morning scene of the sample disc
+// with its speaker plate, a two-line page with a ruby, fading in glyph by glyph; each time the page
+// is out it is shown again, so every measured frame prints.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "adventure/y_advmes.h"
+#include "adventure/y_advscript.h"
+#include "core/vosttask.h"
+#include "game_frames.h"
+#include "platform/disc/disc.h"
+
+namespace {
+
+// The sample disc beside the program (build-bench/disc), or where VOST_DISC says.
+std::string DiscFolder() {
+  if (const char* e = std::getenv("VOST_DISC")) return e;
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return "disc";
+  std::string p(self, size_t(n));
+  return p.substr(0, p.rfind('/')) + "/disc";
+}
+
+void BM_ScenePagePrint(benchmark::State& state) {
+  if (!disc_set_root(DiscFolder().c_str())) {
+    state.SkipWithError("no sample disc (build the sample_disc target or set VOST_DISC)");
+    return;
+  }
+  benchStartGame();
+  // The root's start-up wait, then the game sequence held still so that the scene is alone.
+  for (int i = 0; i < 70; ++i) Idle();
+  if (ProcessRecord* seq = searchProcessName("H_GameSeqDraw")) setProcessFlag(seq, PROC_FLAG_STOPPED, 2);
+  ProcessRecord* scene = start_Y_ScenarioScriptProc(nullptr, 1, 1, 0);
+  for (int i = 0; scene && i < 600 && Y_AdvMessagePrintState() < 2; ++i) Idle();
+  if (!scene || Y_AdvMessagePrintState() < 2) {
+    state.SkipWithError("the morning scene did not start printing");
+    benchStopGame();
+    return;
+  }
+  u64 frames = 0;
+  for (auto _ : state) {
+    // A page that has finished printing starts again from its first glyph.
+    if (Y_AdvMessagePrintState() == 8 && Y_ASWork) {
+      state.PauseTiming();
+      Y_ASWork->pageState = 0;
+      killProcess(AdvMes->print);
+      Idle();
+      state.ResumeTiming();
+    }
+    Idle();
+    ++frames;
+  }
+  state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+  state.counters["x_realtime"] = benchmark::Counter(double(frames) / 60.0, benchmark::Counter::kIsRate);
+  Y_ScenarioScriptDellProc(scene);
+  benchStopGame();
+}
+BENCHMARK(BM_ScenePagePrint)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(3.0));
+
+}  // namespace
