@@ -50,3 +50,76 @@ s32 D_BTLCTL_RunningBattle() {
   vostNotBuilt("D_BTLCTL_RunningBattle");
   return 0;
 }
+
+// The gun sight: its pieces are made once group 2 is loaded and remade when the colour changes.
+#include "core/memory.h"
+#include "core/vosttask.h"
+#include "ui2d/h_blbrd.h"
+
+namespace {
+
+struct GunSiteWork {
+  BlbrdSprite* piece[4];
+  f32 x, y, depth;
+  s32 colour, built;
+  s16 state;
+};
+
+void gunsite_pieces(GunSiteWork* w) {
+  for (BlbrdSprite*& s : w->piece) {
+    H_DestroyBlbrd(s);
+    s = nullptr;
+  }
+  const s32 first = w->colour == 0 ? 47 : 111;
+  for (s32 i = 0; i < 4; ++i) w->piece[i] = H_CreateBlbrd(2, first + i, w->x, w->y, BLBRD_PLAY_LOOP, w->depth);
+  w->built = w->colour;
+}
+
+ProcWord gunsite_proc(ProcessRecord* self) {
+  auto* w = static_cast<GunSiteWork*>(self->data);
+  if (w->state == 0) {
+    _H_SetupBlbrdFile(2, "h_gunsite", __LINE__);
+    w->state = 1;
+  }
+  if (w->state == 1 && H_ChkSetupEndBlbrd(2) == 1) {
+    gunsite_pieces(w);
+    w->state = 2;
+  }
+  if (w->state == 2) {
+    if (w->colour != w->built) gunsite_pieces(w);
+    for (BlbrdSprite* s : w->piece)
+      if (s) s->x = w->x, s->y = w->y;
+  }
+  return PROC_CONTINUE;
+}
+
+void gunsite_dell(ProcessRecord* self) {
+  auto* w = static_cast<GunSiteWork*>(self->data);
+  if (!w) return;
+  for (BlbrdSprite* s : w->piece) H_DestroyBlbrd(s);
+  if (w->state != 0) _H_ReleaseBlbrdFile(2, "h_gunsite", __LINE__);
+  custom_free(w);
+  self->data = nullptr;
+}
+
+}  // namespace
+
+ProcessRecord* startH_GunSiteDraw(ProcessRecord* parent, f32 x, f32 y, f32 depth) {
+  vostNotBuilt("startH_GunSiteDraw");
+  auto* w = static_cast<GunSiteWork*>(custom_calloc(1, sizeof(GunSiteWork), MEM_CATEGORY_GAME, "h_gunsite", __LINE__));
+  if (!w) return nullptr;
+  w->x = x, w->y = y, w->depth = depth;
+  w->colour = 1;
+  w->built = -1;
+  ProcessRecord* p = regProcess__(parent, 2113, "H_GuncSiteDraw", gunsite_proc, gunsite_dell, w);
+  if (!p) custom_free(w);
+  return p;
+}
+void SetPosH_GunSite(ProcessRecord* sight, f32 x, f32 y) {
+  auto* w = sight ? static_cast<GunSiteWork*>(sight->data) : nullptr;
+  if (w) w->x = x, w->y = y;
+}
+void ChgColH_GunSite(ProcessRecord* sight, s32 colour) {
+  auto* w = sight ? static_cast<GunSiteWork*>(sight->data) : nullptr;
+  if (w) w->colour = colour;
+}

@@ -28,3 +28,9 @@ extern const EnemyAtkTblRow* const EnemyAtkTbl;
 
 // 1 while a battle runs.
 s32 D_BTLCTL_RunningBattle();
+
+// The gun sight ("H_GuncSiteDraw"): four pieces of billboard group 2 round the aiming point; colour 0
+// on a target, 1 elsewhere. The owner ends it with killProcess.
+ProcessRecord* startH_GunSiteDraw(ProcessRecord* parent, f32 x, f32 y, f32 depth);
+void SetPosH_GunSite(ProcessRecord* sight, f32 x, f32 y);
+void ChgColH_GunSite(ProcessRecord* sight, s32 colour);

@@ -1,6 +1,7 @@
 #include "core/pending.h"
 
 #include "core/memory.h"
+#include "core/vosttask.h"
 #include "engine/core/pending.h"
 #include "platform/notbuilt.h"
 
@@ -37,4 +38,17 @@ void FadeOutSe(s32, s32) { vostNotBuilt("FadeOutSe"); }
 ProcessRecord* startH_ClearDataSave(ProcessRecord*) {
   vostNotBuilt("startH_ClearDataSave");
   return nullptr;
+}
+
+// No music yet.
+s32 ReqBgm(s32) {
+  vostNotBuilt("ReqBgm");
+  return 1;
+}
+void StopBgm() { vostNotBuilt("StopBgm"); }
+
+// The movie is over as soon as it starts.
+ProcessRecord* startH_SfdPlay(ProcessRecord* parent, s32) {
+  vostNotBuilt("startH_SfdPlay");
+  return regProcess(parent, "H_SfdPlay", 3146, [](ProcessRecord*) -> ProcWord { return PROC_END; }, nullptr, nullptr);
 }

@@ -26,5 +26,12 @@ void FadeOutSe(s32 n, s32 frames);
 // The clear-data save screen ("H_ClearDataSave"); not built: no screen opens.
 ProcessRecord* startH_ClearDataSave(ProcessRecord* parent);
 
+// Music: start music n (nothing when it is already playing); fade the music out.
+s32 ReqBgm(s32 n);
+void StopBgm();
+
+// Full-screen movie n ("H_SfdPlay"); the caller waits for the process to end.
+ProcessRecord* startH_SfdPlay(ProcessRecord* parent, s32 movie);
+
 // The engine-stream reader is built; its header stands here for the callers of this header.
 #include "core/h_rwwrap.h"

@@ -13,6 +13,7 @@
 #include "dungeon/pending.h"
 #include "minigame/pending.h"
 #include "pda/pending.h"
+#include "state/m_title.h"
 #include "state/pending.h"
 #include "state/st_tbl.h"
 #include "state/vost_dat.h"

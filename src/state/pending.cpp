@@ -1,6 +1,6 @@
 // Placeholders of the game-flow screens. Each ends in its first frame with a plausible choice, so the
 // game sequence can be driven through its modes. The choices follow a SAMPLE story:
-// - the title always starts a new game; the load screen leaves without loading;
+// - the load screen leaves without loading;
 // - the introduction, and each morning, go to free movement (scenario number 700), except the morning
 //   of day 13, which returns to the title (400);
 // - free movement in the morning goes to the afternoon script (6) on even days and to the dungeon at
@@ -48,11 +48,6 @@ void next_episode() {
   H_SetNextGmSeq(5);
 }
 
-ProcWord title_proc(ProcessRecord* self) {
-  H_SetParamGameSeq(self->parent, 0, 0);
-  return PROC_END;
-}
-
 ProcWord room_proc(ProcessRecord* self) {
   if (from_data(self) == 1) {
     next_episode();
@@ -97,11 +92,6 @@ ProcWord free_move_proc(ProcessRecord*) {
 ProcWord memcrd_proc(ProcessRecord*) { return PROC_END; }
 
 }  // namespace
-
-ProcessRecord* startM_TitleProc(ProcessRecord* parent, u32) {
-  vostNotBuilt("startM_TitleProc");
-  return regProcess__(parent, 2113, "M_TitleProc", title_proc, nullptr, nullptr);
-}
 
 ProcessRecord* startH_MyRoomDraw(ProcessRecord* parent) {
   vostNotBuilt("startH_MyRoomDraw");

@@ -4,8 +4,6 @@
 
 struct ProcessRecord;
 
-// The title ("M_TitleProc"); it hands its choice to the game sequence with H_SetParamGameSeq.
-ProcessRecord* startM_TitleProc(ProcessRecord* parent, u32 logosShown);
 // The player's room ("H_MyRoomDraw") and the intermission (the same process in its second look).
 ProcessRecord* startH_MyRoomDraw(ProcessRecord* parent);
 ProcessRecord* startH_InterDraw(ProcessRecord* parent);

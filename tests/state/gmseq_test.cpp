@@ -1,5 +1,5 @@
 // The game sequence driven frame by frame through the main loop's frame step on the sample disc,
-// with the placeholder screens that end at once with their sample choices. The draw passes run as in
+// with the title left at once and the placeholder screens that end at once with their sample choices. The draw passes run as in
 // the game: the billboard groups that the sequence waits for are loaded by the 2D layer's pass.
 #include <gtest/gtest.h>
 
@@ -62,6 +62,10 @@ class GameSeq : public ::testing::Test {
   // One scheduler frame; notes each dispatch (the frame in which the sequence leaves state 25) with
   // the day and day part in which the mode was started (the placeholder screens end in that frame).
   void frame() {
+    // The title waits for a player; here it is left at once, with the choice the test set (a new
+    // game unless it says otherwise).
+    if (ProcessRecord* t = searchProcessName("M_TitleProc"); t && getProcessStat(t) != PROC_STATE_ENDING)
+      killProcess(t);
     s16 before = work()->state;
     const GeneralGameData* g = GetGeneralGameDataPtr();
     s16 day = g->day, part = g->daypart;

@@ -99,8 +99,10 @@ inline std::vector<PackFile> packs(std::string* err = nullptr) {
     std::vector<pack::Member> members;
     const std::vector<int> numbers = blbrd_tables::sheet_numbers(g);
     const auto& names = groups[size_t(g)].names;
-    for (size_t i = 0; i < names.size(); ++i)
-      members.push_back({member_name(names[i]), sheet_tmx(g, numbers[i])});
+    for (size_t i = 0; i < names.size(); ++i) {
+      std::vector<std::uint8_t> own = screens_blbrd::sheet(g, int(i), int(numbers.size()));
+      members.push_back({member_name(names[i]), own.empty() ? sheet_tmx(g, numbers[i]) : own});
+    }
     char path[32];
     std::snprintf(path, sizeof path, "BLBRD/B_GP%03d.BIN", g);
     std::vector<std::uint8_t> bytes = pack::write(members, err);

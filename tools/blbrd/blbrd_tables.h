@@ -87,6 +87,12 @@ inline Frame frame_of(int g, int a, int f, int sheets, int global) {
   return fr;
 }
 
+}  // namespace blbrd_tables
+
+#include "screens/screens_blbrd.h"
+
+namespace blbrd_tables {
+
 inline std::vector<Group> build() {
   std::vector<Group> groups(GROUPS);
   int global = 0;
@@ -118,6 +124,8 @@ inline std::vector<Group> build() {
         G.anims[a].push_back(f);
         --extraFrames;
       }
+  // The game screens' own pictures.
+  screens_blbrd::apply<Group, Frame>(groups, ANIMS, FRAMES);
   return groups;
 }
 

@@ -1,0 +1,165 @@
+// A small painter for the game screens' sample pictures: an RGBA canvas with gradients, discs, rings,
+// thick lines, filled polygons and a hash noise, all in integer-free float maths that gives the same
+// bytes on every machine (no library calls whose results may differ: only +, -, *, / and sqrt).
+#pragma once
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "font/tmxfile.h"
+
+namespace paint {
+
+struct Rgba {
+  float r, g, b, a;
+};
+inline Rgba rgb(int r, int g, int b, int a = 255) { return {float(r), float(g), float(b), float(a)}; }
+inline Rgba mix(Rgba p, Rgba q, float t) {
+  return {p.r + (q.r - p.r) * t, p.g + (q.g - p.g) * t, p.b + (q.b - p.b) * t, p.a + (q.a - p.a) * t};
+}
+
+// A deterministic value in [0, 1) for integer coordinates and a seed.
+inline float hash(int x, int y, int seed) {
+  std::uint32_t h = std::uint32_t(x) * 374761393u + std::uint32_t(y) * 668265263u + std::uint32_t(seed) * 2246822519u;
+  h = (h ^ (h >> 13)) * 1274126177u;
+  h ^= h >> 16;
+  return float(h & 0xFFFFFF) / 16777216.0f;
+}
+// Smooth value noise over cells of `cell` pixels.
+inline float noise(float x, float y, float cell, int seed) {
+  const float fx = x / cell, fy = y / cell;
+  const int ix = int(std::floor(fx)), iy = int(std::floor(fy));
+  float tx = fx - float(ix), ty = fy - float(iy);
+  tx = tx * tx * (3 - 2 * tx);
+  ty = ty * ty * (3 - 2 * ty);
+  const float a = hash(ix, iy, seed), b = hash(ix + 1, iy, seed), c = hash(ix, iy + 1, seed),
+              d = hash(ix + 1, iy + 1, seed);
+  return (a + (b - a) * tx) + ((c + (d - c) * tx) - (a + (b - a) * tx)) * ty;
+}
+
+struct Canvas {
+  int w, h;
+  std::vector<Rgba> px;
+  Canvas(int w_, int h_, Rgba fill = {0, 0, 0, 0}) : w(w_), h(h_), px(size_t(w_) * size_t(h_), fill) {}
+  Rgba& at(int x, int y) { return px[size_t(y) * size_t(w) + size_t(x)]; }
+  // Blends colour c over pixel (x, y) with coverage k (0-1) times c's alpha.
+  void blend(int x, int y, Rgba c, float k = 1.0f) {
+    if (x < 0 || y < 0 || x >= w || y >= h || k <= 0) return;
+    Rgba& d = at(x, y);
+    const float a = std::min(1.0f, k) * c.a / 255.0f;
+    const float da = d.a / 255.0f;
+    const float oa = a + da * (1 - a);
+    if (oa <= 0) return;
+    d.r = (c.r * a + d.r * da * (1 - a)) / oa;
+    d.g = (c.g * a + d.g * da * (1 - a)) / oa;
+    d.b = (c.b * a + d.b * da * (1 - a)) / oa;
+    d.a = oa * 255.0f;
+  }
+  void rect(int x0, int y0, int x1, int y1, Rgba c) {
+    for (int y = std::max(0, y0); y < std::min(h, y1); ++y)
+      for (int x = std::max(0, x0); x < std::min(w, x1); ++x) blend(x, y, c);
+  }
+  // Vertical gradient from top colour to bottom colour over rows y0..y1.
+  void vgrad(int x0, int y0, int x1, int y1, Rgba top, Rgba bottom) {
+    for (int y = std::max(0, y0); y < std::min(h, y1); ++y) {
+      const Rgba c = mix(top, bottom, float(y - y0) / float(std::max(1, y1 - y0 - 1)));
+      for (int x = std::max(0, x0); x < std::min(w, x1); ++x) blend(x, y, c);
+    }
+  }
+  // A disc with a one-pixel soft edge.
+  void disc(float cx, float cy, float r, Rgba c) { ring(cx, cy, 0, r, c); }
+  void ring(float cx, float cy, float r0, float r1, Rgba c) {
+    for (int y = std::max(0, int(cy - r1 - 2)); y < std::min(h, int(cy + r1 + 2)); ++y)
+      for (int x = std::max(0, int(cx - r1 - 2)); x < std::min(w, int(cx + r1 + 2)); ++x) {
+        const float dx = float(x) + 0.5f - cx, dy = float(y) + 0.5f - cy;
+        const float d = std::sqrt(dx * dx + dy * dy);
+        float k = std::min(r1 + 0.5f - d, 1.0f);
+        if (r0 > 0) k = std::min(k, d - (r0 - 0.5f));
+        if (k > 0) blend(x, y, c, k);
+      }
+  }
+  // A line of the given width with soft edges.
+  void line(float x0, float y0, float x1, float y1, float width, Rgba c) {
+    const float dx = x1 - x0, dy = y1 - y0, len2 = dx * dx + dy * dy;
+    const int bx0 = std::max(0, int(std::min(x0, x1) - width - 2)), bx1 = std::min(w, int(std::max(x0, x1) + width + 2));
+    const int by0 = std::max(0, int(std::min(y0, y1) - width - 2)), by1 = std::min(h, int(std::max(y0, y1) + width + 2));
+    for (int y = by0; y < by1; ++y)
+      for (int x = bx0; x < bx1; ++x) {
+        const float px_ = float(x) + 0.5f - x0, py_ = float(y) + 0.5f - y0;
+        float t = len2 > 0 ? (px_ * dx + py_ * dy) / len2 : 0;
+        t = std::clamp(t, 0.0f, 1.0f);
+        const float ex = px_ - t * dx, ey = py_ - t * dy;
+        const float d = std::sqrt(ex * ex + ey * ey);
+        const float k = std::min(width / 2 + 0.5f - d, 1.0f);
+        if (k > 0) blend(x, y, c, k);
+      }
+  }
+  // A filled polygon (even-odd rule, sampled at pixel centres).
+  void poly(const std::vector<float>& xy, Rgba c) {
+    const size_t n = xy.size() / 2;
+    float ymin = 1e9f, ymax = -1e9f;
+    for (size_t i = 0; i < n; ++i) ymin = std::min(ymin, xy[2 * i + 1]), ymax = std::max(ymax, xy[2 * i + 1]);
+    for (int y = std::max(0, int(ymin)); y < std::min(h, int(ymax) + 1); ++y) {
+      const float sy = float(y) + 0.5f;
+      std::vector<float> xs;
+      for (size_t i = 0; i < n; ++i) {
+        const float ax = xy[2 * i], ay = xy[2 * i + 1], bx = xy[2 * ((i + 1) % n)], by = xy[2 * ((i + 1) % n) + 1];
+        if ((ay <= sy && by > sy) || (by <= sy && ay > sy)) xs.push_back(ax + (sy - ay) * (bx - ax) / (by - ay));
+      }
+      std::sort(xs.begin(), xs.end());
+      for (size_t i = 0; i + 1 < xs.size(); i += 2)
+        for (int x = std::max(0, int(xs[i] + 0.5f)); x < std::min(w, int(xs[i + 1] + 0.5f)); ++x) blend(x, y, c);
+    }
+  }
+  // Copies another canvas in at (dx, dy), blending.
+  void paste(const Canvas& o, int dx, int dy) {
+    for (int y = 0; y < o.h; ++y)
+      for (int x = 0; x < o.w; ++x) {
+        const Rgba& c = o.px[size_t(y) * size_t(o.w) + size_t(x)];
+        blend(dx + x, dy + y, c);
+      }
+  }
+  // 32-bit TMX image (alpha written in the console's 0-128 range).
+  std::vector<std::uint8_t> tmx() const {
+    std::vector<std::uint8_t> rgba(px.size() * 4);
+    auto b8 = [](float v) { return std::uint8_t(int(std::clamp(v, 0.0f, 255.0f) + 0.5f)); };
+    for (size_t i = 0; i < px.size(); ++i) {
+      rgba[i * 4 + 0] = b8(px[i].r);
+      rgba[i * 4 + 1] = b8(px[i].g);
+      rgba[i * 4 + 2] = b8(px[i].b);
+      rgba[i * 4 + 3] = std::uint8_t((int(b8(px[i].a)) * 128 + 127) / 255);
+    }
+    return tmxfile::write_true(w, h, rgba);
+  }
+  // 8-bit TMX image with a palette fitted to the picture (a 6x7x6 colour cube with a grey ramp; the
+  // pictures these are used for are opaque).
+  std::vector<std::uint8_t> tmx8() const {
+    std::vector<std::uint8_t> pal(256 * 4, 0), idx(px.size());
+    for (int i = 0; i < 252; ++i) {
+      const int r = i / 42, g = (i / 6) % 7, b = i % 6;
+      pal[size_t(i) * 4 + 0] = std::uint8_t(r * 51);
+      pal[size_t(i) * 4 + 1] = std::uint8_t(g * 255 / 6);
+      pal[size_t(i) * 4 + 2] = std::uint8_t(b * 51);
+      pal[size_t(i) * 4 + 3] = 255;
+    }
+    for (int i = 252; i < 256; ++i) {
+      const int v = (i - 252) * 85;
+      for (int k = 0; k < 3; ++k) pal[size_t(i) * 4 + size_t(k)] = std::uint8_t(v);
+      pal[size_t(i) * 4 + 3] = 255;
+    }
+    for (size_t i = 0; i < px.size(); ++i) {
+      // Ordered dithering keeps gradients smooth with the coarse cube.
+      static const float bayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+      const float d = (bayer[(i / size_t(w)) % 4][i % 4] + 0.5f) / 16.0f - 0.5f;
+      auto q = [&](float v, int levels) {
+        const float s = std::clamp(v, 0.0f, 255.0f) / 255.0f * float(levels - 1) + d;
+        return std::clamp(int(std::floor(s + 0.5f)), 0, levels - 1);
+      };
+      idx[i] = std::uint8_t(q(px[i].r, 6) * 42 + q(px[i].g, 7) * 6 + q(px[i].b, 6));
+    }
+    return tmxfile::write_indexed(w, h, 8, idx, pal);
+  }
+};
+
+}  // namespace paint
