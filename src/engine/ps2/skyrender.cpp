@@ -33,9 +33,23 @@ const RwReal* const skyLinearFog = kLinearFog.v;
 
 const RwReal* fogTable = skyLinearFog;
 
+namespace {
+constexpr s64 blendWord(u32 a, u32 b, u32 c, u32 d) { return s64(gs_alpha(a, b, c, d)); }
+constexpr u32 CS = GS_BLEND_CS, CD = GS_BLEND_CD, ZERO = GS_BLEND_ZERO, AS = GS_BLEND_AS, AD = GS_BLEND_AD,
+              FIX = GS_BLEND_FIX;
+}  // namespace
+
+// ALPHA by destination (rows) and source (columns) blend factor, both in blendIndex's order: zero,
+// one, source alpha, its inverse, destination alpha, its inverse. -1 where the GS cannot blend so.
 const s64 skyBlendStates[6][6] = {
-    {0x8A, 0x0A, 0x88, 0x02, 0x98, 0x12}, {0x4A, 0x68, 0x48, -1, 0x58, -1}, {0x89, 0x09, -1, 0x01, -1, -1},
-    {0x46, -1, 0x44, -1, -1, -1},         {0x99, 0x19, -1, -1, -1, 0x11},   {0x56, -1, -1, -1, 0x54, -1},
+    {blendWord(ZERO, ZERO, AS, ZERO), blendWord(ZERO, ZERO, AS, CS), blendWord(CS, ZERO, AS, ZERO),
+     blendWord(ZERO, CS, AS, CS), blendWord(CS, ZERO, AD, ZERO), blendWord(ZERO, CS, AD, CS)},
+    {blendWord(ZERO, ZERO, AS, CD), blendWord(CS, ZERO, FIX, CD), blendWord(CS, ZERO, AS, CD), -1,
+     blendWord(CS, ZERO, AD, CD), -1},
+    {blendWord(CD, ZERO, AS, ZERO), blendWord(CD, ZERO, AS, CS), -1, blendWord(CD, CS, AS, CS), -1, -1},
+    {blendWord(ZERO, CD, AS, CD), -1, blendWord(CS, CD, AS, CD), -1, -1, -1},
+    {blendWord(CD, ZERO, AD, ZERO), blendWord(CD, ZERO, AD, CS), -1, -1, -1, blendWord(CD, CS, AD, CS)},
+    {blendWord(ZERO, CD, AD, CD), -1, -1, -1, blendWord(CS, CD, AD, CD), -1},
 };
 
 namespace {

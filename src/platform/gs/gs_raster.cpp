@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "platform/gs/gs_pipeline.h"
+#include "platform/gs/gs_regs.h"
 
 namespace gsi {
 namespace {
@@ -43,13 +44,13 @@ bool same_key(const SetupKey& a, const SetupKey& b) {
 // GS cannot draw into, depth test NEVER). Valid until the next call.
 [[gnu::always_inline]] inline const Setup* setup_for_triangle(const Vertex& a, const Vertex& b, const Vertex& c) {
   const u64 attr = prim_attr();
-  if (bits(attr, 4, 1) || reference_path) {
+  if (GsPrim::TME.of(attr) || reference_path) {
     static Setup fresh;
     fresh = Setup{};
     const Vertex v[3] = {a, b, c};
     return make_setup(fresh, v, 3) ? &fresh : nullptr;
   }
-  const Context& x = g.ctx[bits(attr, 9, 1)];
+  const Context& x = g.ctx[GsPrim::CTXT.of(attr)];
   const SetupKey k{attr,   x.frame,  x.test, x.zbuf, x.alpha,    x.fba,    x.scissor,
                    g.pabe, g.fogcol, g.dthe, g.dimx, g.colclamp, g.scanmsk};
   SetupCache& cache = g_setup_cache;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/gs/gs_pipeline.h"
+#include "platform/gs/gs_regs.h"
 
 namespace gsi {
 namespace {
@@ -106,8 +107,8 @@ TexEntry* tex_lookup(u32 tbp, u32 tbw, u32 psm, u32 w, u32 h, u64 tex0) {
   u64 cl_key = 0, texa = 0;
   bool ind = indexed(psm);
   if (ind) {
-    u32 cpsm = bits(tex0, 51, 4);
-    cl_key = (clut_hash() << 16) ^ ((u64(cpsm) << 8) | bits(tex0, 56, 5));
+    u32 cpsm = GsTex0::CPSM.of(tex0);
+    cl_key = (clut_hash() << 16) ^ ((u64(cpsm) << 8) | GsTex0::CSA.of(tex0));
     if (cpsm != GS_PSMCT32) texa = g.texa & 0xFF000080FFull;
   } else if (psm != GS_PSMCT32 && psm != GS_PSMZ32) {
     texa = g.texa & 0xFF000080FFull;
@@ -327,13 +328,13 @@ u32 g_span_lanes = 8;  // the widest span loop allowed (gs_set_span_lanes)
 
 bool make_setup(Setup& s, const Vertex* v, int n, bool sprite) {
   u64 attr = prim_attr();
-  const Context& c = g.ctx[bits(attr, 9, 1)];
-  s.gouraud = bits(attr, 3, 1);
+  const Context& c = g.ctx[GsPrim::CTXT.of(attr)];
+  s.gouraud = GsPrim::IIP.of(attr);
   // Frame.
-  s.fpsm = bits(c.frame, 24, 6);
-  s.fbp = bits(c.frame, 0, 9) * 32;
-  s.fbw = bits(c.frame, 16, 6);
-  s.fbmsk = u32(c.frame >> 32);
+  s.fpsm = GsFrame::PSM.of(c.frame);
+  s.fbp = GsFrame::FBP.of(c.frame) * 32;
+  s.fbw = GsFrame::FBW.of(c.frame);
+  s.fbmsk = GsFrame::FBMSK.of(c.frame);
   switch (s.fpsm) {
     case GS_PSMCT32: case GS_PSMCT24: case GS_PSMCT16: case GS_PSMCT16S:
     case GS_PSMZ32: case GS_PSMZ24: case GS_PSMZ16: case GS_PSMZ16S: break;
@@ -341,38 +342,38 @@ bool make_setup(Setup& s, const Vertex* v, int n, bool sprite) {
   }
   if (gs_psm_bits(s.fpsm) == 24) s.fbmsk |= 0xFF000000u;
   // Depth.
-  u32 zte = bits(c.test, 16, 1);
-  s.ztst = zte ? bits(c.test, 17, 2) : 1;
+  u32 zte = GsTest::ZTE.of(c.test);
+  s.ztst = zte ? GsTest::ZTST.of(c.test) : 1;
   if (s.ztst == 0) return false;  // NEVER: nothing passes
-  s.zpsm = 0x30 | bits(c.zbuf, 24, 4);
-  s.zbp = bits(c.zbuf, 0, 9) * 32;
+  s.zpsm = 0x30 | GsZbuf::PSM.of(c.zbuf);
+  s.zbp = GsZbuf::ZBP.of(c.zbuf) * 32;
   s.zbw = s.fbw;
   s.zread = s.ztst >= 2;
-  s.zwrite = !bits(c.zbuf, 32, 1);
+  s.zwrite = !GsZbuf::ZMSK.of(c.zbuf);
   if (!gs_psm_valid(s.zpsm)) s.zread = s.zwrite = false;
   s.zmax = gs_psm_bits(s.zpsm) == 32 ? 0xFFFFFFFFu : gs_psm_bits(s.zpsm) == 24 ? 0xFFFFFFu : 0xFFFFu;
   // Tests.
-  s.ate = bits(c.test, 0, 1);
-  s.atst = bits(c.test, 1, 3);
-  s.aref = bits(c.test, 4, 8);
-  s.afail = bits(c.test, 12, 2);
+  s.ate = GsTest::ATE.of(c.test);
+  s.atst = GsTest::ATST.of(c.test);
+  s.aref = GsTest::AREF.of(c.test);
+  s.afail = GsTest::AFAIL.of(c.test);
   if (s.ate && s.atst == 1) s.ate = false;
-  s.date = bits(c.test, 14, 1);
-  s.datm = bits(c.test, 15, 1);
+  s.date = GsTest::DATE.of(c.test);
+  s.datm = GsTest::DATM.of(c.test);
   // Blending.
-  s.abe = bits(attr, 6, 1);
+  s.abe = GsPrim::ABE.of(attr);
   s.pabe = g.pabe & 1;
-  s.ba = bits(c.alpha, 0, 2);
-  s.bb = bits(c.alpha, 2, 2);
-  s.bc = bits(c.alpha, 4, 2);
-  s.bd = bits(c.alpha, 6, 2);
-  s.fix = bits(c.alpha, 32, 8);
+  s.ba = GsAlpha::A.of(c.alpha);
+  s.bb = GsAlpha::B.of(c.alpha);
+  s.bc = GsAlpha::C.of(c.alpha);
+  s.bd = GsAlpha::D.of(c.alpha);
+  s.fix = GsAlpha::FIX.of(c.alpha);
   s.fba = (c.fba & 1) ? 0x80 : 0;
   // Fog.
-  s.fge = bits(attr, 5, 1);
-  s.fcr = s32(bits(g.fogcol, 0, 8));
-  s.fcg = s32(bits(g.fogcol, 8, 8));
-  s.fcb = s32(bits(g.fogcol, 16, 8));
+  s.fge = GsPrim::FGE.of(attr);
+  s.fcr = s32(GsFogcol::FCR.of(g.fogcol));
+  s.fcg = s32(GsFogcol::FCG.of(g.fogcol));
+  s.fcb = s32(GsFogcol::FCB.of(g.fogcol));
   // Output.
   s.dither = (g.dthe & 1) && gs_psm_bits(s.fpsm) == 16;
   for (int y = 0; y < 4; ++y)
@@ -381,36 +382,36 @@ bool make_setup(Setup& s, const Vertex* v, int n, bool sprite) {
       s.dm[y][x] = s8(d & 4 ? s32(d) - 8 : s32(d));
     }
   s.colclamp = g.colclamp & 1;
-  s.sx0 = s32(bits(c.scissor, 0, 11));
-  s.sx1 = s32(bits(c.scissor, 16, 11));
-  s.sy0 = s32(bits(c.scissor, 32, 11));
-  s.sy1 = s32(bits(c.scissor, 48, 11));
+  s.sx0 = s32(GsScissor::SCAX0.of(c.scissor));
+  s.sx1 = s32(GsScissor::SCAX1.of(c.scissor));
+  s.sy0 = s32(GsScissor::SCAY0.of(c.scissor));
+  s.sy1 = s32(GsScissor::SCAY1.of(c.scissor));
   s.scanmsk = bits(g.scanmsk, 0, 2);
   // Texture.
-  s.tme = bits(attr, 4, 1);
+  s.tme = GsPrim::TME.of(attr);
   if (s.tme) {
     u64 t0 = c.tex0;
-    s.fst = bits(attr, 8, 1);
-    s.tcc = bits(t0, 34, 1);
-    s.tfx = bits(t0, 35, 2);
-    u32 psm = bits(t0, 20, 6);
+    s.fst = GsPrim::FST.of(attr);
+    s.tcc = GsTex0::TCC.of(t0);
+    s.tfx = GsTex0::TFX.of(t0);
+    u32 psm = GsTex0::PSM.of(t0);
     if (!gs_psm_valid(psm)) return false;
-    u32 tw = std::min(bits(t0, 26, 4), 10u), th = std::min(bits(t0, 30, 4), 10u);
+    u32 tw = std::min(GsTex0::TW.of(t0), 10u), th = std::min(GsTex0::TH.of(t0), 10u);
     s.tw = f32(1u << tw);
     s.th = f32(1u << th);
-    s.wms = bits(c.clamp, 0, 2);
-    s.wmt = bits(c.clamp, 2, 2);
-    s32 minu = s32(bits(c.clamp, 4, 10)), maxu = s32(bits(c.clamp, 14, 10));
-    s32 minv = s32(bits(c.clamp, 24, 10)), maxv = s32(bits(c.clamp, 34, 10));
+    s.wms = GsClamp::WMS.of(c.clamp);
+    s.wmt = GsClamp::WMT.of(c.clamp);
+    s32 minu = s32(GsClamp::MINU.of(c.clamp)), maxu = s32(GsClamp::MAXU.of(c.clamp));
+    s32 minv = s32(GsClamp::MINV.of(c.clamp)), maxv = s32(GsClamp::MAXV.of(c.clamp));
     u64 t1 = c.tex1;
-    s.mxl = std::min(bits(t1, 2, 3), 6u);
-    s.mmag = bits(t1, 5, 1);
-    s.mmin = bits(t1, 6, 3);
-    u32 lcm = bits(t1, 0, 1);
-    s32 k = s32(bits(t1, 32, 12));
+    s.mxl = std::min(GsTex1::MXL.of(t1), 6u);
+    s.mmag = GsTex1::MMAG.of(t1);
+    s.mmin = GsTex1::MMIN.of(t1);
+    u32 lcm = GsTex1::LCM.of(t1);
+    s32 k = s32(GsTex1::K.of(t1));
     if (k & 0x800) k -= 0x1000;
     s.lod_k = f32(k) / 16.0f;
-    s.lod_l = f32(1u << bits(t1, 19, 2));
+    s.lod_l = f32(1u << GsTex1::L.of(t1));
     s.lod = s.lod_k;
     bool mip = s.mmin >= 2 && s.mxl > 0;
     if (!mip) s.mxl = 0;
@@ -422,13 +423,13 @@ bool make_setup(Setup& s, const Vertex* v, int n, bool sprite) {
     for (u32 l = 0; l <= s.mxl; ++l) {
       u32 tbp, tbw;
       if (l == 0) {
-        tbp = bits(t0, 0, 14);
-        tbw = bits(t0, 14, 6);
+        tbp = GsTex0::TBP0.of(t0);
+        tbw = GsTex0::TBW.of(t0);
       } else {
         u64 m = l <= 3 ? c.miptbp1 : c.miptbp2;
         u32 i = (l - 1) % 3;
-        tbp = bits(m, i * 20, 14);
-        tbw = bits(m, i * 20 + 14, 6);
+        tbp = GsMiptbp::tbp(i).of(m);
+        tbw = GsMiptbp::tbw(i).of(m);
       }
       Level& L = s.lv[l];
       L.w = std::max(1u, (1u << tw) >> l);
