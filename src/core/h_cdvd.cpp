@@ -306,7 +306,10 @@ void H_CDvdSeq() {
         if (sceCdDiskReady(1) != SCECdComplete) return;
         s64 bytes = 0;
         switch (adxf_open_error(&bytes)) {
-          case ADXF_OPEN_NO_HANDLE: return;
+          case ADXF_OPEN_NO_HANDLE:
+            if (!r->waiting) H_CDvdRefuseReq(r, "waiting for a free file handle");
+            r->waiting = 1;
+            return;
           case ADXF_OPEN_UNREADABLE: fail_req(r, "cannot be read"); break;
           case ADXF_OPEN_TOO_LARGE: {
             char why[96];
@@ -317,6 +320,7 @@ void H_CDvdSeq() {
           default: fail_req(r, "not on the disc"); break;
         }
       } else {
+        r->waiting = 0;
         r->fsize = u32(ADXF_GetFsizeByte(r->handle));
         r->state = CDVD_ST_READ;
         // Waiting for memory that can never be had would hold the queue for good.
@@ -378,12 +382,12 @@ void H_ReadEndWaitCDvd(CDvdReadReq* req) {
     }
     u32 freed = g_freed;
     H_CDvdSeq();
-    // Nothing runs during this wait but the queue: when a step could not get a buffer and gave no
-    // request back, no later step will get one either.
+    // Nothing runs during this wait but the queue: when a step could not get the memory or the
+    // file handle it waits for and gave no request back, no later step will get them either.
     CDvdReadReq* stuck = first_incomplete();
-    if (stuck && stuck->state == CDVD_ST_READ && !stuck->data && g_freed == freed) {
-      H_CDvdRefuseReq(req, "the wait for it cannot end: %u bytes of %s find no free memory; going on without it",
-                      stuck->fsize, stuck->path);
+    if (stuck && stuck->waiting && g_freed == freed) {
+      H_CDvdRefuseReq(req, "the wait for it cannot end: %s waits for %s that nothing will free; going on without it",
+                      stuck->path, stuck->state == CDVD_ST_OPEN ? "a file handle" : "memory");
       return;
     }
   }

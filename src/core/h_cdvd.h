@@ -40,7 +40,7 @@ struct CDvdReadReq {
   s16 ref;                     // references
   s16 pending;                 // releases counted while it was being read
   u32 missing;                 // 1: the file cannot be read; complete without data
-  u32 waiting;                 // 1: its buffer could not be had yet, and this was said
+  u32 waiting;                 // 1: a file handle or its buffer could not be had yet, and this was said
 };
 
 // ---- requests ----

@@ -409,8 +409,8 @@ TEST_F(CdvdQueue, WaitingForMemoryEndsOnlyWhereNothingCanFreeIt) {
   H_ReadEndWaitCDvd(big);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "vost: disc: VOL:\\ADV\\BIG.MTX: waiting for 4194368 bytes of free memory\n"
-            "vost: disc: VOL:\\ADV\\BIG.MTX: the wait for it cannot end: 4194304 bytes of VOL:\\ADV\\BIG.MTX "
-            "find no free memory; going on without it\n");
+            "vost: disc: VOL:\\ADV\\BIG.MTX: the wait for it cannot end: VOL:\\ADV\\BIG.MTX waits for memory "
+            "that nothing will free; going on without it\n");
   EXPECT_EQ(big->state, CDVD_ST_READ) << "the frame steps still try";
 
   // Memory comes back: the file loads, and holds the memory a second file would need.
@@ -431,6 +431,30 @@ TEST_F(CdvdQueue, WaitingForMemoryEndsOnlyWhereNothingCanFreeIt) {
   EXPECT_EQ(H_ReqCdvdReadSync(other), 1);
   EXPECT_EQ(text_of("adv/other.mtx").size(), 4 * mb);
   for (void* p : held) custom_free(p);
+}
+
+// With every file handle in use the open waits, on the frame steps, for one to come back; a blocking
+// wait behind it ends with a message instead of spinning for ever.
+TEST_F(CdvdQueue, WaitingForAFileHandleEndsOnlyWhereNothingCanFreeIt) {
+  std::vector<ADXF> held;
+  ASSERT_GE(H_SetDirCDvd("VOL:\\ADV\\"), 0);
+  while (ADXF h = ADXF_Open("VOL:A.MTX", nullptr)) held.push_back(h);
+  ASSERT_EQ(held.size(), size_t(ADXF_OBJ_MAX));
+  CDvdReadReq* a = H_ReqCDvdRead("adv/a.mtx", 0);
+  CDvdReadReq* b = H_ReqCDvdRead("adv/b.mtx", 0);
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 5; ++i) H_CDvdSeq();
+  H_ReadEndWaitCDvd(b);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "vost: disc: VOL:\\ADV\\A.MTX: waiting for a free file handle\n"
+            "vost: disc: VOL:\\ADV\\B.MTX: the wait for it cannot end: VOL:\\ADV\\A.MTX waits for a file handle "
+            "that nothing will free; going on without it\n");
+  EXPECT_EQ(a->state, CDVD_ST_OPEN);
+  EXPECT_EQ(a->missing, 0u) << "the file is there: it is not given up";
+  for (ADXF h : held) ADXF_Close(h);
+  ASSERT_GT(steps_until_done(b), 0);
+  EXPECT_EQ(text_of("adv/a.mtx"), "hello");
+  EXPECT_EQ(text_of("adv/b.mtx"), "second file");
 }
 
 }  // namespace
