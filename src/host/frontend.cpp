@@ -18,6 +18,7 @@
 #include "core/vostharness.h"
 #include "host/options.h"
 #include "host/png.h"
+#include "host/terminal.h"
 #include "platform/gs/gs.h"
 #include "platform/kernel/kernel.h"
 #include "platform/disc/disc.h"
@@ -226,11 +227,13 @@ int vost_host_main(int argc, char** argv) {
   catch_stop_signals();
   vostConsoleUp();
   ee_set_frame_hook(on_frame);
+  host_terminal_begin();
   try {
     vost_main();
   } catch (const EeExit& e) {
     g_exit_code = e.code;
   }
+  host_terminal_end();
   for (const auto& shot : g_opt.shots)
     if (shot.frame > ee_vblank_count())
       std::fprintf(stderr, "vost: frame %llu was never reached; %s not written\n",

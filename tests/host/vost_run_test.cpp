@@ -22,8 +22,10 @@ struct RunResult {
   std::string out;
 };
 
-RunResult run(const std::string& args, const std::string& prefix = "") {
-  std::string cmd = prefix + std::string(VOST_BINARY_DIR) + "/vost " + args;
+// The program runs in the C locale unless a test names another: its traces are then the system's
+// own Shift-JIS bytes.
+RunResult run(const std::string& args, const std::string& prefix = "", const char* locale = "C") {
+  std::string cmd = std::string("LC_ALL=") + locale + " " + prefix + VOST_BINARY_DIR + "/vost " + args;
   FILE* p = popen(cmd.c_str(), "r");
   RunResult r{-1, ""};
   if (!p) return r;
@@ -50,6 +52,12 @@ TEST(Vost, HeadlessRunPrintsTheStartUpTraceAndIsDeterministic) {
   RunResult b = run("--headless --frames 600 --disc " + disc());
   EXPECT_EQ(b.code, 0);
   EXPECT_EQ(a.out, b.out);
+}
+
+TEST(Vost, AUtf8LocaleShowsTheStartUpTraceInUtf8) {
+  RunResult r = run("--headless --frames 600 --disc " + disc(), "", "C.UTF-8");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(r.out.rfind("qrt604\n☆☆☆☆☆☆☆☆☆☆☆☆☆汐坂,澪司☆☆☆☆☆☆☆☆☆☆☆☆☆☆☆\n", 0), 0u) << r.out;
 }
 
 TEST(Vost, BadOptionsAndAMissingDiscEndAtOnceWithOneLine) {
