@@ -113,7 +113,7 @@ void Y_AdvAskMainProcess(ProcessRecord* parent) {
                                           Y_AdvQuestionRootProcDell, q)
                            : nullptr;
       if (!p) {
-        vostAssertFunc_(kSrc, __LINE__);
+        VOST_ASSERT_FAIL();
         custom_free(q);
         break;
       }

@@ -432,12 +432,12 @@ ProcessRecord* Y_AdvMessageRootProc(ProcessRecord* parent, s32 font, s32 flag, u
   Y_ASWORK* w = Y_ASWork;
   auto* pw = static_cast<AdvPrintWork*>(custom_calloc(1, sizeof(AdvPrintWork), MEM_CATEGORY_GAME, kSrc, __LINE__));
   if (!pw) {
-    vostAssertFunc_(kSrc, __LINE__);
+    VOST_ASSERT_FAIL();
     return nullptr;
   }
   ProcessRecord* p = regProcess__(parent, 2113, "msg print", AdvMessageProcessSecond, AdvMessageTaskDell, pw);
   if (!p) {
-    vostAssertFunc_(kSrc, __LINE__);
+    VOST_ASSERT_FAIL();
     custom_free(pw);
     return nullptr;
   }

@@ -257,7 +257,7 @@ void initializeRWG() {
   CameraA = camera;
 
   if (!RwImageRegisterImageFormat("tmx", UtTMXImageRead, UtTMXImageWrite))
-    vostAbortFunc_("Cannot register image file format", "vost", 907);
+    VOST_ABORT("Cannot register image file format");
 }
 
 void adx_err_func(void*, char* message) {

@@ -216,7 +216,7 @@ void rootProcDell(ProcessRecord* self) {
 }
 
 ProcessRecord* init3dDrawTask(ProcessRecord* parent) {
-  if (pipeline3d) vostAssertFunc_("vostRoot", 300);
+  if (pipeline3d) VOST_ASSERT_FAIL();
   void* data = custom_calloc(1, 16, MEM_CATEGORY_GAME, "k_spipe", 141);
   if (!data) return nullptr;
   ProcessRecord* p = regProcess(parent, "3D Draw", 5, nullptr, draw3dDell, data);

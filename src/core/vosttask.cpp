@@ -67,14 +67,14 @@ void ordered_insert(ProcessRecord* p, u32 state) {
     if (at) at->runPrev = p;
   }
   set_state(p, state);
-  if (++*l.count == PROC_LIST_LIMIT + 1) vostAssertFunc_("vostTask", 236);
+  if (++*l.count == PROC_LIST_LIMIT + 1) VOST_ASSERT_FAIL();
 }
 
 bool list_remove(ProcessRecord* p) {
   u32 state = state_of(p);
   List l = list_of(state);
   if (!l.first) {
-    vostAbortFunc_("Process stat Invalid!!", "vostTask", 262);
+    VOST_ABORT("Process stat Invalid!!");
     return false;
   }
   ProcessRecord* before = p->prev;
@@ -162,11 +162,11 @@ void change_flags(ProcessRecord* p, u32 flags, s32 mode, bool set) {
     }
   };
   if (mode < 0 || mode > 3) {
-    vostAssertFunc_("vostTask", 560);
+    VOST_ASSERT_FAIL();
     return;
   }
   if (!p && mode != 3) {
-    vostAssertFunc_("vostTask", 548);
+    VOST_ASSERT_FAIL();
     if (mode != 1) return;
   }
   switch (mode) {
@@ -186,11 +186,11 @@ void change_flags(ProcessRecord* p, u32 flags, s32 mode, bool set) {
 ProcessRecord* startProcess(const char* name, u32 priority, ProcFunc proc, DellFunc dell, void* data) {
   auto* p = static_cast<ProcessRecord*>(custom_malloc(sizeof(ProcessRecord), MEM_CATEGORY_GAME, "vostTask", 998));
   if (!p) {
-    vostAssertFunc_("vostTask", 1000);
+    VOST_ASSERT_FAIL();
     return nullptr;
   }
   std::memset(p, 0, sizeof *p);
-  if (!name || !*name) vostAssertFunc_("vostTask", 1004);
+  if (!name || !*name) VOST_ASSERT_FAIL();
   s32 sum = 0;
   size_t i = 0;
   for (; name && name[i] && i < sizeof p->name - 1; ++i) {
@@ -235,7 +235,7 @@ ProcessRecord* regProcess__(ProcessRecord* parent, u32 base, const char* name, P
 
 s32 killProcess(ProcessRecord* p) {
   if (!p || p == reinterpret_cast<ProcessRecord*>(-1) || !existProcess(p)) {
-    vostAbortFunc_("ProcessID invalid!!\n", "vostTask", 1190);
+    VOST_ABORT("ProcessID invalid!!\n");
     return 0;
   }
   u32 s = state_of(p);
@@ -261,7 +261,7 @@ s32 getProcessStat(ProcessRecord* p) {
   u32 s = state_of(p);
   if (s < 1 || s > 3) {
     std::printf("Process stat Invalid!!\n");
-    vostAssertFunc_("vostTask", 1290);
+    VOST_ASSERT_FAIL();
     return 0;
   }
   return s32(s);
@@ -308,7 +308,7 @@ void unlinkProcess(ProcessRecord* p) {
   if (!p) return;
   ProcessRecord* parent = p->parent;
   if (!parent) {
-    if (p->sibling) vostAssertFunc_("vostTask", 1420);
+    if (p->sibling) VOST_ASSERT_FAIL();
     return;
   }
   if (parent->child == p) {

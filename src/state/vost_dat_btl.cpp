@@ -29,7 +29,7 @@ s32 dir_bonus(s8 dir) { return dir == 1 || dir == 3 ? 10 : dir == 2 ? 20 : 0; }
 // Master-table indexes come from the battle's data: rows outside the tables count as absent.
 const EnemyAtkTblRow* atk_row(s32 index) {
   if (index < 0 || index >= ENEMY_ATK_TBL_ROWS) {
-    vostAssertFunc_("vost_dat", __LINE__);
+    VOST_ASSERT_FAIL();
     return nullptr;
   }
   return &EnemyAtkTbl[index];
@@ -37,7 +37,7 @@ const EnemyAtkTblRow* atk_row(s32 index) {
 
 const EnemyTblRow* enemy_row(s32 kind) {
   if (kind < 0 || kind >= ENEMY_TBL_ROWS) {
-    vostAssertFunc_("vost_dat", __LINE__);
+    VOST_ASSERT_FAIL();
     return nullptr;
   }
   return &EnemyTbl[kind];
@@ -60,7 +60,7 @@ bool weapon_stat(u16 kind, u16 record, WeaponStat* out) {
   if (kind == 1) sb = GetItemSwordTblPtr(record);
   else if (kind == 2) sb = GetItemBombTblPtr(record);
   if (!sb) {
-    vostAssertFunc_("vost_dat", __LINE__);
+    VOST_ASSERT_FAIL();
     return false;
   }
   *out = {sb->attr, sb->badStatus, sb->bsRate};
@@ -181,7 +181,7 @@ s32 GetEquipItemIndex_CureHpItem0() {
   for (s32 slot = 0; slot < 5; ++slot)
     for (s32 k = 0; k < 3; ++k)
       if (GetItemAddParam(St_GetItemId(slot), k) == 50) return slot;
-  vostAssertFunc_("vost_dat", __LINE__);
+  VOST_ASSERT_FAIL();
   return -1;
 }
 

@@ -297,7 +297,7 @@ namespace {
 const CallNameRow* call_row(u16 buddy, s32 table) {
   u16 n = buddy & 0x7FFF;
   if (!(buddy & 0x8000) || n < 1 || n > 30 || table < 0 || table > 2) {
-    vostAssertFunc_("vost_dat", __LINE__);
+    VOST_ASSERT_FAIL();
     return nullptr;
   }
   const CallNameRow* t = table == 0 ? _CallnameDataTbl : table == 1 ? _ShiosakaDataTbl : _SumaDataTbl;

@@ -17,7 +17,7 @@ EtcCharRow* kanjo_row(u16 id) {
   s32 n = id & 0x7FFF;
   if (n == 26) n = 2;
   if (n >= ST_EMOTION_ROWS) {
-    vostAssertFunc_("vost_dat", __LINE__);
+    VOST_ASSERT_FAIL();
     return nullptr;
   }
   return &StBuff._EtcChar[n];
@@ -60,7 +60,7 @@ s32 St_GetBuddySkillLv(u16 id, s32 emotion) { return St_KanjoLevel(St_GetEtcChar
 s32 St_GetEtcCharAisho(u16 a, u16 b) {
   s32 ca = s32(a & 0x7FFF) - 1, cb = s32(b & 0x7FFF) - 1;
   if (ca < 0 || ca >= 30 || cb < 0 || cb >= 30) {
-    vostAssertFunc_("vost_dat", __LINE__);
+    VOST_ASSERT_FAIL();
     return 0;
   }
   return Kankei_Tbl[ca][cb].rec[strongest(cb)][strongest(ca)].aisho;
@@ -69,7 +69,7 @@ s32 St_GetEtcCharAisho(u16 a, u16 b) {
 const char* St_GetEtcCharAishoMsg(u16 a, u16 b) {
   s32 ca = a & 0x7FFF;
   if (ca >= 30) {
-    vostAssertFunc_("vost_dat", __LINE__);
+    VOST_ASSERT_FAIL();
     return nullptr;
   }
   s32 ea = strongest(ca);
@@ -83,7 +83,7 @@ const char* St_GetEtcCharAishoMsg(u16 a, u16 b) {
   } else {
     s32 cb = b & 0x7FFF;
     if (cb >= 30) {
-      vostAssertFunc_("vost_dat", __LINE__);
+      VOST_ASSERT_FAIL();
       return nullptr;
     }
     msg = Kankei_Tbl[ca][cb].rec[strongest(cb)][ea].msg;

@@ -156,7 +156,7 @@ s32 SetPDAContWork_GetWord(s32 list, s32 index) { return SetPDAContWork_Get(1, l
 
 void GetPDAConfigWork(PDAConfigWork* out) {
   if (!out) {
-    vostAssertFunc_("vost_dat", __LINE__);
+    VOST_ASSERT_FAIL();
     return;
   }
   *out = pda().config;
@@ -164,7 +164,7 @@ void GetPDAConfigWork(PDAConfigWork* out) {
 
 void SetPDAConfigWork(const PDAConfigWork* in) {
   if (!in) {
-    vostAssertFunc_("vost_dat", __LINE__);
+    VOST_ASSERT_FAIL();
     return;
   }
   pda().config = *in;
@@ -172,7 +172,7 @@ void SetPDAConfigWork(const PDAConfigWork* in) {
 
 void SetPDAConfigWorkDefault(PDAConfigWork* c) {
   if (!c) {
-    vostAssertFunc_("vost_dat", __LINE__);
+    VOST_ASSERT_FAIL();
     return;
   }
   c->volumeEffect = 7;

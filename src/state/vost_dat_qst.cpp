@@ -62,7 +62,7 @@ void SetQstWork_Random() {
 
 void SetGetItemQstWork(s32 slot) {
   if (!valid_qst(slot)) {
-    vostAssertFunc_("vost_dat", __LINE__);
+    VOST_ASSERT_FAIL();
     return;
   }
   gd().qst[slot].bits |= 0x1u;
@@ -73,7 +73,7 @@ void SetGetItemQstWork(s32 slot) {
 
 void ClrGetItemQstWork(s32 slot) {
   if (!valid_qst(slot)) {
-    vostAssertFunc_("vost_dat", __LINE__);
+    VOST_ASSERT_FAIL();
     return;
   }
   gd().qst[slot].bits &= ~0x1u;
@@ -81,7 +81,7 @@ void ClrGetItemQstWork(s32 slot) {
 
 s32 ChkGetItemQstWork(s32 slot) {
   if (!valid_qst(slot)) {
-    vostAssertFunc_("vost_dat", __LINE__);
+    VOST_ASSERT_FAIL();
     return 0;
   }
   return gd().qst[slot].bits & 0x1u;
@@ -89,7 +89,7 @@ s32 ChkGetItemQstWork(s32 slot) {
 
 void SetGetWellQstWork(s32 slot) {
   if (!valid_qst(slot)) {
-    vostAssertFunc_("vost_dat", __LINE__);
+    VOST_ASSERT_FAIL();
     return;
   }
   gd().qst[slot].bits |= 0x2u;
@@ -97,7 +97,7 @@ void SetGetWellQstWork(s32 slot) {
 
 s32 ChkGetWellQstWork(s32 slot) {
   if (!valid_qst(slot)) {
-    vostAssertFunc_("vost_dat", __LINE__);
+    VOST_ASSERT_FAIL();
     return 0;
   }
   return (gd().qst[slot].bits >> 1) & 1u;
@@ -128,7 +128,7 @@ void UpdateRankWork() {
   GldWork& g = gld();
   s32 run = g.runCount;
   if (run < 0 || run > RUN_COUNT_MAX) {
-    vostAssertFunc_("vost_dat", __LINE__);
+    VOST_ASSERT_FAIL();
     run = run < 0 ? 0 : RUN_COUNT_MAX;
   }
   g.now.id = ST_PC_ID;
@@ -140,7 +140,7 @@ void UpdateRankWork() {
 
   s32 used = g.teamNum;
   if (used > 10) {
-    vostAssertFunc_("vost_dat", __LINE__);
+    VOST_ASSERT_FAIL();
     used = 10;
     g.teamNum = 10;
   }

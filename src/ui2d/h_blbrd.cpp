@@ -49,7 +49,7 @@ BlbrdSprite* take_record(const List& list) {
   if (!s) {
     // Every record is in use: the caller gets no sprite rather than someone else's.
     std::fprintf(stderr, "vost: blbrd: all %d sprites are in use; no sprite created\n", BLBRD_POOL);
-    vostAssertFunc_("h_blbrd", 300);
+    VOST_ASSERT_FAIL();
     return nullptr;
   }
   *s = BlbrdSprite{};
@@ -273,7 +273,7 @@ BlbrdSprite* H_CreateNearBlbrd(s32 group, s32 anim, f32 x, f32 y, s8 playMode, f
   return create(kNear, group, anim, x, y, playMode, depth);
 }
 BlbrdSprite* H_CreateBlbrdTex(RwTexture* texture, f32 x, f32 y, s16 w, s16 h, u32 blend, f32 depth) {
-  if (!texture) vostAssertFunc_("h_blbrd", 420);
+  if (!texture) VOST_ASSERT_FAIL();
   BlbrdSprite* s = create(kNormal, 0, 0, x, y, BLBRD_PLAY_TEXTURE, depth);
   if (!s) return nullptr;
   s->texture = texture;

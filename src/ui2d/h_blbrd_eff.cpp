@@ -391,12 +391,12 @@ ProcessRecord* startM_MoveBlbrd(ProcessRecord* parent, BlbrdSprite* s, f32 x, f3
 ProcessRecord* startM_FollowBlbrd(ProcessRecord* parent, BlbrdSprite* leader, s32 copies, s32 spacing) {
   if (!leader || copies < 1 || copies > 5 || spacing < 1 || spacing > 10) {
     // Beyond five copies or a spacing of ten the histories do not reach: nothing is started.
-    vostAssertFunc_("h_blbrd.c", 600);
+    VOST_ASSERT_FAIL();
     return nullptr;
   }
   auto* w = work<FollowWork>("", 610);
   if (!w) {
-    vostAssertFunc_("h_blbrd.c", 612);
+    VOST_ASSERT_FAIL();
     return nullptr;
   }
   w->leader = leader;
@@ -405,7 +405,7 @@ ProcessRecord* startM_FollowBlbrd(ProcessRecord* parent, BlbrdSprite* leader, s3
   w->length = copies * spacing + 1;
   ProcessRecord* p = regProcess__(parent, 2113, "M_FollowBlbrd", FollowProc, FollowDell, w);
   if (!p) {
-    vostAssertFunc_("h_blbrd.c", 620);
+    VOST_ASSERT_FAIL();
     custom_free(w);
   }
   return p;
@@ -419,30 +419,30 @@ ProcessRecord* startH_HScaleBlbrd(ProcessRecord* parent, BlbrdSprite* s, s32 fra
 
 ProcessRecord* startM_LinkBlbrd2Blbrd(ProcessRecord* parent, BlbrdSprite* leader, BlbrdSprite* follower, f32 dx,
                                       f32 dy, s32 copyAlpha) {
-  if (!leader || !follower) vostAssertFunc_("h_blbrd.c", 800);
+  if (!leader || !follower) VOST_ASSERT_FAIL();
   auto* w = work<LinkWork>("", 810);
   if (!w) {
-    vostAssertFunc_("h_blbrd.c", 812);
+    VOST_ASSERT_FAIL();
     return nullptr;
   }
   *w = LinkWork{leader, follower, dx, dy, copyAlpha};
   ProcessRecord* p = regProcess(parent, "M_LinkBlbrd2Blbrd", 3144, LinkProc, free_work, w);
   if (!p) {
-    vostAssertFunc_("h_blbrd.c", 820);
+    VOST_ASSERT_FAIL();
     custom_free(w);
   }
   return p;
 }
 
 ProcessRecord* startM_ChgAlphaBlbrd(ProcessRecord* parent, BlbrdSprite* s, s32 frames, u8 from, u8 to) {
-  if (!s || from == to) vostAssertFunc_("h_blbrd.c", 900);
+  if (!s || from == to) VOST_ASSERT_FAIL();
   auto* w = work<AlphaWork>("", 910);
   if (w) *w = AlphaWork{0, s, frames < 0 ? 0 : frames, 0, from, to, 0, 0};
   return start(parent, "M_ChgAlphaBlbrd", AlphaProc, free_work, w);
 }
 
 ProcessRecord* startM_ChgRgbaBlbrd(ProcessRecord* parent, BlbrdSprite* s, s32 frames, u32 from, u32 to, s32 alpha) {
-  if (!s || (from == to && frames != 0)) vostAssertFunc_("h_blbrd.c", 1000);
+  if (!s || (from == to && frames != 0)) VOST_ASSERT_FAIL();
   auto* w = work<RgbaWork>("", 1010);
   if (w) {
     *w = RgbaWork{};

@@ -187,7 +187,7 @@ ProcWord H_DevilIconDraw(ProcessRecord* self) {
 void H_SetupDvlIcon() {
   if (H_DvlIconMode != DVLICON_NOT_LOADED) {
     // Set up again while loaded: let go of the old set first, then start over.
-    vostAssertFunc_("h_dvlicon", 120);
+    VOST_ASSERT_FAIL();
     H_FreeDvlIcon();
   }
   H_DvlIconPack = H_ReqCDvdRead("BLBRD/dvlicon.BIN", 1);
@@ -234,7 +234,7 @@ ProcessRecord* startH_DvlIconProc(ProcessRecord* parent, f32 x, f32 y, s32 kind,
                                   s32 apFlag, s32 ap) {
   auto* w = static_cast<DvlIconWork*>(custom_calloc(1, sizeof(DvlIconWork), MEM_CATEGORY_GAME, "h_dvlicon", 200));
   if (!w) return nullptr;
-  if (kind < 0 || kind >= DVLICON_KINDS) vostAssertFunc_("h_dvlicon", 202);
+  if (kind < 0 || kind >= DVLICON_KINDS) VOST_ASSERT_FAIL();
   w->kind = kind;
   w->x = x;
   w->y = y;

@@ -28,12 +28,12 @@ void tskDestructor(ProcessRecord* self);
 ProcessRecord* create_canvas(const char* name, ProcessRecord* parent, s32 font, u8 vertical, u32 colour, f32 x, f32 y,
                              f32 w, f32 h, f32 pitch, f32 lineSpacing, f32 depth, f32 r, f32 g, f32 b, f32 a) {
   if (font < 0 || font > 7) {
-    vostAssertFunc_("s_chrfnt", 890);
+    VOST_ASSERT_FAIL();
     return nullptr;
   }
   auto* c = static_cast<ChrFntCanvas*>(custom_calloc(1, sizeof(ChrFntCanvas), MEM_CATEGORY_GAME, "s_chrfnt", 896));
   if (!c) {
-    vostAssertFunc_("s_chrfnt", 897);
+    VOST_ASSERT_FAIL();
     return nullptr;
   }
   c->font = font;
@@ -54,7 +54,7 @@ ProcessRecord* create_canvas(const char* name, ProcessRecord* parent, s32 font, 
   c->sx = c->sy = 1.0f;
   ProcessRecord* p = regProcess(parent, name, 3146, tskConstructor, tskDestructor, c);
   if (!p) {
-    vostAssertFunc_("s_chrfnt", 915);
+    VOST_ASSERT_FAIL();
     custom_free(c);
   }
   return p;
@@ -63,7 +63,7 @@ ProcessRecord* create_canvas(const char* name, ProcessRecord* parent, s32 font, 
 ChrFntEntry* new_entry(ChrFntCanvas* c, u8 kind, u16 code) {
   auto* e = static_cast<ChrFntEntry*>(custom_calloc(1, sizeof(ChrFntEntry), MEM_CATEGORY_GAME, "s_chrfnt", 951));
   if (!e) {
-    vostAssertFunc_("s_chrfnt", 952);
+    VOST_ASSERT_FAIL();
     return nullptr;
   }
   e->kind = kind;
@@ -116,7 +116,7 @@ void print_text(ChrFntCanvas* c, const char* formatted, const char* kept, bool l
   std::snprintf(text, sizeof text, "%s", ReFontChangeCode(0, text));
   u16 codes[S_FONT_CODE_MAX];
   s32 count = S_FONTUTIL_Sjis2IFCode(c->font, codes, text, S_FONT_CODE_MAX);
-  if (count >= s32(S_FONT_CODE_MAX)) vostAssertFunc_("s_chrfnt", 1010);
+  if (count >= s32(S_FONT_CODE_MAX)) VOST_ASSERT_FAIL();
   keep_text(c, kept, loud);
   c->codeCount = u16(count);
   add_entries(c, codes, c->font <= 1 ? FNTRAS_RULE_CLEAR : FNTRAS_RULE_NAME_AREA);
@@ -141,7 +141,7 @@ void add_name_codes(ChrFntCanvas* c, const u16* table, bool firstOnly) {
 
 void add_entries(ChrFntCanvas* c, const u16* codes, s32 rule) {
   if (!c || !codes) {
-    vostAssertFunc_("s_chrfnt", 1040);
+    VOST_ASSERT_FAIL();
     return;
   }
   if (is_end(c->last)) unlink_free(c, c->last);
@@ -279,7 +279,7 @@ ProcessRecord* S_CHRFNT_SjisPrintText(ProcessRecord* parent, s32 font, u32 colou
 void S_CHRFNT_AddSjisPrint(ProcessRecord* canvas, const char* fmt, ...) {
   ChrFntCanvas* c = S_CHRFNT_Work(canvas);
   if (!c) {
-    vostAssertFunc_("s_chrfnt", 1000);
+    VOST_ASSERT_FAIL();
     return;
   }
   char buf[CHRFNT_FORMAT_SIZE];
@@ -294,7 +294,7 @@ namespace {
 void printf_replace(ProcessRecord* canvas, const char* fmt, va_list ap) {
   ChrFntCanvas* c = S_CHRFNT_Work(canvas);
   if (!c) {
-    vostAssertFunc_("s_chrfnt", 1100);
+    VOST_ASSERT_FAIL();
     return;
   }
   releaseDrwpktbuf(c);
@@ -305,7 +305,7 @@ void printf_replace(ProcessRecord* canvas, const char* fmt, va_list ap) {
 void print_name(ProcessRecord* canvas, const char* name) {
   ChrFntCanvas* c = S_CHRFNT_Work(canvas);
   if (!c) {
-    vostAssertFunc_("s_chrfnt", 1120);
+    VOST_ASSERT_FAIL();
     return;
   }
   const char* n = name ? name : "";

@@ -248,7 +248,7 @@ ProcessRecord* Y_FirstPlayerNameEntry(ProcessRecord* parent, s32 font, const cha
   std::snprintf(buf, sizeof buf, "%s", ReFontChangeCode(0, buf));
   u16 codes[S_FONT_CODE_MAX];
   s32 count = S_FONTUTIL_Sjis2IFCode(font, codes, buf);
-  if (count >= s32(S_FONT_CODE_MAX)) vostAssertFunc_("s_chrfnt", 1500);
+  if (count >= s32(S_FONT_CODE_MAX)) VOST_ASSERT_FAIL();
   std::snprintf(c->kept, sizeof c->kept, "%s", buf);
   c->codeCount = u16(count);
   Y_PlayerNameWrittenRaster(c, codes);
@@ -308,7 +308,7 @@ void Y_FONT_SjisPrintf2(ProcessRecord* pa, ProcessRecord* pb, s32, const char* t
   ChrFntCanvas* a = S_CHRFNT_Work(pa);
   ChrFntCanvas* b = S_CHRFNT_Work(pb);
   if (!a || !b || !text) {
-    vostAssertFunc_("s_chrfnt", 1700);
+    VOST_ASSERT_FAIL();
     return;
   }
   std::memset(b->kept, 0, sizeof b->kept);
@@ -317,7 +317,7 @@ void Y_FONT_SjisPrintf2(ProcessRecord* pa, ProcessRecord* pb, s32, const char* t
   releaseDrwpktbuf(b);
   u16 bcodes[S_FONT_CODE_MAX], acodes[S_FONT_CODE_MAX];
   s32 count = Y_FONT_SjisCodeConversion(b->font, bcodes, text);
-  if (count >= s32(S_FONT_CODE_MAX)) vostAssertFunc_("s_chrfnt", 1710);
+  if (count >= s32(S_FONT_CODE_MAX)) VOST_ASSERT_FAIL();
   b->codeCount = u16(count);
   Y_FONT_SjisCodeConversion(7, acodes, text);
   const u32 step = b->font >= 2 && b->font <= 5 ? 24 : 16;

@@ -138,7 +138,7 @@ void Y_FNTRAS_AllClean(FntRasManager* m, u32 glyphCount, u32 cw, u32 ch, u32 rw,
       c->prev = prev;
       prev = c;
     }
-  if (n != m->cellCount) vostAssertFunc_("s_fntras", 60);
+  if (n != m->cellCount) VOST_ASSERT_FAIL();
   m->cacheHead = m->cacheTail = nullptr;
   if (m->map) std::memset(m->map, 0, sizeof(FntRasCell*) * glyphCount);
 }
@@ -147,14 +147,14 @@ s32 S_FNTRAS_SetupRasterManager(FntRasManager* m, u32 glyphCount, u32 cw, u32 ch
   if (!m || !cw || !ch) return 0;
   *m = FntRasManager{};
   m->raster = RwRasterCreate(s32(rw), s32(rh), 4, 0x4504);
-  if (!m->raster) vostAssertFunc_("s_fntras", 50);
+  if (!m->raster) VOST_ASSERT_FAIL();
   m->cellCount = (rw / cw) * (rh / ch);
   m->cells = static_cast<FntRasCell*>(
       custom_calloc(m->cellCount, sizeof(FntRasCell), MEM_CATEGORY_GAME, "s_fntras", 53));
   m->map = static_cast<FntRasCell**>(
       custom_calloc(glyphCount ? glyphCount : 1, sizeof(FntRasCell*), MEM_CATEGORY_GAME, "s_fntras", 83));
   if (!m->cells || !m->map) {
-    vostAssertFunc_("s_fntras", 85);
+    VOST_ASSERT_FAIL();
     Y_FNTRAS_Free(m);
     return 0;
   }
@@ -241,7 +241,7 @@ FntRasCell* S_FNTRAS_AcquireGlyph(s32 font, u16 g, s32 rule) {
     }
     if (!c) break;
     if (fromCache) {
-      if (c->ref > 0) vostAssertFunc_("s_fntras", 180);
+      if (c->ref > 0) VOST_ASSERT_FAIL();
       if (c->glyph < m->glyphCount && m->map[c->glyph] == c) m->map[c->glyph] = nullptr;
       c->glyph = FNTRAS_NO_GLYPH;
     }
@@ -254,7 +254,7 @@ FntRasCell* S_FNTRAS_AcquireGlyph(s32 font, u16 g, s32 rule) {
   }
   if (!c) {
     // Every cell is shown by some text: the glyph is not drawn.
-    vostAssertFunc_("s_fntras", 200);
+    VOST_ASSERT_FAIL();
     return nullptr;
   }
   bool clear = fromCache || rule == FNTRAS_RULE_CLEAR;
@@ -262,7 +262,7 @@ FntRasCell* S_FNTRAS_AcquireGlyph(s32 font, u16 g, s32 rule) {
   c->glyph = g;
   c->state = FNTRAS_USED;
   c->ref = 1;
-  if (m->map[g]) vostAssertFunc_("s_fntras", 215);
+  if (m->map[g]) VOST_ASSERT_FAIL();
   m->map[g] = c;
   if (u8* px = S_FNTRAS_Lock(m->raster)) {
     if (clear) S_FNTRAS_ClearRect(px, c->x, c->y, f.cw, f.ch);
@@ -293,7 +293,7 @@ s32 S_FNT_TakeImage(s32 font, u8* image, u32 size, const char* file) {
   };
   if (size < FNT_HEADER_SIZE) return refuse("image shorter than its header");
   if (rd32(image) != FNT_MAGIC) {
-    vostAssertFunc_("s_chrfnt", 420);
+    VOST_ASSERT_FAIL();
     return refuse("not a font image (wrong magic)");
   }
   u32 count = rd32(image + 4), bpg = rd32(image + 8), pal = rd32(image + 12), gly = rd32(image + 16);

@@ -36,9 +36,9 @@ void S_NumFontInitialize() {
   CDvdReadReq* req = H_ReqCDvdRead(kNumFontPath, 0);
   H_ReadEndWaitCDvd(req);
   RwImage* im = RwImageRead(kNumFontPath);
-  if (!im) vostAssertFunc_("s_numfont", 40);
+  if (!im) VOST_ASSERT_FAIL();
   PTexRaster = RwRasterCreate(256, 256, 4, 0x4504);
-  if (!PTexRaster) vostAssertFunc_("s_numfont", 42);
+  if (!PTexRaster) VOST_ASSERT_FAIL();
   if (im && PTexRaster) RwRasterSetFromImage(PTexRaster, im);
   if (im) RwImageDestroy(im);
   PNowDrawObjectBuffer = DrawObjectBuffer;
@@ -48,11 +48,11 @@ s32 S_NumFontPrintText(s32 kind, u32 colour, const char* text, f32 x, f32 y, f32
   const f32 z = Ui2dZNear() - depth, rz = Ui2dRecipZ();
   const f32 r = f32(colour & 255), g = f32((colour >> 8) & 255), b = f32((colour >> 16) & 255), a = f32(colour >> 24);
   size_t len = std::strlen(text);
-  if (len >= 256) vostAssertFunc_("s_numfont", 60);
+  if (len >= 256) VOST_ASSERT_FAIL();
   if (!len) return 0;
   kind &= 3;
   if (kind == 3) {
-    vostAssertFunc_("s_numfont", 65);
+    VOST_ASSERT_FAIL();
     return s32(len);
   }
   const f32 w = WhData[kind][0], h = WhData[kind][1], du = StepUvWhData[kind][0], dv = StepUvWhData[kind][1];

@@ -149,13 +149,13 @@ u16 Y_ReStringData(ChrFntCanvas* c, s32 n) {
 ProcessRecord* Y_FONT_AllFadeProc(ProcessRecord* canvas, s32 count, s32 interval, s32 duration, f32 param) {
   auto* w = static_cast<AllFadeWork*>(custom_calloc(1, sizeof(AllFadeWork), MEM_CATEGORY_GAME, "s_chrfnt", 1700));
   if (!w) {
-    vostAssertFunc_("s_chrfnt", 1701);
+    VOST_ASSERT_FAIL();
     return nullptr;
   }
   // There are slots for 32 glyph fades; a longer text fades its first 32 glyphs and the end command
   // (or the end of the fade) shows the rest.
   if (count > Y_FONT_FADE_SLOTS) {
-    vostAssertFunc_("s_chrfnt", 1706);
+    VOST_ASSERT_FAIL();
     count = Y_FONT_FADE_SLOTS;
   }
   w->count = s16(count < 0 ? 0 : count);
@@ -166,7 +166,7 @@ ProcessRecord* Y_FONT_AllFadeProc(ProcessRecord* canvas, s32 count, s32 interval
   ProcessRecord* p =
       regProcess__(canvas, 10, "all font fade proc", Y_AllFontFadeTaskConstructor, Y_AllFontFadeTaskDestructor, w);
   if (!p) {
-    vostAssertFunc_("s_chrfnt", 1716);
+    VOST_ASSERT_FAIL();
     custom_free(w);
   }
   return p;
@@ -194,7 +194,7 @@ ProcessRecord* Y_FONT_WordPointFadeProc(ProcessRecord* canvas, s32 n, s32 durati
                                         f32 param) {
   auto* w = static_cast<FontFadeWork*>(custom_calloc(1, sizeof(FontFadeWork), MEM_CATEGORY_GAME, "s_chrfnt", 1760));
   if (!w) {
-    vostAssertFunc_("s_chrfnt", 1761);
+    VOST_ASSERT_FAIL();
     return nullptr;
   }
   w->duration = duration;
@@ -210,7 +210,7 @@ ProcessRecord* Y_FONT_WordPointFadeProc(ProcessRecord* canvas, s32 n, s32 durati
   ProcessRecord* p =
       regProcess__(canvas, 10, "y_font fade proc", Y_FontFadeTaskConstructor, Y_FontFadeTaskDestructor, w);
   if (!p) {
-    vostAssertFunc_("s_chrfnt", 1775);
+    VOST_ASSERT_FAIL();
     custom_free(w);
   }
   return p;
