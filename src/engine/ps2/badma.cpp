@@ -14,7 +14,7 @@
 #include "platform/kernel/kernel.h"
 #include "platform/libgraph/libgraph.h"
 #include "platform/vif/vif.h"
-#include "platform/vu1/vu1.h"
+#include "platform/vcon.h"
 
 RwUInt32 rwDMAVIFGate;
 RwUInt32 rwDMADmaBufs[2];
@@ -171,10 +171,10 @@ bool dispatcherBusy() { return rwDMADispatchPtr != rwDMADispatchEnd || rwDMADisp
 // The DMA channels and VU1 are idle (the GIF paths between packets).
 bool pathsIdle() {
   return !(ee_reg_read32(DMA_GIF_BASE + DMA_CHCR) & CHCR_STR) && !(ee_reg_read32(DMA_VIF1_BASE + DMA_CHCR) & CHCR_STR) &&
-         vu_vpu_stat() == 0 && gif_path_idle(GIF_PATH1) && gif_path_idle(GIF_PATH2);
+         vcon_graphics_paths_idle();
 }
 void waitPathsIdle() {
-  for (int i = 0; i < 1000000 && !pathsIdle(); ++i) ee_interrupt_point();
+  for (int i = 0; i < 1000000 && !pathsIdle(); ++i) vcon_let_time_pass();
 }
 
 // The spin of a swap or drain: on the console real time passes while the dispatcher sends the
@@ -184,10 +184,10 @@ void waitPathsIdle() {
 void spinUntil(bool (*done)()) {
   RwUInt32 idle = 0;
   while (!done()) {
-    ee_interrupt_point();
+    vcon_let_time_pass();
     if (done()) break;
     if (_rwDMAFlipPending && rwDMADispatching == 0) {
-      if (ee_exit_requested()) {
+      if (vcon_leaving()) {
         // The program is leaving and no further blank will come: the flip is done at once.
         IntrOff off;
         rwDMAVSYNCHandler(INTC_VBLANK_S);
