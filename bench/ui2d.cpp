@@ -6,7 +6,6 @@
 
 #include "core/vostharness.h"
 #include "core/vosttask.h"
-#include "engine/core/pending.h"
 #include "engine/core/rwcore.h"
 #include "platform/dma/dma.h"
 #include "platform/kernel/kernel.h"

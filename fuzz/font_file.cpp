@@ -6,7 +6,6 @@
 
 #include "core/memory.h"
 #include "core/vostharness.h"
-#include "engine/core/pending.h"
 #include "engine/core/rwcore.h"
 #include "ui2d/s_font.h"
 

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "core/vostharness.h"
-#include "engine/core/pending.h"
 #include "engine/core/rwcore.h"
 #include "ui2d/uttmx.h"
 

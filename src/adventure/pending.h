@@ -8,7 +8,6 @@
 #include "adventure/y_advmes.h"
 #include "adventure/h_chardisp.h"
 #include "platform/notbuilt.h"
-#include "platform/notbuilt.h"
 #include "platform/types.h"
 
 struct ProcessRecord;

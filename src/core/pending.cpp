@@ -2,7 +2,6 @@
 
 #include "core/memory.h"
 #include "core/vosttask.h"
-#include "engine/core/pending.h"
 #include "platform/notbuilt.h"
 
 void h_sound_com_init() { vostNotBuilt("h_sound_com_init"); }

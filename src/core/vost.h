@@ -1,8 +1,12 @@
 // The spine of the program: start-up of the console services, the engine and the middleware, the
 // per-frame step and the outer loop that keeps a root process alive.
 #pragma once
-#include "engine/core/pending.h"
+#include "engine/core/rplight.h"
 #include "engine/core/rpworld.h"
+#include "engine/core/rwcamera.h"
+#include "engine/core/rwframe.h"
+#include "engine/core/rwraster.h"
+#include "engine/core/rwtypes.h"
 #include "platform/types.h"
 
 struct ProcessRecord;

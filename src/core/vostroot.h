@@ -1,7 +1,6 @@
 // The root process and the fixed draw passes that frame every frame's drawing.
 #pragma once
-#include "engine/core/pending.h"
-#include "engine/core/rpworld.h"
+#include "engine/core/rwimage.h"
 #include "platform/types.h"
 
 struct ProcessRecord;

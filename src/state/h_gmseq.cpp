@@ -18,7 +18,6 @@
 #include "state/st_tbl.h"
 #include "state/vost_dat.h"
 #include "ui2d/h_blbrd.h"
-#include "ui2d/h_dbprt.h"
 #include "ui2d/s_numfont.h"
 
 u16 H_NEXT_GAME_MODE;

@@ -11,8 +11,10 @@
 #include "core/pending.h"
 #include "core/vost.h"
 #include "core/vost_assert.h"
-#include "engine/core/pending.h"
+#include "engine/core/rwcamera.h"
+#include "engine/core/rwengine.h"
 #include "engine/core/rwmatrix.h"
+#include "engine/core/rwtexture.h"
 #include "items/pending.h"
 
 BlbrdGroupSlot h_blbrd_file[BLBRD_GROUPS];

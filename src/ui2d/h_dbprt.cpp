@@ -7,8 +7,8 @@
 #include "core/h_cdvd.h"
 #include "core/memory.h"
 #include "dungeon/pending.h"
-#include "engine/core/pending.h"
 #include "engine/core/rwimage.h"
+#include "engine/core/rwraster.h"
 #include "ui2d/h_msgdlg.h"
 #include "ui2d/ui2d_draw.h"
 

@@ -6,7 +6,7 @@
 #include "core/pending.h"
 #include "core/vost_assert.h"
 #include "core/vosttask.h"
-#include "engine/core/pending.h"
+#include "engine/core/rwtexture.h"
 #include "ui2d/h_blbrd.h"
 
 const char* const H_DvlIconTexName[DVLICON_TEXTURES] = {

@@ -4,7 +4,7 @@
 #include "core/memory.h"
 #include "core/vost_assert.h"
 #include "core/vosttask.h"
-#include "engine/core/pending.h"
+#include "engine/core/rwtexture.h"
 #include "ui2d/h_msgdlg.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "core/pending.h"
 #include "core/vost_assert.h"
 #include "core/vosttask.h"
-#include "engine/core/pending.h"
+#include "engine/core/rwraster.h"
 #include "platform/text/sjis.h"
 #include "state/vost_dat.h"
 #include "ui2d/s_chrfnt.h"

@@ -9,7 +9,6 @@
 #include "core/pending.h"
 #include "core/vost_assert.h"
 #include "core/vosttask.h"
-#include "engine/core/pending.h"
 #include "engine/ps2/skyraster.h"
 #include "ui2d/s_chrfnt.h"
 #include "ui2d/s_font.h"

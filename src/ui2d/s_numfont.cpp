@@ -6,8 +6,8 @@
 
 #include "core/h_cdvd.h"
 #include "core/vost_assert.h"
-#include "engine/core/pending.h"
 #include "engine/core/rwimage.h"
+#include "engine/core/rwraster.h"
 
 NumFontQuad DrawObjectBuffer[NUMFONT_SLOTS];
 NumFontQuad* PNowDrawObjectBuffer = DrawObjectBuffer;

@@ -3,7 +3,8 @@
 #include <cstdint>
 
 #include "core/vost.h"
-#include "engine/core/pending.h"
+#include "engine/core/rwcamera.h"
+#include "engine/core/rwengine.h"
 #include "engine/core/rwplugin.h"
 
 namespace {

@@ -1,4 +1,5 @@
 #include "engine_fixture.h"
+#include "engine/core/rwcamera.h"
 
 using rwwrite::ChunkWriter;
 

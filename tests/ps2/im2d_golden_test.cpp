@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/rwcore.h"
+#include "engine/core/rwcamera.h"
 #include "engine/ps2/skydevice.h"
 #include "game_fixture.h"
 #include "golden.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/rwcore.h"
+#include "engine/core/rwcamera.h"
 #include "engine/ps2/skydevice.h"
 #include "engine/ps2/skylock.h"
 #include "engine/ps2/skyraster.h"

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "device_fixture.h"
+#include "engine/core/rwcamera.h"
 #include "engine/ps2/skyrasrender.h"
 #include "engine/ps2/skyraster.h"
 #include "engine/ps2/skytexcache.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/rwcore.h"
+#include "engine/core/rwcamera.h"
 #include "game_fixture.h"
 #include "golden.h"
 #include "texdict/samples.h"

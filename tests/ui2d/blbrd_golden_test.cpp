@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/pending.h"
 #include "golden.h"
 #include "ui2d/h_blbrd.h"
 #include "ui2d/h_dbprt.h"

@@ -4,7 +4,7 @@
 
 #include "core/hh_pad.h"
 #include "core/vost_assert.h"
-#include "engine/core/pending.h"
+#include "engine/core/rwtexture.h"
 #include "golden.h"
 #include "platform/pad/pad.h"
 #include "platform/text/sjis.h"

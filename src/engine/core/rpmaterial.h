@@ -1,6 +1,5 @@
 // Materials (shared, reference-counted) and material lists, with their stream forms.
 #pragma once
-#include "engine/core/pending.h"
 #include "engine/core/rwtexture.h"
 #include "engine/core/rwplugin.h"
 #include "engine/ps2/pending.h"

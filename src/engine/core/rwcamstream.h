@@ -1,6 +1,8 @@
 // The camera chunk's body.
 #pragma once
-#include "engine/core/pending.h"
+#include "engine/core/rwcamera.h"
+#include "engine/core/rwplugin.h"
+#include "engine/core/rwtypes.h"
 
 struct RwStream;
 

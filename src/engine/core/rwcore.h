@@ -1,6 +1,7 @@
 // The engine core in one include.
 #pragma once
 #include "engine/core/pending.h"
+#include "engine/core/rwcamera.h"
 #include "engine/core/rwcamstream.h"
 #include "engine/core/rplight.h"
 #include "engine/core/rpmaterial.h"
@@ -8,6 +9,7 @@
 #include "engine/core/rpclump.h"
 #include "engine/core/rpgeometry.h"
 #include "engine/core/rpworld.h"
+#include "engine/core/rwengine.h"
 #include "engine/core/rwerror.h"
 #include "engine/core/rwframe.h"
 #include "engine/core/rwimage.h"
@@ -15,6 +17,7 @@
 #include "engine/core/rwmemory.h"
 #include "engine/core/rwpalquant.h"
 #include "engine/core/rwplugin.h"
+#include "engine/core/rwraster.h"
 #include "engine/core/rwresources.h"
 #include "engine/core/rwstream.h"
 #include "engine/core/rwtexstream.h"

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "core/memory.h"
 #include "engine/core/rwerror.h"
 #include "engine/core/rwmemory.h"
 #include "engine/core/rwplugin.h"

@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "core/memory.h"
 #include "engine/core/rpmaterial.h"
 #include "engine/core/rwerror.h"
 #include "engine/core/rwmemory.h"

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "core/memory.h"
-#include "engine/core/pending.h"
 #include "engine/core/rwtexture.h"
 #include "engine/core/rwcamera.h"
 #include "engine/core/rwraster.h"

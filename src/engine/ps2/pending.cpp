@@ -1,9 +1,7 @@
 #include "engine/ps2/pending.h"
 
-#include "core/memory.h"
 #include "engine/core/rwerror.h"
 #include "engine/core/rwraster.h"
-#include "engine/ps2/skyraster.h"
 #include "platform/notbuilt.h"
 
 s32 RpPDSPluginAttach(s32) {
