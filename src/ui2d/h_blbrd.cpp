@@ -16,6 +16,7 @@
 #include "engine/core/rwmatrix.h"
 #include "engine/core/rwtexture.h"
 #include "items/pending.h"
+#include "ui2d/ui2d_draw.h"
 
 BlbrdGroupSlot h_blbrd_file[BLBRD_GROUPS];
 BlbrdSprite blbrd_block[BLBRD_POOL];
@@ -120,21 +121,21 @@ const BlbrdAnimHead* anim_head(const BlbrdSprite* s) {
 }
 
 void set_standard_2d() {
-  Ui2dRenderStateSet(UI2D_RS_ZTEST, 1);
-  Ui2dRenderStateSet(UI2D_RS_SHADEMODE, 2);
-  Ui2dRenderStateSet(UI2D_RS_ZWRITE, 1);
-  Ui2dRenderStateSet(UI2D_RS_FILTER, 1);
-  Ui2dRenderStateSet(UI2D_RS_VERTEXALPHA, 1);
-  Ui2dRenderStateSet(UI2D_RS_DESTBLEND, UI2D_BLEND_INVSRCALPHA);
-  Ui2dRenderStateSet(UI2D_RS_SRCBLEND, UI2D_BLEND_SRCALPHA);
+  RwRenderStateSet(rwRENDERSTATEZTESTENABLE, RwRenderStateWord(TRUE));
+  RwRenderStateSet(rwRENDERSTATESHADEMODE, RwRenderStateWord(rwSHADEMODEGOURAUD));
+  RwRenderStateSet(rwRENDERSTATEZWRITEENABLE, RwRenderStateWord(TRUE));
+  RwRenderStateSet(rwRENDERSTATETEXTUREFILTER, RwRenderStateWord(rwFILTERNEAREST));
+  RwRenderStateSet(rwRENDERSTATEVERTEXALPHAENABLE, RwRenderStateWord(TRUE));
+  RwRenderStateSet(rwRENDERSTATEDESTBLEND, RwRenderStateWord(rwBLENDINVSRCALPHA));
+  RwRenderStateSet(rwRENDERSTATESRCBLEND, RwRenderStateWord(rwBLENDSRCALPHA));
 }
 
 void set_2d_no_blend() {
-  Ui2dRenderStateSet(UI2D_RS_ZTEST, 1);
-  Ui2dRenderStateSet(UI2D_RS_SHADEMODE, 2);
-  Ui2dRenderStateSet(UI2D_RS_ZWRITE, 1);
-  Ui2dRenderStateSet(UI2D_RS_FILTER, 1);
-  Ui2dRenderStateSet(UI2D_RS_VERTEXALPHA, 1);
+  RwRenderStateSet(rwRENDERSTATEZTESTENABLE, RwRenderStateWord(TRUE));
+  RwRenderStateSet(rwRENDERSTATESHADEMODE, RwRenderStateWord(rwSHADEMODEGOURAUD));
+  RwRenderStateSet(rwRENDERSTATEZWRITEENABLE, RwRenderStateWord(TRUE));
+  RwRenderStateSet(rwRENDERSTATETEXTUREFILTER, RwRenderStateWord(rwFILTERNEAREST));
+  RwRenderStateSet(rwRENDERSTATEVERTEXALPHAENABLE, RwRenderStateWord(TRUE));
 }
 
 f32 wrap180(f32 a) {
@@ -312,7 +313,7 @@ s32 H_ClrChkBlbrd(BlbrdSprite* s) { return s && s->state == BLBRD_ST_FINISHED ? 
 
 f32 H_GetDepthToCameraZ(f32 cz) {
   RwCamera* cam = getVostCameraA();
-  const f32 zNear = Ui2dZNear();
+  const f32 zNear = RwIm2DGetNearScreenZ();
   const f32 zFar = RwEngineInstance ? RWSRCGLOBAL(dOpenDevice).zBufferFar : 0.0f;
   if (!cam || cz == 0.0f) return 0.0f;
   const f32 n = RwCameraGetNearClipPlane(cam), f = RwCameraGetFarClipPlane(cam);
@@ -376,7 +377,7 @@ bool projectSprite(BlbrdSprite* s, f32* z) {
   s->x = sx;
   s->y = sy;
   const f32 Z = H_GetDepthToCameraZ(c.z);
-  if (s->distSize != 0.0f) s->scaleX = s->scaleY = s->distSize * Z / Ui2dZNear();
+  if (s->distSize != 0.0f) s->scaleX = s->scaleY = s->distSize * Z / RwIm2DGetNearScreenZ();
   *z = Z;
   s->depth = 0.0f;
   return true;
@@ -384,7 +385,7 @@ bool projectSprite(BlbrdSprite* s, f32* z) {
 
 // The frame's quad at depth z: its corners around the pivot, scaled, turned and rotated, with the
 // sprite's colours and the frame's alpha over each corner's fade.
-void spriteQuad(BlbrdSprite* s, const BlbrdAnimFrame& fr, f32 z, Ui2dVertex* v) {
+void spriteQuad(BlbrdSprite* s, const BlbrdAnimFrame& fr, f32 z, RwIm2DVertex* v) {
   for (s32 i = 0; i < 4; ++i) {
     u32 a = u32(u8(255.0f * fr.alpha));
     a = u32(s->fade[i].a) * a / 255u;
@@ -428,36 +429,36 @@ void spriteQuad(BlbrdSprite* s, const BlbrdAnimFrame& fr, f32 z, Ui2dVertex* v) 
 
 // Draws the quad with the frame's texture; a bright sprite adds its glow over it four times, a
 // masked one draws its mask quads after it.
-void drawSpriteQuad(BlbrdSprite* s, const BlbrdAnimFrame& fr, Ui2dVertex* v) {
+void drawSpriteQuad(BlbrdSprite* s, const BlbrdAnimFrame& fr, RwIm2DVertex* v) {
   if (s->brightness == 1.0f && fr.blend == 2) {
-    Ui2dRenderStateSet(UI2D_RS_DESTBLEND, UI2D_BLEND_ONE);
-    Ui2dRenderStateSet(UI2D_RS_SRCBLEND, UI2D_BLEND_SRCALPHA);
+    RwRenderStateSet(rwRENDERSTATEDESTBLEND, RwRenderStateWord(rwBLENDONE));
+    RwRenderStateSet(rwRENDERSTATESRCBLEND, RwRenderStateWord(rwBLENDSRCALPHA));
   }
   if (s->playMode != BLBRD_PLAY_TEXTURE) {
     const BlbrdGroupSlot& g = h_blbrd_file[s->group];
     s->texture = fr.texture < BLBRD_GROUP_TEXTURES ? g.textures[fr.texture] : nullptr;
   }
   // A texture that failed to load draws the quad untextured.
-  Ui2dSetRaster(s->texture ? s->texture->raster : nullptr);
-  Ui2dIm2DRenderPrimitive(UI2D_PRIM_TRISTRIP, v, 4);
+  RwRenderStateSet(rwRENDERSTATETEXTURERASTER, s->texture ? s->texture->raster : nullptr);
+  RwIm2DRenderPrimitive(rwPRIMTYPETRISTRIP, v, 4);
   if (s->brightness != 1.0f) {
     const f32 glow = f32(u8(s32(254.0f * (s->brightness - 1.0f)) & 255));
     for (s32 i = 0; i < 4; ++i) v[i].a = glow;
     for (s32 k = 0; k < 4; ++k) {
-      Ui2dVertex c2[4] = {v[0], v[1], v[2], v[3]};
-      Ui2dIm2DRenderPrimitive(UI2D_PRIM_TRISTRIP, c2, 4);
+      RwIm2DVertex c2[4] = {v[0], v[1], v[2], v[3]};
+      RwIm2DRenderPrimitive(rwPRIMTYPETRISTRIP, c2, 4);
     }
-    Ui2dRenderStateSet(UI2D_RS_DESTBLEND, UI2D_BLEND_INVSRCALPHA);
-    Ui2dRenderStateSet(UI2D_RS_SRCBLEND, UI2D_BLEND_SRCALPHA);
+    RwRenderStateSet(rwRENDERSTATEDESTBLEND, RwRenderStateWord(rwBLENDINVSRCALPHA));
+    RwRenderStateSet(rwRENDERSTATESRCBLEND, RwRenderStateWord(rwBLENDSRCALPHA));
   }
   if (s->type == BLBRD_TYPE_MASKED) {
-    Ui2dRenderStateSet(UI2D_RS_SRCBLEND, UI2D_BLEND_SRCALPHA);
-    Ui2dRenderStateSet(UI2D_RS_DESTBLEND, UI2D_BLEND_ONE);
-    Ui2dSetRaster(nullptr);
-    for (Ui2dVertex* m : s->mask)
-      if (m) Ui2dIm2DRenderPrimitive(UI2D_PRIM_TRISTRIP, m, 4);
-    Ui2dRenderStateSet(UI2D_RS_DESTBLEND, UI2D_BLEND_INVSRCALPHA);
-    Ui2dRenderStateSet(UI2D_RS_SRCBLEND, UI2D_BLEND_SRCALPHA);
+    RwRenderStateSet(rwRENDERSTATESRCBLEND, RwRenderStateWord(rwBLENDSRCALPHA));
+    RwRenderStateSet(rwRENDERSTATEDESTBLEND, RwRenderStateWord(rwBLENDONE));
+    RwRenderStateSet(rwRENDERSTATETEXTURERASTER, nullptr);
+    for (RwIm2DVertex* m : s->mask)
+      if (m) RwIm2DRenderPrimitive(rwPRIMTYPETRISTRIP, m, 4);
+    RwRenderStateSet(rwRENDERSTATEDESTBLEND, RwRenderStateWord(rwBLENDINVSRCALPHA));
+    RwRenderStateSet(rwRENDERSTATESRCBLEND, RwRenderStateWord(rwBLENDSRCALPHA));
   }
 }
 
@@ -489,21 +490,21 @@ void _H_SeqBlbrd(BlbrdSprite* s) {
   s32 count;
   if (!spriteFrames(s, &texFrame, &frames, &count)) return;
   if (s->brightness != 1.0f) {
-    Ui2dRenderStateSet(UI2D_RS_DESTBLEND, UI2D_BLEND_ONE);
-    Ui2dRenderStateSet(UI2D_RS_SRCBLEND, UI2D_BLEND_SRCALPHA);
+    RwRenderStateSet(rwRENDERSTATEDESTBLEND, RwRenderStateWord(rwBLENDONE));
+    RwRenderStateSet(rwRENDERSTATESRCBLEND, RwRenderStateWord(rwBLENDSRCALPHA));
   }
   if (!enterFrame(s, frames, count)) return;
   if (s->playMode == BLBRD_PLAY_HIDDEN) return;
   if (s->frame < 0 || s->frame >= count) s->frame = s16(count - 1);
   const BlbrdAnimFrame& fr = frames[s->frame];
-  f32 z = Ui2dZNear() - s->depth;
+  f32 z = RwIm2DGetNearScreenZ() - s->depth;
   bool draw = true;
   if (s->type == BLBRD_TYPE_3D) {
-    Ui2dRenderStateSet(UI2D_RS_FILTER, 6);
+    RwRenderStateSet(rwRENDERSTATETEXTUREFILTER, RwRenderStateWord(rwFILTERLINEARMIPLINEAR));
     draw = projectSprite(s, &z);
   }
   if (draw) {
-    Ui2dVertex v[4] = {};
+    RwIm2DVertex v[4] = {};
     spriteQuad(s, fr, z, v);
     drawSpriteQuad(s, fr, v);
   }
@@ -539,7 +540,7 @@ void H_SeqBlbrd3D() {
     if (s->state == BLBRD_ST_DEAD) {
       unlink(kNormal, s);
     } else if (s->type == BLBRD_TYPE_3D) {
-      Ui2dRenderStateSet(UI2D_RS_ZTEST, s->zTest ? 1 : 0);
+      RwRenderStateSet(rwRENDERSTATEZTESTENABLE, RwRenderStateWord(s->zTest ? 1 : 0));
       _H_SeqBlbrd(s);
     }
     s = next;
@@ -579,7 +580,7 @@ void H_SeqBlbrd() {
       pictures = true;
       set_2d_no_blend();
     }
-    Ui2dRenderStateSet(UI2D_RS_FILTER, s->smooth ? 6 : 1);
+    RwRenderStateSet(rwRENDERSTATETEXTUREFILTER, RwRenderStateWord(s->smooth ? rwFILTERLINEARMIPLINEAR : rwFILTERNEAREST));
     _H_SeqBlbrd(s);
   }
   if (!pictures) H_SeqCharDisp();

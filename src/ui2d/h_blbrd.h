@@ -3,8 +3,8 @@
 // count), the animation tables, the pool of 512 sprites on a normal and a near list, the draw passes
 // and the sprite effect processes.
 #pragma once
+#include "engine/core/rwengine.h"
 #include "platform/types.h"
-#include "ui2d/ui2d_draw.h"
 
 struct RwTexture;
 struct RwV3d;
@@ -82,7 +82,7 @@ struct BlbrdSprite {
   BlbrdRGBA fade[4];    // only the alpha bytes are used
   f32 wx, wy, wz;       // 3D sprites: the point in the world
   f32 x, y;             // screen position (the frame's pivot lands here)
-  Ui2dVertex* mask[4];  // masked sprites: four caller-owned 4-vertex strips
+  RwIm2DVertex* mask[4];  // masked sprites: four caller-owned 4-vertex strips
   u32 zTest;
   u32 texBlend;
   s32 playMode;
@@ -165,5 +165,5 @@ void M_SetEndMoveBlbrd(ProcessRecord* p);
 void endM_ChgRgbaBlbrd(ProcessRecord* p, u32 rgba);
 s32 M_FollowBlbrd_ResetPos(ProcessRecord* p);
 void M_FollowBlbrd_SetVisible(ProcessRecord* p, s32 on);
-void M_SetMaskBlbrd(BlbrdSprite* s, Ui2dVertex* a, Ui2dVertex* b, Ui2dVertex* c, Ui2dVertex* d);
+void M_SetMaskBlbrd(BlbrdSprite* s, RwIm2DVertex* a, RwIm2DVertex* b, RwIm2DVertex* c, RwIm2DVertex* d);
 void M_EndMaskBlbrd(BlbrdSprite* s);

@@ -505,7 +505,7 @@ void M_FollowBlbrd_SetVisible(ProcessRecord* p, s32 on) {
   for (BlbrdSprite* c : w->copies)
     if (c) c->playMode = on ? w->leader->playMode : BLBRD_PLAY_HIDDEN;
 }
-void M_SetMaskBlbrd(BlbrdSprite* s, Ui2dVertex* a, Ui2dVertex* b, Ui2dVertex* c, Ui2dVertex* d) {
+void M_SetMaskBlbrd(BlbrdSprite* s, RwIm2DVertex* a, RwIm2DVertex* b, RwIm2DVertex* c, RwIm2DVertex* d) {
   if (!s) return;
   s->type = BLBRD_TYPE_MASKED;
   s->mask[0] = a, s->mask[1] = b, s->mask[2] = c, s->mask[3] = d;

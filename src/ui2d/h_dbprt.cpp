@@ -37,17 +37,17 @@ void draw_char(u8 c, f32 x, f32 y) {
   const f32 u = f32(c % 16) / 16.0f, v = f32((c - 32) / 16) / 16.0f, d = 0.046875f;
   const f32 px[4] = {x, x + 11, x, x + 11}, py[4] = {y, y, y + 11, y + 11};
   const f32 pu[4] = {u, u + d, u, u + d}, pv[4] = {v, v, v + d, v + d};
-  Ui2dVertex q[4] = {};
+  RwIm2DVertex q[4] = {};
   for (s32 i = 0; i < 4; ++i) {
     q[i].x = px[i];
     q[i].y = py[i];
-    q[i].z = Ui2dZNear();
+    q[i].z = RwIm2DGetNearScreenZ();
     q[i].recipZ = Ui2dRecipZ();
     q[i].u = pu[i];
     q[i].v = pv[i];
     q[i].r = q[i].g = q[i].b = q[i].a = 255.0f;
   }
-  Ui2dIm2DRenderPrimitive(UI2D_PRIM_TRISTRIP, q, 4);
+  RwIm2DRenderPrimitive(rwPRIMTYPETRISTRIP, q, 4);
 }
 
 }  // namespace
@@ -129,7 +129,7 @@ const char* H_DbgGridRow(s32 row) {
 void H_DbgPrintDraw() {
   clear_once();
   // The render states in force stay; only the texture is the debug font's.
-  Ui2dSetRaster(H_DbgRaster);
+  RwRenderStateSet(rwRENDERSTATETEXTURERASTER, H_DbgRaster);
   for (s32 r = 0; r < H_DBG_ROWS; ++r)
     for (s32 c = 0; c < H_DBG_COLS; ++c) {
       const u8 ch = u8(H_DbgStrmBuf[r * H_DBG_COLS + c]);

@@ -8,6 +8,7 @@
 #include "core/vosttask.h"
 #include "engine/core/rwtexture.h"
 #include "ui2d/h_blbrd.h"
+#include "ui2d/ui2d_draw.h"
 
 const char* const H_DvlIconTexName[DVLICON_TEXTURES] = {
     "BLBRD/CR_01_L", "BLBRD/CR_01_F", "BLBRD/CR_01_T", "BLBRD/CR_02_L", "BLBRD/CR_02_F", "BLBRD/CR_02_T",
@@ -46,7 +47,7 @@ void make_digits(DvlIconWork* w) {
     w->sprite[1 + i] = H_CreateBlbrd(2, 60 + digit[i], w->x + 5.0f + 7.0f * f32(i), w->y + 32.0f, 0, 298.0f);
 }
 
-void set_colour(Ui2dVertex* q, u8 r, u8 g, u8 b, u8 a) {
+void set_colour(RwIm2DVertex* q, u8 r, u8 g, u8 b, u8 a) {
   for (int k = 0; k < 4; ++k) {
     q[k].r = r;
     q[k].g = g;
@@ -56,7 +57,7 @@ void set_colour(Ui2dVertex* q, u8 r, u8 g, u8 b, u8 a) {
 }
 
 // A quad from (x0, y0) to (x1, y1) in strip order, texture v from v0 to v1 over u 0 to 1.
-void set_rect(Ui2dVertex* q, f32 x0, f32 y0, f32 x1, f32 y1, f32 v0, f32 v1) {
+void set_rect(RwIm2DVertex* q, f32 x0, f32 y0, f32 x1, f32 y1, f32 v0, f32 v1) {
   const f32 px[4] = {x0, x1, x0, x1}, py[4] = {y0, y0, y1, y1};
   const f32 pu[4] = {0, 1, 0, 1}, pv[4] = {v0, v0, v1, v1};
   for (int k = 0; k < 4; ++k) {
@@ -67,9 +68,9 @@ void set_rect(Ui2dVertex* q, f32 x0, f32 y0, f32 x1, f32 y1, f32 v0, f32 v1) {
   }
 }
 
-void draw(Ui2dVertex* q, RwRaster* raster) {
-  Ui2dSetRaster(raster);
-  Ui2dIm2DRenderPrimitive(UI2D_PRIM_TRISTRIP, q, 4);
+void draw(RwIm2DVertex* q, RwRaster* raster) {
+  RwRenderStateSet(rwRENDERSTATETEXTURERASTER, raster);
+  RwIm2DRenderPrimitive(rwPRIMTYPETRISTRIP, q, 4);
 }
 
 // One frame of a running HP change; dir is -1 for a decrease, +1 for an increase.
@@ -139,9 +140,9 @@ ProcWord H_DevilIconDraw(ProcessRecord* self) {
       w->marker = H_CreateBlbrd(0, 94, w->x, w->y, 0, 296.0f);
   }
 
-  const f32 zn = Ui2dZNear(), rz = Ui2dRecipZ();
+  const f32 zn = RwIm2DGetNearScreenZ(), rz = Ui2dRecipZ();
   for (auto& q : w->quad)
-    for (Ui2dVertex& v : q) {
+    for (RwIm2DVertex& v : q) {
       v.z = zn - 299.0f;
       v.recipZ = rz;
     }
@@ -169,7 +170,7 @@ ProcWord H_DevilIconDraw(ProcessRecord* self) {
   set_rect(w->quad[DVLICON_QUAD_LEFT], x, y + e2, x + f32(W), y + fH, e2 / fH, 1.0f);
   set_rect(w->quad[DVLICON_QUAD_BASE], x, y, x + f32(W), y + fH, 0.0f, 1.0f);
   set_rect(w->quad[DVLICON_QUAD_FRAME], x, y - 4.0f, x + 32.0f, y + 36.0f, 0.0f, 1.0f);
-  for (Ui2dVertex& v : w->quad[DVLICON_QUAD_FRAME]) v.z = zn - 298.0f;
+  for (RwIm2DVertex& v : w->quad[DVLICON_QUAD_FRAME]) v.z = zn - 298.0f;
 
   if (w->visible) {
     RwRaster* fill = icon_raster(w->kind, 1);

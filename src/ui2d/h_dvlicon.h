@@ -1,8 +1,8 @@
 // Enemy status icons of the battles: a picture of the enemy's kind whose fill shows its remaining hit
 // points, an optional action-point counter and the active-target marker. HP changes run over 10 frames.
 #pragma once
+#include "engine/core/rwengine.h"
 #include "platform/types.h"
-#include "ui2d/ui2d_draw.h"
 
 struct ProcessRecord;
 struct RwTexture;
@@ -43,7 +43,7 @@ struct DvlIconWork {
   s32 incPending;
   s32 decCounter, decTotal, decApplied;
   s32 incCounter, incTotal, incApplied;
-  Ui2dVertex quad[5][4];  // base picture, remaining HP, lost HP, red amount, frame
+  RwIm2DVertex quad[5][4];  // base picture, remaining HP, lost HP, red amount, frame
   s32 gaugeW, gaugeH;
   s32 visible;
   s32 active;

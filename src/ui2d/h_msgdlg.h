@@ -2,8 +2,8 @@
 // message dialog (and its picture-only variant), the scroll bar of list screens and the frame drawn
 // around a list of choices in the adventure scenes.
 #pragma once
+#include "engine/core/rwengine.h"
 #include "platform/types.h"
-#include "ui2d/ui2d_draw.h"
 
 struct ProcessRecord;
 struct RwTexture;
@@ -11,7 +11,7 @@ struct BlbrdSprite;
 
 // ---- rectangle cursor ----
 struct CurWork {
-  Ui2dVertex v[4];
+  RwIm2DVertex v[4];
   s16 state;      // 0, 1 draw; 2 ends the process
   f32 x, y;
   s32 rect[4];    // the third and fourth words are the width and height
@@ -67,7 +67,7 @@ struct ScrBarWork {
   s16 span;
   s16 length;
   s16 style;
-  Ui2dVertex v[4];
+  RwIm2DVertex v[4];
   u8 rgba[4];
 };
 extern RwTexture* ScrBar_Tex;

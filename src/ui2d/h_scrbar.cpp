@@ -6,11 +6,12 @@
 #include "core/vosttask.h"
 #include "engine/core/rwtexture.h"
 #include "ui2d/h_msgdlg.h"
+#include "ui2d/ui2d_draw.h"
 
 namespace {
 
-void set_corner(Ui2dVertex& v, f32 x, f32 y, f32 z, f32 rz, const u8* rgba) {
-  v = Ui2dVertex{};
+void set_corner(RwIm2DVertex& v, f32 x, f32 y, f32 z, f32 rz, const u8* rgba) {
+  v = RwIm2DVertex{};
   v.x = x;
   v.y = y;
   v.z = z;
@@ -24,23 +25,23 @@ void set_corner(Ui2dVertex& v, f32 x, f32 y, f32 z, f32 rz, const u8* rgba) {
 ProcWord H_CurDraw(ProcessRecord* self) {
   auto* w = static_cast<CurWork*>(self->data);
   if (w->state >= 2) return PROC_END;
-  Ui2dRenderStateSet(UI2D_RS_ZTEST, 1);
-  Ui2dRenderStateSet(UI2D_RS_SHADEMODE, 2);
-  Ui2dRenderStateSet(UI2D_RS_ZWRITE, 1);
-  Ui2dRenderStateSet(UI2D_RS_SRCBLEND, UI2D_BLEND_SRCALPHA);
+  RwRenderStateSet(rwRENDERSTATEZTESTENABLE, RwRenderStateWord(TRUE));
+  RwRenderStateSet(rwRENDERSTATESHADEMODE, RwRenderStateWord(rwSHADEMODEGOURAUD));
+  RwRenderStateSet(rwRENDERSTATEZWRITEENABLE, RwRenderStateWord(TRUE));
+  RwRenderStateSet(rwRENDERSTATESRCBLEND, RwRenderStateWord(rwBLENDSRCALPHA));
   // The device refuses this blend and keeps the one in force, which is how the cursor has always
   // looked.
-  Ui2dRenderStateSet(UI2D_RS_DESTBLEND, 9);
-  Ui2dRenderStateSet(UI2D_RS_FILTER, 2);
-  Ui2dRenderStateSet(UI2D_RS_VERTEXALPHA, 1);
-  Ui2dSetRaster(nullptr);
-  const f32 z = Ui2dZNear() - w->depth, rz = Ui2dRecipZ();
+  RwRenderStateSet(rwRENDERSTATEDESTBLEND, RwRenderStateWord(9));
+  RwRenderStateSet(rwRENDERSTATETEXTUREFILTER, RwRenderStateWord(rwFILTERLINEAR));
+  RwRenderStateSet(rwRENDERSTATEVERTEXALPHAENABLE, RwRenderStateWord(TRUE));
+  RwRenderStateSet(rwRENDERSTATETEXTURERASTER, nullptr);
+  const f32 z = RwIm2DGetNearScreenZ() - w->depth, rz = Ui2dRecipZ();
   const f32 x = w->x, y = w->y, cw = f32(w->rect[2]), ch = f32(w->rect[3]);
   set_corner(w->v[0], x, y, z, rz, w->rgba[0]);
   set_corner(w->v[1], x + cw, y, z, rz, w->rgba[1]);
   set_corner(w->v[2], x, y + ch, z, rz, w->rgba[2]);
   set_corner(w->v[3], x + cw, y + ch, z, rz, w->rgba[3]);
-  Ui2dIm2DRenderPrimitive(UI2D_PRIM_TRISTRIP, w->v, 4);
+  RwIm2DRenderPrimitive(rwPRIMTYPETRISTRIP, w->v, 4);
   w->state = 1;
   return PROC_CONTINUE;
 }
@@ -99,17 +100,17 @@ ProcWord H_ScrBarDraw(ProcessRecord* self) {
     ++w->state;
     return PROC_CONTINUE;
   }
-  Ui2dRenderStateSet(UI2D_RS_ZTEST, 1);
-  Ui2dRenderStateSet(UI2D_RS_SHADEMODE, 2);
-  Ui2dRenderStateSet(UI2D_RS_ZWRITE, 1);
-  Ui2dRenderStateSet(UI2D_RS_SRCBLEND, UI2D_BLEND_SRCALPHA);
-  Ui2dRenderStateSet(UI2D_RS_DESTBLEND, UI2D_BLEND_INVSRCALPHA);
-  Ui2dRenderStateSet(UI2D_RS_FILTER, 2);
-  Ui2dRenderStateSet(UI2D_RS_VERTEXALPHA, 1);
+  RwRenderStateSet(rwRENDERSTATEZTESTENABLE, RwRenderStateWord(TRUE));
+  RwRenderStateSet(rwRENDERSTATESHADEMODE, RwRenderStateWord(rwSHADEMODEGOURAUD));
+  RwRenderStateSet(rwRENDERSTATEZWRITEENABLE, RwRenderStateWord(TRUE));
+  RwRenderStateSet(rwRENDERSTATESRCBLEND, RwRenderStateWord(rwBLENDSRCALPHA));
+  RwRenderStateSet(rwRENDERSTATEDESTBLEND, RwRenderStateWord(rwBLENDINVSRCALPHA));
+  RwRenderStateSet(rwRENDERSTATETEXTUREFILTER, RwRenderStateWord(rwFILTERLINEAR));
+  RwRenderStateSet(rwRENDERSTATEVERTEXALPHAENABLE, RwRenderStateWord(TRUE));
   // A list without entries has nothing to scroll: no thumb (and no division by zero).
   if (w->max <= 0) return PROC_CONTINUE;
   const Thumb t = thumb(*w);
-  const f32 z = Ui2dZNear() - w->depth, rz = Ui2dRecipZ();
+  const f32 z = RwIm2DGetNearScreenZ() - w->depth, rz = Ui2dRecipZ();
   const f32 x = w->x + t.ox, y = w->y + t.oy;
   set_corner(w->v[0], x, y, z, rz, w->rgba);
   set_corner(w->v[1], x + t.w, y, z, rz, w->rgba);
@@ -119,8 +120,8 @@ ProcWord H_ScrBarDraw(ProcessRecord* self) {
   w->v[1].u = w->v[3].u = t.u1;
   w->v[0].v = w->v[1].v = t.v0;
   w->v[2].v = w->v[3].v = t.v1;
-  Ui2dSetRaster(ScrBar_Tex ? ScrBar_Tex->raster : nullptr);
-  Ui2dIm2DRenderPrimitive(UI2D_PRIM_TRISTRIP, w->v, 4);
+  RwRenderStateSet(rwRENDERSTATETEXTURERASTER, ScrBar_Tex ? ScrBar_Tex->raster : nullptr);
+  RwIm2DRenderPrimitive(rwPRIMTYPETRISTRIP, w->v, 4);
   return PROC_CONTINUE;
 }
 

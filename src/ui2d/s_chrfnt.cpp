@@ -9,8 +9,10 @@
 #include "core/memory.h"
 #include "core/vost_assert.h"
 #include "core/vosttask.h"
+#include "engine/core/rwtexture.h"
 #include "platform/text/sjis.h"
 #include "state/vost_dat.h"
+#include "ui2d/ui2d_draw.h"
 
 const u8 S_CHRFNT_ColorData[3][3] = {{255, 255, 255}, {0, 0, 255}, {255, 0, 0}};
 
@@ -193,18 +195,18 @@ void add_entries(ChrFntCanvas* c, const u16* codes, s32 rule) {
 
 ProcWord tskConstructor(ProcessRecord* self) {
   auto* c = static_cast<ChrFntCanvas*>(self->data);
-  Ui2dRenderStateSet(UI2D_RS_ZTEST, 1);
-  Ui2dRenderStateSet(UI2D_RS_SHADEMODE, 2);
-  Ui2dRenderStateSet(UI2D_RS_ZWRITE, 1);
-  Ui2dRenderStateSet(UI2D_RS_SRCBLEND, UI2D_BLEND_SRCALPHA);
-  Ui2dRenderStateSet(UI2D_RS_DESTBLEND, UI2D_BLEND_INVSRCALPHA);
-  Ui2dRenderStateSet(UI2D_RS_FILTER, 1);
-  Ui2dRenderStateSet(UI2D_RS_VERTEXALPHA, 1);
-  Ui2dSetRaster(c->info->ras.raster);
+  RwRenderStateSet(rwRENDERSTATEZTESTENABLE, RwRenderStateWord(TRUE));
+  RwRenderStateSet(rwRENDERSTATESHADEMODE, RwRenderStateWord(rwSHADEMODEGOURAUD));
+  RwRenderStateSet(rwRENDERSTATEZWRITEENABLE, RwRenderStateWord(TRUE));
+  RwRenderStateSet(rwRENDERSTATESRCBLEND, RwRenderStateWord(rwBLENDSRCALPHA));
+  RwRenderStateSet(rwRENDERSTATEDESTBLEND, RwRenderStateWord(rwBLENDINVSRCALPHA));
+  RwRenderStateSet(rwRENDERSTATETEXTUREFILTER, RwRenderStateWord(rwFILTERNEAREST));
+  RwRenderStateSet(rwRENDERSTATEVERTEXALPHAENABLE, RwRenderStateWord(TRUE));
+  RwRenderStateSet(rwRENDERSTATETEXTURERASTER, c->info->ras.raster);
   for (ChrFntEntry* e = c->first; e; e = e->next) {
     if (e->kind != CHRFNT_GLYPH || (!e->cell && e->nameIndex < 0)) continue;
     if (c->shadow) {
-      Ui2dVertex sv[4];
+      RwIm2DVertex sv[4];
       for (int k = 0; k < 4; ++k) {
         sv[k] = e->v[k];
         sv[k].r = f32(s32(sv[k].r) >> c->shadow);
@@ -213,10 +215,10 @@ ProcWord tskConstructor(ProcessRecord* self) {
         sv[k].x += 1.0f;
         sv[k].y += 1.0f;
       }
-      Ui2dIm2DRenderPrimitive(UI2D_PRIM_TRISTRIP, sv, 4);
+      RwIm2DRenderPrimitive(rwPRIMTYPETRISTRIP, sv, 4);
     }
-    Ui2dVertex v[4] = {e->v[0], e->v[1], e->v[2], e->v[3]};
-    Ui2dIm2DRenderPrimitive(UI2D_PRIM_TRISTRIP, v, 4);
+    RwIm2DVertex v[4] = {e->v[0], e->v[1], e->v[2], e->v[3]};
+    RwIm2DRenderPrimitive(rwPRIMTYPETRISTRIP, v, 4);
   }
   return PROC_CONTINUE;
 }
@@ -355,7 +357,7 @@ void setOriginalStrObj(ChrFntCanvas* c) {
   const FntInfoData& f = *c->info;
   const f32 cw = f.cw, ch = f.ch, W = f.rw, H = f.rh, P = c->pitch, L = c->lineSpacing;
   const bool big = f.cw == 24 && f.ch == 26;
-  const f32 z = Ui2dZNear() - c->depth, rz = Ui2dRecipZ();
+  const f32 z = RwIm2DGetNearScreenZ() - c->depth, rz = Ui2dRecipZ();
   u32 colour = c->colour;
   f32 x = c->x, y = c->y;
   for (ChrFntEntry* e = c->first; e; e = e->next) {
@@ -408,7 +410,7 @@ void setOriginalStrObj(ChrFntCanvas* c) {
     const f32 px[4] = {x, x1, x, x1}, py[4] = {y, y, y1, y1};
     const f32 pu[4] = {tu, tu + cw / W, tu, tu + cw / W}, pv[4] = {tv, tv, tv + ch / H, tv + ch / H};
     for (int k = 0; k < 4; ++k) {
-      e->v[k] = Ui2dVertex{};
+      e->v[k] = RwIm2DVertex{};
       e->v[k].x = px[k];
       e->v[k].y = py[k];
       e->v[k].z = z;

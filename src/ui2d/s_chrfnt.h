@@ -5,9 +5,9 @@
 #include <tuple>
 #include <utility>
 
+#include "engine/core/rwengine.h"
 #include "platform/types.h"
 #include "ui2d/s_font.h"
-#include "ui2d/ui2d_draw.h"
 
 struct ProcessRecord;
 struct RwRaster;
@@ -18,7 +18,7 @@ struct ChrFntEntry {
   u8 kind;            // CHRFNT_GLYPH, CHRFNT_CTRL or CHRFNT_PARAM
   u16 code;           // glyph index, control code or parameter
   FntRasCell* cell;   // glyph entries: the cache cell (null when the glyph could not be placed)
-  Ui2dVertex v[4];
+  RwIm2DVertex v[4];
   f32 fr, fg, fb, fa;
   ChrFntEntry* next;
   ChrFntEntry* prev;

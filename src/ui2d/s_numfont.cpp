@@ -8,6 +8,8 @@
 #include "core/vost_assert.h"
 #include "engine/core/rwimage.h"
 #include "engine/core/rwraster.h"
+#include "engine/core/rwtexture.h"
+#include "ui2d/ui2d_draw.h"
 
 NumFontQuad DrawObjectBuffer[NUMFONT_SLOTS];
 NumFontQuad* PNowDrawObjectBuffer = DrawObjectBuffer;
@@ -45,7 +47,7 @@ void S_NumFontInitialize() {
 }
 
 s32 S_NumFontPrintText(s32 kind, u32 colour, const char* text, f32 x, f32 y, f32 depth, f32 spacing) {
-  const f32 z = Ui2dZNear() - depth, rz = Ui2dRecipZ();
+  const f32 z = RwIm2DGetNearScreenZ() - depth, rz = Ui2dRecipZ();
   const f32 r = f32(colour & 255), g = f32((colour >> 8) & 255), b = f32((colour >> 16) & 255), a = f32(colour >> 24);
   size_t len = std::strlen(text);
   if (len >= 256) VOST_ASSERT_FAIL();
@@ -64,9 +66,9 @@ s32 S_NumFontPrintText(s32 kind, u32 colour, const char* text, f32 x, f32 y, f32
       const f32 u = OrgUvData[kind][0] + f32(i % 16) * du, v = OrgUvData[kind][1] + f32(i / 16) * dv;
       const f32 px[4] = {x, x + w - 1, x, x + w - 1}, py[4] = {y, y, y + h - 1, y + h - 1};
       const f32 pu[4] = {u, u + du, u, u + du}, pv[4] = {v, v, v + dv, v + dv};
-      Ui2dVertex* q = PNowDrawObjectBuffer->v;
+      RwIm2DVertex* q = PNowDrawObjectBuffer->v;
       for (s32 n = 0; n < 4; ++n) {
-        q[n] = Ui2dVertex{};
+        q[n] = RwIm2DVertex{};
         q[n].x = px[n];
         q[n].y = py[n];
         q[n].z = z;
@@ -86,15 +88,15 @@ s32 S_NumFontPrintText(s32 kind, u32 colour, const char* text, f32 x, f32 y, f32
 }
 
 void S_NumFontFlush() {
-  Ui2dRenderStateSet(UI2D_RS_PERSPECTIVE, 0);
-  Ui2dRenderStateSet(UI2D_RS_SHADEMODE, 2);
-  Ui2dRenderStateSet(UI2D_RS_ZTEST, 1);
-  Ui2dRenderStateSet(UI2D_RS_ZWRITE, 1);
-  Ui2dRenderStateSet(UI2D_RS_FILTER, 2);
-  Ui2dRenderStateSet(UI2D_RS_SRCBLEND, UI2D_BLEND_SRCALPHA);
-  Ui2dRenderStateSet(UI2D_RS_DESTBLEND, UI2D_BLEND_INVSRCALPHA);
-  Ui2dRenderStateSet(UI2D_RS_VERTEXALPHA, 1);
-  Ui2dSetRaster(PTexRaster);
-  for (NumFontQuad* q = DrawObjectBuffer; q < PNowDrawObjectBuffer; ++q) Ui2dIm2DRenderPrimitive(UI2D_PRIM_TRISTRIP, q->v, 4);
+  RwRenderStateSet(rwRENDERSTATETEXTUREPERSPECTIVE, RwRenderStateWord(FALSE));
+  RwRenderStateSet(rwRENDERSTATESHADEMODE, RwRenderStateWord(rwSHADEMODEGOURAUD));
+  RwRenderStateSet(rwRENDERSTATEZTESTENABLE, RwRenderStateWord(TRUE));
+  RwRenderStateSet(rwRENDERSTATEZWRITEENABLE, RwRenderStateWord(TRUE));
+  RwRenderStateSet(rwRENDERSTATETEXTUREFILTER, RwRenderStateWord(rwFILTERLINEAR));
+  RwRenderStateSet(rwRENDERSTATESRCBLEND, RwRenderStateWord(rwBLENDSRCALPHA));
+  RwRenderStateSet(rwRENDERSTATEDESTBLEND, RwRenderStateWord(rwBLENDINVSRCALPHA));
+  RwRenderStateSet(rwRENDERSTATEVERTEXALPHAENABLE, RwRenderStateWord(TRUE));
+  RwRenderStateSet(rwRENDERSTATETEXTURERASTER, PTexRaster);
+  for (NumFontQuad* q = DrawObjectBuffer; q < PNowDrawObjectBuffer; ++q) RwIm2DRenderPrimitive(rwPRIMTYPETRISTRIP, q->v, 4);
   PNowDrawObjectBuffer = DrawObjectBuffer;
 }

@@ -4,14 +4,14 @@
 #include <tuple>
 #include <utility>
 
+#include "engine/core/rwengine.h"
 #include "platform/types.h"
-#include "ui2d/ui2d_draw.h"
 
 struct RwRaster;
 
 constexpr s32 NUMFONT_SLOTS = 255;
 struct NumFontQuad {
-  Ui2dVertex v[4];
+  RwIm2DVertex v[4];
 };
 extern NumFontQuad DrawObjectBuffer[NUMFONT_SLOTS];
 extern NumFontQuad* PNowDrawObjectBuffer;

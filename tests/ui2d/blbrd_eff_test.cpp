@@ -241,7 +241,7 @@ TEST_F(BlbrdEffTest, TrailingCopiesHideShowAndGather) {
 }
 
 TEST_F(BlbrdEffTest, MaskSetAndEnd) {
-  Ui2dVertex strip[4] = {};
+  RwIm2DVertex strip[4] = {};
   M_SetMaskBlbrd(s, strip, nullptr, strip, nullptr);
   EXPECT_EQ(s->type, BLBRD_TYPE_MASKED);
   EXPECT_EQ(s->mask[2], strip);

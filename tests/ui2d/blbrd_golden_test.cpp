@@ -8,6 +8,7 @@
 #include "ui2d/h_blbrd.h"
 #include "ui2d/h_dbprt.h"
 #include "ui2d/s_numfont.h"
+#include "ui2d/ui2d_draw.h"
 #include "ui2d_game_fixture.h"
 
 namespace {
@@ -70,11 +71,11 @@ TEST_F(BlbrdGoldenTest, DepthSortHeldBackAdditiveAndNearSprites) {
   EXPECT_GOLDEN("ui2d", "blbrd_depth_sort", p.width, p.height, p.rgba);
 }
 
-Ui2dVertex MaskCorner(f32 x, f32 y) {
-  Ui2dVertex v{};
+RwIm2DVertex MaskCorner(f32 x, f32 y) {
+  RwIm2DVertex v{};
   v.x = x;
   v.y = y;
-  v.z = Ui2dZNear() - 20.0f;
+  v.z = RwIm2DGetNearScreenZ() - 20.0f;
   v.recipZ = Ui2dRecipZ();
   v.r = 255.0f;
   v.g = 64.0f;
@@ -120,7 +121,7 @@ TEST_F(BlbrdGoldenTest, SpriteFieldsShapeTheQuad) {
     s->brightness = r.brightness;
   }
   // A masked sprite: two caller-owned strips drawn additively, untextured, after it.
-  static Ui2dVertex mask[2][4];
+  static RwIm2DVertex mask[2][4];
   const f32 mx = 40.0f, my = 300.0f;
   for (s32 k = 0; k < 2; ++k) {
     const f32 x0 = mx + 24.0f * f32(k), y0 = my + 8.0f + 24.0f * f32(k);

@@ -1,3 +1,4 @@
+#include "draw_recorder.h"
 #include "ui2d/h_blbrd.h"
 
 #include "core/h_cdvd.h"
@@ -140,8 +141,8 @@ TEST_F(BlbrdTest, CharacterPicturesGoBetween310AndTheNearerSprites) {
   std::vector<std::string> seq;
   for (size_t i = 0; i < events.size(); ++i) {
     if (events[i].kind == 1) seq.push_back("P" + std::to_string(s32(events[i].verts[0].x)));
-    if (events[i].kind == 0 && events[i].state == UI2D_RS_ZTEST && i + 5 < events.size() &&
-        events[i + 4].state == UI2D_RS_VERTEXALPHA && events[i + 5].state == UI2D_RS_FILTER)
+    if (events[i].kind == 0 && events[i].state == rwRENDERSTATEZTESTENABLE && i + 5 < events.size() &&
+        events[i + 4].state == rwRENDERSTATEVERTEXALPHAENABLE && events[i + 5].state == rwRENDERSTATETEXTUREFILTER)
       seq.push_back("pictures");
   }
   EXPECT_EQ(seq, (std::vector<std::string>{"P1", "P2", "pictures", "P4"}));
@@ -164,7 +165,7 @@ TEST_F(BlbrdTest, QuadColoursAndAnimation) {
   events.clear();
   BlbrdSprite* t = H_CreateBlbrd(0, 0, 100, 50, BLBRD_PLAY_END, 7);
   H_SeqBlbrd();
-  std::vector<Ui2dVertex> q;
+  std::vector<RwIm2DVertex> q;
   for (auto* e : Prims())
     if (e->verts[0].x == 100.0f) q = e->verts;
   ASSERT_EQ(q.size(), 4u);

@@ -1,5 +1,6 @@
 // Enemy status icons: HP changes over ten frames, the gauge's bands, visibility, the marker and the
 // action-point digits.
+#include "draw_recorder.h"
 #include "ui2d/h_blbrd.h"
 #include "ui2d/h_dvlicon.h"
 #include "ui2d_fixture.h"
@@ -57,8 +58,8 @@ TEST_F(DvlIconTest, ANewIconIsHiddenUntilItsOwnerShowsIt) {
   auto prims = Frame();
   ASSERT_EQ(prims.size(), 3u);
   EXPECT_EQ(w->sprite[0]->playMode, BLBRD_PLAY_LOOP);
-  const Ui2dVertex& f0 = prims[2].verts[0];
-  const Ui2dVertex& f3 = prims[2].verts[3];
+  const RwIm2DVertex& f0 = prims[2].verts[0];
+  const RwIm2DVertex& f3 = prims[2].verts[3];
   EXPECT_EQ(f0.x, 100.0f);
   EXPECT_EQ(f0.y, 196.0f);
   EXPECT_EQ(f3.x, 132.0f);

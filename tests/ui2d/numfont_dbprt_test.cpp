@@ -1,3 +1,4 @@
+#include "draw_recorder.h"
 #include "ui2d/h_dbprt.h"
 #include "ui2d/s_numfont.h"
 #include "ui2d_fixture.h"
@@ -23,7 +24,7 @@ TEST_F(NumFontTest, QueuesVisibleCharactersAndAdvancesOverTheRest) {
   PNowDrawObjectBuffer = DrawObjectBuffer;
   EXPECT_EQ(S_NumFontPrint(2, 0x80402010u, "%d/%d", 12, 30, 100.0f, 50.0f, 20.0f, 0.0f), 5);
   ASSERT_EQ(Queued(), 5u);
-  const Ui2dVertex* q = DrawObjectBuffer[1].v;
+  const RwIm2DVertex* q = DrawObjectBuffer[1].v;
   EXPECT_EQ(q[0].x, 110.0f);
   EXPECT_EQ(q[3].x, 119.0f);
   EXPECT_EQ(q[3].y, 69.0f);
@@ -69,7 +70,7 @@ TEST_F(NumFontTest, DebugGrid) {
   EXPECT_EQ(H_PxlDbgPrint(100, 200, "hi %d", 5), 4);
   events.clear();
   H_DbgPrintDraw();
-  std::vector<Ui2dVertex> firsts;
+  std::vector<RwIm2DVertex> firsts;
   for (auto& e : events)
     if (e.kind == 1) firsts.push_back(e.verts[0]);
   ASSERT_EQ(firsts.size(), 2u + 3u);  // A, B; h, i, 5

@@ -1,5 +1,7 @@
 // The rectangle cursor and the scroll bar: what they hand to the device each frame.
+#include "draw_recorder.h"
 #include "ui2d/h_msgdlg.h"
+#include "ui2d/ui2d_draw.h"
 #include "ui2d_fixture.h"
 
 namespace {
@@ -50,11 +52,11 @@ TEST_F(WidgetDrawTest, RectangleCursorDrawsOneFlatStripAndFollowsItsPosition) {
   auto e = Frame();
   auto p = Prims(e);
   ASSERT_EQ(p.size(), 1u);
-  EXPECT_EQ(p[0].state, UI2D_PRIM_TRISTRIP);
+  EXPECT_EQ(p[0].state, rwPRIMTYPETRISTRIP);
   EXPECT_EQ(p[0].raster, nullptr);
   const f32 want[4][2] = {{100, 50}, {140, 50}, {100, 62}, {140, 62}};
   for (int k = 0; k < 4; ++k) {
-    const Ui2dVertex& v = p[0].verts[size_t(k)];
+    const RwIm2DVertex& v = p[0].verts[size_t(k)];
     EXPECT_EQ(v.x, want[k][0]);
     EXPECT_EQ(v.y, want[k][1]);
     EXPECT_EQ(v.z, 65535.0f - 20.0f);
@@ -64,8 +66,8 @@ TEST_F(WidgetDrawTest, RectangleCursorDrawsOneFlatStripAndFollowsItsPosition) {
     EXPECT_EQ(v.b, 0xFF);
     EXPECT_EQ(v.a, 0x80);
   }
-  EXPECT_EQ(StateValue(e, UI2D_RS_SRCBLEND), u32(UI2D_BLEND_SRCALPHA));
-  EXPECT_EQ(StateValue(e, UI2D_RS_FILTER), 2u);
+  EXPECT_EQ(StateValue(e, rwRENDERSTATESRCBLEND), u32(rwBLENDSRCALPHA));
+  EXPECT_EQ(StateValue(e, rwRENDERSTATETEXTUREFILTER), 2u);
   H_ChgPosCur(cur, 10, 20);
   p = Prims(Frame());
   ASSERT_EQ(p.size(), 1u);
@@ -124,7 +126,7 @@ TEST_F(WidgetDrawTest, ScrollBarThumbByStyle) {
     EXPECT_EQ(v[2].v, v[3].v);
     EXPECT_EQ(v[2].a, 192.0f);
     EXPECT_EQ(v[2].z, 65530.0f);
-    EXPECT_EQ(StateValue(e, UI2D_RS_DESTBLEND), u32(UI2D_BLEND_INVSRCALPHA));
+    EXPECT_EQ(StateValue(e, rwRENDERSTATEDESTBLEND), u32(rwBLENDINVSRCALPHA));
     killProcess(bar);
     Frames(1);
   }

@@ -1,6 +1,8 @@
 // The engine's life cycle, the device interface as the core sees it (device record, standard
 // functions, device requests), video modes, render states and immediate-mode 2D.
 #pragma once
+#include <cstdint>
+
 #include "engine/core/rwplugin.h"
 #include "engine/core/rwtypes.h"
 #include "platform/types.h"
@@ -162,6 +164,9 @@ void _rwEngineShutdownForRestart();
 
 // ---- render states and immediate-mode 2D, through the device record ----
 RwBool RwRenderStateSet(RwInt32 state, void* value);
+// A number as the value of a render state: states take their numbers (booleans, modes, blend
+// functions) in the pointer, rasters as themselves.
+inline void* RwRenderStateWord(RwUInt32 value) { return reinterpret_cast<void*>(uintptr_t(value)); }
 RwBool RwRenderStateGet(RwInt32 state, void* value);
 RwBool RwIm2DRenderLine(RwIm2DVertex* vertices, RwInt32 numVertices, RwInt32 vert1, RwInt32 vert2);
 RwBool RwIm2DRenderTriangle(RwIm2DVertex* vertices, RwInt32 numVertices, RwInt32 vert1, RwInt32 vert2,
