@@ -325,7 +325,7 @@ inline Result assemble(const std::string& source) {
         } else if (t == "emotion") {
           std::string c, e, lo, hi;
           ls >> c >> e >> lo >> hi;
-          int vc, ve, vl, vh;
+          int vc = 0, ve = 0, vl = 0, vh = 0;
           ok = number(c, &vc) && vc >= 0 && vc < 30 && number(e, &ve) && ve >= 0 && ve <= 4 && number(lo, &vl) &&
                number(hi, &vh) && vl >= 0 && vh <= 65535;
           cd.kinds |= 1;
