@@ -55,10 +55,12 @@ void catch_stop_signals() {
   sigaction(SIGTERM, &sa, nullptr);
 }
 
+#ifdef VOST_WINDOW
 bool set(const char* name) {
   const char* v = std::getenv(name);
   return v && *v;
 }
+#endif
 
 // A picture is written to its folder only when its frame comes: whether it can be is found out
 // before the run starts, by creating (and removing) a file there.
