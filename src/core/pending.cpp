@@ -1,6 +1,5 @@
 #include "core/pending.h"
 
-#include "core/memory.h"
 #include "core/vosttask.h"
 #include "platform/notbuilt.h"
 
