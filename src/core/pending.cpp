@@ -5,27 +5,6 @@
 #include "engine/core/pending.h"
 #include "platform/notbuilt.h"
 
-void h_sound_com_init() { vostNotBuilt("h_sound_com_init"); }
-void h_sound_com_loop() { vostNotBuilt("h_sound_com_loop"); }
-void H_InitSndDriver() { vostNotBuilt("H_InitSndDriver"); }
-void H_SndDriver() { vostNotBuilt("H_SndDriver"); }
-// Bank sets load at once.
-s32 SetupSe(s32, s32) {
-  vostNotBuilt("SetupSe");
-  return 1;
-}
-s32 SyncSetupSe(s32) {
-  vostNotBuilt("SyncSetupSe");
-  return 1;
-}
-s32 ReqSe(s32) {
-  vostNotBuilt("ReqSe");
-  return 1;
-}
-s32 ReqVoiceNaviSe(s32) {
-  vostNotBuilt("ReqVoiceNaviSe");
-  return 1;
-}
 
 ProcessRecord* initDebugMenu(ProcessRecord*) {
   vostNotBuilt("initDebugMenu");

@@ -4,17 +4,6 @@
 
 struct ProcessRecord;
 
-// Sound services.
-void h_sound_com_init();
-void h_sound_com_loop();
-void H_InitSndDriver();
-void H_SndDriver();
-// Sound-bank sets: request a set into a bank slot 0-6; 1 once the slot holds it.
-s32 SetupSe(s32 slot, s32 set);
-s32 SyncSetupSe(s32 slot);
-// Sound effects: play sound n; the navigation voice v. Both return 1.
-s32 ReqSe(s32 n);
-s32 ReqVoiceNaviSe(s32 v);
 
 // Debug menu.
 ProcessRecord* initDebugMenu(ProcessRecord* parent);
