@@ -11,9 +11,6 @@ ProcessRecord* initDebugMenu(ProcessRecord*) {
   return nullptr;
 }
 
-void StopSe(s32) { vostNotBuilt("StopSe"); }
-void FadeInSe(s32, s32) { vostNotBuilt("FadeInSe"); }
-void FadeOutSe(s32, s32) { vostNotBuilt("FadeOutSe"); }
 ProcessRecord* startH_ClearDataSave(ProcessRecord*) {
   vostNotBuilt("startH_ClearDataSave");
   return nullptr;

@@ -4,14 +4,9 @@
 
 struct ProcessRecord;
 
-
 // Debug menu.
 ProcessRecord* initDebugMenu(ProcessRecord* parent);
 
-// Sound effects stopped and faded by their table row.
-void StopSe(s32 n);
-void FadeInSe(s32 n, s32 frames);
-void FadeOutSe(s32 n, s32 frames);
 // The clear-data save screen ("H_ClearDataSave"); not built: no screen opens.
 ProcessRecord* startH_ClearDataSave(ProcessRecord* parent);
 

@@ -23,6 +23,7 @@ s32 sceSifRebootIop(const char* image) {
   g_modules.clear();
   g_next_id = 1;
   g_sync_polls = 2;  // the IOP comes back after a few polls, as on the console
+  iop_sysmem_reset();  // a rebooted IOP starts with all its memory free
   return 1;
 }
 
