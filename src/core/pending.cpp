@@ -5,7 +5,6 @@
 #include "engine/core/pending.h"
 #include "platform/notbuilt.h"
 
-
 ProcessRecord* initDebugMenu(ProcessRecord*) {
   vostNotBuilt("initDebugMenu");
   return nullptr;
