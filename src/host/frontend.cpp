@@ -218,10 +218,6 @@ int vost_host_main(int argc, char** argv) {
     pad_host_play_script(&g_script);
   }
   disc_set_root(g_opt.disc.c_str());
-  if (!g_opt.wav.empty() && !host_wav_open(g_opt.wav.c_str(), &error)) {
-    std::fprintf(stderr, "vost: %s\n", error.c_str());
-    return 1;
-  }
   if (!g_opt.headless) {
 #ifdef VOST_WINDOW
     // Without a display the window system would fall back to an invisible window and the run would
@@ -243,6 +239,14 @@ int vost_host_main(int argc, char** argv) {
     std::fprintf(stderr, "vost: this build has no window; use --headless\n");
     return 1;
 #endif
+  }
+  if (!g_opt.wav.empty() && !host_wav_open(g_opt.wav.c_str(), &error)) {
+    std::fprintf(stderr, "vost: %s\n", error.c_str());
+#ifdef VOST_WINDOW
+    if (g_audio) host_audio_close();
+    if (g_window) host_window_close();
+#endif
+    return 1;
   }
   catch_stop_signals();
   vostConsoleUp();
