@@ -19,3 +19,5 @@ ProcessRecord* startH_SfdPlay(ProcessRecord* parent, s32 movie);
 
 // The engine-stream reader is built; its header stands here for the callers of this header.
 #include "core/h_rwwrap.h"
+// The sound services are built; their header stands here for the callers of this header.
+#include "core/h_snd.h"
