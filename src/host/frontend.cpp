@@ -232,9 +232,6 @@ int vost_host_main(int argc, char** argv) {
     }
     g_window = true;
     g_next = std::chrono::steady_clock::now();
-    // A machine without a sound device still plays, silently.
-    g_audio = host_audio_open(&error);
-    if (!g_audio) std::fprintf(stderr, "vost: no sound: %s\n", error.c_str());
 #else
     std::fprintf(stderr, "vost: this build has no window; use --headless\n");
     return 1;
@@ -243,12 +240,19 @@ int vost_host_main(int argc, char** argv) {
   if (!g_opt.wav.empty() && !host_wav_open(g_opt.wav.c_str(), &error)) {
     std::fprintf(stderr, "vost: %s\n", error.c_str());
 #ifdef VOST_WINDOW
-    if (g_audio) host_audio_close();
     if (g_window) host_window_close();
 #endif
     return 1;
   }
   catch_stop_signals();
+#ifdef VOST_WINDOW
+  // A machine without a sound device still plays, silently. Looking for one may take a while, so
+  // a stop asked for meanwhile is already caught.
+  if (g_window) {
+    g_audio = host_audio_open(&error);
+    if (!g_audio) std::fprintf(stderr, "vost: no sound: %s\n", error.c_str());
+  }
+#endif
   vostConsoleUp();
   ee_set_frame_hook(on_frame);
   snd_set_output(on_sound, nullptr);
