@@ -36,6 +36,12 @@ namespace {
 
 u8 spu2mem_table[(8 + 1) * 16];
 
+// A bank file as the disc layer names its files: "VOL:\SOUND\SE01.HD".
+struct Label {
+  explicit Label(const char* path) { H_ConvCDvdFileName(text, path); }
+  char text[CDVD_PATH_MAX];
+};
+
 // Moves a file that the disc queue has read into a new block of IOP memory by SIF DMA; the block's
 // IOP address (0 for an empty file, or when IOP memory has no room: then `size` is 0 too).
 u32 to_iop(const char* path, u32* size) {
@@ -44,7 +50,7 @@ u32 to_iop(const char* path, u32* size) {
   if (!data) n = 0;
   const u32 buf = n ? sceSifAllocSysMemory(1, n, 0) : 0;
   if (n && !buf) {
-    std::fprintf(stderr, "vost: sound: %s: no room for %u bytes in IOP memory\n", path, n);
+    std::fprintf(stderr, "vost: sound: %s: no room for %u bytes in IOP memory\n", Label(path).text, n);
     n = 0;
   }
   if (n) {
@@ -76,8 +82,8 @@ void load_body(s32 slot, H_SND_COM_CB_T* cb) {
   cb->req = nullptr;
   // A body that does not fit the slot's area would run into the next slot's sounds.
   if (size > H_SND_COM_AREA[slot]) {
-    std::fprintf(stderr, "vost: sound: %s: %u bytes do not fit the %u bytes of bank slot %d\n", f.bd, size,
-                 H_SND_COM_AREA[slot], slot);
+    std::fprintf(stderr, "vost: sound: %s: %u bytes do not fit the %u bytes of bank slot %d\n", Label(f.bd).text,
+                 size, H_SND_COM_AREA[slot], slot);
     sceSifFreeSysMemory(buf);
     return leave_unbound(cb);
   }
@@ -88,7 +94,7 @@ void load_body(s32 slot, H_SND_COM_CB_T* cb) {
   if (cb->hd_size == 0) return leave_unbound(cb);
   cb->synth = sceSkSsHSYNTH_Bind(3, -1, cb->hd_buf, cb->hd_size, cb->spu2, cb->bd_size);
   if (cb->synth < 0) {
-    std::fprintf(stderr, "vost: sound: %s: %s\n", f.hd, sk_error_text());
+    std::fprintf(stderr, "vost: sound: %s: %s\n", Label(f.hd).text, sk_error_text());
     return leave_unbound(cb);
   }
   cb->port = sceSkSsHSYNTH_Bind(5, -1, u32(cb->synth), u32(slot));

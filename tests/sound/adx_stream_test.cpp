@@ -175,7 +175,7 @@ TEST_F(SoundTest, ADamagedStreamOnTheDiscIsRefusedWithOneLineAndPlaysSilence) {
   testing::internal::CaptureStderr();
   ReqSe(100);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "vost: sound: \\SOUND\\ADX\\SE1\\04013.ADX: damaged stream: the data ends before the samples its header "
+            "vost: sound: VOL:\\SOUND\\ADX\\SE1\\04013.ADX: damaged stream: the data ends before the samples its header "
             "counts\n");
   EXPECT_EQ(ChkSe(100), 1);
   frames(5);

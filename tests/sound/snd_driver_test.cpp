@@ -224,7 +224,7 @@ TEST_F(SoundTest, ARowWhoseFileIsMissingEndsAtOnceWithOneLine) {
   testing::internal::CaptureStderr();
   ReqSe(kAdxRow + 1);  // file 04014 is not on the disc
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err, "vost: sound: \\SOUND\\ADX\\SE1\\04014.ADX: not on the disc\n");
+  EXPECT_EQ(err, "vost: sound: VOL:\\SOUND\\ADX\\SE1\\04014.ADX: not on the disc\n");
   EXPECT_EQ(ChkSe(kAdxRow + 1), 1);
   ReqBgm(3);  // M03 is not on the disc either
   frame();

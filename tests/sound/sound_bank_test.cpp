@@ -77,7 +77,7 @@ TEST_F(SoundTest, ABodyLargerThanItsSlotIsRefusedAndTheNextSlotKeepsItsSounds) {
   testing::internal::CaptureStderr();
   load_banks({{1, 3}});
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "vost: sound: sound/SE02.bd: 120000 bytes do not fit the 118748 bytes of bank slot 1\n");
+            "vost: sound: VOL:\\SOUND\\SE02.BD: 120000 bytes do not fit the 118748 bytes of bank slot 1\n");
   EXPECT_EQ(H_SND_COM_CB[1].bound, 0u);
   EXPECT_EQ(std::memcmp(before.data(), spu2_memory(area2, 4096), 4096), 0);
   // Its sounds play nothing; the others still do.
@@ -98,10 +98,10 @@ TEST_F(SoundTest, DamagedOrMissingBankFilesAreRefusedAndNeverBlockTheLoad) {
     bool body;
     const char* line;
   } cases[] = {
-      {"garbage", {'R', 'I', 'F', 'F', 1, 0, 0, 0, 0, 0, 0, 0}, true, "vost: sound: sound/SE01.hd: not a sound-bank header\n"},
+      {"garbage", {'R', 'I', 'F', 'F', 1, 0, 0, 0, 0, 0, 0, 0}, true, "vost: sound: VOL:\\SOUND\\SE01.HD: not a sound-bank header\n"},
       {"cut", std::vector<u8>(sample_sound("SOUND/SE01.HD").begin(), sample_sound("SOUND/SE01.HD").begin() + 40), true,
-       "vost: sound: sound/SE01.hd: the header ends inside its sound list\n"},
-      {"no body", sample_sound("SOUND/SE01.HD"), false, "vost: sound: sound/SE01.hd: the body is shorter than its header says\n"},
+       "vost: sound: VOL:\\SOUND\\SE01.HD: the header ends inside its sound list\n"},
+      {"no body", sample_sound("SOUND/SE01.HD"), false, "vost: sound: VOL:\\SOUND\\SE01.HD: the body is shorter than its header says\n"},
   };
   for (const Case& c : cases) {
     disc.put("SOUND/SE01.HD", c.hd);

@@ -125,7 +125,10 @@ void ADXT_StartFname(ADXT adxt, const char* fname) {
     name = colon + 1;
   }
   const char* dir = rofs_current_dir(vol.c_str());
-  const std::string where = std::string(dir ? dir : "") + name;
+  // Named as the disc layer names its files: "VOL:\SOUND\ADX\BGM\M01.ADX".
+  std::string where = vol + ":" + (dir ? dir : "") + name;
+  for (char& c : where)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
   std::string host;
   if (!dir || !disc_find_file(dir, name, &host)) return refuse(adxt, where, "not on the disc");
   std::ifstream in(host, std::ios::binary);
