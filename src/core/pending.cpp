@@ -15,13 +15,6 @@ ProcessRecord* startH_ClearDataSave(ProcessRecord*) {
   return nullptr;
 }
 
-// No music yet.
-s32 ReqBgm(s32) {
-  vostNotBuilt("ReqBgm");
-  return 1;
-}
-void StopBgm() { vostNotBuilt("StopBgm"); }
-
 // The movie is over as soon as it starts.
 ProcessRecord* startH_SfdPlay(ProcessRecord* parent, s32) {
   vostNotBuilt("startH_SfdPlay");

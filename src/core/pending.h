@@ -10,10 +10,6 @@ ProcessRecord* initDebugMenu(ProcessRecord* parent);
 // The clear-data save screen ("H_ClearDataSave"); not built: no screen opens.
 ProcessRecord* startH_ClearDataSave(ProcessRecord* parent);
 
-// Music: start music n (nothing when it is already playing); fade the music out.
-s32 ReqBgm(s32 n);
-void StopBgm();
-
 // Full-screen movie n ("H_SfdPlay"); the caller waits for the process to end.
 ProcessRecord* startH_SfdPlay(ProcessRecord* parent, s32 movie);
 
