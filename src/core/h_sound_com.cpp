@@ -94,7 +94,7 @@ void load_body(s32 slot, H_SND_COM_CB_T* cb) {
   if (cb->hd_size == 0) return leave_unbound(cb);
   cb->synth = sceSkSsHSYNTH_Bind(3, -1, cb->hd_buf, cb->hd_size, cb->spu2, cb->bd_size);
   if (cb->synth < 0) {
-    std::fprintf(stderr, "vost: sound: %s: %s\n", Label(f.hd).text, sk_error_text());
+    std::fprintf(stderr, "vost: sound: %s: %s\n", Label(sk_error_in_body() ? f.bd : f.hd).text, sk_error_text());
     return leave_unbound(cb);
   }
   cb->port = sceSkSsHSYNTH_Bind(5, -1, u32(cb->synth), u32(slot));

@@ -101,7 +101,7 @@ TEST_F(SoundTest, DamagedOrMissingBankFilesAreRefusedAndNeverBlockTheLoad) {
       {"garbage", {'R', 'I', 'F', 'F', 1, 0, 0, 0, 0, 0, 0, 0}, true, "vost: sound: VOL:\\SOUND\\SE01.HD: not a sound-bank header\n"},
       {"cut", std::vector<u8>(sample_sound("SOUND/SE01.HD").begin(), sample_sound("SOUND/SE01.HD").begin() + 40), true,
        "vost: sound: VOL:\\SOUND\\SE01.HD: the header ends inside its sound list\n"},
-      {"no body", sample_sound("SOUND/SE01.HD"), false, "vost: sound: VOL:\\SOUND\\SE01.HD: the body is shorter than its header says\n"},
+      {"no body", sample_sound("SOUND/SE01.HD"), false, "vost: sound: VOL:\\SOUND\\SE01.BD: the body is shorter than its header says\n"},
   };
   for (const Case& c : cases) {
     disc.put("SOUND/SE01.HD", c.hd);

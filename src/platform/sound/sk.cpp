@@ -37,6 +37,7 @@ Voice g_voice[SK_VOICES];
 s32 g_level[2] = {127, 127};
 bool g_stereo = true;
 const char* g_error = "";
+bool g_error_body = false;
 
 bool port_ok(s32 p) { return p >= 0 && p < SK_PORT_MAX && g_port[p].used; }
 
@@ -92,13 +93,16 @@ s32 sceSkSsHSYNTH_Bind(s32 kind, s32, u32 a, u32 b, u32 c, u32 d) {
       g_error = "the header lies outside IOP memory";
       return -1;
     }
+    g_error_body = false;
     if (!spu2_memory(c, d)) {
+      g_error_body = true;
       g_error = "the body lies outside SPU2 memory";
       return -1;
     }
     Synth& s = g_synth[id];
     if (const char* why = bank_read_header(hd, b, d, &s.bank)) {
       g_error = why;
+      g_error_body = b >= 12 && hd && u32(hd[8] | hd[9] << 8 | hd[10] << 16 | u32(hd[11]) << 24) > d;
       return -1;
     }
     s.used = true;
@@ -209,6 +213,7 @@ s32 sceSpu2MemAllocate(u32 size) {
 s32 sceSpu2MemFree(u32) { return 0; }
 
 const char* sk_error_text() { return g_error; }
+bool sk_error_in_body() { return g_error_body; }
 
 u8* spu2_memory(u32 addr, u32 size) {
   if (addr > SPU2_MEMORY_BYTES || size > SPU2_MEMORY_BYTES - addr) return nullptr;

@@ -56,6 +56,8 @@ s32 sceSpu2MemFree(u32 addr);
 // ---- the virtual console's own interface ----
 // Why the last bind was refused.
 const char* sk_error_text();
+// Whether that reason lies in the body (too short for its header, or outside SPU2 memory).
+bool sk_error_in_body();
 // The bytes of SPU2 memory [addr, addr + size), or nullptr when any of them lies outside it.
 u8* spu2_memory(u32 addr, u32 size);
 // What a voice plays (for tests): the sound and velocity it was started with; false when silent.
