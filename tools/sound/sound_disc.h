@@ -153,6 +153,12 @@ inline std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files() {
   f.emplace_back("SOUND/ADX/SE1/04013.ADX", mono_adx(tone(Wave::Triangle, 24000, 9600, 880, 870, 14000, 48)));
   f.emplace_back("SOUND/ADX/SE1/30322.ADX", mono_adx(tone(Wave::Noise, 24000, 7200, 0, 0, 9000, 2400, 5)));
   f.emplace_back("SOUND/ADX/SE1/30324.ADX", mono_adx(tone(Wave::Square, 24000, 4800, 1200, 300, 8000, 24)));
+  // The title's streamed effects (rows 391, 393 and 394) and the rose effect's (rows 416 and 437).
+  f.emplace_back("SOUND/ADX/SE1/30171.ADX", mono_adx(tone(Wave::Triangle, 24000, 6000, 660, 990, 12000, 48)));
+  f.emplace_back("SOUND/ADX/SE1/30173.ADX", mono_adx(tone(Wave::Saw, 24000, 7200, 400, 150, 9000, 96)));
+  f.emplace_back("SOUND/ADX/SE1/30174.ADX", mono_adx(tone(Wave::Noise, 24000, 9600, 0, 0, 8000, 1200, 11)));
+  f.emplace_back("SOUND/ADX/SE1/30196.ADX", mono_adx(tone(Wave::Triangle, 24000, 7200, 523, 1046, 10000, 240)));
+  f.emplace_back("SOUND/ADX/SE1/30217.ADX", mono_adx(tone(Wave::Square, 24000, 4800, 880, 880, 7000, 48)));
   // Navigation voices 37 (an entry obtained) and 59 (mail), in the Japanese and English sets.
   f.emplace_back("SOUND/ADX/SE5/60037.ADX", mono_adx(voice(6, 180)));
   f.emplace_back("SOUND/ADX/SE5/60059.ADX", mono_adx(voice(5, 200)));
