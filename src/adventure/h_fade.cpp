@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "adventure/adv_draw.h"
+#include "core/h_snd.h"
 #include "core/pending.h"
 #include "core/vostroot.h"
 #include "engine/core/rwimage.h"

@@ -3,6 +3,7 @@
 
 #include "core/hh_pad.h"
 #include "core/memory.h"
+#include "core/h_snd.h"
 #include "core/pending.h"
 #include "core/vosttask.h"
 #include "state/vost_dat.h"

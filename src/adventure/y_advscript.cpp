@@ -10,6 +10,7 @@
 #include "core/h_cdvd.h"
 #include "core/hh_pad.h"
 #include "core/memory.h"
+#include "core/h_snd.h"
 #include "core/pending.h"
 #include "core/vosttask.h"
 #include "platform/text/sjis.h"

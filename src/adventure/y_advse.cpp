@@ -1,6 +1,7 @@
 // Script sound numbers. Each converter knows the runs of its own range.
 #include "adventure/y_advse.h"
 
+#include "core/h_snd.h"
 #include "core/pending.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #pragma once
 #include <cstddef>
 
+#include "platform/adx/adxt.h"
 #include "platform/disc/adxf.h"
 #include "platform/pending.h"
 #include "platform/types.h"

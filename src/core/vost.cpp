@@ -9,6 +9,8 @@
 #include "core/h_cdvd.h"
 #include "core/h_task.h"
 #include "core/hh_pad.h"
+#include "core/h_snd.h"
+#include "core/h_sound_com.h"
 #include "core/pending.h"
 #include "core/vost_assert.h"
 #include "core/vostroot.h"

@@ -1,6 +1,9 @@
 #include "core/vostharness.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "core/vost.h"
 #include "core/vostroot.h"
@@ -31,11 +34,29 @@ bool failed(const char* step) {
   return false;
 }
 
+// An empty disc, made once per process: the root waits for its sound banks, and reads wait for a
+// disc while the drive is empty, so a game without a disc of its own gets one that holds nothing.
+const char* emptyDisc() {
+  static struct EmptyDisc {
+    EmptyDisc() {
+      char tmpl[] = "/tmp/vost-empty-disc-XXXXXX";
+      if (mkdtemp(tmpl)) dir = tmpl;
+    }
+    ~EmptyDisc() {
+      std::error_code ec;
+      if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+    }
+    std::string dir;
+  } disc;
+  return disc.dir.c_str();
+}
+
 bool startGame(const VostHarness& how) {
   if (how.disc && !disc_set_root(how.disc)) {
     std::fprintf(stderr, "vost harness: no disc folder at %s (built by the sample_disc target)\n", how.disc);
     return false;
   }
+  if (!how.disc && !disc_present()) disc_set_root(emptyDisc());
   vostConsoleUp(how.sink);
   initializePS2();
   initializeRWG();

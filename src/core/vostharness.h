@@ -23,7 +23,8 @@ struct VostHarness {
 
   // The game.
   bool root = true;            // start the root process too (the draw passes, then the game sequence)
-  const char* disc = nullptr;  // the disc folder mounted before start-up; nullptr leaves the drive as it is
+  const char* disc = nullptr;  // the disc folder mounted before start-up; nullptr leaves the drive as it
+                               // is, or puts an empty disc in an empty drive
 
   // The engine alone.
   u32 arena = 0x20000;         // resource arena

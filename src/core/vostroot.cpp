@@ -9,6 +9,7 @@
 #include "battle/pending.h"
 #include "core/hh_pad.h"
 #include "core/memory.h"
+#include "core/h_snd.h"
 #include "core/pending.h"
 #include "core/vost.h"
 #include "core/vost_assert.h"
@@ -207,9 +208,9 @@ ProcessRecord* initRootTask() {
     custom_free(w);
     return nullptr;
   }
-  SetupSe(2, 0);
-  SetupSe(3, 1);
-  SetupSe(4, 2);
+  SetupSe(0, 2);
+  SetupSe(1, 3);
+  SetupSe(2, 4);
   return p;
 }
 

@@ -16,6 +16,7 @@
 
 #include "core/vost.h"
 #include "core/vostharness.h"
+#include "host/audio.h"
 #include "host/options.h"
 #include "host/png.h"
 #include "host/terminal.h"
@@ -24,6 +25,7 @@
 #include "platform/disc/disc.h"
 #include "platform/pad/pad.h"
 #include "platform/pad/pad_script.h"
+#include "platform/sound/mixer.h"
 #ifdef VOST_WINDOW
 #include "host/window.h"
 #endif
@@ -135,6 +137,18 @@ void show_vibrations() {
     std::printf("%s\n", pad_vibration_line(trace[g_vibrations_shown]).c_str());
 }
 
+bool g_audio = false;
+
+// Each field's mixed sound goes to the window's audio and to the WAV file.
+void on_sound(const s16* lr, u32 frames, void*) {
+  if (g_audio) host_audio_queue(lr, frames);
+  if (host_wav_is_open() && !host_wav_append(lr, frames) && !ee_exit_requested()) {
+    std::fprintf(stderr, "vost: cannot write %s\n", g_opt.wav.c_str());
+    g_exit_code = 1;
+    ee_request_exit(1);
+  }
+}
+
 void on_frame(u64 vblank) {
   write_shots(vblank);
   if (!g_window) show_vibrations();
@@ -226,10 +240,26 @@ int vost_host_main(int argc, char** argv) {
     return 1;
 #endif
   }
+  if (!g_opt.wav.empty() && !host_wav_open(g_opt.wav.c_str(), &error)) {
+    std::fprintf(stderr, "vost: %s\n", error.c_str());
+#ifdef VOST_WINDOW
+    if (g_window) host_window_close();
+#endif
+    return 1;
+  }
   catch_stop_signals();
+#ifdef VOST_WINDOW
+  // A machine without a sound device still plays, silently. Looking for one may take a while, so
+  // a stop asked for meanwhile is already caught.
+  if (g_window) {
+    g_audio = host_audio_open(&error);
+    if (!g_audio) std::fprintf(stderr, "vost: no sound: %s\n", error.c_str());
+  }
+#endif
   vostConsoleUp();
   ee_set_frame_hook(on_frame);
   host_terminal_begin();
+  snd_set_output(on_sound, nullptr);
   try {
     vost_main();
   } catch (const EeExit& e) {
@@ -241,8 +271,14 @@ int vost_host_main(int argc, char** argv) {
       std::fprintf(stderr, "vost: frame %llu was never reached; %s not written\n",
                    static_cast<unsigned long long>(shot.frame), shot.path.c_str());
   std::fflush(stdout);
+  snd_set_output(nullptr, nullptr);
+  if (!host_wav_close()) {
+    std::fprintf(stderr, "vost: cannot write %s\n", g_opt.wav.c_str());
+    if (g_exit_code == 0) g_exit_code = 1;
+  }
   ee_kernel_shutdown();
 #ifdef VOST_WINDOW
+  if (g_audio) host_audio_close();
   if (g_window) host_window_close();
 #endif
   return g_exit_code;

@@ -14,12 +14,13 @@ bool parse_count(const std::string& s, uint64_t* out) {
 }  // namespace
 
 const char* host_usage() {
-  return "usage: vost [--disc DIR] [--headless] [--frames N] [--input FILE] [--shot N:FILE.png]... [--help]\n"
+  return "usage: vost [--disc DIR] [--headless] [--frames N] [--input FILE] [--shot N:FILE.png]... [--wav FILE] [--help]\n"
          "  --disc DIR        the disc volume folder (default: the sample disc next to the program)\n"
          "  --headless        no window and no real-time pacing\n"
          "  --frames N        end after N frames with exit code 0\n"
          "  --input FILE      replay a pad script\n"
-         "  --shot N:FILE.png write the picture of frame N (may be given more than once)\n";
+         "  --shot N:FILE.png write the picture of frame N (may be given more than once)\n"
+         "  --wav FILE        write everything the console sounds as a WAV file\n";
 }
 
 bool host_parse_options(int argc, char** argv, HostOptions* o, std::string* error) {
@@ -44,6 +45,8 @@ bool host_parse_options(int argc, char** argv, HostOptions* o, std::string* erro
       o->headless = true;
     } else if (a == "--disc") {
       if (!value(&o->disc)) return false;
+    } else if (a == "--wav") {
+      if (!value(&o->wav)) return false;
     } else if (a == "--input") {
       if (!value(&o->input)) return false;
     } else if (a == "--frames") {

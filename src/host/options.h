@@ -15,6 +15,7 @@ struct HostOptions {
   uint64_t frames = 0;  // 0: run until the window closes
   std::string input;
   std::vector<HostShot> shots;
+  std::string wav;  // write the sound as a WAV file
   bool help = false;
 };
 

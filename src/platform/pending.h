@@ -5,11 +5,6 @@
 s32 sceMcInit();
 
 
-// Streamed audio: starts a stream handle on a file of the current directory of a volume.
-struct AdxtObj;
-using ADXT = AdxtObj*;
-void ADXT_StartFname(ADXT adxt, const char* fname);
-
 // Movies: starts a player on a file of the current directory, once or looping.
 struct MwPlyObj;
 using MWPLY = MwPlyObj*;

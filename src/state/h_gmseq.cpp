@@ -7,6 +7,7 @@
 #include "adventure/pending.h"
 #include "battle/pending.h"
 #include "core/memory.h"
+#include "core/h_snd.h"
 #include "core/pending.h"
 #include "core/vost.h"
 #include "core/vosttask.h"

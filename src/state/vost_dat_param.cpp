@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "adventure/pending.h"
+#include "core/h_snd.h"
 #include "core/pending.h"
 #include "engine/plugins/pending.h"
 #include "state/st_tbl.h"

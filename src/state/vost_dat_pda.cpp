@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "adventure/pending.h"
+#include "core/h_snd.h"
 #include "core/pending.h"
 #include "core/vost_assert.h"
 #include "state/vost_dat.h"

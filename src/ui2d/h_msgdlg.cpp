@@ -4,6 +4,7 @@
 
 #include "core/hh_pad.h"
 #include "core/memory.h"
+#include "core/h_snd.h"
 #include "core/pending.h"
 #include "core/vosttask.h"
 #include "platform/text/sjis.h"

@@ -17,9 +17,10 @@ class AdvGameTest : public Ui2dGameTest {
     pad_host_reset();
     H_FadeReset();
     Ui2dGameTest::SetUp();
-    // The root's start-up wait: the draw passes exist from here on. The game sequence that the root
+    // The root's start-up wait (the first sound banks, then 61 frames): the draw passes exist from
+    // here on. The game sequence that the root
     // then starts is held still (with everything under it), so that the test's scene is the only screen.
-    RunFrames(70);
+    for (int i = 0; i < 400 && !searchProcessName("H_GameSeqDraw"); ++i) RunFrames(1);
     if (ProcessRecord* seq = searchProcessName("H_GameSeqDraw")) setProcessFlag(seq, PROC_FLAG_STOPPED, 2);
     RunFrames(2);
   }

@@ -61,7 +61,16 @@ TEST_F(MainLoop, TheFirstFrameOnlyCountsThenTheRootBuildsThePassesAndFramesFlip)
   EXPECT_EQ(vostGameTickCount, ticks + 1);
   EXPECT_EQ(ee_vblank_count(), v);               // nothing ran: no flip
   EXPECT_EQ(searchProcessName("<<< show raster >>>"), nullptr);
-  Idle();
+  // The passes come once the three first sound-bank sets are loaded (a few frames of disc reads);
+  // until then no frame flips.
+  int frames = 1;
+  for (; frames < 40 && !searchProcessName("<<< show raster >>>"); ++frames) {
+    Idle();
+    if (!searchProcessName("<<< show raster >>>")) {
+      EXPECT_EQ(ee_vblank_count(), v);
+    }
+  }
+  EXPECT_GT(frames, 4);
   EXPECT_NE(searchProcessName("<<< show raster >>>"), nullptr);
   EXPECT_NE(searchProcessName("3D Draw Begin"), nullptr);
   EXPECT_EQ(ee_vblank_count(), v + 1);           // the show-raster pass waited for the blank

@@ -201,10 +201,12 @@ ProcWord captureFrame(ProcessRecord*) {
 
 TEST_F(GameTest, CameraReadLockReturnsTheFrameJustDrawn) {
   capture = Capture{};
+  // The draw passes come once the first sound banks are loaded.
+  runUntilBlank(2);
   ASSERT_NE(startProcess("vary", 100, drawAndCapture, nullptr, nullptr), nullptr);
   ASSERT_NE(startProcess("capture", 5255, captureFrame, nullptr, nullptr), nullptr);
   // Run until the captured frame is on screen.
-  runUntilBlank(6);
+  runUntilBlank(ee_vblank_count() + 5);
   ASSERT_FALSE(capture.pixels.empty());
   for (u64 v = ee_vblank_count() + 1; v < 16 && u32(gs_priv_read(GS_DISPFB1) & 0x1FF) != capture.fbp; ++v)
     runUntilBlank(v);

@@ -22,6 +22,7 @@
 #include "disc/ui2d_disc.h"
 #include "pack/pack_writer.h"
 #include "screens/screens_disc.h"
+#include "sound/sound_disc.h"
 #include "texdict/disc.h"
 #include "rwwrite/samples.h"
 #include "tmx/png2tmx.h"
@@ -225,5 +226,6 @@ int main(int argc, char** argv) {
   if (!texdict_disc::write(out)) return 1;
   if (!rwwrite::writeSampleDisc(out)) return 1;
   if (!screens_disc::write(out, src.parent_path())) return 1;
+  if (!sound_disc::write(out)) return 1;
   return 0;
 }

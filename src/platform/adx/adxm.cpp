@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "platform/adx/adxt.h"
 #include "platform/kernel/kernel.h"
+#include "platform/sound/mixer.h"
 
 namespace {
 AdxErrFunc g_err;
@@ -13,7 +15,12 @@ void* g_err_obj;
 void ADXM_SetupThrd(void*) { ChangeThreadPriority(GetThreadId(), ADXM_MAIN_THREAD_PRIORITY); }
 s32 ADXM_ExecVint(s32) { return 0; }
 void ADXPS2_SetupVoice(s32, s32) {}
-void ADXT_Init() {}
+// The players mix into the console's output from the first vertical blank on.
+void ADXT_Init() {
+  adxt_reset();
+  snd_add_source(adxt_mix);
+  snd_mixer_start();
+}
 void ADXM_SetCbErr(AdxErrFunc func, void* obj) {
   g_err = func;
   g_err_obj = obj;
