@@ -16,18 +16,8 @@
 
 namespace {
 
-// The sample disc beside the program (build-bench/disc), or where VOST_DISC says.
-std::string DiscFolder() {
-  if (const char* e = std::getenv("VOST_DISC")) return e;
-  char self[4096];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return "disc";
-  std::string p(self, size_t(n));
-  return p.substr(0, p.rfind('/')) + "/disc";
-}
-
 void BM_ScenePagePrint(benchmark::State& state) {
-  if (!disc_set_root(DiscFolder().c_str())) {
+  if (!disc_set_root(benchDiscFolder().c_str())) {
     state.SkipWithError("no sample disc (build the sample_disc target or set VOST_DISC)");
     return;
   }

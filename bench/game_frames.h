@@ -5,10 +5,23 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <string>
 
 #include "core/vost.h"
 #include "core/vostharness.h"
+
+// The sample disc beside the program (build-bench/disc), or where VOST_DISC says.
+inline std::string benchDiscFolder() {
+  if (const char* e = std::getenv("VOST_DISC")) return e;
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return "disc";
+  std::string p(self, size_t(n));
+  return p.substr(0, p.rfind('/')) + "/disc";
+}
 
 inline void benchStartGame() {
   if (!vostHarnessUp()) std::abort();

@@ -138,6 +138,11 @@ ProcessRecord* Y_AdvIconProcess(ProcessRecord* parent) {
 
 ProcessRecord* Y_AdvIconTask() { return AdvIcon ? AdvIcon->process : nullptr; }
 
+BlbrdSprite* Y_AdvIconSprite(ProcessRecord* process, s32 slot) {
+  IconWork* w = icon_work(process);
+  return w && slot >= 0 && slot < 24 ? w->spr[slot] : nullptr;
+}
+
 void Y_AdvIconDisp(ProcessRecord* process, s32 slot, f32 x, f32 y, s32 mode, f32 depth) {
   IconWork* w = icon_work(process);
   if (w && slot >= 0 && slot < 24) show(w->spr[slot], x, y, mode, depth);

@@ -17,6 +17,9 @@ void Y_AdvDicKindIconDisp(ProcessRecord* process, f32 x, f32 y, s32 kind, s32 sh
 void Y_MessageScrollBarDisp(ProcessRecord* process, f32 x, f32 y, f32 width);
 void Y_MessageMoveProc(ProcessRecord* process, f32 x);
 ProcessRecord* Y_AdvIconTask();
+// The sprite of an icon slot (tests), or null.
+struct BlbrdSprite;
+BlbrdSprite* Y_AdvIconSprite(ProcessRecord* process, s32 slot);
 
 // ---- mail and level icons ----
 ProcessRecord* Y_MailLevelIconInit(ProcessRecord* parent);

@@ -11,6 +11,7 @@
 #include "adventure/y_advmes.h"
 #include "core/memory.h"
 #include "golden.h"
+#include "ui2d/h_blbrd.h"
 #include "platform/text/sjis.h"
 #include "state/vost_dat.h"
 
@@ -109,6 +110,58 @@ TEST_F(SceneRunTest, MorningSceneWithQuestionAndEmotion) {
   RunFrames(3);
   EXPECT_EQ(Y_ASWork, nullptr);
   EXPECT_EQ(gnAllocSize, before);
+}
+
+// A scene whose files are not on the disc is refused with a line and ends; a scene torn down while
+// its files load keeps no request and no block.
+TEST_F(SceneRunTest, RefusedAndInterruptedScenesGiveEverythingBack) {
+  Y_MLIconDispCom();
+  // The icons' billboard groups are held here, so that a scene ended before they are in does not
+  // leave them loading.
+  ASSERT_TRUE(LoadGroup(0));
+  ASSERT_TRUE(LoadGroup(1));
+  RunFrames(30);
+  const u32 before = gnAllocSize;
+  testing::internal::CaptureStderr();
+  ProcessRecord* missing = start_Y_ScenarioScriptProc(nullptr, 2, 9, 9);
+  ASSERT_NE(missing, nullptr);
+  ASSERT_TRUE(Until([&] { return Y_ScenarioScriptEndCheck(missing) != 0; }, 300));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("vost: scene: adv/fn/FN09_09.MTX"), std::string::npos);
+  EXPECT_EQ(Y_ASWork->refused, 1);
+  Y_ScenarioScriptDellProc(missing);
+  RunFrames(3);
+  EXPECT_EQ(gnAllocSize, before);
+
+  ProcessRecord* early = start_Y_ScenarioScriptProc(nullptr, 1, 1, 0);
+  RunFrames(2);
+  ASSERT_NE(Y_ASWork, nullptr);
+  EXPECT_EQ(Y_ASWork->readState, 1);
+  Y_ScenarioScriptDellProc(early);
+  RunFrames(3);
+  EXPECT_EQ(gnAllocSize, before);
+}
+
+TEST_F(SceneRunTest, SpeedGaugeAndEndIcon) {
+  Y_AdvScenarioAnalyze_Init();
+  Y_AdvIconInit();
+  ProcessRecord* icons = Y_AdvIconProcess(nullptr);
+  ASSERT_TRUE(Until([&] { return Y_AdvIconSprite(icons, 23) != nullptr; }, 120));
+  Y_ASWORK* w = Y_ASWork;
+  w->autoKeyState = 2;
+  w->autoSpeed = 3;
+  Y_AutoMessageScrollBarDisp(icons);
+  for (s32 k = 0; k < 8; ++k) EXPECT_EQ(Y_AdvIconSprite(icons, 6 + k)->colour[0].r, k <= 3 ? 255 : 70) << k;
+  Y_AdvMessageEndIconDisp(icons, 1);
+  EXPECT_EQ(Y_AdvIconSprite(icons, 15)->colour[0].a, 255);
+  EXPECT_EQ(Y_AdvIconSprite(icons, 15)->x, 14.0f);
+  w->inputPending = 1;  // a question waits: neither the gauge nor the end icon
+  Y_AutoMessageScrollBarDisp(icons);
+  Y_AdvMessageEndIconDisp(icons, 1);
+  EXPECT_EQ(Y_AdvIconSprite(icons, 6)->colour[0].a, 0);
+  EXPECT_EQ(Y_AdvIconSprite(icons, 15)->colour[0].a, 0);
+  Y_AdvIconFree();
+  Y_AdvScenarioAnalyze_Free();
+  RunFrames(3);
 }
 
 }  // namespace
