@@ -60,8 +60,18 @@ TEST_F(ReaderTest, ResultsArriveInTheNextFrameAndFollowingRequestsRunInTheSameWa
   EXPECT_EQ(__H_SyncRwWrap(ra, &done, &extra), nullptr);  // not done: stays queued
   EXPECT_EQ(done, 0);
   EXPECT_EQ(H_ClumpStreamReadIng(), 1);
-  frame();
-  // One driver step handed the first over; the worker went on through the two after it.
+  // The driver hands the first over; until the vertical-sync wait it is being parsed.
+  H_CDvdSeq();
+  H_RWWRAP_RESUME();
+  H_RwTextureReadControl();
+  EXPECT_EQ(ra->state, RWWRAP_ST_PARSING);
+  EXPECT_EQ(rb->state, RWWRAP_ST_QUEUED);
+  EXPECT_EQ(H_ClumpStreamReadIng(), 0);
+  H_RwTextureReadControl();  // a second step only counts the frames it saw the parse
+  EXPECT_EQ(ra->framesParsing, 1);
+  ee_wait_vsync();
+  H_RWWRAP_SUSPEND();
+  // The worker went on through the two after it in the same wait.
   for (RwWrapReq* r : {ra, rb, rc}) EXPECT_EQ(r->state, RWWRAP_ST_DONE);
   auto* cube = static_cast<RpClump*>(__H_SyncRwWrap(ra, &done, &extra));
   EXPECT_EQ(done, 1);

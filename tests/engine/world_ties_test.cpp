@@ -243,6 +243,13 @@ TEST_F(WorldTiesTest, AnAtomicInThreeSectorsIsDrawnOncePerCameraUpdate) {
     EXPECT_EQ(drawCount, update);
   }
   EXPECT_EQ(RWSRCGLOBAL(curWorld), nullptr);
+  // A sector whose drawing fails skips its atomics.
+  RpWorldSetSectorRenderCallBack(w, [](RpWorldSector*) -> RpWorldSector* { return nullptr; });
+  ASSERT_EQ(RwCameraBeginUpdate(c), c);
+  RpWorldRender(w);
+  RwCameraEndUpdate(c);
+  EXPECT_EQ(drawCount, 2);
+  RpWorldSetSectorRenderCallBack(w, nullptr);
   // Not drawn when it is outside the frustum, though tied to a listed sector.
   RwV3d behind{0, 0, -20};
   RwFrameTranslate(RpAtomicGetFrame(a), &behind, rwCOMBINEREPLACE);
