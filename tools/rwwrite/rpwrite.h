@@ -18,6 +18,7 @@ struct Material {
   std::string mask;
   uint32_t filterAddressing = 0x1102;
   std::array<float, 3> surface{1.0f, 1.0f, 1.0f};  // ambient, specular, diffuse
+  std::vector<uint8_t> ext, textureExt;  // plugin sub-chunks of the material's and texture's extension
 };
 
 // Material list: every material written once (no shared slots).
@@ -32,10 +33,10 @@ inline void materialList(ChunkWriter& w, const std::vector<Material>& ms, uint32
     w.f32(m.surface[0]).f32(m.surface[1]).f32(m.surface[2]).end();
     if (!m.texture.empty()) {
       w.begin(0x06, st).begin(0x01, st).u32(m.filterAddressing).end();
-      w.string(m.texture, st).string(m.mask, st).begin(0x03, st).end();
+      w.string(m.texture, st).string(m.mask, st).begin(0x03, st).raw(m.textureExt.data(), m.textureExt.size()).end();
       w.end();
     }
-    w.begin(0x03, st).end().end();
+    w.begin(0x03, st).raw(m.ext.data(), m.ext.size()).end().end();
   }
   w.end();
 }
@@ -44,6 +45,7 @@ struct Frame {
   // Rows right, up, at, pos.
   std::array<float, 12> m{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
   int32_t parent = -1;
+  std::vector<uint8_t> ext;  // plugin sub-chunks of the frame's extension
 };
 
 inline void frameList(ChunkWriter& w, const std::vector<Frame>& fs, uint32_t version) {
@@ -54,7 +56,7 @@ inline void frameList(ChunkWriter& w, const std::vector<Frame>& fs, uint32_t ver
     w.i32(f.parent).u32(0);
   }
   w.end();
-  for (size_t i = 0; i < fs.size(); ++i) w.begin(0x03, st).end();
+  for (const Frame& f : fs) w.begin(0x03, st).raw(f.ext.data(), f.ext.size()).end();
   w.end();
 }
 
@@ -78,6 +80,7 @@ struct Geometry {
   std::vector<Material> materials;
   std::array<float, 3> surface{1.0f, 1.0f, 1.0f};  // the old stamp's surface properties
   bool storeMeshes = false;  // write the mesh extension (triangle lists), as exported files do
+  std::vector<uint8_t> ext;  // plugin sub-chunks of the geometry's extension
 };
 
 // The mesh extension (0x50E) as triangle lists, one mesh per material in list order: its header
@@ -127,6 +130,7 @@ inline void geometry(ChunkWriter& w, const Geometry& g, uint32_t version) {
   materialList(w, g.materials, version);
   w.begin(0x03, st);
   if (g.storeMeshes) meshExtension(w, g.triangles, int32_t(g.materials.size()), 0, st);
+  w.raw(g.ext.data(), g.ext.size());
   w.end();
   w.end();
 }
@@ -147,6 +151,7 @@ struct Light {
   float minusCosAngle = 0.0f;
   uint16_t flags = 0x03;
   uint16_t type = 1;
+  std::vector<uint8_t> ext;  // plugin sub-chunks of the light's extension
 };
 
 struct Clump {
@@ -180,7 +185,7 @@ inline void clump(ChunkWriter& w, const Clump& c, uint32_t version) {
     w.begin(0x01, st).i32(l.frame).end();
     w.begin(0x12, st).begin(0x01, st);
     w.f32(l.radius).f32(l.rgb[0]).f32(l.rgb[1]).f32(l.rgb[2]).f32(l.minusCosAngle).u16(l.flags).u16(l.type).end();
-    w.begin(0x03, st).end().end();
+    w.begin(0x03, st).raw(l.ext.data(), l.ext.size()).end().end();
   }
   w.begin(0x03, st).end();
   w.end();
@@ -208,6 +213,7 @@ struct Sector {
   std::vector<std::vector<float>> texCoords;
   std::vector<Triangle> triangles;
   int32_t rightsPluginId = 0;
+  std::vector<uint8_t> ext;  // plugin sub-chunks of the atomic sector's extension
 
   bool isPlane() const { return left && right; }
   int32_t numVertices() const { return int32_t(positions.size() / 3); }
@@ -220,6 +226,7 @@ struct World {
   std::vector<Material> materials;
   std::unique_ptr<Sector> root;
   bool storeMeshes = false;  // write each sector's mesh extension (triangle lists)
+  std::vector<uint8_t> ext;  // plugin sub-chunks of the world's extension
 };
 
 struct WorldTotals {
@@ -272,6 +279,7 @@ inline void sector(ChunkWriter& w, const Sector& s, const World& world, uint32_t
   w.begin(0x03, st);
   if (world.storeMeshes) meshExtension(w, s.triangles, int32_t(world.materials.size()), s.windowBase, st);
   if (s.rightsPluginId) rightsSubChunk(w, s.rightsPluginId, 0, false, st);
+  w.raw(s.ext.data(), s.ext.size());
   w.end().end();
 }
 
@@ -290,7 +298,7 @@ inline void world(ChunkWriter& w, const World& wd, uint32_t version) {
   w.end();
   materialList(w, wd.materials, version);
   sector(w, *wd.root, wd, version);
-  w.begin(0x03, st).end();
+  w.begin(0x03, st).raw(wd.ext.data(), wd.ext.size()).end();
   w.end();
 }
 

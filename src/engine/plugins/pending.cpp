@@ -42,29 +42,6 @@ s32 RpUVAnimPluginAttach() {
   vostNotBuilt("RpUVAnimPluginAttach");
   return 1;
 }
-s32 RpRandomPluginAttach() {
-  vostNotBuilt("RpRandomPluginAttach");
-  return 1;
-}
-s32 RpUserDataPluginAttach() {
-  vostNotBuilt("RpUserDataPluginAttach");
-  return 1;
-}
-
-// A small deterministic generator until the engine's own is built: 31-bit values.
-namespace {
-u32 g_seed = 1;
-}
-u32 RpRandom() {
-  vostNotBuilt("RpRandom");
-  g_seed = g_seed * 1103515245u + 12345u;
-  return (g_seed >> 1) & 0x7FFFFFFFu;
-}
-void RpRandomSeed(u32 seed) {
-  vostNotBuilt("RpRandomSeed");
-  g_seed = seed;
-}
-void RpRandomSeedMT(u32) { vostNotBuilt("RpRandomSeedMT"); }
 
 struct RtDictSchema {
   RtDict* current;

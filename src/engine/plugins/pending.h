@@ -1,5 +1,7 @@
 // Engine plugins and toolkits that are not built yet.
 #pragma once
+#include "engine/plugins/rprandom.h"
+#include "engine/plugins/rpusrdat.h"
 #include "platform/types.h"
 
 s32 RpPVSPluginAttach();
@@ -12,11 +14,6 @@ s32 RpSkinPluginAttach();
 s32 RpMorphPluginAttach();
 s32 RpDMorphPluginAttach();
 s32 RpUVAnimPluginAttach();
-s32 RpRandomPluginAttach();
-s32 RpUserDataPluginAttach();
-u32 RpRandom();
-void RpRandomSeed(u32 seed);
-void RpRandomSeedMT(u32 seed);
 
 // Readers of the toolkits the engine-stream reader hands work to: each reads nothing yet.
 struct RwStream;
