@@ -11,6 +11,8 @@
 #include "adventure/y_advmes.h"
 #include "core/memory.h"
 #include "golden.h"
+#include "platform/kernel/kernel.h"
+#include "platform/pad/pad_script.h"
 #include "ui2d/h_blbrd.h"
 #include "platform/text/sjis.h"
 #include "state/vost_dat.h"
@@ -106,6 +108,45 @@ TEST_F(SceneRunTest, MorningSceneWithQuestionAndEmotion) {
   EXPECT_EQ(St_GetEtcCharKanjo(3, 3), e3 + 25);
   EXPECT_EQ(St_GetEtcCharKanjo(3, 1), joy0 + 120);
 
+  Y_ScenarioScriptDellProc(scene);
+  RunFrames(3);
+  EXPECT_EQ(Y_ASWork, nullptr);
+  EXPECT_EQ(gnAllocSize, before);
+}
+
+// The same scene played from a pad script (tests/adventure/morning.pad, an example of pad scripts
+// for scenes): every press is at a fixed frame, so the run is the same each time, and what the scene
+// leaves behind is checked once it has ended.
+TEST_F(SceneRunTest, MorningSceneFromAPadScript) {
+  PadScript script;
+  PadScriptError err;
+  const std::string path = std::string(VOST_SOURCE_DIR) + "/tests/adventure/morning.pad";
+  ASSERT_TRUE(pad_script_load(path.c_str(), &script, &err)) << pad_script_error_text(path.c_str(), err);
+  St_SetName(0x8000, "森川"_sj);
+  St_Set1StName(0x8000, "太一"_sj);
+  AddrPDAConfigWork()->kanjyoSpeed = 4;
+  Y_MLIconDispCom();
+  ASSERT_LT(ee_vblank_count(), 100u);
+  RunUntilBlank(100);
+  const u32 before = gnAllocSize;
+  const s16 joy0 = St_GetEtcCharKanjo(3, 1);
+  const s16 e3 = St_GetEtcCharKanjo(3, 3);
+  SetGameFlag(120, "test", 0);
+  ClrGameFlag(121, "test", 0);
+  testing::internal::CaptureStdout();
+  pad_host_play_script(&script);
+  ProcessRecord* scene = start_Y_ScenarioScriptProc(nullptr, 1, 1, 0);
+  ASSERT_NE(scene, nullptr);
+  for (int i = 0; i < 900 && !Y_ScenarioScriptEndCheck(scene); ++i) Idle();
+  const std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(Y_ScenarioScriptEndCheck(scene)) << "the scene did not end by frame " << ee_vblank_count();
+  EXPECT_TRUE(has(out, "PHASE : 2\n"));
+  EXPECT_TRUE(has(out, "KANJO : YOROKOBI : 2"));
+  EXPECT_TRUE(has(out, "スクリプト終了"_sj));
+  EXPECT_EQ(ChkGameFlag(120, "test", 0), 1);
+  EXPECT_EQ(ChkGameFlag(121, "test", 0), 1);
+  EXPECT_EQ(St_GetEtcCharKanjo(3, 3), e3 + 25);
+  EXPECT_EQ(St_GetEtcCharKanjo(3, 1), joy0 + 120);
   Y_ScenarioScriptDellProc(scene);
   RunFrames(3);
   EXPECT_EQ(Y_ASWork, nullptr);

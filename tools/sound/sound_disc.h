@@ -30,7 +30,7 @@ inline Pcm tone(Wave w, std::uint32_t rate, std::uint32_t samples, std::int32_t 
   for (std::uint32_t i = 0; i < samples; ++i) {
     const std::int64_t f = f0 + (std::int64_t(f1) - f0) * i / (samples ? samples : 1);
     phase += std::uint32_t((std::uint64_t(f) << 32) / rate);
-    std::int32_t x;
+    std::int32_t x = 0;
     switch (w) {
       case Wave::Square: x = (phase & 0x80000000u) ? -32767 : 32767; break;
       case Wave::Triangle: {
