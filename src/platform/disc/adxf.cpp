@@ -49,7 +49,7 @@ void log_open(const std::string& host) {
   const std::string& root = disc_root();
   std::string rel = host.compare(0, root.size(), root) == 0 ? host.substr(root.size() + 1) : host;
   if (FILE* f = std::fopen(g_open_log.c_str(), "a")) {
-    std::fprintf(f, "%s\n", rel.c_str());
+    std::fprintf(f, "%s\t%llu\n", rel.c_str(), static_cast<unsigned long long>(ee_vblank_count()));
     std::fclose(f);
   }
 }

@@ -65,7 +65,8 @@ enum AdxfOpenError : s32 {
   ADXF_OPEN_NO_HANDLE = 4,   // every handle is in use: worth asking again later
 };
 AdxfOpenError adxf_open_error(s64* bytes = nullptr);
-// Each file opened from here on is appended to this host file, one disc path a line ("" stops it).
+// Each file opened from here on is appended to this host file, a line each: its disc path, a tab and
+// the vertical blank of the open ("" stops it).
 // Set from the environment variable VOST_DISC_OPEN_LOG when the file layer starts.
 void adxf_log_opens(const char* host_file);
 
