@@ -16,3 +16,14 @@ ProcessRecord* startH_BuddyChoiceDraw(ProcessRecord* parent);
 
 // Reads the HUD line textures from pack "BLBRD/B_GP002.BIN"; called once by the debug print set-up.
 void InitBtlBlbTexture();
+
+// The dungeon's item use and its full floor map, started from the command hub; the caller waits until
+// each has ended.
+ProcessRecord* k_createUseEventItem(ProcessRecord* parent);
+ProcessRecord* startH_AllMapDispDraw(ProcessRecord* parent);
+// The loading display of free-movement transitions ("h_NowLoad2Blbrd"): kind 0 or 1; the caller ends
+// it with killProcess.
+ProcessRecord* startH_NowLoad2(ProcessRecord* parent, s32 kind);
+// The buddy choice's end (1 once it has finished) and its answer (1 buddies chosen, 0 cancelled).
+s32 syncH_BuddyChoiceDraw(ProcessRecord* choice);
+s32 ansH_BuddyChoiceDraw(ProcessRecord* choice);

@@ -21,3 +21,11 @@ ProcessRecord* rf_initDariVereProc(ProcessRecord* parent) {
   vostNotBuilt("rf_initDariVereProc");
   return regProcess__(parent, 2113, "rf_DariVereProc", minigame_proc, nullptr, nullptr);
 }
+
+// The start controller starts the mini-game at once.
+ProcessRecord* rf_CreateDarivereStart_Controler(ProcessRecord* parent) {
+  vostNotBuilt("rf_CreateDarivereStart_Controler");
+  return regProcess__(parent, 2113, "rf_DarivereStart", [](ProcessRecord*) -> ProcWord { return PROC_CONTINUE; },
+                      nullptr, nullptr);
+}
+s32 rf_tsk_GetDarivereStartStatus(ProcessRecord* controller) { return controller ? 1 : -1; }

@@ -11,3 +11,8 @@ extern rf_sa_fmt rf_sa;
 struct ProcessRecord;
 // Starts the mini-game (game mode 9); when it ends it chooses game mode 3.
 ProcessRecord* rf_initDariVereProc(ProcessRecord* parent);
+
+// The mini-game's start controller in the player's room; its status is 1 started, -1 cancelled, 0
+// still running.
+ProcessRecord* rf_CreateDarivereStart_Controler(ProcessRecord* parent);
+s32 rf_tsk_GetDarivereStartStatus(ProcessRecord* controller);

@@ -29,3 +29,29 @@ void CntMailWork() {
     m->no = m->frames = -1;
   }
 }
+
+// The animation is over as soon as it starts.
+#include "core/vosttask.h"
+ProcessRecord* startM_GldAccsProc(ProcessRecord* parent) {
+  vostNotBuilt("startM_GldAccsProc");
+  return regProcess__(parent, 2113, "M_GldAccsProc", [](ProcessRecord*) -> ProcWord { return PROC_CONTINUE; }, nullptr,
+                      nullptr);
+}
+s32 M_SyncGldAccsEnd(ProcessRecord*) { return 1; }
+namespace {
+ProcessRecord* closed_pda_screen(ProcessRecord* parent, const char* name) {
+  return regProcess__(parent, 2113, name, [](ProcessRecord*) -> ProcWord { return PROC_END; }, nullptr, nullptr);
+}
+}  // namespace
+ProcessRecord* startM_PDAProc(ProcessRecord* parent) {
+  vostNotBuilt("startM_PDAProc");
+  return closed_pda_screen(parent, "M_PDAProc");
+}
+ProcessRecord* startM_QstChkProc(ProcessRecord* parent) {
+  vostNotBuilt("startM_QstChkProc");
+  return closed_pda_screen(parent, "M_QstChkProc");
+}
+ProcessRecord* startM_GldTopProc(ProcessRecord* parent) {
+  vostNotBuilt("startM_GldTopProc");
+  return closed_pda_screen(parent, "M_GldTopProc");
+}

@@ -14,6 +14,8 @@
 #include "dungeon/pending.h"
 #include "minigame/pending.h"
 #include "pda/pending.h"
+#include "state/h_freemv.h"
+#include "state/h_myroom.h"
 #include "state/m_title.h"
 #include "state/pending.h"
 #include "state/st_tbl.h"

@@ -1,15 +1,12 @@
 // Placeholders of the game-flow screens. Each ends in its first frame with a plausible choice, so the
 // game sequence can be driven through its modes. The choices follow a SAMPLE story:
 // - the load screen leaves without loading;
-// - the introduction, and each morning, go to free movement (scenario number 700), except the morning
-//   of day 13, which returns to the title (400);
-// - free movement in the morning goes to the afternoon script (6) on even days and to the dungeon at
-//   global map 1 (1) on odd days; in the afternoon to the room (3);
+// - the introduction has the player enter the hero's name (the name entry, as the scene's NAMEENTRY
+//   starts it) and goes to free movement (scenario number 700), as each morning does, except the
+//   morning of day 13, which returns to the title (400);
 // - the afternoon script goes to the dungeon at global map 62 (600);
 // - back from the dungeon, the script goes to the fourth script (300) on days 2, 6, 10 and to the room
 //   in the afternoon (800) otherwise; the fourth script goes to the intermission (900);
-// - the room applies the mini-game's gains and goes on to the next episode when there were any, and
-//   plays the mini-game otherwise; the intermission goes on to the next episode.
 #include "state/pending.h"
 
 #include <cstdint>
@@ -17,6 +14,7 @@
 #include "core/vosttask.h"
 #include "platform/notbuilt.h"
 #include "state/h_gmseq.h"
+#include "state/m_name.h"
 #include "state/vost_dat.h"
 
 namespace {
@@ -41,37 +39,19 @@ void setbtlnum(s32 n) {
   }
 }
 
-void next_episode() {
-  GeneralGameData* g = GetGeneralGameDataPtr();
-  g->day = s16(g->day + 1);
-  g->daypart = 0;
-  H_SetNextGmSeq(5);
-}
-
-ProcWord room_proc(ProcessRecord* self) {
-  if (from_data(self) == 1) {
-    next_episode();
-    return PROC_END;
-  }
-  bool gains = false;
-  for (s32 i = 0; i < ST_RF_PARAMS; ++i) {
-    s32 v = GetRF2VOSTpara(i);
-    if (v == 0) continue;
-    gains = true;
-    if (v > 9) v = 9;
-    if (i < 7) St_SetParam(ST_PC_ID, i + 1, St_GetRealParam(ST_PC_ID, i + 1) + v);
-    else St_SetSkillParam(ST_PC_ID, i - 6, St_GetRealSkillParam(ST_PC_ID, i - 6) + v);
-    SetRF2VOSTpara(i, 0);
-  }
-  if (gains) next_episode();
-  else H_SetNextGmSeq(9);
-  return PROC_END;
-}
-
 ProcWord dmy_proc(ProcessRecord* self) {
   s16 day = GetGeneralGameDataPtr()->day;
   switch (from_data(self)) {
-    case 0: setbtlnum(700); break;
+    case 0:
+      // userCount: 0 start the name entry, 1 wait while it exists.
+      if (self->userCount == 0) {
+        self->userCount = startM_NameEntryProc(nullptr) ? 1 : 2;
+        if (self->userCount == 1) return PROC_CONTINUE;
+      } else if (searchProcessName("M_NameEntryProc")) {
+        return PROC_CONTINUE;
+      }
+      setbtlnum(700);
+      break;
     case 3: setbtlnum(day == 13 ? 400 : 700); break;
     case 4: setbtlnum(600); break;
     case 5: setbtlnum(day % 4 == 2 ? 300 : 800); break;
@@ -81,37 +61,13 @@ ProcWord dmy_proc(ProcessRecord* self) {
   return PROC_END;
 }
 
-ProcWord free_move_proc(ProcessRecord*) {
-  GeneralGameData* g = GetGeneralGameDataPtr();
-  Set_AdvRayout();
-  if (g->daypart != 0) H_SetNextGmSeq(3);
-  else H_SetNextGmSeq(g->day % 2 == 0 ? 6 : 1);
-  return PROC_END;
-}
-
 ProcWord memcrd_proc(ProcessRecord*) { return PROC_END; }
 
 }  // namespace
 
-ProcessRecord* startH_MyRoomDraw(ProcessRecord* parent) {
-  vostNotBuilt("startH_MyRoomDraw");
-  SetGameFlag(847, "h_myroom", __LINE__);
-  return regProcess__(parent, 2113, "H_MyRoomDraw", room_proc, nullptr, as_data(0));
-}
-
-ProcessRecord* startH_InterDraw(ProcessRecord* parent) {
-  vostNotBuilt("startH_InterDraw");
-  return regProcess__(parent, 2113, "H_MyRoomDraw", room_proc, nullptr, as_data(1));
-}
-
 ProcessRecord* start_H_DmyProc(ProcessRecord* parent, s32 kind) {
   vostNotBuilt("start_H_DmyProc");
   return regProcess__(parent, 2113, "H_DmyProc", dmy_proc, nullptr, as_data(kind));
-}
-
-ProcessRecord* startH_FreeMoveDraw(ProcessRecord* parent) {
-  vostNotBuilt("startH_FreeMoveDraw");
-  return regProcess__(parent, 2113, "H_FreeMoveDraw", free_move_proc, nullptr, nullptr);
 }
 
 ProcessRecord* _startH_MemcrdDraw(ProcessRecord* parent, s32 mode) {

@@ -16,6 +16,7 @@
 #include "platform/dma/dma.h"
 #include "platform/kernel/kernel.h"
 #include "state/h_gmseq.h"
+#include "state/h_myroom.h"
 #include "state/st_tbl.h"
 #include "state/vost_dat.h"
 
@@ -66,6 +67,39 @@ class GameSeq : public ::testing::Test {
     // game unless it says otherwise).
     if (ProcessRecord* t = searchProcessName("M_TitleProc"); t && getProcessStat(t) != PROC_STATE_ENDING)
       killProcess(t);
+    // So is the name entry of the introduction.
+    if (ProcessRecord* n = searchProcessName("M_NameEntryProc"); n && getProcessStat(n) != PROC_STATE_ENDING)
+      killProcess(n);
+    // Free movement is left as the sample story's player leaves it: in the morning for the afternoon
+    // script on even days and for the dungeon at global map 1 on odd days, in the afternoon for the room.
+    if (ProcessRecord* f = searchProcessName("H_FreeMoveDraw"); f && getProcessStat(f) != PROC_STATE_ENDING) {
+      const GeneralGameData* g = GetGeneralGameDataPtr();
+      Set_AdvRayout();
+      if (g->daypart != 0) H_SetNextGmSeq(GM_MY_ROOM);
+      else H_SetNextGmSeq(g->day % 2 == 0 ? GM_AFTERNOON : GM_DUNGEON);
+      killProcess(f);
+    }
+    // The room is left as the sample story's player leaves it: the intermission to the next episode;
+    // the room to the next episode after the mini-game's gains are taken, to the mini-game when
+    // there are none.
+    if (ProcessRecord* r = searchProcessName("H_MyRoomDraw"); r && getProcessStat(r) != PROC_STATE_ENDING) {
+      bool next = static_cast<MyRoomWork*>(r->data)->intermission != 0;
+      char text[256];
+      for (s32 i = 0; i < ST_RF_PARAMS; ++i)
+        if (GetRF2VOSTpara(i) != 0) {
+          H_RoomGain(i, text, sizeof text);
+          next = true;
+        }
+      if (next) {
+        GeneralGameData* g = GetGeneralGameDataPtr();
+        g->day = s16(g->day + 1);
+        g->daypart = 0;
+        H_SetNextGmSeq(GM_MORNING);
+      } else {
+        H_SetNextGmSeq(GM_MINIGAME);
+      }
+      killProcess(r);
+    }
     s16 before = work()->state;
     const GeneralGameData* g = GetGeneralGameDataPtr();
     s16 day = g->day, part = g->daypart;
@@ -170,6 +204,9 @@ TEST_F(GameSeq, DayLoopRunsThroughTheModesAndDays) {
     s64 gap = log[i].frame - log[i - 1].frame;
     if (prev == GM_TITLE) continue;  // the title state adds its own frames
     s64 expect = (prev == GM_DUNGEON || prev == GM_DUNGEON2 || prev == GM_EPISODE_END) ? 13 : 17;
+    // The introduction waits for its name entry, which is left in the next frame and found for the two
+    // frames it takes to end.
+    if (prev == GM_INTRO) expect += 3;
     EXPECT_EQ(gap, expect) << "after mode " << prev << " on day " << log[i - 1].day;
   }
   // Day parts as the scripts and the room set them.

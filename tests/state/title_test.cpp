@@ -13,49 +13,26 @@
 #include "state/h_gmseq.h"
 #include "state/m_title.h"
 #include "state/vost_dat.h"
-#include "ui2d/ui2d_game_fixture.h"
+#include "state/screen_fixture.h"
 
 namespace {
 
-class TitleTest : public Ui2dGameTest {
+class TitleTest : public ScreenTest {
  protected:
   void SetUp() override {
     H_NEXT_GAME_MODE = H_EXEC_GAME_MODE = GM_TITLE;
     H_GAME_MIROTA_FLG = 0;
-    Ui2dGameTest::SetUp();
-  }
-  void TearDown() override {
-    pad_host_play_script(nullptr);
-    Ui2dGameTest::TearDown();
-  }
-  // Holds the buttons from the next frame on.
-  void hold(u16 buttons) {
-    script.events.push_back({ee_vblank_count() + 1, 0, true, buttons, 128, 128, 128, 128});
-    pad_host_play_script(&script);
-  }
-  // Presses the buttons for two frames.
-  void press(u16 buttons) {
-    hold(buttons);
-    RunFrames(2);
-    hold(0);
-    RunFrames(2);
+    ScreenTest::SetUp();
   }
   static TitleDrawWork* screen() {
     ProcessRecord* p = searchProcessName("M_TitleDraw");
     return p ? static_cast<TitleDrawWork*>(p->data) : nullptr;
   }
   static GmSeqWork* seq() { return H_GAME_SEQ_ID ? static_cast<GmSeqWork*>(H_GAME_SEQ_ID->data) : nullptr; }
-  // Runs until cond() holds; false after `limit` frames.
-  template <typename F>
-  static bool RunUntil(F cond, int limit) {
-    for (int i = 0; i < limit && !cond(); ++i) Idle();
-    return cond();
-  }
   static ::testing::AssertionResult Frame(const char* name) {
     GsPicture p = Picture();
     return golden::compare("state", name, p.width, p.height, p.rgba);
   }
-  PadScript script;
 };
 
 TEST_F(TitleTest, FromPowerOnTheLogosTheOpeningAndANewGame) {
