@@ -32,10 +32,13 @@ void show(BlbrdSprite* s, f32 x, f32 y, s32 mode, f32 depth) {
     else
       c = {70, 70, 70, 255};
   }
+  for (auto& f : s->fade) f.a = 255;
 }
+// The draw recomputes the drawn alpha from the fade alphas, so a sprite is hidden through those; its
+// drawn colours would only turn it into a black box.
 void hide(BlbrdSprite* s) {
   if (s)
-    for (auto& c : s->colour) c = {0, 0, 0, 0};
+    for (auto& f : s->fade) f.a = 0;
 }
 void destroy(BlbrdSprite*& s) {
   if (s) H_DestroyBlbrd(s);

@@ -193,13 +193,13 @@ TEST_F(SceneRunTest, SpeedGaugeAndEndIcon) {
   Y_AutoMessageScrollBarDisp(icons);
   for (s32 k = 0; k < 8; ++k) EXPECT_EQ(Y_AdvIconSprite(icons, 6 + k)->colour[0].r, k <= 3 ? 255 : 70) << k;
   Y_AdvMessageEndIconDisp(icons, 1);
-  EXPECT_EQ(Y_AdvIconSprite(icons, 15)->colour[0].a, 255);
+  EXPECT_EQ(Y_AdvIconSprite(icons, 15)->fade[0].a, 255);
   EXPECT_EQ(Y_AdvIconSprite(icons, 15)->x, 14.0f);
   w->inputPending = 1;  // a question waits: neither the gauge nor the end icon
   Y_AutoMessageScrollBarDisp(icons);
   Y_AdvMessageEndIconDisp(icons, 1);
-  EXPECT_EQ(Y_AdvIconSprite(icons, 6)->colour[0].a, 0);
-  EXPECT_EQ(Y_AdvIconSprite(icons, 15)->colour[0].a, 0);
+  EXPECT_EQ(Y_AdvIconSprite(icons, 6)->fade[0].a, 0);
+  EXPECT_EQ(Y_AdvIconSprite(icons, 15)->fade[0].a, 0);
   Y_AdvIconFree();
   Y_AdvScenarioAnalyze_Free();
   RunFrames(3);
