@@ -3,6 +3,7 @@
 // place's scene or a character's talk.
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "adventure/y_advscript.h"
 #include "core/hh_pad.h"
