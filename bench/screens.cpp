@@ -1,10 +1,6 @@
 // Frames per second of the title screen's menu and of the command hub, headless, against the
 // console's 60: the game brought up as the program does, the screen opened, then frames measured.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <string>
 
 #include "game_frames.h"
 #include "core/vosttask.h"
@@ -16,18 +12,8 @@
 
 namespace {
 
-// The sample disc beside the program, or where VOST_DISC says.
-std::string DiscFolder() {
-  if (const char* e = std::getenv("VOST_DISC")) return e;
-  char self[4096];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return "disc";
-  std::string p(self, size_t(n));
-  return p.substr(0, p.rfind('/')) + "/disc";
-}
-
 bool start(benchmark::State& state) {
-  if (!disc_set_root(DiscFolder().c_str())) {
+  if (!disc_set_root(benchDiscFolder().c_str())) {
     state.SkipWithError("no sample disc (build the sample_disc target or set VOST_DISC)");
     return false;
   }
