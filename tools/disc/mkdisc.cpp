@@ -48,15 +48,6 @@ bool read_file(const fs::path& p, std::vector<std::uint8_t>* out) {
   return true;
 }
 
-// Writes only when the bytes differ, so that an unchanged disc keeps its files' times.
-bool write_file(const fs::path& p, const std::vector<std::uint8_t>& bytes) {
-  std::vector<std::uint8_t> old;
-  if (read_file(p, &old) && old == bytes) return true;
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  return bool(out);
-}
-
 std::string upper(std::string s);
 
 // The bytes of a source for a volume name: the file itself, or a PNG source converted into the TMX
@@ -206,10 +197,7 @@ int main(int argc, char** argv) {
   if (!ok) return 1;
 
   for (auto& [vpath, bytes] : files)
-    if (!write_file(host_path(out, vpath), bytes)) {
-      std::fprintf(stderr, "mkdisc: cannot write %s\n", vpath.c_str());
-      return 1;
-    }
+    if (!disc_out::put(out, upper(vpath), bytes)) return 1;
   for (Pack& p : packs) {
     std::string err;
     std::vector<std::uint8_t> bytes = pack::write(p.members, &err);
@@ -217,10 +205,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "mkdisc: %s:%d: %s: %s\n", manifest.c_str(), p.line, p.volume_path.c_str(), err.c_str());
       return 1;
     }
-    if (!write_file(host_path(out, p.volume_path), bytes)) {
-      std::fprintf(stderr, "mkdisc: cannot write %s\n", p.volume_path.c_str());
-      return 1;
-    }
+    if (!disc_out::put(out, upper(p.volume_path), bytes)) return 1;
   }
   if (!ui2d_disc::write(out)) return 1;
   if (!texdict_disc::write(out)) return 1;

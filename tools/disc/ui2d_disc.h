@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "blbrd/blbrd_sheets.h"
+#include "disc/disc_out.h"
 
 #ifndef VOST_FONT_DIR
 #define VOST_FONT_DIR "fonts"
@@ -28,21 +29,7 @@ inline bool write(const std::filesystem::path& out) {
       {"fsu_00.tmx", "FONTS/FSU_00.TMX"},
       {"f11_001.tmx", "FONTS/SIZE12/F11_001.TMX"},
   };
-  auto put = [&](const char* volume, const std::vector<char>& bytes) {
-    fs::path to = out / volume;
-    std::error_code ec;
-    fs::create_directories(to.parent_path(), ec);
-    std::vector<char> old;
-    if (std::ifstream o(to, std::ios::binary); o) old.assign(std::istreambuf_iterator<char>(o), {});
-    if (old == bytes) return true;
-    std::ofstream w(to, std::ios::binary | std::ios::trunc);
-    w.write(bytes.data(), std::streamsize(bytes.size()));
-    if (!w) {
-      std::fprintf(stderr, "mkdisc: cannot write %s\n", volume);
-      return false;
-    }
-    return true;
-  };
+  auto put = [&](const char* volume, const auto& bytes) { return disc_out::put(out, volume, bytes); };
   for (const File& f : files) {
     fs::path from = fs::path(VOST_FONT_DIR) / f.built;
     std::ifstream in(from, std::ios::binary);
@@ -60,7 +47,7 @@ inline bool write(const std::filesystem::path& out) {
     return false;
   }
   for (const blbrd_sheets::PackFile& p : packs)
-    if (!put(p.volume_path.c_str(), std::vector<char>(p.bytes.begin(), p.bytes.end()))) return false;
+    if (!put(p.volume_path.c_str(), p.bytes)) return false;
   return true;
 }
 

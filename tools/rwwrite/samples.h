@@ -10,6 +10,7 @@
 #include <iterator>
 #include <vector>
 
+#include "disc/disc_out.h"
 #include "pack/pack_writer.h"
 #include "rwwrite/rpwrite.h"
 
@@ -204,19 +205,7 @@ inline bool writeSampleDisc(const std::filesystem::path& out) {
     std::fprintf(stderr, "mkdisc: %s: %s\n", kSamplePackPath, err.c_str());
     return false;
   }
-  std::filesystem::path to = out / kSamplePackPath;
-  std::error_code ec;
-  std::filesystem::create_directories(to.parent_path(), ec);
-  std::vector<uint8_t> old;
-  if (std::ifstream in(to, std::ios::binary); in) old.assign(std::istreambuf_iterator<char>(in), {});
-  if (old == bytes) return true;
-  std::ofstream w(to, std::ios::binary | std::ios::trunc);
-  w.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  if (!w) {
-    std::fprintf(stderr, "mkdisc: cannot write %s\n", kSamplePackPath);
-    return false;
-  }
-  return true;
+  return disc_out::put(out, kSamplePackPath, bytes);
 }
 
 }  // namespace rwwrite

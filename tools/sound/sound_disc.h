@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "adx/adx_writer.h"
+#include "disc/disc_out.h"
 #include "bank/bank_writer.h"
 
 namespace sound_disc {
@@ -185,20 +186,8 @@ inline bool write(const std::filesystem::path& out) {
     std::fprintf(stderr, "mkdisc: the sample sounds cannot be written\n");
     return false;
   }
-  for (const auto& [vpath, bytes] : all) {
-    const std::filesystem::path to = out / vpath;
-    std::error_code ec;
-    std::filesystem::create_directories(to.parent_path(), ec);
-    std::vector<std::uint8_t> old;
-    if (std::ifstream in(to, std::ios::binary); in) old.assign(std::istreambuf_iterator<char>(in), {});
-    if (old == bytes) continue;
-    std::ofstream w(to, std::ios::binary | std::ios::trunc);
-    w.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    if (!w) {
-      std::fprintf(stderr, "mkdisc: cannot write %s\n", vpath.c_str());
-      return false;
-    }
-  }
+  for (const auto& [vpath, bytes] : all)
+    if (!disc_out::put(out, vpath, bytes)) return false;
   return true;
 }
 

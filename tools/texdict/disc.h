@@ -6,6 +6,7 @@
 #include <iterator>
 #include <vector>
 
+#include "disc/disc_out.h"
 #include "texdict/samples.h"
 
 namespace texdict_disc {
@@ -14,20 +15,7 @@ constexpr const char* kVolumePath = "TEST/TEXTURES.TXD";
 
 // Writes the dictionary (only when its bytes changed). False, with the reason on stderr, on failure.
 inline bool write(const std::filesystem::path& out) {
-  std::vector<uint8_t> bytes = texdict::dictionary(texdict::sampleTextures());
-  std::filesystem::path to = out / kVolumePath;
-  std::error_code ec;
-  std::filesystem::create_directories(to.parent_path(), ec);
-  std::vector<uint8_t> old;
-  if (std::ifstream in(to, std::ios::binary); in) old.assign(std::istreambuf_iterator<char>(in), {});
-  if (old == bytes) return true;
-  std::ofstream w(to, std::ios::binary | std::ios::trunc);
-  w.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  if (!w) {
-    std::fprintf(stderr, "mkdisc: cannot write %s\n", kVolumePath);
-    return false;
-  }
-  return true;
+  return disc_out::put(out, kVolumePath, texdict::dictionary(texdict::sampleTextures()));
 }
 
 }  // namespace texdict_disc

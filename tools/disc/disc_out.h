@@ -1,0 +1,39 @@
+// Writing a file of the sample disc: its folders are made, and the file is written only when its
+// bytes differ, so that an unchanged disc keeps its files' times (and the build does not redo what
+// depends on them).
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace disc_out {
+
+// `volume` is the file's path on the disc, below `out`. False, with a line on stderr, on failure.
+inline bool put(const std::filesystem::path& out, const std::string& volume, const void* data, size_t size) {
+  const std::filesystem::path to = out / volume;
+  std::error_code ec;
+  std::filesystem::create_directories(to.parent_path(), ec);
+  std::vector<char> old;
+  if (std::ifstream in(to, std::ios::binary); in) old.assign(std::istreambuf_iterator<char>(in), {});
+  const char* bytes = static_cast<const char*>(data);
+  if (old.size() == size && std::equal(old.begin(), old.end(), bytes)) return true;
+  std::ofstream w(to, std::ios::binary | std::ios::trunc);
+  w.write(bytes, std::streamsize(size));
+  if (!w) {
+    std::fprintf(stderr, "mkdisc: cannot write %s\n", volume.c_str());
+    return false;
+  }
+  return true;
+}
+
+template <class Byte>
+inline bool put(const std::filesystem::path& out, const std::string& volume, const std::vector<Byte>& bytes) {
+  static_assert(sizeof(Byte) == 1);
+  return put(out, volume, bytes.data(), bytes.size());
+}
+
+}  // namespace disc_out
