@@ -12,6 +12,9 @@
 #include "engine/core/rwtexstream.h"
 #include "engine/core/rwtexture.h"
 #include "engine/plugins/pending.h"
+#include "engine/plugins/rphanim.h"
+#include "engine/plugins/rpmatfx.h"
+#include "engine/plugins/rpuvanim.h"
 #include "platform/kernel/kernel.h"
 
 namespace {

@@ -12,6 +12,10 @@ s32 RpPDSRegisterPipe(const RpPDSSkyRegistration*) {
   vostNotBuilt("RpPDSRegisterPipe");
   return 1;
 }
+RxPipeline* RpPDSGetPipe(RwUInt32) {
+  vostNotBuilt("RpPDSGetPipe");
+  return nullptr;
+}
 
 // Pipeline templates: none exist until the device's pipelines are built.
 RxPipeline* rwPDS_G3_Generic_MatPipe() {

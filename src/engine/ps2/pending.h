@@ -22,6 +22,8 @@ struct RpPDSSkyRegistration {
 
 s32 RpPDSPluginAttach(s32 pipeCount);
 s32 RpPDSRegisterPipe(const RpPDSSkyRegistration* registration);
+// The pipeline registered under an id; NULL while the pipes are not built.
+RxPipeline* RpPDSGetPipe(RwUInt32 pipeID);
 
 RxPipeline* rwPDS_G3_Generic_MatPipe();
 RxPipeline* rwPDS_G3_Generic_AtmPipe();
