@@ -35,6 +35,7 @@
 #include "platform/kernel/kernel.h"
 #include "platform/movie/mwply.h"
 #include "platform/libgraph/libgraph.h"
+#include "platform/mc/mc.h"
 #include "platform/pending.h"
 #include "platform/sif/sif.h"
 #include "platform/text/sjis.h"

@@ -23,6 +23,7 @@
 #include "platform/gs/gs.h"
 #include "platform/kernel/kernel.h"
 #include "platform/disc/disc.h"
+#include "platform/mc/mc.h"
 #include "platform/pad/pad.h"
 #include "platform/pad/pad_script.h"
 #include "platform/sound/mixer.h"
@@ -221,6 +222,8 @@ int vost_host_main(int argc, char** argv) {
     pad_host_play_script(&g_script);
   }
   disc_set_root(g_opt.disc.c_str());
+  // The card's folder is made when the game first looks at the card.
+  mc_set_card_dir(g_opt.card.empty() ? mc_default_card_dir() : g_opt.card);
   if (!g_opt.headless) {
 #ifdef VOST_WINDOW
     // Without a display the window system would fall back to an invisible window and the run would

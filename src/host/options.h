@@ -16,6 +16,7 @@ struct HostOptions {
   std::string input;
   std::vector<HostShot> shots;
   std::string wav;  // write the sound as a WAV file
+  std::string card;  // the memory card's folder (default: the user's data folder)
   bool help = false;
 };
 

@@ -2,7 +2,6 @@
 #pragma once
 #include "platform/types.h"
 
-s32 sceMcInit();
 
 
 // Movies: starts a player on a file of the current directory, once or looping.
