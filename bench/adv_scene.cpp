@@ -42,7 +42,7 @@ void BM_ScenePagePrint(benchmark::State& state) {
       Idle();
       state.ResumeTiming();
     }
-    Idle();
+    benchFrame();
     ++frames;
   }
   state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);

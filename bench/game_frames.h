@@ -27,11 +27,16 @@ inline void benchStartGame() {
   if (!vostHarnessUp()) std::abort();
 }
 
+// One measured frame. Kept out of line so that a profile can count the measured frames alone:
+// valgrind --tool=callgrind --toggle-collect='benchFrame*' gives the instructions of these frames
+// and, as the function's call count, how many there were.
+__attribute__((noinline)) inline void benchFrame() { Idle(); }
+
 // Runs one frame per benchmark iteration and reports frames per second and the multiple of real time.
 inline u64 benchRunFrames(benchmark::State& state) {
   u64 frames = 0;
   for (auto _ : state) {
-    Idle();
+    benchFrame();
     ++frames;
   }
   state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
@@ -42,8 +47,12 @@ inline u64 benchRunFrames(benchmark::State& state) {
 inline void benchStopGame() { vostHarnessDown(); }
 
 // The measuring time of a frame bench; the test suite's smoke run (VOST_BENCH_SMOKE set) measures a
-// single frame, since it checks that the bench runs, not its figure.
+// single frame, since it checks that the bench runs, not its figure. VOST_BENCH_SECONDS sets another
+// time (a run under callgrind needs a longer one to measure more than the first few frames).
 inline double benchMinTime(double seconds) {
   const char* smoke = std::getenv("VOST_BENCH_SMOKE");
-  return smoke && *smoke ? 1e-9 : seconds;
+  if (smoke && *smoke) return 1e-9;
+  const char* s = std::getenv("VOST_BENCH_SECONDS");
+  const double v = s && *s ? std::atof(s) : 0.0;
+  return v > 0.0 ? v : seconds;
 }

@@ -351,3 +351,54 @@ TEST(GsClut, TexturesFollowMemoryWritesAndClutLoads) {
 }
 
 }  // namespace
+
+namespace {
+
+// A transfer may arrive in many pieces with primitives drawn between them (its packet split by the
+// paths): a texture sampled between two pieces must see the texels of the later piece afterwards,
+// also in pages the earlier pieces already touched.
+TEST(GsClut, TexturesFollowATransferArrivingInPieces) {
+  gs_reset();
+  std::vector<u32> pal(256);
+  for (u32 i = 0; i < 256; ++i) pal[i] = 0x80000000u | (i * 0x10203u);
+  std::vector<u32> sw(256);
+  for (u32 i = 0; i < 256; ++i) sw[(i & 0xE7) | ((i & 8) << 1) | ((i & 16) >> 1)] = pal[i];
+  upload(GS_PSMCT32, 2000, 1, 0, 0, 16, 16, sw.data(), sw.size() * 4);
+  // Texel (x, y) of the 16 x 16 texture at block 1024 is sampled at pixel (x, y) of the frame.
+  auto texel = [](u32 x, u32 y) {
+    gs_write_reg(GS_FRAME_1, gs_frame(0, 1, GS_PSMCT32));
+    gs_write_reg(GS_SCISSOR_1, gs_scissor(0, 63, 0, 63));
+    gs_write_reg(GS_TEST_1, gs_test(0, 1, 0, 0, 0, 0, 1, 1));
+    gs_write_reg(GS_XYOFFSET_1, gs_xyoffset(2048 * 16, 2048 * 16));
+    gs_write_reg(GS_TEX0_1, gs_tex0(1024, 2, GS_PSMT8, 4, 4, 1, 1, 2000, GS_PSMCT32, 0, 0, 1));
+    gs_write_reg(GS_TEX1_1, 0);
+    gs_write_reg(GS_PRIM, GS_PRIM_SPRITE | GsPrim::tme | GsPrim::fst);
+    gs_write_reg(GS_UV, uv(0, 0));
+    gs_write_reg(GS_XYZ2, xyz(0, 0));
+    gs_write_reg(GS_UV, uv(16, 16));
+    gs_write_reg(GS_XYZ2, xyz(16, 16));
+    // Read in place: a transfer back to the host would end the one in progress.
+    return gs_read_pixel(gs_local_memory(), GS_PSMCT32, 0, 1, x, y);
+  };
+  std::vector<u8> idx(256, 7);
+  upload(GS_PSMT8, 1024, 2, 0, 0, 16, 16, idx.data(), idx.size());
+  EXPECT_EQ(texel(3, 12), pal[7]);
+  // The same rectangle again, two rows (4 words) at a time, sampled after every piece.
+  gs_write_reg(GS_BITBLTBUF, gs_bitbltbuf(0, 0, 0, 1024, 2, GS_PSMT8));
+  gs_write_reg(GS_TRXPOS, gs_trxpos(0, 0, 0, 0));
+  gs_write_reg(GS_TRXREG, gs_trxreg(16, 16));
+  gs_write_reg(GS_TRXDIR, gs_trxdir(GS_XDIR_HOST_TO_LOCAL));
+  for (u32 row = 0; row < 16; row += 2) {
+    std::vector<u64> piece(4);
+    for (u32 i = 0; i < 4; ++i) piece[i] = 0x0101010101010101ull * (row + 20);
+    EXPECT_EQ(texel(5, row), pal[7]) << row;
+    gs_write_image(piece.data(), u32(piece.size()));
+    EXPECT_EQ(texel(5, row), pal[row + 20]) << row;
+    EXPECT_EQ(texel(5, row + 1), pal[row + 20]) << row;
+    if (row + 2 < 16) {
+      EXPECT_EQ(texel(5, row + 2), pal[7]) << row;
+    }
+  }
+}
+
+}  // namespace

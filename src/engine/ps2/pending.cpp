@@ -83,6 +83,18 @@ RxPipeline* rwPDS_G3_DMorph_MatPipe() {
   return nullptr;
 }
 
+RwBool _rwPipeAttach() {
+  vostNotBuilt("_rwPipeAttach");
+  return TRUE;
+}
+void* _rwRenderPipelineOpen(void* instance, RwInt32, RwInt32) {
+  vostNotBuilt("_rwRenderPipelineOpen");
+  return instance;
+}
+void* _rwRenderPipelineClose(void* instance, RwInt32, RwInt32) {
+  vostNotBuilt("_rwRenderPipelineClose");
+  return instance;
+}
 void* _rwIm3DOpen(void* instance, RwInt32, RwInt32) {
   vostNotBuilt("_rwIm3DOpen");
   return instance;
@@ -94,6 +106,13 @@ void* _rwIm3DClose(void* instance, RwInt32, RwInt32) {
 
 
 
+// Pipelines run without drawing anything until the 3D pipelines exist; the platform pipelines are
+// left unset, so the defaults stay NULL.
+RxPipeline* RxPipelineExecute(RxPipeline* pipeline, void*, RwBool) {
+  vostNotBuilt("RxPipelineExecute");
+  static RxPipeline ran{};
+  return pipeline ? pipeline : &ran;
+}
 RwBool _rpCreatePlatformMaterialPipelines() {
   vostNotBuilt("_rpCreatePlatformMaterialPipelines");
   return TRUE;

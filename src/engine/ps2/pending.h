@@ -3,13 +3,20 @@
 #include "engine/core/rwtypes.h"
 #include "platform/types.h"
 
-#include "engine/ps2/p2core.h"
+// Pipelines: the world library reads only the owning plugin's id and data word.
+struct RxPipeline {
+  RwUInt32 pluginId;
+  RwUInt32 pluginData;
+};
 
 // Module block sizes of the device's core modules.
 constexpr RwInt32 rwPIPEMODULESIZE = 16;
 constexpr RwInt32 rwIM3DMODULESIZE = 16;
 
-// The immediate-mode 3D module the device owns.
+// The pipeline attachment (an empty stub on the console too) and the core modules the device owns.
+RwBool _rwPipeAttach();
+void* _rwRenderPipelineOpen(void* instance, RwInt32 offset, RwInt32 size);
+void* _rwRenderPipelineClose(void* instance, RwInt32 offset, RwInt32 size);
 void* _rwIm3DOpen(void* instance, RwInt32 offset, RwInt32 size);
 void* _rwIm3DClose(void* instance, RwInt32 offset, RwInt32 size);
 struct RpPDSSkyRegistration {
@@ -47,6 +54,8 @@ RxPipeline* rwPDS_G3_DMorph_MatPipe();
 struct RpGeometry;
 struct RpWorldSector;
 struct RwStream;
+// Runs a pipeline on an atomic or a world sector: non-NULL when it ran.
+RxPipeline* RxPipelineExecute(RxPipeline* pipeline, void* data, RwBool heapReset);
 RwBool _rpCreatePlatformMaterialPipelines();
 RwBool _rpCreatePlatformAtomicPipelines();
 RwBool _rpCreatePlatformWorldSectorPipelines();

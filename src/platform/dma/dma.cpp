@@ -141,13 +141,25 @@ bool send_data(Channel& c) {
       if (!(c.chcr & CHCR_STR)) return false;
       continue;
     }
-    for (u32 k = 0; k < n; ++k) {
+    for (u32 k = 0; k < n;) {
       // The GIF may refuse a quadword that would start a packet on a masked PATH3.
       if (k && !device_ready(c)) return false;
+      const u32* q = reinterpret_cast<const u32*>(p + size_t(k) * 16);
+      // IMAGE data inside a packet goes on in one piece.
+      if (c.id == DMA_CH_GIF) {
+        if (const u32 took = gif_feed_image(GIF_PATH3, q, n - k)) {
+          c.qws += took;
+          c.madr += took * 16;
+          c.qwc -= took;
+          k += took;
+          continue;
+        }
+      }
       ++c.qws;
       c.madr += 16;
       --c.qwc;
-      deliver(c, reinterpret_cast<const u32*>(p + size_t(k) * 16), false);
+      ++k;
+      deliver(c, q, false);
       if (!(c.chcr & CHCR_STR)) return false;  // the device reset the channel
     }
   }

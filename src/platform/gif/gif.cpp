@@ -1,6 +1,7 @@
 // GIF packet parsing for the three paths. See gif.h for the arbitration rule.
 #include "platform/gif/gif.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -188,6 +189,25 @@ bool gif_feed(int path, const u32 qw[4]) {
   }
   if (p.nloop == 0) end_of_tag(path, p);
   return p.in_packet;
+}
+
+u32 gif_feed_image(int path, const u32* qws, u32 count) {
+  if (path < 0 || path > 2) return 0;
+  PathState& p = g_path[path];
+  if (!p.in_tag || p.flg != FLG_IMAGE) return 0;
+  const u32 n = std::min(count, p.nloop);
+  // Handed on in pieces through a buffer of whole words (the source is only 4-byte aligned).
+  u64 d[128];
+  for (u32 done = 0; done < n;) {
+    const u32 k = std::min<u32>(n - done, 64);
+    std::memcpy(d, qws + size_t(done) * 4, size_t(k) * 16);
+    out_image(d, 2 * k);
+    done += k;
+  }
+  g_qw_out += n;
+  p.nloop -= n;
+  if (p.nloop == 0) end_of_tag(path, p);
+  return n;
 }
 
 void gif_abort_path(int path) {

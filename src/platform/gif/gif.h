@@ -68,6 +68,10 @@ void gif_map_registers();
 // Feeds one quadword of a path's stream. Returns true while the path is inside a packet (a tag
 // without EOP, or data still due), false once the quadword ended a packet.
 bool gif_feed(int path, const u32 qw[4]);
+// Feeds up to `count` quadwords of IMAGE data at once when the path is inside an IMAGE tag's data
+// (as many as the tag still wants); returns the quadwords taken, 0 when the path expects anything
+// else (the caller then goes on with gif_feed).
+u32 gif_feed_image(int path, const u32* qws, u32 count);
 // Drops a path's unfinished packet (its source stopped for good).
 void gif_abort_path(int path);
 // True when the path stands between packets.

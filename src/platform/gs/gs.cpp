@@ -2,6 +2,7 @@
 // and local memory, CLUT loads, and the privileged registers on the EE bus.
 #include "platform/gs/gs.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -15,6 +16,7 @@ bool reference_path = false;
 u8* mem = nullptr;
 u64 mem_gen = 1;
 u64 page_gen[512];
+u64 mem_gen_seen = 0;
 
 void mark_rect(u32 psm, u32 bp, u32 bw, s32 x0, s32 y0, s32 x1, s32 y1) {
   if (x1 <= x0 || y1 <= y0) return;
@@ -129,6 +131,7 @@ struct Transfer {
   u32 x = 0, y = 0;    // position inside the rectangle
   u8 pend[24] = {};     // bytes not yet forming a whole pixel
   u32 npend = 0;
+  u64 marked = 0;       // mem_gen right after this transfer's rectangle was last marked
 };
 Transfer g_up, g_down;
 
@@ -426,45 +429,76 @@ void gs_write_reg(u32 reg, u64 v) {
   }
 }
 
+namespace {
+
+// Upload data of a format whose pixels fill the 64-bit words exactly (32, 16, 8 and 4 bits), a row
+// run at a time, the format's addressing inlined. A transfer that ends inside a word drops the rest.
+template <u32 PSM, u32 BPP>
+void upload_words(Transfer& t, const u64* data, u32 count) {
+  constexpr u32 per = 64 / BPP;
+  constexpr u64 mask = BPP == 32 ? 0xFFFFFFFFull : (u64(1) << BPP) - 1;
+  u8* const m = mem;
+  const u32 bp = t.bp, bw = t.bw;
+  u64 avail = u64(count) * per;  // pixels left in the data
+  u64 pi = 0;                    // pixel index into the data
+  while (avail && t.active) {
+    const u32 run = u32(std::min<u64>(avail, t.w - t.x));
+    const u32 yy = (t.y0 + t.y) & 2047;
+    const u32 xs = t.x0 + t.x;
+    for (u32 k = 0; k < run; ++k, ++pi) {
+      const u32 v = u32((data[pi / per] >> ((pi % per) * BPP)) & mask);
+      gs_put_pixel<PSM>(m, bp, bw, (xs + k) & 2047, yy, v);
+    }
+    avail -= run;
+    t.x += run;
+    if (t.x >= t.w) {
+      t.x = 0;
+      if (++t.y >= t.h) t.active = false;
+    }
+  }
+}
+
+}  // namespace
+
 void gs_write_image(const u64* data, u32 count) {
   local_ensure();
   Transfer& t = g_up;
   if (!t.active) return;
   u32 bpp = gs_psm_bits(t.psm);
-  mark_rect(t.psm, t.bp, t.bw, s32(t.x0), s32(t.y0), s32(t.x0 + t.w), s32(t.y0 + t.h));
+  // The rectangle is marked again only when a texture look-up has taken a stamp since it was last
+  // marked, or another write marked pages meanwhile.
+  if (t.marked != mem_gen || mem_gen_seen == mem_gen) {
+    mark_rect(t.psm, t.bp, t.bw, s32(t.x0), s32(t.y0), s32(t.x0 + t.w), s32(t.y0 + t.h));
+    t.marked = mem_gen;
+  }
+  if (t.npend == 0) {
+    switch (t.psm) {
+      case GS_PSMCT32: upload_words<GS_PSMCT32, 32>(t, data, count); return;
+      case GS_PSMZ32: upload_words<GS_PSMZ32, 32>(t, data, count); return;
+      case GS_PSMCT16: upload_words<GS_PSMCT16, 16>(t, data, count); return;
+      case GS_PSMCT16S: upload_words<GS_PSMCT16S, 16>(t, data, count); return;
+      case GS_PSMZ16: upload_words<GS_PSMZ16, 16>(t, data, count); return;
+      case GS_PSMZ16S: upload_words<GS_PSMZ16S, 16>(t, data, count); return;
+      case GS_PSMT8: upload_words<GS_PSMT8, 8>(t, data, count); return;
+      case GS_PSMT8H: upload_words<GS_PSMT8H, 8>(t, data, count); return;
+      case GS_PSMT4: upload_words<GS_PSMT4, 4>(t, data, count); return;
+      case GS_PSMT4HL: upload_words<GS_PSMT4HL, 4>(t, data, count); return;
+      case GS_PSMT4HH: upload_words<GS_PSMT4HH, 4>(t, data, count); return;
+      default: break;
+    }
+  }
+  // 24-bit pixels straddle the words: bytes wait in pend until a whole pixel is there.
   for (u32 n = 0; n < count && t.active; ++n) {
     u64 d = data[n];
-    if (bpp == 32 && t.npend == 0) {
-      if (t.psm == GS_PSMCT32 && t.x + 1 < t.w) {  // two pixels of one row: no per-pixel dispatch
-        u32* m32 = reinterpret_cast<u32*>(mem);
-        u32 yy = (t.y0 + t.y) & 2047;
-        m32[gs_addr_psmct32(t.bp, t.bw, (t.x0 + t.x) & 2047, yy)] = u32(d);
-        m32[gs_addr_psmct32(t.bp, t.bw, (t.x0 + t.x + 1) & 2047, yy)] = u32(d >> 32);
-        t.x += 1;
-        transfer_advance(t);
-        continue;
-      }
-      upload_pixel(t, u32(d));
-      if (t.active) upload_pixel(t, u32(d >> 32));
-      continue;
-    }
     std::memcpy(t.pend + t.npend, &d, 8);
     t.npend += 8;
     u32 i = 0;
-    while (t.active) {
-      if (bpp == 4) {
-        if (i >= t.npend) break;
-        u8 b = t.pend[i++];
-        upload_pixel(t, b & 15);
-        if (t.active) upload_pixel(t, b >> 4);
-      } else {
-        u32 bytes = bpp / 8;
-        if (i + bytes > t.npend) break;
-        u32 v = 0;
-        std::memcpy(&v, t.pend + i, bytes);
-        i += bytes;
-        upload_pixel(t, v);
-      }
+    const u32 bytes = bpp / 8;
+    while (t.active && i + bytes <= t.npend) {
+      u32 v = 0;
+      std::memcpy(&v, t.pend + i, bytes);
+      i += bytes;
+      upload_pixel(t, v);
     }
     std::memmove(t.pend, t.pend + i, t.npend - i);
     t.npend -= i;

@@ -50,6 +50,10 @@ extern u8* mem;   // 4 MB local memory
 // it touches with a new generation.
 extern u64 mem_gen;
 extern u64 page_gen[512];
+// The generation last handed to a cache entry as its stamp. While it is older than mem_gen, nothing
+// has looked at the page generations since the last mark, so marking the same pages again would
+// change no decision (a transfer arriving in many pieces marks its rectangle once).
+extern u64 mem_gen_seen;
 // Marks the pages under the rectangle [x0, x1) x [y0, y1) of a buffer.
 void mark_rect(u32 psm, u32 bp, u32 bw, s32 x0, s32 y0, s32 x1, s32 y1);
 

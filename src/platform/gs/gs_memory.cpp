@@ -118,44 +118,19 @@ u32 gs_read_pixel(const u8* cmem, u32 psm, u32 bp, u32 bw, u32 x, u32 y) {
 
 void gs_write_pixel(u8* mem, u32 psm, u32 bp, u32 bw, u32 x, u32 y, u32 v) {
   switch (psm) {
-    case GS_PSMCT32: *w32(mem, gs_addr_psmct32(bp, bw, x, y)) = v; return;
-    case GS_PSMCT24: {
-      u32* p = w32(mem, gs_addr_psmct32(bp, bw, x, y));
-      *p = (*p & 0xFF000000u) | (v & 0xFFFFFF);
-      return;
-    }
-    case GS_PSMZ32: *w32(mem, gs_addr_psmz32(bp, bw, x, y)) = v; return;
-    case GS_PSMZ24: {
-      u32* p = w32(mem, gs_addr_psmz32(bp, bw, x, y));
-      *p = (*p & 0xFF000000u) | (v & 0xFFFFFF);
-      return;
-    }
-    case GS_PSMCT16: *w16(mem, gs_addr_psmct16(bp, bw, x, y)) = u16(v); return;
-    case GS_PSMCT16S: *w16(mem, gs_addr_psmct16s(bp, bw, x, y)) = u16(v); return;
-    case GS_PSMZ16: *w16(mem, gs_addr_psmz16(bp, bw, x, y)) = u16(v); return;
-    case GS_PSMZ16S: *w16(mem, gs_addr_psmz16s(bp, bw, x, y)) = u16(v); return;
-    case GS_PSMT8: mem[gs_addr_psmt8(bp, bw, x, y)] = u8(v); return;
-    case GS_PSMT4: {
-      u32 a = gs_addr_psmt4(bp, bw, x, y);
-      u8* p = &mem[a >> 1];
-      *p = (a & 1) ? u8((*p & 0x0F) | (v << 4)) : u8((*p & 0xF0) | (v & 15));
-      return;
-    }
-    case GS_PSMT8H: {
-      u32* p = w32(mem, gs_addr_psmct32(bp, bw, x, y));
-      *p = (*p & 0x00FFFFFFu) | (v << 24);
-      return;
-    }
-    case GS_PSMT4HL: {
-      u32* p = w32(mem, gs_addr_psmct32(bp, bw, x, y));
-      *p = (*p & 0xF0FFFFFFu) | ((v & 15) << 24);
-      return;
-    }
-    case GS_PSMT4HH: {
-      u32* p = w32(mem, gs_addr_psmct32(bp, bw, x, y));
-      *p = (*p & 0x0FFFFFFFu) | ((v & 15) << 28);
-      return;
-    }
+    case GS_PSMCT32: return gs_put_pixel<GS_PSMCT32>(mem, bp, bw, x, y, v);
+    case GS_PSMCT24: return gs_put_pixel<GS_PSMCT24>(mem, bp, bw, x, y, v);
+    case GS_PSMZ32: return gs_put_pixel<GS_PSMZ32>(mem, bp, bw, x, y, v);
+    case GS_PSMZ24: return gs_put_pixel<GS_PSMZ24>(mem, bp, bw, x, y, v);
+    case GS_PSMCT16: return gs_put_pixel<GS_PSMCT16>(mem, bp, bw, x, y, v);
+    case GS_PSMCT16S: return gs_put_pixel<GS_PSMCT16S>(mem, bp, bw, x, y, v);
+    case GS_PSMZ16: return gs_put_pixel<GS_PSMZ16>(mem, bp, bw, x, y, v);
+    case GS_PSMZ16S: return gs_put_pixel<GS_PSMZ16S>(mem, bp, bw, x, y, v);
+    case GS_PSMT8: return gs_put_pixel<GS_PSMT8>(mem, bp, bw, x, y, v);
+    case GS_PSMT4: return gs_put_pixel<GS_PSMT4>(mem, bp, bw, x, y, v);
+    case GS_PSMT8H: return gs_put_pixel<GS_PSMT8H>(mem, bp, bw, x, y, v);
+    case GS_PSMT4HL: return gs_put_pixel<GS_PSMT4HL>(mem, bp, bw, x, y, v);
+    case GS_PSMT4HH: return gs_put_pixel<GS_PSMT4HH>(mem, bp, bw, x, y, v);
     default: return;
   }
 }

@@ -68,6 +68,47 @@ bool gs_psm_valid(u32 psm);
 // Page size of a format in pixels.
 void gs_psm_page_size(u32 psm, u32* w, u32* h);
 
+// Writes one pixel's raw value in a format known at compile time (gs_write_pixel picks one of these).
+template <u32 PSM>
+inline void gs_put_pixel(u8* mem, u32 bp, u32 bw, u32 x, u32 y, u32 v) {
+  auto w32 = [mem](u32 i) { return reinterpret_cast<u32*>(mem) + i; };
+  auto w16 = [mem](u32 i) { return reinterpret_cast<u16*>(mem) + i; };
+  if constexpr (PSM == GS_PSMCT32) {
+    *w32(gs_addr_psmct32(bp, bw, x, y)) = v;
+  } else if constexpr (PSM == GS_PSMCT24) {
+    u32* p = w32(gs_addr_psmct32(bp, bw, x, y));
+    *p = (*p & 0xFF000000u) | (v & 0xFFFFFF);
+  } else if constexpr (PSM == GS_PSMZ32) {
+    *w32(gs_addr_psmz32(bp, bw, x, y)) = v;
+  } else if constexpr (PSM == GS_PSMZ24) {
+    u32* p = w32(gs_addr_psmz32(bp, bw, x, y));
+    *p = (*p & 0xFF000000u) | (v & 0xFFFFFF);
+  } else if constexpr (PSM == GS_PSMCT16) {
+    *w16(gs_addr_psmct16(bp, bw, x, y)) = u16(v);
+  } else if constexpr (PSM == GS_PSMCT16S) {
+    *w16(gs_addr_psmct16s(bp, bw, x, y)) = u16(v);
+  } else if constexpr (PSM == GS_PSMZ16) {
+    *w16(gs_addr_psmz16(bp, bw, x, y)) = u16(v);
+  } else if constexpr (PSM == GS_PSMZ16S) {
+    *w16(gs_addr_psmz16s(bp, bw, x, y)) = u16(v);
+  } else if constexpr (PSM == GS_PSMT8) {
+    mem[gs_addr_psmt8(bp, bw, x, y)] = u8(v);
+  } else if constexpr (PSM == GS_PSMT4) {
+    const u32 a = gs_addr_psmt4(bp, bw, x, y);
+    u8* p = &mem[a >> 1];
+    *p = (a & 1) ? u8((*p & 0x0F) | (v << 4)) : u8((*p & 0xF0) | (v & 15));
+  } else if constexpr (PSM == GS_PSMT8H) {
+    u32* p = w32(gs_addr_psmct32(bp, bw, x, y));
+    *p = (*p & 0x00FFFFFFu) | (v << 24);
+  } else if constexpr (PSM == GS_PSMT4HL) {
+    u32* p = w32(gs_addr_psmct32(bp, bw, x, y));
+    *p = (*p & 0xF0FFFFFFu) | ((v & 15) << 24);
+  } else if constexpr (PSM == GS_PSMT4HH) {
+    u32* p = w32(gs_addr_psmct32(bp, bw, x, y));
+    *p = (*p & 0x0FFFFFFFu) | ((v & 15) << 28);
+  }
+}
+
 // Reads and writes one pixel's raw value (its own bits only; 24-bit formats keep the upper byte of the
 // word, PSMT8H/PSMT4HL/PSMT4HH live in bits 24-31, 24-27, 28-31 of a 32-bit word).
 u32 gs_read_pixel(const u8* mem, u32 psm, u32 bp, u32 bw, u32 x, u32 y);

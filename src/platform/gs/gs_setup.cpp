@@ -151,6 +151,7 @@ TexEntry* tex_lookup(u32 tbp, u32 tbw, u32 psm, u32 w, u32 h, u64 tex0) {
     hit->stamp = mem_gen;
   }
   hit->used = g_tex_clock;
+  mem_gen_seen = mem_gen;
   if (hit->stamp != mem_gen) {
     for (u16 p : hit->pages)
       if (page_gen[p] > hit->stamp) {

@@ -340,9 +340,14 @@ u32 feed(const u32* words, u32 count, bool (*running)()) {
     if (g_v.direct) {
       // Whole quadwords of a DIRECT packet go to PATH2 as they stand.
       if (g_v.qfill == 0 && g_v.need >= 4 && limit - i >= 4) {
-        gif_feed(GIF_PATH2, words + i);
-        i += 4;
-        g_v.need -= 4;
+        // IMAGE data goes on in one piece, as far as this code and the tag reach.
+        u32 took = gif_feed_image(GIF_PATH2, words + i, std::min(g_v.need, limit - i) / 4);
+        if (!took) {
+          gif_feed(GIF_PATH2, words + i);
+          took = 1;
+        }
+        i += 4 * took;
+        g_v.need -= 4 * took;
         if (g_v.need == 0) g_v.direct = false;
       } else {
         feed_word(words[i++]);
