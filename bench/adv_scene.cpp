@@ -13,6 +13,7 @@
 #include "core/vosttask.h"
 #include "game_frames.h"
 #include "platform/disc/disc.h"
+#include "state/h_gmseq.h"
 
 namespace {
 
@@ -22,9 +23,15 @@ void BM_ScenePagePrint(benchmark::State& state) {
     return;
   }
   benchStartGame();
-  // The root's start-up wait, then the game sequence held still so that the scene is alone.
-  for (int i = 0; i < 70; ++i) Idle();
-  if (ProcessRecord* seq = searchProcessName("H_GameSeqDraw")) setProcessFlag(seq, PROC_FLAG_STOPPED, 2);
+  // The root's start-up, then the game sequence held still before it starts the title, so that the
+  // scene is alone on the screen (the root would start the sequence again if it ended).
+  for (int i = 0; i < 200 && !H_GAME_SEQ_ID; ++i) Idle();
+  if (!H_GAME_SEQ_ID) {
+    state.SkipWithError("the game sequence did not start");
+    benchStopGame();
+    return;
+  }
+  setProcessFlag(H_GAME_SEQ_ID, PROC_FLAG_STOPPED, 2);
   ProcessRecord* scene = start_Y_ScenarioScriptProc(nullptr, 1, 1, 0);
   for (int i = 0; scene && i < 600 && Y_AdvMessagePrintState() < 2; ++i) Idle();
   if (!scene || Y_AdvMessagePrintState() < 2) {
