@@ -445,7 +445,15 @@ void upload_words(Transfer& t, const u64* data, u32 count) {
     const u32 run = u32(std::min<u64>(avail, t.w - t.x));
     const u32 yy = (t.y0 + t.y) & 2047;
     const u32 xs = t.x0 + t.x;
-    for (u32 k = 0; k < run; ++k, ++pi) {
+    u32 k = 0;
+    if constexpr (PSM == GS_PSMCT32) {
+      // Pixels 2i and 2i + 1 of a row of a 32-bit column are neighbouring words: a word of data whose
+      // pixels start at an even column goes in whole.
+      if ((xs & 1) == 0 && (pi & 1) == 0 && xs + run <= 2048)
+        for (; k + 2 <= run; k += 2, pi += 2)
+          std::memcpy(m + size_t(gs_addr_psmct32(bp, bw, xs + k, yy)) * 4, &data[pi / 2], 8);
+    }
+    for (; k < run; ++k, ++pi) {
       const u32 v = u32((data[pi / per] >> ((pi % per) * BPP)) & mask);
       gs_put_pixel<PSM>(m, bp, bw, (xs + k) & 2047, yy, v);
     }

@@ -172,9 +172,13 @@ void tex_decode_tile(TexEntry& e, u32 tx, u32 ty, u64 tex0) {
   for (u32 y = y0; y < y1; ++y) {
     u32* row = &e.texels[size_t(y) * e.w];
     switch (e.psm) {  // the common formats without a call per texel
-      case GS_PSMCT32:
-        for (u32 x = x0; x < x1; ++x) row[x] = m32[gs_addr_psmct32(bp, bw, x, y)];
+      case GS_PSMCT32: {
+        // Texels 2i and 2i + 1 of a column's row are neighbouring words (x0 is even).
+        u32 x = x0;
+        for (; x + 2 <= x1; x += 2) std::memcpy(&row[x], &m32[gs_addr_psmct32(bp, bw, x, y)], 8);
+        for (; x < x1; ++x) row[x] = m32[gs_addr_psmct32(bp, bw, x, y)];
         break;
+      }
       case GS_PSMT8:
         for (u32 x = x0; x < x1; ++x) row[x] = pal[mem[gs_addr_psmt8(bp, bw, x, y)]];
         break;
