@@ -6,6 +6,7 @@
 #include "adventure/y_advcmdfunc.h"
 #include "adventure/y_advscript.h"
 #include "core/memory.h"
+#include "core/vosttask.h"
 #include "platform/notbuilt.h"
 
 AdvChBgRecord* AdvChBg;
@@ -222,15 +223,13 @@ s8 Y_ReCharaSex(s32) {
   return 0;
 }
 
-// ---- effect scripts ----
-ProcessRecord* start_Y_AdvEffectScriptProc(ProcessRecord*, s32) {
-  vostNotBuilt("start_Y_AdvEffectScriptProc");
-  return nullptr;
+
+// ---- plain backdrop ----
+namespace {
+ProcWord simple_bg_proc(ProcessRecord*) { return PROC_CONTINUE; }
+}  // namespace
+ProcessRecord* Y_SimpleBackGroundProcess(f32, f32, const s32*, f32) {
+  vostNotBuilt("Y_SimpleBackGroundProcess");
+  return regProcess(nullptr, "Simple BackGround proc", 2113, simple_bg_proc, nullptr, nullptr);
 }
-s32 Y_ReScriptReadStat(ProcessRecord*) {
-  vostNotBuilt("Y_ReScriptReadStat");
-  return 1;
-}
-void Y_ScriptReadCommand(ProcessRecord*) { vostNotBuilt("Y_ScriptReadCommand"); }
-void Y_EffectScriptFileCheck() { vostNotBuilt("Y_EffectScriptFileCheck"); }
-void Y_EffectScriptFileFree() { vostNotBuilt("Y_EffectScriptFileFree"); }
+void Y_SimpleBackGroundColor(ProcessRecord*, u32) { vostNotBuilt("Y_SimpleBackGroundColor"); }

@@ -66,8 +66,8 @@ u8 Y_CharaNameSearchKind(const char* name);
 s8 Y_ReCharaSex(s32 id);
 
 // Effect scripts of a scene.
-ProcessRecord* start_Y_AdvEffectScriptProc(ProcessRecord* parent, s32 number);
-s32 Y_ReScriptReadStat(ProcessRecord* script);
-void Y_ScriptReadCommand(ProcessRecord* script);
-void Y_EffectScriptFileCheck();
-void Y_EffectScriptFileFree();
+#include "scripts/y_effscript.h"
+
+// The plain coloured backdrop ("Simple BackGround proc"): the placeholder draws nothing.
+ProcessRecord* Y_SimpleBackGroundProcess(f32 x, f32 y, const s32* rect, f32 depth);
+void Y_SimpleBackGroundColor(ProcessRecord* process, u32 rgba);

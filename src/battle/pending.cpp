@@ -123,3 +123,5 @@ void ChgColH_GunSite(ProcessRecord* sight, s32 colour) {
   auto* w = sight ? static_cast<GunSiteWork*>(sight->data) : nullptr;
   if (w) w->colour = colour;
 }
+
+s32 vostBattle_debug;

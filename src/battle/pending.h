@@ -34,3 +34,6 @@ s32 D_BTLCTL_RunningBattle();
 ProcessRecord* startH_GunSiteDraw(ProcessRecord* parent, f32 x, f32 y, f32 depth);
 void SetPosH_GunSite(ProcessRecord* sight, f32 x, f32 y);
 void ChgColH_GunSite(ProcessRecord* sight, s32 colour);
+
+// The battle debug switch: 1 unlinks battles (the effect-script test sets it).
+extern s32 vostBattle_debug;

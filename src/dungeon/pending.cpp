@@ -1,5 +1,6 @@
 // Placeholders for dungeon exploration: each does the least that its callers rely on.
 #include "dungeon/pending.h"
+#include "scripts/y_effscript.h"
 
 #include "core/vosttask.h"
 #include "platform/notbuilt.h"
@@ -88,3 +89,17 @@ s32 syncH_BuddyChoiceDraw(ProcessRecord*) {
   return 1;
 }
 s32 ansH_BuddyChoiceDraw(ProcessRecord*) { return 1; }
+
+// ---- the dungeon's words of the effect scripts ----
+// A dungeon test holds for no event and a dungeon command has nothing to act on: the statement is
+// stepped over and the script goes on with the next one.
+void DUNGEON_COMMAND(EffectScriptWork* w, u8) {
+  vostNotBuilt("DUNGEON_COMMAND");
+  w->dngEnd = Y_EffNextStatement(w->stmtStart);
+  Y_ScriptEndPhase(w);
+  w->secondStep = 0;
+  w->firstStep = 0;
+}
+void* k_dngNegotiator() { return nullptr; }
+void k_negoSetActive(void*, s32) { vostNotBuilt("k_negoSetActive"); }
+void k_negoClearActive(void*, s32) { vostNotBuilt("k_negoClearActive"); }

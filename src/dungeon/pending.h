@@ -27,3 +27,12 @@ ProcessRecord* startH_NowLoad2(ProcessRecord* parent, s32 kind);
 // The buddy choice's end (1 once it has finished) and its answer (1 buddies chosen, 0 cancelled).
 s32 syncH_BuddyChoiceDraw(ProcessRecord* choice);
 s32 ansH_BuddyChoiceDraw(ProcessRecord* choice);
+
+// The dungeon's words of the effect scripts ("D_CK_" tests and "D_" commands): traced once, each
+// statement stepped over.
+struct EffectScriptWork;
+void DUNGEON_COMMAND(EffectScriptWork* w, u8 step);
+// The negotiator held by the dungeon work: none until the dungeon is built.
+void* k_dngNegotiator();
+void k_negoSetActive(void* negotiator, s32 mode);
+void k_negoClearActive(void* negotiator, s32 mode);

@@ -7,7 +7,8 @@
 //   member NAME SOURCE         adds data/SOURCE to the last pack under the member name NAME
 // A PNG source given for a name ending in ".TMX" is written as a TMX image (tools/tmx/png2tmx.h).
 // A scene source (".adv") given for a name ending in ".MTX" or ".QZF" is assembled (tools/adv/advasm.h)
-// into the message text or the branch file that the name asks for.
+// into the message text or the branch file that the name asks for; an effect-script source (".eff")
+// given for a name ending in ".QZE" or ".ESF" (tools/adv/effasm.h) into the script text or its label index.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "adv/advasm.h"
+#include "adv/effasm.h"
 #include "core/h_cdvd.h"
 #include "disc/ui2d_disc.h"
 #include "pack/pack_writer.h"
@@ -69,6 +71,20 @@ bool read_source(const fs::path& p, const std::string& name, std::vector<std::ui
       return false;
     }
     *out = ext == ".MTX" ? r.mtx : r.qzf;
+    return true;
+  }
+  if (p.extension() == ".eff" && (ext == ".QZE" || ext == ".ESF")) {
+    std::vector<std::uint8_t> text;
+    if (!read_file(p, &text)) {
+      *why = "cannot read";
+      return false;
+    }
+    effasm::Result r = effasm::assemble(std::string(text.begin(), text.end()));
+    if (!r.ok()) {
+      *why = r.errors.front();
+      return false;
+    }
+    *out = ext == ".QZE" ? r.qze : r.esf;
     return true;
   }
   if (read_file(p, out)) return true;

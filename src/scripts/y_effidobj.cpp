@@ -1,0 +1,946 @@
+// ID objects: the script's numbered 2D sprites, their "ID_OBJ" statement with its sub-commands, and
+// their per-frame animation channels (the full set in scenes, a smaller one in the dungeon's work).
+#include <cstring>
+
+#include "adventure/h_chardisp.h"
+#include "adventure/y_advse.h"
+#include "core/h_snd.h"
+#include "core/vosttask.h"
+#include "scripts/y_effobj.h"
+#include "ui2d/h_blbrd.h"
+
+namespace {
+
+#define KW(s) {s, s32(sizeof(s) - 1)}
+const EffKeyword IdObjEffCommand[47] = {
+    KW("ID_OBJ"),  KW("GRP"),      KW("ANIM"),        KW("X"),        KW("Y"),        KW("DEPTH"),
+    KW("RED"),     KW("GREEN"),    KW("BLUE"),        KW("ALPHA"),    KW("SCALE_X"),  KW("SCALE_Y"),
+    KW("FADE"),    KW("MOVE"),     KW("R_MOVE"),      KW("ROLL"),     KW("ZOOM"),     KW("A_TYPE"),
+    KW("SET{"),    KW("SCALEXY"),  KW("IM_NUM"),      KW("SETEND"),   KW("COPY"),     KW("S_ROLL"),
+    KW("SE_PLAY"), KW("L_MOVE"),   KW("L_FADE"),      KW("L_SCALEXY"), KW("SE_STOP"), KW("RL_MOVE"),
+    KW("NRL_FADE"), KW("NRL_SCALEXY"), KW("BGM_PLAY"), KW("BGM_STOP"), KW("NRL_MOVE"), KW("RRL_MOVE"),
+    KW("SMOVE"),   KW("CMOVE"),    KW("COMDEPTH"),    KW("PHANTOM"),  KW("L_ROLL"),   KW("CHLK"),
+    KW("CHANIME"), KW("L_DEPTH"),  KW("SSMOVE"),      KW("SHAKE"),    KW("SAME"),
+};
+#undef KW
+
+const f32 kZoomTarget[2] = {0.0f, 0.0f};
+
+// Draws minimum + rand() mod range; a range of 0 or less adds nothing.
+f32 draw(s16 min, s16 range) { return f32(min + (range > 0 ? EffRand() % range : 0)); }
+
+void fade_set(EffIdObj& o, BlbrdSprite* s, const s32* c1, const s32* c2) {
+  for (s32 i = 0; i < 4; ++i) {
+    o.sR[i] = c1 ? u8(c1[0]) : s->colour[i].r;
+    o.sG[i] = c1 ? u8(c1[1]) : s->colour[i].g;
+    o.sB[i] = c1 ? u8(c1[2]) : s->colour[i].b;
+    o.sA[i] = c1 ? u8(c1[3]) : s->fade[i].a;
+    o.tR[i] = u8(c2[0]);
+    o.tG[i] = u8(c2[1]);
+    o.tB[i] = u8(c2[2]);
+    o.tA[i] = u8(c2[3]);
+  }
+}
+
+}  // namespace
+
+s32 Y_EffSubLookup(EffectScriptWork* w, const EffKeyword* table, s32 count, const char* text, const char** end,
+                   char* name) {
+  for (s32 i = 0; text && i < count; ++i)
+    if (std::strncmp(text, table[i].word, size_t(table[i].length)) == 0) {
+      w->cmd = text + table[i].length;
+      if (end) *end = w->cmd;
+      if (name) std::memcpy(name, table[i].word, size_t(table[i].length) + 1);
+      return i;
+    }
+  if (end) *end = nullptr;
+  return -1;
+}
+
+u8 Y_EffByte(f32 v) { return v <= 0.0f ? 0 : v >= 255.0f ? 255 : u8(v); }
+
+void Y_EffPlayMode(BlbrdSprite* s, u8 code) {
+  static const s8 kMap[6] = {0, -1, 1, 2, 3, 4};
+  if (s && code < 6 && kMap[code] >= 0) s->playMode = kMap[code];
+}
+
+BlbrdSprite* Y_EffNewSprite(s32 group, s32 anim) {
+  if (group < 0 || group >= BLBRD_GROUPS || anim < 0 || H_ChkSetupEndBlbrd(group) != 1) return nullptr;
+  BlbrdSprite* s = H_CreateBlbrd(group, anim, 0.0f, 0.0f, 0, 1.0f);
+  if (s)
+    for (BlbrdRGBA& f : s->fade) f.a = 0;
+  return s;
+}
+
+s32 GetIDObjEffectCommand(EffectScriptWork* w, const char* text, const char** end, char* name) {
+  return Y_EffSubLookup(w, IdObjEffCommand, 47, text, end, name);
+}
+
+void Y_EffIdObjDestroy(EffectScriptWork* w, s32 n) {
+  if (n < 0 || n >= EFF_OBJS) return;
+  EffIdObj& o = w->id[n];
+  // The sprite layer's loop move or zoom writes the sprite every frame: it goes first.
+  if (o.spriteProc && existProcess(o.spriteProc)) killProcess(o.spriteProc);
+  for (EffTrail& t : o.trail)
+    if (t.sprite) H_DestroyBlbrd(t.sprite);
+  if (w->idSprite[n]) H_DestroyBlbrd(w->idSprite[n]);
+  w->idSprite[n] = nullptr;
+  std::memset(&o, 0, sizeof o);
+  o.group = EFF_FREE;
+}
+
+void Y_ADV_EFFCMDFUNC_IDOBJ_FREE(EffectScriptWork* w, u8) {
+  const s32 n = Y_EffNum(w);
+  if (n >= 0 && n < EFF_OBJS)
+    Y_EffIdObjDestroy(w, n);
+  else
+    Y_EffTrace(w, "OBJ_FREE %d is not an object (0 to %d)\n", n, EFF_OBJS - 1);
+  Y_EffFinish(w);
+}
+
+void Y_ADV_EFFCMDFUNC_IDOBJ_EFFECT(EffectScriptWork* w, u8 step) {
+  if (step != 0) {
+    Y_EffFinish(w);
+    return;
+  }
+  s32 cur = -1, grp = -1, anim = -1;
+  s32 v[12];
+  for (bool done = false; !done;) {
+    const char* at = w->cmd;
+    const s32 k = GetIDObjEffectCommand(w, at, nullptr, nullptr);
+    if (k < 0) {
+      Y_EffTrace(w, "ID_OBJ: no sub-command at text offset %ld; the statement ends there\n", long(at - w->textBase));
+      break;
+    }
+    EffIdObj* o = cur >= 0 ? &w->id[cur] : nullptr;
+    BlbrdSprite* s = cur >= 0 ? w->idSprite[cur] : nullptr;
+    // Sub-commands that write the sprite need one; the others change the record alone.
+    auto nums = [&](s32 count) { Y_EffNums(w, v, count); };
+    switch (k) {
+      case 0:
+        v[0] = Y_EffNum(w);
+        cur = v[0] >= 0 && v[0] < EFF_OBJS ? v[0] : -1;
+        if (cur < 0) Y_EffTrace(w, "ID_OBJ %d is not an object (0 to %d)\n", v[0], EFF_OBJS - 1);
+        break;
+      case 1:
+        grp = Y_EffNum(w);
+        if (o) o->group = u16(grp);
+        break;
+      case 2:
+        anim = Y_EffNum(w);
+        if (o) {
+          o->anim = u16(anim);
+          if (!s && grp >= 0) w->idSprite[cur] = Y_EffNewSprite(grp, anim);
+        }
+        break;
+      case 3:
+        v[0] = Y_EffNum(w);
+        if (o && s) o->targetX = f32(v[0]), o->startX = s->x, o->prevX = s->x = f32(v[0]);
+        break;
+      case 4:
+        v[0] = Y_EffNum(w);
+        if (o && s) o->targetY = f32(v[0]), o->startY = s->y, o->prevY = s->y = f32(v[0]);
+        break;
+      case 5:
+        v[0] = Y_EffNum(w);
+        if (o) o->targetDepth = o->startDepth = v[0];
+        if (s) s->depth = 300.0f + f32(v[0]);
+        break;
+      case 6:
+      case 7:
+      case 8:
+      case 9:
+        v[0] = Y_EffNum(w);
+        if (o && s)
+          for (s32 i = 0; i < 4; ++i) {
+            const u8 b = u8(v[0]);
+            if (k == 6) o->tR[i] = o->sR[i] = s->colour[i].r = b;
+            if (k == 7) o->tG[i] = o->sG[i] = s->colour[i].g = b;
+            if (k == 8) o->tB[i] = o->sB[i] = s->colour[i].b = b;
+            if (k == 9) o->tA[i] = o->sA[i] = s->fade[i].a = b;
+          }
+        break;
+      case 10:
+      case 11:
+        v[0] = Y_EffNum(w);
+        if (o && s) {
+          const f32 f = f32(v[0]) / 10.0f;
+          if (k == 10) o->targetSX = f, o->startSX = s->scaleX, s->scaleX = o->prevSX = f;
+          if (k == 11) o->targetSY = f, o->startSY = s->scaleY, s->scaleY = o->prevSY = f;
+        }
+        break;
+      case 12:
+        nums(6);
+        done = true;
+        if (o && s) {
+          fade_set(*o, s, nullptr, v);
+          o->fadeTotal = s16(v[4]);
+          o->fadeMode = u8(v[5]);
+          o->fadeFrame = 0;
+          o->fadePingPong = o->fadeRestart = 0;
+          o->fadeActive = 1;
+        }
+        break;
+      case 13:
+        nums(4);
+        done = true;
+        if (o && s) {
+          o->startX = s->x, o->startY = s->y;
+          o->targetX = f32(v[0]), o->targetY = f32(v[1]);
+          o->moveTotal = s16(v[2]);
+          o->moveMode = u8(v[3]);
+          o->moveLength = v[2];
+          o->moveFrame = 0;
+          o->moveLoopCounter = 0;
+          o->pingPong = o->random = 0;
+          o->moveActive = 1;
+        }
+        break;
+      case 14:
+        nums(5);
+        done = true;
+        if (o && s) {
+          if (o->spriteProc && existProcess(o->spriteProc)) killProcess(o->spriteProc);
+          o->spriteProc = startH_LoopMoveBlbrd(nullptr, s, 0, f32(v[0]), f32(v[1]), v[4], s16(v[3]), f32(v[2]));
+          o->loopMove = 1;
+        }
+        break;
+      case 15:
+        nums(2);
+        done = true;
+        if (o && s) {
+          o->startAngle = s->rotation;
+          o->targetAngle = f32(v[0]);
+          o->rollTotal = s16(v[1]);
+          o->rollFrame = 0;
+          o->rollLoopCount = 0;
+          o->rollActive = 1;
+        }
+        break;
+      case 16:
+        nums(3);
+        done = true;
+        if (o && s) {
+          o->zoomSX = f32(v[0]) / 10.0f, o->zoomSY = f32(v[1]) / 10.0f;
+          s->scaleX = o->zoomSX, s->scaleY = o->zoomSY;
+          o->zoomFrames = s16(v[2]);
+          if (o->spriteProc && existProcess(o->spriteProc)) killProcess(o->spriteProc);
+          o->spriteProc = startH_ZoomBlbrd(nullptr, s, 0, kZoomTarget, v[2]);
+        }
+        break;
+      case 17:
+        v[0] = Y_EffNum(w);
+        if (o) {
+          o->playCode = u8(v[0]);
+          Y_EffPlayMode(s, o->playCode);
+        }
+        break;
+      case 18: break;
+      case 19:
+        nums(4);
+        done = true;
+        if (o && s) {
+          o->targetSX = f32(v[0]) / 10.0f, o->targetSY = f32(v[1]) / 10.0f;
+          o->startSX = s->scaleX, o->startSY = s->scaleY;
+          o->scaleTotal = s16(v[2]);
+          o->scaleMode = u8(v[3]);
+          o->scaleFrame = 0;
+          o->scaleActive = 1;
+        }
+        break;
+      case 20:
+        v[0] = Y_EffNum(w);
+        if (v[0] < 0 || v[0] > EFF_TRAILS) {
+          Y_EffTrace(w, "IM_NUM %d: at most %d trail images\n", v[0], EFF_TRAILS);
+          break;
+        }
+        if (o && s) {
+          o->trailCount = s8(v[0]);
+          for (s32 t = 0; t < v[0]; ++t) {
+            EffTrail& tr = o->trail[t];
+            if (!tr.sprite) tr.sprite = Y_EffNewSprite(grp, anim);
+            if (!tr.sprite) break;
+            tr.x = o->prevX, tr.y = o->prevY;
+            tr.sprite->x = tr.x, tr.sprite->y = tr.y;
+            tr.sprite->depth = s->depth + 1.0f + f32(t);
+            tr.sa = o->targetSX, tr.sb = o->targetSY;
+            tr.sprite->scaleY = tr.sa, tr.sprite->scaleX = tr.sb;
+            tr.angle = o->prevAngle;
+            tr.sprite->rotation = s->rotation;
+          }
+          o->trailsActive = 1;
+        }
+        break;
+      case 21:
+        Y_EffSep(w);
+        done = true;
+        break;
+      case 22: {
+        v[0] = Y_EffNum(w);
+        if (!o || v[0] < 0 || v[0] >= EFF_OBJS) {
+          if (o) Y_EffTrace(w, "COPY %d is not an object\n", v[0]);
+          done = true;
+          break;
+        }
+        EffIdObj& src = w->id[v[0]];
+        BlbrdSprite* ss = w->idSprite[v[0]];
+        if (!s) {
+          s = w->idSprite[cur] = Y_EffNewSprite(src.group, src.anim);
+          if (!s) break;  // the source's group is not in: the statement reads on
+        }
+        done = true;
+        Y_EffPlayMode(s, src.playCode);
+        if (!ss) break;
+        o->startX = s->x = ss->x, o->startY = s->y = ss->y;
+        o->targetDepth = o->startDepth = s32(ss->depth);
+        s->depth = f32(o->startDepth);
+        for (s32 i = 0; i < 4; ++i) {
+          o->sA[i] = s->fade[i].a = ss->fade[i].a;
+          o->sR[i] = s->colour[i].r = ss->colour[i].r;
+          o->sG[i] = s->colour[i].g = ss->colour[i].g;
+          o->sB[i] = s->colour[i].b = ss->colour[i].b;
+        }
+        o->startSX = s->scaleX = ss->scaleX, o->startSY = s->scaleY = ss->scaleY;
+        o->prevAngle = s->rotation = ss->rotation;
+        break;
+      }
+      case 23:
+        v[0] = Y_EffNum(w);
+        if (o && s) o->prevAngle = s->rotation = f32(v[0]);
+        break;
+      case 24:
+        nums(2);
+        done = true;
+        if (o) o->seNumber = v[0], o->seDelay = s16(v[1]), o->seCounter = 0, o->sePending = 1;
+        break;
+      case 25:
+      case 34:
+        nums(7);
+        done = true;
+        if (o && s) {
+          o->startX = f32(v[0]), o->startY = f32(v[1]);
+          o->targetX = f32(v[2]), o->targetY = f32(v[3]);
+          o->moveTotal = s16(v[4]);
+          o->moveMode = u8(v[5]);
+          o->moveLoopCount = s16(v[6]);
+          o->moveLength = v[4];
+          o->moveLoopCounter = 0;
+          o->moveFrame = 0;
+          o->pingPong = 1;
+          o->random = 0;
+          o->moveActive = 1;
+          if (k == 34) {
+            o->restart = 1;
+            s->x = o->startX, s->y = o->startY;
+          }
+        }
+        break;
+      case 26:
+      case 30:
+        nums(11);
+        done = true;
+        if (o && s) {
+          fade_set(*o, s, v, v + 4);
+          o->fadeTotal = s16(v[8]);
+          o->fadeMode = u8(v[9]);
+          o->fadeLoopCount = s16(v[10]);
+          o->fadeLoopCounter = 0;
+          o->fadePingPong = 1;
+          o->fadeRestart = k == 30;
+          o->fadeFrame = 0;
+          o->fadeActive = 1;
+        }
+        break;
+      case 27:
+      case 31:
+        nums(7);
+        done = true;
+        if (o && s) {
+          o->startSX = f32(v[0]) / 10.0f, o->startSY = f32(v[1]) / 10.0f;
+          o->targetSX = f32(v[2]) / 10.0f, o->targetSY = f32(v[3]) / 10.0f;
+          o->scaleTotal = s16(v[4]);
+          o->scaleMode = u8(v[5]);
+          o->scaleLoopCount = s16(v[6]);
+          o->scaleLoopCounter = 0;
+          o->scalePingPong = 1;
+          if (k == 31) o->scaleRestart = 1;
+          o->scaleFrame = 0;
+          o->scaleActive = 1;
+        }
+        break;
+      case 28:
+        v[0] = Y_EffNum(w);
+        done = true;
+        if (o) o->seNumber = v[0], o->seStop = 1;
+        break;
+      case 29:
+        nums(11);
+        done = true;
+        if (o && s) {
+          for (s32 i = 0; i < 8; ++i) o->rnd[i] = s16(v[i]);
+          o->startX = draw(o->rnd[0], o->rnd[1]);
+          o->startY = draw(o->rnd[2], o->rnd[3]);
+          o->targetX = draw(o->rnd[4], o->rnd[5]);
+          o->targetY = draw(o->rnd[6], o->rnd[7]);
+          o->moveTotal = s16(v[8]);
+          o->moveMode = u8(v[9]);
+          o->moveLoopCount = s16(v[10]);
+          o->moveFrame = 0;
+          o->moveLoopCounter = 0;
+          o->pingPong = 1;
+          o->random = 1;
+          o->moveActive = 1;
+        }
+        break;
+      case 32:
+        v[0] = Y_EffNum(w);
+        done = true;
+        w->bgmNumber = u16(v[0]);
+        ReqBgm(v[0]);
+        break;
+      case 33:
+        done = true;
+        StopBgm();
+        break;
+      case 35:
+        nums(8);
+        done = true;
+        if (o && s) {
+          o->startX = s->x = f32(v[0]), o->startY = s->y = f32(v[1]);
+          o->targetX = f32(v[2]), o->targetY = f32(v[3]);
+          o->sweep = f32(s16(v[4]));
+          o->moveTotal = s16(v[5]);
+          o->moveMode = u8(v[6]);
+          o->revLoopCount = s16(v[7]);
+          o->moveFrame = 0;
+          o->moveLoopCounter = 0;
+          o->revolution = 1;
+        }
+        break;
+      case 36:
+      case 37:
+      case 44: {
+        const s32 count = k == 44 ? 12 : 11;
+        nums(count);
+        done = true;
+        if (o && s) {
+          o->startX = s->x = f32(v[0]), o->startY = s->y = f32(v[1]);
+          o->targetX = f32(v[2]), o->targetY = f32(v[3]);
+          o->waveAmp = u8(v[4]);
+          o->waveSide = s8(v[5]);
+          o->sweep = f32(s16(v[6]));
+          o->waveAxis = s8(v[7]);
+          const s32 at2 = k == 44 ? 9 : 8;
+          if (k == 44) o->swingPeriod = s16(v[8]);
+          o->moveTotal = s16(v[at2]);
+          o->moveMode = u8(v[at2 + 1]);
+          o->waveLoopCount = k == 37 ? s16(v[at2 + 2]) : s16(s8(v[at2 + 2]));
+          o->moveLength = v[at2];
+          o->moveFrame = 0;
+          o->waveLoopCounter = 0;
+          if (k != 37) o->moveLoopCounter = 0;
+          if (k == 44) {
+            o->wavyActive = 1;
+            o->waveKind = 0;
+            o->swingFrame = 0;
+          } else {
+            o->waveKind = s8(k == 36 ? 1 : 2);
+          }
+        }
+        break;
+      }
+      case 38:
+        v[0] = Y_EffNum(w);
+        done = true;
+        if (s) s->depth = f32(s16(v[0]));
+        break;
+      case 39:
+        nums(2);
+        done = true;
+        if (o && v[0] >= 0 && v[0] < EFF_OBJS) {
+          o->phantomSource = u8(v[0]);
+          o->phantomDelay = s16(u8(v[1]));
+          o->phantomActive = 1;
+        } else if (o) {
+          Y_EffTrace(w, "PHANTOM of %d, which is not an object\n", v[0]);
+        }
+        break;
+      case 40:
+        nums(3);
+        done = true;
+        if (o && s) {
+          o->startAngle = f32(s32(s->rotation));
+          o->targetAngle = f32(v[0]);
+          o->rollTotal = s16(v[1]);
+          o->rollLoopCount = s16(v[2]);
+          o->rollFrame = 0;
+          o->rollLoopCounter = 0;
+          o->rollActive = 1;
+        }
+        break;
+      case 41:
+        nums(3);
+        done = true;
+        if (o && v[0] >= 0 && v[0] < EFF_CHOBJ) {
+          o->chSlot = u8(v[0]);
+          o->chOffX = f32(v[1]), o->chOffY = f32(v[2]);
+          o->chFollow = 1;
+        } else if (o) {
+          Y_EffTrace(w, "CHLK to picture slot %d (0 to %d)\n", v[0], EFF_CHOBJ - 1);
+        }
+        break;
+      case 42:
+        v[0] = Y_EffNum(w);
+        done = true;
+        if (s) s->playMode = s8(v[0]);
+        break;
+      case 43:
+        nums(5);
+        done = true;
+        if (o) {
+          o->startDepth = v[0], o->targetDepth = v[1];
+          o->depthTotal = s16(v[2]);
+          o->depthMode = u8(v[3]);
+          o->depthLoopCount = s16(v[4]);
+          o->depthLoop = 1;
+          o->depthLoopCounter = 0;
+          o->depthFrame = 0;
+          o->depthActive = 1;
+        }
+        break;
+      case 45:
+        nums(2);
+        done = true;
+        if (o && s) {
+          o->shakeWX = s16(v[0]), o->shakeWY = s16(v[1]);
+          o->shakeActive = v[0] != 0 && v[1] != 0;
+          o->startX = s->x, o->startY = s->y;
+          o->shakePhase = 0;
+        }
+        break;
+      case 46:
+        nums(3);
+        done = true;
+        if (o && v[0] >= 0 && v[0] < EFF_OBJS) {
+          o->followSource = u8(v[0]);
+          o->followX = f32(v[1]), o->followY = f32(v[2]);
+          o->followActive = 1;
+        } else if (o) {
+          Y_EffTrace(w, "SAME as %d, which is not an object\n", v[0]);
+        }
+        break;
+      default: done = true; break;
+    }
+  }
+  w->secondStep = 11;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Channels
+
+namespace {
+
+void move_step(EffectScriptWork* w, s32 n, bool scene) {
+  EffIdObj& o = w->id[n];
+  BlbrdSprite* s = w->idSprite[n];
+  if (o.moveActive != 1 || !s) return;
+  if (o.moveFrame < o.moveTotal) {
+    ++o.moveFrame;
+    if (o.targetX != o.startX) {
+      o.prevX = s->x;
+      s->x = Y_ReTransModeAnalyze(s8(o.moveMode), o.moveTotal, o.moveFrame, o.startX, o.targetX);
+    }
+    if (o.targetY != o.startY) {
+      o.prevY = s->y;
+      s->y = Y_ReTransModeAnalyze(s8(o.moveMode), o.moveTotal, o.moveFrame, o.startY, o.targetY);
+    }
+  }
+  if (o.moveFrame < o.moveTotal) return;
+  if (scene && o.restart) {
+    o.moveFrame = 0;
+    ++o.moveLoopCounter;
+    if (o.moveLoopCount != -1 && o.moveLoopCounter >= o.moveLoopCount) o.restart = o.pingPong = o.moveActive = 0;
+    return;
+  }
+  o.prevX = s->x, o.prevY = s->y;
+  s->x = o.targetX, s->y = o.targetY;
+  const f32 oldX = f32(s32(o.startX)), oldY = f32(s32(o.startY));
+  const s32 oldDepth = o.startDepth;
+  o.startX = o.targetX, o.startY = o.targetY;
+  o.startDepth = o.targetDepth;
+  if (o.random) {
+    o.startX = draw(o.rnd[0], o.rnd[1]);
+    o.startY = draw(o.rnd[2], o.rnd[3]);
+    o.targetX = draw(o.rnd[4], o.rnd[5]);
+    o.targetY = draw(o.rnd[6], o.rnd[7]);
+    o.moveFrame = 0;
+    ++o.moveLoopCounter;
+    if (o.moveLoopCount != -1 && o.moveLoopCounter >= o.moveLoopCount) o.moveActive = o.pingPong = o.random = 0;
+  } else if (o.pingPong) {
+    ++o.moveLoopCounter;
+    if (o.moveLoopCount != -1 && o.moveLoopCounter >= o.moveLoopCount) {
+      o.moveActive = o.pingPong = 0;
+    } else {
+      o.targetX = oldX, o.targetY = oldY;
+      o.targetDepth = oldDepth;
+      o.moveFrame = 0;
+    }
+  } else {
+    o.moveActive = 0;
+  }
+}
+
+void fade_apply(EffIdObj& o, BlbrdSprite* s) {
+  for (s32 i = 0; i < 4; ++i) {
+    auto ease = [&](u8 a, u8 b) {
+      return Y_EffByte(Y_ReTransModeAnalyze(s8(o.fadeMode), o.fadeTotal, o.fadeFrame, f32(a), f32(b)));
+    };
+    if (o.sA[i] != o.tA[i]) s->fade[i].a = ease(o.sA[i], o.tA[i]);
+    if (o.sR[i] != o.tR[i]) s->colour[i].r = ease(o.sR[i], o.tR[i]);
+    if (o.sG[i] != o.tG[i]) s->colour[i].g = ease(o.sG[i], o.tG[i]);
+    if (o.sB[i] != o.tB[i]) s->colour[i].b = ease(o.sB[i], o.tB[i]);
+  }
+}
+
+void fade_step(EffectScriptWork* w, s32 n, bool scene) {
+  EffIdObj& o = w->id[n];
+  BlbrdSprite* s = w->idSprite[n];
+  if (o.fadeActive != 1 || !s) return;
+  if (o.fadeFrame < o.fadeTotal) {
+    if (!scene) ++o.fadeFrame;
+    fade_apply(o, s);
+    if (scene) ++o.fadeFrame;
+    if (scene || o.fadeFrame < o.fadeTotal) return;
+  }
+  if (!scene || !o.fadeRestart) {
+    u8 oA[4], oR[4], oG[4], oB[4];
+    for (s32 i = 0; i < 4; ++i) {
+      oA[i] = o.sA[i], oR[i] = o.sR[i], oG[i] = o.sG[i], oB[i] = o.sB[i];
+      s->fade[i].a = o.sA[i] = o.tA[i];
+      s->colour[i].r = o.sR[i] = o.tR[i];
+      s->colour[i].g = o.sG[i] = o.tG[i];
+      s->colour[i].b = o.sB[i] = o.tB[i];
+    }
+    if (!o.fadePingPong) {
+      o.fadeActive = 0;
+      return;
+    }
+    ++o.fadeLoopCounter;
+    const bool again = o.fadeLoopCount == -1 || o.fadeLoopCounter < o.fadeLoopCount;
+    if (!again) {
+      o.fadeActive = o.fadePingPong = 0;
+      return;
+    }
+    std::memcpy(o.tA, oA, 4), std::memcpy(o.tR, oR, 4), std::memcpy(o.tG, oG, 4), std::memcpy(o.tB, oB, 4);
+    o.fadeFrame = scene && o.fadeLoopCount == -1 ? 1 : 0;
+  } else {
+    o.fadeFrame = 0;
+    ++o.fadeLoopCounter;
+    if (o.fadeLoopCount != -1 && o.fadeLoopCounter >= o.fadeLoopCount) o.fadeRestart = o.fadeActive = o.fadePingPong = 0;
+  }
+}
+
+void scale_step(EffectScriptWork* w, s32 n, bool scene) {
+  EffIdObj& o = w->id[n];
+  BlbrdSprite* s = w->idSprite[n];
+  if (o.scaleActive != 1 || !s) return;
+  if (o.scaleFrame < o.scaleTotal) {
+    ++o.scaleFrame;
+    if (o.targetSX != o.startSX) {
+      o.prevSX = s->scaleX;
+      s->scaleX = Y_ReTransModeAnalyze(s8(o.scaleMode), o.scaleTotal, o.scaleFrame, o.startSX, o.targetSX);
+    }
+    if (o.targetSY != o.startSY) {
+      o.prevSY = s->scaleY;
+      s->scaleY = Y_ReTransModeAnalyze(s8(o.scaleMode), o.scaleTotal, o.scaleFrame, o.startSY, o.targetSY);
+    }
+  }
+  if (o.scaleFrame < o.scaleTotal) return;
+  o.prevSX = o.targetSX, o.prevSY = o.targetSY;
+  if (!scene || !o.scaleRestart) {
+    const f32 ox = o.startSX, oy = o.startSY;
+    s->scaleX = o.startSX = o.targetSX;
+    s->scaleY = o.startSY = o.targetSY;
+    if (!o.scalePingPong) {
+      o.scaleActive = 0;
+      return;
+    }
+    ++o.scaleLoopCounter;
+    if (o.scaleLoopCount == -1 || o.scaleLoopCounter < o.scaleLoopCount) {
+      o.targetSX = ox, o.targetSY = oy;
+      o.scaleFrame = scene && o.scaleLoopCount == -1 ? 1 : 0;
+    } else {
+      o.scaleActive = o.scalePingPong = 0;
+    }
+  } else {
+    o.scaleFrame = 0;
+    ++o.scaleLoopCounter;
+    if (o.scaleLoopCount != -1 && o.scaleLoopCounter >= o.scaleLoopCount)
+      o.scaleActive = o.scalePingPong = o.scaleRestart = 0;
+  }
+}
+
+void roll_step(EffectScriptWork* w, s32 n, bool scene) {
+  EffIdObj& o = w->id[n];
+  BlbrdSprite* s = w->idSprite[n];
+  if (o.rollActive != 1 || !s) return;
+  if (o.rollFrame < o.rollTotal) {
+    if (!scene) ++o.rollFrame;
+    if (o.targetAngle != o.startAngle) {
+      o.prevAngle = s->rotation;
+      s->rotation = o.startAngle + f32(o.rollFrame) * (o.targetAngle - o.startAngle) / f32(o.rollTotal);
+    }
+    if (scene) ++o.rollFrame;
+    if (scene || o.rollFrame < o.rollTotal) return;
+  }
+  if (!scene) {
+    s->rotation = o.targetAngle;
+    o.prevAngle = s->rotation;
+    o.startAngle = o.targetAngle;
+    o.rollActive = 0;
+    return;
+  }
+  o.rollFrame = 0;
+  if (o.rollLoopCount == -1) {
+    s->rotation = o.targetAngle;
+    o.rollFrame = 1;
+  } else if (o.rollLoopCounter < o.rollLoopCount) {
+    ++o.rollLoopCounter;
+  } else {
+    s->rotation = o.targetAngle;
+    o.prevAngle = s->rotation;
+    o.startAngle = o.targetAngle;
+    o.rollActive = 0;
+    ++o.rollLoopCounter;
+  }
+}
+
+void trails_step(EffectScriptWork* w, s32 n, bool scene) {
+  EffIdObj& o = w->id[n];
+  BlbrdSprite* s = w->idSprite[n];
+  if (o.trailsActive != 1 || !s || o.trailCount <= 0) return;
+  const s32 count = o.trailCount > EFF_TRAILS ? EFF_TRAILS : o.trailCount;
+  EffTrail kept[EFF_TRAILS] = {};
+  for (s32 k = 0; k < count; ++k) {
+    EffTrail& t = o.trail[k];
+    if (!t.sprite) continue;
+    BlbrdSprite* ts = t.sprite;
+    kept[k] = {ts, ts->x, ts->y, ts->scaleY, ts->scaleX, ts->rotation};
+    t.x = ts->x, t.y = ts->y, t.sa = ts->scaleY, t.sb = ts->scaleX, t.angle = ts->rotation;
+    if (k == 0) {
+      ts->x = o.prevX, ts->y = o.prevY;
+      ts->rotation = o.prevAngle;
+      ts->scaleY = o.prevSX, ts->scaleX = o.prevSY;
+    } else {
+      ts->x = kept[k - 1].x, ts->y = kept[k - 1].y;
+      ts->scaleY = kept[k - 1].sa, ts->scaleX = kept[k - 1].sb;
+      ts->rotation = kept[k - 1].angle;
+    }
+    for (s32 i = 0; i < 4; ++i) {
+      ts->fade[i].a = u8((s->fade[i].a / count) * (count - k));
+      if (scene) {
+        ts->colour[i].r = u8((s->colour[i].r / count) * (count - k));
+        ts->colour[i].g = u8((s->colour[i].g / count) * (count - k));
+        ts->colour[i].b = u8((s->colour[i].b / count) * (count - k));
+      } else {
+        ts->colour[i].r = s->colour[i].r, ts->colour[i].g = s->colour[i].g, ts->colour[i].b = s->colour[i].b;
+      }
+    }
+  }
+}
+
+void revolution_step(EffectScriptWork* w, s32 n) {
+  EffIdObj& o = w->id[n];
+  BlbrdSprite* s = w->idSprite[n];
+  if (!o.revolution || !s) return;
+  if (o.moveFrame < o.moveTotal) {
+    ++o.moveFrame;
+    o.prevX = s->x, o.prevY = s->y;
+    EffPoint pt{o.startX, o.startY};
+    if (o.sweep != 0.0f) {
+      const f32 a = f32(o.moveTotal) * 360.0f / o.sweep;
+      Y_ReRevolutionCoord(&pt, w->lk[n].orbitDir, o.moveFrame, o.startX, o.startY, o.targetX, o.targetY, a, o.sweep,
+                          360.0f / o.sweep);
+    }
+    s->x = Y_ReTransModeAnalyze(s8(o.moveMode), o.moveTotal, o.moveFrame, pt.x, o.targetX);
+    s->y = Y_ReTransModeAnalyze(s8(o.moveMode), o.moveTotal, o.moveFrame, pt.y, o.targetY);
+    return;
+  }
+  o.moveFrame = 0;
+  o.prevX = s->x, o.prevY = s->y;
+  if (o.revLoopCount == -1) {
+    s->x = o.startX, s->y = o.startY;
+  } else if (o.moveLoopCounter < o.revLoopCount) {
+    ++o.moveLoopCounter;
+    s->x = o.startX, s->y = o.startY;
+  } else {
+    o.revolution = 0;
+  }
+}
+
+void wave_end(EffIdObj& o, u8* flag, bool wavy) {
+  o.moveFrame = 0;
+  if (wavy) o.swingFrame = 0;
+  if (o.waveLoopCount == -1) return;
+  if (o.waveLoopCounter < o.waveLoopCount) {
+    ++o.waveLoopCounter;
+    return;
+  }
+  *flag = 0;
+}
+
+void wave_step(EffectScriptWork* w, s32 n) {
+  EffIdObj& o = w->id[n];
+  BlbrdSprite* s = w->idSprite[n];
+  if ((o.waveKind != 1 && o.waveKind != 2) || !s) return;
+  if (o.moveFrame < o.moveTotal) {
+    ++o.moveFrame;
+    EffPoint pt{s->x, s->y};
+    Y_ReAppointPosWaveMove(&pt, o.waveKind, s8(o.moveMode), o.waveSide, o.waveAxis, o.waveAmp, s32(o.sweep),
+                           o.moveFrame, o.startX, o.startY, o.targetX, o.targetY, f32(o.moveTotal));
+    s->x = pt.x, s->y = pt.y;
+    return;
+  }
+  u8 on = 1;
+  wave_end(o, &on, false);
+  if (!on) o.waveKind = 0;
+}
+
+void wavy_step(EffectScriptWork* w, s32 n) {
+  EffIdObj& o = w->id[n];
+  BlbrdSprite* s = w->idSprite[n];
+  if (!o.wavyActive || !s) return;
+  if (o.moveFrame < o.moveTotal) {
+    if (o.swingFrame >= o.swingPeriod) o.swingFrame = 0;
+    o.prevX = s->x, o.prevY = s->y;
+    EffPoint pt{s->x, s->y};
+    Y_ReWavyMovePos(&pt, 1, s8(o.moveMode), o.waveSide, o.waveAxis, o.waveAmp, s32(o.sweep), o.swingFrame, o.startX,
+                    o.startY, o.targetX, o.targetY, f32(o.swingPeriod), f32(o.moveTotal), o.moveFrame);
+    s->x = pt.x, s->y = pt.y;
+    ++o.moveFrame;
+    ++o.swingFrame;
+    return;
+  }
+  wave_end(o, &o.wavyActive, true);
+}
+
+void shake_step(EffectScriptWork* w, s32 n) {
+  EffIdObj& o = w->id[n];
+  BlbrdSprite* s = w->idSprite[n];
+  if (!o.shakeActive || !s || !o.shakeWX || !o.shakeWY) return;
+  if (o.shakePhase == 0) {
+    o.shakeOffX = f32(o.shakeWX / 2 - EffRand() % o.shakeWX);
+    o.shakeOffY = f32(o.shakeWY / 2 - EffRand() % o.shakeWY);
+    s->x += o.shakeOffX, s->y += o.shakeOffY;
+    o.shakePhase = 1;
+  } else {
+    s->x -= o.shakeOffX, s->y -= o.shakeOffY;
+    o.shakePhase = 0;
+  }
+}
+
+void depth_step(EffectScriptWork* w, s32 n) {
+  EffIdObj& o = w->id[n];
+  BlbrdSprite* s = w->idSprite[n];
+  if (!o.depthActive || !s) return;
+  if (o.depthFrame < o.depthTotal) {
+    s->depth = Y_ReTransModeAnalyze(s8(o.depthMode), o.depthTotal, o.depthFrame, f32(o.startDepth), f32(o.targetDepth));
+    ++o.depthFrame;
+    return;
+  }
+  if (!o.depthLoop) {
+    o.depthActive = 0;
+    s->depth = f32(o.targetDepth);
+    return;
+  }
+  o.depthFrame = 0;
+  if (o.depthLoopCount != -1 && o.depthLoopCounter >= o.depthLoopCount) {
+    o.depthActive = 0;
+    s->depth = f32(o.targetDepth);
+  } else {
+    ++o.depthLoopCounter;
+  }
+}
+
+void phantom_step(EffectScriptWork* w, s32 n) {
+  EffIdObj& o = w->id[n];
+  BlbrdSprite* s = w->idSprite[n];
+  if (!o.phantomActive || !s || o.phantomSource >= EFF_OBJS) return;
+  const EffIdObj& src = w->id[o.phantomSource];
+  const s32 d = o.phantomDelay;
+  auto late = [d](s32 f) { return f < d ? 0 : f - d; };
+  const s32 ds = late(src.scaleFrame), df = late(src.fadeFrame), dm = late(src.moveFrame);
+  o.prevSX = s->scaleX;
+  s->scaleX = Y_ReTransModeAnalyze(s8(src.scaleMode), src.scaleTotal, ds, src.startSX, src.targetSX);
+  s->scaleY = Y_ReTransModeAnalyze(s8(src.scaleMode), src.scaleTotal, ds, src.startSY, src.targetSY);
+  for (s32 i = 0; i < 4; ++i) {
+    auto ease = [&](u8 a, u8 b) {
+      return Y_EffByte(Y_ReTransModeAnalyze(s8(src.fadeMode), src.fadeTotal, df, f32(a), f32(b)));
+    };
+    s->fade[i].a = ease(src.sA[i], src.tA[i]);
+    s->colour[i].r = ease(src.sR[i], src.tR[i]);
+    s->colour[i].g = ease(src.sG[i], src.tG[i]);
+    s->colour[i].b = ease(src.sB[i], src.tB[i]);
+  }
+  // Coordinates that the source's wave move does not write keep the phantom's own.
+  EffPoint pt{s->x, s->y};
+  Y_ReAppointPosWaveMove(&pt, src.waveKind, s8(src.moveMode), src.waveSide, src.waveAxis, src.waveAmp,
+                         s32(src.sweep), dm, src.startX, src.startY, src.targetX, src.targetY, f32(src.moveTotal));
+  s->x = pt.x, s->y = pt.y;
+}
+
+void follow_step(EffectScriptWork* w, s32 n) {
+  EffIdObj& o = w->id[n];
+  BlbrdSprite* s = w->idSprite[n];
+  if (!s) return;
+  if (o.followActive && o.followSource < EFF_OBJS) {
+    if (const BlbrdSprite* src = w->idSprite[o.followSource]) s->x = src->x + o.followX, s->y = src->y + o.followY;
+  }
+  if (o.chFollow && o.chSlot < EFF_CHOBJ) {
+    const f32* p = H_GetPosPtrCharDisp(o.chSlot);
+    if (p) s->x = p[0] + o.chOffX, s->y = p[1] + o.chOffY;
+  }
+}
+
+}  // namespace
+
+void Y_IDOBJ_MoveCom(EffectScriptWork* w, s32 n) { move_step(w, n, false); }
+void Y_IDOBJ_FadeCom(EffectScriptWork* w, s32 n) { fade_step(w, n, false); }
+void Y_IDOBJ_ScaleCom(EffectScriptWork* w, s32 n) { scale_step(w, n, false); }
+void Y_IDOBJ_RotCom(EffectScriptWork* w, s32 n) { roll_step(w, n, false); }
+void Y_IDOBJ_ImageCom(EffectScriptWork* w, s32 n) { trails_step(w, n, false); }
+
+void Y_EffIdObjSound(EffectScriptWork* w, s32 n) {
+  EffIdObj& o = w->id[n];
+  if (o.sePending) {
+    if (o.seCounter < o.seDelay) {
+      ++o.seCounter;
+    } else {
+      Y_AdvSePlay(o.seNumber);
+      o.sePending = 0;
+    }
+  }
+  if (o.seStop) {
+    Y_AdvSeStop(o.seNumber);
+    o.seStop = 0;
+  }
+}
+
+void Y_EffIdObjSceneStep(EffectScriptWork* w, s32 n) {
+  EffIdObj& o = w->id[n];
+  if (o.group == EFF_FREE && !w->idSprite[n]) return;
+  move_step(w, n, true);
+  fade_step(w, n, true);
+  scale_step(w, n, true);
+  roll_step(w, n, true);
+  if (o.loopMove && w->idSprite[n]) o.prevX = w->idSprite[n]->x, o.prevY = w->idSprite[n]->y;
+  revolution_step(w, n);
+  wave_step(w, n);
+  wavy_step(w, n);
+  shake_step(w, n);
+  depth_step(w, n);
+  phantom_step(w, n);
+  follow_step(w, n);
+  trails_step(w, n, true);
+  Y_EffIdObjSound(w, n);
+}

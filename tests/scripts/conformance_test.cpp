@@ -1,0 +1,306 @@
+// A table of small effect scripts, each chosen and run through the effect-script test process as a
+// developer would (number stepped with RIGHT, started with CIRCLE), with the script generator seeded;
+// each is checked against the flags it must and must not set and, at its checkpoint (flag 97), the
+// state of its objects.
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "script_fixture.h"
+#include "state/vost_dat.h"
+
+namespace {
+
+using scripttest::ScriptDisc;
+using scripttest::ScriptGameTest;
+
+struct Case {
+  const char* name;
+  std::string src;
+  int limit = 300;                               // frames the script may run
+  u32 seed = 1;
+  std::vector<std::pair<int, u16>> presses = {};  // frame after the start, buttons (one frame)
+  std::vector<int> on = {}, off = {};
+  int gapFrom = -1, gapTo = -1, gap = 0;         // frames from flag gapFrom set to flag gapTo set
+  std::function<void(const EffectScriptWork&)> check = {};
+  std::vector<std::uint8_t> rawQze = {}, rawEsf = {};  // given as bytes instead of a source
+};
+
+std::vector<std::uint8_t> bytes(const char* s) { return std::vector<std::uint8_t>(s, s + std::strlen(s) + 1); }
+std::vector<std::uint8_t> index_of(std::vector<std::string> labels) {
+  std::vector<std::uint8_t> e(1, std::uint8_t(labels.size()));
+  for (const std::string& l : labels) {
+    std::uint8_t ent[31] = {};
+    ent[0] = std::uint8_t(l.size());
+    std::memcpy(ent + 1, l.data(), l.size());
+    e.insert(e.end(), ent, ent + 31);
+  }
+  return e;
+}
+
+const char kObject[] = "B_GRP_READ 5\n";
+
+std::vector<Case> cases() {
+  std::vector<Case> c;
+  c.push_back({.name = "labels sharing a prefix: the jump finds AB, not ABC",
+               .src = "JMP# AB,\n:ABC,\nFLAG_ON 20\nEND\n:AB,\nFLAG_ON 21\nEND\n",
+               .on = {21},
+               .off = {20}});
+  c.push_back({.name = "a second jump to a passed label lands after it",
+               .src = ":TOP,\nIF(F40,ON),JMP# DONE}\nFLAG_ON 40\nFLAG_ON 41\nJMP# TOP,\n:DONE,\nFLAG_ON 42\nEND\n",
+               .on = {40, 41, 42},
+               .check = {}});
+  c.push_back({.name = "IF on a clear flag and IF OFF on a set flag",
+               .src = "FLAG_ON 30\nIF(F31,ON),FLAG_ON 32}\nIF(F30,ON),FLAG_ON 33}\nIF(F31,OFF),FLAG_ON 34}\n"
+                      "IF(F30,OFF),FLAG_ON 35}\nFLAG_ON 36\nEND\n",
+               .on = {30, 33, 34, 36},
+               .off = {32, 35}});
+  c.push_back({.name = "WAIT 3 takes seven frames from the flag before to the flag after",
+               .src = "FLAG_ON 10\nWAIT 3\nFLAG_ON 11\nEND\n",
+               .on = {10, 11},
+               .gapFrom = 10,
+               .gapTo = 11,
+               .gap = 7});
+  c.push_back({.name = "WAIT 0 takes four",
+               .src = "FLAG_ON 10\nWAIT 0\nFLAG_ON 11\nEND\n",
+               .on = {10, 11},
+               .gapFrom = 10,
+               .gapTo = 11,
+               .gap = 4});
+  c.push_back({.name = "KEY_SET# on CIRCLE jumps on the press",
+               .src = "KEY_SET# HIT,3\n:LOOP,\nWAIT 1\nJMP# LOOP,\n:HIT,\nFLAG_ON 50\nEND\n",
+               .limit = 60,
+               .presses = {{20, PAD_CIRCLE}},
+               .on = {50}});
+  c.push_back({.name = "KEY_SET# on TRIANGLE ignores CIRCLE",
+               .src = "KEY_SET# HIT,4\n:LOOP,\nWAIT 1\nJMP# LOOP,\n:HIT,\nFLAG_ON 50\nEND\n",
+               .limit = 40,
+               .presses = {{20, PAD_CIRCLE}},
+               .off = {50}});
+  c.push_back({.name = "KEY_SET# stays armed and breaks off a WAIT each time",
+               .src = "KEY_SET# HIT,0\nWAIT 200\nEND\n:HIT,\nIF(F51,ON),JMP# TWICE}\nFLAG_ON 51\nWAIT 200\nEND\n"
+                      ":TWICE,\nFLAG_ON 52\nEND\n",
+               .limit = 80,
+               .presses = {{10, PAD_START}, {30, PAD_SELECT}},
+               .on = {51, 52}});
+  c.push_back({.name = "COMP_SET# on a flag set in the same frame jumps in that frame's object pass",
+               .src = "COMP_SET# GO,45\nFLAG_ON 45\n:IDLE,\nWAIT 100\nFLAG_ON 46\nEND\n:GO,\nFLAG_ON 47\nEND\n",
+               .on = {45, 47},
+               .off = {46}});
+  c.push_back({.name = "R_JUMP# with one label always takes the first",
+               .src = "R_JUMP# A,#B,#C,#D,#E,1\n:A,\nFLAG_ON 51\nEND\n:B,\nFLAG_ON 52\nEND\n:C,\nEND\n:D,\nEND\n:E,\nEND\n",
+               .seed = 99,
+               .on = {51},
+               .off = {52}});
+  for (u32 seed : {3u, 7u, 12u}) {
+    EffSrand(seed);
+    const int pick = EffRand() % 5;
+    Case r{.name = "R_JUMP# among five labels takes the seeded generator's pick",
+           .src = "R_JUMP# A,#B,#C,#D,#E,5\n:A,\nFLAG_ON 51\nEND\n:B,\nFLAG_ON 52\nEND\n:C,\nFLAG_ON 53\nEND\n"
+                  ":D,\nFLAG_ON 54\nEND\n:E,\nFLAG_ON 55\nEND\n",
+           .seed = seed};
+    for (int i = 0; i < 5; ++i) (i == pick ? r.on : r.off).push_back(51 + i);
+    c.push_back(r);
+  }
+  c.push_back({.name = "R_JUMP# with no label to choose from is not taken",
+               .on = {56},
+               .off = {57},
+               .rawQze = bytes("R_JUMP#A,#A,#A,#A,#A,0FLAG_ON56END:A,FLAG_ON57END"),
+               .rawEsf = index_of({"A"})});
+  c.push_back({.name = "an unknown statement is stepped over",
+               .on = {60, 61},
+               .rawQze = bytes("FLAG_ON60BOGUS1FLAG_ON61END"),
+               .rawEsf = index_of({})});
+  c.push_back({.name = "a jump to a label that is in neither file is not taken",
+               .on = {62, 63},
+               .rawQze = bytes("FLAG_ON62JMP#NOWHERE,FLAG_ON63END"),
+               .rawEsf = index_of({})});
+  c.push_back({.name = "a label in the index but not in the text: the jump is not taken",
+               .on = {64},
+               .rawQze = bytes("JMP#GHOST,FLAG_ON64END"),
+               .rawEsf = index_of({"GHOST"})});
+  c.push_back({.name = "a loop without a wait is cut every frame and goes on",
+               .src = "FLAG_ON 65\n:SPIN,\nJMP# SPIN,\nEND\n",
+               .limit = 5,
+               .on = {65}});
+  c.push_back({.name = "a text without END ends at its last statement",
+               .on = {66},
+               .rawQze = bytes("FLAG_ON66"),
+               .rawEsf = index_of({})});
+  c.push_back({.name = "a WAIT without a frame count does not hang",
+               .on = {67},
+               .rawQze = bytes("WAITFLAG_ON67END"),
+               .rawEsf = index_of({})});
+  c.push_back({.name = "a script refused for its index ends at once",
+               .off = {68},
+               .rawQze = bytes("FLAG_ON68END"),
+               .rawEsf = {3, 1, 'A'}});
+  c.push_back({.name = "ID object MOVE lands on its target; trails fall off by the count",
+               .src = std::string(kObject) +
+                      "ID_OBJ 0 GRP 5 ANIM 0 X 100 Y 100 ALPHA 255 MOVE 200,150,10,0\n"
+                      "ID_OBJ 1 GRP 5 ANIM 0 X 50 Y 50 ALPHA 200 IM_NUM 4 SETEND}\n"
+                      "ID_OBJ 2 GRP 5 ANIM 0 X 300 Y 300 ALPHA 255 IM_NUM 4 SETEND}\n"
+                      "WAIT 12\nFLAG_ON 97\nWAIT 2\nEND\n",
+               .on = {97},
+               .check =
+                   [](const EffectScriptWork& w) {
+                     ASSERT_NE(w.idSprite[0], nullptr);
+                     EXPECT_EQ(w.idSprite[0]->x, 200.0f);
+                     EXPECT_EQ(w.idSprite[0]->y, 150.0f);
+                     EXPECT_EQ(w.id[0].moveActive, 0);
+                     const u8 want1[4] = {200, 150, 100, 50}, want2[4] = {252, 189, 126, 63};
+                     for (int k = 0; k < 4; ++k) {
+                       ASSERT_NE(w.id[1].trail[k].sprite, nullptr);
+                       EXPECT_EQ(w.id[1].trail[k].sprite->fade[0].a, want1[k]) << "trail " << k;
+                       EXPECT_EQ(w.id[2].trail[k].sprite->fade[3].a, want2[k]) << "trail " << k;
+                     }
+                   }});
+  c.push_back({.name = "ID object L_MOVE count 2 goes out and back; L_ROLL count 1 turns twice and rests",
+               .src = std::string(kObject) +
+                      "ID_OBJ 0 GRP 5 ANIM 0 X 0 Y 0 L_MOVE 10,20,50,60,5,0,2\n"
+                      "ID_OBJ 1 GRP 5 ANIM 0 S_ROLL 0 L_ROLL 90,10,1\n"
+                      "ID_OBJ 2 GRP 5 ANIM 0 X 0 Y 0 L_MOVE 10,20,50,60,5,0,1\n"
+                      "WAIT 30\nFLAG_ON 97\nWAIT 2\nEND\n",
+               .on = {97},
+               .check =
+                   [](const EffectScriptWork& w) {
+                     EXPECT_EQ(w.idSprite[0]->x, 10.0f);
+                     EXPECT_EQ(w.idSprite[0]->y, 20.0f);
+                     EXPECT_EQ(w.id[0].moveActive, 0);
+                     EXPECT_EQ(w.idSprite[2]->x, 50.0f);
+                     EXPECT_EQ(w.idSprite[2]->y, 60.0f);
+                     EXPECT_EQ(w.idSprite[1]->rotation, 90.0f);
+                     EXPECT_EQ(w.id[1].rollActive, 0);
+                     EXPECT_EQ(w.id[1].rollLoopCounter, 2);
+                   }});
+  c.push_back({.name = "object numbers outside 0-119 and a trail count above 10 are refused",
+               .src = std::string(kObject) +
+                      "ID_OBJ 120 GRP 5 ANIM 0 ALPHA 255 MOVE 1,1,1,0\n"
+                      "ID_OBJ 3 GRP 5 ANIM 0 ALPHA 255 IM_NUM 11 COPY 500\n"
+                      "OBJ_FREE -1\nFLAG_ON 97\nWAIT 2\nEND\n",
+               .on = {97},
+               .check =
+                   [](const EffectScriptWork& w) {
+                     EXPECT_EQ(w.id[3].trailCount, 0);
+                     EXPECT_NE(w.idSprite[3], nullptr);
+                   }});
+  c.push_back({.name = "OBJ_FREE frees the slot: its channels stop and a later ANIM makes a new sprite",
+               .src = std::string(kObject) +
+                      "ID_OBJ 4 GRP 5 ANIM 0 ALPHA 255 IM_NUM 2 MOVE 300,300,50,0\n"
+                      "WAIT 2\nOBJ_FREE 4\nWAIT 2\nFLAG_ON 97\nWAIT 2\nEND\n",
+               .on = {97},
+               .check =
+                   [](const EffectScriptWork& w) {
+                     EXPECT_EQ(w.idSprite[4], nullptr);
+                     EXPECT_EQ(w.id[4].group, EFF_FREE);
+                     EXPECT_EQ(w.id[4].moveActive, 0);
+                     EXPECT_EQ(w.id[4].trail[0].sprite, nullptr);
+                   }});
+  return c;
+}
+
+class ConformanceTest : public ScriptGameTest {
+ protected:
+  void AddScripts(ScriptDisc& d) override {
+    table_ = cases();
+    for (size_t i = 0; i < table_.size(); ++i) {
+      const Case& k = table_[i];
+      if (!k.rawQze.empty()) {
+        d.AddRaw(s32(i + 1), k.rawQze, k.rawEsf);
+      } else {
+        std::string why;
+        EXPECT_TRUE(d.Add(s32(i + 1), k.src, &why)) << k.name << ": " << why;
+      }
+    }
+  }
+  std::vector<Case> table_;
+};
+
+TEST_F(ConformanceTest, ScriptsThroughTheTestProcess) {
+  ProcessRecord* test = start_Y_AdvEffectTestProc();
+  ASSERT_NE(test, nullptr);
+  Step(0);
+  const bool cap = !std::getenv("SCRIPT_NOCAPTURE");
+  if (cap) testing::internal::CaptureStderr();
+  for (size_t i = 0; i < table_.size(); ++i) {
+    const Case& k = table_[i];
+    SCOPED_TRACE(k.name);
+    for (int f = 10; f < 100; ++f) ClrGameFlag(u16(f), "test", 0);
+    Tap(PAD_RIGHT);
+    EffSrand(k.seed);
+    Tap(PAD_CIRCLE);
+    // The script is read and started.
+    ASSERT_TRUE(Until([] { return Work() && Work()->procState >= 4; }, 120));
+    int setFrom = -1, setTo = -1;
+    bool checked = false;
+    if (!cap) std::fprintf(stderr, "case %zu: %s\n", i + 1, k.name);
+    for (int f = 0; f < k.limit && Work(); ++f) {
+      u16 b = 0;
+      for (auto [at, buttons] : k.presses)
+        if (at == f) b = buttons;
+      Step(b);
+      if (!cap && Work())
+        std::fprintf(stderr, "  f%d num %d st %d kw %d stmt %ld armed %d code %d pressed %04x\n", f, Work()->number,
+                     Work()->state, Work()->keyword, Work()->textBase ? long(Work()->stmtStart - Work()->textBase) : -1L,
+                     Work()->keyArmed, Work()->keyCode, padinfo[0].pressed);
+      if (k.gapFrom >= 0 && setFrom < 0 && ChkGameFlag(u16(k.gapFrom), "test", 0)) setFrom = f;
+      if (k.gapTo >= 0 && setTo < 0 && ChkGameFlag(u16(k.gapTo), "test", 0)) setTo = f;
+      if (k.check && !checked && ChkGameFlag(97, "test", 0) && Work()) {
+        checked = true;
+        k.check(*Work());
+      }
+    }
+    // A script still running at its limit is ended as the developer would end it.
+    if (ProcessRecord* p = searchProcessName("adv effect proc")) killProcess(p);
+    for (int f = 0; f < 4; ++f) Step(0);
+    for (int f : k.on) EXPECT_TRUE(ChkGameFlag(u16(f), "test", 0)) << "flag " << f;
+    for (int f : k.off) EXPECT_FALSE(ChkGameFlag(u16(f), "test", 0)) << "flag " << f;
+    if (k.gapFrom >= 0) {
+      EXPECT_EQ(setTo - setFrom, k.gap);
+    }
+    if (k.check) {
+      EXPECT_TRUE(checked) << "the checkpoint was not reached";
+    }
+    EXPECT_EQ(searchProcessName("adv effect proc"), nullptr);
+  }
+  if (!cap) return;
+  const std::string err = testing::internal::GetCapturedStderr();
+  auto number = [&](const char* prefix) {
+    for (size_t i = 0; i < table_.size(); ++i)
+      if (std::string(table_[i].name).rfind(prefix, 0) == 0) return int(i + 1);
+    return 0;
+  };
+  char want[160];
+  std::snprintf(want, sizeof want, "vost: script: eff%04d: jump to \"NOWHERE\", which is not in the label index",
+                number("a jump to a label that is in neither"));
+  EXPECT_NE(err.find(want), std::string::npos) << err;
+  EXPECT_NE(err.find("statements without a wait in one frame"), std::string::npos);
+  std::snprintf(want, sizeof want, "adv/eff%04d.ESF holds fewer than its 3 labels", number("a script refused"));
+  EXPECT_NE(err.find(want), std::string::npos);
+  killProcess(test);
+  Step(0);
+  Step(0);
+}
+
+// Every group reference the scripts took is given back once they are torn down.
+TEST_F(ConformanceTest, GroupReferencesReturnAfterTheTable) {
+  const u16 before = h_blbrd_file[5].ref;
+  ProcessRecord* test = start_Y_AdvEffectTestProc();
+  Step(0);
+  for (size_t i = 0; i < table_.size(); ++i)
+    if (std::string(table_[i].name).rfind("ID object MOVE", 0) == 0) {
+      for (size_t t = 0; t <= i; ++t) Tap(PAD_RIGHT);
+      break;
+    }
+  Tap(PAD_CIRCLE);
+  ASSERT_TRUE(Until([] { return Work() && Work()->procState >= 4; }, 120));
+  ASSERT_TRUE(Until([] { return Work() == nullptr; }, 200));
+  Step(0);
+  EXPECT_EQ(h_blbrd_file[5].ref, before);
+  killProcess(test);
+  Step(0);
+}
+
+}  // namespace
