@@ -129,9 +129,6 @@ void Y_ADV_CMDFUNC_ENTRY_VO_END(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMD
 void Y_ADV_CMDFUNC_EXIT_VO_END(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_EXIT_VO_END"); }
 void Y_ADV_EFFCMDFUNC_ROSE(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_EFFCMDFUNC_ROSE"); }
 void Y_ADV_EFFCMDFUNC_END_ROSE(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_EFFCMDFUNC_END_ROSE"); }
-void Y_ADV_EFFCMDFUNC_ROCK(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_EFFCMDFUNC_ROCK"); }
-void Y_ADV_EFFCMDFUNC_END_ROCK(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_EFFCMDFUNC_END_ROCK"); }
-void Y_ADV_EFFCMDFUNC_TYPEWRITER(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_EFFCMDFUNC_TYPEWRITER"); }
 void Y_ADV_CMDFUNC_LOOP_VIBRATIONON(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_LOOP_VIBRATIONON"); }
 void Y_ADV_EFFCMDFUNC_DG_BLACK(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_EFFCMDFUNC_DG_BLACK"); }
 void Y_ADV_CMDFUNC_SNOW_END_WAIT(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_SNOW_END_WAIT"); }

@@ -130,7 +130,11 @@ void Y_ADV_EFFCMDFUNC_IDOBJ_EFFECT(EffectScriptWork* w, u8 step) {
         anim = Y_EffNum(w);
         if (o) {
           o->anim = u16(anim);
-          if (!s && grp >= 0) w->idSprite[cur] = Y_EffNewSprite(grp, anim);
+          if (!s && grp >= 0 && (w->idSprite[cur] = Y_EffNewSprite(grp, anim)) != nullptr) {
+            // The trails start from the new sprite as it stands, not from nothing.
+            o->prevX = o->prevY = 0.0f;
+            o->prevSX = o->prevSY = 1.0f;
+          }
         }
         break;
       case 3:

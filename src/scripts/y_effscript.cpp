@@ -155,6 +155,7 @@ void Y_EffObjectsTeardown(EffectScriptWork* w) {
       if (g >= BLBRD_GROUPS) break;
       if (idGroup[i] == g || lkGroup[i] == g) _H_ReleaseBlbrdFile(g, kSrc, __LINE__);
     }
+  Y_EffFadeTeardown(w);
   for (s32 i = 0; i < EFF_CHOBJ; ++i) {
     EffChObj& c = w->ch[i];
     if (c.shake) {

@@ -389,6 +389,8 @@ void Y_EffFlashStep(EffectScriptWork* w);
 void Y_EffVeilStep(EffectScriptWork* w);
 // The alpha a veil shows now (tests).
 s16 Y_ScreenFadeAlpha(ProcessRecord* veil);
+// At a teardown: a flash broken off fades back in, a running veil goes.
+void Y_EffFadeTeardown(EffectScriptWork* w);
 
 // ---- falling rocks and typewriter ----
 ProcessRecord* Y_FallingRockEffect(ProcessRecord* parent);

@@ -2,12 +2,15 @@
 // developer would (number stepped with RIGHT, started with CIRCLE), with the script generator seeded;
 // each is checked against the flags it must and must not set and, at its checkpoint (flag 97), the
 // state of its objects.
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "adventure/h_chardisp.h"
+#include "platform/text/sjis.h"
 #include "script_fixture.h"
 #include "state/vost_dat.h"
 
@@ -197,6 +200,132 @@ std::vector<Case> cases() {
                      EXPECT_EQ(w.id[4].group, EFF_FREE);
                      EXPECT_EQ(w.id[4].moveActive, 0);
                      EXPECT_EQ(w.id[4].trail[0].sprite, nullptr);
+                   }});
+  c.push_back({.name = "link: X and Y hang on the parent; a parent MOVE drags only links with MOVE_LK 1",
+               .src = std::string(kObject) +
+                      "ID_OBJ 0 GRP 5 ANIM 0 X 100 Y 100 ALPHA 255 SETEND}\n"
+                      "LK_OBJ 0 GRP 5 ANIM 1 OBJ_NUM 0 X 20 Y 5 ALPHA 255 MOVE_LK 1 SETEND}\n"
+                      "LK_OBJ 1 GRP 5 ANIM 1 OBJ_NUM 0 X -20 Y 0 ALPHA 255 SETEND}\n"
+                      "ID_OBJ 0 MOVE 200,150,30,0\n"
+                      "WAIT 4\nFLAG_ON 97\nWAIT 2\nEND\n",
+               .on = {97},
+               .check =
+                   [](const EffectScriptWork& w) {
+                     const BlbrdSprite* p = w.idSprite[0];
+                     EXPECT_EQ(w.lkSprite[0]->x, p->x + 20.0f);
+                     EXPECT_EQ(w.lkSprite[0]->y, p->y + 5.0f);
+                     EXPECT_GT(p->x, 100.0f);
+                     EXPECT_EQ(w.lkSprite[1]->x, 80.0f);
+                     EXPECT_EQ(w.lkSprite[1]->y, 100.0f);
+                   }});
+  c.push_back({.name = "link L_MOVE count 2 goes out and back, count 1 stops at its target",
+               .src = std::string(kObject) +
+                      "ID_OBJ 0 GRP 5 ANIM 0 X 100 Y 100 ALPHA 255 SETEND}\n"
+                      "LK_OBJ 0 GRP 5 ANIM 1 OBJ_NUM 0 ALPHA 255 L_MOVE 10,20,50,60,5,0,2\n"
+                      "LK_OBJ 1 GRP 5 ANIM 1 OBJ_NUM 0 ALPHA 255 L_MOVE 10,20,50,60,5,0,1\n"
+                      "LK_OBJ 2 GRP 5 ANIM 1 OBJ_NUM 0 ALPHA 255 L_MOVE 10,20,50,60,5,0,-1\n"
+                      "WAIT 30\nFLAG_ON 97\nWAIT 2\nEND\n",
+               .on = {97},
+               .check =
+                   [](const EffectScriptWork& w) {
+                     EXPECT_EQ(w.lkSprite[0]->x, 10.0f);
+                     EXPECT_EQ(w.lkSprite[0]->y, 20.0f);
+                     EXPECT_EQ(w.lk[0].moveActive, 0);
+                     EXPECT_EQ(w.lk[0].moveLoopCounter, 2);
+                     EXPECT_EQ(w.lkSprite[1]->x, 50.0f);
+                     EXPECT_EQ(w.lk[1].moveActive, 0);
+                     EXPECT_EQ(w.lk[2].moveActive, 1);
+                   }});
+  c.push_back({.name = "link ROLL turns only with ROLL_LK 1; the parent's L_ROLL swings a following link",
+               .src = std::string(kObject) +
+                      "ID_OBJ 0 GRP 5 ANIM 0 X 100 Y 100 ALPHA 255 SETEND}\n"
+                      "LK_OBJ 0 GRP 5 ANIM 1 OBJ_NUM 0 ALPHA 255 S_ROLL 0 ROLL 90,10\n"
+                      "LK_OBJ 1 GRP 5 ANIM 1 OBJ_NUM 0 ALPHA 255 ROLL_LK 1 S_ROLL 0 ROLL 90,10\n"
+                      "WAIT 15\n"
+                      "LK_OBJ 2 GRP 5 ANIM 1 OBJ_NUM 0 X 50 Y 0 ALPHA 255 ROLL_LK 1 SETEND}\n"
+                      "ID_OBJ 0 S_ROLL 0 L_ROLL 90,30,0\n"
+                      "WAIT 10\nFLAG_ON 97\nWAIT 2\nEND\n",
+               .on = {97},
+               .check =
+                   [](const EffectScriptWork& w) {
+                     EXPECT_EQ(w.lkSprite[0]->rotation, 0.0f);
+                     EXPECT_EQ(w.lk[0].rollActive, 1);
+                     EXPECT_EQ(w.lk[1].rollActive, 0);
+                     // The following link keeps its distance from the parent while it swings round.
+                     const f32 dx = w.lkSprite[2]->x - w.idSprite[0]->x, dy = w.lkSprite[2]->y - w.idSprite[0]->y;
+                     EXPECT_NEAR(std::sqrt(dx * dx + dy * dy), 50.0f, 0.05f);
+                     EXPECT_GT(std::fabs(dy), 1.0f);
+                     EXPECT_EQ(w.lkSprite[2]->rotation, w.idSprite[0]->rotation);
+                   }});
+  c.push_back({.name = "link N_ROLL orbits once and RNROLL ends on the parent",
+               .src = std::string(kObject) +
+                      "ID_OBJ 0 GRP 5 ANIM 0 X 200 Y 200 ALPHA 255 SETEND}\n"
+                      "LK_OBJ 0 GRP 5 ANIM 1 OBJ_NUM 0 X 60 Y 0 ALPHA 255 N_ROLL -360,40\n"
+                      "LK_OBJ 1 GRP 5 ANIM 1 OBJ_NUM 0 X 0 Y 80 ALPHA 255 RNROLL 720,30\n"
+                      "WAIT 45\nFLAG_ON 97\nWAIT 2\nEND\n",
+               .on = {97},
+               .check =
+                   [](const EffectScriptWork& w) {
+                     EXPECT_EQ(w.lk[0].orbitActive, 0);
+                     EXPECT_NEAR(w.lkSprite[0]->x, 260.0f, 0.05f);
+                     EXPECT_NEAR(w.lkSprite[0]->y, 200.0f, 0.05f);
+                     EXPECT_EQ(w.lk[1].spiralActive, 0);
+                     EXPECT_NEAR(w.lkSprite[1]->x, 200.0f, 0.05f);
+                     EXPECT_NEAR(w.lkSprite[1]->y, 200.0f, 0.05f);
+                   }});
+  c.push_back({.name = "link trails: only the alphas fall off",
+               .src = std::string(kObject) +
+                      "ID_OBJ 0 GRP 5 ANIM 0 X 200 Y 200 ALPHA 255 SETEND}\n"
+                      "LK_OBJ 0 GRP 5 ANIM 1 OBJ_NUM 0 X 30 Y 0 RED 100 ALPHA 200 IM_NUM 4 SETEND}\n"
+                      "FLAG_ON 97\nWAIT 2\nEND\n",
+               .on = {97},
+               .check =
+                   [](const EffectScriptWork& w) {
+                     const u8 want[4] = {200, 150, 100, 50};
+                     for (int k = 0; k < 4; ++k) {
+                       ASSERT_NE(w.lk[0].trail[k].sprite, nullptr);
+                       EXPECT_EQ(w.lk[0].trail[k].sprite->fade[1].a, want[k]) << "trail " << k;
+                       EXPECT_EQ(w.lk[0].trail[k].sprite->colour[1].r, 100) << "trail " << k;
+                     }
+                   }});
+  c.push_back({.name = "text objects: WORD before SETEND, a fade reaches its target on the 31st pass, L_MOVE count 2",
+               .src = "MES 0 SET{ X 10 Y 20 WORD あいう SETEND}\n"
+                      "MES 0 FADE 255,200,100,255,30,0\n"
+                      "MES 1 SET{ X 10 Y 60 WORD えお SETEND}\n"
+                      "MES 1 L_MOVE 10,60,40,60,4,0,2\n"
+                      "MES 2 IM_NUM 1\n"
+                      "MES 2 SET{ X 10 Y 90 WORD か SHADOW 1 SETEND}\n"
+                      "FREE_MES 2\n"
+                      "WAIT 29\nFLAG_ON 96\nWAIT 0\nFLAG_ON 97\nWAIT 2\nEND\n",
+               .on = {96, 97},
+               .check =
+                   [](const EffectScriptWork& w) {
+                     const EffMesObj& m = w.mes[0];
+                     EXPECT_STREQ(m.text, "あいう"_sj);
+                     EXPECT_NE(m.canvas, nullptr);
+                     EXPECT_EQ(m.fadeActive, 0);
+                     EXPECT_EQ(m.cA, 255);
+                     EXPECT_EQ(m.cB, 100);
+                     EXPECT_EQ(w.mes[1].moveActive, 0);
+                     EXPECT_EQ(w.mes[1].x, 40.0f);
+                     EXPECT_EQ(w.mes[1].moveRepeats, 2);
+                     EXPECT_EQ(w.mes[2].canvas, nullptr);
+                     EXPECT_EQ(w.mes[2].copy[0].canvas, nullptr);
+                   }});
+  c.push_back({.name = "character pictures: depth at once, shown when read, a move reaching its offset",
+               .src = "CH_OBJ 0 SET{ NUM 1 POSE 0 RED 255 GREEN 255 BLUE 255 DEPTH 10 READ 4\n"
+                      "CH_OBJ 0 DISP 0\n"
+                      "CH_OBJ 0 MOVE 100,0,10\n"
+                      "CH_OBJ 11 DISP 0\n"
+                      "WAIT 40\nFLAG_ON 97\nWAIT 2\nCH_FREE 0\nEND\n",
+               .on = {97},
+               .check =
+                   [](const EffectScriptWork& w) {
+                     EXPECT_EQ(*H_GetDepthPtrCharDisp(0), 310.0f);
+                     EXPECT_EQ(w.ch[0].state, 4);
+                     EXPECT_EQ(w.ch[0].moveActive, 0);
+                     EXPECT_EQ(H_GetPosPtrCharDisp(0)[0], 100.0f);
+                     EXPECT_EQ(H_GetPosPtrCharDisp(0)[1], 0.0f);
                    }});
   return c;
 }

@@ -1,0 +1,173 @@
+// Character-picture objects of the effect scripts: "CH_OBJ" loads a character's picture into one of
+// the scene's eleven picture slots, colours, places, shows, fades, shakes, zooms and moves it;
+// "CH_FREE" releases the slot. The slot step runs in the scene's object pass.
+#include "adventure/h_chardisp.h"
+#include "core/vosttask.h"
+#include "scripts/y_effobj.h"
+
+namespace {
+
+#define KW(s) {s, s32(sizeof(s) - 1)}
+const EffKeyword ChObjEffectCommand[16] = {
+    KW("CH_OBJ"), KW("SET{"), KW("NUM"),  KW("POSE"),   KW("DEPTH"), KW("SETEND}"), KW("RED"),   KW("GREEN"),
+    KW("BLUE"),   KW("READ"), KW("DISP"), KW("RASTER"), KW("FADE"),  KW("SHAKE"),   KW("ZOOM"),  KW("MOVE"),
+};
+#undef KW
+
+}  // namespace
+
+s32 GetChObjEffectCommand(EffectScriptWork* w, const char* text, const char** end, char* copy) {
+  return Y_EffSubLookup(w, ChObjEffectCommand, 16, text, end, copy);
+}
+
+void Y_ADV_EFFCMDFUNC_CHOBJ_EFFECT(EffectScriptWork* w, u8 step) {
+  if (step != 0) {
+    Y_EffFinish(w);
+    return;
+  }
+  s32 cur = -1;
+  s32 v[3];
+  for (bool done = false; !done;) {
+    const char* at = w->cmd;
+    const s32 k = GetChObjEffectCommand(w, at, nullptr, nullptr);
+    if (k < 0) {
+      Y_EffTrace(w, "CH_OBJ: no sub-command at text offset %ld; the statement ends there\n", long(at - w->textBase));
+      break;
+    }
+    EffChObj* c = cur >= 0 ? &w->ch[cur] : nullptr;
+    switch (k) {
+      case 0:
+        v[0] = Y_EffNum(w);
+        cur = v[0] >= 0 && v[0] < EFF_CHOBJ ? v[0] : -1;
+        if (cur < 0) Y_EffTrace(w, "CH_OBJ %d is not a picture slot (0 to %d)\n", v[0], EFF_CHOBJ - 1);
+        break;
+      case 1: break;
+      case 2:
+        v[0] = Y_EffNum(w);
+        if (c) c->character = u8(v[0]);
+        break;
+      case 3:
+        v[0] = Y_EffNum(w);
+        if (c) c->pose = u8(v[0]);
+        break;
+      case 4:
+        v[0] = Y_EffNum(w);
+        if (c) {
+          c->depth = s16(v[0]);
+          if (f32* d = H_GetDepthPtrCharDisp(cur)) *d = 300.0f + f32(c->depth);
+        }
+        break;
+      case 5: done = true; break;
+      case 6:
+      case 7:
+      case 8:
+        v[0] = Y_EffNum(w);
+        if (c) (k == 6 ? c->r : k == 7 ? c->g : c->b) = u8(v[0]);
+        break;
+      case 9:
+        v[0] = Y_EffNum(w);
+        done = true;
+        if (c) {
+          c->showFrames = u16(v[0]);
+          H_ReadCharDisp(cur, c->character, c->pose);
+          c->slot = u8(cur);
+          c->state = 1;
+          Y_CompulsionPosPtrCharDisp(cur);
+          H_SetRasterCharDisp(cur, 0, 0.0f, 1.0f);
+          H_SetRGBCharDisp(cur, c->r, c->g, c->b);
+        }
+        break;
+      case 10:
+        v[0] = Y_EffNum(w);
+        done = true;
+        if (c) c->disp = u8(v[0]), c->state = 3;
+        break;
+      case 11:
+        Y_EffNums(w, v, 3);
+        done = true;
+        if (c) H_SetRasterCharDisp(cur, v[0], f32(v[1]), f32(v[2]));
+        break;
+      case 12:
+        Y_EffNums(w, v, 2);
+        done = true;
+        if (c) {
+          H_DispCharDisp(cur, c->disp);
+          c->fadeProc = startH_FadeCharDisp(nullptr, cur, v[0] != 0 ? 1 : 0, v[1]);
+          c->state = 6;
+        }
+        break;
+      case 13:
+        Y_EffNums(w, v, 2);
+        done = true;
+        if (c) {
+          if (c->shakeProc && existProcess(c->shakeProc)) killProcess(c->shakeProc);
+          c->shakeProc = nullptr;
+          Y_CompulsionPosPtrCharDisp(cur);
+          if (v[0] > 0 && v[1] > 0) {
+            c->shakeProc = startH_ShakeCharDisp(nullptr, cur, v[0], v[1]);
+            c->shake = 1;
+          } else {
+            c->shake = 0;
+          }
+        }
+        break;
+      case 14:
+        Y_EffNums(w, v, 3);
+        done = true;
+        if (c) startH_ZoomCharDisp(nullptr, cur, v[2], f32(v[0]), f32(v[1]));
+        break;
+      case 15:
+        Y_EffNums(w, v, 3);
+        done = true;
+        if (c) {
+          c->moveX = f32(v[0]), c->moveY = f32(v[1]);
+          c->moveFrames = u16(v[2]);
+          c->moveCounter = 0;
+          c->moveActive = 1;
+        }
+        break;
+      default: done = true; break;
+    }
+  }
+  w->secondStep = 11;
+}
+
+void Y_ADV_EFFCMDFUNC_CHOBJ_FREE(EffectScriptWork* w, u8) {
+  const s32 n = Y_EffNum(w);
+  if (n >= 0 && n < EFF_CHOBJ) {
+    H_ReleaseCharDisp(n);
+    w->ch[n].state = 0;
+    w->ch[n].moveActive = 0;
+  } else {
+    Y_EffTrace(w, "CH_FREE %d is not a picture slot (0 to %d)\n", n, EFF_CHOBJ - 1);
+  }
+  Y_EffFinish(w);
+}
+
+void Y_EffChObjStep(EffectScriptWork* w) {
+  for (s32 i = 0; i < EFF_CHOBJ; ++i) {
+    EffChObj& c = w->ch[i];
+    if (c.state == 1) {
+      c.state = 2;
+    } else if (c.state == 3 && H_ReadSyncDispCharDisp(i)) {
+      H_DispCharDisp(i, c.disp);
+      c.fadeProc = startH_FadeCharDisp(nullptr, i, 0, c.showFrames);
+      c.state = 4;
+    }
+    if (c.shake == 1) c.shake = 2;
+    if (c.moveActive) {
+      f32* p = H_GetPosPtrCharDisp(i);
+      // A move of no frames stands at its end.
+      if (p && c.moveFrames) {
+        p[0] = c.moveX * f32(c.moveCounter) / f32(c.moveFrames);
+        p[1] = c.moveY * f32(c.moveCounter) / f32(c.moveFrames);
+      } else if (p) {
+        p[0] = c.moveX, p[1] = c.moveY;
+      }
+      if (c.moveCounter >= c.moveFrames)
+        c.moveActive = 0;
+      else
+        ++c.moveCounter;
+    }
+  }
+}

@@ -1,0 +1,730 @@
+// Link objects: sprites that hang on an ID object. A link keeps an offset from its parent, can follow
+// the parent's moves, fades, scaling and turning, orbit it or spiral into it, and has timed channels
+// of its own ("LK_OBJ" statements, freed with "LK_FREE").
+#include <cmath>
+#include <cstring>
+
+#include "adventure/y_advse.h"
+#include "core/vosttask.h"
+#include "scripts/y_effobj.h"
+
+namespace {
+
+#define KW(s) {s, s32(sizeof(s) - 1)}
+const EffKeyword LkObjEffCommand[39] = {
+    KW("LK_OBJ"),   KW("GRP"),     KW("ANIM"),     KW("X"),       KW("Y"),        KW("DEPTH"),   KW("RED"),
+    KW("GREEN"),    KW("BLUE"),    KW("ALPHA"),    KW("SCALE_X"), KW("SCALE_Y"),  KW("OBJ_NUM"), KW("SETEND"),
+    KW("SET{"),     KW("A_TYPE"),  KW("S_ROLL"),   KW("IM_NUM"),  KW("FADE_LK"),  KW("MOVE_LK"), KW("SCALE_LK"),
+    KW("ROLL_LK"),  KW("N_ROLL"),  KW("T_ROLL"),   KW("MOVE"),    KW("FADE"),     KW("SCALEXY"), KW("ROLL"),
+    KW("L_MOVE"),   KW("L_FADE"),  KW("L_SCALEXY"), KW("COPY"),   KW("SE_PLAY"),  KW("SE_STOP"), KW("RL_MOVE"),
+    KW("NRL_FADE"), KW("NRL_SCALEXY"), KW("RNROLL"), KW("NRNROLL"),
+};
+#undef KW
+
+constexpr f32 kPi = 3.1415927f;
+
+f32 draw(s16 min, s16 range) { return f32(min + (range > 0 ? EffRand() % range : 0)); }
+
+BlbrdSprite* parent_sprite(EffectScriptWork* w, s32 parent) {
+  return parent >= 0 && parent < EFF_OBJS ? w->idSprite[parent] : nullptr;
+}
+
+void fade_set(EffLkObj& o, BlbrdSprite* s, const s32* c1, const s32* c2) {
+  for (s32 i = 0; i < 4; ++i) {
+    o.sR[i] = c1 ? u8(c1[0]) : s->colour[i].r;
+    o.sG[i] = c1 ? u8(c1[1]) : s->colour[i].g;
+    o.sB[i] = c1 ? u8(c1[2]) : s->colour[i].b;
+    o.sA[i] = c1 ? u8(c1[3]) : s->fade[i].a;
+    o.tR[i] = u8(c2[0]), o.tG[i] = u8(c2[1]), o.tB[i] = u8(c2[2]), o.tA[i] = u8(c2[3]);
+  }
+}
+
+// Whole degrees of an angle in radians, rounded at the first decimal.
+s32 whole_degrees(f32 rad) {
+  const f32 g = rad * 180.0f / kPi;
+  s32 n = s32(g);
+  if (s32(g * 10.0f) - n * 10 >= 5) ++n;
+  return n;
+}
+
+void revolution(EffPoint* out, const EffLkObj& o, s32 frame, const BlbrdSprite* ps) {
+  if (o.orbitSweep == 0.0f) return;
+  Y_ReRevolutionCoord(out, o.orbitDir, frame, o.orbitX, o.orbitY, ps->x, ps->y, o.orbitFrames * 360.0f / o.orbitSweep,
+                      o.orbitSweep, 360.0f / o.orbitSweep);
+}
+
+}  // namespace
+
+s32 GetLkObjEffectCommand(EffectScriptWork* w, const char* text, const char** end, char* name) {
+  return Y_EffSubLookup(w, LkObjEffCommand, 39, text, end, name);
+}
+
+void Y_EffLkObjDestroy(EffectScriptWork* w, s32 n) {
+  if (n < 0 || n >= EFF_OBJS) return;
+  EffLkObj& o = w->lk[n];
+  if (o.spriteProc && existProcess(o.spriteProc)) killProcess(o.spriteProc);
+  for (EffTrail& t : o.trail)
+    if (t.sprite) H_DestroyBlbrd(t.sprite);
+  if (w->lkSprite[n]) H_DestroyBlbrd(w->lkSprite[n]);
+  w->lkSprite[n] = nullptr;
+  std::memset(&o, 0, sizeof o);
+  o.group = EFF_FREE;
+  o.parent = -1;
+}
+
+void Y_ADV_EFFCMDFUNC_LKOBJ_FREE(EffectScriptWork* w, u8) {
+  const s32 n = Y_EffNum(w);
+  if (n >= 0 && n < EFF_OBJS)
+    Y_EffLkObjDestroy(w, n);
+  else
+    Y_EffTrace(w, "LK_FREE %d is not a link (0 to %d)\n", n, EFF_OBJS - 1);
+  Y_EffFinish(w);
+}
+
+void Y_ADV_EFFCMDFUNC_LINK_EFFECT(EffectScriptWork* w, u8 step) {
+  if (step != 0) {
+    Y_EffFinish(w);
+    return;
+  }
+  s32 cur = -1, grp = -1, anim = -1;
+  s32 v[12];
+  for (bool done = false; !done;) {
+    const char* at = w->cmd;
+    const s32 k = GetLkObjEffectCommand(w, at, nullptr, nullptr);
+    if (k < 0) {
+      Y_EffTrace(w, "LK_OBJ: no sub-command at text offset %ld; the statement ends there\n", long(at - w->textBase));
+      break;
+    }
+    EffLkObj* o = cur >= 0 ? &w->lk[cur] : nullptr;
+    BlbrdSprite* s = cur >= 0 ? w->lkSprite[cur] : nullptr;
+    BlbrdSprite* ps = o ? parent_sprite(w, o->parent) : nullptr;
+    auto nums = [&](s32 count) { Y_EffNums(w, v, count); };
+    switch (k) {
+      case 0:
+        v[0] = Y_EffNum(w);
+        cur = v[0] >= 0 && v[0] < EFF_OBJS ? v[0] : -1;
+        if (cur < 0) Y_EffTrace(w, "LK_OBJ %d is not a link (0 to %d)\n", v[0], EFF_OBJS - 1);
+        break;
+      case 1:
+        grp = Y_EffNum(w);
+        if (o) o->group = u16(grp);
+        break;
+      case 2:
+        anim = Y_EffNum(w);
+        if (o) {
+          o->anim = u16(anim);
+          if (!s && grp >= 0 && (w->lkSprite[cur] = Y_EffNewSprite(grp, anim)) != nullptr) {
+            // The trails start from the new sprite as it stands, not from nothing.
+            o->prevX = o->prevY = 0.0f;
+            o->prevSX = o->prevSY = 1.0f;
+          }
+        }
+        break;
+      case 3:
+      case 4:
+        v[0] = Y_EffNum(w);
+        if (o && s && ps) {
+          if (k == 3) o->offX = f32(v[0]), o->prevX = s->x = ps->x + o->offX;
+          if (k == 4) o->offY = f32(v[0]), o->prevY = s->y = ps->y + o->offY;
+        } else if (o) {
+          (k == 3 ? o->offX : o->offY) = f32(v[0]);
+        }
+        break;
+      case 5:
+        v[0] = Y_EffNum(w);
+        if (o) o->depth = f32(v[0]);
+        if (s) s->depth = f32(v[0]);
+        break;
+      case 6:
+      case 7:
+      case 8:
+      case 9:
+        v[0] = Y_EffNum(w);
+        if (o && s)
+          for (s32 i = 0; i < 4; ++i) {
+            const u8 b = u8(v[0]);
+            if (k == 6) o->tR[i] = o->sR[i] = s->colour[i].r = b;
+            if (k == 7) o->tG[i] = o->sG[i] = s->colour[i].g = b;
+            if (k == 8) o->tB[i] = o->sB[i] = s->colour[i].b = b;
+            if (k == 9) o->tA[i] = o->sA[i] = s->fade[i].a = b;
+          }
+        break;
+      case 10:
+      case 11:
+        v[0] = Y_EffNum(w);
+        if (o && s) {
+          const f32 f = f32(v[0]) / 10.0f;
+          if (k == 10) o->targetSX = o->startSX = o->prevSX = s->scaleX = f;
+          if (k == 11) o->targetSY = o->startSY = o->prevSY = s->scaleY = f;
+        }
+        break;
+      case 12:
+        v[0] = Y_EffNum(w);
+        if (o && v[0] >= 0 && v[0] < EFF_OBJS)
+          o->parent = s8(v[0]);
+        else if (o)
+          Y_EffTrace(w, "OBJ_NUM %d is not an object (0 to %d)\n", v[0], EFF_OBJS - 1);
+        break;
+      case 13:
+        Y_EffSep(w);
+        done = true;
+        break;
+      case 14: break;
+      case 15:
+        v[0] = Y_EffNum(w);
+        if (o) o->playCode = u8(v[0]), Y_EffPlayMode(s, o->playCode);
+        break;
+      case 16:
+        v[0] = Y_EffNum(w);
+        if (o) o->angle = f32(v[0]);
+        if (s) s->rotation = f32(v[0]);
+        break;
+      case 17:
+        v[0] = Y_EffNum(w);
+        if (v[0] < 0 || v[0] > EFF_TRAILS) {
+          Y_EffTrace(w, "IM_NUM %d: at most %d trail images\n", v[0], EFF_TRAILS);
+          break;
+        }
+        if (o && s) {
+          o->trailCount = s8(v[0]);
+          for (s32 t = 0; t < v[0]; ++t) {
+            EffTrail& tr = o->trail[t];
+            if (!tr.sprite) {
+              tr.sprite = Y_EffNewSprite(grp, anim);
+              if (!tr.sprite) break;
+              for (BlbrdRGBA& c : tr.sprite->colour) c.r = s->colour[0].r, c.g = s->colour[0].g, c.b = s->colour[0].b;
+              tr.sprite->rotation = s->rotation;
+            }
+            tr.sprite->depth = o->depth + 1.0f + f32(t);
+            tr.x = s->x, tr.y = s->y, tr.sa = s->scaleY, tr.sb = s->scaleX, tr.angle = s->rotation;
+          }
+          o->trailsActive = 1;
+        }
+        break;
+      case 18:
+      case 19:
+      case 20:
+      case 21:
+        v[0] = Y_EffNum(w);
+        if (o) (k == 18 ? o->followFade : k == 19 ? o->followMove : k == 20 ? o->followScale : o->followRoll) = u8(v[0]);
+        break;
+      case 22:
+      case 37:
+      case 38: {
+        nums(k == 38 ? 4 : 2);
+        done = true;
+        if (!o || !ps) break;
+        o->orbitSweep = f32(std::abs(v[0]));
+        o->orbitDir = s8(v[0] < 0 ? 0 : 1);
+        o->orbitFrames = f32(v[1]);
+        o->orbitX = ps->x + o->offX, o->orbitY = ps->y + o->offY;
+        o->orbitFrame = 0;
+        if (k == 22) {
+          o->orbitActive = 1;
+        } else {
+          o->spiralActive = 1;
+          if (k == 38) {
+            o->spiralX = o->orbitX, o->spiralY = o->orbitY;
+            o->spiralSpare = u8(v[2]);
+            o->spiralLoopCount = s16(v[3]);
+            o->spiralLoopCounter = 0;
+          }
+        }
+        break;
+      }
+      case 23: {
+        v[0] = Y_EffNum(w);
+        done = true;
+        if (!o || !s || !ps) break;
+        const f32 dx = std::fabs(s->x - ps->x), dy = std::fabs(s->y - ps->y);
+        const s32 angle = whole_degrees(atan2f(dy, dx));
+        const f32 radius = dx == 0.0f ? dy : dy == 0.0f ? dx : sqrtf(dx * dx + dy * dy);
+        if (o->spriteProc && existProcess(o->spriteProc)) killProcess(o->spriteProc);
+        // The sprite layer's loop move places the sprite: the spiral step is left off so that the two
+        // do not both write it.
+        o->spriteProc = startH_LoopMoveBlbrd(nullptr, s, 0, ps->x, ps->y, v[0], s16(angle), radius);
+        break;
+      }
+      case 24:
+        nums(4);
+        done = true;
+        if (o && s) {
+          o->offX = f32(v[0]), o->offY = f32(v[1]);
+          o->moveStartX = s->x, o->moveStartY = s->y;
+          o->moveTotal = s16(v[2]);
+          o->moveMode = u8(v[3]);
+          o->moveFrame = 0;
+          o->moveActive = 1;
+        }
+        break;
+      case 25:
+        nums(6);
+        done = true;
+        if (o && s) {
+          fade_set(*o, s, nullptr, v);
+          o->fadeTotal = s16(v[4]);
+          o->fadeMode = u8(v[5]);
+          o->fadeFrame = 0;
+          o->fadeActive = 1;
+        }
+        break;
+      case 26:
+        nums(4);
+        done = true;
+        if (o && s) {
+          o->targetSX = f32(v[0]) / 10.0f, o->targetSY = f32(v[1]) / 10.0f;
+          o->startSX = s->scaleX, o->startSY = s->scaleY;
+          o->scaleTotal = s16(v[2]);
+          o->scaleMode = u8(v[3]);
+          o->scaleFrame = 0;
+          o->scaleActive = 1;
+        }
+        break;
+      case 27:
+        nums(2);
+        done = true;
+        if (o && s) {
+          o->rollTarget = v[0];
+          o->rollStart = s32(s->rotation);
+          o->rollTotal = s16(v[1]);
+          o->rollFrame = 0;
+          o->rollActive = 1;
+        }
+        break;
+      case 28:
+        nums(7);
+        done = true;
+        if (o && s) {
+          o->moveStartX = f32(v[0]), o->moveStartY = f32(v[1]);
+          o->offX = f32(v[2]), o->offY = f32(v[3]);
+          o->moveTotal = s16(v[4]);
+          o->moveMode = u8(v[5]);
+          o->moveLoopCount = s16(v[6]);
+          o->moveLoopCounter = 0;
+          o->moveFrame = 0;
+          o->pingPong = 1;
+          o->moveActive = 1;
+        }
+        break;
+      case 29:
+      case 35:
+        nums(11);
+        done = true;
+        if (o && s) {
+          fade_set(*o, s, v, v + 4);
+          o->fadeTotal = s16(v[8]);
+          o->fadeMode = u8(v[9]);
+          o->fadeLoopCount = s16(v[10]);
+          o->fadeLoopCounter = 0;
+          o->fadePingPong = 1;
+          o->fadeRestart = k == 35;
+          o->fadeFrame = 0;
+          o->fadeActive = 1;
+        }
+        break;
+      case 30:
+      case 36:
+        nums(7);
+        done = true;
+        if (o && s) {
+          o->startSX = f32(v[0]) / 10.0f, o->startSY = f32(v[1]) / 10.0f;
+          o->targetSX = f32(v[2]) / 10.0f, o->targetSY = f32(v[3]) / 10.0f;
+          o->scaleTotal = s16(v[4]);
+          o->scaleMode = u8(v[5]);
+          o->scaleLoopCount = s16(v[6]);
+          o->scaleLoopCounter = 0;
+          o->scalePingPong = 1;
+          if (k == 36) o->scaleRestart = 1;
+          o->scaleFrame = 0;
+          o->scaleActive = 1;
+        }
+        break;
+      case 31: {
+        v[0] = Y_EffNum(w);
+        if (!o || v[0] < 0 || v[0] >= EFF_OBJS) {
+          if (o) Y_EffTrace(w, "COPY %d is not a link\n", v[0]);
+          done = true;
+          break;
+        }
+        EffLkObj& src = w->lk[v[0]];
+        BlbrdSprite* ss = w->lkSprite[v[0]];
+        if (!s) {
+          s = w->lkSprite[cur] = Y_EffNewSprite(src.group, src.anim);
+          if (!s) break;
+        }
+        done = true;
+        Y_EffPlayMode(s, src.playCode);
+        if (!ss) break;
+        o->moveStartX = s->x = f32(s32(ss->x)), o->moveStartY = s->y = f32(s32(ss->y));
+        o->depth = f32(s32(ss->depth));
+        s->depth = o->depth + 1.0f;
+        for (s32 i = 0; i < 4; ++i) o->sA[i] = s->fade[i].a = ss->fade[i].a;
+        o->startSX = ss->scaleX;
+        s->scaleX = ss->scaleX, s->scaleY = ss->scaleY;
+        o->angle = src.angle;
+        s->rotation = ss->rotation;
+        o->followFade = src.followFade, o->followMove = src.followMove;
+        o->followScale = src.followScale, o->followRoll = src.followRoll;
+        o->parent = src.parent;
+        break;
+      }
+      case 32:
+        nums(2);
+        done = true;
+        if (o) o->seNumber = v[0], o->seDelay = s16(v[1]), o->seCounter = 0, o->sePending = 1;
+        break;
+      case 33:
+        v[0] = Y_EffNum(w);
+        done = true;
+        if (o) o->seNumber = v[0], o->seStop = 1;
+        break;
+      case 34:
+        nums(11);
+        done = true;
+        if (o && s) {
+          for (s32 i = 0; i < 8; ++i) o->rnd[i] = s16(v[i]);
+          o->moveStartX = draw(o->rnd[0], o->rnd[1]);
+          o->moveStartY = draw(o->rnd[2], o->rnd[3]);
+          o->offX = draw(o->rnd[4], o->rnd[5]);
+          o->offY = draw(o->rnd[6], o->rnd[7]);
+          o->moveTotal = s16(v[8]);
+          o->moveMode = u8(v[9]);
+          o->moveLoopCount = s16(v[10]);
+          o->moveFrame = 0;
+          o->moveLoopCounter = 0;
+          o->pingPong = 1;
+          o->random = 1;
+          o->moveActive = 1;
+        }
+        break;
+      default: done = true; break;
+    }
+  }
+  w->secondStep = 11;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Channels
+
+namespace {
+
+void fade_step(EffectScriptWork* w, s32 n, s32 parent, bool scene) {
+  EffLkObj& o = w->lk[n];
+  BlbrdSprite* s = w->lkSprite[n];
+  if (!s) return;
+  if (o.fadeActive == 1) {
+    if (o.fadeFrame < o.fadeTotal) {
+      ++o.fadeFrame;
+      for (s32 i = 0; i < 4; ++i) {
+        auto ease = [&](u8 a, u8 b) {
+          return Y_EffByte(Y_ReTransModeAnalyze(s8(o.fadeMode), o.fadeTotal, o.fadeFrame, f32(a), f32(b)));
+        };
+        if (o.sA[i] != o.tA[i]) s->fade[i].a = ease(o.sA[i], o.tA[i]);
+        if (o.sR[i] != o.tR[i]) s->colour[i].r = ease(o.sR[i], o.tR[i]);
+        if (o.sG[i] != o.tG[i]) s->colour[i].g = ease(o.sG[i], o.tG[i]);
+        if (o.sB[i] != o.tB[i]) s->colour[i].b = ease(o.sB[i], o.tB[i]);
+      }
+      if (o.fadeFrame < o.fadeTotal) return;
+    }
+    if (scene && o.fadeRestart) {
+      o.fadeFrame = 0;
+      ++o.fadeLoopCounter;
+      if (o.fadeLoopCount != -1 && o.fadeLoopCounter >= o.fadeLoopCount) o.fadeRestart = o.fadeActive = o.fadePingPong = 0;
+      return;
+    }
+    u8 oA[4], oR[4], oG[4], oB[4];
+    for (s32 i = 0; i < 4; ++i) {
+      oA[i] = o.sA[i], oR[i] = o.sR[i], oG[i] = o.sG[i], oB[i] = o.sB[i];
+      s->fade[i].a = o.sA[i] = o.tA[i];
+      s->colour[i].r = o.sR[i] = o.tR[i];
+      s->colour[i].g = o.sG[i] = o.tG[i];
+      s->colour[i].b = o.sB[i] = o.tB[i];
+    }
+    if (!o.fadePingPong) {
+      o.fadeActive = 0;
+      return;
+    }
+    ++o.fadeLoopCounter;
+    if (o.fadeLoopCount == -1 || o.fadeLoopCounter < o.fadeLoopCount) {
+      std::memcpy(o.tA, oA, 4), std::memcpy(o.tR, oR, 4), std::memcpy(o.tG, oG, 4), std::memcpy(o.tB, oB, 4);
+      o.fadeFrame = 0;
+    } else {
+      o.fadeActive = o.fadePingPong = 0;
+    }
+    return;
+  }
+  const BlbrdSprite* ps = parent_sprite(w, parent);
+  if (!o.followFade || !ps || w->id[parent].fadeActive != 1) return;
+  const EffIdObj& p = w->id[parent];
+  for (s32 i = 0; i < 4; ++i) {
+    auto ease = [&](u8 a, u8 b) {
+      return Y_EffByte(Y_ReTransModeAnalyze(s8(p.fadeMode), p.fadeTotal, p.fadeFrame, f32(a), f32(b)));
+    };
+    s->fade[i].a = ease(o.sA[i], ps->fade[i].a);
+    s->colour[i].r = ease(o.sR[i], ps->colour[i].r);
+    s->colour[i].g = ease(o.sG[i], ps->colour[i].g);
+    s->colour[i].b = ease(o.sB[i], ps->colour[i].b);
+  }
+  if (p.fadeFrame >= p.fadeTotal)
+    for (s32 i = 0; i < 4; ++i)
+      o.sA[i] = s->fade[i].a, o.sR[i] = s->colour[i].r, o.sG[i] = s->colour[i].g, o.sB[i] = s->colour[i].b;
+}
+
+void move_step(EffectScriptWork* w, s32 n, s32 parent) {
+  EffLkObj& o = w->lk[n];
+  BlbrdSprite* s = w->lkSprite[n];
+  if (!s) return;
+  if (o.moveActive == 1) {
+    if (o.moveFrame < o.moveTotal) {
+      ++o.moveFrame;
+      if (o.offX != o.moveStartX) {
+        o.prevX = s->x;
+        s->x = Y_ReTransModeAnalyze(s8(o.moveMode), o.moveTotal, o.moveFrame, o.moveStartX, o.offX);
+      }
+      if (o.offY != o.moveStartY) {
+        o.prevY = s->y;
+        s->y = Y_ReTransModeAnalyze(s8(o.moveMode), o.moveTotal, o.moveFrame, o.moveStartY, o.offY);
+      }
+    }
+    if (o.moveFrame < o.moveTotal) return;
+    if (o.random) {
+      o.moveStartX = draw(o.rnd[0], o.rnd[1]);
+      o.moveStartY = draw(o.rnd[2], o.rnd[3]);
+      o.offX = draw(o.rnd[4], o.rnd[5]);
+      o.offY = draw(o.rnd[6], o.rnd[7]);
+      o.moveFrame = 0;
+      ++o.moveLoopCounter;
+      if (o.moveLoopCount != -1 && o.moveLoopCounter >= o.moveLoopCount) o.moveActive = o.pingPong = o.random = 0;
+      return;
+    }
+    o.prevX = s->x, o.prevY = s->y;
+    s->x = o.offX, s->y = o.offY;
+    const f32 ox = o.moveStartX, oy = o.moveStartY;
+    o.moveStartX = o.offX, o.moveStartY = o.offY;
+    if (!o.pingPong) {
+      o.moveActive = 0;
+      return;
+    }
+    ++o.moveLoopCounter;
+    if (o.moveLoopCount != -1 && o.moveLoopCounter >= o.moveLoopCount) {
+      o.moveActive = o.pingPong = 0;
+    } else {
+      o.offX = ox, o.offY = oy;
+      o.moveFrame = 0;
+    }
+    return;
+  }
+  const BlbrdSprite* ps = parent_sprite(w, parent);
+  if (o.followMove && ps && w->id[parent].moveActive == 1) {
+    o.prevX = s->x, o.prevY = s->y;
+    s->x = ps->x + o.offX, s->y = ps->y + o.offY;
+  }
+}
+
+void scale_step(EffectScriptWork* w, s32 n, s32 parent, bool scene) {
+  EffLkObj& o = w->lk[n];
+  BlbrdSprite* s = w->lkSprite[n];
+  if (!s) return;
+  if (o.scaleActive == 1) {
+    if (o.scaleFrame < o.scaleTotal) {
+      ++o.scaleFrame;
+      if (o.targetSX != o.startSX) {
+        o.prevSX = s->scaleX;
+        s->scaleX = Y_ReTransModeAnalyze(s8(o.scaleMode), o.scaleTotal, o.scaleFrame, o.startSX, o.targetSX);
+      }
+      if (o.targetSY != o.startSY) {
+        o.prevSY = s->scaleY;
+        s->scaleY = Y_ReTransModeAnalyze(s8(o.scaleMode), o.scaleTotal, o.scaleFrame, o.startSY, o.targetSY);
+      }
+    }
+    if (o.scaleFrame < o.scaleTotal) return;
+    o.prevSX = o.targetSX, o.prevSY = o.targetSY;
+    if (scene && o.scaleRestart) {
+      s->scaleX = o.targetSX, s->scaleY = o.targetSY;
+      o.scaleFrame = 0;
+      ++o.scaleLoopCounter;
+      if (o.scaleLoopCount != -1 && o.scaleLoopCounter >= o.scaleLoopCount)
+        o.scaleActive = o.scalePingPong = o.scaleRestart = 0;
+      return;
+    }
+    const f32 ox = o.startSX, oy = o.startSY;
+    s->scaleX = o.startSX = o.targetSX;
+    s->scaleY = o.startSY = o.targetSY;
+    if (!o.scalePingPong) {
+      o.scaleActive = 0;
+      return;
+    }
+    ++o.scaleLoopCounter;
+    if (o.scaleLoopCount == -1 || o.scaleLoopCounter < o.scaleLoopCount) {
+      o.targetSX = ox, o.targetSY = oy;
+      o.scaleFrame = 0;
+    } else {
+      o.scaleActive = o.scalePingPong = 0;
+    }
+    return;
+  }
+  const BlbrdSprite* ps = parent_sprite(w, parent);
+  if (!o.followScale || !ps || w->id[parent].scaleActive != 1) return;
+  const EffIdObj& p = w->id[parent];
+  auto axis = [&](f32* sc, f32* start, f32 pStart, f32 pTarget, f32* prev) {
+    if (pTarget == 0.0f) {
+      *sc = Y_ReTransModeAnalyze(s8(p.scaleMode), p.scaleTotal, p.scaleFrame, *start, 0.0f);
+      if (p.scaleFrame >= p.scaleTotal) *start = 0.0f;
+    } else {
+      *prev = *sc;
+      const f32 end = *start + std::fabs(pStart - pTarget);
+      *sc = Y_ReTransModeAnalyze(s8(p.scaleMode), p.scaleTotal, p.scaleFrame, *start, end);
+      if (p.scaleFrame >= p.scaleTotal) *start = end;
+    }
+  };
+  axis(&s->scaleX, &o.startSX, p.startSX, p.targetSX, &o.prevSX);
+  axis(&s->scaleY, &o.startSY, p.startSY, p.targetSY, &o.prevSY);
+}
+
+void roll_step(EffectScriptWork* w, s32 n, s32 parent) {
+  EffLkObj& o = w->lk[n];
+  BlbrdSprite* s = w->lkSprite[n];
+  if (!s || !o.followRoll) return;
+  const BlbrdSprite* ps = parent_sprite(w, parent);
+  if (ps && w->id[parent].rollActive == 1) {
+    const EffIdObj& p = w->id[parent];
+    s->rotation = ps->rotation + o.angle;
+    if (!o.rollFollowStarted) {
+      o.rollFollowX = ps->x + o.offX, o.rollFollowY = ps->y + o.offY;
+      o.rollFollowDir = s8(p.targetAngle < 0.0f ? 0 : 1);
+      o.rollFollowStarted = 1;
+    }
+    o.prevX = s->x, o.prevY = s->y;
+    const s32 t = s32(std::fabs(p.targetAngle));
+    if (t == 0) return;
+    o.rollFollowRate = 360.0f / f32(t);
+    EffPoint pt{s->x, s->y};
+    Y_ReRevolutionCoord(&pt, o.rollFollowDir, p.rollFrame, o.rollFollowX, o.rollFollowY, ps->x, ps->y,
+                        f32(p.rollTotal) * o.rollFollowRate, f32(t), o.rollFollowRate);
+    s->x = pt.x, s->y = pt.y;
+    return;
+  }
+  if (o.rollActive != 1) return;
+  if (o.rollFrame < o.rollTotal) {
+    ++o.rollFrame;
+    if (o.rollTarget != o.rollStart) {
+      o.angle = s->rotation;
+      s->rotation = f32(o.rollStart + (o.rollTarget - o.rollStart) * o.rollFrame / o.rollTotal);
+    }
+    return;
+  }
+  s->rotation = f32(o.rollTarget);
+  o.angle = s->rotation;
+  o.rollStart = o.rollTarget;
+  o.rollActive = 0;
+}
+
+void orbit_step(EffectScriptWork* w, s32 n, s32 parent) {
+  EffLkObj& o = w->lk[n];
+  BlbrdSprite* s = w->lkSprite[n];
+  const BlbrdSprite* ps = parent_sprite(w, parent);
+  if (!o.orbitActive || !s || !ps) return;
+  if (f32(o.orbitFrame) < o.orbitFrames) {
+    ++o.orbitFrame;
+    o.prevX = s->x, o.prevY = s->y;
+    EffPoint pt{s->x, s->y};
+    revolution(&pt, o, o.orbitFrame, ps);
+    s->x = pt.x, s->y = pt.y;
+    return;
+  }
+  o.orbitActive = 0;
+  o.prevX = s->x, o.prevY = s->y;
+}
+
+void trails_step(EffectScriptWork* w, s32 n) {
+  EffLkObj& o = w->lk[n];
+  BlbrdSprite* s = w->lkSprite[n];
+  if (o.trailsActive != 1 || !s || o.trailCount <= 0) return;
+  const s32 count = o.trailCount > EFF_TRAILS ? EFF_TRAILS : o.trailCount;
+  EffTrail kept[EFF_TRAILS] = {};
+  for (s32 k = 0; k < count; ++k) {
+    EffTrail& t = o.trail[k];
+    if (!t.sprite) continue;
+    BlbrdSprite* ts = t.sprite;
+    kept[k] = {ts, ts->x, ts->y, ts->scaleY, ts->scaleX, ts->rotation};
+    t.x = ts->x, t.y = ts->y, t.sa = ts->scaleY, t.sb = ts->scaleX, t.angle = ts->rotation;
+    if (k == 0) {
+      ts->x = o.prevX, ts->y = o.prevY;
+      ts->rotation = o.angle;
+      ts->scaleY = o.prevSX, ts->scaleX = o.prevSY;
+    } else {
+      ts->x = kept[k - 1].x, ts->y = kept[k - 1].y;
+      ts->scaleY = kept[k - 1].sa, ts->scaleX = kept[k - 1].sb;
+      ts->rotation = kept[k - 1].angle;
+    }
+    for (s32 i = 0; i < 4; ++i) {
+      ts->fade[i].a = u8((s->fade[i].a / count) * (count - k));
+      ts->colour[i].r = s->colour[i].r, ts->colour[i].g = s->colour[i].g, ts->colour[i].b = s->colour[i].b;
+    }
+  }
+}
+
+void spiral_step(EffectScriptWork* w, s32 n, s32 parent) {
+  EffLkObj& o = w->lk[n];
+  BlbrdSprite* s = w->lkSprite[n];
+  const BlbrdSprite* ps = parent_sprite(w, parent);
+  if (!o.spiralActive || !s || !ps) return;
+  if (f32(o.orbitFrame) < o.orbitFrames) {
+    ++o.orbitFrame;
+    o.prevX = s->x, o.prevY = s->y;
+    EffPoint pt{s->x, s->y};
+    revolution(&pt, o, o.orbitFrame, ps);
+    s->x = Y_ReTransModeAnalyze(0, s32(o.orbitFrames), o.orbitFrame, pt.x, ps->x);
+    s->y = Y_ReTransModeAnalyze(0, s32(o.orbitFrames), o.orbitFrame, pt.y, ps->y);
+    return;
+  }
+  o.orbitFrame = 0;
+  if (o.spiralLoopCount == -1) {
+    o.orbitX = o.spiralX, o.orbitY = o.spiralY;
+  } else if (o.spiralLoopCounter < o.spiralLoopCount) {
+    ++o.spiralLoopCounter;
+    o.orbitX = o.spiralX, o.orbitY = o.spiralY;
+  } else {
+    o.spiralActive = 0;
+  }
+  o.prevX = s->x, o.prevY = s->y;
+}
+
+}  // namespace
+
+void Y_LKOBJ_FadeCom(EffectScriptWork* w, s32 n, s32 parent) { fade_step(w, n, parent, false); }
+void Y_LKOBJ_MoveCom(EffectScriptWork* w, s32 n, s32 parent) { move_step(w, n, parent); }
+void Y_LKOBJ_ScaleCom(EffectScriptWork* w, s32 n, s32 parent) { scale_step(w, n, parent, false); }
+void Y_LKOBJ_RotCom(EffectScriptWork* w, s32 n, s32 parent) { roll_step(w, n, parent); }
+void Y_LKOBJ_NRollCom(EffectScriptWork* w, s32 n, s32 parent) { orbit_step(w, n, parent); }
+void Y_LKOBJ_ImageCom(EffectScriptWork* w, s32 n) { trails_step(w, n); }
+
+void Y_EffLkObjSound(EffectScriptWork* w, s32 n) {
+  EffLkObj& o = w->lk[n];
+  if (o.sePending) {
+    if (o.seCounter < o.seDelay) {
+      ++o.seCounter;
+    } else {
+      Y_AdvSePlay(o.seNumber);
+      o.sePending = 0;
+    }
+  }
+  if (o.seStop) {
+    Y_AdvSeStop(o.seNumber);
+    o.seStop = 0;
+  }
+}
+
+void Y_AdvEffectLinkCommand(EffectScriptWork* w, s32 n) {
+  EffLkObj& o = w->lk[n];
+  if (o.group == EFF_FREE && !w->lkSprite[n]) return;
+  const s32 parent = o.parent;
+  fade_step(w, n, parent, true);
+  move_step(w, n, parent);
+  scale_step(w, n, parent, true);
+  roll_step(w, n, parent);
+  orbit_step(w, n, parent);
+  trails_step(w, n);
+  Y_EffLkObjSound(w, n);
+  spiral_step(w, n, parent);
+}
