@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "adventure/h_chardisp.h"
+#include "core/h_cdvd.h"
 #include "platform/text/sjis.h"
 #include "script_fixture.h"
 #include "state/vost_dat.h"
@@ -327,6 +328,37 @@ std::vector<Case> cases() {
                      EXPECT_EQ(H_GetPosPtrCharDisp(0)[0], 100.0f);
                      EXPECT_EQ(H_GetPosPtrCharDisp(0)[1], 0.0f);
                    }});
+  c.push_back({.name = "M_READ has no work and the script goes on",
+               .on = {70},
+               .rawQze = bytes("M_READ3FLAG_ON70END"),
+               .rawEsf = index_of({})});
+  c.push_back({.name = "a false IF without its closing brace runs to the text's end and stops there",
+               .off = {71},
+               .rawQze = bytes("IF(F5,ON),FLAG_ON71"),
+               .rawEsf = index_of({})});
+  c.push_back({.name = "R_JUMP# with more labels than five is not taken",
+               .on = {72},
+               .off = {73},
+               .rawQze = bytes("R_JUMP#A,#A,#A,#A,#A,6FLAG_ON72END:A,FLAG_ON73END"),
+               .rawEsf = index_of({"A"})});
+  c.push_back({.name = "a WORD text is cut at 14 characters",
+               .on = {97},
+               .rawQze = bytes(("MES0SET{X10Y10WORD" + std::string("あいうえおかきくけこさしすせそたち"_sj.c_str()) +
+                                "SETEND}FLAG_ON97WAIT2END")
+                                   .c_str()),
+               .rawEsf = index_of({})});
+  c.back().check = [](const EffectScriptWork& w) {
+    EXPECT_EQ(std::strlen(w.mes[0].text), 28u);
+    EXPECT_EQ(std::string(w.mes[0].text), std::string("あいうえおかきくけこさしすせ"_sj.c_str()));
+  };
+  c.push_back({.name = "a veil no longer stepped goes: FADESET while a veil runs",
+               .src = "SRNFADE 10,100,10\nWAIT 5\nFADESET 255,0,0,10\nFLAG_ON 97\nWAIT 2\nEND\n",
+               .on = {97},
+               .check =
+                   [](const EffectScriptWork& w) {
+                     EXPECT_EQ(w.veil.proc, nullptr);
+                     EXPECT_EQ(w.veil.state, 0);
+                   }});
   return c;
 }
 
@@ -430,6 +462,39 @@ TEST_F(ConformanceTest, GroupReferencesReturnAfterTheTable) {
   EXPECT_EQ(h_blbrd_file[5].ref, before);
   killProcess(test);
   Step(0);
+}
+
+// A script killed by its owner without the forced end ("escstop" does so) still gives back its
+// sprites, texts, group references and files.
+TEST_F(ConformanceTest, AKilledScriptGivesEverythingBack) {
+  const u16 before = h_blbrd_file[5].ref;
+  auto canvases = [] {
+    int n = 0;
+    for (ProcessRecord* p = runninglistf; p; p = p->next) n += std::string(p->name) == "Char Font Canvas";
+    return n;
+  };
+  const int texts = canvases();
+  ProcessRecord* p = start_Y_AdvEffectScriptProc(nullptr, 1);
+  Y_ScriptReadCommand(p);
+  ASSERT_TRUE(Until([&] { return Y_ReScriptReadStat(p) == 2; }, 120));
+  auto* w = static_cast<EffectScriptWork*>(p->data);
+  u32 size = 0;
+  ASSERT_NE(H_NameToPtrCDvd("adv/eff0001.QZE", &size), nullptr);
+  Y_ScriptStartCommand(p);
+  // Replace the text with one that makes objects and a text, and stays.
+  static const char kStay[] = "B_GRP_READ5ID_OBJ0GRP5ANIM0ALPHA255IM_NUM3SETEND}MES0SET{X10Y10WORD\x82\xa0SETEND}WAIT900END";
+  w->textBase = w->stmtStart = kStay;
+  w->textSize = u32(sizeof kStay - 1);
+  for (int i = 0; i < 20; ++i) Step(0);
+  EXPECT_NE(w->idSprite[0], nullptr);
+  EXPECT_GT(canvases(), texts);
+  EXPECT_GT(h_blbrd_file[5].ref, before);
+  killProcess(p);
+  for (int i = 0; i < 3; ++i) Step(0);
+  EXPECT_EQ(canvases(), texts);
+  EXPECT_EQ(h_blbrd_file[5].ref, before);
+  EXPECT_EQ(H_NameToPtrCDvd("adv/eff0001.QZE", &size), nullptr);
+  EXPECT_EQ(H_NameToPtrCDvd("adv/eff0001.ESF", &size), nullptr);
 }
 
 }  // namespace
