@@ -15,6 +15,9 @@
 #include "engine/plugins/rphanim.h"
 #include "engine/plugins/rpmatfx.h"
 #include "engine/plugins/rpuvanim.h"
+#include "engine/plugins/rpdmorph.h"
+#include "engine/plugins/rpmorph.h"
+#include "engine/plugins/rpskin.h"
 #include "platform/kernel/kernel.h"
 
 namespace {

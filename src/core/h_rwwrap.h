@@ -12,6 +12,7 @@ struct RpWorld;
 struct RwTexture;
 struct RwTexDictionary;
 struct RtAnimAnimation;
+struct RpDMorphAnimation;
 struct RpSpline;
 struct RtDict;
 struct RtDictSchema;
@@ -45,7 +46,7 @@ struct RwWrapReq {
   RpClump* clump;
   RpWorld* world;
   RtAnimAnimation* anim;
-  RtAnimAnimation* dmorphAnim;
+  RpDMorphAnimation* dmorphAnim;
   RpSpline* spline;
   RtDictSchema* schema;
   char fileName[RWWRAP_NAME_MAX];

@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "engine/engine_fixture.h"
+#include "engine/plugins/rpdmorph.h"
 #include "engine/plugins/rphanim.h"
 #include "engine/plugins/rpmatfx.h"
+#include "engine/plugins/rpmorph.h"
+#include "engine/plugins/rpskin.h"
 #include "engine/plugins/rpuvanim.h"
 #include "rwwrite/animwrite.h"
 #include "rwwrite/rpwrite.h"
@@ -17,6 +20,9 @@ inline void AnimPluginsAttach() {
   RpMatFXPluginAttach();
   RtAnimInitialize();
   RpHAnimPluginAttach();
+  RpSkinPluginAttach();
+  RpMorphPluginAttach();
+  RpDMorphPluginAttach();
   RpUVAnimPluginAttach();
 }
 
@@ -56,4 +62,27 @@ inline void ExpectMatrixNear(const RwMatrix& a, const RwMatrix& b, float eps = 1
     EXPECT_NEAR(ra[i]->y, rb[i]->y, eps) << "row " << i;
     EXPECT_NEAR(ra[i]->z, rb[i]->z, eps) << "row " << i;
   }
+}
+
+// The sub-chunk of `id` among the plugin sub-chunks an object's registry wrote (an extension
+// chunk); empty when there is none.
+inline std::vector<uint8_t> SubChunkOf(const std::vector<uint8_t>& extension, uint32_t id) {
+  auto u32 = [&](size_t at) {
+    return uint32_t(extension[at]) | uint32_t(extension[at + 1]) << 8 | uint32_t(extension[at + 2]) << 16 |
+           uint32_t(extension[at + 3]) << 24;
+  };
+  for (size_t at = 12; at + 12 <= extension.size();) {
+    const size_t end = at + 12 + u32(at + 4);
+    if (end > extension.size()) break;
+    if (u32(at) == id) return std::vector<uint8_t>(extension.begin() + long(at), extension.begin() + long(end));
+    at = end;
+  }
+  return {};
+}
+
+// The plugin sub-chunk `id` of an object as its registry writes it.
+inline std::vector<uint8_t> WrittenSubChunk(const RwPluginRegistry* reg, const void* object, uint32_t id) {
+  WriteStream w;
+  _rwPluginRegistryWriteDataChunks(reg, w.s, object);
+  return SubChunkOf(w.take(), id);
 }

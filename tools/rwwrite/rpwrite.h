@@ -142,6 +142,7 @@ struct Atomic {
   int32_t rightsPluginId = 0;  // non-zero: a right-to-render sub-chunk
   uint32_t rightsExtra = 0;
   bool rightsShort = false;  // the four-byte form without extra data
+  std::vector<uint8_t> ext;  // further plugin sub-chunks of the atomic's extension
 };
 
 struct Light {
@@ -179,6 +180,7 @@ inline void clump(ChunkWriter& w, const Clump& c, uint32_t version) {
     w.begin(0x14, st).begin(0x01, st).i32(a.frame).i32(a.geometry).u32(a.flags).u32(0).end();
     w.begin(0x03, st);
     if (a.rightsPluginId) rightsSubChunk(w, a.rightsPluginId, a.rightsExtra, a.rightsShort, st);
+    w.raw(a.ext.data(), a.ext.size());
     w.end().end();
   }
   for (const Light& l : c.lights) {

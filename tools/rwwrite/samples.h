@@ -1,6 +1,6 @@
 // The sample models: a few clumps built in code (a cube, a two-part lamp with its light, a pyramid
-// textured with a sample texture) and a small world made of their shapes, packed into one pack of
-// the sample disc.
+// textured with a sample texture, and the skinned figure of figure.h with its walk and wave) and a
+// small world made of their shapes, packed into one pack of the sample disc.
 #pragma once
 #include <algorithm>
 #include <cmath>
@@ -12,6 +12,7 @@
 
 #include "disc/disc_out.h"
 #include "pack/pack_writer.h"
+#include "rwwrite/figure.h"
 #include "rwwrite/rpwrite.h"
 
 namespace rwwrite {
@@ -193,7 +194,10 @@ inline std::vector<pack::Member> sampleMembers() {
   return {{"CUBE.DFF", clumpFile(sampleCube())},
           {"LAMP.DFF", clumpFile(sampleLamp())},
           {"PYRAMID.DFF", clumpFile(samplePyramid())},
-          {"ROOM.BSP", worldFile(sampleWorld())}};
+          {"ROOM.BSP", worldFile(sampleWorld())},
+          {"FIGURE.DFF", clumpFile(figureClump())},
+          {"WALK.ANM", hanimFile(figureWalk())},
+          {"WAVE.ANM", hanimFile(figureWave())}};
 }
 
 // Writes the pack into the disc folder (only when its bytes changed). False, with the reason on

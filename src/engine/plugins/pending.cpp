@@ -14,23 +14,7 @@ s32 RpSplinePluginAttach() {
   vostNotBuilt("RpSplinePluginAttach");
   return 1;
 }
-s32 RpSkinPluginAttach() {
-  vostNotBuilt("RpSkinPluginAttach");
-  return 1;
-}
-s32 RpMorphPluginAttach() {
-  vostNotBuilt("RpMorphPluginAttach");
-  return 1;
-}
-s32 RpDMorphPluginAttach() {
-  vostNotBuilt("RpDMorphPluginAttach");
-  return 1;
-}
 
-RtAnimAnimation* RpDMorphAnimationStreamRead(RwStream*) {
-  vostNotBuilt("RpDMorphAnimationStreamRead");
-  return nullptr;
-}
 RpSpline* RpSplineRead(const char*) {
   vostNotBuilt("RpSplineRead");
   return nullptr;

@@ -7,13 +7,8 @@
 s32 RpPVSPluginAttach();
 s32 RpCollisionPluginAttach();
 s32 RpSplinePluginAttach();
-s32 RpSkinPluginAttach();
-s32 RpMorphPluginAttach();
-s32 RpDMorphPluginAttach();
 
 // Readers of the toolkits the engine-stream reader hands work to: each reads nothing yet.
 struct RwStream;
-struct RtAnimAnimation;
 struct RpSpline;
-RtAnimAnimation* RpDMorphAnimationStreamRead(RwStream* stream);
 RpSpline* RpSplineRead(const char* name);
