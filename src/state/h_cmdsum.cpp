@@ -165,29 +165,39 @@ void input(ProcessRecord* self, CmdSumWork* w) {
 
 void start_child(ProcessRecord* self, CmdSumWork* w) {
   const u16 c = w->commands[w->current];
-  switch (w->state) {
-    case 6:
-      w->child = w->context >= 2 && w->context <= 4 ? k_createUseEventItem(self) : startH_HouseItemScreen(self);
-      break;
-    case 7: w->child = start_H_PcStuDraw(self, 0x8000); break;
-    case 8: w->child = c == CMD_QUESTS ? startM_QstChkProc(self) : startM_GldTopProc(self); break;
-    case 9: w->child = startH_ZudiDraw(self); break;
-    case 13: w->child = startM_PDAProc(self); break;
-    case 14: w->child = startH_AllMapDispDraw(self); break;
-    case 15: w->child = _startH_MemcrdDraw(self, 0); break;
-    case 16: w->child = startM_CollectDraw(self); break;
-    case 17:
-      w->child = startM_CollectDraw(self);
-      if (w->child) M_Collect_Intermission(w->child);
-      break;
-    default: break;
-  }
+  const CmdSumScreenStart start =
+      w->state >= 0 && w->state < CMDSUM_SCREEN_STATES ? h_cmdsum_screen[w->state] : nullptr;
+  w->child = start ? start(self, w->context, c) : nullptr;
   // A screen that could not start counts as ended at once, so the hub does not wait for nothing.
   if (!w->child) std::printf("h_cmdsum : the screen of command %u did not start\n", unsigned(c));
   w->state = 5;
 }
 
+ProcessRecord* items_screen(ProcessRecord* self, s16 context, u16) {
+  return context >= 2 && context <= 4 ? k_createUseEventItem(self) : startH_HouseItemScreen(self);
+}
+ProcessRecord* report_screen(ProcessRecord* self, s16, u16) { return start_H_PcStuDraw(self, 0x8000); }
+ProcessRecord* guild_screen(ProcessRecord* self, s16, u16 c) {
+  return c == CMD_QUESTS ? startM_QstChkProc(self) : startM_GldTopProc(self);
+}
+ProcessRecord* shop_screen(ProcessRecord* self, s16, u16) { return startH_ZudiDraw(self); }
+ProcessRecord* pda_screen(ProcessRecord* self, s16, u16) { return startM_PDAProc(self); }
+ProcessRecord* map_screen(ProcessRecord* self, s16, u16) { return startH_AllMapDispDraw(self); }
+ProcessRecord* card_screen(ProcessRecord* self, s16, u16) { return _startH_MemcrdDraw(self, 0); }
+ProcessRecord* collection_screen(ProcessRecord* self, s16, u16) { return startM_CollectDraw(self); }
+ProcessRecord* collection_inter_screen(ProcessRecord* self, s16, u16) {
+  ProcessRecord* p = startM_CollectDraw(self);
+  if (p) M_Collect_Intermission(p);
+  return p;
+}
+
 }  // namespace
+
+CmdSumScreenStart h_cmdsum_screen[CMDSUM_SCREEN_STATES] = {
+    nullptr,      nullptr,       nullptr,      nullptr,     nullptr,           nullptr,
+    items_screen, report_screen, guild_screen, shop_screen, nullptr,           nullptr,
+    nullptr,      pda_screen,    map_screen,   card_screen, collection_screen, collection_inter_screen,
+};
 
 ProcessRecord* start2H_CmdSumDraw(ProcessRecord* parent, s32 context) {
   auto* w = static_cast<CmdSumWork*>(custom_calloc(1, sizeof(CmdSumWork), MEM_CATEGORY_GAME, "h_cmdsum", __LINE__));

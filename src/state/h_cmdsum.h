@@ -64,6 +64,12 @@ struct BaloonWork {
 
 extern const char* const baloon_msg[20];
 
+// The screens that confirmed commands open, by the hub state that starts them (6-9 and 13-17; the
+// others hold null). A start that returns null counts as a screen that has already ended.
+constexpr s32 CMDSUM_SCREEN_STATES = 18;
+using CmdSumScreenStart = ProcessRecord* (*)(ProcessRecord* hub, s16 context, u16 command);
+extern CmdSumScreenStart h_cmdsum_screen[CMDSUM_SCREEN_STATES];
+
 ProcessRecord* start2H_CmdSumDraw(ProcessRecord* parent, s32 context);
 intptr_t H_CmdSumDraw(ProcessRecord* self);
 void H_CmdSumDrawDell(ProcessRecord* self);

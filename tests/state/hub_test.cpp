@@ -144,6 +144,28 @@ TEST_F(HubTest, CommandsEndTheHubOrComeBackFromTheirScreens) {
   EXPECT_EQ(result(), CMD_ITEMS);
 }
 
+TEST_F(HubTest, AScreenThatCannotStartCountsAsEndedAndTheMenuComesBack) {
+  // The PDA's screen fails to start: the hub says so and slides its menu in again instead of waiting
+  // for a screen that never comes.
+  struct Restore {
+    CmdSumScreenStart pda = h_cmdsum_screen[13];
+    ~Restore() { h_cmdsum_screen[13] = pda; }
+  } restore;
+  h_cmdsum_screen[13] = [](ProcessRecord*, s16, u16) -> ProcessRecord* { return nullptr; };
+  open(1);
+  for (int i = 0; i < 4; ++i) press(PAD_DOWN);
+  testing::internal::CaptureStdout();
+  press(PAD_CIRCLE);
+  const bool back = RunUntil([&] { return work()->state == 3; }, 60);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(back);
+  EXPECT_NE(out.find("h_cmdsum : the screen of command 5 did not start"), std::string::npos) << out;
+  EXPECT_EQ(work()->child, nullptr);
+  EXPECT_EQ(work()->current, 4);
+  press(PAD_CROSS);
+  EXPECT_EQ(result(), 0xFFFF);
+}
+
 TEST_F(HubTest, InTheRoomAPendingDeliveryOpensTheReceiveScreenBeforeTheMenu) {
   ProcessRecord* room = regProcess__(owner, 2113, "H_MyRoomDraw", stay, nullptr, nullptr);
   open(0, room);
