@@ -15,6 +15,7 @@
 #include "platform/text/sjis.h"
 #include "state/h_recive.h"
 #include "state/pending.h"
+#include "state/screen_proc.h"
 #include "state/vost_dat.h"
 #include "ui2d/h_blbrd.h"
 #include "ui2d/s_chrfnt.h"
@@ -200,13 +201,10 @@ CmdSumScreenStart h_cmdsum_screen[CMDSUM_SCREEN_STATES] = {
 };
 
 ProcessRecord* start2H_CmdSumDraw(ProcessRecord* parent, s32 context) {
-  auto* w = static_cast<CmdSumWork*>(custom_calloc(1, sizeof(CmdSumWork), MEM_CATEGORY_GAME, "h_cmdsum", __LINE__));
-  if (!w) return nullptr;
-  ProcessRecord* p = regProcess__(parent, HUB_PRIORITY, "H_CmdSumDraw", H_CmdSumDraw, H_CmdSumDrawDell, w);
-  if (!p) {
-    custom_free(w);
-    return nullptr;
-  }
+  CmdSumWork* w = nullptr;
+  ProcessRecord* p = startScreenProcess(parent, HUB_PRIORITY, "H_CmdSumDraw", H_CmdSumDraw, H_CmdSumDrawDell,
+                                        "h_cmdsum", __LINE__, &w);
+  if (!p) return nullptr;
   w->context = s16(context);
   return p;
 }
@@ -334,13 +332,10 @@ s32 H_GetCmdSum(ProcessRecord* hub, u16* command) {
 // ---- balloon ----
 
 ProcessRecord* startH_BaloonMsgDraw(ProcessRecord* parent, u32 side, f32 x, f32 y, const char* text, f32 depth) {
-  auto* w = static_cast<BaloonWork*>(custom_calloc(1, sizeof(BaloonWork), MEM_CATEGORY_GAME, "h_cmdsum", __LINE__));
-  if (!w) return nullptr;
-  ProcessRecord* p = regProcess__(parent, HUB_PRIORITY, "H_BaloonMsgDraw", H_BaloonMsgDraw, H_BaloonMsgDrawDell, w);
-  if (!p) {
-    custom_free(w);
-    return nullptr;
-  }
+  BaloonWork* w = nullptr;
+  ProcessRecord* p = startScreenProcess(parent, HUB_PRIORITY, "H_BaloonMsgDraw", H_BaloonMsgDraw, H_BaloonMsgDrawDell,
+                                        "h_cmdsum", __LINE__, &w);
+  if (!p) return nullptr;
   w->side = side;
   w->x = x;
   w->y = y;

@@ -16,6 +16,7 @@
 #include "platform/text/sjis.h"
 #include "state/h_cmdsum.h"
 #include "state/h_gmseq.h"
+#include "state/screen_proc.h"
 #include "state/vost_dat.h"
 #include "ui2d/h_blbrd.h"
 #include "ui2d/h_msgdlg.h"
@@ -356,11 +357,8 @@ s32 H_FreeMoveHit(s32 map, f32 x, f32 y) {
 }
 
 ProcessRecord* startH_FreeMoveDraw(ProcessRecord* parent) {
-  auto* w = static_cast<FreeMoveWork*>(custom_calloc(1, sizeof(FreeMoveWork), MEM_CATEGORY_GAME, "h_freemv", __LINE__));
-  if (!w) return nullptr;
-  ProcessRecord* p = regProcess__(parent, FM_PRIORITY, "H_FreeMoveDraw", H_FreeMoveDraw, H_FreeMoveDrawDell, w);
-  if (!p) custom_free(w);
-  return p;
+  return startScreenProcess<FreeMoveWork>(parent, FM_PRIORITY, "H_FreeMoveDraw", H_FreeMoveDraw, H_FreeMoveDrawDell,
+                                          "h_freemv", __LINE__);
 }
 
 s8 GetPosH_FreeMoveDraw(ProcessRecord* freeMove) {
@@ -824,13 +822,10 @@ void pic_dell(ProcessRecord* self) {
 }  // namespace
 
 ProcessRecord* startH_FreeMovePicDraw(ProcessRecord* parent, s32 side, s32 dest, f32 x, f32 y) {
-  auto* w = static_cast<FreeMovePicWork*>(custom_calloc(1, sizeof(FreeMovePicWork), MEM_CATEGORY_GAME, "h_freemv", __LINE__));
-  if (!w) return nullptr;
-  ProcessRecord* p = regProcess__(parent, FM_PRIORITY, "FreeMovePicDraw", pic_proc, pic_dell, w);
-  if (!p) {
-    custom_free(w);
-    return nullptr;
-  }
+  FreeMovePicWork* w = nullptr;
+  ProcessRecord* p =
+      startScreenProcess(parent, FM_PRIORITY, "FreeMovePicDraw", pic_proc, pic_dell, "h_freemv", __LINE__, &w);
+  if (!p) return nullptr;
   w->side = s16(side);
   w->dest = s16(dest);
   w->x0 = x;
@@ -894,13 +889,10 @@ void mini_dell(ProcessRecord* self) {
 }  // namespace
 
 ProcessRecord* startH_fm_mini_chr(ProcessRecord* parent, s32 map) {
-  auto* w = static_cast<FreeMoveMiniWork*>(custom_calloc(1, sizeof(FreeMoveMiniWork), MEM_CATEGORY_GAME, "h_freemv", __LINE__));
-  if (!w) return nullptr;
-  ProcessRecord* p = regProcess__(parent, FM_PRIORITY, "H_FreeMoveMini", mini_proc, mini_dell, w);
-  if (!p) {
-    custom_free(w);
-    return nullptr;
-  }
+  FreeMoveMiniWork* w = nullptr;
+  ProcessRecord* p =
+      startScreenProcess(parent, FM_PRIORITY, "H_FreeMoveMini", mini_proc, mini_dell, "h_freemv", __LINE__, &w);
+  if (!p) return nullptr;
   w->map = u16(map);
   return p;
 }

@@ -18,6 +18,7 @@
 #include "state/h_myroom.h"
 #include "state/m_title.h"
 #include "state/pending.h"
+#include "state/screen_proc.h"
 #include "state/st_tbl.h"
 #include "state/vost_dat.h"
 #include "ui2d/h_blbrd.h"
@@ -161,13 +162,10 @@ void dispatch(ProcessRecord* self, GmSeqWork* w) {
 }  // namespace
 
 ProcessRecord* startH_GameSeqDraw(ProcessRecord* parent) {
-  auto* w = static_cast<GmSeqWork*>(custom_calloc(1, sizeof(GmSeqWork), MEM_CATEGORY_GAME, "h_gmseq", __LINE__));
-  if (!w) return nullptr;
-  ProcessRecord* p = regProcess__(parent, GMSEQ_PRIORITY, "H_GameSeqDraw", H_GameSeqDraw, H_GameSeqDrawDell, w);
-  if (!p) {
-    custom_free(w);
-    return nullptr;
-  }
+  GmSeqWork* w = nullptr;
+  ProcessRecord* p = startScreenProcess(parent, GMSEQ_PRIORITY, "H_GameSeqDraw", H_GameSeqDraw, H_GameSeqDrawDell,
+                                        "h_gmseq", __LINE__, &w);
+  if (!p) return nullptr;
   H_GAME_SEQ_ID = p;
   H_GAME_CLEAR_FLG = 0;
   _H_SetupBlbrdFile(0, "h_gmseq", __LINE__);

@@ -12,6 +12,7 @@
 #include "core/vosttask.h"
 #include "platform/text/sjis.h"
 #include "state/h_freemv.h"
+#include "state/screen_proc.h"
 #include "state/vost_dat.h"
 #include "ui2d/h_blbrd.h"
 #include "ui2d/s_chrfnt.h"
@@ -142,13 +143,10 @@ void tear_down(LayoutPicWork* w) {
 }  // namespace
 
 ProcessRecord* startH_LayoutPicDraw(ProcessRecord* parent, s32 dest, s32 side) {
-  auto* w = static_cast<LayoutPicWork*>(custom_calloc(1, sizeof(LayoutPicWork), MEM_CATEGORY_GAME, "h_freemv", __LINE__));
-  if (!w) return nullptr;
-  ProcessRecord* p = regProcess__(parent, 2113, "H_LayoutPicDraw", H_LayoutPicDraw, H_LayoutPicDrawDell, w);
-  if (!p) {
-    custom_free(w);
-    return nullptr;
-  }
+  LayoutPicWork* w = nullptr;
+  ProcessRecord* p = startScreenProcess(parent, 2113, "H_LayoutPicDraw", H_LayoutPicDraw, H_LayoutPicDrawDell,
+                                        "h_freemv", __LINE__, &w);
+  if (!p) return nullptr;
   w->dest = s8(dest);
   w->side = s8(side);
   return p;

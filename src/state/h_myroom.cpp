@@ -15,6 +15,7 @@
 #include "state/h_cmdsum.h"
 #include "state/h_gmseq.h"
 #include "state/h_recive.h"
+#include "state/screen_proc.h"
 #include "state/vost_dat.h"
 #include "ui2d/h_blbrd.h"
 #include "ui2d/h_msgdlg.h"
@@ -47,13 +48,10 @@ MyRoomWork* room_of(ProcessRecord* p) { return static_cast<MyRoomWork*>(p->data)
 bool flag(u16 f) { return ChkGameFlag(f, "h_myroom", __LINE__) != 0; }
 
 ProcessRecord* start_room(ProcessRecord* parent, s16 intermission) {
-  auto* w = static_cast<MyRoomWork*>(custom_calloc(1, sizeof(MyRoomWork), MEM_CATEGORY_GAME, "h_myroom", __LINE__));
-  if (!w) return nullptr;
-  ProcessRecord* p = regProcess__(parent, 2113, "H_MyRoomDraw", H_MyRoomDraw, H_MyRoomDrawDell, w);
-  if (!p) {
-    custom_free(w);
-    return nullptr;
-  }
+  MyRoomWork* w = nullptr;
+  ProcessRecord* p =
+      startScreenProcess(parent, 2113, "H_MyRoomDraw", H_MyRoomDraw, H_MyRoomDrawDell, "h_myroom", __LINE__, &w);
+  if (!p) return nullptr;
   w->intermission = intermission;
   return p;
 }

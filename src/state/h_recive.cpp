@@ -14,6 +14,7 @@
 #include "engine/core/rwtexture.h"
 #include "items/pending.h"
 #include "platform/text/sjis.h"
+#include "state/screen_proc.h"
 #include "state/vost_dat.h"
 #include "ui2d/h_blbrd.h"
 #include "ui2d/h_msgdlg.h"
@@ -147,11 +148,8 @@ s32 H_GetNumRevice() {
 }
 
 ProcessRecord* startH_MyHouseRecive(ProcessRecord* parent) {
-  auto* w = static_cast<ReciveWork*>(custom_calloc(1, sizeof(ReciveWork), MEM_CATEGORY_GAME, "h_recive", __LINE__));
-  if (!w) return nullptr;
-  ProcessRecord* p = regProcess__(parent, RECIVE_PRIORITY, "H_MyHouseRecive", H_MyHouseRecive, H_MyHouseReciveDell, w);
-  if (!p) custom_free(w);
-  return p;
+  return startScreenProcess<ReciveWork>(parent, RECIVE_PRIORITY, "H_MyHouseRecive", H_MyHouseRecive,
+                                        H_MyHouseReciveDell, "h_recive", __LINE__);
 }
 
 intptr_t H_MyHouseRecive(ProcessRecord* self) {
@@ -234,14 +232,10 @@ void H_MyHouseReciveDell(ProcessRecord* self) {
 // ---- letter viewer ----
 
 ProcessRecord* startH_ReviceLatterDraw(ProcessRecord* parent, s16 letter, f32 x, f32 y) {
-  auto* w = static_cast<LatterWork*>(custom_calloc(1, sizeof(LatterWork), MEM_CATEGORY_GAME, "h_recive", __LINE__));
-  if (!w) return nullptr;
-  ProcessRecord* p =
-      regProcess__(parent, RECIVE_PRIORITY, "H_ReviceLatterDraw", H_ReviceLatterDraw, H_ReviceLatterDrawDell, w);
-  if (!p) {
-    custom_free(w);
-    return nullptr;
-  }
+  LatterWork* w = nullptr;
+  ProcessRecord* p = startScreenProcess(parent, RECIVE_PRIORITY, "H_ReviceLatterDraw", H_ReviceLatterDraw,
+                                        H_ReviceLatterDrawDell, "h_recive", __LINE__, &w);
+  if (!p) return nullptr;
   w->letter = letter;
   w->x0 = x + 30.0f;
   w->y0 = y + 20.0f;

@@ -15,6 +15,7 @@
 #include "core/vosttask.h"
 #include "pda/pending.h"
 #include "platform/text/sjis.h"
+#include "state/screen_proc.h"
 #include "state/vost_dat.h"
 #include "ui2d/h_blbrd.h"
 #include "ui2d/s_chrfnt.h"
@@ -274,16 +275,9 @@ void M_Name_Accept(ProcessRecord* self) {
 }
 
 ProcessRecord* startM_NameEntryProc(ProcessRecord* parent) {
-  auto* w = static_cast<NameEntryWork*>(custom_calloc(1, sizeof(NameEntryWork), MEM_CATEGORY_GAME, "m_name", __LINE__));
-  if (!w) {
-    vostAssertFunc_("m_name", __LINE__);
-    return nullptr;
-  }
-  ProcessRecord* p = regProcess__(parent, 10, "M_NameEntryProc", M_NameEntryProc, M_NameEntryProcDel, w);
-  if (!p) {
-    vostAssertFunc_("m_name", __LINE__);
-    custom_free(w);
-  }
+  ProcessRecord* p = startScreenProcess<NameEntryWork>(parent, 10, "M_NameEntryProc", M_NameEntryProc,
+                                                       M_NameEntryProcDel, "m_name", __LINE__);
+  if (!p) vostAssertFunc_("m_name", __LINE__);
   return p;
 }
 

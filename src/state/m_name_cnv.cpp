@@ -9,6 +9,7 @@
 #include "core/vost_assert.h"
 #include "core/vosttask.h"
 #include "state/m_name.h"
+#include "state/screen_proc.h"
 #include "ui2d/h_blbrd.h"
 #include "ui2d/h_msgdlg.h"
 #include "ui2d/s_chrfnt.h"
@@ -271,13 +272,9 @@ void order(NameEntryWork* e, u16 state) {
 }  // namespace
 
 ProcessRecord* startM_Name_CnvDraw(ProcessRecord* entry) {
-  auto* w = static_cast<NameConvWork*>(custom_calloc(1, sizeof(NameConvWork), MEM_CATEGORY_GAME, "m_name", __LINE__));
-  if (!w) {
-    vostAssertFunc_("m_name", __LINE__);
-    return nullptr;
-  }
-  ProcessRecord* p = regProcess__(entry, 2113, "M_Name_CnvDraw", cnv_proc, cnv_dell, w);
-  if (!p) custom_free(w);
+  ProcessRecord* p =
+      startScreenProcess<NameConvWork>(entry, 2113, "M_Name_CnvDraw", cnv_proc, cnv_dell, "m_name", __LINE__);
+  if (!p) vostAssertFunc_("m_name", __LINE__);
   return p;
 }
 

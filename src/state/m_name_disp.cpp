@@ -8,6 +8,7 @@
 #include "core/pending.h"
 #include "core/vosttask.h"
 #include "state/m_name.h"
+#include "state/screen_proc.h"
 #include "ui2d/h_blbrd.h"
 #include "ui2d/pending.h"
 #include "ui2d/s_chrfnt.h"
@@ -18,15 +19,7 @@ NameEntryWork* entry_of(ProcessRecord* self) { return static_cast<NameEntryWork*
 
 template <typename W>
 ProcessRecord* start(ProcessRecord* entry, const char* name, ProcFunc proc, DellFunc dell, W** out = nullptr) {
-  auto* w = static_cast<W*>(custom_calloc(1, sizeof(W), MEM_CATEGORY_GAME, "m_name", __LINE__));
-  if (!w) return nullptr;
-  ProcessRecord* p = regProcess__(entry, 2113, name, proc, dell, w);
-  if (!p) {
-    custom_free(w);
-    return nullptr;
-  }
-  if (out) *out = w;
-  return p;
+  return startScreenProcess(entry, 2113, name, proc, dell, "m_name", __LINE__, out);
 }
 
 void free_work(ProcessRecord* self) {

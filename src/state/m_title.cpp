@@ -17,6 +17,7 @@
 #include "engine/plugins/pending.h"
 #include "platform/text/sjis.h"
 #include "state/h_gmseq.h"
+#include "state/screen_proc.h"
 #include "ui2d/h_blbrd.h"
 #include "ui2d/pending.h"
 #include "ui2d/s_chrfnt.h"
@@ -509,13 +510,10 @@ void M_TitleDrawDel(ProcessRecord* self) {
 namespace {
 
 ProcessRecord* start_title(ProcessRecord* parent, u32 logos) {
-  auto* w = static_cast<TitleProcWork*>(custom_calloc(1, sizeof(TitleProcWork), MEM_CATEGORY_GAME, "m_title", __LINE__));
-  if (!w) return nullptr;
-  ProcessRecord* p = regProcess__(parent, TITLE_PRIORITY, "M_TitleProc", M_TitleProc, M_TitleProcDel, w);
-  if (!p) {
-    custom_free(w);
-    return nullptr;
-  }
+  TitleProcWork* w = nullptr;
+  ProcessRecord* p =
+      startScreenProcess(parent, TITLE_PRIORITY, "M_TitleProc", M_TitleProc, M_TitleProcDel, "m_title", __LINE__, &w);
+  if (!p) return nullptr;
   w->logos = logos;
   w->state = logos ? 3 : 2;
   w->ret = logos ? 1 : 0;
@@ -548,9 +546,8 @@ intptr_t M_TitleProc(ProcessRecord* self) {
       w->state = w->logos ? 7 : 5;
       break;
     case 5: {
-      auto* lw = static_cast<LogoWork*>(custom_calloc(1, sizeof(LogoWork), MEM_CATEGORY_GAME, "m_title", __LINE__));
-      w->logo = lw ? regProcess__(self, TITLE_PRIORITY, "M_LogoDraw", M_LogoDraw, M_LogoDrawDel, lw) : nullptr;
-      if (lw && !w->logo) custom_free(lw);
+      w->logo = startScreenProcess<LogoWork>(self, TITLE_PRIORITY, "M_LogoDraw", M_LogoDraw, M_LogoDrawDel, "m_title",
+                                             __LINE__);
       w->state = 6;
       break;
     }
