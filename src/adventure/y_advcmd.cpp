@@ -495,22 +495,25 @@ void Y_ADV_CMDFUNC_SCENARIO_NUM(Y_ASWORK* w, s8) {
   finish_num(w);
 }
 
+void Y_AdvSetBtlNum(s32 n) {
+  switch (n) {
+    case 900: H_SetNextGmSeq(8); break;
+    case 800:
+      H_SetNextGmSeq(3);
+      GetGeneralGameDataPtr()->daypart = 1;
+      break;
+    case 700: H_SetNextGmSeq(2); break;
+    case 600: H_SetNextGmSeq(10); break;
+    case 500: H_SetNextGmSeq(6); break;
+    case 400: H_SetNextGmSeq(0); break;
+    case 300: H_SetNextGmSeq(13); break;
+    default: break;
+  }
+}
+
 void Y_ADV_CMDFUNC_SETBTLNUM(Y_ASWORK* w, s8 step) {
   if (step == 0) {
-    s32 n = own_number(w);
-    switch (n) {
-      case 900: H_SetNextGmSeq(8); break;
-      case 800:
-        H_SetNextGmSeq(3);
-        GetGeneralGameDataPtr()->daypart = 1;
-        break;
-      case 700: H_SetNextGmSeq(2); break;
-      case 600: H_SetNextGmSeq(10); break;
-      case 500: H_SetNextGmSeq(6); break;
-      case 400: H_SetNextGmSeq(0); break;
-      case 300: H_SetNextGmSeq(13); break;
-      default: break;
-    }
+    Y_AdvSetBtlNum(own_number(w));
     w->cmdStep = 11;
     return;
   }

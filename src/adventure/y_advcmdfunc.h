@@ -8,6 +8,9 @@ struct Y_ASWORK;
 void Y_ADV_CMDFUNC_END(Y_ASWORK* w, s8 step);
 void Y_ADV_CMDFUNC_SCENARIO_NUM(Y_ASWORK* w, s8 step);
 void Y_ADV_CMDFUNC_SETBTLNUM(Y_ASWORK* w, s8 step);
+// What "setbtlnum" does with its number: chooses the game sequence's next mode (numbers 300-900 in
+// hundreds); any other number changes nothing.
+void Y_AdvSetBtlNum(s32 n);
 void Y_ADV_CMDFUNC_DAY(Y_ASWORK* w, s8 step);
 void Y_ADV_CMDFUNC_BGM_READ(Y_ASWORK* w, s8 step);
 void Y_ADV_CMDFUNC_BGM_PLAY(Y_ASWORK* w, s8 step);

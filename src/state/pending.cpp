@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "adventure/y_advcmdfunc.h"
 #include "core/vosttask.h"
 #include "platform/notbuilt.h"
 #include "state/h_gmseq.h"
@@ -21,23 +22,6 @@ namespace {
 
 void* as_data(s32 v) { return reinterpret_cast<void*>(static_cast<intptr_t>(v)); }
 s32 from_data(ProcessRecord* p) { return static_cast<s32>(reinterpret_cast<intptr_t>(p->data)); }
-
-// The scenario command that chooses the next game mode by its number.
-void setbtlnum(s32 n) {
-  switch (n) {
-    case 900: H_SetNextGmSeq(8); break;
-    case 800:
-      H_SetNextGmSeq(3);
-      GetGeneralGameDataPtr()->daypart = 1;
-      break;
-    case 700: H_SetNextGmSeq(2); break;
-    case 600: H_SetNextGmSeq(10); break;
-    case 500: H_SetNextGmSeq(6); break;
-    case 400: H_SetNextGmSeq(0); break;
-    case 300: H_SetNextGmSeq(13); break;
-    default: break;
-  }
-}
 
 ProcWord dmy_proc(ProcessRecord* self) {
   s16 day = GetGeneralGameDataPtr()->day;
@@ -50,12 +34,12 @@ ProcWord dmy_proc(ProcessRecord* self) {
       } else if (searchProcessName("M_NameEntryProc")) {
         return PROC_CONTINUE;
       }
-      setbtlnum(700);
+      Y_AdvSetBtlNum(700);
       break;
-    case 3: setbtlnum(day == 13 ? 400 : 700); break;
-    case 4: setbtlnum(600); break;
-    case 5: setbtlnum(day % 4 == 2 ? 300 : 800); break;
-    case 7: setbtlnum(900); break;
+    case 3: Y_AdvSetBtlNum(day == 13 ? 400 : 700); break;
+    case 4: Y_AdvSetBtlNum(600); break;
+    case 5: Y_AdvSetBtlNum(day % 4 == 2 ? 300 : 800); break;
+    case 7: Y_AdvSetBtlNum(900); break;
     default: break;
   }
   return PROC_END;
