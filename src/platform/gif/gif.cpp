@@ -2,6 +2,7 @@
 #include "platform/gif/gif.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -196,13 +197,17 @@ u32 gif_feed_image(int path, const u32* qws, u32 count) {
   PathState& p = g_path[path];
   if (!p.in_tag || p.flg != FLG_IMAGE) return 0;
   const u32 n = std::min(count, p.nloop);
-  // Handed on in pieces through a buffer of whole words (the source is only 4-byte aligned).
-  u64 d[128];
-  for (u32 done = 0; done < n;) {
-    const u32 k = std::min<u32>(n - done, 64);
-    std::memcpy(d, qws + size_t(done) * 4, size_t(k) * 16);
-    out_image(d, 2 * k);
-    done += k;
+  if ((reinterpret_cast<uintptr_t>(qws) & 7) == 0) {
+    out_image(reinterpret_cast<const u64*>(qws), 2 * n);  // DMA data: quadword aligned
+  } else {
+    // Handed on in pieces through a buffer of whole words.
+    u64 d[128];
+    for (u32 done = 0; done < n;) {
+      const u32 k = std::min<u32>(n - done, 64);
+      std::memcpy(d, qws + size_t(done) * 4, size_t(k) * 16);
+      out_image(d, 2 * k);
+      done += k;
+    }
   }
   g_qw_out += n;
   p.nloop -= n;

@@ -90,6 +90,13 @@ void clut_load(u64 tex0) {
   u32 entries = t8 ? 256 : 16;
   bool c32 = cpsm == GS_PSMCT32 || cpsm == GS_PSMCT24;
   u32 cbw = csm ? bits(g.texclut, 0, 6) : 1;
+  // Programs load the same palette again with every texture they bind: the generation moves only
+  // when an entry changes, so the decoded-texture cache's CLUT key is not worked out again.
+  bool changed = false;
+  auto put = [&changed](u16& e, u16 v) {
+    changed |= e != v;
+    e = v;
+  };
   for (u32 i = 0; i < entries; ++i) {
     u32 x, y;
     if (csm) {  // CSM2: one row of 16-bit colours at (COU * 16, COV)
@@ -108,13 +115,13 @@ void clut_load(u64 tex0) {
     u32 raw = gs_read_pixel(mem, cpsm, cbp, cbw, x, y);
     if (c32) {
       u32 e = ((csa & 15) * 16 + i) & 255;
-      g.clut[e] = u16(raw);
-      g.clut[256 + e] = u16(raw >> 16);
+      put(g.clut[e], u16(raw));
+      put(g.clut[256 + e], u16(raw >> 16));
     } else {
-      g.clut[(csa * 16 + i) & 511] = u16(raw);
+      put(g.clut[(csa * 16 + i) & 511], u16(raw));
     }
   }
-  ++g.clut_gen;
+  if (changed) ++g.clut_gen;
 }
 
 }  // namespace gsi

@@ -151,6 +151,9 @@ SpanFn lean_span(u32 variant);
 #if defined(__GNUC__) && defined(__x86_64__)
 #define GS_WIDE_SPANS 1
 extern const std::array<SpanFn, 16 * T_COUNT * W_COUNT> kWideSpans;
+// The same loops of the full variant for the common state (see wide_span's STD), by T_ variant x
+// W_COUNT + W_ variant.
+extern const std::array<SpanFn, u32(T_COUNT) * W_COUNT> kWideStdSpans;
 #endif
 // gs_fill.cpp
 bool frame_apart_from_depth(const Setup& s);

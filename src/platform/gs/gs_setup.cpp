@@ -321,6 +321,9 @@ SpanFn fast_span_for(const Setup& s) {
   if (g_span_lanes >= 8 && cpu_has_avx2()) {
     u32 m = s.zmax == 0xFFFFu ? u32(W_Z16) : 0u;
     if (s.tme && !s.lv[0].wu.clamp && !s.lv[0].wv.clamp) m |= W_REPEAT;
+    const bool std_state = (!s.tme || (s.tfx == 0 && s.tcc)) && s.ba == 0 && s.bb == 1 && s.bc == 0 && s.bd == 1 &&
+                           s.atst == 5 && s.afail == 1;
+    if (k == (F_ZREAD | F_ZWRITE | F_ABE | F_ATE) && std_state) return kWideStdSpans[(s.key / 16) * W_COUNT + m];
     return kWideSpans[at * W_COUNT + m];
   }
 #endif

@@ -103,7 +103,10 @@ inline bool rows_apart(const RowAddr& f, u32 fsize, const RowAddr& z, u32 zsize,
   return fhi <= GS_LOCAL_MEMORY_SIZE && zhi <= GS_LOCAL_MEMORY_SIZE && (fhi <= zlo || zhi <= flo);
 }
 
-template <u32 K, u32 T, u32 M>
+// STD: the state nearly every 2D and billboard primitive draws with, fixed at compile time so that
+// its selections leave the loop (modulate with the texture's alpha, (Cs - Cd) As + Cd, alpha test
+// GEQUAL whose failures still write the frame).
+template <u32 K, u32 T, u32 M, bool STD = false>
 void wide_span(const Setup& s, s32 y, s32 x0, s32 x1, Attr a, const Attr& d) {
   constexpr bool TME = T != T_NONE, ZREAD = K & F_ZREAD, ZWRITE = K & F_ZWRITE, ABE = K & F_ABE,
                  ATE = K & F_ATE;
@@ -171,12 +174,12 @@ void wide_span(const Setup& s, s32 y, s32 x0, s32 x1, Attr a, const Attr& d) {
   const __m256 s0 = _mm256_set1_ps(a.s), t0 = _mm256_set1_ps(a.t), q0 = _mm256_set1_ps(a.q);
   const __m256 ds = _mm256_set1_ps(d.s), dt = _mm256_set1_ps(d.t), dq = _mm256_set1_ps(d.q);
   const __m256 tw = _mm256_set1_ps(s.tw), th = _mm256_set1_ps(s.th);
-  const u32 tfx = s.tfx;
-  const bool tcc = s.tcc;
+  const u32 tfx = STD ? 0u : s.tfx;
+  const bool tcc = STD ? true : s.tcc;
   // Blending and the alpha test.
-  const u32 ba = s.ba, bb = s.bb, bc = s.bc, bd = s.bd;
+  const u32 ba = STD ? 0u : s.ba, bb = STD ? 1u : s.bb, bc = STD ? 0u : s.bc, bd = STD ? 1u : s.bd;
   const __m256i bfix = _mm256_set1_epi16(s16(s.fix << 6));
-  const u32 atst = s.atst, afail = s.afail;
+  const u32 atst = STD ? 5u : s.atst, afail = STD ? 1u : s.afail;
   const __m256i aref = _mm256_set1_epi32(s32(s.aref));
   const __m256i c255 = _mm256_set1_epi16(255), zero = _mm256_setzero_si256();
 
@@ -363,10 +366,24 @@ template <u32... Ns>
 constexpr std::array<SpanFn, sizeof...(Ns)> wide_span_table(std::integer_sequence<u32, Ns...>) {
   return {wide_span_at<Ns>()...};
 }
+// The STD loops of the full variant (depth read and written, blending, alpha test), by T_ variant x
+// W_COUNT + W_ variant.
+template <u32 N>
+constexpr SpanFn wide_std_span_at() {
+  constexpr u32 K = F_ZREAD | F_ZWRITE | F_ABE | F_ATE, T = N / W_COUNT;
+  constexpr u32 used = (T != T_NONE ? u32(W_REPEAT) : 0u) | u32(W_Z16);
+  return &wide_span<K, T, (N % W_COUNT) & used, true>;
+}
+template <u32... Ns>
+constexpr std::array<SpanFn, sizeof...(Ns)> wide_std_span_table(std::integer_sequence<u32, Ns...>) {
+  return {wide_std_span_at<Ns>()...};
+}
 }  // namespace
 
 constinit const std::array<SpanFn, 16 * T_COUNT * W_COUNT> kWideSpans =
     wide_span_table(std::make_integer_sequence<u32, 16 * T_COUNT * W_COUNT>{});
+constinit const std::array<SpanFn, u32(T_COUNT) * W_COUNT> kWideStdSpans =
+    wide_std_span_table(std::make_integer_sequence<u32, u32(T_COUNT) * W_COUNT>{});
 
 }  // namespace gsi
 #endif
