@@ -447,7 +447,8 @@ void Y_ADV_EFFCMDFUNC_GRP_READ(EffectScriptWork* w, u8 step) {
       break;
     }
     case 1:
-      _H_SetupBlbrdFile(w->grpNumber, kSrc, __LINE__);
+      if (!w->grpHeld[w->grpNumber]) _H_SetupBlbrdFile(w->grpNumber, kSrc, __LINE__);
+      w->grpHeld[w->grpNumber] = 1;
       w->firstStep = 2;
       break;
     case 2: {
@@ -473,10 +474,15 @@ void Y_ADV_EFFCMDFUNC_GRP_FREE(EffectScriptWork* w, u8 step) {
     const char* e = nullptr;
     const s32 g = StrGet10Int(w->cmd, &e);
     if (e) w->cmd = e;
-    if (e && g >= 0 && g < BLBRD_GROUPS)
-      _H_ReleaseBlbrdFile(g, kSrc, __LINE__);
-    else
+    if (!e || g < 0 || g >= BLBRD_GROUPS) {
       Y_EffTrace(w, "B_GRP_FREE without a group of 0 to %d, skipped\n", BLBRD_GROUPS - 1);
+    } else if (!w->grpHeld[g]) {
+      // A reference the script never took is somebody else's.
+      Y_EffTrace(w, "B_GRP_FREE %d: the script did not read that group, nothing released\n", g);
+    } else {
+      _H_ReleaseBlbrdFile(g, kSrc, __LINE__);
+      w->grpHeld[g] = 0;
+    }
     w->secondStep = 11;
   } else {
     Y_EffFinish(w);

@@ -133,8 +133,10 @@ void Y_ADV_CMDFUNC_EFFECT_JUMP(EffectScriptWork* w, u8) {
     return;
   }
   if (!w->labels[n].passed) {
-    const char* at = Y_EffFindLabelText(w, name);
+    // The text does not change: a label searched for in vain is not searched for again.
+    const char* at = w->labels[n].absent ? nullptr : Y_EffFindLabelText(w, name);
     if (!at) {
+      w->labels[n].absent = 1;
       Y_EffTrace(w, "jump to \"%s\", which is not in the text, not taken\n", name);
       advance(w, len + 1);
       Y_EffFinish(w);

@@ -80,9 +80,16 @@ s32 read_step(EffectScriptWork* w) {
 }
 }  // namespace
 
+static_assert(EFF_GROUPS == BLBRD_GROUPS, "the work holds a flag per billboard group");
+
 EffectScriptWork* EffType;
 
-void Y_EffTrace(const EffectScriptWork* w, const char* fmt, ...) {
+void Y_EffTrace(EffectScriptWork* w, const char* fmt, ...) {
+  if (w && w->traces >= EFF_TRACES) return;
+  if (w && ++w->traces == EFF_TRACES) {
+    std::fprintf(stderr, "vost: script: eff%04d: more faults than can be told; the rest are not told\n", w->number);
+    return;
+  }
   std::fprintf(stderr, "vost: script: eff%04d: ", w ? w->number : 0);
   va_list ap;
   va_start(ap, fmt);
@@ -139,21 +146,18 @@ const u8* ReEsfHeaderTop(const u8* first, s32 label) { return first + EFF_ESF_EN
 // Teardown
 
 void Y_EffObjectsTeardown(EffectScriptWork* w) {
-  // Which groups the slots name, taken before the slots are freed.
-  u16 idGroup[EFF_OBJS], lkGroup[EFF_OBJS];
-  for (s32 i = 0; i < EFF_OBJS; ++i) {
-    idGroup[i] = w->id[i].group;
-    lkGroup[i] = w->lk[i].group;
-  }
   for (s32 i = 0; i < EFF_OBJS; ++i) {
     Y_EffIdObjDestroy(w, i);
     Y_EffLkObjDestroy(w, i);
   }
   for (s32 i = 0; i < EFF_MES; ++i) Y_EffMesDestroy(w, i);
-  for (s32 g = 0; g < 200; ++g)
-    for (s32 i = 0; i < EFF_OBJS; ++i) {
-      if (g >= BLBRD_GROUPS) break;
-      if (idGroup[i] == g || lkGroup[i] == g) _H_ReleaseBlbrdFile(g, kSrc, __LINE__);
+  // Each group the script read is given back once. (Releasing once per object slot that names a
+  // group would drop references the script never took, such as a group the scene holds, and keep
+  // those a dungeon script takes again at every event.)
+  for (s32 g = 0; g < BLBRD_GROUPS; ++g)
+    if (w->grpHeld[g]) {
+      _H_ReleaseBlbrdFile(g, kSrc, __LINE__);
+      w->grpHeld[g] = 0;
     }
   Y_EffFadeTeardown(w);
   for (s32 i = 0; i < EFF_CHOBJ; ++i) {

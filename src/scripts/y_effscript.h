@@ -14,6 +14,7 @@ constexpr s32 EFF_OBJS = 120;
 constexpr s32 EFF_MES = 256;
 constexpr s32 EFF_CHOBJ = 11;
 constexpr s32 EFF_TRAILS = 10;
+constexpr s32 EFF_GROUPS = 110;       // billboard groups
 constexpr s32 EFF_LABELS = 256;
 constexpr s32 EFF_LABEL_MAX = 14;      // characters of a label name
 constexpr s32 EFF_ESF_ENTRY = 31;      // bytes of one label-index entry
@@ -24,6 +25,7 @@ constexpr s32 EFF_DUNGEON_BASE = 1000; // numbers from here on are dungeon scrip
 // Statements run back to back inside one frame until one waits; a script that jumps back without a
 // wait would never give the frame back, so a frame runs at most this many statements.
 constexpr s32 EFF_STATEMENTS_PER_FRAME = 4096;
+constexpr s32 EFF_TRACES = 64;
 
 using EffFirstFunc = void (*)(EffectScriptWork* w, u8 step);
 using EffSecondFunc = void (*)(EffectScriptWork* w, u8 step);
@@ -230,6 +232,7 @@ struct EffVeil {
 struct EffLabelCache {
   u32 pos;  // offset in the text
   u8 passed;
+  u8 absent;  // the text was searched and has no such label statement
 };
 
 struct EffectScriptWork {
@@ -286,6 +289,10 @@ struct EffectScriptWork {
   u8 dispatching;   // a dispatcher call is running (the statement count belongs to it)
   s32 frameStatements;
   u8 skipTraced;    // an unknown statement was reported, the furthest at lastSkip
+  // The billboard groups this script holds a reference to (taken by B_GRP_READ): a script run again
+  // reads its groups again without taking more, and gives back exactly what it took.
+  u8 grpHeld[EFF_GROUPS];
+  s32 traces;       // lines said
   u32 lastSkip;
 };
 
@@ -321,7 +328,8 @@ void Y_EffObjectsTeardown(EffectScriptWork* w);
 // Validates the loaded text and index; on a refusal prints the "vost: script:" line and returns false.
 bool Y_EffCheckFiles(EffectScriptWork* w, const u8* qze, u32 qzeSize, const u8* esf, u32 esfSize);
 // Prints "vost: script: effNNNN: " and the message.
-void Y_EffTrace(const EffectScriptWork* w, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+// A script says at most EFF_TRACES things; a looping script would otherwise fill the terminal.
+void Y_EffTrace(EffectScriptWork* w, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
 // ---- interpreter ----
 struct EffKeyword {
