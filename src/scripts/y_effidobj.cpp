@@ -29,18 +29,6 @@ const f32 kZoomTarget[2] = {0.0f, 0.0f};
 // Draws minimum + rand() mod range; a range of 0 or less adds nothing.
 f32 draw(s16 min, s16 range) { return f32(min + (range > 0 ? EffRand() % range : 0)); }
 
-void fade_set(EffIdObj& o, BlbrdSprite* s, const s32* c1, const s32* c2) {
-  for (s32 i = 0; i < 4; ++i) {
-    o.sR[i] = c1 ? u8(c1[0]) : s->colour[i].r;
-    o.sG[i] = c1 ? u8(c1[1]) : s->colour[i].g;
-    o.sB[i] = c1 ? u8(c1[2]) : s->colour[i].b;
-    o.sA[i] = c1 ? u8(c1[3]) : s->fade[i].a;
-    o.tR[i] = u8(c2[0]);
-    o.tG[i] = u8(c2[1]);
-    o.tB[i] = u8(c2[2]);
-    o.tA[i] = u8(c2[3]);
-  }
-}
 
 }  // namespace
 
@@ -155,14 +143,7 @@ void Y_ADV_EFFCMDFUNC_IDOBJ_EFFECT(EffectScriptWork* w, u8 step) {
       case 8:
       case 9:
         v[0] = Y_EffNum(w);
-        if (o && s)
-          for (s32 i = 0; i < 4; ++i) {
-            const u8 b = u8(v[0]);
-            if (k == 6) o->tR[i] = o->sR[i] = s->colour[i].r = b;
-            if (k == 7) o->tG[i] = o->sG[i] = s->colour[i].g = b;
-            if (k == 8) o->tB[i] = o->sB[i] = s->colour[i].b = b;
-            if (k == 9) o->tA[i] = o->sA[i] = s->fade[i].a = b;
-          }
+        if (o && s) Y_EffSetColour(*o, s, k - 6, u8(v[0]));
         break;
       case 10:
       case 11:
@@ -177,7 +158,7 @@ void Y_ADV_EFFCMDFUNC_IDOBJ_EFFECT(EffectScriptWork* w, u8 step) {
         nums(6);
         done = true;
         if (o && s) {
-          fade_set(*o, s, nullptr, v);
+          Y_EffFadeSet(*o, s, nullptr, v);
           o->fadeTotal = s16(v[4]);
           o->fadeMode = u8(v[5]);
           o->fadeFrame = 0;
@@ -343,34 +324,13 @@ void Y_ADV_EFFCMDFUNC_IDOBJ_EFFECT(EffectScriptWork* w, u8 step) {
       case 30:
         nums(11);
         done = true;
-        if (o && s) {
-          fade_set(*o, s, v, v + 4);
-          o->fadeTotal = s16(v[8]);
-          o->fadeMode = u8(v[9]);
-          o->fadeLoopCount = s16(v[10]);
-          o->fadeLoopCounter = 0;
-          o->fadePingPong = 1;
-          o->fadeRestart = k == 30;
-          o->fadeFrame = 0;
-          o->fadeActive = 1;
-        }
+        if (o && s) Y_EffLoopFade(*o, s, v, k == 30);
         break;
       case 27:
       case 31:
         nums(7);
         done = true;
-        if (o && s) {
-          o->startSX = f32(v[0]) / 10.0f, o->startSY = f32(v[1]) / 10.0f;
-          o->targetSX = f32(v[2]) / 10.0f, o->targetSY = f32(v[3]) / 10.0f;
-          o->scaleTotal = s16(v[4]);
-          o->scaleMode = u8(v[5]);
-          o->scaleLoopCount = s16(v[6]);
-          o->scaleLoopCounter = 0;
-          o->scalePingPong = 1;
-          if (k == 31) o->scaleRestart = 1;
-          o->scaleFrame = 0;
-          o->scaleActive = 1;
-        }
+        if (o && s) Y_EffLoopScale(*o, v, k == 31);
         break;
       case 28:
         v[0] = Y_EffNum(w);
@@ -594,94 +554,13 @@ void move_step(EffectScriptWork* w, s32 n, bool scene) {
   }
 }
 
-void fade_apply(EffIdObj& o, BlbrdSprite* s) {
-  for (s32 i = 0; i < 4; ++i) {
-    auto ease = [&](u8 a, u8 b) {
-      return Y_EffByte(Y_ReTransModeAnalyze(s8(o.fadeMode), o.fadeTotal, o.fadeFrame, f32(a), f32(b)));
-    };
-    if (o.sA[i] != o.tA[i]) s->fade[i].a = ease(o.sA[i], o.tA[i]);
-    if (o.sR[i] != o.tR[i]) s->colour[i].r = ease(o.sR[i], o.tR[i]);
-    if (o.sG[i] != o.tG[i]) s->colour[i].g = ease(o.sG[i], o.tG[i]);
-    if (o.sB[i] != o.tB[i]) s->colour[i].b = ease(o.sB[i], o.tB[i]);
-  }
-}
 
 void fade_step(EffectScriptWork* w, s32 n, bool scene) {
-  EffIdObj& o = w->id[n];
-  BlbrdSprite* s = w->idSprite[n];
-  if (o.fadeActive != 1 || !s) return;
-  if (o.fadeFrame < o.fadeTotal) {
-    if (!scene) ++o.fadeFrame;
-    fade_apply(o, s);
-    if (scene) ++o.fadeFrame;
-    if (scene || o.fadeFrame < o.fadeTotal) return;
-  }
-  if (!scene || !o.fadeRestart) {
-    u8 oA[4], oR[4], oG[4], oB[4];
-    for (s32 i = 0; i < 4; ++i) {
-      oA[i] = o.sA[i], oR[i] = o.sR[i], oG[i] = o.sG[i], oB[i] = o.sB[i];
-      s->fade[i].a = o.sA[i] = o.tA[i];
-      s->colour[i].r = o.sR[i] = o.tR[i];
-      s->colour[i].g = o.sG[i] = o.tG[i];
-      s->colour[i].b = o.sB[i] = o.tB[i];
-    }
-    if (!o.fadePingPong) {
-      o.fadeActive = 0;
-      return;
-    }
-    ++o.fadeLoopCounter;
-    const bool again = o.fadeLoopCount == -1 || o.fadeLoopCounter < o.fadeLoopCount;
-    if (!again) {
-      o.fadeActive = o.fadePingPong = 0;
-      return;
-    }
-    std::memcpy(o.tA, oA, 4), std::memcpy(o.tR, oR, 4), std::memcpy(o.tG, oG, 4), std::memcpy(o.tB, oB, 4);
-    o.fadeFrame = scene && o.fadeLoopCount == -1 ? 1 : 0;
-  } else {
-    o.fadeFrame = 0;
-    ++o.fadeLoopCounter;
-    if (o.fadeLoopCount != -1 && o.fadeLoopCounter >= o.fadeLoopCount) o.fadeRestart = o.fadeActive = o.fadePingPong = 0;
-  }
+  Y_EffFadeChannel(w->id[n], w->idSprite[n], !scene, scene);
 }
 
 void scale_step(EffectScriptWork* w, s32 n, bool scene) {
-  EffIdObj& o = w->id[n];
-  BlbrdSprite* s = w->idSprite[n];
-  if (o.scaleActive != 1 || !s) return;
-  if (o.scaleFrame < o.scaleTotal) {
-    ++o.scaleFrame;
-    if (o.targetSX != o.startSX) {
-      o.prevSX = s->scaleX;
-      s->scaleX = Y_ReTransModeAnalyze(s8(o.scaleMode), o.scaleTotal, o.scaleFrame, o.startSX, o.targetSX);
-    }
-    if (o.targetSY != o.startSY) {
-      o.prevSY = s->scaleY;
-      s->scaleY = Y_ReTransModeAnalyze(s8(o.scaleMode), o.scaleTotal, o.scaleFrame, o.startSY, o.targetSY);
-    }
-  }
-  if (o.scaleFrame < o.scaleTotal) return;
-  o.prevSX = o.targetSX, o.prevSY = o.targetSY;
-  if (!scene || !o.scaleRestart) {
-    const f32 ox = o.startSX, oy = o.startSY;
-    s->scaleX = o.startSX = o.targetSX;
-    s->scaleY = o.startSY = o.targetSY;
-    if (!o.scalePingPong) {
-      o.scaleActive = 0;
-      return;
-    }
-    ++o.scaleLoopCounter;
-    if (o.scaleLoopCount == -1 || o.scaleLoopCounter < o.scaleLoopCount) {
-      o.targetSX = ox, o.targetSY = oy;
-      o.scaleFrame = scene && o.scaleLoopCount == -1 ? 1 : 0;
-    } else {
-      o.scaleActive = o.scalePingPong = 0;
-    }
-  } else {
-    o.scaleFrame = 0;
-    ++o.scaleLoopCounter;
-    if (o.scaleLoopCount != -1 && o.scaleLoopCounter >= o.scaleLoopCount)
-      o.scaleActive = o.scalePingPong = o.scaleRestart = 0;
-  }
+  Y_EffScaleChannel(w->id[n], w->idSprite[n], scene, false, scene);
 }
 
 void roll_step(EffectScriptWork* w, s32 n, bool scene) {
@@ -720,37 +599,7 @@ void roll_step(EffectScriptWork* w, s32 n, bool scene) {
 }
 
 void trails_step(EffectScriptWork* w, s32 n, bool scene) {
-  EffIdObj& o = w->id[n];
-  BlbrdSprite* s = w->idSprite[n];
-  if (o.trailsActive != 1 || !s || o.trailCount <= 0) return;
-  const s32 count = o.trailCount > EFF_TRAILS ? EFF_TRAILS : o.trailCount;
-  EffTrail kept[EFF_TRAILS] = {};
-  for (s32 k = 0; k < count; ++k) {
-    EffTrail& t = o.trail[k];
-    if (!t.sprite) continue;
-    BlbrdSprite* ts = t.sprite;
-    kept[k] = {ts, ts->x, ts->y, ts->scaleY, ts->scaleX, ts->rotation};
-    t.x = ts->x, t.y = ts->y, t.sa = ts->scaleY, t.sb = ts->scaleX, t.angle = ts->rotation;
-    if (k == 0) {
-      ts->x = o.prevX, ts->y = o.prevY;
-      ts->rotation = o.prevAngle;
-      ts->scaleY = o.prevSX, ts->scaleX = o.prevSY;
-    } else {
-      ts->x = kept[k - 1].x, ts->y = kept[k - 1].y;
-      ts->scaleY = kept[k - 1].sa, ts->scaleX = kept[k - 1].sb;
-      ts->rotation = kept[k - 1].angle;
-    }
-    for (s32 i = 0; i < 4; ++i) {
-      ts->fade[i].a = u8((s->fade[i].a / count) * (count - k));
-      if (scene) {
-        ts->colour[i].r = u8((s->colour[i].r / count) * (count - k));
-        ts->colour[i].g = u8((s->colour[i].g / count) * (count - k));
-        ts->colour[i].b = u8((s->colour[i].b / count) * (count - k));
-      } else {
-        ts->colour[i].r = s->colour[i].r, ts->colour[i].g = s->colour[i].g, ts->colour[i].b = s->colour[i].b;
-      }
-    }
-  }
+  Y_EffTrailChannel(w->id[n], w->idSprite[n], w->id[n].prevAngle, scene);
 }
 
 void revolution_step(EffectScriptWork* w, s32 n) {
@@ -914,21 +763,7 @@ void Y_IDOBJ_ScaleCom(EffectScriptWork* w, s32 n) { scale_step(w, n, false); }
 void Y_IDOBJ_RotCom(EffectScriptWork* w, s32 n) { roll_step(w, n, false); }
 void Y_IDOBJ_ImageCom(EffectScriptWork* w, s32 n) { trails_step(w, n, false); }
 
-void Y_EffIdObjSound(EffectScriptWork* w, s32 n) {
-  EffIdObj& o = w->id[n];
-  if (o.sePending) {
-    if (o.seCounter < o.seDelay) {
-      ++o.seCounter;
-    } else {
-      Y_AdvSePlay(o.seNumber);
-      o.sePending = 0;
-    }
-  }
-  if (o.seStop) {
-    Y_AdvSeStop(o.seNumber);
-    o.seStop = 0;
-  }
-}
+void Y_EffIdObjSound(EffectScriptWork* w, s32 n) { Y_EffSoundStep(w->id[n]); }
 
 void Y_EffIdObjSceneStep(EffectScriptWork* w, s32 n) {
   EffIdObj& o = w->id[n];

@@ -12,3 +12,204 @@ u8 Y_EffByte(f32 v);
 void Y_EffPlayMode(BlbrdSprite* s, u8 code);
 // A new sprite of a loaded group, invisible (its four alphas 0); null when the group is not in.
 BlbrdSprite* Y_EffNewSprite(s32 group, s32 anim);
+
+// ---- channels shared by the ID objects and the link objects (same field names in both records) ----
+#include <cstring>
+
+#include "adventure/y_advse.h"
+
+// Start and target colours of a fade on all four corners: from colour c1 (or the sprite's corners
+// when c1 is null) to colour c2 (red, green, blue, alpha).
+template <class O>
+void Y_EffFadeSet(O& o, const BlbrdSprite* s, const s32* c1, const s32* c2) {
+  for (s32 i = 0; i < 4; ++i) {
+    o.sR[i] = c1 ? u8(c1[0]) : s->colour[i].r;
+    o.sG[i] = c1 ? u8(c1[1]) : s->colour[i].g;
+    o.sB[i] = c1 ? u8(c1[2]) : s->colour[i].b;
+    o.sA[i] = c1 ? u8(c1[3]) : s->fade[i].a;
+    o.tR[i] = u8(c2[0]), o.tG[i] = u8(c2[1]), o.tB[i] = u8(c2[2]), o.tA[i] = u8(c2[3]);
+  }
+}
+
+// "RED" "GREEN" "BLUE" "ALPHA" (which 0-3): target, start and sprite take the value on all corners.
+template <class O>
+void Y_EffSetColour(O& o, BlbrdSprite* s, s32 which, u8 v) {
+  for (s32 i = 0; i < 4; ++i) {
+    if (which == 0) o.tR[i] = o.sR[i] = s->colour[i].r = v;
+    if (which == 1) o.tG[i] = o.sG[i] = s->colour[i].g = v;
+    if (which == 2) o.tB[i] = o.sB[i] = s->colour[i].b = v;
+    if (which == 3) o.tA[i] = o.sA[i] = s->fade[i].a = v;
+  }
+}
+
+// "L_FADE" and "NRL_FADE": v holds colour 1, colour 2, frames, mode and count.
+template <class O>
+void Y_EffLoopFade(O& o, BlbrdSprite* s, const s32* v, bool restart) {
+  Y_EffFadeSet(o, s, v, v + 4);
+  o.fadeTotal = s16(v[8]);
+  o.fadeMode = u8(v[9]);
+  o.fadeLoopCount = s16(v[10]);
+  o.fadeLoopCounter = 0;
+  o.fadePingPong = 1;
+  o.fadeRestart = restart;
+  o.fadeFrame = 0;
+  o.fadeActive = 1;
+}
+
+// "L_SCALEXY" and "NRL_SCALEXY": v holds the start and target scales (tenths), frames, mode, count.
+template <class O>
+void Y_EffLoopScale(O& o, const s32* v, bool restart) {
+  o.startSX = f32(v[0]) / 10.0f, o.startSY = f32(v[1]) / 10.0f;
+  o.targetSX = f32(v[2]) / 10.0f, o.targetSY = f32(v[3]) / 10.0f;
+  o.scaleTotal = s16(v[4]);
+  o.scaleMode = u8(v[5]);
+  o.scaleLoopCount = s16(v[6]);
+  o.scaleLoopCounter = 0;
+  o.scalePingPong = 1;
+  if (restart) o.scaleRestart = 1;
+  o.scaleFrame = 0;
+  o.scaleActive = 1;
+}
+
+// The delayed sound and the sound stop.
+template <class O>
+void Y_EffSoundStep(O& o) {
+  if (o.sePending) {
+    if (o.seCounter < o.seDelay) {
+      ++o.seCounter;
+    } else {
+      Y_AdvSePlay(o.seNumber);
+      o.sePending = 0;
+    }
+  }
+  if (o.seStop) {
+    Y_AdvSeStop(o.seNumber);
+    o.seStop = 0;
+  }
+}
+
+// One fade step. frameFirst: the frame goes up before the colours are computed (the link's and the
+// dungeon's fade); restartOn: "NRL_FADE" begins each turn again from its start colour (scenes); an
+// endless ping-pong begins each turn at frame 1 when the frame goes up after the colours.
+template <class O>
+void Y_EffFadeChannel(O& o, BlbrdSprite* s, bool frameFirst, bool restartOn) {
+  if (o.fadeActive != 1 || !s) return;
+  if (o.fadeFrame < o.fadeTotal) {
+    if (frameFirst) ++o.fadeFrame;
+    for (s32 i = 0; i < 4; ++i) {
+      auto ease = [&](u8 a, u8 b) {
+        return Y_EffByte(Y_ReTransModeAnalyze(s8(o.fadeMode), o.fadeTotal, o.fadeFrame, f32(a), f32(b)));
+      };
+      if (o.sA[i] != o.tA[i]) s->fade[i].a = ease(o.sA[i], o.tA[i]);
+      if (o.sR[i] != o.tR[i]) s->colour[i].r = ease(o.sR[i], o.tR[i]);
+      if (o.sG[i] != o.tG[i]) s->colour[i].g = ease(o.sG[i], o.tG[i]);
+      if (o.sB[i] != o.tB[i]) s->colour[i].b = ease(o.sB[i], o.tB[i]);
+    }
+    if (!frameFirst) ++o.fadeFrame;
+    if (!frameFirst || o.fadeFrame < o.fadeTotal) return;
+  }
+  if (restartOn && o.fadeRestart) {
+    o.fadeFrame = 0;
+    ++o.fadeLoopCounter;
+    if (o.fadeLoopCount != -1 && o.fadeLoopCounter >= o.fadeLoopCount) o.fadeRestart = o.fadeActive = o.fadePingPong = 0;
+    return;
+  }
+  u8 oA[4], oR[4], oG[4], oB[4];
+  for (s32 i = 0; i < 4; ++i) {
+    oA[i] = o.sA[i], oR[i] = o.sR[i], oG[i] = o.sG[i], oB[i] = o.sB[i];
+    s->fade[i].a = o.sA[i] = o.tA[i];
+    s->colour[i].r = o.sR[i] = o.tR[i];
+    s->colour[i].g = o.sG[i] = o.tG[i];
+    s->colour[i].b = o.sB[i] = o.tB[i];
+  }
+  if (!o.fadePingPong) {
+    o.fadeActive = 0;
+    return;
+  }
+  ++o.fadeLoopCounter;
+  if (o.fadeLoopCount != -1 && o.fadeLoopCounter >= o.fadeLoopCount) {
+    o.fadeActive = o.fadePingPong = 0;
+    return;
+  }
+  std::memcpy(o.tA, oA, 4), std::memcpy(o.tR, oR, 4), std::memcpy(o.tG, oG, 4), std::memcpy(o.tB, oB, 4);
+  o.fadeFrame = !frameFirst && o.fadeLoopCount == -1 ? 1 : 0;
+}
+
+// One scale step (the frame goes up first). restartOn: "NRL_SCALEXY" begins each turn again (scenes),
+// the sprite taking the target at each end when restartTakesTarget; an endless ping-pong begins each
+// turn at frame 1 when endlessFromOne.
+template <class O>
+void Y_EffScaleChannel(O& o, BlbrdSprite* s, bool restartOn, bool restartTakesTarget, bool endlessFromOne) {
+  if (o.scaleActive != 1 || !s) return;
+  if (o.scaleFrame < o.scaleTotal) {
+    ++o.scaleFrame;
+    if (o.targetSX != o.startSX) {
+      o.prevSX = s->scaleX;
+      s->scaleX = Y_ReTransModeAnalyze(s8(o.scaleMode), o.scaleTotal, o.scaleFrame, o.startSX, o.targetSX);
+    }
+    if (o.targetSY != o.startSY) {
+      o.prevSY = s->scaleY;
+      s->scaleY = Y_ReTransModeAnalyze(s8(o.scaleMode), o.scaleTotal, o.scaleFrame, o.startSY, o.targetSY);
+    }
+  }
+  if (o.scaleFrame < o.scaleTotal) return;
+  o.prevSX = o.targetSX, o.prevSY = o.targetSY;
+  if (restartOn && o.scaleRestart) {
+    if (restartTakesTarget) s->scaleX = o.targetSX, s->scaleY = o.targetSY;
+    o.scaleFrame = 0;
+    ++o.scaleLoopCounter;
+    if (o.scaleLoopCount != -1 && o.scaleLoopCounter >= o.scaleLoopCount)
+      o.scaleActive = o.scalePingPong = o.scaleRestart = 0;
+    return;
+  }
+  const f32 ox = o.startSX, oy = o.startSY;
+  s->scaleX = o.startSX = o.targetSX;
+  s->scaleY = o.startSY = o.targetSY;
+  if (!o.scalePingPong) {
+    o.scaleActive = 0;
+    return;
+  }
+  ++o.scaleLoopCounter;
+  if (o.scaleLoopCount == -1 || o.scaleLoopCounter < o.scaleLoopCount) {
+    o.targetSX = ox, o.targetSY = oy;
+    o.scaleFrame = endlessFromOne && o.scaleLoopCount == -1 ? 1 : 0;
+  } else {
+    o.scaleActive = o.scalePingPong = 0;
+  }
+}
+
+// The after-images: each shows its predecessor one frame late, trail 0 the object's previous
+// position, scale and the given angle; the alphas (and, with fadeColours, the colours too) fall off
+// along the trail.
+template <class O>
+void Y_EffTrailChannel(O& o, const BlbrdSprite* s, f32 angle0, bool fadeColours) {
+  if (o.trailsActive != 1 || !s || o.trailCount <= 0) return;
+  const s32 count = o.trailCount > EFF_TRAILS ? EFF_TRAILS : o.trailCount;
+  EffTrail kept[EFF_TRAILS] = {};
+  for (s32 k = 0; k < count; ++k) {
+    EffTrail& t = o.trail[k];
+    if (!t.sprite) continue;
+    BlbrdSprite* ts = t.sprite;
+    kept[k] = {ts, ts->x, ts->y, ts->scaleY, ts->scaleX, ts->rotation};
+    t.x = ts->x, t.y = ts->y, t.sa = ts->scaleY, t.sb = ts->scaleX, t.angle = ts->rotation;
+    if (k == 0) {
+      ts->x = o.prevX, ts->y = o.prevY;
+      ts->rotation = angle0;
+      ts->scaleY = o.prevSX, ts->scaleX = o.prevSY;
+    } else {
+      ts->x = kept[k - 1].x, ts->y = kept[k - 1].y;
+      ts->scaleY = kept[k - 1].sa, ts->scaleX = kept[k - 1].sb;
+      ts->rotation = kept[k - 1].angle;
+    }
+    for (s32 i = 0; i < 4; ++i) {
+      ts->fade[i].a = u8((s->fade[i].a / count) * (count - k));
+      if (fadeColours) {
+        ts->colour[i].r = u8((s->colour[i].r / count) * (count - k));
+        ts->colour[i].g = u8((s->colour[i].g / count) * (count - k));
+        ts->colour[i].b = u8((s->colour[i].b / count) * (count - k));
+      } else {
+        ts->colour[i].r = s->colour[i].r, ts->colour[i].g = s->colour[i].g, ts->colour[i].b = s->colour[i].b;
+      }
+    }
+  }
+}

@@ -359,6 +359,27 @@ std::vector<Case> cases() {
                      EXPECT_EQ(w.veil.proc, nullptr);
                      EXPECT_EQ(w.veil.state, 0);
                    }});
+  c.push_back({.name = "loop fades and scales: L_FADE turns back, NRL_FADE begins again, endless ones go on",
+               .src = std::string(kObject) +
+                      "ID_OBJ 0 GRP 5 ANIM 0 ALPHA 255 L_FADE 0,0,0,0,255,255,255,200,4,0,2\n"
+                      "ID_OBJ 1 GRP 5 ANIM 0 ALPHA 255 NRL_FADE 0,0,0,0,255,255,255,200,4,0,2\n"
+                      "ID_OBJ 2 GRP 5 ANIM 0 ALPHA 255 L_SCALEXY 10,10,20,30,4,0,2\n"
+                      "LK_OBJ 0 GRP 5 ANIM 0 OBJ_NUM 0 ALPHA 255 L_FADE 0,0,0,0,255,255,255,200,4,0,-1\n"
+                      "WAIT 20\nFLAG_ON 97\nWAIT 2\nEND\n",
+               .on = {97},
+               .check =
+                   [](const EffectScriptWork& w) {
+                     EXPECT_EQ(w.id[0].fadeActive, 0);
+                     EXPECT_EQ(w.idSprite[0]->fade[2].a, 0);
+                     EXPECT_EQ(w.idSprite[0]->colour[2].r, 0);
+                     EXPECT_EQ(w.id[1].fadeActive, 0);
+                     EXPECT_EQ(w.idSprite[1]->fade[1].a, 150);
+                     EXPECT_EQ(w.idSprite[1]->colour[1].g, 191);
+                     EXPECT_EQ(w.id[2].scaleActive, 0);
+                     EXPECT_EQ(w.idSprite[2]->scaleX, 1.0f);
+                     EXPECT_EQ(w.idSprite[2]->scaleY, 1.0f);
+                     EXPECT_EQ(w.lk[0].fadeActive, 1);
+                   }});
   return c;
 }
 
