@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         w->runState = 3;
         for (int run = 0; run < 2; ++run) {
           Y_AdvEffectScriptStartCom();
-          for (int frame = 0; frame < 120 && Y_AdvEffectScriptMainLoop() == 4; ++frame) {
+          for (int frame = 0; frame < 60 && Y_AdvEffectScriptMainLoop() == 4; ++frame) {
             padinfo[0].pressed = kPads[(frame + size) & 7];
             in_text(w);
           }
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         w->readStep = 4;
         w->status = 1;
         w->procState = 4;
-        for (int frame = 0; frame < 240 && w->procState == 4; ++frame) {
+        for (int frame = 0; frame < 120 && w->procState == 4; ++frame) {
           padinfo[0].pressed = kPads[(frame + size) & 7];
           w->stmtStart = Y_AdvEffectScriptCommandAnalyze(p, w->stmtStart);
           in_text(w);

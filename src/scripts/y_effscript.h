@@ -24,7 +24,7 @@ constexpr u16 EFF_FREE = 0xFFFF;       // group of a free object slot
 constexpr s32 EFF_DUNGEON_BASE = 1000; // numbers from here on are dungeon scripts
 // Statements run back to back inside one frame until one waits; a script that jumps back without a
 // wait would never give the frame back, so a frame runs at most this many statements.
-constexpr s32 EFF_STATEMENTS_PER_FRAME = 4096;
+constexpr s32 EFF_STATEMENTS_PER_FRAME = 512;
 constexpr s32 EFF_TRACES = 64;
 
 using EffFirstFunc = void (*)(EffectScriptWork* w, u8 step);
