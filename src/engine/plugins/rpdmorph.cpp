@@ -412,7 +412,7 @@ RpDMorphAnimation* RpDMorphAnimationStreamRead(RwStream* stream) {
         ok = RpDMorphAnimationCreateFrames(a, t, frames) != nullptr;
         for (RwInt32 f = 0; ok && f < frames; ++f) {
           RpDMorphFrame& fr = a->targets[t].frames[f];
-          RwReal r[4];
+          RwReal r[4] = {};
           ok = _rpPlgReadReals(s, r, 4) && _rpPlgReadInt32(s, &fr.nextFrame);
           fr.startValue = r[0];
           fr.endValue = r[1];

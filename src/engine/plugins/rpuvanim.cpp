@@ -358,8 +358,8 @@ RtAnimAnimation* RpUVAnimKeyFrameStreamRead(RwStream* stream, RtAnimAnimation* a
   }
   auto* frames = static_cast<RpUVAnimKeyFrame*>(animation->pFrames);
   for (RwInt32 i = 0; ok && i < n; ++i) {
-    RwReal r[7];
-    RwInt32 index;
+    RwReal r[7] = {};
+    RwInt32 index = -1;
     ok = _rpPlgReadReals(stream, r, 7) && _rpPlgReadInt32(stream, &index);
     frames[i].time = r[0];
     std::memcpy(&frames[i].data, &r[1], sizeof(frames[i].data));
