@@ -86,3 +86,23 @@ inline std::vector<uint8_t> WrittenSubChunk(const RwPluginRegistry* reg, const v
   _rwPluginRegistryWriteDataChunks(reg, w.s, object);
   return SubChunkOf(w.take(), id);
 }
+
+// A material list of one material with the given extension sub-chunks (and texture), read back;
+// `m` is NULL when the read failed.
+struct ReadMaterial {
+  RpMaterialList list{};
+  RpMaterial* m = nullptr;
+  explicit ReadMaterial(const std::vector<uint8_t>& ext, const std::string& texture = "") {
+    rwwrite::Material mat;
+    mat.ext = ext;
+    mat.texture = texture;
+    rwwrite::ChunkWriter w;
+    rwwrite::materialList(w, {mat}, rwwrite::kVersion);
+    const std::vector<uint8_t> bytes = w.bytes();
+    MemStream s(bytes);
+    _rpMaterialListInitialize(&list);
+    if (RwStreamFindChunk(s.s, rwID_MATLIST, nullptr, nullptr) && _rpMaterialListStreamRead(s.s, &list))
+      m = list.materials[0];
+  }
+  ~ReadMaterial() { _rpMaterialListDeinitialize(&list); }
+};

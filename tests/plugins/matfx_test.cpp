@@ -8,23 +8,6 @@ using rwwrite::MatFXSlot;
 
 constexpr RwUInt64 kFix = RwUInt64(0x80) << 32;
 
-struct ReadMaterial {
-  RpMaterialList list{};
-  RpMaterial* m = nullptr;
-  explicit ReadMaterial(const std::vector<uint8_t>& ext) {
-    rwwrite::Material mat;
-    mat.ext = ext;
-    rwwrite::ChunkWriter w;
-    rwwrite::materialList(w, {mat}, rwwrite::kVersion);
-    const std::vector<uint8_t> bytes = w.bytes();
-    MemStream s(bytes);
-    _rpMaterialListInitialize(&list);
-    if (RwStreamFindChunk(s.s, rwID_MATLIST, nullptr, nullptr) && _rpMaterialListStreamRead(s.s, &list))
-      m = list.materials[0];
-  }
-  ~ReadMaterial() { _rpMaterialListDeinitialize(&list); }
-};
-
 std::vector<uint8_t> FxExt(int32_t type, const std::array<MatFXSlot, 2>& slots) {
   rwwrite::ChunkWriter w;
   rwwrite::matfxMaterialExtension(w, type, slots);

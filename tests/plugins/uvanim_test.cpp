@@ -27,25 +27,6 @@ RtDict* ReadDict(const std::vector<uint8_t>& bytes) {
 
 RwInt32 ListedDicts() { return _rwSListGetNumEntries(_rpUVAnimDictSchema.dictionaries); }
 
-// A material list of one material with the given extension sub-chunks, read back.
-struct ReadMaterial {
-  RpMaterialList list{};
-  RpMaterial* m = nullptr;
-  explicit ReadMaterial(const std::vector<uint8_t>& ext, const std::string& texture = "") {
-    rwwrite::Material mat;
-    mat.ext = ext;
-    mat.texture = texture;
-    rwwrite::ChunkWriter w;
-    rwwrite::materialList(w, {mat}, rwwrite::kVersion);
-    const std::vector<uint8_t> bytes = w.bytes();
-    MemStream s(bytes);
-    _rpMaterialListInitialize(&list);
-    if (RwStreamFindChunk(s.s, rwID_MATLIST, nullptr, nullptr) && _rpMaterialListStreamRead(s.s, &list))
-      m = list.materials[0];
-  }
-  ~ReadMaterial() { _rpMaterialListDeinitialize(&list); }
-};
-
 std::vector<uint8_t> SlotsExt(const std::vector<std::string>& names, int32_t fxType = 5) {
   rwwrite::ChunkWriter w;
   rwwrite::uvAnimMaterialExtension(w, names);
