@@ -18,6 +18,7 @@
 #include "engine/plugins/rpdmorph.h"
 #include "engine/plugins/rpmorph.h"
 #include "engine/plugins/rpskin.h"
+#include "engine/plugins/rpspline.h"
 #include "platform/kernel/kernel.h"
 
 namespace {

@@ -27,6 +27,7 @@
 #include "sound/sound_disc.h"
 #include "texdict/disc.h"
 #include "rwwrite/samples.h"
+#include "rwwrite/splwrite.h"
 #include "tmx/png2tmx.h"
 
 #ifndef VOST_DISC_SOURCE
@@ -226,6 +227,7 @@ int main(int argc, char** argv) {
   if (!ui2d_disc::write(out)) return 1;
   if (!texdict_disc::write(out)) return 1;
   if (!rwwrite::writeSampleDisc(out)) return 1;
+  if (!rwwrite::writeSampleSplines(out)) return 1;
   if (!screens_disc::write(out, src.parent_path())) return 1;
   if (!sound_disc::write(out)) return 1;
   return 0;
