@@ -323,8 +323,9 @@ RwStream* CollisionDataStreamRead(RwStream* stream, RwInt32 length, void* object
   if (v >= rpCOLLTREEFIRSTCHUNKVERSION) {
     t = _rpCollTreeStreamRead(&r);
   } else {
+    // The older layout's first word is the split count + 1.
     RwInt32 numTriangles;
-    if (!r.int32(&numTriangles)) return corrupt();
+    if (v < 1 || !r.int32(&numTriangles)) return corrupt();
     RwBBox box;
     if (isGeometry(object)) {
       const RpGeometry* g = static_cast<const RpGeometry*>(object);

@@ -69,12 +69,14 @@ RpWorldSector* PVSCopyAndTagSectors(RpWorldSector* sector, void*) {
   if (e[1] > m) m = e[1];
   if (e[2] > m) m = e[2];
   for (int a = 0; a < 3; ++a) {
-    // A flat axis (or a flat region) has no ratio to the longest one: it gets level 0.
-    if (!(e[a] > 0.0f) || !(m > 0.0f)) {
+    // A flat axis (or a flat region, or one beyond the float range) has no ratio to the longest
+    // one: it gets level 0.
+    const RwReal ratio = e[a] > 0.0f ? m / e[a] : 0.0f;
+    if (!(ratio >= 1.0f) || !std::isfinite(ratio)) {
       d->levels[a] = 0;
       continue;
     }
-    d->levels[a] = -RwInt32(std::log2(m / e[a]));
+    d->levels[a] = -RwInt32(std::log2(ratio));
   }
   return sector;
 }

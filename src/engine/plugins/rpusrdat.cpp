@@ -21,6 +21,10 @@ RwInt32 userDataGeometryStreamOffset = -1, userDataWorldSectorStreamOffset = -1,
         userDataCameraStreamOffset = -1, userDataLightStreamOffset = -1, userDataMaterialStreamOffset = -1,
         userDataTextureStreamOffset = -1;
 
+// Bytes an element takes in memory: strings are pointers, which on this host are wider than the
+// four bytes they take on the console.
+u32 elementBytes(RwInt32 format) { return format == rpSTRINGUSERDATA ? u32(sizeof(RwChar*)) : 4u; }
+
 rpUserDataList* listOf(void* object, RwInt32 offset) { return RWPLUGINOFFSET(rpUserDataList, object, offset); }
 const rpUserDataList* listOf(const void* object, RwInt32 offset) {
   return RWPLUGINOFFSETCONST(rpUserDataList, object, offset);
@@ -89,7 +93,7 @@ void* UserDataObjectCopy(void* dst, const void* src, RwInt32 offset, RwInt32) {
     to.numElements = from.numElements;
     to.name = duplicate(from.name);
     if (!from.data) continue;
-    u32 bytes = u32(from.numElements) * u32(RpUserDataGetFormatSize(from.format));
+    u32 bytes = u32(from.numElements) * elementBytes(from.format);
     to.data = custom_malloc(bytes ? bytes : 1, rpUSERDATAOBJECTHINT, "rpusrdat", 0);
     if (!to.data) {
       to.numElements = 0;
@@ -192,7 +196,7 @@ bool readArray(RpBoundedReader* r, RpUserDataArray* a) {
   if (a->format < rpINTUSERDATA || a->format > rpSTRINGUSERDATA || numElements < 0 ||
       RwUInt32(numElements) > r->left / 4)
     return false;
-  a->data = custom_calloc(u32(numElements ? numElements : 1), 4, rpUSERDATAOBJECTHINT, "rpusrdat", 0);
+  a->data = custom_calloc(u32(numElements ? numElements : 1), elementBytes(a->format), rpUSERDATAOBJECTHINT, "rpusrdat", 0);
   if (!a->data) {
     rwErrorRecord(E_RW_NOMEM);
     return false;
