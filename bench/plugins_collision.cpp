@@ -71,21 +71,7 @@ RpCollisionHit* count(RpCollisionPrimitive*, RpWorldSector*, RpCollisionHit* h, 
 }
 
 bool lineHits(const RwLine& l, const RwV3d& v0, const RwV3d& v1, const RwV3d& v2) {
-  auto sub = [](RwV3d a, RwV3d b) { return RwV3d{a.x - b.x, a.y - b.y, a.z - b.z}; };
-  auto dot = [](RwV3d a, RwV3d b) { return a.x * b.x + a.y * b.y + a.z * b.z; };
-  auto cross = [](RwV3d a, RwV3d b) { return RwV3d{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; };
-  RwV3d d = sub(l.end, l.start), e1 = sub(v1, v0), e2 = sub(v2, v0), p = cross(d, e2);
-  float det = dot(e1, p);
-  if (det <= 1e-8f) return false;
-  float eps = -1e-5f * det, upper = det - eps;
-  RwV3d q0 = sub(l.start, v0);
-  float u = dot(q0, p);
-  if (u < eps || u > upper) return false;
-  RwV3d q = cross(q0, e1);
-  float v = dot(d, q);
-  if (v < eps || u + v > upper) return false;
-  float t = dot(e2, q);
-  return !(t < eps || t > upper);
+  return rwwrite::segmentEntersTriangle(&l.start.x, &l.end.x, &v0.x, &v1.x, &v2.x);
 }
 
 RpWorldSector* bruteSector(RpWorldSector* sec, void* data) {

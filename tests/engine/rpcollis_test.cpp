@@ -27,23 +27,9 @@ std::vector<float> soup(std::mt19937& rng, size_t n, float half, float size) {
   return s;
 }
 
-// The segment test written out from its definition, for the brute force.
+// The segment test of the tools, for the brute force.
 bool lineHits(RwV3d s, RwV3d e, const RwV3d& v0, const RwV3d& v1, const RwV3d& v2) {
-  auto sub = [](RwV3d a, RwV3d b) { return RwV3d{a.x - b.x, a.y - b.y, a.z - b.z}; };
-  auto dot = [](RwV3d a, RwV3d b) { return a.x * b.x + a.y * b.y + a.z * b.z; };
-  auto cross = [](RwV3d a, RwV3d b) { return RwV3d{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; };
-  RwV3d d = sub(e, s), e1 = sub(v1, v0), e2 = sub(v2, v0), p = cross(d, e2);
-  float det = dot(e1, p);
-  if (det <= 1e-8f) return false;
-  float eps = -1e-5f * det, upper = det - eps;
-  RwV3d q0 = sub(s, v0);
-  float u = dot(q0, p);
-  if (u < eps || u > upper) return false;
-  RwV3d q = cross(q0, e1);
-  float v = dot(d, q);
-  if (v < eps || u + v > upper) return false;
-  float t = dot(e2, q);
-  return !(t < eps || t > upper);
+  return rwwrite::segmentEntersTriangle(&s.x, &e.x, &v0.x, &v1.x, &v2.x);
 }
 
 bool bruteHit(const RpCollisionPrimitive& p, const RwV3d& a, const RwV3d& b, const RwV3d& c) {

@@ -90,6 +90,30 @@ inline CollTree buildCollTree(const std::vector<float>& pos, const std::vector<T
   return t;
 }
 
+// The segment test the tools check a tree's cover with (and the engine's queries use): a segment
+// from s to e meets a triangle when it enters its front (counter-clockwise side) within the
+// segment, up to a small tolerance.
+inline bool segmentEntersTriangle(const float s[3], const float e[3], const float v0[3], const float v1[3],
+                                  const float v2[3]) {
+  auto sub = [](const float* a, const float* b) { return std::array<float, 3>{a[0] - b[0], a[1] - b[1], a[2] - b[2]}; };
+  auto dot = [](const std::array<float, 3>& a, const std::array<float, 3>& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+  auto cross = [](const std::array<float, 3>& a, const std::array<float, 3>& b) {
+    return std::array<float, 3>{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+  };
+  const auto d = sub(e, s), e1 = sub(v1, v0), e2 = sub(v2, v0), p = cross(d, e2);
+  const float det = dot(e1, p);
+  if (det <= 1e-8f) return false;
+  const float eps = -1e-5f * det, upper = det - eps;
+  const auto q0 = sub(s, v0);
+  const float u = dot(q0, p);
+  if (u < eps || u > upper) return false;
+  const auto q = cross(q0, e1);
+  const float v = dot(d, q);
+  if (v < eps || u + v > upper) return false;
+  const float t = dot(e2, q);
+  return !(t < eps || t > upper);
+}
+
 inline void collSide(ChunkWriter& w, const CollSide& s) { w.u8(s.type).u8(s.contents).u16(s.index).f32(s.value); }
 
 // The sub-chunk of the current layout: the writer's version word, then chunk 0x2C with its structure.
