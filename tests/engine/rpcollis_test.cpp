@@ -385,3 +385,44 @@ TEST_F(CollisionTest, CorruptTreesAreRefused) {
   EXPECT_EQ(e.errorCode, 1);
   RpClumpDestroy(c);
 }
+
+// An atomic as the primitive is its world bounding sphere, in both queries.
+TEST_F(CollisionTest, AnAtomicQueriesWithItsWorldBoundingSphere) {
+  std::mt19937 rng(11);
+  std::vector<float> s = soup(rng, 300, 4.0f, 1.5f);
+  RpWorld* world = readWorld(rwwrite::worldFile(rwwrite::collisionWorld(s, 2)));
+  ASSERT_NE(world, nullptr);
+  RpClump* c = nullptr;
+  rwwrite::Geometry model = soupGeometry(soup(rng, 50, 1.0f, 0.5f), true);
+  model.morphTargets[0].sphere = {0.1f, 0.0f, 0.0f, 1.2f};
+  RpGeometry* g = readGeometry(model, &c);
+  ASSERT_NE(g, nullptr);
+  RpAtomic* atomic = nullptr;
+  RpClumpForAllAtomics(
+      c, [](RpAtomic* a, void* d) -> RpAtomic* {
+        *static_cast<RpAtomic**>(d) = a;
+        return a;
+      },
+      &atomic);
+  ASSERT_NE(atomic, nullptr);
+  RwV3d to{0.5f, -0.25f, 1.0f};
+  RwFrameTranslate(RpAtomicGetFrame(atomic), &to, rwCOMBINEREPLACE);
+  RpCollisionPrimitive pa{};
+  pa.type = rpINTERSECTATOMIC;
+  pa.t.atomic = atomic;
+  RpCollisionPrimitive ps{};
+  ps.type = rpINTERSECTSPHERE;
+  ps.t.sphere = *RpAtomicGetWorldBoundingSphere(atomic);
+  EXPECT_EQ(ps.t.sphere.center.x, g->morphTarget[0].boundingSphere.center.x + 0.5f);
+  Hits byAtomic, bySphere, geomAtomic, geomSphere;
+  RpCollisionWorldForAllIntersections(world, &pa, worldHit, &byAtomic);
+  RpCollisionWorldForAllIntersections(world, &ps, worldHit, &bySphere);
+  EXPECT_GT(bySphere.calls, 0);
+  EXPECT_EQ(byAtomic.found, bySphere.found);
+  RpCollisionGeometryForAllIntersections(g, &pa, geomHit, &geomAtomic);
+  RpCollisionGeometryForAllIntersections(g, &ps, geomHit, &geomSphere);
+  EXPECT_GT(geomSphere.calls, 0);
+  EXPECT_EQ(geomAtomic.found, geomSphere.found);
+  RpClumpDestroy(c);
+  RpWorldDestroy(world);
+}
