@@ -4,11 +4,10 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "disc/disc_out.h"
 #include "pack/pack_writer.h"
 #include "rwwrite/rwwrite.h"
 
@@ -41,19 +40,11 @@ inline std::vector<pack::Member> sampleSplineMembers() {
 inline bool writeSampleSplines(const std::filesystem::path& out) {
   std::string err;
   std::vector<uint8_t> bytes = pack::write(sampleSplineMembers(), &err);
-  std::filesystem::path to = out / kSampleSplinePackPath;
-  std::error_code ec;
-  std::filesystem::create_directories(to.parent_path(), ec);
-  std::vector<uint8_t> old;
-  if (std::ifstream in(to, std::ios::binary); in) old.assign(std::istreambuf_iterator<char>(in), {});
-  if (!bytes.empty() && old == bytes) return true;
-  std::ofstream w(to, std::ios::binary | std::ios::trunc);
-  w.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  if (bytes.empty() || !w) {
-    std::fprintf(stderr, "mkdisc: cannot write %s: %s\n", kSampleSplinePackPath, err.c_str());
+  if (bytes.empty()) {
+    std::fprintf(stderr, "mkdisc: %s: %s\n", kSampleSplinePackPath, err.c_str());
     return false;
   }
-  return true;
+  return disc_out::put(out, kSampleSplinePackPath, bytes);
 }
 
 }  // namespace rwwrite
