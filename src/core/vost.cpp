@@ -32,6 +32,7 @@
 #include "engine/plugins/rppvs.h"
 #include "engine/plugins/rpspline.h"
 #include "engine/ps2/pending.h"
+#include "engine/ps2/pds.h"
 #include "engine/ps2/skydevice.h"
 #include "particles/pending.h"
 #include "platform/adx/adxm.h"
@@ -202,17 +203,7 @@ void vostCameraSize(RwCamera* camera, RwRect* rect, f32, f32) {
 void initializeRWG() {
   RwEngineInit(nullptr, 0, 0x800000);
   RpPDSPluginAttach(7);
-  const RpPDSSkyRegistration pipes[] = {
-      {rwPDS_G3_Generic_MatPipe, 0, 0x1001, 1, 0},      {rwPDS_G3_Generic_AtmPipe, 0x1001, 0x1002, 2, 0},
-      {rwPDS_G3_Generic_SctPipe, 0x1001, 0x1003, 2, 0}, {rwPDS_G3_Im3D_TriPipe, 0, 4, 1, 0},
-      {rwPDS_G3_Im3D_SegPipe, 0, 5, 1, 0},              {rwPDS_G3_Im3D_TriObjPipe, 4, 6, 2, 0},
-      {rwPDS_G3_Im3D_SegObjPipe, 5, 7, 2, 0},           {rwPDS_G3_MatfxUV1_MatPipe, 0, 0x1100B, 1, 0},
-      {rwPDS_G3_MatfxUV2_MatPipe, 0, 0x1100C, 1, 0},    {rwPDS_G3_MatfxUV1_AtmPipe, 0x1100B, 0x1100D, 2, 0},
-      {rwPDS_G3_MatfxUV2_AtmPipe, 0x1100C, 0x1100E, 2, 0}, {rwPDS_G3_MatfxUV1_SctPipe, 0x1100B, 0x1100F, 2, 0},
-      {rwPDS_G3_MatfxUV2_SctPipe, 0x1100C, 0x11010, 2, 0}, {rwPDS_G3_Skin_MatPipe, 0, 0x11001, 1, 0},
-      {rwPDS_G3_Skin_AtmPipe, 0x11001, 0x11002, 2, 0},  {rwPDS_G3_Generic_AtmPipe, 0, 2, 2, 0},
-      {rwPDS_G3_DMorph_MatPipe, 0, 0x1002E, 1, 0},
-  };
+  RpPDSPipeRegistration* pipes = rwPDSGamePipes;
   for (int i = 0; i < 7; ++i) RpPDSRegisterPipe(&pipes[i]);
   RpWorldPluginAttach();
   RpPVSPluginAttach();

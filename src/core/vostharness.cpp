@@ -11,6 +11,7 @@
 #include "engine/core/rpworld.h"
 #include "engine/core/rwengine.h"
 #include "engine/core/rwerror.h"
+#include "engine/ps2/pds.h"
 #include "platform/disc/disc.h"
 #include "platform/dma/dma.h"
 #include "platform/gif/gif.h"
@@ -73,7 +74,13 @@ bool startGame(const VostHarness& how) {
 bool startEngine(const VostHarness& how) {
   vostConsoleUp(how.sink);
   if (!RwEngineInit(nullptr, 0, how.arena)) return failed("RwEngineInit");
-  if (how.worldPlugin && !RpWorldPluginAttach()) return failed("RpWorldPluginAttach");
+  if (how.worldPlugin) {
+    // As the game does: the pipeline registry's base pipes come before the world library, whose
+    // default pipelines are taken from it when the engine opens.
+    RpPDSPluginAttach(7);
+    for (int i = 0; i < 7; ++i) RpPDSRegisterPipe(&rwPDSGamePipes[i]);
+    if (!RpWorldPluginAttach()) return failed("RpWorldPluginAttach");
+  }
   if (how.attach) how.attach();
   RwEngineOpenParams params{nullptr};
   if (!RwEngineOpen(&params)) return failed("RwEngineOpen");

@@ -6,6 +6,7 @@
 #include "core/memory.h"
 #include "engine/core/rpworld.h"
 #include "engine/core/rwerror.h"
+#include "engine/ps2/matputil.h"
 #include "engine/ps2/pending.h"
 
 RwPluginRegistry atomicTKList = {sizeof(RpAtomic), sizeof(RpAtomic), 0, nullptr, nullptr};

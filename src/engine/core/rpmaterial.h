@@ -2,7 +2,7 @@
 #pragma once
 #include "engine/core/rwtexture.h"
 #include "engine/core/rwplugin.h"
-#include "engine/ps2/pending.h"
+#include "engine/ps2/p2core.h"
 
 struct RwSurfaceProperties {
   RwReal ambient;

@@ -8,6 +8,7 @@
 #include "core/memory.h"
 #include "engine/core/rwengine.h"
 #include "engine/core/rwerror.h"
+#include "engine/ps2/matputil.h"
 #include "engine/ps2/pending.h"
 
 RwPluginRegistry worldTKList = {sizeof(RpWorld), sizeof(RpWorld), 0, nullptr, nullptr};

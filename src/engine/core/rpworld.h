@@ -195,6 +195,9 @@ RxPipeline* RpAtomicSetDefaultPipeline(RxPipeline* pipeline);
 RxPipeline* RpWorldSetDefaultSectorPipeline(RxPipeline* pipeline);
 RxPipeline* RpMaterialSetDefaultPipeline(RxPipeline* pipeline);
 RxPipeline* _rpAtomicDefaultPipeline();
+RxPipeline* _rpMaterialDefaultPipeline();
+// The device's own defaults (kind 0 atomics, 1 world sectors, 2 materials), which a NULL setter restores.
+void _rpWorldSetPlatformPipeline(RwInt32 kind, RxPipeline* pipeline);
 RwBool _rpWorldPipelineOpen();
 RwBool _rpWorldPipelineClose();
 RwBool _rpWorldPipeAttach();

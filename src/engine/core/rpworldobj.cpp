@@ -9,6 +9,7 @@
 #include "engine/core/rwengine.h"
 #include "engine/core/rwerror.h"
 #include "engine/core/rwstream.h"
+#include "engine/ps2/matputil.h"
 #include "engine/ps2/pending.h"
 
 RwUInt32 lastSeenWorldRightsPluginId;
@@ -585,6 +586,11 @@ RxPipeline* RpMaterialSetDefaultPipeline(RxPipeline* p) {
   return pipes.defaultMaterial = p ? p : pipes.platformMaterial;
 }
 RxPipeline* _rpAtomicDefaultPipeline() { return pipes.defaultAtomic; }
+RxPipeline* _rpMaterialDefaultPipeline() { return pipes.defaultMaterial; }
+void _rpWorldSetPlatformPipeline(RwInt32 kind, RxPipeline* p) {
+  RxPipeline** slot = kind == 0 ? &pipes.platformAtomic : kind == 1 ? &pipes.platformSector : &pipes.platformMaterial;
+  *slot = p;
+}
 
 RwBool _rpWorldPipelineOpen() {
   pipes = PipeWords{};

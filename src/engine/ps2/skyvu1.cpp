@@ -16,6 +16,7 @@
 #include "engine/ps2/badma.h"
 #include "engine/ps2/skydevice.h"
 #include "engine/ps2/skyraster.h"
+#include "engine/ps2/vu1g3.h"
 #include "platform/gs/gs.h"
 #include "platform/vu1/vu1.h"
 
@@ -148,16 +149,20 @@ u32 progIm2DTris(Vu1Run& run) { return runIm2D(run, 3, true); }
 u32 progIm2DLinesNoFog(Vu1Run& run) { return runIm2D(run, 2, false); }
 u32 progIm2DTrisNoFog(Vu1Run& run) { return runIm2D(run, 3, false); }
 
-bool makeChunk(SkyVU1Program* p) {
-  if (p->chunk) return true;
-  std::vector<u8> bytes = vu1_program_chunk(p->name, p->pairs, 0);
+}  // namespace
+
+RwBool skyVU1ProgramMakeChunk(SkyVU1Program* p) {
+  if (p->chunk) return TRUE;
+  std::vector<u8> bytes = vu1_program_chunk(p->name, p->pairs, p->loadAddr);
   void* block = custom_malloc(u32(bytes.size() + 16), 0x40411, "skyvu1", __LINE__);
-  if (!block) return false;
+  if (!block) return FALSE;
   u32 at = (ee_addr(block) + 15) & ~15u;
   std::memcpy(ee_ptr<void>(at), bytes.data(), bytes.size());
   p->chunk = at;
-  return true;
+  return TRUE;
 }
+
+namespace {
 
 // ---------------------------------------------------------------- 2D packets
 
@@ -352,7 +357,8 @@ void initVu1DispatchStuff() {
   maxCopyTriPacketSize = maxCopyLinePacketSize = n;
   skyUploadedCode = 0;
   skyRegisterIm2DPrograms();
-  for (SkyVU1Program* p : {&vu1im2dll, &vu1im2dtl, &vu1nfim2dll, &vu1nfim2dtl}) makeChunk(p);
+  skyRegisterG3Programs();
+  for (SkyVU1Program* p : {&vu1im2dll, &vu1im2dtl, &vu1nfim2dll, &vu1nfim2dtl}) skyVU1ProgramMakeChunk(p);
 }
 
 void _rwSkyPipeSetupForCamera(RwCamera* camera) {

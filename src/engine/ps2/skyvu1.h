@@ -33,7 +33,10 @@ struct SkyVU1Program {
   const char* name;
   RwUInt32 pairs;   // instruction pairs
   RwUInt32 chunk;   // main-memory address of the loadable chunk (0 until made)
+  RwUInt32 loadAddr;  // instruction address it loads at (0 for main programs)
 };
+// Makes the program's loadable chunk once (it lives as long as the program).
+RwBool skyVU1ProgramMakeChunk(SkyVU1Program* program);
 extern SkyVU1Program vu1im2dll, vu1im2dtl, vu1nfim2dll, vu1nfim2dtl;
 
 // The dispatch models of immediate-mode 2D.

@@ -1,0 +1,684 @@
+// The 3D VU1 programs: transform, light, fog, clip and cull, then GIF packets of triangles or lines
+// kicked through PATH1. One routine body serves each family; the variants differ in culling,
+// projection, and what they do to a vertex before the transform (skinning, morph deltas).
+//
+// VU1 data memory read by every program (quadword addresses):
+//   TOP + i*Q + c   vertex i's cluster c of the batch (ITOP vertices): c 0 position (x, y, z
+//                   reals), 1 texture coordinates (u, v reals), 2 colour (four integers 0-255),
+//                   3 normal (three integers -128..127); skinned batches add 4, four weights whose
+//                   low ten bits name the matrix slot
+//   0x3F0-0x3F3     object to camera matrix rows (x, y, z used)
+//   0x3F6           z: fog scale -255/(far - fog plane), w: far plane
+//   0x3F7, 0x3F8    x, y: frame-buffer width and height; z: depth scale; 0x3F8 z: depth shift
+//   0x3F9           x, y: screen centre in GS coordinates
+//   0x3FA           GIF tag: its PRIM bits (shading, texturing, fog, blending, context) and regs
+//   0x3FB           material colour, 0x3FC surface properties (ambient, specular, diffuse, extra)
+//   0x3FD, 0x3FE    x: guard-band half width (half height) in pixels, w: far (near) plane
+//   0x3FF           x: transform word (bit 0 fog, bit 1 clip, bit 2 list), z: 0x20 cull front faces
+//   976-979         world to object rows for the lights (w of the last row: the object's scale)
+//   980...          lights {r, g, b, type}, then their vectors, ended by a zero quadword
+// Skinned programs also read the bone matrices at 700 + 4b; morph programs the delta blocks at
+// 619/796 with their {weight, batch offset} quadword at 618/795.
+#include "engine/ps2/vu1g3.h"
+#include "engine/ps2/ps2all.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/vu1/vu1.h"
+
+SkyG3Counters skyG3Counters;
+
+namespace {
+
+constexpr u32 kMaxVerts = 1024;
+constexpr u32 kPacketTris = 13;  // 1 + 13 * 9 quadwords stay inside the consumed input half
+
+struct Consts {
+  f32 M[4][3];
+  f32 fogScale, farFog;
+  f32 W, H, zScale, zShift;
+  f32 ox, oy;
+  u64 tagLo, tagHi;
+  f32 mat[4];
+  f32 surf[4];
+  f32 kx, ky, nearP, farP;
+  u32 word, sw1;
+  bool iso, cull;
+};
+
+void load(u32 a, f32 out[4]) { vu1_loadf(a, out); }
+
+Consts readConsts(bool cull, bool iso) {
+  Consts c{};
+  f32 q[4];
+  for (int r = 0; r < 4; ++r) {
+    load(0x3F0 + u32(r), q);
+    c.M[r][0] = q[0];
+    c.M[r][1] = q[1];
+    c.M[r][2] = q[2];
+  }
+  load(0x3F6, q);
+  c.fogScale = q[2];
+  c.farFog = q[3];
+  load(0x3F7, q);
+  c.W = q[0];
+  c.H = q[1];
+  c.zScale = q[2];
+  load(0x3F8, q);
+  c.zShift = q[2];
+  load(0x3F9, q);
+  c.ox = q[0];
+  c.oy = q[1];
+  u32 t[4];
+  vu1_load(0x3FA, t);
+  c.tagLo = u64(t[0]) | u64(t[1]) << 32;
+  c.tagHi = u64(t[2]) | u64(t[3]) << 32;
+  load(0x3FB, c.mat);
+  load(0x3FC, c.surf);
+  load(0x3FD, q);
+  c.kx = c.W > 0 ? q[0] / c.W : 0.5f;
+  c.farP = q[3];
+  load(0x3FE, q);
+  c.ky = c.H > 0 ? q[0] / c.H : 0.5f;
+  c.nearP = q[3];
+  vu1_load(0x3FF, t);
+  c.word = t[0];
+  c.sw1 = t[2];
+  c.iso = iso;
+  c.cull = cull;
+  return c;
+}
+
+// ---------------------------------------------------------------- lights
+
+struct Light {
+  s32 type;
+  f32 col[3];
+  f32 pos[3], dir[3];
+  f32 radius, cosCone;
+};
+struct Lights {
+  u32 n;
+  Light l[42];
+};
+
+void norm3(f32 v[3]) {
+  const f32 len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  if (len > 0.0f) {
+    v[0] /= len;
+    v[1] /= len;
+    v[2] /= len;
+  }
+}
+
+Lights readLights() {
+  Lights L{};
+  f32 R[4], U[4], A[4], P[4];
+  load(976, R);
+  load(977, U);
+  load(978, A);
+  load(979, P);
+  const f32 worldScale = P[3] > 0.0f ? P[3] : 1.0f;  // object lengths to world lengths
+  auto toObjDir = [&](const f32 d[3], f32 out[3]) {
+    for (int k = 0; k < 3; ++k) out[k] = d[0] * R[k] + d[1] * U[k] + d[2] * A[k];
+    norm3(out);
+  };
+  auto toObjPos = [&](const f32 p[3], f32 out[3]) {
+    for (int k = 0; k < 3; ++k) out[k] = p[0] * R[k] + p[1] * U[k] + p[2] * A[k] + P[k];
+  };
+  u32 a = 980;
+  while (a < 0x3F0 && L.n < 42) {
+    f32 q[4];
+    u32 w[4];
+    vu1_load(a, w);
+    std::memcpy(q, w, 16);
+    const s32 type = s32(w[3]);
+    if (type == 0) break;
+    Light& l = L.l[L.n];
+    l.type = type;
+    l.col[0] = q[0];
+    l.col[1] = q[1];
+    l.col[2] = q[2];
+    ++a;
+    f32 v[4];
+    if (type == 1) {
+      load(a++, v);
+      toObjDir(v, l.dir);
+    } else if (type == 128 || type == 129 || type == 130) {
+      load(a++, v);
+      toObjPos(v, l.pos);
+      l.radius = v[3] / worldScale;
+      if (type != 128) {
+        load(a++, v);
+        toObjDir(v, l.dir);
+        l.cosCone = -v[3];
+      }
+    } else if (type != 2) {
+      break;  // not a light this program knows: the list ends
+    }
+    ++L.n;
+  }
+  return L;
+}
+
+// Lit colour of a vertex (0-255 scale, before the material colour).
+void light(const Lights& L, const Consts& c, const f32 p[3], const f32 n[3], f32 out[3]) {
+  out[0] = out[1] = out[2] = 0.0f;
+  for (u32 i = 0; i < L.n; ++i) {
+    const Light& l = L.l[i];
+    f32 k;
+    if (l.type == 2) {
+      k = c.surf[0];
+    } else if (l.type == 1) {
+      const f32 d = -(n[0] * l.dir[0] + n[1] * l.dir[1] + n[2] * l.dir[2]);
+      if (d <= 0.0f) continue;
+      k = c.surf[2] * d;
+    } else {
+      f32 v[3] = {l.pos[0] - p[0], l.pos[1] - p[1], l.pos[2] - p[2]};
+      const f32 dist = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+      if (dist >= l.radius || l.radius <= 0.0f) continue;
+      if (dist > 0.0f) {
+        v[0] /= dist;
+        v[1] /= dist;
+        v[2] /= dist;
+      }
+      const f32 d = n[0] * v[0] + n[1] * v[1] + n[2] * v[2];
+      if (d <= 0.0f) continue;
+      k = c.surf[2] * d * (1.0f - dist / l.radius);
+      if (l.type != 128) {
+        const f32 cone = -(v[0] * l.dir[0] + v[1] * l.dir[1] + v[2] * l.dir[2]);
+        if (cone < l.cosCone) continue;
+        if (l.type == 130 && l.cosCone < 1.0f) k *= (cone - l.cosCone) / (1.0f - l.cosCone);
+      }
+    }
+    out[0] += l.col[0] * k;
+    out[1] += l.col[1] * k;
+    out[2] += l.col[2] * k;
+  }
+}
+
+// ---------------------------------------------------------------- vertices and clipping
+
+struct CV {
+  f32 x, y, z;  // camera space
+  f32 u, v;
+  f32 r, g, b, a;
+};
+
+CV lerp(const CV& p, const CV& q, f32 t) {
+  auto m = [t](f32 a, f32 b) { return a + (b - a) * t; };
+  return CV{m(p.x, q.x), m(p.y, q.y), m(p.z, q.z), m(p.u, q.u), m(p.v, q.v),
+            m(p.r, q.r), m(p.g, q.g), m(p.b, q.b), m(p.a, q.a)};
+}
+
+f32 planeDist(const Consts& c, const CV& v, int plane) {
+  const f32 w = c.iso ? 1.0f : v.z;
+  switch (plane) {
+    case 0:
+      return v.x - (0.5f - c.kx) * w;
+    case 1:
+      return (0.5f + c.kx) * w - v.x;
+    case 2:
+      return v.y - (0.5f - c.ky) * w;
+    case 3:
+      return (0.5f + c.ky) * w - v.y;
+    case 4:
+      return v.z - c.nearP;
+    default:
+      return c.farP - v.z;
+  }
+}
+
+u32 outcode(const Consts& c, const CV& v) {
+  u32 code = 0;
+  for (int p = 0; p < 6; ++p)
+    if (planeDist(c, v, p) < 0.0f) code |= 1u << p;
+  return code;
+}
+
+// Clips a convex polygon against the planes in `planes`; returns the new vertex count.
+u32 clipPolygon(const Consts& c, CV* poly, u32 n, u32 planes) {
+  CV tmp[16];
+  for (int p = 0; p < 6 && n; ++p) {
+    if (!(planes & (1u << p))) continue;
+    u32 m = 0;
+    for (u32 i = 0; i < n && m < 15; ++i) {
+      const CV& a = poly[i];
+      const CV& b = poly[(i + 1) % n];
+      const f32 da = planeDist(c, a, p), db = planeDist(c, b, p);
+      if (da >= 0.0f) tmp[m++] = a;
+      if ((da >= 0.0f) != (db >= 0.0f) && m < 16) tmp[m++] = lerp(a, b, da / (da - db));
+    }
+    n = m;
+    for (u32 i = 0; i < n; ++i) poly[i] = tmp[i];
+  }
+  return n;
+}
+
+s32 ftoi(f32 f) {
+  if (!(f == f)) return 0;
+  if (f >= 2147483520.0f) return 0x7FFFFFFF;
+  if (f <= -2147483648.0f) return s32(0x80000000u);
+  return s32(f);
+}
+u32 clampU(f32 f, f32 hi) {
+  f = f > 0.0f ? f : 0.0f;
+  f = f < hi ? f : hi;
+  return u32(f);
+}
+
+// Builds GIF packets of primitives in VU memory from `base` and kicks them.
+struct Emitter {
+  const Consts* c;
+  u32 base;
+  u32 prim;  // the GS primitive (3 triangles, 1 lines)
+  u32 perPrim;
+  u32 count = 0;
+  u32 at = 0;
+
+  void begin() { at = base + 1; }
+  void vertex(const CV& v) {
+    const f32 w = c->iso ? 1.0f : v.z;
+    const f32 q = w != 0.0f ? 1.0f / w : 0.0f;
+    const f32 sx = c->ox + (v.x * q - 0.5f) * c->W;
+    const f32 sy = c->oy + (v.y * q - 0.5f) * c->H;
+    const f32 zb = c->iso ? c->zShift + c->zScale * v.z : c->zShift + c->zScale * q;
+    f32 fog = 255.0f;
+    if (c->word & 1) fog = (v.z - c->farFog) * c->fogScale;
+    f32 st[4] = {v.u * q, v.v * q, q, 0.0f};
+    vu1_storef(at++, st);
+    const u32 rgba[4] = {clampU(v.r, 255.0f), clampU(v.g, 255.0f), clampU(v.b, 255.0f), clampU(v.a, 255.0f)};
+    vu1_store(at++, rgba);
+    const u32 xyz[4] = {u32(ftoi(sx * 16.0f)) & 0xFFFF, u32(ftoi(sy * 16.0f)) & 0xFFFF,
+                        clampU(zb, 16777215.0f) << 4, clampU(fog, 255.0f) << 4};
+    vu1_store(at++, xyz);
+  }
+  void primDone() {
+    if (++count == kPacketTris) flush();
+  }
+  void flush() {
+    if (!count) return;
+    const u64 primBits = ((c->tagLo >> 47) & 0x7F8) | prim;
+    vu1_store_giftag(base, count * perPrim, true, true, u32(primBits), 0, 3, c->tagHi);
+    vu1_xgkick(base);
+    count = 0;
+    at = base + 1;
+  }
+};
+
+// A batch's vertices after the transform and lighting.
+struct Batch {
+  u32 n;
+  CV v[kMaxVerts];
+};
+
+// Reads, transforms and lights the batch. `shape` may change a vertex's object-space position and
+// normal first (skinning).
+template <typename Shape>
+void prepare(const Consts& c, u32 top, u32 n, u32 Q, Batch* b, Shape shape) {
+  const Lights L = readLights();
+  b->n = n < kMaxVerts ? n : kMaxVerts;
+  for (u32 i = 0; i < b->n; ++i) {
+    const u32 a = top + i * Q;
+    f32 p[4], t[4], nf[3];
+    u32 col[4], nrm[4];
+    load(a, p);
+    load(a + 1, t);
+    vu1_load(a + 2, col);
+    vu1_load(a + 3, nrm);
+    for (int k = 0; k < 3; ++k) nf[k] = f32(s32(nrm[k])) / 127.0f;
+    shape(a, p, nf);
+    CV& v = b->v[i];
+    v.x = p[0] * c.M[0][0] + p[1] * c.M[1][0] + p[2] * c.M[2][0] + c.M[3][0];
+    v.y = p[0] * c.M[0][1] + p[1] * c.M[1][1] + p[2] * c.M[2][1] + c.M[3][1];
+    v.z = p[0] * c.M[0][2] + p[1] * c.M[1][2] + p[2] * c.M[2][2] + c.M[3][2];
+    v.u = t[0];
+    v.v = t[1];
+    f32 lit[3];
+    light(L, c, p, nf, lit);
+    v.r = (f32(col[0] & 0xFF) + lit[0]) ;
+    v.g = (f32(col[1] & 0xFF) + lit[1]);
+    v.b = (f32(col[2] & 0xFF) + lit[2]);
+    v.r = (v.r < 255.0f ? v.r : 255.0f) * c.mat[0] ;
+    v.g = (v.g < 255.0f ? v.g : 255.0f) * c.mat[1];
+    v.b = (v.b < 255.0f ? v.b : 255.0f) * c.mat[2];
+    v.a = f32(col[3] & 0xFF) * c.mat[3];
+  }
+  skyG3Counters.vertices += b->n;
+}
+
+f32 orientation(const Consts& c, const CV& a, const CV& b, const CV& d) {
+  if (c.iso) return (b.x - a.x) * (d.y - a.y) - (b.y - a.y) * (d.x - a.x);
+  return a.x * (b.y * d.z - b.z * d.y) - a.y * (b.x * d.z - b.z * d.x) + a.z * (b.x * d.y - b.y * d.x);
+}
+
+void triangle(const Consts& c, Emitter& e, const CV& a, const CV& b, const CV& d, bool clip) {
+  const f32 o = orientation(c, a, b, d);
+  if (o == 0.0f) return;
+  if (c.cull) {
+    const bool front = o < 0.0f;
+    if ((c.sw1 & 0x20) ? front : !front) {
+      ++skyG3Counters.culled;
+      return;
+    }
+  }
+  if (clip) {
+    const u32 ca = outcode(c, a), cb = outcode(c, b), cd = outcode(c, d);
+    if (ca & cb & cd) {
+      ++skyG3Counters.culled;
+      return;
+    }
+    if (ca | cb | cd) {
+      ++skyG3Counters.clipped;
+      CV poly[16] = {a, b, d};
+      const u32 n = clipPolygon(c, poly, 3, ca | cb | cd);
+      for (u32 i = 1; i + 1 < n; ++i) {
+        e.vertex(poly[0]);
+        e.vertex(poly[i]);
+        e.vertex(poly[i + 1]);
+        ++skyG3Counters.triangles;
+        e.primDone();
+      }
+      return;
+    }
+  }
+  e.vertex(a);
+  e.vertex(b);
+  e.vertex(d);
+  ++skyG3Counters.triangles;
+  e.primDone();
+}
+
+void drawTriangles(const Consts& c, u32 top, const Batch& b) {
+  Emitter e{&c, top, 3, 3};
+  e.begin();
+  const bool clip = (c.word & 2) != 0;
+  if (c.word & 4) {
+    for (u32 i = 0; i + 2 < b.n; i += 3) triangle(c, e, b.v[i], b.v[i + 1], b.v[i + 2], clip);
+  } else {
+    for (u32 i = 0; i + 2 < b.n; ++i) {
+      if (i & 1)
+        triangle(c, e, b.v[i], b.v[i + 2], b.v[i + 1], clip);
+      else
+        triangle(c, e, b.v[i], b.v[i + 1], b.v[i + 2], clip);
+    }
+  }
+  e.flush();
+}
+
+void segment(const Consts& c, Emitter& e, const CV& a, const CV& b, bool clip) {
+  CV p = a, q = b;
+  if (clip) {
+    const u32 ca = outcode(c, a), cb = outcode(c, b);
+    if (ca & cb) return;
+    for (int pl = 0; pl < 6; ++pl) {
+      if (!((ca | cb) & (1u << pl))) continue;
+      const f32 dp = planeDist(c, p, pl), dq = planeDist(c, q, pl);
+      if (dp < 0.0f && dq < 0.0f) return;
+      if (dp < 0.0f) p = lerp(p, q, dp / (dp - dq));
+      else if (dq < 0.0f) q = lerp(p, q, dp / (dp - dq));
+    }
+  }
+  e.vertex(p);
+  e.vertex(q);
+  e.primDone();
+}
+
+void drawLines(const Consts& c, u32 top, const Batch& b) {
+  Emitter e{&c, top, 1, 2};
+  e.begin();
+  const bool clip = (c.word & 2) != 0;
+  if (c.word & 4) {
+    for (u32 i = 0; i + 1 < b.n; i += 2) segment(c, e, b.v[i], b.v[i + 1], clip);
+  } else {
+    for (u32 i = 0; i + 1 < b.n; ++i) segment(c, e, b.v[i], b.v[i + 1], clip);
+  }
+  e.flush();
+}
+
+Batch gBatch;
+
+auto plain = [](u32, f32*, f32*) {};
+
+template <bool BF, bool ISO>
+u32 progGeneric(Vu1Run& run) {
+  const Consts c = readConsts(BF, ISO);
+  prepare(c, run.top, run.itop, 4, &gBatch, plain);
+  drawTriangles(c, run.top, gBatch);
+  return 0;
+}
+
+template <bool ISO>
+u32 progGenLine(Vu1Run& run) {
+  const Consts c = readConsts(false, ISO);
+  prepare(c, run.top, run.itop, 4, &gBatch, plain);
+  drawLines(c, run.top, gBatch);
+  return 0;
+}
+
+// Skinning: the vertex and its normal blended by up to four bone matrices.
+void skinVertex(u32 a, f32* p, f32* n) {
+  u32 w[4];
+  vu1_load(a + 4, w);
+  f32 out[3] = {0, 0, 0}, on[3] = {0, 0, 0};
+  bool any = false;
+  for (int k = 0; k < 4; ++k) {
+    f32 weight;
+    std::memcpy(&weight, &w[k], 4);
+    const u32 slot = w[k] & 0x3FF;
+    if (!(weight > 0.0f) || slot < 4) continue;
+    const u32 m = 696 + slot;  // slot (bone + 1) * 4: the bone's matrix at 700 + 4 * bone
+    if (m + 3 >= 956) continue;
+    f32 R[4], U[4], A[4], P[4];
+    load(m, R);
+    load(m + 1, U);
+    load(m + 2, A);
+    load(m + 3, P);
+    for (int j = 0; j < 3; ++j) {
+      out[j] += weight * (p[0] * R[j] + p[1] * U[j] + p[2] * A[j] + P[j]);
+      on[j] += weight * (n[0] * R[j] + n[1] * U[j] + n[2] * A[j]);
+    }
+    any = true;
+  }
+  if (!any) return;
+  for (int j = 0; j < 3; ++j) {
+    p[j] = out[j];
+    n[j] = on[j];
+  }
+  norm3(n);
+}
+
+template <bool BF, bool ISO>
+u32 progSkin(Vu1Run& run) {
+  const Consts c = readConsts(BF, ISO);
+  prepare(c, run.top, run.itop, 5, &gBatch, skinVertex);
+  drawTriangles(c, run.top, gBatch);
+  return 0;
+}
+
+template <bool ISO>
+u32 progSkinLine(Vu1Run& run) {
+  const Consts c = readConsts(false, ISO);
+  prepare(c, run.top, run.itop, 5, &gBatch, skinVertex);
+  drawLines(c, run.top, gBatch);
+  return 0;
+}
+
+// Texture-coordinate transform: the 2 x 3 matrix at 956-958 ({right x, y}, {up x, y}, {position x, y}).
+template <bool BF, bool ISO>
+u32 progUva(Vu1Run& run) {
+  const Consts c = readConsts(BF, ISO);
+  prepare(c, run.top, run.itop, 4, &gBatch, plain);
+  f32 R[4], U[4], P[4];
+  load(956, R);
+  load(957, U);
+  load(958, P);
+  for (u32 i = 0; i < gBatch.n; ++i) {
+    CV& v = gBatch.v[i];
+    const f32 u = v.u, w = v.v;
+    v.u = u * R[0] + w * U[0] + P[0];
+    v.v = u * R[1] + w * U[1] + P[1];
+  }
+  drawTriangles(c, run.top, gBatch);
+  return 0;
+}
+
+// Delta morph: the main program finds batch k's base data at 0 (even) or 176 (odd); the per-target
+// routine adds one weighted target's deltas into it first.
+u32 gMorphBatch;
+template <bool BF, bool ISO>
+u32 progDMorph(Vu1Run& run) {
+  gMorphBatch = run.entry == 0 ? 0 : gMorphBatch + 1;
+  const u32 top = (gMorphBatch & 1) ? 176 : 0;
+  const Consts c = readConsts(BF, ISO);
+  prepare(c, top, run.itop, 4, &gBatch, plain);
+  drawTriangles(c, top, gBatch);
+  return 2;
+}
+
+// Per-target routines: the deltas of positions (and texture coordinates, colours, normals) at TOP,
+// laid out as the base batch, weighted by 618/795's x into the base batch at its y.
+template <bool UV, bool COL, bool NRM>
+u32 progMTC(Vu1Run& run) {
+  f32 wq[4];
+  u32 wraw[4];
+  const u32 at = run.top == 619 ? 618u : 795u;
+  load(at, wq);
+  vu1_load(at, wraw);
+  const f32 w = wq[0];
+  const u32 base = wraw[1];
+  u32 c = 0;
+  const u32 cPos = c++;
+  const u32 cUv = UV ? c++ : 0;
+  const u32 cCol = COL ? c++ : 0;
+  const u32 cNrm = NRM ? c++ : 0;
+  for (u32 i = 0; i < run.itop && i < kMaxVerts; ++i) {
+    f32 d[4], b[4];
+    load(run.top + i * 4 + cPos, d);
+    load(base + i * 4, b);
+    for (int k = 0; k < 3; ++k) b[k] += w * d[k];
+    vu1_storef(base + i * 4, b);
+    if (UV) {
+      load(run.top + i * 4 + cUv, d);
+      load(base + i * 4 + 1, b);
+      b[0] += w * d[0];
+      b[1] += w * d[1];
+      vu1_storef(base + i * 4 + 1, b);
+    }
+    if (COL) {
+      u32 dc[4], bc[4];
+      vu1_load(run.top + i * 4 + cCol, dc);
+      vu1_load(base + i * 4 + 2, bc);
+      for (int k = 0; k < 3; ++k) bc[k] = clampU(f32(bc[k]) + w * f32(s8(u8(dc[k]))), 255.0f);
+      vu1_store(base + i * 4 + 2, bc);
+    }
+    if (NRM) {
+      u32 dn[4], bn[4];
+      vu1_load(run.top + i * 4 + cNrm, dn);
+      vu1_load(base + i * 4 + 3, bn);
+      for (int k = 0; k < 3; ++k) {
+        f32 v = f32(s32(bn[k])) + w * f32(s32(dn[k]));
+        v = v > 127.0f ? 127.0f : v < -127.0f ? -127.0f : v;
+        bn[k] = u32(s32(v));
+      }
+      vu1_store(base + i * 4 + 3, bn);
+    }
+  }
+  return 0;
+}
+
+u32 progNull(Vu1Run&) { return 0; }
+
+}  // namespace
+
+// ---------------------------------------------------------------- programs and tables
+
+#define G3PROG(name, pairs) SkyVU1Program name = {#name, pairs, 0, 0}
+G3PROG(G3_GenericPER, 900);
+G3PROG(G3_BFGenericPER, 900);
+G3PROG(G3_GenericISO, 900);
+G3PROG(G3_BFGenericISO, 900);
+G3PROG(G3_GenLinePER, 500);
+G3PROG(G3_GenLineISO, 500);
+G3PROG(G3_SkinGenericPER, 1100);
+G3PROG(G3_SkinBFGenericPER, 1100);
+G3PROG(G3_SkinGenericISO, 1100);
+G3PROG(G3_SkinBFGenericISO, 1100);
+G3PROG(G3_SkinGenLinePER, 700);
+G3PROG(G3_SkinGenLineISO, 700);
+G3PROG(G3_DMorphPER, 1000);
+G3PROG(G3_BFDMorphPER, 1000);
+G3PROG(G3_DMorphISO, 1000);
+G3PROG(G3_BFDMorphISO, 1000);
+G3PROG(G3_UvaPER, 950);
+G3PROG(G3_BFUvaPER, 950);
+G3PROG(G3_UvaISO, 950);
+G3PROG(G3_BFUvaISO, 950);
+G3PROG(nullTransform, 16);
+// Per-target routines load at 0x7C0, above every main program.
+SkyVU1Program MTC_nullTransform = {"MTC_nullTransform", 8, 0, 0x7C0};
+SkyVU1Program MTC_DMorphP = {"MTC_DMorphP", 40, 0, 0x7C0};
+SkyVU1Program MTC_DMorphPN = {"MTC_DMorphPN", 48, 0, 0x7C0};
+SkyVU1Program MTC_DMorphPUvN = {"MTC_DMorphPUvN", 56, 0, 0x7C0};
+SkyVU1Program MTC_DMorphPUvCN = {"MTC_DMorphPUvCN", 60, 0, 0x7C0};
+#undef G3PROG
+
+SkyVU1Program* const skyVU1NullTransforms[32] = {
+    &nullTransform, &nullTransform, &nullTransform, &nullTransform, &nullTransform, &nullTransform, &nullTransform,
+    &nullTransform, &nullTransform, &nullTransform, &nullTransform, &nullTransform, &nullTransform, &nullTransform,
+    &nullTransform, &nullTransform, &nullTransform, &nullTransform, &nullTransform, &nullTransform, &nullTransform,
+    &nullTransform, &nullTransform, &nullTransform, &nullTransform, &nullTransform, &nullTransform, &nullTransform,
+    &nullTransform, &nullTransform, &nullTransform, &nullTransform};
+
+SkyVU1Program* const rwPDS_G3_Generic_VU1CodeArray[8] = {&G3_GenericPER, &G3_BFGenericPER, &G3_GenericISO,
+                                                          &G3_BFGenericISO, &G3_GenLinePER, &G3_GenLinePER,
+                                                          &G3_GenLineISO, &G3_GenLineISO};
+SkyVU1Program* const rwPDS_G3_Skin_VU1CodeArray[8] = {&G3_SkinGenericPER, &G3_SkinBFGenericPER, &G3_SkinGenericISO,
+                                                       &G3_SkinBFGenericISO, &G3_SkinGenLinePER, &G3_SkinGenLinePER,
+                                                       &G3_SkinGenLineISO, &G3_SkinGenLineISO};
+SkyVU1Program* const rwPDS_G3_DMorph_VU1CodeArray[4] = {&G3_DMorphPER, &G3_BFDMorphPER, &G3_DMorphISO,
+                                                         &G3_BFDMorphISO};
+// Groups of four per effect type; the effects without a program of their own yet draw their base pass.
+SkyVU1Program* const rwPDS_G3_Matfx_VU1CodeArray[28] = {
+    &G3_GenericPER, &G3_BFGenericPER, &G3_GenericISO, &G3_BFGenericISO,  // none
+    &G3_GenericPER, &G3_BFGenericPER, &G3_GenericISO, &G3_BFGenericISO,  // bump
+    &G3_GenericPER, &G3_BFGenericPER, &G3_GenericISO, &G3_BFGenericISO,  // environment
+    &G3_GenericPER, &G3_BFGenericPER, &G3_GenericISO, &G3_BFGenericISO,  // bump and environment
+    &G3_GenericPER, &G3_BFGenericPER, &G3_GenericISO, &G3_BFGenericISO,  // dual pass
+    &G3_UvaPER,     &G3_BFUvaPER,     &G3_UvaISO,     &G3_BFUvaISO,      // texture-coordinate transform
+    &G3_UvaPER,     &G3_BFUvaPER,     &G3_UvaISO,     &G3_BFUvaISO};     // dual with transform
+
+const RpPDSSkyVU1CodeDescriptor rwPDS_G3_Generic_VU1Code = {rwPDS_G3_Generic_VU1CodeArray, 8};
+const RpPDSSkyVU1CodeDescriptor rwPDS_G3_Matfx_VU1Code = {rwPDS_G3_Matfx_VU1CodeArray, 28};
+const RpPDSSkyVU1CodeDescriptor rwPDS_G3_Skin_VU1Code = {rwPDS_G3_Skin_VU1CodeArray, 8};
+const RpPDSSkyVU1CodeDescriptor rwPDS_G3_DMorph_VU1Code = {rwPDS_G3_DMorph_VU1CodeArray, 4};
+
+void skyRegisterG3Programs() {
+  vu1_register_program("G3_GenericPER", progGeneric<false, false>);
+  vu1_register_program("G3_BFGenericPER", progGeneric<true, false>);
+  vu1_register_program("G3_GenericISO", progGeneric<false, true>);
+  vu1_register_program("G3_BFGenericISO", progGeneric<true, true>);
+  vu1_register_program("G3_GenLinePER", progGenLine<false>);
+  vu1_register_program("G3_GenLineISO", progGenLine<true>);
+  vu1_register_program("G3_SkinGenericPER", progSkin<false, false>);
+  vu1_register_program("G3_SkinBFGenericPER", progSkin<true, false>);
+  vu1_register_program("G3_SkinGenericISO", progSkin<false, true>);
+  vu1_register_program("G3_SkinBFGenericISO", progSkin<true, true>);
+  vu1_register_program("G3_SkinGenLinePER", progSkinLine<false>);
+  vu1_register_program("G3_SkinGenLineISO", progSkinLine<true>);
+  vu1_register_program("G3_DMorphPER", progDMorph<false, false>);
+  vu1_register_program("G3_BFDMorphPER", progDMorph<true, false>);
+  vu1_register_program("G3_DMorphISO", progDMorph<false, true>);
+  vu1_register_program("G3_BFDMorphISO", progDMorph<true, true>);
+  vu1_register_program("G3_UvaPER", progUva<false, false>);
+  vu1_register_program("G3_BFUvaPER", progUva<true, false>);
+  vu1_register_program("G3_UvaISO", progUva<false, true>);
+  vu1_register_program("G3_BFUvaISO", progUva<true, true>);
+  vu1_register_program("nullTransform", progNull);
+  vu1_register_program("MTC_nullTransform", progNull);
+  vu1_register_program("MTC_DMorphP", progMTC<false, false, false>);
+  vu1_register_program("MTC_DMorphPN", progMTC<false, false, true>);
+  vu1_register_program("MTC_DMorphPUvN", progMTC<true, false, true>);
+  vu1_register_program("MTC_DMorphPUvCN", progMTC<true, true, true>);
+}

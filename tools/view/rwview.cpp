@@ -1,0 +1,66 @@
+// rwview FILE.dff|FILE.bsp [--txd FILE.txd] [--yaw DEG] [--pitch DEG] [--distance D] [--fog D]
+//        --shot OUT.png
+// Renders one frame of a clump or a world through the engine, its pipelines and the software GS,
+// headless, and writes it as a PNG.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "host/png.h"
+#include "view/view.h"
+
+namespace {
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: rwview FILE.dff|FILE.bsp [--txd FILE.txd] [--yaw DEG] [--pitch DEG] [--distance D] "
+               "[--fog D] --shot OUT.png\n");
+  return 2;
+}
+
+bool number(const char* s, float* out) {
+  char* end = nullptr;
+  const float v = std::strtof(s, &end);
+  if (!end || *end || end == s || !(v == v)) return false;
+  *out = v;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  view::Options o;
+  std::string shot;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (a == "--txd" && hasValue) {
+      o.txd = argv[++i];
+    } else if (a == "--shot" && hasValue) {
+      shot = argv[++i];
+    } else if ((a == "--yaw" || a == "--pitch" || a == "--distance" || a == "--fog") && hasValue) {
+      float* to = a == "--yaw" ? &o.yaw : a == "--pitch" ? &o.pitch : a == "--distance" ? &o.distance : &o.fog;
+      if (!number(argv[++i], to)) {
+        std::fprintf(stderr, "rwview: %s needs a number, not '%s'\n", a.c_str(), argv[i]);
+        return 2;
+      }
+    } else if (!a.empty() && a[0] != '-' && o.file.empty()) {
+      o.file = a;
+    } else {
+      std::fprintf(stderr, "rwview: unknown option '%s'\n", a.c_str());
+      return usage();
+    }
+  }
+  if (o.file.empty() || shot.empty()) return usage();
+  view::Result r = view::render(o);
+  if (!r.error.empty()) {
+    std::fprintf(stderr, "rwview: %s\n", r.error.c_str());
+    return 1;
+  }
+  if (r.picture.rgba.empty() ||
+      !png_write_rgba(shot.c_str(), r.picture.width, r.picture.height, r.picture.rgba.data())) {
+    std::fprintf(stderr, "rwview: cannot write %s\n", shot.c_str());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,280 @@
+// Renders one frame of a clump or a world through the engine, the device's pipelines and the
+// software GS, headless: what rwview does, and what the 3D golden tests call.
+#pragma once
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/vostharness.h"
+#include "engine/core/rwcore.h"
+#include "engine/core/rpworld.h"
+#include "engine/ps2/badma.h"
+#include "platform/gs/gs.h"
+
+namespace view {
+
+struct Options {
+  std::string file;
+  std::vector<uint8_t> bytes;  // the file's bytes (read from `file` when empty)
+  std::string txd;             // a texture dictionary; default: FILE.txd beside the file, if there is one
+  std::vector<uint8_t> txdBytes;
+  float yaw = 30.0f, pitch = 20.0f;  // degrees
+  float distance = 0.0f;             // 0: from the object's size
+  float nearPlane = 0.0f;            // 0: from the distance
+  float fog = 0.0f;                  // fog distance; 0 no fog
+  uint8_t background[3] = {40, 48, 64};
+  float target[3] = {0, 0, 0};  // looked-at point offset from the object's centre
+  bool lights = true;           // an ambient and a directional light
+  // Called after the scene is made, before the frame: tests add lights, clones, states.
+  std::function<void(RpWorld* world, RwCamera* camera, RpClump* clump)> scene;
+  // Called inside the camera update after the scene is drawn.
+  std::function<void(RwCamera* camera)> draw;
+};
+
+struct Result {
+  std::string error;  // empty on success
+  GsPicture picture;
+};
+
+inline std::vector<uint8_t> readFile(const std::string& path, bool* ok) {
+  std::ifstream in(path, std::ios::binary);
+  *ok = bool(in);
+  if (!in) return {};
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+inline std::string engineError(const char* what) {
+  RwError e{0, 0};
+  RwErrorGet(&e);
+  char buf[128];
+  std::snprintf(buf, sizeof buf, "%s (engine error %d/0x%08X)", what, e.pluginID, unsigned(e.errorCode));
+  return buf;
+}
+
+// Finds FILE.txd (any case) beside the file.
+inline std::string besideTxd(const std::string& file) {
+  namespace fs = std::filesystem;
+  fs::path p(file);
+  std::error_code ec;
+  for (const char* ext : {".txd", ".TXD", ".Txd"}) {
+    fs::path t = p;
+    t.replace_extension(ext);
+    if (fs::exists(t, ec)) return t.string();
+  }
+  return {};
+}
+
+struct Stream {
+  RwMemory mem;
+  RwStream* s;
+  explicit Stream(std::vector<uint8_t>& b) {
+    mem.start = b.data();
+    mem.length = RwUInt32(b.size());
+    s = RwStreamOpen(rwSTREAMMEMORY, rwSTREAMREAD, &mem);
+  }
+  ~Stream() {
+    if (s) RwStreamClose(s, nullptr);
+  }
+};
+
+// Brings the engine up, renders, and takes it down again.
+inline Result render(Options o) {
+  Result r;
+  bool ok = true;
+  if (o.bytes.empty()) o.bytes = readFile(o.file, &ok);
+  if (!ok || o.bytes.empty()) {
+    r.error = o.file + ": cannot read the file";
+    return r;
+  }
+  if (o.txdBytes.empty()) {
+    if (o.txd.empty() && !o.file.empty()) o.txd = besideTxd(o.file);
+    if (!o.txd.empty()) {
+      o.txdBytes = readFile(o.txd, &ok);
+      if (!ok) {
+        r.error = o.txd + ": cannot read the file";
+        return r;
+      }
+    }
+  }
+  if (!vostHarnessUp({.what = VOST_HARNESS_ENGINE, .arena = 0x800000, .videoMode = 81})) {
+    r.error = "the engine did not start";
+    return r;
+  }
+  RwError scratch;
+  RwErrorGet(&scratch);
+  RwTexDictionary* dict = nullptr;
+  RpWorld* world = nullptr;
+  RpClump* clump = nullptr;
+  RwCamera* camera = nullptr;
+  RwFrame* cameraFrame = nullptr;
+  std::vector<RpLight*> lights;
+  std::vector<RwFrame*> lightFrames;
+  auto done = [&]() {
+    if (camera && world) RpWorldRemoveCamera(world, camera);
+    if (camera) {
+      RwRaster* fb = RwCameraGetRaster(camera);
+      RwRaster* zb = RwCameraGetZRaster(camera);
+      RwCameraSetFrame(camera, nullptr);
+      RwCameraDestroy(camera);
+      if (fb) RwRasterDestroy(fb);
+      if (zb) RwRasterDestroy(zb);
+    }
+    if (cameraFrame) RwFrameDestroy(cameraFrame);
+    vostHarnessDown();
+  };
+  if (!o.txdBytes.empty()) {
+    Stream s(o.txdBytes);
+    if (!s.s || !RwStreamFindChunk(s.s, rwID_TEXDICTIONARY, nullptr, nullptr) ||
+        !(dict = RwTexDictionaryStreamRead(s.s))) {
+      r.error = engineError((o.txd.empty() ? std::string("texture dictionary") : o.txd).append(": not a texture dictionary").c_str());
+      done();
+      return r;
+    }
+    RwTexDictionarySetCurrent(dict);
+  }
+  {
+    Stream s(o.bytes);
+    RwChunkHeaderInfo info{};
+    if (!s.s || !_rwStreamReadChunkHeaderInfo(s.s, &info)) {
+      r.error = engineError((o.file + ": not an engine stream").c_str());
+      done();
+      return r;
+    }
+    if (info.type == rwID_WORLD) {
+      world = RpWorldStreamRead(s.s);
+    } else if (info.type == rwID_CLUMP) {
+      clump = RpClumpStreamRead(s.s);
+    } else {
+      r.error = o.file + ": holds neither a clump nor a world";
+      done();
+      return r;
+    }
+    if (!world && !clump) {
+      r.error = engineError((o.file + ": cannot be read").c_str());
+      done();
+      return r;
+    }
+  }
+  // What to look at: the world's box, or the clump's atomics' spheres.
+  RwV3d centre{0, 0, 0};
+  RwReal radius = 1.0f;
+  if (world) {
+    const RwBBox& b = world->boundingBox;
+    centre = {(b.sup.x + b.inf.x) / 2, (b.sup.y + b.inf.y) / 2, (b.sup.z + b.inf.z) / 2};
+    const RwReal dx = b.sup.x - b.inf.x, dy = b.sup.y - b.inf.y, dz = b.sup.z - b.inf.z;
+    radius = std::sqrt(dx * dx + dy * dy + dz * dz) / 2;
+  } else {
+    RwBBox box{{-1e30f, -1e30f, -1e30f}, {1e30f, 1e30f, 1e30f}};
+    RpClumpForAllAtomics(
+        clump,
+        [](RpAtomic* a, void* d) {
+          auto* b = static_cast<RwBBox*>(d);
+          const RwSphere* s = RpAtomicGetWorldBoundingSphere(a);
+          b->sup.x = std::max(b->sup.x, s->center.x + s->radius);
+          b->sup.y = std::max(b->sup.y, s->center.y + s->radius);
+          b->sup.z = std::max(b->sup.z, s->center.z + s->radius);
+          b->inf.x = std::min(b->inf.x, s->center.x - s->radius);
+          b->inf.y = std::min(b->inf.y, s->center.y - s->radius);
+          b->inf.z = std::min(b->inf.z, s->center.z - s->radius);
+          return a;
+        },
+        &box);
+    if (box.sup.x >= box.inf.x) {
+      centre = {(box.sup.x + box.inf.x) / 2, (box.sup.y + box.inf.y) / 2, (box.sup.z + box.inf.z) / 2};
+      radius = std::max(0.01f, (box.sup.x - box.inf.x) / 2);
+      radius = std::max(radius, (box.sup.y - box.inf.y) / 2);
+      radius = std::max(radius, (box.sup.z - box.inf.z) / 2);
+    }
+    RwBBox wb{{centre.x + 100 * radius, centre.y + 100 * radius, centre.z + 100 * radius},
+              {centre.x - 100 * radius, centre.y - 100 * radius, centre.z - 100 * radius}};
+    world = RpWorldCreate(&wb);
+    if (!world) {
+      r.error = engineError("cannot make a world for the clump");
+      done();
+      return r;
+    }
+    RpWorldAddClump(world, clump);
+  }
+  centre.x += o.target[0];
+  centre.y += o.target[1];
+  centre.z += o.target[2];
+  if (o.lights) {
+    RpLight* ambient = RpLightCreate(rpLIGHTAMBIENT);
+    RwRGBAReal grey{0.35f, 0.35f, 0.35f, 1.0f};
+    RpLightSetColor(ambient, &grey);
+    RpWorldAddLight(world, ambient);
+    RpLight* sun = RpLightCreate(rpLIGHTDIRECTIONAL);
+    RwRGBAReal white{0.8f, 0.8f, 0.75f, 1.0f};
+    RpLightSetColor(sun, &white);
+    RwFrame* f = RwFrameCreate();
+    const RwV3d xAxis{1, 0, 0}, yAxis{0, 1, 0};
+    RwFrameRotate(f, &xAxis, 50.0f, rwCOMBINEREPLACE);
+    RwFrameRotate(f, &yAxis, -30.0f, rwCOMBINEPOSTCONCAT);
+    RpLightSetFrame(sun, f);
+    RpWorldAddLight(world, sun);
+    lights = {ambient, sun};
+    lightFrames = {f};
+  }
+  // The camera: yaw about y, pitch down about x, backed off along its view from the centre.
+  const RwReal distance = o.distance > 0 ? o.distance : 2.6f * radius;
+  camera = RwCameraCreate();
+  cameraFrame = RwFrameCreate();
+  RwRaster* fb = RwRasterCreate(512, 448, 0, rwRASTERTYPECAMERA);
+  RwRaster* zb = RwRasterCreate(512, 448, 0, rwRASTERTYPEZBUFFER);
+  if (!camera || !cameraFrame || !fb || !zb) {
+    if (fb) RwRasterDestroy(fb);
+    if (zb) RwRasterDestroy(zb);
+    r.error = engineError("cannot make the camera");
+    done();
+    return r;
+  }
+  RwCameraSetRaster(camera, fb);
+  RwCameraSetZRaster(camera, zb);
+  const RwV3d xAxis{1, 0, 0}, yAxis{0, 1, 0};
+  RwFrameRotate(cameraFrame, &xAxis, o.pitch, rwCOMBINEREPLACE);
+  RwFrameRotate(cameraFrame, &yAxis, o.yaw, rwCOMBINEPOSTCONCAT);
+  const RwMatrix* m = RwFrameGetMatrix(cameraFrame);
+  const RwV3d pos{centre.x - m->at.x * distance, centre.y - m->at.y * distance, centre.z - m->at.z * distance};
+  RwFrameTranslate(cameraFrame, &pos, rwCOMBINEPOSTCONCAT);
+  RwCameraSetFrame(camera, cameraFrame);
+  const RwV2d window{0.5f, 0.5f * 448.0f / 512.0f};
+  RwCameraSetViewWindow(camera, &window);
+  RwCameraSetNearClipPlane(camera, o.nearPlane > 0 ? o.nearPlane : std::max(0.05f, distance * 0.02f));
+  RwCameraSetFarClipPlane(camera, distance + 4 * radius + 10.0f);
+  if (o.fog > 0) RwCameraSetFogDistance(camera, o.fog);
+  RpWorldAddCamera(world, camera);
+  if (o.scene) o.scene(world, camera, clump);
+
+  if (RwCameraBeginUpdate(camera)) {
+    RwRGBA bg{o.background[0], o.background[1], o.background[2], 255};
+    RwCameraClear(camera, &bg, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+    RwRenderStateSet(rwRENDERSTATEFOGENABLE, reinterpret_cast<void*>(intptr_t(o.fog > 0 ? 1 : 0)));
+    if (o.fog > 0) {
+      const RwUInt32 fogColour = RwUInt32(o.background[0]) | RwUInt32(o.background[1]) << 8 |
+                                 RwUInt32(o.background[2]) << 16 | 0xFF000000u;
+      RwRenderStateSet(rwRENDERSTATEFOGCOLOR, reinterpret_cast<void*>(intptr_t(fogColour)));
+    }
+    if (clump)
+      RpClumpRender(clump);
+    else
+      RpWorldRender(world);
+    if (o.draw) o.draw(camera);
+    RwCameraEndUpdate(camera);
+    RwCameraShowRaster(camera, nullptr, 0);
+  }
+  _rwDMADrain();
+  gs_display_picture(&r.picture);
+  RwError late{0, 0};
+  RwErrorGet(&late);
+  (void)late;
+  done();
+  return r;
+}
+
+}  // namespace view
