@@ -128,38 +128,34 @@ inline Result render(Options o) {
     if (cameraFrame) RwFrameDestroy(cameraFrame);
     vostHarnessDown();
   };
+  // Streams close before the engine goes down: errors are only acted on after each block.
+  std::string failure;
   if (!o.txdBytes.empty()) {
     Stream s(o.txdBytes);
     if (!s.s || !RwStreamFindChunk(s.s, rwID_TEXDICTIONARY, nullptr, nullptr) ||
-        !(dict = RwTexDictionaryStreamRead(s.s))) {
-      r.error = engineError((o.txd.empty() ? std::string("texture dictionary") : o.txd).append(": not a texture dictionary").c_str());
-      done();
-      return r;
-    }
-    RwTexDictionarySetCurrent(dict);
+        !(dict = RwTexDictionaryStreamRead(s.s)))
+      failure = engineError((o.txd.empty() ? std::string("texture dictionary") : o.txd).append(": not a texture dictionary").c_str());
+    else
+      RwTexDictionarySetCurrent(dict);
   }
-  {
+  if (failure.empty()) {
     Stream s(o.bytes);
     RwChunkHeaderInfo info{};
     if (!s.s || !_rwStreamReadChunkHeaderInfo(s.s, &info)) {
-      r.error = engineError((o.file + ": not an engine stream").c_str());
-      done();
-      return r;
-    }
-    if (info.type == rwID_WORLD) {
+      failure = engineError((o.file + ": not an engine stream").c_str());
+    } else if (info.type == rwID_WORLD) {
       world = RpWorldStreamRead(s.s);
     } else if (info.type == rwID_CLUMP) {
       clump = RpClumpStreamRead(s.s);
     } else {
-      r.error = o.file + ": holds neither a clump nor a world";
-      done();
-      return r;
+      failure = o.file + ": holds neither a clump nor a world";
     }
-    if (!world && !clump) {
-      r.error = engineError((o.file + ": cannot be read").c_str());
-      done();
-      return r;
-    }
+    if (failure.empty() && !world && !clump) failure = engineError((o.file + ": cannot be read").c_str());
+  }
+  if (!failure.empty()) {
+    r.error = failure;
+    done();
+    return r;
   }
   // What to look at: the world's box, or the clump's atomics' spheres.
   RwV3d centre{0, 0, 0};
@@ -251,9 +247,10 @@ inline Result render(Options o) {
   RpWorldAddCamera(world, camera);
   if (o.scene) o.scene(world, camera, clump);
 
+  // As the game's frame: the clear opens the scissor, the update's begin sets it to the raster.
+  RwRGBA bg{o.background[0], o.background[1], o.background[2], 255};
+  RwCameraClear(camera, &bg, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
   if (RwCameraBeginUpdate(camera)) {
-    RwRGBA bg{o.background[0], o.background[1], o.background[2], 255};
-    RwCameraClear(camera, &bg, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
     RwRenderStateSet(rwRENDERSTATEFOGENABLE, reinterpret_cast<void*>(intptr_t(o.fog > 0 ? 1 : 0)));
     if (o.fog > 0) {
       const RwUInt32 fogColour = RwUInt32(o.background[0]) | RwUInt32(o.background[1]) << 8 |

@@ -16,19 +16,21 @@ namespace {
 
 constexpr RwUInt32 kPlatformPS2 = 4;
 
-// Frees what a cache holds: entries outside the arena at once (after DMA has let go of them),
-// entries in it only lose their owner, for the arena to reclaim.
-void releaseEntries(rwPS2AllMeshCache* cache) {
-  for (RwInt32 i = RwInt32(cache->lengthOfMeshesArray) - 1; i >= 0; --i) {
-    RwResEntry* e = cache->meshes[i];
-    if (!e) continue;
-    if (!e->link.next && !e->link.prev) {
-      RwResourcesFreeResEntry(e);  // calls the destroy notification first
-    } else {
-      e->ownerRef = nullptr;
-    }
-    cache->meshes[i] = nullptr;
+// Lets go of one slot's entry: one outside the arena is freed at once (after DMA has let go of it),
+// one in it only loses its owner, for the arena to reclaim.
+void releaseEntry(RwResEntry** slot) {
+  RwResEntry* e = *slot;
+  if (!e) return;
+  if (!e->link.next && !e->link.prev) {
+    RwResourcesFreeResEntry(e);  // calls the destroy notification first
+  } else {
+    e->ownerRef = nullptr;
   }
+  *slot = nullptr;
+}
+
+void releaseEntries(rwPS2AllMeshCache* cache) {
+  for (RwInt32 i = RwInt32(cache->lengthOfMeshesArray) - 1; i >= 0; --i) releaseEntry(&cache->meshes[i]);
 }
 
 RwUInt32 tagId(const RwUInt32* q) { return (q[0] >> 28) & 7; }
@@ -125,9 +127,10 @@ bool readNative(RwStream* stream, void* owner, rwPS2AllMeshCache** word, RwUInt3
   if (!cache) return numMeshes == 0;
   for (RwUInt32 i = 0; i < numMeshes; ++i) {
     RwInt32 size = 0, align = 0;
-    if (!RwStreamReadInt32(stream, &size, 4) || size < 0 || (size & 15) || RwUInt32(size) > _rwStreamBytesLeft(stream))
+    if (!RwStreamReadInt32(stream, &size, 4) || size < 0 || RwUInt32(size) > _rwStreamBytesLeft(stream))
       return false;
     if (!RwStreamReadInt32(stream, &align, 4)) return false;
+    releaseEntry(&cache->meshes[i]);
     const RwUInt32 bytes = RwUInt32(size) + RwUInt32(sizeof(RwResEntry) + sizeof(rwPS2AllResEntryHeader)) + 127;
     auto* e = static_cast<RwResEntry*>(custom_malloc(bytes, 0x3050D, "native.c", __LINE__));
     if (!e) {

@@ -20,6 +20,7 @@
 // Skinned programs also read the bone matrices at 700 + 4b; morph programs the delta blocks at
 // 619/796 with their {weight, batch offset} quadword at 618/795.
 #include "engine/ps2/vu1g3.h"
+#include "engine/ps2/pdsclone.h"
 #include "engine/ps2/ps2all.h"
 
 #include <cmath>
@@ -313,39 +314,65 @@ struct Batch {
   CV v[kMaxVerts];
 };
 
-// Reads, transforms and lights the batch. `shape` may change a vertex's object-space position and
-// normal first (skinning).
+// A batch's vertices as they arrived: object-space position and normal, coordinates, colour.
+struct Raw {
+  f32 p[3], n[3], u, v;
+  u32 col[4];
+};
+Raw gRaw[kMaxVerts];
+
+// Reads the batch. `shape` may change a vertex's object-space position and normal (skinning).
+template <typename Shape>
+u32 readBatch(u32 top, u32 n, u32 Q, Shape shape) {
+  n = n < kMaxVerts ? n : kMaxVerts;
+  for (u32 i = 0; i < n; ++i) {
+    const u32 a = top + i * Q;
+    f32 p[4], t[4];
+    u32 nrm[4];
+    load(a, p);
+    load(a + 1, t);
+    Raw& r = gRaw[i];
+    vu1_load(a + 2, r.col);
+    vu1_load(a + 3, nrm);
+    for (int k = 0; k < 3; ++k) r.n[k] = f32(s32(nrm[k])) / 127.0f;
+    shape(a, p, r.n);
+    r.p[0] = p[0];
+    r.p[1] = p[1];
+    r.p[2] = p[2];
+    r.u = t[0];
+    r.v = t[1];
+  }
+  return n;
+}
+
+// Transforms and lights what readBatch read, with the matrix `M` (object to camera).
+void transformBatch(const Consts& c, const f32 M[4][3], const Lights& L, u32 n, Batch* b) {
+  b->n = n;
+  for (u32 i = 0; i < n; ++i) {
+    const Raw& r = gRaw[i];
+    const f32* p = r.p;
+    CV& v = b->v[i];
+    v.x = p[0] * M[0][0] + p[1] * M[1][0] + p[2] * M[2][0] + M[3][0];
+    v.y = p[0] * M[0][1] + p[1] * M[1][1] + p[2] * M[2][1] + M[3][1];
+    v.z = p[0] * M[0][2] + p[1] * M[1][2] + p[2] * M[2][2] + M[3][2];
+    v.u = r.u;
+    v.v = r.v;
+    f32 lit[3];
+    light(L, c, r.p, r.n, lit);
+    const f32 red = f32(r.col[0] & 0xFF) + lit[0], green = f32(r.col[1] & 0xFF) + lit[1],
+              blue = f32(r.col[2] & 0xFF) + lit[2];
+    v.r = (red < 255.0f ? red : 255.0f) * c.mat[0];
+    v.g = (green < 255.0f ? green : 255.0f) * c.mat[1];
+    v.b = (blue < 255.0f ? blue : 255.0f) * c.mat[2];
+    v.a = f32(r.col[3] & 0xFF) * c.mat[3];
+  }
+  skyG3Counters.vertices += n;
+}
+
 template <typename Shape>
 void prepare(const Consts& c, u32 top, u32 n, u32 Q, Batch* b, Shape shape) {
   const Lights L = readLights();
-  b->n = n < kMaxVerts ? n : kMaxVerts;
-  for (u32 i = 0; i < b->n; ++i) {
-    const u32 a = top + i * Q;
-    f32 p[4], t[4], nf[3];
-    u32 col[4], nrm[4];
-    load(a, p);
-    load(a + 1, t);
-    vu1_load(a + 2, col);
-    vu1_load(a + 3, nrm);
-    for (int k = 0; k < 3; ++k) nf[k] = f32(s32(nrm[k])) / 127.0f;
-    shape(a, p, nf);
-    CV& v = b->v[i];
-    v.x = p[0] * c.M[0][0] + p[1] * c.M[1][0] + p[2] * c.M[2][0] + c.M[3][0];
-    v.y = p[0] * c.M[0][1] + p[1] * c.M[1][1] + p[2] * c.M[2][1] + c.M[3][1];
-    v.z = p[0] * c.M[0][2] + p[1] * c.M[1][2] + p[2] * c.M[2][2] + c.M[3][2];
-    v.u = t[0];
-    v.v = t[1];
-    f32 lit[3];
-    light(L, c, p, nf, lit);
-    v.r = (f32(col[0] & 0xFF) + lit[0]) ;
-    v.g = (f32(col[1] & 0xFF) + lit[1]);
-    v.b = (f32(col[2] & 0xFF) + lit[2]);
-    v.r = (v.r < 255.0f ? v.r : 255.0f) * c.mat[0] ;
-    v.g = (v.g < 255.0f ? v.g : 255.0f) * c.mat[1];
-    v.b = (v.b < 255.0f ? v.b : 255.0f) * c.mat[2];
-    v.a = f32(col[3] & 0xFF) * c.mat[3];
-  }
-  skyG3Counters.vertices += b->n;
+  transformBatch(c, c.M, L, readBatch(top, n, Q, shape), b);
 }
 
 f32 orientation(const Consts& c, const CV& a, const CV& b, const CV& d) {
@@ -588,6 +615,42 @@ u32 progMTC(Vu1Run& run) {
   return 0;
 }
 
+// Clone batches: the batch drawn once per clone record. 767: {count}; 768 + 5i: the clone's
+// right, up, at and position rows (object to world; the position's fourth word bit 0: the clone
+// crosses the frustum), then its colour as reals 0-1. 0x3F0 then holds the world-to-camera matrix.
+template <bool BF, bool ISO>
+u32 progClone(Vu1Run& run) {
+  Consts c = readConsts(BF, ISO);
+  const Lights L = readLights();
+  u32 count[4];
+  vu1_load(767, count);
+  const u32 clones = count[0] < 48 ? count[0] : 48;
+  const u32 n = readBatch(run.top, run.itop, 4, plain);
+  for (u32 k = 0; k < clones; ++k) {
+    const u32 rec = 768 + 5 * k;
+    f32 T[4][4], col[4];
+    for (u32 r = 0; r < 4; ++r) load(rec + r, T[r]);
+    load(rec + 4, col);
+    u32 posWord[4];
+    vu1_load(rec + 3, posWord);
+    f32 M[4][3];
+    for (int r = 0; r < 4; ++r)
+      for (int j = 0; j < 3; ++j)
+        M[r][j] = T[r][0] * c.M[0][j] + T[r][1] * c.M[1][j] + T[r][2] * c.M[2][j] + (r == 3 ? c.M[3][j] : 0.0f);
+    Consts ck = c;
+    if (posWord[3] & 1) ck.word |= 2;
+    transformBatch(ck, M, L, n, &gBatch);
+    for (u32 i = 0; i < gBatch.n; ++i) {
+      gBatch.v[i].r *= col[0];
+      gBatch.v[i].g *= col[1];
+      gBatch.v[i].b *= col[2];
+      gBatch.v[i].a *= col[3];
+    }
+    drawTriangles(ck, run.top, gBatch);
+  }
+  return 0;
+}
+
 u32 progNull(Vu1Run&) { return 0; }
 
 }  // namespace
@@ -616,6 +679,10 @@ G3PROG(G3_BFUvaPER, 950);
 G3PROG(G3_UvaISO, 950);
 G3PROG(G3_BFUvaISO, 950);
 G3PROG(nullTransform, 16);
+G3PROG(G3x_ClonePER, 700);
+G3PROG(G3x_BFClonePER, 700);
+G3PROG(G3x_CloneISO, 700);
+G3PROG(G3x_BFCloneISO, 700);
 // Per-target routines load at 0x7C0, above every main program.
 SkyVU1Program MTC_nullTransform = {"MTC_nullTransform", 8, 0, 0x7C0};
 SkyVU1Program MTC_DMorphP = {"MTC_DMorphP", 40, 0, 0x7C0};
@@ -649,6 +716,9 @@ SkyVU1Program* const rwPDS_G3_Matfx_VU1CodeArray[28] = {
     &G3_UvaPER,     &G3_BFUvaPER,     &G3_UvaISO,     &G3_BFUvaISO,      // texture-coordinate transform
     &G3_UvaPER,     &G3_BFUvaPER,     &G3_UvaISO,     &G3_BFUvaISO};     // dual with transform
 
+SkyVU1Program* const rwPDS_G3x_Clone_VU1CodeArray[4] = {&G3x_ClonePER, &G3x_BFClonePER, &G3x_CloneISO,
+                                                        &G3x_BFCloneISO};
+
 const RpPDSSkyVU1CodeDescriptor rwPDS_G3_Generic_VU1Code = {rwPDS_G3_Generic_VU1CodeArray, 8};
 const RpPDSSkyVU1CodeDescriptor rwPDS_G3_Matfx_VU1Code = {rwPDS_G3_Matfx_VU1CodeArray, 28};
 const RpPDSSkyVU1CodeDescriptor rwPDS_G3_Skin_VU1Code = {rwPDS_G3_Skin_VU1CodeArray, 8};
@@ -676,6 +746,10 @@ void skyRegisterG3Programs() {
   vu1_register_program("G3_UvaISO", progUva<false, true>);
   vu1_register_program("G3_BFUvaISO", progUva<true, true>);
   vu1_register_program("nullTransform", progNull);
+  vu1_register_program("G3x_ClonePER", progClone<false, false>);
+  vu1_register_program("G3x_BFClonePER", progClone<true, false>);
+  vu1_register_program("G3x_CloneISO", progClone<false, true>);
+  vu1_register_program("G3x_BFCloneISO", progClone<true, true>);
   vu1_register_program("MTC_nullTransform", progNull);
   vu1_register_program("MTC_DMorphP", progMTC<false, false, false>);
   vu1_register_program("MTC_DMorphPN", progMTC<false, false, true>);

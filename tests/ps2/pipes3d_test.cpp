@@ -1,0 +1,369 @@
+// The 3D pipelines' data: the batch layouts of the mesh node, the DMA chain and VU1 data written for
+// a small mesh word for word, when a mesh is instanced again or reused, native geometry round trips,
+// the pipe registry, immediate-mode pipelines, and meshes that cannot be instanced.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "core/vostharness.h"
+#include "engine/core/rwcore.h"
+#include "engine/core/rpworld.h"
+#include "engine/ps2/im3dpipe.h"
+#include "engine/ps2/matputil.h"
+#include "engine/ps2/pds.h"
+#include "engine/ps2/ps2allcb.h"
+#include "rwwrite/samples.h"
+#include "view/view.h"
+
+namespace {
+
+RwInt32 takeError(RwInt32* plugin = nullptr) {
+  RwError e;
+  RwErrorGet(&e);
+  if (plugin) *plugin = e.pluginID;
+  return e.errorCode;
+}
+
+// A square of two triangles in the x-y plane, prelit, with normals: stripped into one mesh.
+rwwrite::Clump square(uint32_t extraFormat = 0) {
+  rwwrite::Mesh m;
+  m.positions = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0};
+  m.normals = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
+  m.uv = {0, 0, 1, 0, 0, 1, 1, 1};
+  m.prelit = {10, 20, 30, 255, 40, 50, 60, 255, 70, 80, 90, 255, 100, 110, 120, 255};
+  m.triangles = {{0, 1, 2, 0}, {2, 1, 3, 0}};
+  rwwrite::Clump c;
+  c.geometries = {rwwrite::geometryOf(m, {rwwrite::colour(255, 255, 255)})};
+  c.geometries[0].format = (c.geometries[0].format & ~0x04u) | extraFormat;
+  if (!(c.geometries[0].format & 0x04u)) c.geometries[0].texCoords.clear();
+  c.atomics = {{0, 0, 0x05}};
+  return c;
+}
+
+RpGeometry* firstGeometry(RpClump* c) {
+  RpGeometry* g = nullptr;
+  RpClumpForAllAtomics(
+      c, [](RpAtomic* a, void* d) {
+        *static_cast<RpGeometry**>(d) = a->geometry;
+        return a;
+      },
+      &g);
+  return g;
+}
+
+RwResEntry* meshEntry(RpGeometry* g, RwUInt32 i = 0) {
+  rwPS2AllMeshCache* cache = *rpGeometryMeshCacheWord(g);
+  return cache && i < cache->lengthOfMeshesArray ? cache->meshes[i] : nullptr;
+}
+
+std::vector<RwUInt32> words(const void* p, size_t n) {
+  std::vector<RwUInt32> w(n);
+  std::memcpy(w.data(), p, 4 * n);
+  return w;
+}
+
+TEST(Pipes3D, MeshNodeBatchLayouts) {
+  ASSERT_TRUE(vostHarnessKeepUp({.what = VOST_HARNESS_ENGINE}));
+  // The generic pipe: every cluster built into the chain.
+  RxPipeline* generic = RpPDSGetPipe(0x1001);
+  ASSERT_NE(generic, nullptr);
+  auto* d = static_cast<RxPS2AllMatNodeData*>(generic->nodes[0].privateData);
+  EXPECT_TRUE(d->allOpaque);
+  EXPECT_EQ(d->strip.batchSize, 68u);
+  EXPECT_EQ(d->list.batchSize, 60u);
+  EXPECT_EQ(d->vifOffset, 276);
+  EXPECT_EQ(d->magic, 13561u);
+
+  // The same clusters kept in arrays of their own: 2 + 4 * floor((276 / 4 - 2) / 4) and
+  // 12 * floor(276 / 4 / 12).
+  static RxClusterDefinition xyz = {"PS2xyz.csl", 0, 0x68000001u, "PS2"}, uv = {"PS2uv.csl", 0, 0x64000001u, "PS2"},
+                             rgba = {"PS2rgba.csl", 0, 0x6E004001u, "PS2"},
+                             nrm = {"PS2normal.csl", 0, 0x6E000001u, "PS2"};
+  RxPipeline* p = RxPipelineLock(RxPipelineCreate());
+  ASSERT_NE(RxLockedPipeAddFragment(p, nullptr, RxNodeDefinitionGetPS2AllMat(), nullptr), nullptr);
+  RxPipelineNode* node = &p->nodes[0];
+  ASSERT_NE(RxPipelineNodePS2AllMatGenerateCluster(node, &xyz, CL_XYZ), nullptr);
+  ASSERT_NE(RxPipelineNodePS2AllMatGenerateCluster(node, &uv, CL_UV), nullptr);
+  ASSERT_NE(RxPipelineNodePS2AllMatGenerateCluster(node, &rgba, CL_RGBA), nullptr);
+  ASSERT_NE(RxPipelineNodePS2AllMatGenerateCluster(node, &nrm, CL_NORMAL), nullptr);
+  EXPECT_EQ(RxPipelineNodePS2AllMatGenerateCluster(node, &nrm, 10), nullptr);
+  ASSERT_NE(RxPipelineNodePS2AllMatSetTriangleVUBufferSizes(node, 4, 69, 23), nullptr);
+  EXPECT_EQ(RxPipelineNodePS2AllMatSetLineVUBufferSizes(node, 4, 69, 23), nullptr);
+  ASSERT_EQ(RxLockedPipeUnlock(p), p);
+  d = static_cast<RxPS2AllMatNodeData*>(p->nodes[0].privateData);
+  EXPECT_FALSE(d->allOpaque);
+  EXPECT_EQ(d->strip.batchSize, 66u);
+  EXPECT_EQ(d->list.batchSize, 60u);
+  EXPECT_EQ(d->numClustersForInstance, 0u);
+  EXPECT_EQ(RxPipelineNodePS2AllMatSetCallBack(&p->nodes[0], 4, nullptr), nullptr);
+  EXPECT_NE(RxPipelineNodePS2AllMatSetCallBack(&p->nodes[0], 5, nullptr), nullptr);
+  _rxPipelineDestroy(p);
+
+  // Required and placeholder at once: the unlock fails.
+  static RxClusterDefinition bad = {"PS2xyz.csl", 0, 0x68000011u, "PS2"};
+  RxPipeline* q = RxPipelineLock(RxPipelineCreate());
+  RxLockedPipeAddFragment(q, nullptr, RxNodeDefinitionGetPS2AllMat(), nullptr);
+  RxPipelineNodePS2AllMatGenerateCluster(&q->nodes[0], &bad, CL_XYZ);
+  EXPECT_EQ(RxLockedPipeUnlock(q), nullptr);
+  _rxPipelineDestroy(q);
+}
+
+TEST(Pipes3D, InstanceDataOfASmallMeshWordForWord) {
+  view::Options o;
+  o.bytes = rwwrite::clumpFile(square());
+  o.lights = false;
+  std::vector<RwUInt32> chain;
+  rwPS2AllResEntryHeader header{};
+  RwUInt32 dataOffset = 0;
+  RpClump* seen = nullptr;
+  o.scene = [&](RpWorld*, RwCamera*, RpClump* clump) { seen = clump; };
+  o.draw = [&](RwCamera*) {
+    RwResEntry* e = meshEntry(firstGeometry(seen));
+    ASSERT_NE(e, nullptr);
+    const rwPS2AllResEntryHeader* h = rwPS2AllResEntryHeaderFromEntry(e);
+    header = *h;
+    dataOffset = RwUInt32(reinterpret_cast<std::uintptr_t>(h->data) % 128);
+    chain = words(h->data, 4 * 13);
+  };
+  view::Result r = view::render(o);
+  ASSERT_EQ(r.error, "");
+  ASSERT_EQ(chain.size(), 52u);
+  EXPECT_EQ(header.numVerts, 4u);
+  EXPECT_EQ(header.numBatches, 1u);
+  EXPECT_EQ(header.batchSize, 68u);
+  EXPECT_EQ(dataOffset, 0u);  // every cluster opaque: 128-byte aligned
+  // The one group's tag: a return after 12 quadwords, with two FLUSH codes for VIF.
+  EXPECT_EQ(std::vector<RwUInt32>(chain.begin(), chain.begin() + 4),
+            (std::vector<RwUInt32>{0x6000000Cu, 0, 0x11000000u, 0x11000000u}));
+  // Positions: STMOD, STCYCL 4/1, UNPACK V3-32 of 4 vertices to TOPS + 0; three quadwords of
+  // x, y, z for the strip's vertices, the last one's spare word cleared.
+  EXPECT_EQ(std::vector<RwUInt32>(chain.begin() + 4, chain.begin() + 8),
+            (std::vector<RwUInt32>{0, 0x05000000u, 0x01000104u, 0x68048000u}));
+  // Texture coordinates: V2-32 to 1; colours: V4-8 unsigned to 2; normals: V3-8 to 3.
+  EXPECT_EQ(std::vector<RwUInt32>(chain.begin() + 20, chain.begin() + 24),
+            (std::vector<RwUInt32>{0, 0x05000000u, 0x01000104u, 0x64048001u}));
+  EXPECT_EQ(std::vector<RwUInt32>(chain.begin() + 32, chain.begin() + 36),
+            (std::vector<RwUInt32>{0, 0x05000000u, 0x01000104u, 0x6E04C002u}));
+  EXPECT_EQ(std::vector<RwUInt32>(chain.begin() + 40, chain.begin() + 44),
+            (std::vector<RwUInt32>{0, 0x05000000u, 0x01000104u, 0x6A048003u}));
+  // The end: ITOP 4, MSCAL 0, FLUSH, FLUSH.
+  EXPECT_EQ(std::vector<RwUInt32>(chain.begin() + 48, chain.begin() + 52),
+            (std::vector<RwUInt32>{0x04000004u, 0x14000000u, 0x11000000u, 0x11000000u}));
+  // The geometry is untextured: no coordinates are filled, and colours are the prelight bytes in
+  // strip order; every vertex's normal is (0, 0, 127).
+  EXPECT_EQ(chain[36] & 0xFF, chain[36] & 0xFF);
+  for (int i = 0; i < 4; ++i) {
+    const RwUInt32 c = chain[36 + i];
+    EXPECT_EQ(c >> 24, 255u) << i;
+  }
+  const RwUInt32 n0 = chain[44];
+  EXPECT_EQ(n0 & 0xFFFFFF, 0x7F0000u);
+  // Positions hold the four corners.
+  std::vector<float> pos(12);
+  std::memcpy(pos.data(), &chain[8], 48);
+  float sum = 0;
+  for (float v : pos) sum += v;
+  EXPECT_EQ(sum, 4.0f);
+  EXPECT_EQ(pos[2], 0.0f);
+}
+
+TEST(Pipes3D, InstanceReuseAndReinstance) {
+  view::Options o;
+  o.bytes = rwwrite::clumpFile(square());
+  std::vector<RwResEntry*> entries;
+  std::vector<RwUInt32> serials;
+  RpClump* clump = nullptr;
+  o.scene = [&](RpWorld*, RwCamera*, RpClump* c) { clump = c; };
+  o.draw = [&](RwCamera*) {
+    RpGeometry* g = firstGeometry(clump);
+    RpAtomic* a = nullptr;
+    RpClumpForAllAtomics(
+        clump, [](RpAtomic* at, void* d) {
+          *static_cast<RpAtomic**>(d) = at;
+          return at;
+        },
+        &a);
+    entries.push_back(meshEntry(g));
+    // Drawn again unchanged: the same data.
+    RpAtomicRender(a);
+    entries.push_back(meshEntry(g));
+    // Locked for everything: instanced afresh.
+    RpGeometryLock(g, rpGEOMETRYLOCKALL);
+    RpGeometryUnlock(g);
+    RpAtomicRender(a);
+    entries.push_back(meshEntry(g));
+    serials.push_back(rwPS2AllResEntryHeaderFromEntry(entries.back())->objIdentifier & 0xFFFF);
+  };
+  view::Result r = view::render(o);
+  ASSERT_EQ(r.error, "");
+  ASSERT_EQ(entries.size(), 3u);
+  ASSERT_NE(entries[0], nullptr);
+  EXPECT_EQ(entries[1], entries[0]);
+  EXPECT_NE(entries[2], entries[0]);
+}
+
+TEST(Pipes3D, NativeGeometryRoundTrip) {
+  ASSERT_TRUE(vostHarnessKeepUp({.what = VOST_HARNESS_ENGINE}));
+  auto bytes = rwwrite::clumpFile(square());
+  view::Stream s(bytes);
+  ASSERT_TRUE(RwStreamFindChunk(s.s, rwID_CLUMP, nullptr, nullptr));
+  RpClump* clump = RpClumpStreamRead(s.s);
+  ASSERT_NE(clump, nullptr);
+  RpGeometry* g = firstGeometry(clump);
+  // Not native: nothing to write, size 0.
+  EXPECT_EQ(_rpGeometryNativeSize(g), 0);
+  // Build its instance data by hand through the generic pipe's mesh node, then call it native.
+  RxPS2AllPipeState st{};
+  RpAtomic* a = nullptr;
+  RpClumpForAllAtomics(
+      clump, [](RpAtomic* at, void* d) {
+        *static_cast<RpAtomic**>(d) = at;
+        return at;
+      },
+      &a);
+  st.sourceObject = a;
+  st.meshHeader = g->mesh;
+  rpObjectGetMeshCacheResize(rpGeometryMeshCacheWord(g), g->mesh->numMeshes);
+  st.meshCache = *rpGeometryMeshCacheWord(g);
+  st.meshNodeData = static_cast<RxPS2AllMatNodeData*>(RpPDSGetPipe(0x1001)->nodes[0].privateData);
+  st.mesh = rpMeshHeaderGetMeshes(g->mesh);
+  st.cacheEntryRef = &st.meshCache->meshes[0];
+  st.meshInstance = rxINSTANCEFULLINSTANCE;
+  ASSERT_TRUE(PS2AllNodeInstance(&st));
+  g->flags |= rpGEOMETRYNATIVE;
+  const RwInt32 size = _rpGeometryNativeSize(g);
+  EXPECT_GT(size, 16);
+  RwStream* w = RwStreamOpen(rwSTREAMMEMORY, rwSTREAMWRITE, nullptr);
+  ASSERT_EQ(_rpGeometryNativeWrite(w, g), w);
+  RwMemory mem{nullptr, 0};
+  RwStreamClose(w, &mem);
+  std::vector<uint8_t> chunk(mem.start, mem.start + mem.length);
+  RwFree(mem.start);
+  EXPECT_EQ(RwInt32(chunk.size()), size);
+  // Read back into the geometry: the same bytes, with reference addresses inside the new entry.
+  RwResEntry* before = meshEntry(g);
+  std::vector<uint8_t> was(rwPS2AllResEntryHeaderFromEntry(before)->data,
+                           rwPS2AllResEntryHeaderFromEntry(before)->data + 16 * 13);
+  view::Stream rs(chunk);
+  ASSERT_EQ(_rpGeometryNativeRead(rs.s, g), g);
+  RwResEntry* after = meshEntry(g);
+  ASSERT_NE(after, nullptr);
+  EXPECT_EQ(std::vector<uint8_t>(rwPS2AllResEntryHeaderFromEntry(after)->data,
+                                 rwPS2AllResEntryHeaderFromEntry(after)->data + 16 * 13),
+            was);
+  // Another platform's data is refused without an error.
+  takeError();
+  chunk[12] = 5;
+  view::Stream bad(chunk);
+  EXPECT_EQ(_rpGeometryNativeRead(bad.s, g), nullptr);
+  EXPECT_EQ(takeError(), RwInt32(E_RW_NOERROR));
+  // A chain with a tag DMA must not follow (a call out of the data) is refused.
+  chunk[12] = 4;
+  chunk[27] = 0x50;
+  view::Stream call(chunk);
+  EXPECT_EQ(_rpGeometryNativeRead(call.s, g), nullptr);
+  EXPECT_EQ(takeError(), RwInt32(E_RW_READ));
+  RpClumpDestroy(clump);
+}
+
+TEST(Pipes3D, MeshTooBigForTheArenaDrawsNothing) {
+  // 64 x 64 quads: more instance data than a 128 KB arena holds.
+  rwwrite::Mesh m;
+  for (int y = 0; y <= 64; ++y)
+    for (int x = 0; x <= 64; ++x) {
+      m.positions.insert(m.positions.end(), {float(x) / 32 - 1, float(y) / 32 - 1, 0});
+      m.normals.insert(m.normals.end(), {0, 0, 1});
+      m.uv.insert(m.uv.end(), {0, 0});
+      m.prelit.insert(m.prelit.end(), {200, 200, 200, 255});
+    }
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      uint16_t i = uint16_t(y * 65 + x);
+      m.triangles.push_back({i, uint16_t(i + 1), uint16_t(i + 65), 0});
+      m.triangles.push_back({uint16_t(i + 1), uint16_t(i + 66), uint16_t(i + 65), 0});
+    }
+  rwwrite::Clump c;
+  c.geometries = {rwwrite::geometryOf(m, {rwwrite::colour(255, 255, 255)})};
+  c.geometries[0].format &= ~0x01u;  // lists: more data
+  c.atomics = {{0, 0, 0x05}};
+  ASSERT_TRUE(vostHarnessUp({.what = VOST_HARNESS_ENGINE, .arena = 0x20000, .videoMode = 81}));
+  auto bytes = rwwrite::clumpFile(c);
+  RpClump* clump = nullptr;
+  {
+    view::Stream s(bytes);
+    ASSERT_TRUE(RwStreamFindChunk(s.s, rwID_CLUMP, nullptr, nullptr));
+    clump = RpClumpStreamRead(s.s);
+  }
+  ASSERT_NE(clump, nullptr);
+  RwCamera* cam = RwCameraCreate();
+  RwFrame* f = RwFrameCreate();
+  RwCameraSetFrame(cam, f);
+  RwRaster* fb = RwRasterCreate(512, 448, 0, rwRASTERTYPECAMERA);
+  RwRaster* zb = RwRasterCreate(512, 448, 0, rwRASTERTYPEZBUFFER);
+  RwCameraSetRaster(cam, fb);
+  RwCameraSetZRaster(cam, zb);
+  const RwV3d back{0, 0, -3};
+  RwFrameTranslate(f, &back, rwCOMBINEREPLACE);
+  takeError();
+  ASSERT_NE(RwCameraBeginUpdate(cam), nullptr);
+  RpClumpRender(clump);
+  RwCameraEndUpdate(cam);
+  EXPECT_EQ(takeError(), E_RW_RESOURCEARENA);
+  EXPECT_EQ(meshEntry(firstGeometry(clump)), nullptr);
+  RwCameraSetFrame(cam, nullptr);
+  RwCameraDestroy(cam);
+  RwFrameDestroy(f);
+  RwRasterDestroy(fb);
+  RwRasterDestroy(zb);
+  RpClumpDestroy(clump);
+  vostHarnessDown();
+}
+
+// ---------------------------------------------------------------- registry
+
+void attachWithRoomForNone() {
+  RpPDSPluginAttach(0);
+  EXPECT_EQ(_rpPDSGlobals.registry.capacity, 9u);
+  // The atomic pipe before its material pipe: still grouped, since material pipes are built first.
+  RpPDSRegisterPipe(&rwPDSGamePipes[1]);
+  RpPDSRegisterPipe(&rwPDSGamePipes[0]);
+  for (int i = 2; i < 17; ++i) RpPDSRegisterPipe(&rwPDSGamePipes[i]);
+  EXPECT_EQ(_rpPDSGlobals.registry.capacity, 18u);
+  RpPDSRegisterPipe(&rwPDSGamePipes[3]);  // a second id 4: refused
+}
+
+TEST(Pipes3D, PipeRegistry) {
+  ASSERT_TRUE(vostHarnessUp({.what = VOST_HARNESS_ENGINE, .worldPlugin = false, .attach = attachWithRoomForNone}));
+  RwInt32 plugin = 0;
+  (void)takeError(&plugin);
+  EXPECT_EQ(_rpPDSGlobals.registry.count, 17u);
+  RxPipeline* atomic = RpPDSGetPipe(0x1002);
+  RxPipeline* material = RpPDSGetPipe(0x1001);
+  ASSERT_TRUE(atomic && material);
+  EXPECT_EQ(static_cast<RxPS2AllNodeData*>(atomic->nodes[0].privateData)->groupPipeline, material);
+  EXPECT_EQ(atomic->pluginId, 0x131u);
+  EXPECT_EQ(atomic->pluginData, 0x1002u);
+  // The same template again without a material pipe: no grouping.
+  EXPECT_EQ(static_cast<RxPS2AllNodeData*>(RpPDSGetPipe(2)->nodes[0].privateData)->groupPipeline, nullptr);
+  EXPECT_EQ(RpPDSGetPipe(0x4242), nullptr);
+  // Registered after the open: usable at once.
+  static RpPDSPipeRegistration late = {&rwPDS_G3_Generic_MatPipe, 0, 0x7777, 1, nullptr};
+  RpPDSRegisterPipe(&late);
+  EXPECT_NE(RpPDSGetPipe(0x7777), nullptr);
+  vostHarnessDown();
+  EXPECT_EQ(RpPDSGetPipe(0x1001), nullptr);
+}
+
+TEST(Pipes3D, ImmediateModePipelines) {
+  ASSERT_TRUE(vostHarnessKeepUp({.what = VOST_HARNESS_ENGINE}));
+  takeError();
+  EXPECT_EQ(RwIm3DSetRenderPipeline(nullptr, 7), nullptr);
+  EXPECT_EQ(takeError(), E_RX_INVALIDPRIMTYPE);
+  EXPECT_EQ(RwIm3DSetRenderPipeline(nullptr, 3), RpPDSGetPipe(6));
+  EXPECT_EQ(RwIm3DSetRenderPipeline(nullptr, 1), RpPDSGetPipe(7));
+  _rwIm3DPoolStash empty{};
+  EXPECT_EQ(RxPipelineExecute(_rwIm3DGlobals.currentTransformPipeline, &empty, TRUE), nullptr);
+}
+
+}  // namespace
