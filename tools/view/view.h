@@ -126,6 +126,22 @@ inline Result render(Options o) {
       if (zb) RwRasterDestroy(zb);
     }
     if (cameraFrame) RwFrameDestroy(cameraFrame);
+    // Objects go before the engine: its modules' closing would otherwise meet them half torn down.
+    for (size_t i = 0; i < lights.size(); ++i) {
+      if (world) RpWorldRemoveLight(world, lights[i]);
+      RpLightSetFrame(lights[i], nullptr);
+      RpLightDestroy(lights[i]);
+    }
+    for (RwFrame* f : lightFrames) RwFrameDestroy(f);
+    if (clump) {
+      if (world) RpWorldRemoveClump(world, clump);
+      RpClumpDestroy(clump);
+    }
+    if (world) RpWorldDestroy(world);
+    if (dict) {
+      RwTexDictionarySetCurrent(nullptr);
+      RwTexDictionaryDestroy(dict);
+    }
     vostHarnessDown();
   };
   // Streams close before the engine goes down: errors are only acted on after each block.

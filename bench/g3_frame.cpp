@@ -1,0 +1,153 @@
+// A dungeon-sized 3D frame through the device's pipelines, the VU1 programs and the GS, headless on
+// one core: a world of 16 sectors holding about 20,000 lit, textured, fogged triangles in view and ten
+// clumps, in frames per second (real time is 60); and the same frame with the GS's output thrown
+// away, per vertex the programs transformed (the CPU side and the VU1 routines).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "core/vostharness.h"
+#include "engine/core/rpworld.h"
+#include "engine/core/rwcore.h"
+#include "engine/ps2/badma.h"
+#include "engine/ps2/vu1g3.h"
+#include "platform/gif/gif.h"
+#include "rwwrite/samples.h"
+#include "texdict/samples.h"
+#include "view/view.h"
+
+namespace {
+
+// 16 sectors of 25 x 25 textured quads (1,250 triangles each), prelit and lit.
+rwwrite::World dungeon() {
+  rwwrite::World w;
+  w.format = 0x04 | 0x08 | 0x10 | 0x20;
+  w.box = {40, 4, 40, -40, -1, -40};
+  rwwrite::Material floor = rwwrite::colour(255, 255, 255);
+  floor.texture = "smp32";
+  w.materials = {floor};
+  auto sector = [](float x0, float z0) {
+    auto s = std::make_unique<rwwrite::Sector>();
+    const int n = 25;
+    const float step = 20.0f / n;
+    for (int j = 0; j <= n; ++j)
+      for (int i = 0; i <= n; ++i) {
+        const float x = x0 + step * float(i), z = z0 + step * float(j);
+        s->positions.insert(s->positions.end(), {x, 0.3f * float((i * 7 + j * 3) % 5) / 5.0f, z});
+        s->normals.insert(s->normals.end(), {0, 127, 0, 0});
+        s->prelit.insert(s->prelit.end(), {uint8_t(100 + (i * 5) % 80), 90, uint8_t(80 + (j * 3) % 90), 255});
+      }
+    std::vector<float> uv;
+    for (int j = 0; j <= n; ++j)
+      for (int i = 0; i <= n; ++i) uv.insert(uv.end(), {float(i) / 4.0f, float(j) / 4.0f});
+    s->texCoords = {uv};
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < n; ++i) {
+        const uint16_t a = uint16_t(j * (n + 1) + i);
+        s->triangles.push_back({a, uint16_t(a + n + 1), uint16_t(a + 1), 0});
+        s->triangles.push_back({uint16_t(a + 1), uint16_t(a + n + 1), uint16_t(a + n + 2), 0});
+      }
+    s->tightMin = {x0, 0, z0};
+    s->tightMax = {x0 + 20, 0.3f, z0 + 20};
+    return s;
+  };
+  // Split across x at -20, 0, 20, then across z the same way.
+  std::function<std::unique_ptr<rwwrite::Sector>(float, float, float, float, bool)> split =
+      [&](float x0, float x1, float z0, float z1, bool alongX) -> std::unique_ptr<rwwrite::Sector> {
+    if (x1 - x0 <= 20 && z1 - z0 <= 20) return sector(x0, z0);
+    auto p = std::make_unique<rwwrite::Sector>();
+    if (alongX && x1 - x0 > 20) {
+      const float m = (x0 + x1) / 2;
+      p->type = 0;
+      p->value = p->leftValue = p->rightValue = m;
+      p->left = split(x0, m, z0, z1, false);
+      p->right = split(m, x1, z0, z1, false);
+    } else {
+      const float m = (z0 + z1) / 2;
+      p->type = 8;
+      p->value = p->leftValue = p->rightValue = m;
+      p->left = split(x0, x1, z0, m, true);
+      p->right = split(x0, x1, m, z1, true);
+    }
+    return p;
+  };
+  w.root = split(-40, 40, -40, 40, true);
+  return w;
+}
+
+void discardReg(u32, u64) {}
+void discardImage(const u64*, u32) {}
+u32 noImage(u64*, u32) { return 0; }
+u64 noPriv(u32) { return 0; }
+void noPrivWrite(u32, u64) {}
+void noReset() {}
+const GifSink kDiscard = {discardReg, discardImage, noImage, noPriv, noPrivWrite, noReset};
+
+void frames(benchmark::State& state, bool gs) {
+  view::Options o;
+  o.bytes = rwwrite::worldFile(dungeon());
+  o.txdBytes = texdict::dictionary(texdict::sampleTextures());
+  o.pitch = 50.0f;
+  o.distance = 70.0f;
+  o.fog = 60.0f;
+  std::vector<RpClump*> clumps;
+  u64 vertices = 0;
+  RpWorld* theWorld = nullptr;
+  o.scene = [&](RpWorld* world, RwCamera*, RpClump*) {
+    theWorld = world;
+    auto bytes = rwwrite::clumpFile(rwwrite::sampleLamp());
+    for (int i = 0; i < 10; ++i) {
+      RpClump* c = nullptr;
+      {
+        view::Stream s(bytes);
+        if (RwStreamFindChunk(s.s, rwID_CLUMP, nullptr, nullptr)) c = RpClumpStreamRead(s.s);
+      }
+      if (!c) std::abort();
+      const RwV3d at{-30.0f + 6.5f * float(i), 0.0f, float((i * 13) % 40) - 20.0f};
+      RwFrameTranslate(RpClumpGetFrame(c), &at, rwCOMBINEREPLACE);
+      RpWorldAddClump(world, c);
+      clumps.push_back(c);
+    }
+  };
+  o.draw = [&](RwCamera* camera) {
+    if (!gs) gif_set_sink(&kDiscard);
+    for (RpClump* c : clumps) RpClumpRender(c);
+    RwCameraEndUpdate(camera);
+    RwCameraShowRaster(camera, nullptr, 0);
+    _rwDMADrain();
+    const RwRGBA bg{40, 48, 64, 255};
+    skyG3Counters = {};
+    for (auto _ : state) {
+      RwCameraClear(camera, const_cast<RwRGBA*>(&bg), rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+      RwCameraBeginUpdate(camera);
+      RpWorldRender(theWorld);
+      for (RpClump* c : clumps) RpClumpRender(c);
+      RwCameraEndUpdate(camera);
+      RwCameraShowRaster(camera, nullptr, 0);
+      _rwDMADrain();
+    }
+    vertices = skyG3Counters.vertices;
+    for (RpClump* c : clumps) {
+      RpWorldRemoveClump(theWorld, c);
+      RpClumpDestroy(c);
+    }
+    clumps.clear();
+    RwCameraBeginUpdate(camera);
+  };
+  view::Result r = view::render(o);
+  if (!r.error.empty()) state.SkipWithError(r.error.c_str());
+  const double perFrame = state.iterations() ? double(vertices) / double(state.iterations()) : 0.0;
+  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["vertices"] = perFrame;
+  state.counters["tris_drawn"] = state.iterations() ? double(skyG3Counters.triangles) / double(state.iterations()) : 0.0;
+  state.counters["ns_per_vertex"] =
+      benchmark::Counter(double(vertices), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_DungeonFrame(benchmark::State& state) { frames(state, true); }
+void BM_DungeonFrameWithoutGS(benchmark::State& state) { frames(state, false); }
+BENCHMARK(BM_DungeonFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DungeonFrameWithoutGS)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
