@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/plugins/rpmatfx.h"
 #include "engine/ps2/pds.h"
 #include "engine/ps2/pdsclone.h"
 #include "golden.h"
@@ -255,6 +256,41 @@ TEST(Pipes3DGolden, CloneBatchOfOneClump) {
   view::Result r = view::render(o);
   ASSERT_EQ(r.error, "");
   EXPECT_GOLDEN("ps2", "g3_clones", r.picture.width, r.picture.height, r.picture.rgba);
+}
+
+}  // namespace
+
+namespace {
+
+void attachMaterialEffects() {
+  RpMatFXPluginAttach();
+  for (int i = 7; i < 13; ++i) RpPDSRegisterPipe(&rwPDSGamePipes[i]);
+}
+
+// The sample pyramid with its texture turned and tiled by a texture-coordinate transform.
+TEST(Pipes3DGolden, UVTransformedMaterial) {
+  view::Options o = sample(rwwrite::samplePyramid());
+  o.attach = attachMaterialEffects;
+  static RwMatrix uv;
+  o.scene = [](RpWorld*, RwCamera*, RpClump* clump) {
+    RwMatrixSetIdentity(&uv);
+    const RwV3d z{0, 0, 1}, scale{2.0f, 2.0f, 1.0f}, shift{0.25f, 0.1f, 0.0f};
+    RwMatrixRotate(&uv, &z, 30.0f, rwCOMBINEREPLACE);
+    RwMatrixScale(&uv, &scale, rwCOMBINEPOSTCONCAT);
+    RwMatrixTranslate(&uv, &shift, rwCOMBINEPOSTCONCAT);
+    RpClumpForAllAtomics(
+        clump, [](RpAtomic* a, void*) {
+          RpMaterial* m = a->geometry->matList.materials[0];
+          RpMatFXMaterialSetEffects(m, rpMATFXEFFECTUVTRANSFORM);
+          RpMatFXMaterialSetUVTransformMatrices(m, &uv, nullptr);
+          RpMatFXAtomicEnableEffects(a);
+          return a;
+        },
+        nullptr);
+  };
+  view::Result r = view::render(o);
+  ASSERT_EQ(r.error, "");
+  EXPECT_GOLDEN("ps2", "g3_matfx_uv", r.picture.width, r.picture.height, r.picture.rgba);
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ struct Options {
   uint8_t background[3] = {40, 48, 64};
   float target[3] = {0, 0, 0};  // looked-at point offset from the object's centre
   bool lights = true;           // an ambient and a directional light
+  void (*attach)() = nullptr;   // attaches further plugins before the engine opens
   // Called after the scene is made, before the frame: tests add lights, clones, states.
   std::function<void(RpWorld* world, RwCamera* camera, RpClump* clump)> scene;
   // Called inside the camera update after the scene is drawn.
@@ -102,7 +103,7 @@ inline Result render(Options o) {
       }
     }
   }
-  if (!vostHarnessUp({.what = VOST_HARNESS_ENGINE, .arena = 0x800000, .videoMode = 81})) {
+  if (!vostHarnessUp({.what = VOST_HARNESS_ENGINE, .arena = 0x800000, .attach = o.attach, .videoMode = 81})) {
     r.error = "the engine did not start";
     return r;
   }

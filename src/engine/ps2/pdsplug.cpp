@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/core/rwerror.h"
+#include "engine/plugins/rpmatfx.h"
 #include "engine/ps2/badma.h"
 #include "engine/ps2/pds.h"
 #include "engine/ps2/pending.h"
@@ -11,8 +12,39 @@
 
 // ---------------------------------------------------------------- material effects
 
+namespace {
+
+// The material's effect record, or null (no record, or the plugin is not attached to this engine).
+rpMatFXMaterialData* effectsOf(RpMaterial* m) {
+  if (!m || _rwPluginRegistryGetPluginOffset(&materialTKList, rwID_MATERIALEFFECTSPLUGIN) < 0) return nullptr;
+  return rpMatFXMaterialGetData(m);
+}
+
+// The texture-coordinate transform's block at 956: its own 4-quadword packet before the standard one.
+RwBool uvTransformBlock(const RwMatrix* base) {
+  RwMatrix identity;
+  RwMatrixSetIdentity(&identity);
+  const RwMatrix* m = base ? base : &identity;
+  if (!_rwDMAOpenVIFPkt(0, 4)) return FALSE;
+  rwDMAPktPut(0x10000003u, 0, 0x01000404u, 0x6C0303BCu);
+  const RwReal rows[3][4] = {{m->right.x, m->right.y, 0, 0}, {m->up.x, m->up.y, 0, 0}, {m->pos.x, m->pos.y, 0, 0}};
+  for (const auto& r : rows) rwDMAPktPutQW(r);
+  return TRUE;
+}
+
+}  // namespace
+
+RwBool RpPDS_G3_Uva_PS2AllMatBridgeCallBack(RxPS2AllPipeState* s) {
+  rpMatFXMaterialData* fx = effectsOf(const_cast<RpMaterial*>(s->mesh->material));
+  const MatFXEffectSlot* slot = nullptr;
+  if (fx) slot = fx->data[0].flag == rpMATFXEFFECTUVTRANSFORM ? &fx->data[0] : &fx->data[1];
+  if (!uvTransformBlock(slot ? slot->data.uvAnim.baseTransform : nullptr)) return FALSE;
+  return RpMeshPS2AllBridgeCallBack(s);
+}
+
 RwBool RpPDS_G3_Matfx_PS2AllMatBridgeCallBack(RxPS2AllPipeState* s) {
-  RwUInt32 type = s->mesh->material ? _rpMatFXMaterialEffectType(s->mesh->material) : 0;
+  rpMatFXMaterialData* fx = effectsOf(const_cast<RpMaterial*>(s->mesh->material));
+  RwUInt32 type = fx ? RwUInt32(fx->flags) : 0;
   if (type > 6) type = 0;
   // Each effect's programs are a group of four in the node's table.
   RxPS2AllMatNodeData* d = s->meshNodeData;
@@ -22,7 +54,10 @@ RwBool RpPDS_G3_Matfx_PS2AllMatBridgeCallBack(RxPS2AllPipeState* s) {
     d->vu1CodeArray = table + 4 * type;
     d->codeArrayLength = 4;
   }
-  const RwBool ok = RpMeshPS2AllBridgeCallBack(s);
+  // The texture-coordinate transforms have their bridge; the other effects draw their base pass.
+  const RwBool ok = type == rpMATFXEFFECTUVTRANSFORM || type == rpMATFXEFFECTDUALUVTRANSFORM
+                        ? RpPDS_G3_Uva_PS2AllMatBridgeCallBack(s)
+                        : RpMeshPS2AllBridgeCallBack(s);
   d->vu1CodeArray = table;
   d->codeArrayLength = length;
   return ok;

@@ -1,6 +1,5 @@
 #include "engine/ps2/pending.h"
 
-RwUInt32 _rpMatFXMaterialEffectType(const RpMaterial*) { return 0; }
 const RwMatrix* _rpSkinPS2BoneMatrices(RpAtomic*, RwInt32* boneCount) {
   *boneCount = 0;
   return nullptr;

@@ -8,8 +8,6 @@ struct RpMaterial;
 struct RpAtomic;
 struct RpGeometry;
 
-// Waiting for the material-effects plugin: a material's effect type (0 without a record).
-RwUInt32 _rpMatFXMaterialEffectType(const RpMaterial* material);
 // Waiting for the skin plugin: the atomic's bone matrices for VU1 (null without a skin) and the
 // geometry's prepared vertex weights (four reals per vertex, null without a skin).
 const RwMatrix* _rpSkinPS2BoneMatrices(RpAtomic* atomic, RwInt32* boneCount);
