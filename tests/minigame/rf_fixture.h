@@ -1,0 +1,120 @@
+// The game brought up on the sample disc with the mini-game started directly (the room's computer is
+// not needed): the start controller, the install, then the mini-game's processes, played by pad presses
+// frame by frame, with the random generator seeded.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/h_cdvd.h"
+#include "core/hh_pad.h"
+#include "core/memory.h"
+#include "core/vost.h"
+#include "core/vostroot.h"
+#include "core/vosttask.h"
+#include "engine/core/rwengine.h"
+#include "engine/plugins/pending.h"
+#include "minigame/rf_main.h"
+#include "minigame/rf_work.h"
+#include "platform/disc/disc.h"
+#include "platform/dma/dma.h"
+#include "platform/gs/gs.h"
+#include "platform/gs/gs_memory.h"
+#include "platform/kernel/kernel.h"
+#include "platform/pad/pad.h"
+#include "state/h_gmseq.h"
+#include "state/vost_dat.h"
+#include "ui2d/h_blbrd.h"
+#include "ui2d/s_font.h"
+
+class RfGameTest : public ::testing::Test {
+ protected:
+  ProcessRecord* ctl = nullptr;
+  ProcessRecord* game = nullptr;
+
+  void SetUp() override {
+    if (RwEngineInstance && RWSRCGLOBAL(engineStatus) != rwENGINESTATUSIDLE) ShutDown();
+    vost_task_reset();
+    const std::string disc = std::string(VOST_BINARY_DIR) + "/disc";
+    ASSERT_TRUE(disc_set_root(disc.c_str())) << disc;
+    ee_kernel_init(1);
+    ee_gfx_init();
+    initializePS2();
+    initializeRWG();
+    initializeUser();
+    rootProcessId = initRootTask();
+    ASSERT_NE(rootProcessId, nullptr);
+    // R1 held at the root's 61st frame keeps the game sequence out of the picture.
+    pad_host_set_state(0, PAD_R1, 128, 128, 128, 128);
+    for (int i = 0; i < 70; ++i) Idle();
+    Release();
+    Init_StBuff();
+    RpRandomSeed(12345);
+  }
+  void TearDown() override {
+    if (ctl && existProcess(ctl)) killProcess(ctl);
+    if (game && existProcess(game)) killProcess(game);
+    h_blbrd_ptr = h_blbrd_last_ptr = h_blbrd2_ptr = h_blbrd2_last_ptr = nullptr;
+    for (int i = 0; i < 3; ++i) Idle();
+    ShutDown();
+  }
+  static void ShutDown() {
+    vost_task_reset();
+    _rwEngineShutdownForRestart();
+    CameraA = nullptr;
+    World[0] = World[1] = nullptr;
+    for (auto& f : FntInfo) f.ras = FntRasManager{};
+    for (auto& g : h_blbrd_file) g = BlbrdGroupSlot{};
+    VOST_WAIT_TMR = 0;
+    ee_kernel_shutdown();
+  }
+
+  void Release() { pad_host_set_state(0, 0, 128, 128, 128, 128); }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) Idle();
+  }
+  // Presses a button for one frame, then releases it for `after` frames.
+  void Press(u16 button, int after = 2) {
+    pad_host_set_state(0, button, 128, 128, 128, 128);
+    Idle();
+    Release();
+    Frames(after);
+  }
+  // The start controller up to status 1, then the mini-game processes (what the room and the game
+  // sequence do); false when the controller refused or was cancelled.
+  bool Start() {
+    ctl = rf_CreateDarivereStart_Controler(nullptr);
+    if (!ctl) return false;
+    // The carousel takes CIRCLE once its disk has come forward; the install then runs by itself.
+    for (int i = 0; i < 100 && rf_tsk_GetDarivereStartStatus(ctl) == 0; ++i) Press(PAD_CIRCLE, 9);
+    if (rf_tsk_GetDarivereStartStatus(ctl) != 1) return false;
+    game = rf_initDariVereProc(nullptr);
+    killProcess(ctl);
+    ctl = nullptr;
+    return game != nullptr;
+  }
+  // Runs frames until the top state reaches the title.
+  bool ToTitle() {
+    for (int i = 0; i < 400 && rf_top_code != 3; ++i) Idle();
+    return rf_top_code == 3;
+  }
+  // The frame buffer the display reads (circuit 1), pixel for pixel, before the display circuits
+  // merge their two reads.
+  static GsPicture FrameBuffer() {
+    GsPicture p;
+    const u64 fb = gs_priv_read(GS_DISPFB1);
+    const u32 bp = u32(fb & 0x1FF) * 32, bw = u32((fb >> 9) & 0x3F);
+    const u32* mem = reinterpret_cast<const u32*>(gs_local_memory());
+    p.width = 512;
+    p.height = 448;
+    p.rgba.resize(512 * 448);
+    for (u32 y = 0; y < 448; ++y)
+      for (u32 x = 0; x < 512; ++x) p.rgba[y * 512 + x] = mem[gs_addr_psmct32(bp, bw, x, y)] | 0xFF000000u;
+    return p;
+  }
+  static GsPicture Picture() {
+    GsPicture p;
+    gs_display_picture(&p);
+    return p;
+  }
+};
