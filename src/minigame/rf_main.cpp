@@ -304,12 +304,14 @@ static ProcessRecord* start_processes(ProcessRecord* parent, const char* procNam
   return p;
 }
 
+// Without the blocks of a successful start there is nothing to play: back to the room at once.
+static ProcWord _no_start(ProcessRecord*) {
+  H_SetNextGmSeq(3);
+  return PROC_END;
+}
+
 ProcessRecord* rf_initDariVereProc(ProcessRecord* parent) {
-  // Without the blocks of a successful start there is nothing to play: hand straight back to the room.
-  if (!rf) {
-    H_SetNextGmSeq(3);
-    return nullptr;
-  }
+  if (!rf) return regProcess__(parent, 10, "Rel.DariVere proc", _no_start, nullptr, nullptr);
   ProcessRecord* p = start_processes(parent, "Rel.DariVere proc", "Rel.DariVere draw");
   if (p) rf_top_code = 2;
   return p;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/h_cdvd.h"
 #include "core/hh_pad.h"
@@ -28,6 +29,18 @@
 #include "ui2d/s_font.h"
 
 class RfGameTest : public ::testing::Test {
+ public:
+  void PressPublic(u16 button, int after) { Press(button, after); }
+  // The title's new game, its scene screen started at a slot of the scene table instead of the opening
+  // (the title's continue calls scenes the same way).
+  void NewGameAtScene(s32 slot) {
+    Press(PAD_CIRCLE, 0);
+    ASSERT_EQ(rf_top_code, 5);
+    ASSERT_EQ(rf->mode, 0);
+    rf->eventWord = 1;
+    rf_ScriptEntry_CallScene(0, slot);
+  }
+
  protected:
   ProcessRecord* ctl = nullptr;
   ProcessRecord* game = nullptr;
@@ -118,3 +131,25 @@ class RfGameTest : public ::testing::Test {
     return p;
   }
 };
+
+// Plays the scene screen: CIRCLE every few frames for messages, choices (the first) and prompts (yes),
+// and AUTO once in each scripted battle, until `done` holds or the frames run out. Records the message
+// numbers the battle showed.
+template <class Done>
+bool PlayScenes(RfGameTest* t, Done done, int frames, std::vector<s32>* battleMessages = nullptr) {
+  for (int i = 0; i < frames; ++i) {
+    if (done()) return true;
+    const bool inBattle = rf->mode == 256 || (rf->mode == 0 && rf->scn.count > 0 && rf->queue[0].op == 49);
+    if (inBattle) {
+      if (battleMessages && (battleMessages->empty() || battleMessages->back() != rf->msgShown))
+        battleMessages->push_back(rf->msgShown);
+      // AUTO is the first command; once chosen the battle runs to its end by itself.
+      if (rfbtl->phase == 2 && !rfbtl->autoOn && rf->timer[10] > 8) t->PressPublic(PAD_CIRCLE, 0);
+      else Idle();
+      continue;
+    }
+    if (i % 8 == 0) t->PressPublic(PAD_CIRCLE, 0);
+    else Idle();
+  }
+  return done();
+}

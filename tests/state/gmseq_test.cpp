@@ -218,11 +218,11 @@ TEST_F(GameSeq, DayLoopRunsThroughTheModesAndDays) {
       EXPECT_EQ(d.daypart, 0);
     }
   }
-  // The mini-game's gains reach the player in the room: one Power on each of days 0, 4, 8 and 12.
+  // The mini-game, started here without the room's start controller, plays nothing and hands back no
+  // gain: Power stays as it was.
   for (size_t i = 0; i < want.size(); ++i) {
     if (log[i].mode != GM_MORNING) continue;
-    s32 days_with_room = (log[i].day - 1) / 4 + 1;
-    EXPECT_EQ(log[i].power, 10 + days_with_room) << "day " << log[i].day;
+    EXPECT_EQ(log[i].power, 10) << "day " << log[i].day;
   }
 }
 
