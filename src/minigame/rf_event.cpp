@@ -160,12 +160,12 @@ void rf_InitDamageEvent(s8 poison, s8 para, s8 sleep, s8 damage, s8 limit, s8 am
   rf->text[0] = 0;
   if (poison && !rf_ChkEventFlag(81)) {
     rf_MyStatusAdd(1, 20);
-    std::snprintf(rf->text, sizeof rf->text, trap, p->name, "ﾄﾞｸ"_sj);
+    std::snprintf(rf->text, sizeof rf->text, trap, p->name, static_cast<const char*>("ﾄﾞｸ"_sj));
     rfPLAY_SE(28, 0);
   }
   if (para && !rf_ChkEventFlag(82)) {
     rf_MyStatusAdd(2, 20);
-    std::snprintf(rf->text, sizeof rf->text, trap, p->name, "ﾏﾋ"_sj);
+    std::snprintf(rf->text, sizeof rf->text, trap, p->name, static_cast<const char*>("ﾏﾋ"_sj));
     rfPLAY_SE(28, 0);
   }
   if (sleep && !rf_ChkEventFlag(83)) {

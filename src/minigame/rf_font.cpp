@@ -413,9 +413,9 @@ static void enemy_action(s32 n) {
     case 30011: set("%s%s@h ﾊ ﾈﾑｯﾃｲﾙ!"_sj, e.name, L); break;
     default: {
       u32 bit = n == 30003 ? 1 : n == 30004 ? 2 : 4;
-      if (n == 30003) set("%s%s@h ﾊ\n%s@h ｦ ﾊｲﾀ!!\n"_sj, e.name, L, "ﾄﾞｸ"_sj);
-      else if (n == 30004) set("%s%s@h ﾊ\n%s@h ﾉ ｺｳｹﾞｷ!!\n"_sj, e.name, L, "ﾏﾋ"_sj);
-      else set("%s%s@h ﾊ\n%s@hﾉ@kｳﾀ@h ｦ ｳﾀｯﾀ!!\n"_sj, e.name, L, "ﾈﾑﾘ"_sj);
+      if (n == 30003) set("%s%s@h ﾊ\n%s@h ｦ ﾊｲﾀ!!\n"_sj, e.name, L, static_cast<const char*>("ﾄﾞｸ"_sj));
+      else if (n == 30004) set("%s%s@h ﾊ\n%s@h ﾉ ｺｳｹﾞｷ!!\n"_sj, e.name, L, static_cast<const char*>("ﾏﾋ"_sj));
+      else set("%s%s@h ﾊ\n%s@hﾉ@kｳﾀ@h ｦ ｳﾀｯﾀ!!\n"_sj, e.name, L, static_cast<const char*>("ﾈﾑﾘ"_sj));
       s32 ward = bit == 1 ? 81 : bit == 2 ? 82 : 83;
       if (RpRandom() % 3 == 0 && !(p->status & bit) && !rf_ChkEventFlag(ward)) {
         if (bit == 4) cat("%s%s@h@w@w@w@w@w@w@w@w@w@w%s@h ﾊ ﾈﾑｯﾃ ｼﾏｯﾀ!"_sj, _message, pname());
@@ -432,8 +432,8 @@ static void ailments_text(s32 sum, bool withName) {
   _message[0] = 0;
   if (withName) set("%s@h ﾊ\n"_sj, pname());
   if (sum & 4) cat("%sﾒｦ ｻﾏｼﾀ! "_sj, _message);
-  if (sum & 1) cat("%s%s@h ｶﾞ ﾇｹﾀ! "_sj, _message, "ﾄﾞｸ"_sj);
-  if (sum & 2) cat("%s%s@h ｶﾞ ﾄｹﾀ!"_sj, _message, "ﾏﾋ"_sj);
+  if (sum & 1) cat("%s%s@h ｶﾞ ﾇｹﾀ! "_sj, _message, static_cast<const char*>("ﾄﾞｸ"_sj));
+  if (sum & 2) cat("%s%s@h ｶﾞ ﾄｹﾀ!"_sj, _message, static_cast<const char*>("ﾏﾋ"_sj));
 }
 
 void rf_MessageCompose(s32 n) {
@@ -483,7 +483,7 @@ void rf_MessageCompose(s32 n) {
   } else if (n == 15012 || n == 15013) {
     const RfEnemySlot& t = bb->slot[bb->target >= 0 && bb->target < 8 ? bb->target : 0];
     if (n == 15012) set("%s%s@h ｦ ﾀｵｼﾀ!"_sj, t.name, letter_of(t));
-    else set("%s%s@h ﾊ %s@h ﾃﾞ ﾀｵﾚﾀ!"_sj, t.name, letter_of(t), "ﾄﾞｸ"_sj);
+    else set("%s%s@h ﾊ %s@h ﾃﾞ ﾀｵﾚﾀ!"_sj, t.name, letter_of(t), static_cast<const char*>("ﾄﾞｸ"_sj));
   } else if (n == 15014) {
     s32 first = -1;
     for (s32 s = 0; s < 8; ++s)
@@ -528,8 +528,8 @@ void rf_MessageCompose(s32 n) {
     ailments_text(n - 20120, false);
   } else if (n >= 20128 && n <= 20131) {
     set("%s@h ﾉ ｺｳｶｶﾞ ｷﾚﾀ"_sj, rf_itm_name(27));
-    if (n == 20129 || n == 20131) cat("%s\n%s@h ｶﾞ ﾇｹﾀ!"_sj, _message, "ﾄﾞｸ"_sj);
-    if (n == 20130 || n == 20131) cat("%s\n%s@h ｶﾞ ﾄｹﾀ!"_sj, _message, "ﾏﾋ"_sj);
+    if (n == 20129 || n == 20131) cat("%s\n%s@h ｶﾞ ﾇｹﾀ!"_sj, _message, static_cast<const char*>("ﾄﾞｸ"_sj));
+    if (n == 20130 || n == 20131) cat("%s\n%s@h ｶﾞ ﾄｹﾀ!"_sj, _message, static_cast<const char*>("ﾏﾋ"_sj));
   } else if (n == 20150) {
     set("%s@h ﾊ ｼﾋﾞﾚﾃ ｳｺﾞｹﾅｲ!"_sj, pname());
   } else if (n == 20200) {

@@ -1,0 +1,484 @@
+// Tables of the mini-game's rules: the font's reveal and pen advance per control code, the map's
+// conversion and one-way walls, the battle formulas and phases, the save record's layout, the
+// scenario queue's opcodes, and the install's refusal of damaged data.
+#include <algorithm>
+#include <cstdlib>
+
+#include "minigame/rf_blocks_fixture.h"
+#include "platform/text/sjis.h"
+
+namespace {
+
+// ---- font ---------------------------------------------------------------------------------------------
+
+TEST_F(RfBlocks, FontGlyphsAndPenAdvancePerControlCode) {
+  struct Case {
+    const char* text;
+    std::vector<Quad> want;  // x, y relative to the pen start; source x, y; width, height
+  };
+  const Case cases[] = {
+      {"ｶﾞ"_sj, {{0, 0, 0, 55, 10, 10}}},                          // voiced, hiragana block
+      {"@kｶﾞｱ"_sj, {{0, 0, 0, 132, 10, 10}, {10, 0, 121, 77, 10, 10}}},  // katakana after "@k"
+      {"ﾊﾟ"_sj, {{0, 0, 77, 66, 10, 10}}},                         // semi-voiced
+      {"ﾅﾞ"_sj, {{0, 0, 77, 22, 10, 10}, {10, 0, 88, 44, 10, 10}}},  // no voiced form: kana, then the lone mark
+      {"ｰ"_sj, {{0, 0, 110, 0, 10, 10}}},                          // a fixed mark in every mode
+      {"A a", {{0, 0, 234, 66, 5, 11}, {10, 0, 144 + 6 * 11, 54 + 12 * 3, 5, 11}}},  // narrow, blank 5
+      {"@zA@x1", {{0, 0, 0, 154, 10, 10}, {10, 0, 144 + 6 * 17, 54, 5, 11}}},       // wide, back to narrow
+      {"_|$a", {{12, 0, 142, 199, 10, 10}}},                       // wide blank 10, thin blank 2, icon
+      {"ｱ\nｲ"_sj, {{0, 0, 121, 0, 10, 10}, {0, 13, 0, 11, 10, 10}}},  // line feed
+      {"ｱ\\nｲ"_sj, {{0, 0, 121, 0, 10, 10}, {0, 13, 0, 11, 10, 10}}},  // the two bytes "\" "n"
+  };
+  for (const Case& c : cases) {
+    Clear();
+    EXPECT_EQ(rf_FontDraw(100, 50, 0, 0, 255, 255, 255, 255, c.text), 1) << c.text;
+    std::vector<Quad> got = Quads();
+    ASSERT_EQ(got.size(), c.want.size()) << c.text;
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].x - 100, c.want[i].x) << c.text << " glyph " << i;
+      EXPECT_EQ(got[i].y - 50, c.want[i].y) << c.text << " glyph " << i;
+      EXPECT_EQ(got[i].sx, c.want[i].sx) << c.text << " glyph " << i;
+      EXPECT_EQ(got[i].sy, c.want[i].sy) << c.text << " glyph " << i;
+      EXPECT_EQ(got[i].w, c.want[i].w) << c.text << " glyph " << i;
+      EXPECT_EQ(got[i].h, c.want[i].h) << c.text << " glyph " << i;
+    }
+  }
+}
+
+TEST_F(RfBlocks, FontRevealCountsBytesExceptControlPairsAndMarks) {
+  struct Case {
+    const char* text;
+    s32 count;
+    size_t glyphs;
+    s32 done;
+  };
+  const Case cases[] = {
+      {"@kｱｲ"_sj, 1, 0, 0},  {"@kｱｲ"_sj, 2, 1, 0},  {"@kｱｲ"_sj, 3, 2, 1},  // "@k" costs one frame
+      {"ｶﾞｱ"_sj, 1, 1, 0},   {"ｶﾞｱ"_sj, 2, 1, 0},   {"ｶﾞｱ"_sj, 3, 2, 1},   // a voiced kana costs two
+      {"@w@wA", 2, 0, 0},    {"@w@wA", 4, 0, 0},    {"@w@wA", 5, 1, 1},    // each pause costs two
+      {"AB", 0, 2, 1},       {"AB", 9, 2, 1},                              // 0 or past the end: whole
+  };
+  for (const Case& c : cases) {
+    Clear();
+    EXPECT_EQ(rf_FontDraw(0, 0, c.count, 0, 255, 255, 255, 255, c.text), c.done) << c.text << " / " << c.count;
+    EXPECT_EQ(Quads().size(), c.glyphs) << c.text << " / " << c.count;
+  }
+  // A line that reaches 360 pixels wraps, but keeps a closing mark on it.
+  std::string line(72, ' ');
+  Clear();
+  rf_FontDraw(0, 0, 0, 0, 255, 255, 255, 255, (line + std::string("｡ｱ"_sj)).c_str());
+  std::vector<Quad> q = Quads();
+  ASSERT_EQ(q.size(), 2u);
+  EXPECT_EQ(q[0].y, 0) << "the mark stays on the full line";
+  EXPECT_EQ(q[1].x, 0);
+  EXPECT_EQ(q[1].y, 13);
+}
+
+TEST_F(RfBlocks, HintBreaksLinesOfTenWithoutSplittingAVoicedKana) {
+  Clear();
+  rf_FontBlt_Hint(0, 0, 0, "%s", static_cast<const char*>("ｱｲｳｴｵｶｷｸｹｺﾞｻ"_sj));
+  EXPECT_STREQ(rf->hint, "ｱｲｳｴｵｶｷｸｹｺﾞｻ\n"_sj) << "the break waits for the next counted letter";
+  // The count 0 shows the first byte (half speed: 0 / 2 + 1).
+  EXPECT_EQ(Quads().size(), 1u);
+}
+
+// ---- map ----------------------------------------------------------------------------------------------
+
+void clear_floor() {
+  for (s32 y = 0; y < 29; ++y)
+    for (s32 x = 0; x < 29; ++x) rf_map_set(0, x, y, 0);
+}
+
+TEST_F(RfBlocks, MapConversionJoinsWallPiecesIntoLines) {
+  clear_floor();
+  for (s32 y = 5; y <= 7; ++y) rf_map_set(0, 10, y, 0x8000);  // a north-south line of three
+  rf_map_set(0, 20, 20, 0x8000);                              // a lone piece
+  for (s32 x = 14; x <= 16; ++x) rf_map_set(0, x, 12, 0x8000);  // a T: east-west line with a stem
+  rf_map_set(0, 15, 13, 0x8000);
+  rf_map_set(0, 5, 20, 0x8000);  // only a diagonal neighbour: keeps 0
+  rf_map_set(0, 6, 21, 0x8000);
+  rf_MapConvert(0);
+  auto w = [](s32 x, s32 y) { return rf->wall[29 * y + x]; };
+  EXPECT_EQ(w(10, 5), 4u);
+  EXPECT_EQ(w(10, 6), 5u);
+  EXPECT_EQ(w(10, 7), 1u);
+  EXPECT_EQ(w(20, 20), 0x200u);
+  EXPECT_EQ(w(15, 12), 14u) << "its own through line and the stem's rule";
+  EXPECT_EQ(w(15, 13), 1u);
+  EXPECT_EQ(w(5, 20), 0u);
+  // Doors and one-way pieces hold their code and join the line's neighbours.
+  clear_floor();
+  rf_map_set(0, 11, 8, 0x8000), rf_map_set(0, 12, 8, 0x01A0), rf_map_set(0, 13, 8, 0x8000);
+  rf_map_set(0, 20, 9, 0x8104);
+  rf_MapConvert(0);
+  EXPECT_EQ(w(12, 8), 0x01A0u);
+  EXPECT_EQ(w(11, 8) & 2, 2u);
+  EXPECT_EQ(w(13, 8) & 8, 8u);
+  EXPECT_EQ(w(20, 9), 0x8104u);
+  EXPECT_EQ(w(20, 8) & 4, 4u);
+  EXPECT_EQ(w(20, 10) & 1, 1u);
+}
+
+TEST_F(RfBlocks, OneWayWallsAreDoorsFromOneSide) {
+  struct Case {
+    u32 piece;
+    s32 dir;
+    s32 col;  // where the piece stands in the view window (row 3, one cell ahead or beside)
+    u32 want;
+  };
+  const Case cases[] = {
+      {0x8102, 0, 4, 0x01A0}, {0x8102, 2, 4, 10},     {0x8101, 2, 4, 0x01A0}, {0x8101, 0, 4, 10},
+      {0x8104, 1, 4, 5},      {0x8104, 3, 4, 0x01A1}, {0x8101, 1, 5, 0x01A0}, {0x8101, 1, 3, 10},
+      {0x8108, 0, 5, 0x01A1}, {0x8108, 0, 3, 5},
+  };
+  for (const Case& c : cases) {
+    clear_floor();
+    rf_MoveMyPosition(0, 14, 14, s8(c.dir));
+    // The cell of window place (col, row 3): one ahead, shifted right by col - 4.
+    const s32 d = 1, s = c.col - 4;
+    s32 x = 14, y = 14;
+    switch (c.dir) {
+      case 0: x += s, y -= d; break;
+      case 1: x += d, y += s; break;
+      case 2: x -= s, y += d; break;
+      default: x -= d, y -= s; break;
+    }
+    rf_map_set(0, x, y, c.piece);
+    rf_MapConvert(0);
+    rf_ScreenPartsGet();
+    EXPECT_EQ(rf->view[3 * 9 + c.col], c.want) << std::hex << c.piece << " facing " << c.dir << " col " << c.col;
+  }
+}
+
+TEST_F(RfBlocks, InstallRefusesDamagedData) {
+  const char* why = nullptr;
+  std::vector<u8> map = rf_sample::map();
+  ASSERT_TRUE(Install(rf_sample::enm(), rf_sample::itm(), map, rf_sample::eve(), rf_sample::wrd(), &why)) << why;
+  // A floor cell on the border band: the view would read outside the grid.
+  std::vector<u8> bad = map;
+  rf_sample::put32(bad, 88 + 4 * (29 * 2 + 14), 0);
+  EXPECT_FALSE(Install(rf_sample::enm(), rf_sample::itm(), bad, rf_sample::eve(), rf_sample::wrd(), &why));
+  EXPECT_NE(std::string(why).find("outside"), std::string::npos) << why;
+  // An encounter kind beyond the 20 records.
+  bad = map;
+  bad[8 + 8 * 3 + 1] = 25;
+  EXPECT_FALSE(Install(rf_sample::enm(), rf_sample::itm(), bad, rf_sample::eve(), rf_sample::wrd(), &why));
+  // Short files.
+  std::vector<u8> shortItm = rf_sample::itm();
+  shortItm.resize(shortItm.size() - 1);
+  EXPECT_FALSE(Install(rf_sample::enm(), shortItm, map, rf_sample::eve(), rf_sample::wrd(), &why));
+  EXPECT_FALSE(Install(rf_sample::enm(), rf_sample::itm(), map, rf_sample::eve(), std::vector<u8>(8), &why));
+  // Words: a file of three records makes words 3 and up unknown.
+  std::vector<u8> words = rf_sample::wrd();
+  words.resize(8 + 3 * 169);
+  EXPECT_TRUE(Install(rf_sample::enm(), rf_sample::itm(), map, rf_sample::eve(), words, &why));
+  EXPECT_EQ(rf->wrdCount, 3);
+}
+
+TEST_F(RfBlocks, LongNamesAreCutBeforeTheirMarkSoTheNextFieldStays) {
+  std::vector<u8> items = rf_sample::itm();
+  const size_t o = 8 + 106 * 40;
+  std::memset(items.data() + o, 'N', 31);  // 31 bytes and its terminator
+  items[o + 32] = 7;                       // the count held that follows the name
+  Install(rf_sample::enm(), items, rf_sample::map(), rf_sample::eve(), rf_sample::wrd());
+  EXPECT_EQ(std::string(rf_itm_name(40)), std::string(29, 'N') + "@h");
+  EXPECT_EQ(rf_itm_count(40), 7);
+}
+
+// ---- battle -----------------------------------------------------------------------------------------
+
+void one_enemy(s32 kind, s32 hp, s8 spd) {
+  RfBattleBlock* bb = rf->bb;
+  *bb = RfBattleBlock{};
+  bb->count = bb->first = 1;
+  bb->slot[0].kind = s8(kind);
+  bb->slot[0].hp = s16(hp);
+  bb->slot[0].spd = spd;
+  _GetEnmChgIdx();
+}
+
+TEST_F(RfBlocks, AttacksPerTurnFromTheSpeeds) {
+  struct Case {
+    s8 player, enemy;
+    bool flag73;
+    s32 want;
+  };
+  const Case cases[] = {{3, 5, false, 1}, {50, 5, false, 9}, {50, 5, true, 10}, {7, 0, false, 7},
+                        {12, 0, false, 9}, {10, 5, false, 2}, {0, 5, false, 1}};
+  for (const Case& c : cases) {
+    one_enemy(0, 10, c.enemy);
+    rf->pl->spd = c.player;
+    c.flag73 ? rf_SetEventFlag(73) : rf_ClrEventFlag(73);
+    _CalcAttackCount();
+    EXPECT_EQ(rfbtl->atkAllowed, c.want) << int(c.player) << " vs " << int(c.enemy);
+  }
+}
+
+// A melee weapon of the test's own: item 60 rewritten (class 0, power, element), against kind 0 with a
+// given resistance. Speed 50 makes a miss (1 in 50, then 1 in S + 100) rare; over the seeds every hit is
+// exactly strength x (power / 50) x tolerance.
+TEST_F(RfBlocks, PlayerDamageScalesByPowerAndTolerance) {
+  struct Case {
+    s32 power, element, resistance, want;
+  };
+  const Case cases[] = {{100, 0, 0, 20}, {149, 0, 0, 20}, {150, 0, 0, 30}, {49, 0, 0, 1},
+                        {100, 2, 100, 0}, {100, 2, -100, 40}, {100, 2, 50, 10}, {100, 2, 120, 0}};
+  for (const Case& c : cases) {
+    const u32 o = rf_itm_off(60);
+    rf_put8(rf->itm, o + 33, 0), rf_put8(rf->itm, o + 35, 0), rf_put8(rf->itm, o + 38, u8(c.element));
+    rf->itm[o + 36] = u8(c.power), rf->itm[o + 37] = u8(c.power >> 8);
+    rf->itm[o + 100] = rf->itm[o + 101] = rf->itm[o + 102] = rf->itm[o + 103] = 0;  // least = largest = 0
+    rf_put8(rf->enm, rf_enm_off(0) + 41, u8(s8(c.resistance)));                   // element 2
+    one_enemy(0, 50, 1);
+    rf->pl->weapon = 60;
+    rf->pl->str = 10;
+    rf->pl->spd = 50;
+    std::vector<s32> hits;
+    for (u32 seed = 1; seed <= 40; ++seed) {
+      RpRandomSeed(seed);
+      s32 crit = 0;
+      s32 d = _CalcDamege_DarivereToEnemy(0, &crit);
+      if (d != 0 || c.want == 0) hits.push_back(d);
+    }
+    ASSERT_FALSE(hits.empty());
+    for (s32 d : hits) EXPECT_EQ(d, c.want) << "power " << c.power << " resistance " << c.resistance;
+  }
+}
+
+// A blow misses when the first roll modulo (|speed gap| + 2) x 2 is 0: checked against the roll itself,
+// whatever the generator gives.
+TEST_F(RfBlocks, EnemyBlowsMissByTheSpeedGap) {
+  for (s8 gap : {0, 3, -8}) {
+    one_enemy(0, 10, 20);
+    rf->bb->slot[0].atk = 6;
+    rf->bb->slot[0].ailChance = 0;
+    rf->bb->actor = 0;
+    rf->pl->spd = s8(20 + gap);
+    const u32 m = u32((std::abs(gap) + 2) * 2);
+    for (u32 seed = 1; seed <= 64; ++seed) {
+      RpRandomSeed(seed);
+      const bool miss = RpRandom() % m == 0;
+      RpRandomSeed(seed);
+      const s32 result = _CalcDamege(1);
+      EXPECT_EQ(result == 2, miss) << "gap " << int(gap) << " seed " << seed;
+      if (!miss) EXPECT_GE(rf->pl->damage, 6);
+      else EXPECT_EQ(rf->pl->damage, 0);
+    }
+  }
+}
+
+TEST_F(RfBlocks, DeathCheckChoosesTheNextPhase) {
+  struct Case {
+    s32 enemies, damage, allowed, made;
+    s32 wantPhase, wantMessage;
+  };
+  const Case cases[] = {
+      {2, 99, 3, 1, 10, 15012},  // one of two falls
+      {1, 99, 3, 1, 15, 15011},  // the last one falls
+      {2, 1, 3, 1, 2, 20050},    // nothing falls, attacks left
+      {2, 1, 1, 1, 12, -2},      // nothing falls, the turn is over
+  };
+  for (const Case& c : cases) {
+    RfBattleBlock* bb = rf->bb;
+    *bb = RfBattleBlock{};
+    bb->count = bb->first = c.enemies;
+    for (s32 s = 0; s < c.enemies; ++s) bb->slot[s].kind = 0, bb->slot[s].hp = 10;
+    _GetEnmChgIdx();
+    bb->target = 0;
+    bb->spread = 0;
+    bb->damage = c.damage;
+    rfbtl->atkAllowed = c.allowed;
+    rfbtl->atkMade = c.made;
+    rf->msgReq = -2;
+    _EmemyDeathCheck();
+    EXPECT_EQ(rfbtl->phase, c.wantPhase) << c.enemies << " enemies, damage " << c.damage;
+    EXPECT_EQ(rf->msgReq, c.wantMessage);
+  }
+}
+
+TEST_F(RfBlocks, ScriptedBattleSetUpLettersAndGroups) {
+  rf_ClrEventFlag(84);
+  _Battle_Encount(1, -1, 0, 3, 1, 1, -1, 0, 0, 1);
+  RfBattleBlock* bb = rf->bb;
+  ASSERT_EQ(bb->count, 4);
+  EXPECT_EQ(bb->slot[0].letter, 0);
+  EXPECT_EQ(bb->slot[1].letter, 1);
+  EXPECT_EQ(bb->slot[2].letter, 2);
+  EXPECT_EQ(bb->slot[3].letter, -1);
+  EXPECT_EQ(bb->groups, 2);
+  EXPECT_EQ(bb->second, 3);
+  EXPECT_EQ(bb->gsize[0], 3);
+  EXPECT_EQ(bb->gsize[1], 1);
+  EXPECT_EQ(rfbtl->phase, 1) << "the ambush argument";
+  EXPECT_EQ(rf->msgReq, 11001);
+  // Kinds the file does not hold fall back to a kind it does.
+  _Battle_Encount(1, -1, 42, 2, -1, -1, -1, 0, 0, 0);
+  EXPECT_EQ(bb->slot[0].kind, 0);
+}
+
+TEST_F(RfBlocks, ToleranceNeverTurnsAHitIntoHealing) {
+  rf_put8(rf->enm, rf_enm_off(3) + 40, u8(s8(120)));  // element 1
+  EXPECT_EQ(rf_CalcEnmTolerance(3, 1), 0);
+  rf_put8(rf->enm, rf_enm_off(3) + 40, u8(s8(-50)));
+  EXPECT_EQ(rf_CalcEnmTolerance(3, 1), 150);
+  EXPECT_EQ(rf_CalcEnmTolerance(3, 10), 100) << "outside 1-9";
+}
+
+// ---- save record --------------------------------------------------------------------------------------
+
+TEST_F(RfBlocks, SaveRecordLayoutRoundTrip) {
+  RfPlayerPara* p = rf->pl;
+  p->floor = 3, p->x = 11, p->y = 17, p->dir = 2;
+  p->level = 7, p->str = 9, p->spd = 8;
+  p->hp = 93, p->showHp = 90, p->maxHp = 115;
+  p->exp = 1234, p->showExp = 1200, p->nextExp = 1560;
+  p->status = 5, p->cnt[0] = 12, p->cnt[2] = 4;
+  p->weapon = 4, p->equip[0] = 4, p->equip[1] = 2;
+  rf->resumeScene = -1;
+  rf->saveCount = 4;
+  rf_SetEventFlag(10);
+  rf_SetEventFlag(84);
+  rf_itm_set_count(26, 7);
+  rf->pit[0] = RfPitfall{0, 23, 17, 1};
+  rf->tre[1] = RfTreasure{2, 5, 21, 2, 0x0009};
+  rf->lock[2] = RfLockDoor{0, 22, 11, 2, 0x0102};
+  rf->sph[3] = RfSphinx{2, 21, 6, 1, 0x0006};
+  rf_toDataSaveStructSet();
+  const u8* b = rf_sa.raw;
+  auto u32at = [&](u32 o) { return u32(b[o]) | u32(b[o + 1]) << 8 | u32(b[o + 2]) << 16 | u32(b[o + 3]) << 24; };
+  auto u16at = [&](u32 o) { return u32(b[o]) | u32(b[o + 1]) << 8; };
+  struct Field {
+    u32 offset, value, width;
+  } fields[] = {
+      {1, 0xFF, 1},          {2 + 26, 7, 1},          {104, 1u << 10, 4},     {112, 1u << 20, 4},
+      {120, 5, 4},           {124, 0, 1},             {125, 23, 1},           {126, 17, 1},
+      {127, 1, 1},           {204 + 6 + 3, 2, 1},     {204 + 6 + 4, 9, 2},    {504 + 16 + 4, 0x0102, 4},
+      {904 + 18, 2, 1},      {904 + 18 + 4, 6, 2},    {1084 + 32, 3, 1},      {1084 + 33, 11, 1},
+      {1084 + 34, 17, 1},    {1084 + 35, 2, 1},       {1084 + 39, 7, 1},      {1084 + 50, 93, 2},
+      {1084 + 54, 115, 2},   {1084 + 64, 1234, 4},    {1084 + 72, 1560, 4},   {1084 + 88, 5, 4},
+      {1084 + 92, 12, 1},    {1084 + 94, 4, 1},       {1084 + 98, 4, 2},      {1084 + 100, 2, 2},
+      {1188, 0, 4},          {2044, 0, 4},
+  };
+  for (const Field& f : fields) {
+    u32 got = f.width == 1 ? b[f.offset] : f.width == 2 ? u16at(f.offset) : u32at(f.offset);
+    EXPECT_EQ(got, f.value) << "offset " << f.offset;
+  }
+  // Read back into a cleared state.
+  std::memset(rf->eflag, 0, sizeof rf->eflag);
+  *p = RfPlayerPara{};
+  rf->pit[0] = RfPitfall{-1, 0, 0, 0};
+  rf->tre[1] = RfTreasure{-1, 0, 0, 0, 0xFFFF};
+  rf->saveCount = 0;
+  rf_fromDataSaveStructSet();
+  EXPECT_EQ(rf->saveCount, 5);
+  EXPECT_EQ(rf->resumeScene, -1);
+  EXPECT_TRUE(rf_ChkEventFlag(10));
+  EXPECT_TRUE(rf_ChkEventFlag(84));
+  EXPECT_EQ(p->floor, 3);
+  EXPECT_EQ(p->x, 11);
+  EXPECT_EQ(p->hp, 93);
+  EXPECT_EQ(p->exp, 1234u);
+  EXPECT_EQ(p->equip[1], 2);
+  EXPECT_EQ(rf->pit[0].x, 23);
+  EXPECT_EQ(rf->tre[1].event, 9);
+  EXPECT_EQ(rf->lock[2].code, 0x0102u);
+  // A record with a position off the map keeps the player on it.
+  rf_sa.raw[1084 + 33] = 40;
+  rf_sa.raw[124] = 12;  // pitfall floor 12
+  rf_fromDataSaveStructSet();
+  EXPECT_TRUE(rf_in_grid(p->x, p->y));
+  EXPECT_EQ(rf->pit[0].floor, -1);
+}
+
+// ---- scenario queue -----------------------------------------------------------------------------------
+
+s32 opnd(s32 i, s32 k) {
+  s32 v;
+  std::memcpy(&v, rf->queue[i].area + 4 * (k - 1), 4);
+  return v;
+}
+
+TEST_F(RfBlocks, ScenarioQueueStoresEachOpcodesOperands) {
+  _ClearScriptQueue();
+  rf_ScriptStart();
+  rfcommandLOADIMAGE(101, "");        // an empty name is not queued
+  rfcommandLOADIMAGE(101, "rf_01a");  // 0
+  rfcommandSETEVENTFLAG(22, 1);       // 1: stores flag + 1
+  rfcommandJOGGLEPLANE(3, 8, 8, -1, 0);  // 2: endless, interval at least 1
+  rfcommandTINTPLANE(1, 255, 0, 0, 30, 0);  // 3: interval at least 1
+  rfcommandBGM(-1);                   // 4: BGMSTOP
+  rfcommandSE(88, 0);                 // 5: SESTOP
+  rfcommandSAVE();                    // 6, 7: SAVE then QUIT
+  rfcommandWAIT(5);                   // 8
+  ASSERT_EQ(rf->scn.count, 9);
+  const s32 ops[9] = {1, 15, 23, 22, 26, 28, 19, 21, 14};
+  for (s32 i = 0; i < 9; ++i) EXPECT_EQ(rf->queue[i].op, ops[i]) << i;
+  EXPECT_EQ(opnd(0, 1), 101);
+  EXPECT_STREQ(reinterpret_cast<const char*>(rf->queue[0].area + 4), "rf_01a");
+  EXPECT_EQ(opnd(1, 1), 23);
+  EXPECT_EQ(opnd(2, 4), 0x7FFFFFFF);
+  EXPECT_EQ(opnd(2, 5), 1);
+  EXPECT_EQ(opnd(5, 1), 88);
+  EXPECT_EQ(opnd(8, 1), 5);
+  ScriptSaveCommandRemove();
+  ASSERT_EQ(rf->scn.count, 7);
+  EXPECT_EQ(rf->queue[6].op, 14);
+  // The queue holds 400 commands; further appends are dropped.
+  for (s32 i = 0; i < 500; ++i) rfcommandWAIT(1);
+  EXPECT_EQ(rf->scn.count, 400);
+}
+
+TEST_F(RfBlocks, ScenarioStepsRunOneHeadPerFrame) {
+  _ClearScriptQueue();
+  rf_ScriptStart();
+  rf->mode = 0;
+  rfcommandSETEVENTFLAG(22, 1);
+  rfcommandTINTPLANE(0, 255, 0, 0, 10, 0);
+  rfcommandSELECT2("A", "B");
+  rcommandIF(1, 1, rf_s01_game_return);
+  rf_ScriptProc();
+  EXPECT_TRUE(rf_ChkEventFlag(23));
+  EXPECT_TRUE(ChkGameFlag(2723, "test", 0));
+  EXPECT_EQ(rf->scn.count, 3);
+  rf_ScriptProc();  // the tint, with its interval of 0 made 1: no division by zero on the next frames
+  EXPECT_EQ(rf->scn.plane[0].tInterval, 1);
+  rf_ScriptProc();  // SELECT2 starts
+  EXPECT_EQ(rf->scn.choice, -1);
+  rf->scn.choice = 1;
+  rf->queue[0].op = 29;  // a no-effect opcode ends the choice here
+  rf_ScriptProc();
+  rf_ScriptProc();  // IF (1, 1): jumps to the return scene
+  EXPECT_EQ(rf->queue[0].op, 7) << "ALLRELEASEIMAGE of the return scene";
+}
+
+TEST_F(RfBlocks, EmptySceneSlotsGoBackToWalking) {
+  rf->mode = 1040;
+  rf->sceneCall[0] = 0;
+  rf->sceneCall[1] = 26;  // an empty slot of the scene table
+  rf->timer[2] = 64;
+  rf_MoveMyPosition(0, 23, 23, 0);
+  rf_MapConvert(0);
+  _game_loop(5);
+  EXPECT_EQ(rf->mode, 1041);
+}
+
+// ---- riddles ------------------------------------------------------------------------------------------
+
+TEST_F(RfBlocks, RiddleWordNumbersBeyondTheFileAreRefused) {
+  std::vector<u8> words = rf_sample::wrd();
+  words.resize(8 + 2 * 169);
+  Install(rf_sample::enm(), rf_sample::itm(), rf_sample::map(), rf_sample::eve(), words);
+  ASSERT_EQ(rf->wrdCount, 2);
+  // Event 12 asks word 1; event 13 word 2, beyond the two records the file holds.
+  const std::vector<u8> before(rf->wrd, rf->wrd + sizeof rf->wrd);
+  rf_SetWordInput(1, 13);
+  rf_ProcWordInput();
+  EXPECT_EQ(rfmon->letters, 0);
+  EXPECT_EQ(rfmon->pos, -1) << "nothing to enter";
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), rf->wrd)) << "no asked mark written";
+  rf_SetWordInput(1, 12);
+  rf_ProcWordInput();
+  EXPECT_EQ(rf->wrd[8 + 169 + 115], 1) << "word 1 asked";
+  EXPECT_EQ(rfmon->letters, 4);
+}
+
+}  // namespace
