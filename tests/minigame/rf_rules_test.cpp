@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/hh_pad.h"
 #include "minigame/rf_blocks_fixture.h"
 #include "platform/text/sjis.h"
 
@@ -479,6 +480,60 @@ TEST_F(RfBlocks, RiddleWordNumbersBeyondTheFileAreRefused) {
   rf_ProcWordInput();
   EXPECT_EQ(rf->wrd[8 + 169 + 115], 1) << "word 1 asked";
   EXPECT_EQ(rfmon->letters, 4);
+}
+
+}  // namespace
+
+namespace {
+
+void press(u16 b) {
+  padinfo[0].pressed = b;
+  padinfo[0].repeat = b;
+}
+
+// A riddle opened for answering that hides no letter can still be closed; a right answer without an
+// item reward goes back to walking instead of staying in the riddle.
+TEST_F(RfBlocks, RiddlesWithoutBlanksOrRewardEnd) {
+  std::vector<u8> words = rf_sample::wrd();
+  words[8 + 114] = 0;  // word 0: no hidden letter
+  Install(rf_sample::enm(), rf_sample::itm(), rf_sample::map(), rf_sample::eve(), words);
+  rf_SetWordInput(1, 6);
+  press(0);
+  EXPECT_EQ(rf_ProcWordInput(), 0);
+  EXPECT_EQ(rfmon->pos, -1);
+  press(PAD_CIRCLE);
+  EXPECT_EQ(rf_ProcWordInput(), 1);
+
+  // Event 12 asks word 1 ("ﾀｲﾖｳ", its second letter hidden) and gives no item.
+  rf_MoveMyPosition(5, 9, 23, 3);
+  rf_SetWordInput(1, 12);
+  press(0);
+  rf_ProcWordInput();
+  ASSERT_EQ(rfmon->pos, 1);
+  rf->kanaCol = 1, rf->kanaRow = 0;  // ｲ
+  press(PAD_CIRCLE);
+  rf_ProcWordInput();
+  EXPECT_EQ(_wicode, 2) << "the right answer";
+  rf->timer[8] = 20;  // the result window has opened
+  press(0);
+  EXPECT_EQ(rf_ProcWordInput(), 0);
+  press(PAD_CIRCLE);
+  EXPECT_EQ(rf_ProcWordInput(), 1);
+  press(0);
+}
+
+// Answers are compared whole: a shorter entry that matches the answer's start is wrong.
+TEST_F(RfBlocks, RiddleAnswersCompareByLength) {
+  rf_MoveMyPosition(5, 9, 21, 3);
+  rf_SetWordInput(1, 13);  // word 2: "ﾂｷ", first letter hidden
+  press(0);
+  rf_ProcWordInput();
+  ASSERT_EQ(rfmon->pos, 0);
+  rf->kanaCol = 12, rf->kanaRow = 2;  // ﾂﾞ: two bytes where the answer has one
+  press(PAD_CIRCLE);
+  rf_ProcWordInput();
+  EXPECT_EQ(_wicode, 3);
+  press(0);
 }
 
 }  // namespace
