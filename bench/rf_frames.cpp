@@ -2,13 +2,10 @@
 // 60 frames per second: the walking screen (first-person view, dungeon window, compass, mini-map,
 // status line, the 2x screen) and a battle waiting at the command window (two enemy groups).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <string>
 
 #include "core/hh_pad.h"
 #include "core/vost.h"
+#include "core/vostroot.h"
 #include "core/vosttask.h"
 #include "engine/plugins/pending.h"
 #include "game_frames.h"
@@ -19,15 +16,6 @@
 
 namespace {
 
-std::string DiscFolder() {
-  if (const char* e = std::getenv("VOST_DISC")) return e;
-  char self[4096];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return "disc";
-  std::string p(self, size_t(n));
-  return p.substr(0, p.rfind('/')) + "/disc";
-}
-
 void press(u16 b, int after) {
   pad_host_set_state(0, b, 128, 128, 128, 128);
   Idle();
@@ -35,14 +23,16 @@ void press(u16 b, int after) {
   for (int i = 0; i < after; ++i) Idle();
 }
 
-// The game up (R1 held at the root's 61st frame keeps the main game's sequence out), the install
+// The game up (R1 held when the root looks at the pad keeps the main game's sequence out), the install
 // through the start controller, the title, and a new game that goes straight to the start of play.
 bool ToWalking() {
-  if (!disc_set_root(DiscFolder().c_str())) return false;
+  if (!disc_set_root(benchDiscFolder().c_str())) return false;
   benchStartGame();
   pad_host_set_state(0, PAD_R1, 128, 128, 128, 128);
-  for (int i = 0; i < 70; ++i) Idle();
+  for (int i = 0; i < 600 && VOST_WAIT_TMR < 61; ++i) Idle();
+  Idle();
   pad_host_set_state(0, 0, 128, 128, 128, 128);
+  if (VOST_DEBUG_MENU_FLG != 1) return false;
   RpRandomSeed(5);
   ProcessRecord* ctl = rf_CreateDarivereStart_Controler(nullptr);
   for (int i = 0; i < 100 && rf_tsk_GetDarivereStartStatus(ctl) == 0; ++i) press(PAD_CIRCLE, 9);

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/hh_pad.h"
-#include "core/pending.h"
+#include "core/h_snd.h"
 #include "engine/plugins/pending.h"
 #include "minigame/rf_main.h"
 #include "minigame/rf_work.h"

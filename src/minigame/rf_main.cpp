@@ -6,7 +6,7 @@
 
 #include "core/hh_pad.h"
 #include "core/memory.h"
-#include "core/pending.h"
+#include "core/h_snd.h"
 #include "core/vost.h"
 #include "core/vosttask.h"
 #include "engine/core/rwcamera.h"

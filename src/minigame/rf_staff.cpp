@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/pending.h"
+#include "core/h_snd.h"
 #include "minigame/rf_work.h"
 #include "platform/text/sjis.h"
 

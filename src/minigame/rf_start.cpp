@@ -7,7 +7,7 @@
 #include "core/h_cdvd.h"
 #include "core/hh_pad.h"
 #include "core/memory.h"
-#include "core/pending.h"
+#include "core/h_snd.h"
 #include "core/vosttask.h"
 #include "minigame/rf_main.h"
 #include "minigame/rf_work.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/vost.h"
+#include "core/vostharness.h"
 #include "core/vosttask.h"
 #include "engine/core/rwengine.h"
 #include "engine/plugins/pending.h"
@@ -23,15 +24,8 @@
 class RfBlocks : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (RwEngineInstance && RWSRCGLOBAL(engineStatus) != rwENGINESTATUSIDLE) ShutDown();
-    vost_task_reset();
     const std::string disc = std::string(VOST_BINARY_DIR) + "/disc";
-    ASSERT_TRUE(disc_set_root(disc.c_str()));
-    ee_kernel_init(1);
-    ee_gfx_init();
-    initializePS2();
-    initializeRWG();
-    initializeUser();
+    ASSERT_TRUE(vostHarnessUp({.root = false, .disc = disc.c_str()}));
     Init_StBuff();
     RpRandomSeed(777);
     rf_BltInitialize();
@@ -50,16 +44,7 @@ class RfBlocks : public ::testing::Test {
     rf_BltTerminate();
     SAFE_DELETE_func(rf);
     rf = nullptr;
-    ShutDown();
-  }
-  static void ShutDown() {
-    vost_task_reset();
-    _rwEngineShutdownForRestart();
-    CameraA = nullptr;
-    World[0] = World[1] = nullptr;
-    for (auto& f : FntInfo) f.ras = FntRasManager{};
-    for (auto& g : h_blbrd_file) g = BlbrdGroupSlot{};
-    ee_kernel_shutdown();
+    vostHarnessDown();
   }
   // What the install does with delivered files: copy, mark, keep the map, check.
   static bool Install(const std::vector<u8>& e, const std::vector<u8>& i, const std::vector<u8>& m,

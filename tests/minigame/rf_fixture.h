@@ -11,6 +11,7 @@
 #include "core/hh_pad.h"
 #include "core/memory.h"
 #include "core/vost.h"
+#include "core/vostharness.h"
 #include "core/vostroot.h"
 #include "core/vosttask.h"
 #include "engine/core/rwengine.h"
@@ -46,40 +47,25 @@ class RfGameTest : public ::testing::Test {
   ProcessRecord* game = nullptr;
 
   void SetUp() override {
-    if (RwEngineInstance && RWSRCGLOBAL(engineStatus) != rwENGINESTATUSIDLE) ShutDown();
-    vost_task_reset();
     const std::string disc = std::string(VOST_BINARY_DIR) + "/disc";
-    ASSERT_TRUE(disc_set_root(disc.c_str())) << disc;
-    ee_kernel_init(1);
-    ee_gfx_init();
-    initializePS2();
-    initializeRWG();
-    initializeUser();
-    rootProcessId = initRootTask();
-    ASSERT_NE(rootProcessId, nullptr);
-    // R1 held at the root's 61st frame keeps the game sequence out of the picture.
+    ASSERT_TRUE(vostHarnessUp({.disc = disc.c_str()}));
+    // R1 held when the root looks at the pad (its 61st frame once its sound banks are in) keeps the
+    // game sequence out of the picture.
     pad_host_set_state(0, PAD_R1, 128, 128, 128, 128);
-    for (int i = 0; i < 70; ++i) Idle();
+    for (int i = 0; i < 600 && VOST_WAIT_TMR < 61; ++i) Idle();
+    ASSERT_GE(VOST_WAIT_TMR, 61);
+    Idle();
     Release();
+    ASSERT_EQ(VOST_DEBUG_MENU_FLG, 1);
     Init_StBuff();
     RpRandomSeed(12345);
   }
   void TearDown() override {
     if (ctl && existProcess(ctl)) killProcess(ctl);
     if (game && existProcess(game)) killProcess(game);
-    h_blbrd_ptr = h_blbrd_last_ptr = h_blbrd2_ptr = h_blbrd2_last_ptr = nullptr;
     for (int i = 0; i < 3; ++i) Idle();
-    ShutDown();
-  }
-  static void ShutDown() {
-    vost_task_reset();
-    _rwEngineShutdownForRestart();
-    CameraA = nullptr;
-    World[0] = World[1] = nullptr;
-    for (auto& f : FntInfo) f.ras = FntRasManager{};
-    for (auto& g : h_blbrd_file) g = BlbrdGroupSlot{};
-    VOST_WAIT_TMR = 0;
-    ee_kernel_shutdown();
+    VOST_DEBUG_MENU_FLG = 0;
+    vostHarnessDown();
   }
 
   void Release() { pad_host_set_state(0, 0, 128, 128, 128, 128); }

@@ -1,6 +1,6 @@
 // What a battle shows and plays around an attack: the weapon effect over the hit group, the shaking
 // sound-word letterings, the use of the weapon in use, and the battle music.
-#include "core/pending.h"
+#include "core/h_snd.h"
 #include "minigame/rf_work.h"
 
 namespace {
