@@ -32,15 +32,7 @@ void start_play_timers() {
 
 s32 _title_loop(s32 state) {
   const u16 rep = rf_pad_rep(), neu = rf_pad_new();
-  if (rep & PAD_UP) {
-    rfPLAY_SE(0, 0);
-    rf->timer[1] = 0;
-    if (--rf->titleCursor < 0) rf->titleCursor = 2;
-  } else if (rep & PAD_DOWN) {
-    rfPLAY_SE(0, 0);
-    rf->timer[1] = 0;
-    if (++rf->titleCursor > 2) rf->titleCursor = 0;
-  }
+  rf_CursorKeys(rep, &rf->titleCursor, 3);
   const s32 ox = rf->offX, oy = rf->offY;
   rf_BltRect(0, ox, oy + 21, 0, 0, 256, 128);
   rf_FontBlt(ox + 102, oy + 165, 0, "ﾊｼﾞﾒｶﾗ"_sj);

@@ -128,14 +128,7 @@ s32 rf_YesNoPut() {
   rf_CursorPut(ox + 182, oy + 101 + 13 * rf->ynCursor, 1);
   u16 rep = rf_pad_rep(), neu = rf_pad_new();
   s32 result = 0;
-  if (rep & PAD_UP) {
-    rfPLAY_SE(0, 0);
-    rf->timer[1] = 0;
-    if (--rf->ynCursor < 0) rf->ynCursor = 1;
-  } else if (rep & PAD_DOWN) {
-    rfPLAY_SE(0, 0);
-    rf->timer[1] = 0;
-    if (++rf->ynCursor > 1) rf->ynCursor = 0;
+  if (rf_CursorKeys(rep, &rf->ynCursor, 2)) {
   } else if (neu & PAD_CIRCLE) {
     rfPLAY_SE(1, 0);
     result = rf->ynCursor == 0 ? 1 : -1;
@@ -144,6 +137,18 @@ s32 rf_YesNoPut() {
     result = rf->ynCancel == 0 ? 1 : -1;
   }
   return result;
+}
+
+bool rf_CursorKeys(u16 rep, s32* cursor, s32 n) {
+  if (!(rep & (PAD_UP | PAD_DOWN))) return false;
+  rfPLAY_SE(0, 0);
+  rf->timer[1] = 0;  // the cursor shows at once
+  if (rep & PAD_UP) {
+    if (--*cursor < 0) *cursor = n - 1;
+  } else if (++*cursor > n - 1) {
+    *cursor = 0;
+  }
+  return true;
 }
 
 void rf_CursorPut(s32 x, s32 y, s32 blink) {

@@ -260,7 +260,7 @@ bool rf_ChkEventFlag(s32 n);
 void rf_SetEventFlag(s32 n);
 void rf_ClrEventFlag(s32 n);
 
-// ---- 14.101 main ------------------------------------------------------------------------------------
+// ---- main ---------------------------------------------------------------------------------------------
 void rf_init_darivere();
 void _InitValue();
 ProcessRecord* rf_initDariVereProc(ProcessRecord* parent);
@@ -283,7 +283,7 @@ void SAFE_DELETE_func(void* p);
 s32 _game_loop(s32 state);
 extern s32 rf_top_code;  // `_code`
 
-// ---- 14.102 start controller ---------------------------------------------------------------------
+// ---- start controller ---------------------------------------------------------------------------------
 ProcessRecord* rf_CreateDarivereStart_Controler(ProcessRecord* parent);
 s32 rf_tsk_GetDarivereStartStatus(ProcessRecord* controller);
 s32 _DataInstall(s32 mode);
@@ -292,7 +292,7 @@ f32 _ScaleCalc(f32 angle);
 bool rf_CheckInstalledData(const u32 sizes[5], const char** why);
 void rf_AfterInstall();
 
-// ---- 14.103 sprite layer ----------------------------------------------------------------------------
+// ---- sprite layer -------------------------------------------------------------------------------------
 struct RfSlot {
   s32 w, h;
   u16 depth;
@@ -343,7 +343,7 @@ void rfCreateScreenPoly(RwCamera* camera);
 void rfBackBufferToRaster(RwRaster* raster);
 void rf_ScreenOut();
 
-// ---- 14.104 windows and player ----------------------------------------------------------------------
+// ---- windows and player -------------------------------------------------------------------------------
 extern s8* rfWin;
 extern const s32 rf_nExpHP_Data[100][5];
 s8* rf_WindowInit();
@@ -359,28 +359,30 @@ void rf_ParaTerminate();
 void setDebugPara();
 void rfDamageHPMAX(s32 minPct, s32 maxPct);
 
-// ---- 14.105 power-on and widgets ------------------------------------------------------------------
+// ---- power-on and widgets -----------------------------------------------------------------------------
 void rf_HzChange_Init();
 s32 rf_HzChange_Loop();
 void rf_SystemPut(s32 blink);
 void rf_YesNoInit(s32 cursor, s32 cancel);
 s32 rf_YesNoPut();
+// UP and DOWN (repeating) move a cursor over n entries, wrapping; true when one of them moved it.
+bool rf_CursorKeys(u16 rep, s32* cursor, s32 n);
 void rf_CursorPut(s32 x, s32 y, s32 blink);
 void rf_PushAnyKeyFlagSet();
 void rf_PushAnyKeyPut(s32 dx, s32 dy);
 void rf_DamagePut();
 
-// ---- 14.106 staff roll ----------------------------------------------------------------------------
+// ---- staff roll ---------------------------------------------------------------------------------------
 s32 rf_InitStaffroll();
 s32 staff_queue_set();
 s32 rf_ProcStaffroll();
 
-// ---- 14.107 title -------------------------------------------------------------------------------------
+// ---- title --------------------------------------------------------------------------------------------
 s32 _title_loop(s32 state);
 void _Setting_NewGame();
 void _Setting_Continue();
 
-// ---- 14.108 font and messages -----------------------------------------------------------------------
+// ---- font and messages --------------------------------------------------------------------------------
 s32 rf_FontBlt_Ex(s32 x, s32 y, s32 count, s32 kind, s32 r, s32 g, s32 b, s32 a, const char* fmt, ...);
 s32 rf_FontBlt(s32 x, s32 y, s32 count, const char* fmt, ...);
 s32 rf_FontBltRGBA(s32 x, s32 y, s32 count, s32 r, s32 g, s32 b, s32 a, const char* fmt, ...);
@@ -400,7 +402,7 @@ void rf_StatusPut();
 void rf_CompasMiniMapPut();
 extern const char _EnmOlderStr[9][10];
 
-// ---- 14.109 map and view ----------------------------------------------------------------------------
+// ---- map and view -------------------------------------------------------------------------------------
 void rf_MapConvert(s32 floor);
 void rf_ScreenPartsGet();
 void rf_ScreenPartsPut();
@@ -420,7 +422,7 @@ void rf_Battle_Encount_EventScene(s32 ev, s32 k1, s32 c1, s32 k2, s32 c2, s32 it
 // Refuses a map whose walkable cells reach the border band (the view reads four cells around).
 bool rf_MapValid(const u8* map, const char** why);
 
-// ---- 14.110 walking ---------------------------------------------------------------------------------
+// ---- walking ------------------------------------------------------------------------------------------
 void rf_GameScreen();
 void _GoAhead();
 s32 rf_CommandMenu(s32 state);
@@ -430,7 +432,7 @@ void _OpenAfterActivate(s32 kind);
 extern s32 _nowPcheckEve;
 extern u8 rf_activateDone;
 
-// ---- 14.111 / 14.114-14.116 battle --------------------------------------------------------------
+// ---- battle -------------------------------------------------------------------------------------------
 void _Battle_Encount(s32 scripted, s32 ev, s32 k1, s32 c1, s32 k2, s32 c2, s32 item, s32 least, s32 largest, s32 ambush);
 void _GetEnmChgIdx();
 void _CalcAttackCount();
@@ -457,20 +459,20 @@ s32 _BeatEnemy(s32 slot, s32 poison);
 void _EmemyDeathCheck();
 void rf_RemoveSlot(s32 slot);
 
-// ---- 14.112 items -----------------------------------------------------------------------------------
+// ---- items --------------------------------------------------------------------------------------------
 s32 rf_GetItem(s32 item, s32 count);
 s32 rf_UseItem(s32 item, s32 mode, s32 lock);
 s32 rf_ItemMenu(s32 mode);
 const char* rf_item_desc(s32 item);
 
-// ---- 14.113 riddles -----------------------------------------------------------------------------------
+// ---- riddles ------------------------------------------------------------------------------------------
 void rf_SetWordInput(s32 mode, s32 event);
 s32 rf_ProcWordInput();
 s32 _GetAnswerLength(const char* answer);
 void _WordInputDraw(s32 cursor);
 extern s32 _wicode;
 
-// ---- 14.117 / 14.118 scenario --------------------------------------------------------------------
+// ---- scenario -----------------------------------------------------------------------------------------
 void _ClearScriptQueue();
 void rf_ScriptStart();
 void rf_ScriptEntry();
@@ -509,7 +511,7 @@ void rf_s01_game_return();
 void rf_s01_scene_gameover();
 void rf_s01_ending_start();
 
-// ---- 14.119 events and save -------------------------------------------------------------------------
+// ---- events and save ----------------------------------------------------------------------------------
 extern s32 _eventidx;
 extern s32 _pcode;
 void rf_SetEventNo(s32 e);

@@ -356,18 +356,7 @@ void planes(s32 head) {
   }
 }
 
-void yes_no_keys(s32 n) {
-  const u16 rep = rf_pad_rep();
-  if (rep & PAD_UP) {
-    rfPLAY_SE(0, 0);
-    rf->timer[1] = 0;
-    if (--rf->selCursor < 0) rf->selCursor = n - 1;
-  } else if (rep & PAD_DOWN) {
-    rfPLAY_SE(0, 0);
-    rf->timer[1] = 0;
-    if (++rf->selCursor > n - 1) rf->selCursor = 0;
-  }
-}
+void yes_no_keys(s32 n) { rf_CursorKeys(rf_pad_rep(), &rf->selCursor, n); }
 
 void handling(RfCmd& h) {
   RfScenario& s = S();
