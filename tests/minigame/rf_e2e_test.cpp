@@ -6,7 +6,7 @@
 #include "golden.h"
 #include "minigame/rf_fixture.h"
 #include "platform/text/sjis.h"
-#include "state/pending.h"
+#include "state/h_myroom.h"
 #include "state/vost_dat.h"
 
 namespace {
@@ -189,13 +189,15 @@ TEST_F(RfWalkTest, FirstFloorEventsSaveContinueAndExit) {
   EXPECT_EQ(H_NEXT_GAME_MODE, 3);
   EXPECT_EQ(GetRF2VOSTpara(0), gainBefore + 1);
 
-  // The room applies the gains: at most 9 at a time, within the parameters' caps. A gain of 12 on an
-  // academic parameter stands beside the walk's for the cap.
+  // The room applies the gains (its report's step for each value that is not 0): at most 9 at a
+  // time, within the parameters' caps. A gain of 12 on an academic parameter stands beside the walk's
+  // for the cap.
   const s32 body = St_GetRealParam(ST_PC_ID, 1), academic = St_GetRealSkillParam(ST_PC_ID, 2);
   AddRF2VOSTpara(8, 12);
-  ProcessRecord* room = startH_MyRoomDraw(nullptr);
-  ASSERT_NE(room, nullptr);
-  Frames(2);
+  ASSERT_EQ(H_ChkRfParamUp(), 1);
+  char report[256];
+  for (s32 i = 0; i < 23; ++i)
+    if (GetRF2VOSTpara(i) != 0) H_RoomGain(i, report, sizeof report);
   EXPECT_EQ(St_GetRealParam(ST_PC_ID, 1), std::min(body + gainBefore + 1, 99));
   EXPECT_EQ(St_GetRealSkillParam(ST_PC_ID, 2), std::min(academic + 9, 30));
   for (s32 i = 0; i < 23; ++i) EXPECT_EQ(GetRF2VOSTpara(i), 0) << i;

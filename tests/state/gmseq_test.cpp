@@ -80,10 +80,11 @@ class GameSeq : public ::testing::Test {
       killProcess(f);
     }
     // The room is left as the sample story's player leaves it: the intermission to the next episode;
-    // the room to the next episode after the mini-game's gains are taken, to the mini-game when
-    // there are none.
+    // the room to the mini-game on the first visit, to the next episode once the mini-game is back
+    // (after its gains are taken).
     if (ProcessRecord* r = searchProcessName("H_MyRoomDraw"); r && getProcessStat(r) != PROC_STATE_ENDING) {
-      bool next = static_cast<MyRoomWork*>(r->data)->intermission != 0;
+      bool next = static_cast<MyRoomWork*>(r->data)->intermission != 0 ||
+                  (log.size() >= 2 && log[log.size() - 2].mode == GM_MINIGAME);
       char text[256];
       for (s32 i = 0; i < ST_RF_PARAMS; ++i)
         if (GetRF2VOSTpara(i) != 0) {
