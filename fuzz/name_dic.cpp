@@ -1,5 +1,6 @@
 // The name dictionary is read from the disc: any bytes must give candidates within the list's size,
 // each terminated within its slot, for readings that are in the file, out of it and cut by its end.
+// Cut lines and surplus candidates are traced on stdout: run with -close_fd_mask=1.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
