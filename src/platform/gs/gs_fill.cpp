@@ -50,10 +50,34 @@ void fill_rect_t(const Layout& l, u32 bp, u32 bw, s32 x0, s32 y0, s32 x1, s32 y1
   E* const m = reinterpret_cast<E*>(mem);
   const u32 base0 = bp * (l.half ? 128u : 64u);
   auto put = [&](u32 i) { m[i] = E((m[i] & keep) | value); };
+  // Whole pages inside the rectangle first, the neighbouring pages of a page row in one run; the
+  // blocks below then skip them.
+  const s32 ix0 = s32((u32(x0) + l.pw - 1) / l.pw * l.pw), ix1 = s32(u32(x1) / l.pw * l.pw);
+  const s32 iy0 = s32((u32(y0) + l.ph - 1) / l.ph * l.ph), iy1 = s32(u32(y1) / l.ph * l.ph);
+  const bool inner = keep == 0 && ix0 < ix1 && iy0 < iy1;
+  if (inner) {
+    const u32 pages = u32(ix1 - ix0) / l.pw;
+    for (u32 py = u32(iy0) / l.ph; py < u32(iy1) / l.ph; ++py) {
+      const u32 start = base0 + (py * bw + u32(ix0) / l.pw) * l.page;
+      if ((start & l.mask) + u64(pages) * l.page <= u64(l.mask) + 1) {
+        std::fill(m + (start & l.mask), m + (start & l.mask) + size_t(pages) * l.page, value);
+      } else {
+        for (u32 k = 0; k < pages; ++k) {
+          E* p = m + ((start + k * l.page) & l.mask);
+          std::fill(p, p + l.page, value);
+        }
+      }
+    }
+  }
   for (s32 by = y0 - s32(u32(y0) % l.bh); by < y1; by += s32(l.bh)) {
+    const bool inner_row = inner && by >= iy0 && by < iy1;
     const u32 py = u32(by) / l.ph, ry = u32(by) % l.ph;
     const s32 ya = std::max(by, y0), yb = std::min(by + s32(l.bh), y1);
     for (s32 bx = x0 - s32(u32(x0) % l.bw); bx < x1; bx += s32(l.bw)) {
+      if (inner_row && bx >= ix0 && bx < ix1) {
+        bx = ix1 - s32(l.bw);  // on past the whole pages
+        continue;
+      }
       const u32 pbase = base0 + (py * bw + u32(bx) / l.pw) * l.page;
       const u32 rx = u32(bx) % l.pw;
       const s32 xa = std::max(bx, x0), xb = std::min(bx + s32(l.bw), x1);

@@ -18,7 +18,7 @@ constexpr u32 kTile = 32;
 
 struct TexEntry {
   u32 tbp = 0, tbw = 0, psm = 0, w = 0, h = 0;
-  u64 cl_key = 0;   // CLUT contents (hash) and CSA/CPSM, for indexed formats
+  u64 cl_key = 0;   // CSA and CPSM, for indexed formats
   std::vector<u16> clut;  // the CLUT buffer the texels were decoded with (indexed formats)
   u64 texa = 0;     // for the 16- and 24-bit formats
   std::vector<u32> texels;
@@ -58,18 +58,9 @@ void entry_pages(TexEntry& e) {
 }
 
 // Programs reload the CLUT with every texture they bind; decoded texels are kept by the CLUT's
-// contents, so reloading the same colours does not decode the texture again.
-u64 g_clut_hash = 0, g_clut_hash_gen = 0;
-
-u64 clut_hash() {
-  if (g_clut_hash_gen != g.clut_gen) {
-    u64 h = 1469598103934665603ull;
-    for (u16 c : g.clut) h = (h ^ c) * 1099511628211ull;
-    g_clut_hash = h;
-    g_clut_hash_gen = g.clut_gen;
-  }
-  return g_clut_hash;
-}
+// contents (compared whole: a hash of the buffer cost more than the comparison it saved, with
+// palettes changing between most bindings), so reloading the same colours does not decode the
+// texture again.
 
 // Page marks of drawn primitives wait here, one rectangle for the frame buffer and one for the depth
 // buffer, each growing to cover the primitives drawn into it, until a texture look-up needs the page
@@ -108,7 +99,7 @@ TexEntry* tex_lookup(u32 tbp, u32 tbw, u32 psm, u32 w, u32 h, u64 tex0) {
   bool ind = indexed(psm);
   if (ind) {
     u32 cpsm = GsTex0::CPSM.of(tex0);
-    cl_key = (clut_hash() << 16) ^ ((u64(cpsm) << 8) | GsTex0::CSA.of(tex0));
+    cl_key = (u64(cpsm) << 8) | GsTex0::CSA.of(tex0);
     if (cpsm != GS_PSMCT32) texa = g.texa & 0xFF000080FFull;
   } else if (psm != GS_PSMCT32 && psm != GS_PSMZ32) {
     texa = g.texa & 0xFF000080FFull;
@@ -384,11 +375,12 @@ bool make_setup(Setup& s, const Vertex* v, int n, bool sprite) {
   s.fcb = s32(GsFogcol::FCB.of(g.fogcol));
   // Output.
   s.dither = (g.dthe & 1) && gs_psm_bits(s.fpsm) == 16;
-  for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 4; ++x) {
-      u32 d = bits(g.dimx, u32(y * 16 + x * 4), 3);
-      s.dm[y][x] = s8(d & 4 ? s32(d) - 8 : s32(d));
-    }
+  if (s.dither)  // read by the span loops only when dithering
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) {
+        u32 d = bits(g.dimx, u32(y * 16 + x * 4), 3);
+        s.dm[y][x] = s8(d & 4 ? s32(d) - 8 : s32(d));
+      }
   s.colclamp = g.colclamp & 1;
   s.sx0 = s32(GsScissor::SCAX0.of(c.scissor));
   s.sx1 = s32(GsScissor::SCAX1.of(c.scissor));
