@@ -8,11 +8,6 @@ ProcessRecord* initDebugMenu(ProcessRecord*) {
   return nullptr;
 }
 
-ProcessRecord* startH_ClearDataSave(ProcessRecord*) {
-  vostNotBuilt("startH_ClearDataSave");
-  return nullptr;
-}
-
 // The movie is over as soon as it starts.
 ProcessRecord* startH_SfdPlay(ProcessRecord* parent, s32) {
   vostNotBuilt("startH_SfdPlay");

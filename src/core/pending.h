@@ -7,8 +7,6 @@ struct ProcessRecord;
 // Debug menu.
 ProcessRecord* initDebugMenu(ProcessRecord* parent);
 
-// The clear-data save screen ("H_ClearDataSave"); not built: no screen opens.
-ProcessRecord* startH_ClearDataSave(ProcessRecord* parent);
 
 // Full-screen movie n ("H_SfdPlay"); the caller waits for the process to end.
 ProcessRecord* startH_SfdPlay(ProcessRecord* parent, s32 movie);
@@ -17,3 +15,5 @@ ProcessRecord* startH_SfdPlay(ProcessRecord* parent, s32 movie);
 #include "core/h_rwwrap.h"
 // The sound services are built; their header stands here for the callers of this header.
 #include "core/h_snd.h"
+// The clear-data save is built; its header stands here for the callers of this header.
+#include "core/h_clrsave.h"

@@ -1,6 +1,5 @@
 // Placeholders of the game-flow screens. Each ends in its first frame with a plausible choice, so the
 // game sequence can be driven through its modes. The choices follow a SAMPLE story:
-// - the load screen leaves without loading;
 // - the introduction has the player enter the hero's name (the name entry, as the scene's NAMEENTRY
 //   starts it) and goes to free movement (scenario number 700), as each morning does, except the
 //   morning of day 13, which returns to the title (400);
@@ -45,16 +44,9 @@ ProcWord dmy_proc(ProcessRecord* self) {
   return PROC_END;
 }
 
-ProcWord memcrd_proc(ProcessRecord*) { return PROC_END; }
-
 }  // namespace
 
 ProcessRecord* start_H_DmyProc(ProcessRecord* parent, s32 kind) {
   vostNotBuilt("start_H_DmyProc");
   return regProcess__(parent, 2113, "H_DmyProc", dmy_proc, nullptr, as_data(kind));
-}
-
-ProcessRecord* _startH_MemcrdDraw(ProcessRecord* parent, s32 mode) {
-  vostNotBuilt("_startH_MemcrdDraw");
-  return regProcess__(parent, 2113, "H_MemcrdDraw", memcrd_proc, nullptr, as_data(mode));
 }

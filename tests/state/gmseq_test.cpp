@@ -288,6 +288,8 @@ TEST_F(GameSeq, ContinueWithoutLoadingReturnsToTheTitle) {
       // The title has made its choice; make it "continue".
       H_SetParamGameSeq(seq, 1, 0);
     }
+    // The player leaves the load screen without loading.
+    if (work()->state == 21 && work()->mode && getProcessStat(work()->mode) != 3) killProcess(work()->mode);
     s16 before = work()->state;
     frame();
     if (before == 2) ++titles;
@@ -308,6 +310,7 @@ TEST_F(GameSeq, ALoadResumesAtTheSavedMode) {
   ASSERT_NE(work()->mode, nullptr);
   EXPECT_STREQ(work()->mode->name, "H_MemcrdDraw");
   H_EXEC_GAME_MODE = GM_MY_ROOM;  // what a successful load restores
+  killProcess(work()->mode);       // the player leaves the screen
   ASSERT_TRUE(to_dispatch());
   EXPECT_EQ(log.back().mode, GM_MY_ROOM);
 }
