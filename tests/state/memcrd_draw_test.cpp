@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/bare_game_fixture.h"
 #include "core/h_clrsave.h"
 #include "core/h_memcrd.h"
 #include "core/hh_pad.h"
@@ -105,40 +106,21 @@ std::string utf8(const char* sj) {
   return host_sjis_to_utf8(sj, std::strlen(sj), &lead);
 }
 
-class MemcrdScreenTest : public ::testing::Test {
+class MemcrdScreenTest : public BareGameTest {
  protected:
   void SetUp() override {
     char tmpl[] = "/tmp/vost-card-XXXXXX";
     root = mkdtemp(tmpl);
     card = root + "/card0";
-    const std::string disc = std::string(VOST_BINARY_DIR) + "/disc";
-    ASSERT_TRUE(vostHarnessUp({.disc = disc.c_str()}));
-    // R1 held through start-up sends the root to the debug menu instead of the game sequence, so only
-    // what the test starts runs over the root's draw passes.
-    script.events.push_back({1, 0, true, PAD_R1, 128, 128, 128, 128});
-    pad_host_play_script(&script);
-    for (int i = 0; i < 400 && VOST_DEBUG_MENU_FLG != 1; ++i) Idle();
-    ASSERT_EQ(VOST_DEBUG_MENU_FLG, 1);
-    script.events.push_back({ee_vblank_count() + 1, 0, true, 0, 128, 128, 128, 128});
-    for (int i = 0; i < 3; ++i) Idle();
+    BareGameTest::SetUp();
     mc_set_card_dir(card);
     H_ResetMemCard();
     Init_StBuff();
-    owner = startProcess("card test owner", 2113, nullptr, nullptr, nullptr);
-    ASSERT_NE(owner, nullptr);
   }
   void TearDown() override {
-    pad_host_play_script(nullptr);
-    VOST_DEBUG_MENU_FLG = 0;
-    vostHarnessDown();
+    BareGameTest::TearDown();
     mc_set_card_dir("");
     fs::remove_all(root);
-  }
-  void press(u16 buttons) {
-    script.events.push_back({ee_vblank_count() + 1, 0, true, buttons, 128, 128, 128, 128});
-    script.events.push_back({ee_vblank_count() + 3, 0, true, 0, 128, 128, 128, 128});
-    pad_host_play_script(&script);
-    for (int i = 0; i < 4; ++i) Idle();
   }
   static MsgDialogWork* dialog() {
     ProcessRecord* p = searchProcessName("H MSG DIALOG Draw");
@@ -155,10 +137,6 @@ class MemcrdScreenTest : public ::testing::Test {
     ADD_FAILURE() << "no dialog with the text; the dialog shows "
                   << (d && d->text ? utf8(d->text) : std::string("nothing")) << " in state " << (d ? d->state : -1);
     return false;
-  }
-  static bool until_gone(const char* name, int limit = 300) {
-    for (int i = 0; i < limit && searchProcessName(name); ++i) Idle();
-    return searchProcessName(name) == nullptr;
   }
   std::string slot_file(int slot) const {
     return card + "/DEZIDU-70382Save/DEZIDU-70382Save" + (slot ? std::to_string(slot) : std::string());
@@ -178,8 +156,6 @@ class MemcrdScreenTest : public ::testing::Test {
   }
 
   std::string root, card;
-  ProcessRecord* owner = nullptr;
-  PadScript script;
 };
 
 TEST_F(MemcrdScreenTest, SaveThenLoadRestoresTheStoreAndTheMode) {
