@@ -8,13 +8,14 @@
 
 #include "host/png.h"
 #include "view/view.h"
+#include "view/viewanim.h"
 
 namespace {
 
 int usage() {
   std::fprintf(stderr,
                "usage: rwview FILE.dff|FILE.bsp [--txd FILE.txd] [--yaw DEG] [--pitch DEG] [--distance D] "
-               "[--fog D] --shot OUT.png\n");
+               "[--fog D] [--anim FILE.anm --time SECONDS] --shot OUT.png\n");
   return 2;
 }
 
@@ -30,12 +31,20 @@ bool number(const char* s, float* out) {
 
 int main(int argc, char** argv) {
   view::Options o;
-  std::string shot;
+  std::string shot, anim;
+  float animTime = 0.0f;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool hasValue = i + 1 < argc;
     if (a == "--txd" && hasValue) {
       o.txd = argv[++i];
+    } else if (a == "--anim" && hasValue) {
+      anim = argv[++i];
+    } else if (a == "--time" && hasValue) {
+      if (!number(argv[++i], &animTime)) {
+        std::fprintf(stderr, "rwview: --time needs a number, not '%s'\n", argv[i]);
+        return 2;
+      }
     } else if (a == "--shot" && hasValue) {
       shot = argv[++i];
     } else if ((a == "--yaw" || a == "--pitch" || a == "--distance" || a == "--fog") && hasValue) {
@@ -52,7 +61,25 @@ int main(int argc, char** argv) {
     }
   }
   if (o.file.empty() || shot.empty()) return usage();
+  // Clumps carry their hierarchies, skins, morphs and effects; with --anim the clump is posed
+  // before the frame. The animation's memory goes with the engine when the frame is done.
+  o.attach = view::attachAnimPlugins;
+  std::vector<uint8_t> animBytes;
+  std::string poseError;
+  view::Posed posed;
+  if (!anim.empty()) {
+    bool ok = false;
+    animBytes = view::readFile(anim, &ok);
+    if (!ok || animBytes.empty()) {
+      std::fprintf(stderr, "rwview: %s: cannot read the file\n", anim.c_str());
+      return 1;
+    }
+    o.scene = [&](RpWorld*, RwCamera*, RpClump* clump) {
+      poseError = clump ? view::pose(clump, animBytes, animTime, &posed) : "only a clump can be posed";
+    };
+  }
   view::Result r = view::render(o);
+  if (r.error.empty() && !poseError.empty()) r.error = anim + ": " + poseError;
   if (!r.error.empty()) {
     std::fprintf(stderr, "rwview: %s\n", r.error.c_str());
     return 1;
