@@ -3,7 +3,8 @@
 set -euo pipefail
 pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev ccache pkg-config
       libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev libpng-dev libfreetype-dev
-      fonts-ipafont-gothic xvfb xauth ffmpeg)
+      fonts-ipafont-gothic xvfb xauth ffmpeg
+      libavformat-dev libavcodec-dev libavutil-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

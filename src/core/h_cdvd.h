@@ -9,7 +9,7 @@
 
 #include "platform/adx/adxt.h"
 #include "platform/disc/adxf.h"
-#include "platform/pending.h"
+#include "platform/movie/mwply.h"
 #include "platform/types.h"
 
 constexpr u32 CDVD_PATH_MAX = 256;

@@ -8,8 +8,6 @@ struct ProcessRecord;
 ProcessRecord* initDebugMenu(ProcessRecord* parent);
 
 
-// Full-screen movie n ("H_SfdPlay"); the caller waits for the process to end.
-ProcessRecord* startH_SfdPlay(ProcessRecord* parent, s32 movie);
 
 // The engine-stream reader is built; its header stands here for the callers of this header.
 #include "core/h_rwwrap.h"
@@ -17,3 +15,5 @@ ProcessRecord* startH_SfdPlay(ProcessRecord* parent, s32 movie);
 #include "core/h_snd.h"
 // The clear-data save is built; its header stands here for the callers of this header.
 #include "core/h_clrsave.h"
+// Movie playback is built; its header stands here for the callers of this header.
+#include "core/h_sfdplay.h"

@@ -103,3 +103,22 @@ void DUNGEON_COMMAND(EffectScriptWork* w, u8) {
 void* k_dngNegotiator() { return nullptr; }
 void k_negoSetActive(void*, s32) { vostNotBuilt("k_negoSetActive"); }
 void k_negoClearActive(void*, s32) { vostNotBuilt("k_negoClearActive"); }
+
+namespace {
+ProcWord madame_proc(ProcessRecord*) { return PROC_END; }
+}  // namespace
+
+ProcessRecord* k_createFadeoutMadame(ProcessRecord* parent, s32) {
+  vostNotBuilt("k_createFadeoutMadame");
+  return regProcess__(parent, 2113, "k_fadeMadame", madame_proc, nullptr, nullptr);
+}
+
+ProcessRecord* k_createFadeinMadame(ProcessRecord* parent, s32) {
+  vostNotBuilt("k_createFadeinMadame");
+  return regProcess__(parent, 2113, "k_fadeMadame", madame_proc, nullptr, nullptr);
+}
+
+ProcessRecord* k_createReturnMadame(ProcessRecord* parent) {
+  vostNotBuilt("k_createReturnMadame");
+  return regProcess__(parent, 2113, "k_returnMadame", madame_proc, nullptr, nullptr);
+}

@@ -36,3 +36,9 @@ void DUNGEON_COMMAND(EffectScriptWork* w, u8 step);
 void* k_dngNegotiator();
 void k_negoSetActive(void* negotiator, s32 mode);
 void k_negoClearActive(void* negotiator, s32 mode);
+
+// The madame object's fades (to alpha 0.0 or 1.0 over the frames) and its return effect; the
+// placeholders end at once.
+ProcessRecord* k_createFadeoutMadame(ProcessRecord* parent, s32 frames);
+ProcessRecord* k_createFadeinMadame(ProcessRecord* parent, s32 frames);
+ProcessRecord* k_createReturnMadame(ProcessRecord* parent);

@@ -2,5 +2,3 @@
 
 #include "platform/notbuilt.h"
 
-void mwPlyStartFname(MWPLY, const char*) { vostNotBuilt("mwPlyStartFname"); }
-void mwPlyStartFnameLp(MWPLY, const char*) { vostNotBuilt("mwPlyStartFnameLp"); }

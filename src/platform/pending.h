@@ -3,9 +3,3 @@
 #include "platform/types.h"
 
 
-
-// Movies: starts a player on a file of the current directory, once or looping.
-struct MwPlyObj;
-using MWPLY = MwPlyObj*;
-void mwPlyStartFname(MWPLY ply, const char* fname);
-void mwPlyStartFnameLp(MWPLY ply, const char* fname);

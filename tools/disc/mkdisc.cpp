@@ -24,6 +24,7 @@
 #include "disc/ui2d_disc.h"
 #include "pack/pack_writer.h"
 #include "screens/screens_disc.h"
+#include "movie/movie_writer.h"
 #include "sound/sound_disc.h"
 #include "texdict/disc.h"
 #include "rwwrite/samples.h"
@@ -230,5 +231,17 @@ int main(int argc, char** argv) {
   if (!rwwrite::writeSampleSplines(out)) return 1;
   if (!screens_disc::write(out, src.parent_path())) return 1;
   if (!sound_disc::write(out)) return 1;
+#ifdef VOST_HAVE_LIBAV
+  for (const movie_writer::DiscMovie& m : movie_writer::disc_movies()) {
+    const fs::path p = host_path(out, m.volume_path);
+    std::error_code ec;
+    fs::create_directories(p.parent_path(), ec);
+    movie_writer::Writer w;
+    if (!w.write(p.string(), m.spec)) {
+      std::fprintf(stderr, "mkdisc: %s: %s\n", m.volume_path, w.error.c_str());
+      return 1;
+    }
+  }
+#endif
   return 0;
 }

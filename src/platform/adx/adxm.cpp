@@ -14,6 +14,7 @@ void* g_err_obj;
 // The kit runs the main thread at its own priority; its server threads are host code here.
 void ADXM_SetupThrd(void*) { ChangeThreadPriority(GetThreadId(), ADXM_MAIN_THREAD_PRIORITY); }
 s32 ADXM_ExecVint(s32) { return 0; }
+void ADXM_ExecMain() {}
 void ADXPS2_SetupVoice(s32, s32) {}
 // The players mix into the console's output from the first vertical blank on.
 void ADXT_Init() {
