@@ -8,6 +8,7 @@
 
 #include "core/bare_game_fixture.h"
 #include "core/h_memcrd.h"
+#include "core/memcrd_fixture.h"
 #include "core/h_memcrd_test.h"
 #include "platform/mc/mc.h"
 #include "ui2d/h_dbprt.h"
@@ -19,9 +20,7 @@ namespace fs = std::filesystem;
 class MemCrdMenuTest : public BareGameTest {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/vost-card-XXXXXX";
-    root = mkdtemp(tmpl);
-    card = root + "/card0";
+    card = temp.dir();
     BareGameTest::SetUp();
     mc_set_card_dir(card);
     H_ResetMemCard();
@@ -32,7 +31,6 @@ class MemCrdMenuTest : public BareGameTest {
   void TearDown() override {
     BareGameTest::TearDown();
     mc_set_card_dir("");
-    fs::remove_all(root);
   }
   MemCrdTestWork* W() { return static_cast<MemCrdTestWork*>(menu->data); }
   // A row of the text grid as the menu writes it (the frame clears the grid after drawing it, so the
@@ -53,7 +51,8 @@ class MemCrdMenuTest : public BareGameTest {
     for (int i = 0; i < limit && W()->state != 1; ++i) Idle();
     return W()->state == 1;
   }
-  std::string root, card;
+  TempCard temp;
+  std::string card;
   ProcessRecord* menu = nullptr;
 };
 

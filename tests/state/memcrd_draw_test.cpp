@@ -12,6 +12,7 @@
 #include "core/bare_game_fixture.h"
 #include "core/h_clrsave.h"
 #include "core/h_memcrd.h"
+#include "core/memcrd_fixture.h"
 #include "core/hh_pad.h"
 #include "core/vost.h"
 #include "core/vostharness.h"
@@ -109,9 +110,7 @@ std::string utf8(const char* sj) {
 class MemcrdScreenTest : public BareGameTest {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/vost-card-XXXXXX";
-    root = mkdtemp(tmpl);
-    card = root + "/card0";
+    card = temp.dir();
     BareGameTest::SetUp();
     mc_set_card_dir(card);
     H_ResetMemCard();
@@ -120,7 +119,6 @@ class MemcrdScreenTest : public BareGameTest {
   void TearDown() override {
     BareGameTest::TearDown();
     mc_set_card_dir("");
-    fs::remove_all(root);
   }
   static MsgDialogWork* dialog() {
     ProcessRecord* p = searchProcessName("H MSG DIALOG Draw");
@@ -155,7 +153,8 @@ class MemcrdScreenTest : public BareGameTest {
     ASSERT_TRUE(until_gone("H_MemcrdDraw"));
   }
 
-  std::string root, card;
+  TempCard temp;
+  std::string card;
 };
 
 TEST_F(MemcrdScreenTest, SaveThenLoadRestoresTheStoreAndTheMode) {

@@ -34,9 +34,9 @@ struct Shot {
 };
 // The screens, at frames of the script.
 const Shot kShots[] = {
-    {200, "play_logo"},         {1495, "play_title_menu"}, {2097, "play_name_candidates"},
-    {3090, "play_free_move"},   {3140, "play_place_panel"}, {3250, "play_hub"},
-    {3525, "play_letter"},      {3640, "play_room"},
+    {200, "play_logo"},         {1495, "play_title_menu"}, {2277, "play_name_candidates"},
+    {3270, "play_free_move"},   {3320, "play_place_panel"}, {3430, "play_hub"},
+    {3705, "play_letter"},      {3820, "play_room"},
 };
 
 struct PlayRun {
@@ -85,7 +85,7 @@ class PlayTest : public Ui2dGameTest {
             seen.erase(std::find(seen.begin(), seen.end(), name));
           }
         }
-        if (ee_vblank_count() == 3200) run.talked = ChkGameFlag(825, "t", 0) == 1;
+        if (ee_vblank_count() == 3380) run.talked = ChkGameFlag(825, "t", 0) == 1;
         // A parcel with a letter (sender 2, letter 1) comes in the afternoon, for the evening.
         if (!parcel && mode == GM_AFTERNOON) {
           const u16 record[20] = {5, 120, 121, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
@@ -137,7 +137,7 @@ TEST(PlayTwice, TheSameScriptGivesTheSameFramesAndTraces) {
   fs::create_directories(dir);
   std::string out[2];
   for (int run = 0; run < 2; ++run) {
-    std::string cmd = (bin / "vost").string() + " --headless --disc " + (bin / "disc").string() + " --frames 3660" +
+    std::string cmd = (bin / "vost").string() + " --headless --disc " + (bin / "disc").string() + " --frames 3840" +
                       " --input " + VOST_SOURCE_DIR + "/tests/state/poweron.pad";
     for (const Shot& s : kShots)
       cmd += " --shot " + std::to_string(s.frame) + ":" + (dir / (std::to_string(run) + s.name + ".png")).string();
