@@ -44,7 +44,7 @@ class MwPly : public ::testing::Test {
     ee_kernel_shutdown();
     fs::remove_all(root);
   }
-  std::string write_movie(const char* name, const movie_writer::Spec& s) {
+  std::string write_movie(const char* name, const movie_writer::MovieLook& s) {
     movie_writer::Writer w;
     const std::string path = root + "/SOUND/" + name;
     EXPECT_TRUE(w.write(path, s)) << w.error;
@@ -69,7 +69,7 @@ class MwPly : public ::testing::Test {
 };
 
 TEST_F(MwPly, FramesAreDueByTheClockInMacroblockColumns) {
-  movie_writer::Spec s{32, 48, 8, false, 1, 440};
+  movie_writer::MovieLook s{32, 48, 8, false, 1, 440};
   write_movie("A.SFD", s);
   MWPLY p = mwPlyCreateSofdec(&cprm);
   ASSERT_NE(p, nullptr);
@@ -102,7 +102,7 @@ TEST_F(MwPly, FramesAreDueByTheClockInMacroblockColumns) {
 }
 
 TEST_F(MwPly, DamagedOrForeignFilesEndTheMovieWithAMessage) {
-  movie_writer::Spec s{32, 48, 30, true, 2, 300};
+  movie_writer::MovieLook s{32, 48, 30, true, 2, 300};
   const std::string good = write_movie("GOOD.SFD", s);
   std::ifstream in(good, std::ios::binary);
   const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -237,7 +237,7 @@ int main(int argc, char** argv) {
     std::error_code ec;
     fs::create_directories(p.parent_path(), ec);
     movie_writer::Writer w;
-    if (!w.write(p.string(), m.spec)) {
+    if (!w.write(p.string(), m.look)) {
       std::fprintf(stderr, "mkdisc: %s: %s\n", m.volume_path, w.error.c_str());
       return 1;
     }

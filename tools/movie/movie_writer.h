@@ -20,7 +20,7 @@ extern "C" {
 
 namespace movie_writer {
 
-struct Spec {
+struct MovieLook {
   int width = 128;   // multiples of 16
   int height = 112;
   int frames = 90;   // at 30000/1001 a second
@@ -34,7 +34,7 @@ struct Rgb {
 };
 
 // The picture of frame `n`.
-inline Rgb pixel(const Spec& s, int n, int x, int y) {
+inline Rgb pixel(const MovieLook& s, int n, int x, int y) {
   static const Rgb kBase[6] = {{40, 60, 150}, {150, 50, 40}, {40, 130, 70}, {140, 110, 30}, {110, 40, 130}, {30, 120, 130}};
   const Rgb b = kBase[s.hue % 6];
   // A field that grows lighter down the picture and shifts with time.
@@ -52,7 +52,7 @@ inline Rgb pixel(const Spec& s, int n, int x, int y) {
 
 inline std::uint8_t clip8(int v) { return std::uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
 
-inline void fill_picture(const Spec& s, int n, AVFrame* f) {
+inline void fill_picture(const MovieLook& s, int n, AVFrame* f) {
   for (int y = 0; y < s.height; ++y)
     for (int x = 0; x < s.width; ++x) {
       const Rgb c = pixel(s, n, x, y);
@@ -67,7 +67,7 @@ inline void fill_picture(const Spec& s, int n, AVFrame* f) {
 }
 
 // Sample i of the tone (both channels), a triangle wave climbing an octave over the movie.
-inline std::int16_t sample(const Spec& s, std::int64_t i, std::int64_t total) {
+inline std::int16_t sample(const MovieLook& s, std::int64_t i, std::int64_t total) {
   const std::int64_t f = s.tone + s.tone * i / (total ? total : 1);
   const std::int64_t phase = (f * i * 65536 / 48000) & 0xFFFF;
   const std::int64_t tri = phase < 32768 ? phase * 2 - 32768 : (65535 - phase) * 2 - 32768;
@@ -79,7 +79,7 @@ class Writer {
   ~Writer() { close(); }
   std::string error;
 
-  bool write(const std::string& path, const Spec& s) {
+  bool write(const std::string& path, const MovieLook& s) {
     struct Quiet {
       int was = av_log_get_level();
       Quiet() { av_log_set_level(AV_LOG_ERROR); }
@@ -145,7 +145,7 @@ class Writer {
     return false;
   }
 
-  bool open_video(const Spec& s) {
+  bool open_video(const MovieLook& s) {
     const AVCodec* c = avcodec_find_encoder(s.mpeg2 ? AV_CODEC_ID_MPEG2VIDEO : AV_CODEC_ID_MPEG1VIDEO);
     if (!c) return fail("no MPEG video encoder");
     vst_ = avformat_new_stream(fmt_, nullptr);
@@ -227,7 +227,7 @@ class Writer {
 // of half the player's (the player scales them up).
 struct DiscMovie {
   const char* volume_path;
-  Spec spec;
+  MovieLook look;
 };
 inline std::vector<DiscMovie> disc_movies() {
   return {
