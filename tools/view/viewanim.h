@@ -13,18 +13,23 @@
 #include "engine/plugins/rpmorph.h"
 #include "engine/plugins/rpskin.h"
 #include "engine/plugins/rpuvanim.h"
+#include "engine/ps2/pds.h"
 
 namespace view {
 
 // The animation and deformation plugins, attached before the engine opens so that clumps carry
-// their hierarchies, skins, morphs and effects.
+// their hierarchies, skins, morphs and effects; each plugin's pipes are registered after it, as
+// the game does, so that the objects it takes charge of draw through them.
 inline void attachAnimPlugins() {
   RpMatFXPluginAttach();
+  for (int i = 7; i < 13; ++i) RpPDSRegisterPipe(&rwPDSGamePipes[i]);
   RtAnimInitialize();
   RpHAnimPluginAttach();
   RpSkinPluginAttach();
+  for (int i = 13; i < 15; ++i) RpPDSRegisterPipe(&rwPDSGamePipes[i]);
   RpMorphPluginAttach();
   RpDMorphPluginAttach();
+  for (int i = 15; i < 17; ++i) RpPDSRegisterPipe(&rwPDSGamePipes[i]);
   RpUVAnimPluginAttach();
 }
 

@@ -72,6 +72,13 @@ RxPipeline* RpPDSSkyObjPipeCreate(RpPDSSkyObjTemplate* t);
 
 // The material-effect, skin and delta-morph callbacks the templates name.
 RwBool RpPDS_G3_Matfx_PS2AllMatBridgeCallBack(RxPS2AllPipeState* state);
+RwBool RpPDS_G3_Emb_PS2AllMatBridgeCallBack(RxPS2AllPipeState* state);
+RwBool RpPDS_G3_Gem_PS2AllMatBridgeCallBack(RxPS2AllPipeState* state);
+RwBool RpPDS_G3_Bem_PS2AllMatBridgeCallBack(RxPS2AllPipeState* state);
+RwBool RpPDS_G3_Dup_PS2AllMatBridgeCallBack(RxPS2AllPipeState* state);
+RwBool RpPDS_G3_Uva_PS2AllMatBridgeCallBack(RxPS2AllPipeState* state);
+RwBool RpPDS_G3_DupUva_PS2AllMatBridgeCallBack(RxPS2AllPipeState* state);
+extern RxPipelineNodePS2AllMatBridgeCallBack const rpMatFXPipeState[8];
 RwBool RpPDS_G3_Skin_PS2AllObjectSetupCallBack(RxPS2AllPipeState* state, RwMatrix** transform);
 RwBool RpPDS_G3_Skin_PS2AllInstanceCallBack(RxPS2AllPipeState* state, void** clusters, RwUInt32 count);
 RwBool RpPDS_G3_DMorph_PS2AllMeshInstanceTestCallBack(RxPS2AllPipeState* state);

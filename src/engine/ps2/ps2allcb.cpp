@@ -646,7 +646,7 @@ void _rxPS2AllStandardBlock(RxPS2AllPipeState* s, RwBool registers) {
   }
 }
 
-void _rxPS2AllProgramAndData(RxPS2AllPipeState* s, SkyVU1Program* const* codeArray) {
+void _rxPS2AllProgram(RxPS2AllPipeState* s, SkyVU1Program* const* codeArray) {
   const RxPS2AllMatNodeData* d = s->meshNodeData;
   const RwUInt8 t = s->transType;
   s->vu1CodeIndex = RwUInt8(((t & rxSKYTRANSTYPECULL) ? 1 : 0) | ((t & (rxSKYTRANSTYPEISO | rxSKYTRANSTYPELINE)) >> 2));
@@ -655,6 +655,11 @@ void _rxPS2AllProgramAndData(RxPS2AllPipeState* s, SkyVU1Program* const* codeArr
     rwDMAPktPut(0x50000000u, p->chunk, 0, 0);
     skyUploadedCode = p->chunk;
   }
+}
+
+void _rxPS2AllProgramAndData(RxPS2AllPipeState* s, SkyVU1Program* const* codeArray) {
+  const RxPS2AllMatNodeData* d = s->meshNodeData;
+  _rxPS2AllProgram(s, codeArray);
   const rwPS2AllResEntryHeader* h = rwPS2AllResEntryHeaderFromEntry(*s->cacheEntryRef);
   rwDMAPktPut(0x50000000u, ee_addr(h->data), 0x03000000u, 0x02000000u | (RwUInt32(d->vifOffset) & 0x3FF));
 }

@@ -34,6 +34,7 @@ RwBool RwIm3DPS2AllPostMeshCallBack(RxPS2AllPipeState* state);
 // the mesh data's call with its DMA reference. Each writes at the open packet.
 RwBool _rxPS2AllBridgeTexture(RxPS2AllPipeState* state);
 void _rxPS2AllStandardBlock(RxPS2AllPipeState* state, RwBool registers);
+void _rxPS2AllProgram(RxPS2AllPipeState* state, SkyVU1Program* const* codeArray);
 void _rxPS2AllProgramAndData(RxPS2AllPipeState* state, SkyVU1Program* const* codeArray);
 void _rxPS2AllReferenceData(RxPS2AllPipeState* state);
 // Where batch k's data of an opaque cluster lies inside a mesh's DMA chain (a: the batch's vertices).

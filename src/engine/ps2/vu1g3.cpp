@@ -565,7 +565,8 @@ u32 progDMorph(Vu1Run& run) {
 }
 
 // Per-target routines: the deltas of positions (and texture coordinates, colours, normals) at TOP,
-// laid out as the base batch, weighted by 618/795's x into the base batch at its y.
+// laid out as the base batch, weighted by 618/795's x into the base batch at its y. Colour deltas
+// are unsigned bytes, as the plugin applies them.
 template <bool UV, bool COL, bool NRM>
 u32 progMTC(Vu1Run& run) {
   f32 wq[4];
@@ -597,7 +598,7 @@ u32 progMTC(Vu1Run& run) {
       u32 dc[4], bc[4];
       vu1_load(run.top + i * 4 + cCol, dc);
       vu1_load(base + i * 4 + 2, bc);
-      for (int k = 0; k < 3; ++k) bc[k] = clampU(f32(bc[k]) + w * f32(s8(u8(dc[k]))), 255.0f);
+      for (int k = 0; k < 3; ++k) bc[k] = clampU(f32(bc[k]) + w * f32(dc[k] & 0xFF), 255.0f);
       vu1_store(base + i * 4 + 2, bc);
     }
     if (NRM) {
@@ -618,13 +619,14 @@ u32 progMTC(Vu1Run& run) {
 // Clone batches: the batch drawn once per clone record. 767: {count}; 768 + 5i: the clone's
 // right, up, at and position rows (object to world; the position's fourth word bit 0: the clone
 // crosses the frustum), then its colour as reals 0-1. 0x3F0 then holds the world-to-camera matrix.
+// A batch of more than 41 records reaches the light block at 976: such a batch is unlit.
 template <bool BF, bool ISO>
 u32 progClone(Vu1Run& run) {
   Consts c = readConsts(BF, ISO);
-  const Lights L = readLights();
   u32 count[4];
   vu1_load(767, count);
   const u32 clones = count[0] < 48 ? count[0] : 48;
+  const Lights L = 768 + 5 * clones <= 976 ? readLights() : Lights{};
   const u32 n = readBatch(run.top, run.itop, 4, plain);
   for (u32 k = 0; k < clones; ++k) {
     const u32 rec = 768 + 5 * k;
@@ -653,6 +655,168 @@ u32 progClone(Vu1Run& run) {
 
 u32 progNull(Vu1Run&) { return 0; }
 
+// ---------------------------------------------------------------- material-effect passes
+// The effect blocks the material-effect bridges write from 956, by effect:
+//   bump: 956 {k = coefficient x 1/bump width, 0, depth scale, far plane}; 957 the first pass's
+//     register packet (ALPHA_1, TEST_1); 960 the second pass's; 963-965 the bump frame's rows.
+//   environment: 956 the register packet before the environment pass (FOGCOL, TEX0_2); 959 the one
+//     after it (FOGCOL, TEX0_1); 962 the pass GIF tag; 963-965 the environment frame's rows (965 w:
+//     the coefficient); 966 {scale u, scale v, centre u, centre v}.
+//   bump and environment: 956 as bump; 957 the first pass's packet (ALPHA_1, TEST_1, FOGCOL, TEX0_1);
+//     962 the second pass's; 965-967 the bump rows; 968 the packet before the environment pass; 971
+//     the pass tag; 972-974 the environment rows; 975 the parameters.
+//   dual: 956 the pass tag; 957 the packet after the dual pass (TEX0_1, FOGCOL); 960 the one before it
+//     (TEX0_2, FOGCOL); with a transform 963-965 {base right x, y, dual right x, y}, {up}, {position}.
+// The second texture's coordinates come from the vertex's coordinate quadword's z and w (the second
+// set, or the first again where a batch has one set).
+
+Consts passConsts(const Consts& c, u32 tagAddr) {
+  Consts p = c;
+  u32 t[4];
+  vu1_load(tagAddr, t);
+  p.tagLo = u64(t[0]) | u64(t[1]) << 32;
+  p.tagHi = u64(t[2]) | u64(t[3]) << 32;
+  return p;
+}
+
+Batch gPass;
+
+// The environment pass: the vertex's normal in the frame's space picks its texel of the environment
+// (the frame's right axis points to the left of its view, so u runs against it); the coefficient sets
+// how much of it is added.
+void envPass(const Consts& c, u32 top, u32 passTag, u32 rows, u32 params) {
+  f32 R[4], U[4], A[4], P[4];
+  load(rows, R);
+  load(rows + 1, U);
+  load(rows + 2, A);
+  load(params, P);
+  const f32 k = A[3] * 128.0f < 255.0f ? (A[3] > 0.0f ? A[3] * 128.0f : 0.0f) : 255.0f;
+  gPass.n = gBatch.n;
+  for (u32 i = 0; i < gBatch.n; ++i) {
+    CV v = gBatch.v[i];
+    const f32* n = gRaw[i].n;
+    const f32 nx = n[0] * R[0] + n[1] * U[0] + n[2] * A[0];
+    const f32 ny = n[0] * R[1] + n[1] * U[1] + n[2] * A[1];
+    v.u = P[2] - P[0] * P[2] * nx;
+    v.v = P[3] - P[1] * P[3] * ny;
+    v.r = v.g = v.b = k;
+    v.a = 128.0f;
+    gPass.v[i] = v;
+  }
+  drawTriangles(passConsts(c, passTag), top, gPass);
+}
+
+// The bump's second pass: the texture slid along the surface toward the light (the bump frame's z
+// axis), less with depth, added over the first pass.
+void bumpPass(const Consts& c, u32 top, u32 head, u32 rows) {
+  f32 H[4], R[4], U[4], A[4];
+  load(head, H);
+  load(rows, R);
+  load(rows + 1, U);
+  load(rows + 2, A);
+  const f32 L[3] = {R[2], U[2], A[2]};
+  Consts pc = c;
+  pc.tagLo |= u64(0x40) << 47;
+  gPass.n = gBatch.n;
+  for (u32 i = 0; i < gBatch.n; ++i) {
+    CV v = gBatch.v[i];
+    const f32* n = gRaw[i].n;
+    const f32 d = L[0] * n[0] + L[1] * n[1] + L[2] * n[2];
+    f32 fade = (H[3] - v.z) * H[2];
+    fade = fade < 0.0f ? 0.0f : fade > 1.0f ? 1.0f : fade;
+    v.u += (L[0] - d * n[0]) * H[0] * fade;
+    v.v -= (L[1] - d * n[1]) * H[0] * fade;
+    gPass.v[i] = v;
+  }
+  drawTriangles(pc, top, gPass);
+}
+
+f32 gUV2[kMaxVerts][2];
+
+// The second coordinate set, read before the first pass's packets overwrite the batch.
+void readUV2(u32 top, u32 n) {
+  for (u32 i = 0; i < n && i < kMaxVerts; ++i) {
+    f32 t[4];
+    load(top + i * 4 + 1, t);
+    gUV2[i][0] = t[2];
+    gUV2[i][1] = t[3];
+  }
+}
+
+// Texture coordinates through a 2 x 3 matrix whose columns are at words `x` and `x + 1` of three
+// quadwords from `at`.
+void transformUV(u32 at, int x, f32& u, f32& v) {
+  f32 R[4], U[4], P[4];
+  load(at, R);
+  load(at + 1, U);
+  load(at + 2, P);
+  const f32 u0 = u, v0 = v;
+  u = u0 * R[x] + v0 * U[x] + P[x];
+  v = u0 * R[x + 1] + v0 * U[x + 1] + P[x + 1];
+}
+
+void dualPass(const Consts& c, u32 top, bool transform) {
+  gPass.n = gBatch.n;
+  for (u32 i = 0; i < gBatch.n; ++i) {
+    CV v = gBatch.v[i];
+    v.u = gUV2[i][0];
+    v.v = gUV2[i][1];
+    if (transform) transformUV(963, 2, v.u, v.v);
+    gPass.v[i] = v;
+  }
+  drawTriangles(passConsts(c, 956), top, gPass);
+}
+
+template <bool BF, bool ISO>
+u32 progEmb(Vu1Run& run) {
+  const Consts c = readConsts(BF, ISO);
+  prepare(c, run.top, run.itop, 4, &gBatch, plain);
+  vu1_xgkick(957);
+  drawTriangles(c, run.top, gBatch);
+  vu1_xgkick(960);
+  bumpPass(c, run.top, 956, 963);
+  return 0;
+}
+
+template <bool BF, bool ISO>
+u32 progGem(Vu1Run& run) {
+  const Consts c = readConsts(BF, ISO);
+  prepare(c, run.top, run.itop, 4, &gBatch, plain);
+  drawTriangles(c, run.top, gBatch);
+  vu1_xgkick(956);
+  envPass(c, run.top, 962, 963, 966);
+  vu1_xgkick(959);
+  return 0;
+}
+
+template <bool BF, bool ISO>
+u32 progBem(Vu1Run& run) {
+  const Consts c = readConsts(BF, ISO);
+  prepare(c, run.top, run.itop, 4, &gBatch, plain);
+  vu1_xgkick(957);
+  drawTriangles(c, run.top, gBatch);
+  vu1_xgkick(962);
+  bumpPass(c, run.top, 956, 965);
+  vu1_xgkick(968);
+  envPass(c, run.top, 971, 972, 975);
+  return 0;
+}
+
+template <bool BF, bool ISO, bool UVA>
+u32 progDup(Vu1Run& run) {
+  const Consts c = readConsts(BF, ISO);
+  prepare(c, run.top, run.itop, 4, &gBatch, plain);
+  readUV2(run.top, gBatch.n);
+  if (UVA)
+    for (u32 i = 0; i < gBatch.n; ++i) transformUV(963, 0, gBatch.v[i].u, gBatch.v[i].v);
+  drawTriangles(c, run.top, gBatch);
+  vu1_xgkick(960);
+  dualPass(c, run.top, UVA);
+  vu1_xgkick(957);
+  return 0;
+}
+
+
 }  // namespace
 
 // ---------------------------------------------------------------- programs and tables
@@ -678,6 +842,26 @@ G3PROG(G3_UvaPER, 950);
 G3PROG(G3_BFUvaPER, 950);
 G3PROG(G3_UvaISO, 950);
 G3PROG(G3_BFUvaISO, 950);
+G3PROG(G3_EmbGenericPER, 1000);
+G3PROG(G3_EmbBFGenericPER, 1000);
+G3PROG(G3_EmbGenericISO, 1000);
+G3PROG(G3_EmbBFGenericISO, 1000);
+G3PROG(G3_GemGenericPER, 1000);
+G3PROG(G3_GemBFGenericPER, 1000);
+G3PROG(G3_GemGenericISO, 1000);
+G3PROG(G3_GemBFGenericISO, 1000);
+G3PROG(G3_BemGenericPER, 1100);
+G3PROG(G3_BemBFGenericPER, 1100);
+G3PROG(G3_BemGenericISO, 1100);
+G3PROG(G3_BemBFGenericISO, 1100);
+G3PROG(G3_DupGenericPER, 1000);
+G3PROG(G3_DupBFGenericPER, 1000);
+G3PROG(G3_DupGenericISO, 1000);
+G3PROG(G3_DupBFGenericISO, 1000);
+G3PROG(G3_DupUvaPER, 1050);
+G3PROG(G3_DupBFUvaPER, 1050);
+G3PROG(G3_DupUvaISO, 1050);
+G3PROG(G3_DupBFUvaISO, 1050);
 G3PROG(nullTransform, 16);
 G3PROG(G3x_ClonePER, 700);
 G3PROG(G3x_BFClonePER, 700);
@@ -706,15 +890,15 @@ SkyVU1Program* const rwPDS_G3_Skin_VU1CodeArray[8] = {&G3_SkinGenericPER, &G3_Sk
                                                        &G3_SkinGenLineISO, &G3_SkinGenLineISO};
 SkyVU1Program* const rwPDS_G3_DMorph_VU1CodeArray[4] = {&G3_DMorphPER, &G3_BFDMorphPER, &G3_DMorphISO,
                                                          &G3_BFDMorphISO};
-// Groups of four per effect type; the effects without a program of their own yet draw their base pass.
+// Groups of four per effect type.
 SkyVU1Program* const rwPDS_G3_Matfx_VU1CodeArray[28] = {
-    &G3_GenericPER, &G3_BFGenericPER, &G3_GenericISO, &G3_BFGenericISO,  // none
-    &G3_GenericPER, &G3_BFGenericPER, &G3_GenericISO, &G3_BFGenericISO,  // bump
-    &G3_GenericPER, &G3_BFGenericPER, &G3_GenericISO, &G3_BFGenericISO,  // environment
-    &G3_GenericPER, &G3_BFGenericPER, &G3_GenericISO, &G3_BFGenericISO,  // bump and environment
-    &G3_GenericPER, &G3_BFGenericPER, &G3_GenericISO, &G3_BFGenericISO,  // dual pass
-    &G3_UvaPER,     &G3_BFUvaPER,     &G3_UvaISO,     &G3_BFUvaISO,      // texture-coordinate transform
-    &G3_UvaPER,     &G3_BFUvaPER,     &G3_UvaISO,     &G3_BFUvaISO};     // dual with transform
+    &G3_GenericPER,    &G3_BFGenericPER,    &G3_GenericISO,    &G3_BFGenericISO,     // none
+    &G3_EmbGenericPER, &G3_EmbBFGenericPER, &G3_EmbGenericISO, &G3_EmbBFGenericISO,  // bump
+    &G3_GemGenericPER, &G3_GemBFGenericPER, &G3_GemGenericISO, &G3_GemBFGenericISO,  // environment
+    &G3_BemGenericPER, &G3_BemBFGenericPER, &G3_BemGenericISO, &G3_BemBFGenericISO,  // bump and environment
+    &G3_DupGenericPER, &G3_DupBFGenericPER, &G3_DupGenericISO, &G3_DupBFGenericISO,  // dual pass
+    &G3_UvaPER,        &G3_BFUvaPER,        &G3_UvaISO,        &G3_BFUvaISO,         // texture-coordinate transform
+    &G3_DupUvaPER,     &G3_DupBFUvaPER,     &G3_DupUvaISO,     &G3_DupBFUvaISO};     // dual with transform
 
 SkyVU1Program* const rwPDS_G3x_Clone_VU1CodeArray[4] = {&G3x_ClonePER, &G3x_BFClonePER, &G3x_CloneISO,
                                                         &G3x_BFCloneISO};
@@ -745,6 +929,26 @@ void skyRegisterG3Programs() {
   vu1_register_program("G3_BFUvaPER", progUva<true, false>);
   vu1_register_program("G3_UvaISO", progUva<false, true>);
   vu1_register_program("G3_BFUvaISO", progUva<true, true>);
+  vu1_register_program("G3_EmbGenericPER", progEmb<false, false>);
+  vu1_register_program("G3_EmbBFGenericPER", progEmb<true, false>);
+  vu1_register_program("G3_EmbGenericISO", progEmb<false, true>);
+  vu1_register_program("G3_EmbBFGenericISO", progEmb<true, true>);
+  vu1_register_program("G3_GemGenericPER", progGem<false, false>);
+  vu1_register_program("G3_GemBFGenericPER", progGem<true, false>);
+  vu1_register_program("G3_GemGenericISO", progGem<false, true>);
+  vu1_register_program("G3_GemBFGenericISO", progGem<true, true>);
+  vu1_register_program("G3_BemGenericPER", progBem<false, false>);
+  vu1_register_program("G3_BemBFGenericPER", progBem<true, false>);
+  vu1_register_program("G3_BemGenericISO", progBem<false, true>);
+  vu1_register_program("G3_BemBFGenericISO", progBem<true, true>);
+  vu1_register_program("G3_DupGenericPER", progDup<false, false, false>);
+  vu1_register_program("G3_DupBFGenericPER", progDup<true, false, false>);
+  vu1_register_program("G3_DupGenericISO", progDup<false, true, false>);
+  vu1_register_program("G3_DupBFGenericISO", progDup<true, true, false>);
+  vu1_register_program("G3_DupUvaPER", progDup<false, false, true>);
+  vu1_register_program("G3_DupBFUvaPER", progDup<true, false, true>);
+  vu1_register_program("G3_DupUvaISO", progDup<false, true, true>);
+  vu1_register_program("G3_DupBFUvaISO", progDup<true, true, true>);
   vu1_register_program("nullTransform", progNull);
   vu1_register_program("G3x_ClonePER", progClone<false, false>);
   vu1_register_program("G3x_BFClonePER", progClone<true, false>);
