@@ -70,29 +70,6 @@ void pending_command(Y_ASWORK* w, const char* name) {
 
 }  // namespace
 
-void Y_ADV_CMDFUNC_BGM_READ(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_BGM_READ"); }
-void Y_ADV_CMDFUNC_BGM_PLAY(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_BGM_PLAY"); }
-void Y_ADV_CMDFUNC_BGM_STOP(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_BGM_STOP"); }
-void Y_ADV_CMDFUNC_BGM_PAUSE(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_BGM_PAUSE"); }
-void Y_ADV_CMDFUNC_BGM_REPLAY(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_BGM_REPLAY"); }
-void Y_ADV_CMDFUNC_BGM_TEMPO(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_BGM_TEMPO"); }
-void Y_ADV_CMDFUNC_SYS_SE_PLAY(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_SYS_SE_PLAY"); }
-void Y_ADV_CMDFUNC_SYS_SE_STOP(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_SYS_SE_STOP"); }
-void Y_ADV_CMDFUNC_SE_READ(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_SE_READ"); }
-void Y_ADV_CMDFUNC_SE_PLAY(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_SE_PLAY"); }
-void Y_ADV_CMDFUNC_SE_STOP(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_SE_STOP"); }
-void Y_ADV_CMDFUNC_VOICE_ENDWAIT(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_VOICE_ENDWAIT"); }
-void Y_ADV_CMDFUNC_VOICE_START(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_VOICE_START"); }
-void Y_ADV_CMDFUNC_NAMEENTRY(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_NAMEENTRY"); }
-void Y_ADV_CMDFUNC_CHARASTAT(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_CHARASTAT"); }
-void Y_ADV_CMDFUNC_VIBRATIONON(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_VIBRATIONON"); }
-void Y_ADV_CMDFUNC_VIBRATIONOFF(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_VIBRATIONOFF"); }
-void Y_ADV_CMDFUNC_ITEMHAND(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_ITEMHAND"); }
-void Y_ADV_CMDFUNC_MONEYCHECK(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_MONEYCHECK"); }
-void Y_ADV_CMDFUNC_GETMONEY(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_GETMONEY"); }
-void Y_ADV_CMDFUNC_ITEMGET(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_ITEMGET"); }
-void Y_ADV_CMDFUNC_ITEMGETS(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_ITEMGETS"); }
-void Y_ADV_CMDFUNC_ITEMPOSSESSIONCHECK(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_ITEMPOSSESSIONCHECK"); }
 void Y_ADV_CMDFUNC_EFFECTSTART(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_EFFECTSTART"); }
 void Y_ADV_CMDFUNC_EFFECTEND(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_EFFECTEND"); }
 void Y_ADV_CMDFUNC_BGFADEIN(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_BGFADEIN"); }
@@ -101,37 +78,10 @@ void Y_ADV_CMDFUNC_BGEFFECT(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC
 void Y_ADV_CMDFUNC_CHARAFADEIN(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_CHARAFADEIN"); }
 void Y_ADV_CMDFUNC_CHARAFADEOUT(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_CHARAFADEOUT"); }
 void Y_ADV_CMDFUNC_CHARAEFFECT(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_CHARAEFFECT"); }
-void Y_ADV_CMDFUNC_MAILGET(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_MAILGET"); }
 void Y_ADV_CMDFUNC_QTVR(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_QTVR"); }
 void Y_ADV_CMDFUNC_QTVR_VZ(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_QTVR_VZ"); }
 void Y_ADV_CMDFUNC_QTVR_VG(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_QTVR_VG"); }
 void Y_ADV_CMDFUNC_QTVR_VA(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_QTVR_VA"); }
-void Y_ADV_CMDFUNC_PLAYER_SKILL_CHECK(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_PLAYER_SKILL_CHECK"); }
-void Y_ADV_CMDFUNC_SFDPLAY(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_SFDPLAY"); }
-void Y_ADV_CMDFUNC_SFDSTOP(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_SFDSTOP"); }
-void Y_ADV_CMDFUNC_FLASH(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_FLASH"); }
-void Y_ADV_CMDFUNC_FLASHOUT(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_FLASHOUT"); }
-void Y_ADV_CMDFUNC_BADDYGET(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_BADDYGET"); }
-void Y_ADV_CMDFUNC_PLAYER_SKILLUP(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_PLAYER_SKILLUP"); }
-void Y_ADV_CMDFUNC_GET_WORD(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_GET_WORD"); }
-void Y_ADV_CMDFUNC_AUTO_MAIL_GET(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_AUTO_MAIL_GET"); }
-void Y_ADV_CMDFUNC_TRADE(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_TRADE"); }
-void Y_ADV_CMDFUNC_SHOP(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_SHOP"); }
-void Y_ADV_CMDFUNC_NAVI_VOICE(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_NAVI_VOICE"); }
-void Y_ADV_CMDFUNC_DIALOG_DISP(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_DIALOG_DISP"); }
-void Y_ADV_CMDFUNC_ENTRY_VO(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_ENTRY_VO"); }
-void Y_ADV_CMDFUNC_EXIT_VO(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_EXIT_VO"); }
-void Y_ADV_CMDFUNC_RMAILGET(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_RMAILGET"); }
-void Y_ADV_CMDFUNC_SE_END_CHECK(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_SE_END_CHECK"); }
-void Y_ADV_CMDFUNC_MADAME_START(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_MADAME_START"); }
-void Y_ADV_CMDFUNC_MADAME_END(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_MADAME_END"); }
-void Y_ADV_CMDFUNC_ENTRY_VO_END(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_ENTRY_VO_END"); }
-void Y_ADV_CMDFUNC_EXIT_VO_END(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_EXIT_VO_END"); }
-void Y_ADV_EFFCMDFUNC_ROSE(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_EFFCMDFUNC_ROSE"); }
-void Y_ADV_EFFCMDFUNC_END_ROSE(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_EFFCMDFUNC_END_ROSE"); }
-void Y_ADV_CMDFUNC_LOOP_VIBRATIONON(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_LOOP_VIBRATIONON"); }
-void Y_ADV_EFFCMDFUNC_DG_BLACK(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_EFFCMDFUNC_DG_BLACK"); }
-void Y_ADV_CMDFUNC_SNOW_END_WAIT(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_SNOW_END_WAIT"); }
 
 // ---- pictures, panorama and 2D background of a scene ----
 void Y_AdvCharaDispInit() {
@@ -188,6 +138,7 @@ ProcessRecord* Y_SystemFogProcess(ProcessRecord*, f32, f32, const s32*, f32) {
   vostNotBuilt("Y_SystemFogProcess");
   return nullptr;
 }
+void Y_SystemFogRect(ProcessRecord*, const s32*) { vostNotBuilt("Y_SystemFogRect"); }
 void Y_AdvMessageFogDispSecond(ProcessRecord*, s32) {
   vostNotBuilt("Y_AdvMessageFogDispSecond");
   Y_ASWORK* w = Y_ASWork;

@@ -54,6 +54,7 @@ void Y_SnowDropCompulsionFree(void* task);
 // The message backdrop box: the placeholder reaches a requested level at once.
 ProcessRecord* Y_SystemFogProcess(ProcessRecord* parent, f32 x, f32 y, const s32* rect, f32 depth);
 void Y_AdvMessageFogDispSecond(ProcessRecord* box, s32 kind);
+void Y_SystemFogRect(ProcessRecord* box, const s32* rect);
 
 // The message log: records nothing; a requested opening closes again at once.
 u32 Y_AdvMessageLogDisp(ProcessRecord* process, u32 value);

@@ -478,6 +478,26 @@ void finish_num(Y_ASWORK* w) { Y_AdvCmdFinish(w, after_number(w)); }
 
 }  // namespace
 
+s32 Y_AdvCmdNumber(Y_ASWORK* w) { return own_number(w); }
+void Y_AdvCmdFinishNumber(Y_ASWORK* w) { finish_num(w); }
+
+s32 Y_AdvCmdKeyedArgs(Y_ASWORK* w, const char* const* keys, s32 nkeys, s32* values, const char** end) {
+  const char* next = nullptr;
+  values[0] = StrGet10Int(w->wordEnd, &next);
+  const char* p = next ? next : w->wordEnd;
+  s32 found = 0;
+  for (s32 i = 0; i < nkeys; ++i) values[1 + i] = 0;
+  for (s32 i = 0; i < nkeys; ++i) {
+    size_t n = std::strlen(keys[i]);
+    if (std::strncmp(p, keys[i], n) != 0) break;
+    values[1 + i] = StrGet10Int(p + n, &next);
+    p = next ? next : p + n;
+    ++found;
+  }
+  *end = p;
+  return found;
+}
+
 void Y_ADV_CMDFUNC_END(Y_ASWORK* w, s8) {
   w->inputPending = 1;
   Y_AdvCmdFinish(w, nullptr);

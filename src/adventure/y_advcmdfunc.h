@@ -112,3 +112,26 @@ void Y_ADV_EFFCMDFUNC_TYPEWRITER(Y_ASWORK* w, s8 step);
 void Y_ADV_CMDFUNC_LOOP_VIBRATIONON(Y_ASWORK* w, s8 step);
 void Y_ADV_EFFCMDFUNC_DG_BLACK(Y_ASWORK* w, s8 step);
 void Y_ADV_CMDFUNC_SNOW_END_WAIT(Y_ASWORK* w, s8 step);
+
+// Greeting (parting 0) and parting (1) voices of characters 1-33, chosen by the character's
+// feelings towards the player: the scene sound number, or -1 for a character without voices.
+s32 CharaEntryVoiceNumber(s32 character, s32 parting);
+void CharaCallEntryVoice(s32 character, s32 parting);
+// 1 while the voice plays or when the character has none, else 0.
+s32 CharaCallEntryVoiceEndStat(s32 character, s32 parting);
+
+// The texts of "dialog" and the money dialog's two endings (gained, lost).
+constexpr s32 ADV_DIALOG_TEXTS = 43;
+extern const char* const SetDialogMes[ADV_DIALOG_TEXTS];
+extern const char* const Dialog[2];
+// Hand-over rows of "gft": seven pairs {game flag, item}: (82, 999) the declined answer, (80, item)
+// the wanted items ((0, -1) unused), (81, -2) any other item.
+constexpr s32 ADV_TRADE_ROWS = 31;
+struct TradePair {
+  u16 flag;
+  s16 item;
+};
+extern const TradePair TradeTbl[ADV_TRADE_ROWS][7];
+// The state of the money dialog process of "gmny" (5 once it has closed, also when it is gone).
+struct ProcessRecord;
+s32 ReGetMoneyProcStat(ProcessRecord* process);

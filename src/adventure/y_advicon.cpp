@@ -406,17 +406,9 @@ s32 Y_MLIconState() {
 
 // ---- item hand-over choice ----
 
-namespace {
-
-struct AdvFlagRecord {
-  ProcessRecord* task;
-  ProcessRecord* cursor;
-  u8 active;
-  u8 cursorAlive;
-  f32 pos[2];
-  u8 answer;
-};
 AdvFlagRecord* AdvFlag;
+
+namespace {
 
 struct TradeWork {
   u8 state;

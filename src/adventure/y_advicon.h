@@ -35,6 +35,17 @@ void Y_AdvMailLevelIconDisp();
 s32 Y_MLIconState();
 
 // ---- item hand-over choice ----
+// The choice's manager: the task, its cursor and where it stands, and the answer the hand-over
+// command moves (0 hand over, 1 keep).
+struct AdvFlagRecord {
+  ProcessRecord* task;
+  ProcessRecord* cursor;
+  u8 active;
+  u8 cursorAlive;
+  f32 pos[2];
+  u8 answer;
+};
+extern AdvFlagRecord* AdvFlag;
 void Y_AdvItemTradeInit();
 ProcessRecord* Y_AdvItemTradeProcess(ProcessRecord* parent);
 void Y_AdvItemTradeAllFree();

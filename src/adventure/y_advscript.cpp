@@ -54,6 +54,15 @@ bool phase_ok(u16 n, u16 count) { return n < count || n == ADV_PHASE_END; }
 // ---------------------------------------------------------------------------------------------
 // Scenario work
 
+void Y_AdvRefreshIconCaches(Y_ASWORK* w) {
+  w->mailCount = s32(St_GetPDAWork()->mailRecv);
+  w->mailWaiting = w->mailCount > 0 ? 1 : 0;
+  w->endIconKind = u8(GetPDAConfig_messageIcon());
+  w->arrivalMelody = u8(GetPDAConfig_arrivalMelody());
+  w->bonusPoints = St_GetBonus(0x8000);
+  w->bonusWaiting = w->bonusPoints > 0 ? 1 : 0;
+}
+
 void Y_AdvScenarioAnalyze_Init() {
   Y_ASWork = static_cast<Y_ASWORK*>(custom_calloc(1, sizeof(Y_ASWORK), MEM_CATEGORY_GAME, kSrc, __LINE__));
   Y_ASWORK* w = Y_ASWork;
@@ -62,13 +71,8 @@ void Y_AdvScenarioAnalyze_Init() {
   w->mesFadeSpeed = 20;
   w->mesDelaySpeed = 2;
   w->backdropFrames = 40;
-  w->mailCount = s32(St_GetPDAWork()->mailRecv);
-  w->mailWaiting = w->mailCount > 0 ? 1 : 0;
-  w->arrivalMelody = u8(GetPDAConfig_arrivalMelody());
-  w->bonusPoints = St_GetBonus(0x8000);
-  w->bonusWaiting = w->bonusPoints > 0 ? 1 : 0;
+  Y_AdvRefreshIconCaches(w);
   w->autoSpeed = 3;
-  w->endIconKind = u8(GetPDAConfig_messageIcon());
   w->vrYaw = 149.0f;
   w->vrScale[0] = w->vrScale[1] = 100;
   w->speakerId = -1;

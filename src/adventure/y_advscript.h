@@ -70,6 +70,32 @@ struct Y_ASWORK {
   u8 imageValue;
   u8 weatherKind;
 
+  // music, sounds, voices, movies and the screens that commands open
+  s8 bgmNumber;
+  s8 bgmFadeIn;
+  s8 bgmFadeOut;
+  u8 bgmTempo;
+  u8 bgmPlaying;
+  s32 seBank[6];          // scene sound numbers of the six scene sound slots
+  s32 sysSeNumber;
+  u8 sysSePlaySlot;
+  u8 sysSeStopSlot;
+  s32 voiceNumber;
+  void* movieTask;        // ProcessRecord*
+  s16 movieWait;
+  s16 movieFrame;
+  s16 movieStop;
+  void* dialogTask;       // ProcessRecord*
+  void* itemGetTask;      // ProcessRecord*
+  void* buddyTask;        // ProcessRecord*
+  void* moneyHolder;      // the dialog holder of "gmny"
+  s32 moneyDelta;
+  u16 tradeItem;
+  u8 tradeSelect;
+  u8 buddyNumber;
+  s16 mailTimer;
+  s16 wordCounter;
+
   // phases
   s16 phaseState;
   u16 curPhase;
@@ -190,6 +216,9 @@ extern const char* const SciptName[7];
 // ---- scenario work and files ----
 void Y_AdvScenarioAnalyze_Init();
 void Y_AdvScenarioAnalyze_Free();
+// The scene icons' copies of the mail count, the message-icon setting, the arrival melody and the
+// bonus points, with their waiting bytes, taken again from the status store.
+void Y_AdvRefreshIconCaches(Y_ASWORK* w);
 s32 Y_AdvScenarioRead(ProcessRecord* process, s32 kind, s32 chapter, s32 scene);
 void Y_AdvScenarioFree();
 const char* GetMtxTopPtr(s32 phase);
@@ -212,6 +241,14 @@ s32 StrWordCpy(char* dst, const char* text);
 s32 StrGet10Int(const char* text, const char** next);
 // Finishes the running command: the text continues at `to` (the word end when `to` is null).
 void Y_AdvCmdFinish(Y_ASWORK* w, const char* to);
+// The number right after the command word (argEnd is left after it, or null when there is none).
+s32 Y_AdvCmdNumber(Y_ASWORK* w);
+// Finishes after the number that Y_AdvCmdNumber read; without one, after the word, with a trace.
+void Y_AdvCmdFinishNumber(Y_ASWORK* w);
+// Reads the number after the command word and then, for each key of `keys` in turn that follows at
+// once, the number after it: values[0] the first number, values[1 + i] the number of key i (0 when
+// absent). Returns how many keys were found; *end is left after the last number read.
+s32 Y_AdvCmdKeyedArgs(Y_ASWORK* w, const char* const* keys, s32 nkeys, s32* values, const char** end);
 
 // ---- branch file and phase interpreter ----
 s32 QzfFileRead();

@@ -122,3 +122,15 @@ ProcessRecord* k_createReturnMadame(ProcessRecord* parent) {
   vostNotBuilt("k_createReturnMadame");
   return regProcess__(parent, 2113, "k_returnMadame", madame_proc, nullptr, nullptr);
 }
+
+ProcessRecord* k_createEnterMadame(ProcessRecord* parent) {
+  vostNotBuilt("k_createEnterMadame");
+  return regProcess__(parent, 2113, "k_enterMadame", madame_proc, nullptr, nullptr);
+}
+
+ProcessRecord* startH_GetBuddyDraw(ProcessRecord* parent, u16 buddy) {
+  vostNotBuilt("startH_GetBuddyDraw");
+  const s32 n = buddy & 0xFF;
+  if (n >= 1 && n <= 26) SetGameFlag(u16(500 + n), "h_badysel.c", __LINE__);
+  return regProcess__(parent, 2113, "H_BadyChoiceDraw", madame_proc, nullptr, nullptr);
+}

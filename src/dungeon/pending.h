@@ -42,3 +42,8 @@ void k_negoClearActive(void* negotiator, s32 mode);
 ProcessRecord* k_createFadeoutMadame(ProcessRecord* parent, s32 frames);
 ProcessRecord* k_createFadeinMadame(ProcessRecord* parent, s32 frames);
 ProcessRecord* k_createReturnMadame(ProcessRecord* parent);
+// The madame object turning to face the player for its entrance; the placeholder ends at once.
+ProcessRecord* k_createEnterMadame(ProcessRecord* parent);
+// The buddy screen where a new buddy (character 0x8000 | n) joins; the placeholder only records the
+// joining (game flag 500 + n) and ends.
+ProcessRecord* startH_GetBuddyDraw(ProcessRecord* parent, u16 buddy);

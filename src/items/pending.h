@@ -16,3 +16,12 @@ ProcessRecord* startM_CollectDraw(ProcessRecord* parent);
 void M_Collect_Intermission(ProcessRecord* collection);
 // The item-get screen: moves the pending get-item entries into the bag or the room.
 ProcessRecord* _startH_ItemGetDraw(ProcessRecord* parent, s32 mode);
+
+// The item hand-over screen of scenes ("H_ItermDropDraw"); its sync gives 1 once it has ended, with
+// the chosen item (65535 none), and then kills it.
+ProcessRecord* startH_ItermDropDraw(ProcessRecord* parent, s32 listMode);
+s32 H_SyncItermDropDraw(ProcessRecord* screen, u16* item);
+// The profile entry form, the trade shop and the shop, opened by scene commands.
+ProcessRecord* start_H_PcStatusInput(ProcessRecord* parent);
+ProcessRecord* startM_TradeProc(ProcessRecord* parent);
+ProcessRecord* startM_StoreDraw(ProcessRecord* parent);

@@ -55,3 +55,34 @@ ProcessRecord* startM_GldTopProc(ProcessRecord* parent) {
   vostNotBuilt("startM_GldTopProc");
   return closed_pda_screen(parent, "M_GldTopProc");
 }
+
+#include <cstdio>
+void SetMailWork(s32 mail, s32 frames) {
+  vostNotBuilt("SetMailWork");
+  for (s32 i = 0; i < ST_MAIL_QUEUE; ++i) {
+    MailDatWork* m = AddrMailDatWork(i);
+    if (m->no >= 0) continue;
+    m->no = mail;
+    m->frames = frames;
+    return;
+  }
+  std::fprintf(stderr, "vost: mail %d not queued: the delivery queue is full\n", mail);
+}
+// The mail is stored as received at once; the task ends without a screen.
+ProcessRecord* startM_PDA_GetMailProc(ProcessRecord* parent, s32 mail) {
+  vostNotBuilt("startM_PDA_GetMailProc");
+  SetPDAContWork_Get(0, 0, mail);
+  return closed_pda_screen(parent, "M_PDA_GetMailProc");
+}
+ProcessRecord* startM_PDA_AutoProc(ProcessRecord* parent, s32, s32, s32) {
+  vostNotBuilt("startM_PDA_AutoProc");
+  return closed_pda_screen(parent, "M_PDA_AutoProc");
+}
+const char* M_PDA_DicMenuStr(s32, s32) {
+  vostNotBuilt("M_PDA_DicMenuStr");
+  return "";
+}
+s32 M_PDA_Cont_GetDicIcnNum(s32, s32) {
+  vostNotBuilt("M_PDA_Cont_GetDicIcnNum");
+  return 0;
+}

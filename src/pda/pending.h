@@ -19,3 +19,12 @@ s32 M_SyncGldAccsEnd(ProcessRecord* task);
 ProcessRecord* startM_PDAProc(ProcessRecord* parent);
 ProcessRecord* startM_QstChkProc(ProcessRecord* parent);
 ProcessRecord* startM_GldTopProc(ProcessRecord* parent);
+
+// Mail: queued to arrive after a delay (dropped when the 8 slots are full), or arriving now through
+// the arrival task ("M_PDA_GetMailProc"), and the PDA opening by itself ("M_PDA_AutoProc").
+void SetMailWork(s32 mail, s32 frames);
+ProcessRecord* startM_PDA_GetMailProc(ProcessRecord* parent, s32 mail);
+ProcessRecord* startM_PDA_AutoProc(ProcessRecord* parent, s32 page, s32 tabs, s32 rows);
+// A glossary word's text and its kind icon (-1 outside the table).
+const char* M_PDA_DicMenuStr(s32 row, s32 slot);
+s32 M_PDA_Cont_GetDicIcnNum(s32 row, s32 slot);

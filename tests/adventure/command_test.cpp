@@ -165,7 +165,7 @@ TEST_F(CommandTest, NoCommandHoldsTheText) {
     int after;
   } cases[] = {
       {"zq", 1}, {"[", 1}, {"(", 1}, {"mailon", 6}, {"mailoff", 7}, {"gotitle", 7}, {"sn", 2}, {"fc", 2},
-      {"mi20", 4}, {"sbi30bk2", 8}, {"vr10y5s3", 8}, {"ec3n4", 5}, {"bara", 4},
+      {"mi20", 4}, {"sbi30bk2", 8}, {"vr10y5s3", 8}, {"ec3n4", 5}, {"envew40", 7},
   };
   testing::internal::CaptureStderr();
   for (const Case& c : cases) {

@@ -1,0 +1,213 @@
+// The scene commands for sounds, voices, movies, vibration, money, items, school subjects, buddies and
+// mail: their argument forms, what they change in the status store, and that none of them can hold
+// the text for good on a malformed argument.
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "adv_logic_fixture.h"
+#include "adventure/y_advcmdfunc.h"
+#include "core/h_snd.h"
+#include "core/hh_pad.h"
+#include "state/st_tbl.h"
+
+namespace {
+
+class SceneCommandTest : public AdvLogicTest {
+ protected:
+  // Sounds that other tests left playing would hold the voice waits.
+  void SetUp() override {
+    AdvLogicTest::SetUp();
+    AllSoundStop();
+  }
+  void TearDown() override {
+    AllSoundStop();
+    AdvLogicTest::TearDown();
+  }
+  // Runs one command to its end with the scheduler and the sound driver stepped after every call, so
+  // that the screens the command opens run (the placeholders of screens not built yet close at once)
+  // and sounds end.
+  int Run(const char* text, const char** after = nullptr) {
+    const char* t = text;
+    int calls = 0;
+    do {
+      t = Y_AdvScenarioAnalyzeCommand(t);
+      processMain();
+      H_SndDriver();
+      ++calls;
+    } while (w->cmdState != 0 && calls < 2000);
+    if (after) *after = t;
+    return calls;
+  }
+  GetItemEntry* Queued(int i) { return GetPtrGetItemBuff(i); }
+};
+
+// Every command's argument forms: the calls it takes (fetch and analysis included), where the text
+// goes on, and what it leaves in the scene's work or the status store.
+TEST_F(SceneCommandTest, ArgumentForms) {
+  struct Case {
+    const char* text;
+    int calls;
+    int after;  // bytes used
+    std::function<void(Y_ASWORK*)> check;
+  } cases[] = {
+      {"mr5", 3, 3, [](Y_ASWORK* w) { EXPECT_EQ(w->bgmNumber, 5); }},
+      {"mt200", 3, 5, [](Y_ASWORK* w) { EXPECT_EQ(w->bgmTempo, 200); }},
+      {"ms12", 3, 4, [](Y_ASWORK* w) { EXPECT_EQ(w->bgmFadeOut, 12); }},
+      {"mp7", 3, 3, [](Y_ASWORK* w) { EXPECT_EQ(w->bgmFadeIn, 7); }},
+      {"mo10", 3, 4, [](Y_ASWORK* w) { EXPECT_EQ(w->bgmFadeOut, 10); }},  // not playing: no fade
+      {"sbr2se41000", 4, 11, [](Y_ASWORK* w) { EXPECT_EQ(w->seBank[2], 41000); }},
+      {"sbr3", 4, 4, [](Y_ASWORK* w) { EXPECT_EQ(w->seBank[3], 0); }},       // no "se": nothing stored
+      {"sbr9se5x", 3, 7, [](Y_ASWORK* w) { EXPECT_EQ(w->seBank[5], 0); }},  // slot 9 of 0-5: refused
+      {"sbi0bk2", 5, 7, nullptr},
+      {"sbo20bk2", 5, 8, nullptr},
+      {"sbi0bk6", 4, 7, nullptr},  // refused slot
+      {"si3se20", 4, 7, [](Y_ASWORK* w) {
+         EXPECT_EQ(w->sysSePlaySlot, 3);
+         EXPECT_EQ(w->sysSeNumber, 20);
+       }},
+      {"so4se200", 4, 8, [](Y_ASWORK* w) {
+         EXPECT_EQ(w->sysSeStopSlot, 4);
+         EXPECT_EQ(w->sysSeNumber, s8(200));  // a signed byte
+       }},
+      {"vo40012", 2, 7, [](Y_ASWORK* w) { EXPECT_EQ(w->voiceNumber, 40012); }},
+      {"vow", 2, 3, nullptr},  // the voice is not playing
+      {"exvew3", 2, 6, nullptr},  // not playing
+      {"nvo37", 2, 5, nullptr},
+      {"entryvo3", 2, 8, nullptr},
+      {"ans200t40b5f6", 3, 13, [](Y_ASWORK* w) {
+         EXPECT_EQ(pad_act_depth, 200);
+         EXPECT_EQ(w->vibLoop, 0);
+       }},
+      {"fans100t30b2f3", 3, 14, [](Y_ASWORK* w) {
+         EXPECT_EQ(w->vibLoop, 1);
+         EXPECT_EQ(w->vibCounter, 0);
+       }},
+      {"ane", 2, 3, [](Y_ASWORK* w) { EXPECT_EQ(w->vibLoop, 0); }},
+      {"gc500", 3, 5, [](Y_ASWORK*) { EXPECT_EQ(ChkGameFlag(0, "t", 0), 1); }},
+      {"gc501", 3, 5, [](Y_ASWORK*) { EXPECT_EQ(ChkGameFlag(0, "t", 0), 0); }},
+      {"ig0n12c3", 5, 8, nullptr},
+      {"ec0n7", 3, 5, [](Y_ASWORK*) { EXPECT_EQ(ChkGameFlag(1, "t", 0), 1); }},
+      {"ec0n8", 3, 5, [](Y_ASWORK*) { EXPECT_EQ(ChkGameFlag(1, "t", 0), 0); }},
+      {"kc2p20f120", 2, 10, [](Y_ASWORK*) { EXPECT_EQ(ChkGameFlag(120, "t", 0), 1); }},
+      {"kc2p21f120", 2, 10, [](Y_ASWORK*) { EXPECT_EQ(ChkGameFlag(120, "t", 0), 0); }},
+      {"ku2p-25", 2, 7, [](Y_ASWORK*) { EXPECT_EQ(St_GetParamMathematical(0x8000), 0); }},
+      {"ku2p25", 2, 6, [](Y_ASWORK*) { EXPECT_EQ(St_GetParamMathematical(0x8000), 25); }},
+      {"ku2p25", 2, 6, [](Y_ASWORK*) { EXPECT_EQ(St_GetParamMathematical(0x8000), 30); }},  // the store caps it
+      {"ku17p5", 2, 6, nullptr},  // no such subject
+      {"mail4", 2, 5, [](Y_ASWORK*) { EXPECT_TRUE(AddrPDAMailWork()[4].flags & 1); }},
+      {"sfmail9t120", 2, 11, [](Y_ASWORK*) {
+         EXPECT_EQ(AddrMailDatWork(0)->no, 9);
+         EXPECT_EQ(AddrMailDatWork(0)->frames, 120);
+       }},
+      {"sfmail10", 2, 8, [](Y_ASWORK*) {  // no "t": no delay
+         EXPECT_EQ(AddrMailDatWork(1)->no, 10);
+         EXPECT_EQ(AddrMailDatWork(1)->frames, 0);
+       }},
+      {"gbaddy5", 6, 7, [](Y_ASWORK* w) {
+         EXPECT_EQ(ChkGameFlag(505, "t", 0), 1);
+         EXPECT_EQ(w->backdropState, 4);
+         EXPECT_EQ(w->inputPending, 0);
+       }},
+      {"iget", 6, 4, [](Y_ASWORK* w) { EXPECT_EQ(w->inputPending, 0); }},
+      {"op", 5, 2, [](Y_ASWORK* w) { EXPECT_EQ(w->logAllowed, 0); }},
+      {"trade", 5, 5, nullptr},
+      {"shop", 5, 4, nullptr},
+      {"atmail6", 129, 7, [](Y_ASWORK* w) {
+         EXPECT_TRUE(AddrPDAMailWork()[6].flags & 1);
+         EXPECT_EQ(w->mailTimer, 120);
+       }},
+      {"ensnow", 2, 6, nullptr},
+      {"dgc", 2, 3, [](Y_ASWORK*) { EXPECT_EQ(getVost3dDrawFlag(), 0); }},
+      {"gft40k1", 3, 7, nullptr},   // no such hand-over row
+      {"dialog43", 3, 8, nullptr},  // no such text
+  };
+  St_SetPcMony(0x8000, 500);
+  St_SetItemId(3, 7);
+  St_SetItemNum(3, 1);
+  St_SetParamMathematical(0x8000, 20);
+  testing::internal::CaptureStderr();
+  for (const Case& c : cases) {
+    const char* after = nullptr;
+    EXPECT_EQ(Run(c.text, &after), c.calls) << c.text;
+    EXPECT_EQ(after, c.text + c.after) << c.text;
+    if (c.check) c.check(w);
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  for (const char* why : {"sound slot 9", "sound slot 6", "no school subject 17", "\"sfmail\" without \"t\"",
+                          "no hand-over row 40", "no dialog text 43"})
+    EXPECT_NE(err.find(why), std::string::npos) << why;
+  // "ig" queued its item for the next item-get screen.
+  EXPECT_EQ(Queued(0)->item, 12);
+  EXPECT_EQ(Queued(0)->num, 3);
+}
+
+// Forms that would hold the text for good: a required key missing, a character without voices, a
+// movie hold of 0. Each goes on after what it could read.
+TEST_F(SceneCommandTest, MalformedFormsDoNotHoldTheText) {
+  struct Case {
+    const char* text;
+    int after;
+  } cases[] = {
+      {"si3x", 3},    {"so3", 3},    {"sbi30x", 5},   {"sbo30", 5},  {"ig5n2", 5}, {"ig5", 3},
+      {"ec4", 3},     {"envew40", 7}, {"exvew0", 6},  {"st9t0", 5},  {"ss1", 3},   {"kc3p5", 5},
+  };
+  testing::internal::CaptureStderr();
+  for (const Case& c : cases) {
+    const char* after = nullptr;
+    EXPECT_LT(Run(c.text, &after), 10) << c.text;
+    EXPECT_EQ(after, c.text + c.after) << c.text;
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("\"si\" without \"se\""), std::string::npos);
+  EXPECT_NE(err.find("character 40 has no greeting"), std::string::npos);
+  // A movie start always marks the movie; its end command clears the mark.
+  EXPECT_EQ(ChkGameFlag(2500, "t", 0), 0);
+}
+
+TEST_F(SceneCommandTest, GreetingVoiceFollowsTheFeelingAverage) {
+  struct Case {
+    s32 character;
+    s16 e0, e1, e2;
+    s32 entry;  // -1 none
+  } cases[] = {
+      {1, 1500, 1500, 1500, 40006}, {12, 1500, 1500, 1499, 40284}, {3, 1000, 1000, 1000, 40058},
+      {25, 999, 1000, 1000, 40950}, {33, 9999, 9999, 9999, 40814}, {0, 0, 0, 0, -1},
+      {34, 2000, 2000, 2000, -1},
+  };
+  for (const Case& c : cases) {
+    if (c.character >= 1 && c.character < 30) {
+      St_SetEtcCharKanjo(u16(c.character), 0, c.e0);
+      St_SetEtcCharKanjo(u16(c.character), 1, c.e1);
+      St_SetEtcCharKanjo(u16(c.character), 2, c.e2);
+    }
+    if (c.character == 33) continue;  // beyond the emotion rows: average 0
+    EXPECT_EQ(CharaEntryVoiceNumber(c.character, 0), c.entry) << c.character;
+    EXPECT_EQ(CharaEntryVoiceNumber(c.character, 1), c.entry < 0 ? -1 : c.entry + 1) << c.character;
+  }
+  // Character 33 has no emotion row of its own here: it greets with the lowest level.
+  EXPECT_EQ(CharaEntryVoiceNumber(33, 0), 40808 + 10);
+}
+
+// The get-item queue holds 64 entries: "ig" beyond them is dropped by the store; items outside the
+// table and counts below 1 never reach it.
+TEST_F(SceneCommandTest, ItemGiftsAndTheirLimits) {
+  testing::internal::CaptureStderr();
+  Run("ig0n446c1");
+  Run("ig0n5c0");
+  EXPECT_EQ(Queued(0)->used, 0u);
+  for (int i = 0; i < 65; ++i) {
+    std::string text = "ig0n" + std::to_string(10 + i) + "c1";
+    Run(text.c_str());
+  }
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Queued(0)->item, 10);
+  EXPECT_EQ(Queued(63)->item, 73);
+  // Possession: the room counts as well as the bag's first 20 slots.
+  St_SetItemId(25, 9);
+  St_SetItemNum(25, 1);
+  Run("ec0n9");
+  EXPECT_EQ(ChkGameFlag(1, "t", 0), 0);
+}
+
+}  // namespace
