@@ -1,0 +1,103 @@
+// Scene commands in the running game on the sample disc: a coloured flash half way out and back,
+// driven by the "fla" and "flo" commands frame by frame over a background and a character picture;
+// the money dialog; a movie held for its frames and waited for.
+#include "adv_game_fixture.h"
+#include "adventure/h_2dbg.h"
+#include "adventure/h_chardisp.h"
+#include "adventure/y_advcmdfunc.h"
+#include "adventure/y_advscript.h"
+#include "core/hh_pad.h"
+#include "core/vosttask.h"
+#include "golden.h"
+#include "state/vost_dat.h"
+
+namespace {
+
+class EffectCommandTest : public AdvGameTest {
+ protected:
+  void SetUp() override {
+    AdvGameTest::SetUp();
+    Y_AdvScenarioAnalyze_Init();
+    ASSERT_NE(Y_ASWork, nullptr);
+  }
+  void TearDown() override {
+    Y_AdvScenarioAnalyze_Free();
+    H_AllReleaseCharDisp();
+    AdvGameTest::TearDown();
+  }
+  // One dispatch call of the command per frame, as the scene's logic makes them, with `hold` held
+  // from frame `from` on; the frames taken until it finished, or until `frames` have run.
+  static int Command(const char* text, int frames = 1000, u16 hold = 0, int from = 0) {
+    const char* t = text;
+    int n = 0;
+    do {
+      t = Y_AdvScenarioAnalyzeCommand(t);
+      Step(n >= from ? hold : 0);
+      ++n;
+    } while (Y_ASWork->cmdState != 0 && n < frames);
+    return n;
+  }
+};
+
+TEST_F(EffectCommandTest, FlashHalfWay) {
+  ProcessRecord* bg = startH_2DBgDraw(nullptr, 0, 1);
+  ASSERT_NE(bg, nullptr);
+  H_ReadCharDisp(0, 1, 0);
+  ASSERT_TRUE(Until([&] { return H_Sync2DBgDraw(bg) && H_ReadSyncDispCharDisp(0); }, 120));
+  H_DispCharDisp(0, 0);
+  *H_GetDepthPtrCharDisp(0) = 310.0f;
+  RunFrames(2);
+  // Fetch, analysis, the request, then 10 of the 20 frames of the fade.
+  EXPECT_EQ(Command("fla255g200b120f20", 13), 13);
+  GsPicture p = Picture();
+  EXPECT_GOLDEN("adventure", "flash_half_way", p.width, p.height, p.rgba);
+  EXPECT_EQ(H_SyncFade(), 0);
+  // The rest of the way out holds the text; then back in over 20 frames in the flash's colour.
+  EXPECT_EQ(Command("fla255g200b120f20"), 10);
+  EXPECT_EQ(H_FADE_R, 255);
+  EXPECT_EQ(H_FADE_G, 200);
+  EXPECT_EQ(Command("flo20"), 24);
+  EXPECT_EQ(H_FADE_TYPE, 3);
+  EXPECT_EQ(H_ChkFadeActive(), 0);
+}
+
+// A loss is shown as its amount and taken once the dialog opens; the dialog waits for a key after
+// its text has faded in (30 frames) and held (30 frames). A loss beyond the money in hand and any
+// change at the cap show nothing.
+TEST_F(EffectCommandTest, MoneyDialog) {
+  St_SetPcMony(0x8000, 30000);
+  EXPECT_EQ(Command("gmny-500", 40), 40);
+  EXPECT_EQ(St_GetPcMony(0x8000), 29500);
+  ProcessRecord* dialog = static_cast<ProcessRecord*>(Y_ASWork->moneyHolder);
+  ASSERT_TRUE(existProcess(dialog));
+  EXPECT_EQ(ReGetMoneyProcStat(dialog), 2);  // faded in, holding
+  EXPECT_EQ(Y_ASWork->inputPending, 1);
+  const int rest = Command("gmny-500", 200, PAD_CIRCLE, 30);
+  EXPECT_LT(rest, 60);
+  EXPECT_FALSE(existProcess(dialog));
+  EXPECT_EQ(Y_ASWork->inputPending, 0);
+  EXPECT_EQ(St_GetPcMony(0x8000), 29500);
+  St_SetPcMony(0x8000, 300);
+  EXPECT_EQ(Command("gmny-500"), 3);
+  EXPECT_EQ(St_GetPcMony(0x8000), 300);
+  St_SetPcMony(0x8000, 999999999);
+  EXPECT_EQ(Command("gmny100"), 3);
+  // A gain that would pass the cap stops at it, whatever its size.
+  St_SetPcMony(0x8000, 999999949);
+  Command("gmny2000000000", 1000, PAD_CIRCLE, 70);
+  EXPECT_EQ(St_GetPcMony(0x8000), 999999999);
+}
+
+// "st" holds the text for its frames while the movie plays; "ss" waits for the movie's end and then
+// takes the movie mark back.
+TEST_F(EffectCommandTest, MovieHoldAndWait) {
+  EXPECT_EQ(Command("st1t30"), 33);
+  EXPECT_EQ(ChkGameFlag(2500, "t", 0), 1);
+  ProcessRecord* movie = static_cast<ProcessRecord*>(Y_ASWork->movieTask);
+  EXPECT_TRUE(existProcess(movie));
+  Command("ss1", 3000);
+  EXPECT_FALSE(existProcess(movie));
+  EXPECT_EQ(ChkGameFlag(2500, "t", 0), 0);
+}
+
+}  // namespace
