@@ -10,7 +10,6 @@
 #include "platform/notbuilt.h"
 
 AdvChBgRecord* AdvChBg;
-AdvBgDatRecord* AdvBgDat;
 
 namespace {
 
@@ -96,42 +95,13 @@ void Y_AdvCharaDispFree() {
   vostNotBuilt("Y_AdvCharaDispFree");
   drop(&AdvChBg);
 }
-void Y_AdvQtvrInit() { vostNotBuilt("Y_AdvQtvrInit"); }
-ProcessRecord* Y_AdvQtvrProcess(ProcessRecord*) {
-  vostNotBuilt("Y_AdvQtvrProcess");
-  return nullptr;
-}
-void Y_AdvQtvrGraphFree() { vostNotBuilt("Y_AdvQtvrGraphFree"); }
-void Y_AdvQtvrFree() { vostNotBuilt("Y_AdvQtvrFree"); }
-void Y_AdvNormalBgInit() {
-  vostNotBuilt("Y_AdvNormalBgInit");
-  make(&AdvBgDat);
-}
+void Y_AdvNormalBgInit() { vostNotBuilt("Y_AdvNormalBgInit"); }
 ProcessRecord* Y_AdvNormalBgDisp(ProcessRecord*) {
   vostNotBuilt("Y_AdvNormalBgDisp");
   return nullptr;
 }
 void Y_NormalBgComplusionFree() { vostNotBuilt("Y_NormalBgComplusionFree"); }
-void Y_AdvNormalBgFree() {
-  vostNotBuilt("Y_AdvNormalBgFree");
-  drop(&AdvBgDat);
-}
-
-// ---- weather ----
-ProcessRecord* Y_WeatherMainTask(ProcessRecord*) {
-  vostNotBuilt("Y_WeatherMainTask");
-  return nullptr;
-}
-s32 Y_CherryDropStat(void*) {
-  vostNotBuilt("Y_CherryDropStat");
-  return 1;
-}
-s32 Y_SnowDropStat(void*) {
-  vostNotBuilt("Y_SnowDropStat");
-  return 1;
-}
-void Y_CherryDropCompulsionFree(void*) { vostNotBuilt("Y_CherryDropCompulsionFree"); }
-void Y_SnowDropCompulsionFree(void*) { vostNotBuilt("Y_SnowDropCompulsionFree"); }
+void Y_AdvNormalBgFree() { vostNotBuilt("Y_AdvNormalBgFree"); }
 
 // ---- message backdrop ----
 ProcessRecord* Y_SystemFogProcess(ProcessRecord*, f32, f32, const s32*, f32) {

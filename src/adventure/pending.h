@@ -7,6 +7,8 @@
 #include "adventure/y_advicon.h"
 #include "adventure/y_advmes.h"
 #include "adventure/h_chardisp.h"
+#include "adventure/y_advqtvr.h"
+#include "adventure/y_advweather.h"
 #include "platform/notbuilt.h"
 #include "platform/types.h"
 
@@ -20,36 +22,16 @@ struct AdvChBgRecord {
   s32 effect;
   u16 slot;
 };
-struct AdvBgDatRecord {
-  u16 slot;
-  s32 value;
-  s32 layerBg[2];
-  s8 layer;
-  s32 curBg;
-  u8 vrTarget;
-};
 extern AdvChBgRecord* AdvChBg;
-extern AdvBgDatRecord* AdvBgDat;
 
 // Pictures, panorama and 2D background of a scene.
 void Y_AdvCharaDispInit();
 ProcessRecord* Y_AdvCharaDisp(ProcessRecord* parent);
 void Y_AdvCharaDispFree();
-void Y_AdvQtvrInit();
-ProcessRecord* Y_AdvQtvrProcess(ProcessRecord* parent);
-void Y_AdvQtvrGraphFree();
-void Y_AdvQtvrFree();
 void Y_AdvNormalBgInit();
 ProcessRecord* Y_AdvNormalBgDisp(ProcessRecord* parent);
 void Y_NormalBgComplusionFree();
 void Y_AdvNormalBgFree();
-
-// Weather.
-ProcessRecord* Y_WeatherMainTask(ProcessRecord* parent);
-s32 Y_CherryDropStat(void* task);
-s32 Y_SnowDropStat(void* task);
-void Y_CherryDropCompulsionFree(void* task);
-void Y_SnowDropCompulsionFree(void* task);
 
 // The message backdrop box: the placeholder reaches a requested level at once.
 ProcessRecord* Y_SystemFogProcess(ProcessRecord* parent, f32 x, f32 y, const s32* rect, f32 depth);

@@ -410,8 +410,8 @@ const char* Y_AdvScenarioEffectAnalyzeCommand(const char* cursor) {
       case 10:  // bi
         num(&v);
         if (AdvBgDat) {
-          AdvBgDat->value = v;
-          AdvBgDat->slot = u16(L);
+          AdvBgDat->fadeFrames = v;
+          AdvBgDat->effect = s16(L);
         }
         cursor = after ? after : K;
         break;
@@ -419,8 +419,8 @@ const char* Y_AdvScenarioEffectAnalyzeCommand(const char* cursor) {
         {
           bool got = num(&v);
           if (AdvBgDat) {
-            AdvBgDat->value = v;
-            AdvBgDat->slot = u16(L);
+            AdvBgDat->fadeFrames = v;
+            AdvBgDat->effect = s16(L);
           }
           w->cmdNumber = 49;
           if (got) return after;
@@ -429,14 +429,13 @@ const char* Y_AdvScenarioEffectAnalyzeCommand(const char* cursor) {
         break;
       case 12:  // bn
         w->cmdNumber = 50;
-        if (AdvBgDat) AdvBgDat->slot = u16(L);
+        if (AdvBgDat) AdvBgDat->effect = s16(L);
         return K;
       case 13:  // bg
         num(&v);
         if (AdvBgDat) {
-          AdvBgDat->layerBg[AdvBgDat->layer & 1] = v;
-          AdvBgDat->curBg = v;
-          AdvBgDat->slot = u16(L);
+          AdvBgDat->bgNumber = v;
+          AdvBgDat->effect = s16(L);
         }
         cursor = after ? after : K;
         break;
@@ -445,7 +444,7 @@ const char* Y_AdvScenarioEffectAnalyzeCommand(const char* cursor) {
       case 16:  // vt
         w->cmdNumber = 48;
         if (num(&v)) {
-          if (AdvBgDat) AdvBgDat->vrTarget = u8(v);
+          if (AdvBgDat) AdvBgDat->viewPreset = u8(v);
           return after;
         }
         cursor = K;

@@ -91,7 +91,10 @@ void Y_AdvScenarioCreateTasks(ProcessRecord* draw) {
   Y_AdvCharaDispInit();
   Y_AdvCharaDisp(draw);
   Y_AdvQtvrInit();
-  Y_AdvQtvrProcess(draw);
+  if (AdvBgDat) {
+    AdvBgDat->vrTask = Y_AdvQtvrProcess(draw);
+    AdvBgDat->vrCreated = 1;
+  }
   Y_AdvNormalBgInit();
   Y_AdvNormalBgDisp(draw);
   Y_AdvCharaNameInit();
@@ -175,7 +178,7 @@ void Y_AdvScenarioTeardown(bool effectFilesFirst) {
   Y_NormalBgComplusionFree();
   Y_AdvNormalBgFree();
   Y_AdvCharaDispFree();
-  Y_AdvQtvrGraphFree();
+  Y_AdvQtvrGraphFree(AdvBgDat ? AdvBgDat->vrTask : nullptr);
   Y_AdvQtvrFree();
   if (w) {
     QzfFileFree();

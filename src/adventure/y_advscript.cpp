@@ -74,7 +74,7 @@ void Y_AdvScenarioAnalyze_Init() {
   Y_AdvRefreshIconCaches(w);
   w->autoSpeed = 3;
   w->vrYaw = 149.0f;
-  w->vrScale[0] = w->vrScale[1] = 100;
+  w->vrZoom = w->vrScale = 100;
   w->speakerId = -1;
   w->logState = 1;
   w->logAllowed = 1;

@@ -174,9 +174,18 @@ struct Y_ASWORK {
   u8 vibLoop;
   s16 vibCounter;
 
-  // views
-  f32 vrYaw;
-  s16 vrScale[2];
+  // panorama view
+  f32 vrYawTurn, vrPitchTurn;   // the turn amounts
+  f32 vrYaw, vrPitch;           // the base view
+  f32 vrYawMove, vrPitchMove;   // progress of a turn
+  f32 vrDestAngle, vrDestPitch;
+  s16 vrMoveFrames, vrMoveFrame;
+  s16 vrZoomTarget, vrZoom, vrZoomStep;
+  s16 vrScaleTarget, vrScale, vrScaleStep;
+  u16 vrBgNumber;
+  void* bgShakeTask;
+  void* bgEffectTask;   // the handle beside the shake, which nothing writes
+  void* chShakeTask;
 
   // weather
   void* weatherTask;

@@ -64,6 +64,7 @@ TEST_F(CommandTest, NumberReader) {
 TEST_F(CommandTest, ArgumentGrammar) {
   Y_AdvCharaDispInit();
   Y_AdvNormalBgInit();
+  Y_AdvQtvrInit();
   struct Case {
     const char* text;
     s16 row;
@@ -103,16 +104,16 @@ TEST_F(CommandTest, ArgumentGrammar) {
       EXPECT_EQ(w->effY, 20);
     }
     if (!std::strcmp(c.text, "ds30bi30bg4005")) {
-      EXPECT_EQ(AdvBgDat->value, 30);
-      EXPECT_EQ(AdvBgDat->curBg, 4005);
-      EXPECT_EQ(AdvBgDat->slot, 30);
+      EXPECT_EQ(AdvBgDat->fadeFrames, 30);
+      EXPECT_EQ(AdvBgDat->bgNumber, 4005);
+      EXPECT_EQ(AdvBgDat->effect, 30);
     }
     if (!std::strcmp(c.text, "ds3w8h4bn")) {
       EXPECT_EQ(w->effW, 8);
       EXPECT_EQ(w->effH, 4);
     }
     if (!std::strcmp(c.text, "ds0vt7")) {
-      EXPECT_EQ(AdvBgDat->vrTarget, 7);
+      EXPECT_EQ(AdvBgDat->viewPreset, 7);
     }
     if (!std::strcmp(c.text, "gft12k3")) {
       EXPECT_EQ(w->giftItem, 12);
@@ -128,6 +129,7 @@ TEST_F(CommandTest, ArgumentGrammar) {
   }
   Y_AdvCharaDispFree();
   Y_AdvNormalBgFree();
+  Y_AdvQtvrFree();
 }
 
 TEST_F(CommandTest, FramesPerCommand) {

@@ -21,6 +21,7 @@
 #include "adv/advasm.h"
 #include "adv/effasm.h"
 #include "core/h_cdvd.h"
+#include "disc/adv_vr_disc.h"
 #include "disc/ui2d_disc.h"
 #include "pack/pack_writer.h"
 #include "screens/screens_disc.h"
@@ -230,6 +231,7 @@ int main(int argc, char** argv) {
   if (!rwwrite::writeSampleDisc(out)) return 1;
   if (!rwwrite::writeSampleSplines(out)) return 1;
   if (!screens_disc::write(out, src.parent_path())) return 1;
+  if (!adv_vr_disc::write(out)) return 1;
   if (!sound_disc::write(out)) return 1;
 #ifdef VOST_HAVE_LIBAV
   for (const movie_writer::DiscMovie& m : movie_writer::disc_movies()) {
