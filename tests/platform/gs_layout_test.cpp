@@ -2,7 +2,9 @@
 // published block and column arrangement, and how the formats see one another's data.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
+#include <vector>
 
 #include "platform/gs/gs.h"
 #include "platform/gs/gs_memory.h"
@@ -214,6 +216,63 @@ TEST(GsLayout, LocalToLocalCopiesAndOverlapDirection) {
       std::memcpy(&v, &got[(y * W + x) * 4], 4);
       ASSERT_EQ(v, img[y * W + x - 3]) << x << "," << y;
     }
+}
+
+// Local memory filled with noise, and the same memory as a copy for the expected result.
+std::vector<u8> noise_memory(u32 seed) {
+  u8* m = gs_local_memory();
+  std::mt19937 rng(seed);
+  for (u32 i = 0; i < GS_LOCAL_MEMORY_SIZE; i += 4) {
+    const u32 v = rng();
+    std::memcpy(m + i, &v, 4);
+  }
+  return std::vector<u8>(m, m + GS_LOCAL_MEMORY_SIZE);
+}
+
+bool memory_is(const std::vector<u8>& want) { return std::memcmp(gs_local_memory(), want.data(), want.size()) == 0; }
+
+TEST(GsLayout, ThirtyTwoBitCopiesAndUploadsMatchPixelByPixel) {
+  // Copies go block by block where source and destination share their place in a block, and
+  // uploads eight pixels at a time from a block's edge: both must leave memory as the pixel by
+  // pixel order does, across block and page edges, into a buffer starting inside a page, and when
+  // they fall back (misaligned, overlapping, a width past the buffer's).
+  struct Copy {
+    u32 sbp, sbw, sx, sy, dbp, dbw, dx, dy, w, h;
+  };
+  const Copy copies[] = {
+      {0xE00, 8, 0, 0, 0x3200, 8, 0, 0, 512, 448}, {0, 4, 13, 5, 2048, 4, 21, 13, 150, 90},
+      {40, 2, 3, 9, 1000, 3, 11, 1, 70, 33},  {0, 4, 5, 0, 2048, 4, 6, 0, 64, 16},
+      {0, 4, 0, 0, 32, 4, 8, 8, 100, 60},     {0, 1, 0, 0, 2048, 1, 8, 0, 64, 8},
+      {64, 2, 120, 60, 1024, 2, 0, 4, 8, 8},
+  };
+  for (const Copy& c : copies) {
+    gs_reset();
+    std::vector<u8> want = noise_memory(c.sbp + c.dx);
+    for (u32 y = 0; y < c.h; ++y)
+      for (u32 x = 0; x < c.w; ++x)
+        gs_write_pixel(want.data(), GS_PSMCT32, c.dbp, c.dbw, (c.dx + x) & 2047, (c.dy + y) & 2047,
+                       gs_read_pixel(want.data(), GS_PSMCT32, c.sbp, c.sbw, (c.sx + x) & 2047, (c.sy + y) & 2047));
+    gs_write_reg(GS_BITBLTBUF, gs_bitbltbuf(c.sbp, c.sbw, GS_PSMCT32, c.dbp, c.dbw, GS_PSMCT32));
+    gs_write_reg(GS_TRXPOS, gs_trxpos(c.sx, c.sy, c.dx, c.dy));
+    gs_write_reg(GS_TRXREG, gs_trxreg(c.w, c.h));
+    gs_write_reg(GS_TRXDIR, gs_trxdir(GS_XDIR_LOCAL_TO_LOCAL));
+    EXPECT_TRUE(memory_is(want)) << "copy to " << c.dx << "," << c.dy << " of " << c.w << "x" << c.h;
+  }
+  struct Up {
+    u32 bp, bw, x, y, w, h;
+  };
+  const Up ups[] = {{0, 8, 0, 0, 512, 40}, {96, 4, 2, 3, 150, 9}, {40, 2, 6, 1, 22, 5}, {0, 4, 8, 30, 64, 4}, {0, 2, 60, 0, 68, 3}};
+  for (const Up& u : ups) {
+    gs_reset();
+    std::vector<u8> want = noise_memory(u.x * 7 + u.w);
+    std::vector<u32> img(size_t(u.w) * u.h);
+    std::mt19937 rng(u.w);
+    for (auto& v : img) v = rng();
+    for (u32 y = 0; y < u.h; ++y)
+      for (u32 x = 0; x < u.w; ++x) gs_write_pixel(want.data(), GS_PSMCT32, u.bp, u.bw, u.x + x, u.y + y, img[y * u.w + x]);
+    upload(GS_PSMCT32, u.bp, u.bw, u.x, u.y, u.w, u.h, img.data(), img.size() * 4);
+    EXPECT_TRUE(memory_is(want)) << "upload to " << u.x << "," << u.y << " of " << u.w << "x" << u.h;
+  }
 }
 
 // Draws a 16 x 16 sprite of an 8-bit texture whose texel (x, y) is index 16 y + x, decal, and

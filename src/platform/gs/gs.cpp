@@ -165,6 +165,44 @@ void upload_pixel(Transfer& t, u32 v) {
   transfer_advance(t);
 }
 
+// Bytes [lo, hi) of the 32-bit pages under a rectangle; false when they pass the end of memory.
+bool pages32(u32 bp, u32 bw, u32 x0, u32 y0, u32 x1, u32 y1, u64* lo, u64* hi) {
+  *lo = u64(bp) * 256 + (u64(y0 / 32) * bw + x0 / 64) * 8192;
+  *hi = u64(bp) * 256 + (u64((y1 - 1) / 32) * bw + (x1 - 1) / 64 + 1) * 8192;
+  return *hi <= GS_LOCAL_MEMORY_SIZE;
+}
+
+// A local copy between 32-bit buffers whose rectangles sit at the same place inside their 8 x 8
+// blocks: a block's 64 words are contiguous and laid out alike in both, so whole blocks go as one
+// copy and only the border's go pixel by pixel. The order of the writes then differs from the
+// pixel-by-pixel copy, which only matters when a word is read after being written or written twice:
+// taken only when source and destination pages are apart and every pixel has its own word (no
+// wrap of the coordinates, of the buffer width or of memory). False when the copy is not taken.
+bool copy_blocks32(u32 sbp, u32 sbw, u32 sx, u32 sy, u32 dbp, u32 dbw, u32 dx, u32 dy, u32 w, u32 h) {
+  if (reference_path || ((sx ^ dx) & 7) || ((sy ^ dy) & 7)) return false;
+  if (!sbw || !dbw || sx + w > sbw * 64 || dx + w > dbw * 64 || sy + h > 2048 || dy + h > 2048) return false;
+  u64 slo, shi, dlo, dhi;
+  if (!pages32(sbp, sbw, sx, sy, sx + w, sy + h, &slo, &shi) || !pages32(dbp, dbw, dx, dy, dx + w, dy + h, &dlo, &dhi) ||
+      (slo < dhi && dlo < shi))
+    return false;
+  u32* const m32 = reinterpret_cast<u32*>(mem);
+  const u32 ox = sx - dx, oy = sy - dy;  // wrapping: added back to coordinates at least dx, dy
+  for (u32 by = dy & ~7u; by < dy + h; by += 8) {
+    const u32 ya = std::max(by, dy), yb = std::min(by + 8, dy + h);
+    for (u32 bx = dx & ~7u; bx < dx + w; bx += 8) {
+      const u32 xa = std::max(bx, dx), xb = std::min(bx + 8, dx + w);
+      if (xa == bx && xb == bx + 8 && ya == by && yb == by + 8) {
+        std::memcpy(m32 + gs_addr_psmct32(dbp, dbw, bx, by), m32 + gs_addr_psmct32(sbp, sbw, bx + ox, by + oy), 256);
+        continue;
+      }
+      for (u32 y = ya; y < yb; ++y)
+        for (u32 x = xa; x < xb; ++x)
+          m32[gs_addr_psmct32(dbp, dbw, x, y)] = m32[gs_addr_psmct32(sbp, sbw, x + ox, y + oy)];
+    }
+  }
+  return true;
+}
+
 void start_transfer(u32 dir) {
   u64 bb = g.bitbltbuf;
   u32 w = bits(g.trxreg, 0, 12), h = bits(g.trxreg, 32, 12);
@@ -203,6 +241,10 @@ void start_transfer(u32 dir) {
     bool up = dirb & 1, left = dirb & 2;
     u32* m32 = reinterpret_cast<u32*>(mem);
     const bool fast32 = spsm == GS_PSMCT32 && dpsm == GS_PSMCT32;  // the frame-buffer copies
+    if (fast32 && copy_blocks32(sbp, sbw, sx, sy, dbp, dbw, dx, dy, w, h)) {
+      mark_rect(dpsm, dbp, dbw, s32(dx), s32(dy), s32(dx + w), s32(dy + h));
+      return;
+    }
     for (u32 j = 0; j < h; ++j) {
       u32 yy = up ? h - 1 - j : j;
       u32 ys = (sy + yy) & 2047, yd = (dy + yy) & 2047;
@@ -456,9 +498,20 @@ void upload_words(Transfer& t, const u64* data, u32 count) {
     if constexpr (PSM == GS_PSMCT32) {
       // Pixels 2i and 2i + 1 of a row of a 32-bit column are neighbouring words: a word of data whose
       // pixels start at an even column goes in whole.
-      if ((xs & 1) == 0 && (pi & 1) == 0 && xs + run <= 2048)
+      // The eight pixels of a block's row are the pairs at words 0, 4, 8 and 12 from its first.
+      if ((xs & 1) == 0 && (pi & 1) == 0 && xs + run <= 2048) {
+        for (; k + 2 <= run && ((xs + k) & 7); k += 2, pi += 2)
+          std::memcpy(m + size_t(gs_addr_psmct32(bp, bw, xs + k, yy)) * 4, &data[pi / 2], 8);
+        for (; k + 8 <= run; k += 8, pi += 8) {
+          u8* const p = m + size_t(gs_addr_psmct32(bp, bw, xs + k, yy)) * 4;
+          std::memcpy(p, &data[pi / 2], 8);
+          std::memcpy(p + 16, &data[pi / 2 + 1], 8);
+          std::memcpy(p + 32, &data[pi / 2 + 2], 8);
+          std::memcpy(p + 48, &data[pi / 2 + 3], 8);
+        }
         for (; k + 2 <= run; k += 2, pi += 2)
           std::memcpy(m + size_t(gs_addr_psmct32(bp, bw, xs + k, yy)) * 4, &data[pi / 2], 8);
+      }
     }
     for (; k < run; ++k, ++pi) {
       const u32 v = u32((data[pi / per] >> ((pi % per) * BPP)) & mask);
