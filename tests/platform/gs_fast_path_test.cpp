@@ -43,8 +43,8 @@ constexpr u32 kFramePsm[] = {GS_PSMCT32, GS_PSMCT32, GS_PSMCT32, GS_PSMCT24, GS_
 constexpr u32 kZPsm[] = {GS_PSMZ32, GS_PSMZ24, GS_PSMZ24, GS_PSMZ16, GS_PSMZ16S};
 constexpr u32 kTexPsm[] = {GS_PSMCT32, GS_PSMCT32, GS_PSMCT32, GS_PSMCT24, GS_PSMCT16, GS_PSMT8, GS_PSMT4};
 
-// A register state that stays on the common paths (32-bit frame, depth and alpha tests, blending, no
-// other extras), or that turns on any of the pipeline's other stages now and then.
+// A register state that stays on the common paths (32-bit frame, depth and alpha tests, blending, fog,
+// no other extras), or that turns on any of the pipeline's other stages now and then.
 void random_state(Rng& r, Stream& s, bool common) {
   auto put = [&](u32 reg, u64 v) { s.emplace_back(reg, v); };
   const u32 fpsm = common ? GS_PSMCT32 : r.pick(kFramePsm);
@@ -108,7 +108,7 @@ void random_prims(Rng& r, Stream& s, bool common, u32 count) {
     if (r.chance(60)) attr |= GsPrim::iip;
     if (r.chance(common ? 60 : 40)) attr |= GsPrim::tme;
     if (r.chance(common ? 30 : 20)) attr |= GsPrim::abe;
-    if (!common && r.chance(15)) attr |= GsPrim::fge;
+    if (r.chance(15)) attr |= GsPrim::fge;
     const bool st = r.chance(60);
     if (!st) attr |= GsPrim::fst;
     s.emplace_back(GS_PRIM, prim | attr);
@@ -160,9 +160,9 @@ size_t first_difference(const std::vector<u8>& a, const std::vector<u8>& b) {
 }
 
 TEST(GsFastPath, RandomisedStreamsMatchTheGeneralPipeline) {
-  // Two families: the common state (32-bit frame, depth tested, textured, blended or not) that the
-  // specialised loops serve, and every other stage mixed in; each drawn with the widest loops and
-  // with the four-pixel ones.
+  // Two families: the common state (32-bit frame, depth tested, textured, blended or not, fogged or
+  // not) that the specialised loops serve, and every other stage mixed in; each drawn with the widest
+  // loops and with the four-pixel ones.
   for (bool common : {true, false})
     for (u32 seed = 1; seed <= 60; ++seed) {
       Scene sc = make_scene(seed, common);

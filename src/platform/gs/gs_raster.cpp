@@ -149,13 +149,15 @@ Attr make_attr(const double* v) {
 }
 
 // The attributes at a pixel of a plane (value + x step * px + y step * py), only those the span
-// loop will read (the lean loops read no fog, and colour only when shaded); the others stay 0.
+// loop will read (the lean loops read fog only when fogging, and colour only when shaded); the
+// others stay 0.
 enum : u32 { NEED_COLOUR = 1, NEED_FOG = 2, NEED_Z = 4, NEED_STQ = 8, NEED_UV = 16, NEED_ALL = 31 };
 
 u32 attr_need(const Setup& s) {
   if (!s.fast) return NEED_ALL;
   u32 n = 0;
   if (s.gouraud) n |= NEED_COLOUR;
+  if (s.fge) n |= NEED_FOG;
   if (s.zread || s.zwrite) n |= NEED_Z;
   if (s.tme) n |= s.fst ? NEED_UV : NEED_STQ;
   return n;
@@ -229,6 +231,7 @@ Attr attr_at(const double* v0, const double* dx, const double* dy, double px, do
     a.a = s32(floor_int(sat(at_k(3) * 65536.0, 2.0e9)));
 #endif
   }
+  if (need & NEED_FOG) a.f = s32(floor_int(sat(at_k(4) * 65536.0, 2.0e9)));
   if (need & NEED_Z) a.z = floor_int(sat(at_k(5) * 65536.0, 9.0e18));
   if (need & NEED_STQ) {
     a.s = f32(sat(at_k(6), 1e30));
@@ -293,6 +296,7 @@ GS_INLINE void plane_values(const Setup& s, const Vertex* const v[3], const Vert
       if (planes & 0xF) {
         va[i][0] = v[i]->r; va[i][1] = v[i]->g; va[i][2] = v[i]->b; va[i][3] = v[i]->a;
       }
+      if (planes & (1u << 4)) va[i][4] = v[i]->f;
       if (planes & (1u << 5)) va[i][5] = v[i]->z;
       if (planes & (7u << 6)) {
         if (s.fst) {
@@ -443,6 +447,11 @@ void draw_triangle(const Vertex& a, const Vertex& b, const Vertex& c) {
     case NEED_COLOUR | NEED_STQ: return rows(std::integral_constant<u32, NEED_COLOUR | NEED_STQ>{});
     case NEED_Z | NEED_UV: return rows(std::integral_constant<u32, NEED_Z | NEED_UV>{});
     case NEED_Z | NEED_STQ: return rows(std::integral_constant<u32, NEED_Z | NEED_STQ>{});
+    case NEED_COLOUR | NEED_FOG | NEED_Z | NEED_STQ:
+      return rows(std::integral_constant<u32, NEED_COLOUR | NEED_FOG | NEED_Z | NEED_STQ>{});
+    case NEED_COLOUR | NEED_FOG | NEED_Z | NEED_UV:
+      return rows(std::integral_constant<u32, NEED_COLOUR | NEED_FOG | NEED_Z | NEED_UV>{});
+    case NEED_FOG | NEED_Z | NEED_STQ: return rows(std::integral_constant<u32, NEED_FOG | NEED_Z | NEED_STQ>{});
     case NEED_ALL: return rows(std::integral_constant<u32, NEED_ALL>{});
     default: return rows(std::integral_constant<u32, 0>{});
   }

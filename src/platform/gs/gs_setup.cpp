@@ -298,7 +298,7 @@ bool cpu_has_avx2() {
 
 // The lean loop for a primitive's state, or null when it needs the general one.
 SpanFn fast_span_for(const Setup& s) {
-  if (reference_path || s.fpsm != GS_PSMCT32 || s.fbmsk || s.fge || s.date || s.dither || !s.colclamp ||
+  if (reference_path || s.fpsm != GS_PSMCT32 || s.fbmsk || s.date || s.dither || !s.colclamp ||
       s.pabe || s.fba)
     return nullptr;
   if (s.tme && !s.simple) return nullptr;

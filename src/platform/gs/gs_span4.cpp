@@ -1,8 +1,8 @@
-// Lean span loops for the common state: a 32-bit frame without mask, fog, destination alpha test,
-// dithering, PABE or FBA, and a texture read from one level with one filter. They give exactly the
-// pixels of the general span loop (the same arithmetic in the same order), with the per-pixel work cut
-// down: the set-up is read once into locals, and perspective texture coordinates are computed four
-// pixels at a time.
+// Lean span loops for the common state: a 32-bit frame without mask, destination alpha test,
+// dithering, PABE or FBA, and a texture read from one level with one filter, fogged or not. They
+// give exactly the pixels of the general span loop (the same arithmetic in the same order), with the
+// per-pixel work cut down: the set-up is read once into locals, and perspective texture coordinates
+// are computed four pixels at a time.
 #include <utility>
 
 #include "platform/gs/gs_pipeline.h"
@@ -153,12 +153,16 @@ void fast_span(const Setup& s, s32 y, s32 x0, s32 x1, Attr a, const Attr& d) {
   const bool tcc = s.tcc;
   const Level lv = s.lv[0];
   const Attr dd = d;
+  const bool fog = s.fge;
+  const s32 fcr = s.fcr, fcg = s.fcg, fcb = s.fcb;
 #if defined(__SSE2__)
   auto steps4 = [](s32 dv) { return _mm_setr_epi32(0, dv, s32(u32(dv) * 2), s32(u32(dv) * 3)); };
   const __m128i dr4 = steps4(dd.r), dg4 = steps4(dd.g), db4 = steps4(dd.b), da4 = steps4(dd.a);
   const __m128i ff4 = _mm_set1_epi32(0xFF);
+  const __m128i df4 = steps4(dd.f);
+  const __m128i fcr4 = _mm_set1_epi32(fcr), fcg4 = _mm_set1_epi32(fcg), fcb4 = _mm_set1_epi32(fcb);
 #endif
-  s32 r = a.r, gg = a.g, b = a.b, al = a.a;
+  s32 r = a.r, gg = a.g, b = a.b, al = a.a, f = a.f;
   s64 zf = a.z, us = a.us, vs = a.vs;
   constexpr s32 kChunk = 64;
   s32 su[kChunk], sv[kChunk];
@@ -178,7 +182,8 @@ void fast_span(const Setup& s, s32 y, s32 x0, s32 x1, Attr a, const Attr& d) {
       sample_row<LIN>(lv, su, sv, c1 - c0, texel);
     }
     for (s32 x = c0; x < c1; ++x, r = wmad(r, dd.r, 1), gg = wmad(gg, dd.g, 1), b = wmad(b, dd.b, 1),
-             al = wmad(al, dd.a, 1), zf = wmad(zf, dd.z, 1), us = wmad(us, dd.us, 1), vs = wmad(vs, dd.vs, 1)) {
+             al = wmad(al, dd.a, 1), f = wmad(f, dd.f, 1), zf = wmad(zf, dd.z, 1), us = wmad(us, dd.us, 1),
+             vs = wmad(vs, dd.vs, 1)) {
 #if defined(__SSE2__)
       if (s.quad && c1 - x >= 4) {
         // Four pixels: depth tests first (scalar), colours four lanes at a time, then the writes in
@@ -231,6 +236,14 @@ void fast_span(const Setup& s, s32 y, s32 x0, s32 x1, Attr a, const Attr& d) {
                 break;
             }
           }
+          if (fog) {
+            // (F c + (255 - F) fog colour) >> 8; both factors of each product fit 16 bits.
+            const __m128i fc = clamp4(_mm_srai_epi32(_mm_add_epi32(_mm_set1_epi32(f), df4), 16));
+            const __m128i rest = _mm_sub_epi32(ff4, fc);
+            cr = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(fc, cr), _mm_madd_epi16(rest, fcr4)), 8);
+            cg = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(fc, cg), _mm_madd_epi16(rest, fcg4)), 8);
+            cb = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(fc, cb), _mm_madd_epi16(rest, fcb4)), 8);
+          }
           alignas(16) u32 dstq[4] = {}, pxq[4], caq[4];
           if constexpr (ABE || ATE)
             for (int k = 0; k < 4; ++k) dstq[k] = m32[fiq[k]];
@@ -279,7 +292,7 @@ void fast_span(const Setup& s, s32 y, s32 x0, s32 x1, Attr a, const Attr& d) {
           }
         }
         r = wmad(r, dd.r, 3); gg = wmad(gg, dd.g, 3); b = wmad(b, dd.b, 3); al = wmad(al, dd.a, 3);
-        zf = wmad(zf, dd.z, 3); us = wmad(us, dd.us, 3); vs = wmad(vs, dd.vs, 3);
+        f = wmad(f, dd.f, 3); zf = wmad(zf, dd.z, 3); us = wmad(us, dd.us, 3); vs = wmad(vs, dd.vs, 3);
         x += 3;
         continue;
       }
@@ -294,6 +307,12 @@ void fast_span(const Setup& s, s32 y, s32 x0, s32 x1, Attr a, const Attr& d) {
       s32 cr = clamp255(r >> 16), cg = clamp255(gg >> 16), cb = clamp255(b >> 16), ca = clamp255(al >> 16);
       if constexpr (TME) {
         texture_function(tfx, tcc, texel[x - c0], cr, cg, cb, ca);
+      }
+      if (fog) {
+        const s32 fc = clamp255(f >> 16);
+        cr = (fc * cr + (255 - fc) * fcr) >> 8;
+        cg = (fc * cg + (255 - fc) * fcg) >> 8;
+        cb = (fc * cb + (255 - fc) * fcb) >> 8;
       }
       bool fb_write = true, z_write = ZWRITE;
       u32 keep = 0;

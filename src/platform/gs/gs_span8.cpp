@@ -182,6 +182,11 @@ void wide_span(const Setup& s, s32 y, s32 x0, s32 x1, Attr a, const Attr& d) {
   const u32 atst = STD ? 5u : s.atst, afail = STD ? 1u : s.afail;
   const __m256i aref = _mm256_set1_epi32(s32(s.aref));
   const __m256i c255 = _mm256_set1_epi16(255), zero = _mm256_setzero_si256();
+  // Fog: the coefficient steps per pixel like a colour; the fog colour in each pixel's RGB lanes.
+  const bool fog = s.fge;
+  const __m256i fog0 = _mm256_set1_epi32(a.f), dfog = _mm256_set1_epi32(d.f);
+  const __m256i fogcol = _mm256_setr_epi16(s16(s.fcr), s16(s.fcg), s16(s.fcb), 0, s16(s.fcr), s16(s.fcg), s16(s.fcb), 0,
+                                           s16(s.fcr), s16(s.fcg), s16(s.fcb), 0, s16(s.fcr), s16(s.fcg), s16(s.fcb), 0);
 
   for (s32 gx = gx0; gx < x1; gx += 8, kv = _mm256_add_epi32(kv, eight)) {
     __m256i live = _mm256_andnot_si256(_mm256_cmpgt_epi32(zero, kv), _mm256_cmpgt_epi32(span_end, kv));
@@ -309,6 +314,21 @@ void wide_span(const Setup& s, s32 y, s32 x0, s32 x1, Attr a, const Attr& d) {
       };
       c0 = tfunc(tx0, c0);
       c1 = tfunc(tx1, c1);
+    }
+    if (fog) {
+      // (F c + (255 - F) fog colour) >> 8 of each colour lane: both products and their sum stay
+      // below 2^16 (a weighted mean of values up to 255, weights summing to 255), so 16-bit lanes
+      // hold them exactly. Alpha is kept.
+      const __m256i fc = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(_mm256_add_epi32(fog0, _mm256_mullo_epi32(dfog, kv)), 16), zero),
+                                          _mm256_set1_epi32(255));
+      const __m256i fw = _mm256_or_si256(fc, _mm256_slli_epi32(fc, 16));
+      auto fogged = [&](__m256i c, __m256i w) {
+        const __m256i v = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(w, c), _mm256_mullo_epi16(_mm256_sub_epi16(c255, w), fogcol)), 8);
+        return _mm256_blend_epi16(v, c, 0x88);
+      };
+      c0 = fogged(c0, _mm256_unpacklo_epi32(fw, fw));
+      c1 = fogged(c1, _mm256_unpackhi_epi32(fw, fw));
     }
     u32* const fcol = m32 + (elem(fr, u32(gx)) & ~15u);
     const __m256i flo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fcol));
