@@ -9,19 +9,7 @@
 #include "core/vosttask.h"
 #include "platform/notbuilt.h"
 
-AdvChBgRecord* AdvChBg;
-
 namespace {
-
-template <typename T>
-void make(T** p) {
-  if (!*p) *p = static_cast<T*>(custom_calloc(1, sizeof(T), MEM_CATEGORY_GAME, "y_advpending.c", __LINE__));
-}
-template <typename T>
-void drop(T** p) {
-  custom_free(*p);
-  *p = nullptr;
-}
 
 // The arguments that each command reads from the text after its word: a number, then for each key
 // that follows at once another number. Analysed commands have already moved the argument cursor.
@@ -82,19 +70,7 @@ void Y_ADV_CMDFUNC_QTVR_VZ(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_
 void Y_ADV_CMDFUNC_QTVR_VG(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_QTVR_VG"); }
 void Y_ADV_CMDFUNC_QTVR_VA(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_QTVR_VA"); }
 
-// ---- pictures, panorama and 2D background of a scene ----
-void Y_AdvCharaDispInit() {
-  vostNotBuilt("Y_AdvCharaDispInit");
-  make(&AdvChBg);
-}
-ProcessRecord* Y_AdvCharaDisp(ProcessRecord*) {
-  vostNotBuilt("Y_AdvCharaDisp");
-  return nullptr;
-}
-void Y_AdvCharaDispFree() {
-  vostNotBuilt("Y_AdvCharaDispFree");
-  drop(&AdvChBg);
-}
+// ---- 2D background of a scene ----
 void Y_AdvNormalBgInit() { vostNotBuilt("Y_AdvNormalBgInit"); }
 ProcessRecord* Y_AdvNormalBgDisp(ProcessRecord*) {
   vostNotBuilt("Y_AdvNormalBgDisp");
@@ -102,52 +78,3 @@ ProcessRecord* Y_AdvNormalBgDisp(ProcessRecord*) {
 }
 void Y_NormalBgComplusionFree() { vostNotBuilt("Y_NormalBgComplusionFree"); }
 void Y_AdvNormalBgFree() { vostNotBuilt("Y_AdvNormalBgFree"); }
-
-// ---- message backdrop ----
-ProcessRecord* Y_SystemFogProcess(ProcessRecord*, f32, f32, const s32*, f32) {
-  vostNotBuilt("Y_SystemFogProcess");
-  return nullptr;
-}
-void Y_SystemFogRect(ProcessRecord*, const s32*) { vostNotBuilt("Y_SystemFogRect"); }
-void Y_AdvMessageFogDispSecond(ProcessRecord*, s32) {
-  vostNotBuilt("Y_AdvMessageFogDispSecond");
-  Y_ASWORK* w = Y_ASWork;
-  if (!w) return;
-  if (w->backdropState == 2) w->backdropState = 3;
-  if (w->backdropState == 4) w->backdropState = 5;
-}
-
-// ---- message log ----
-u32 Y_AdvMessageLogDisp(ProcessRecord*, u32 value) {
-  vostNotBuilt("Y_AdvMessageLogDisp");
-  Y_ASWORK* w = Y_ASWork;
-  if (w && w->logState != 1) w->logState = 1;
-  return value;
-}
-void Y_AdvMesLogRecord(const char*, s32) { vostNotBuilt("Y_AdvMesLogRecord"); }
-void Y_AdvQuestionSelectLogRecord(s32, const char*) { vostNotBuilt("Y_AdvQuestionSelectLogRecord"); }
-void Y_AdvSelectLogRecord(s32) { vostNotBuilt("Y_AdvSelectLogRecord"); }
-void Y_AdvGoodFeelRecord(s32) { vostNotBuilt("Y_AdvGoodFeelRecord"); }
-s8 Y_CharaNameSearchNumber(const char*) {
-  vostNotBuilt("Y_CharaNameSearchNumber");
-  return -1;
-}
-u8 Y_CharaNameSearchKind(const char*) {
-  vostNotBuilt("Y_CharaNameSearchKind");
-  return 255;
-}
-s8 Y_ReCharaSex(s32) {
-  vostNotBuilt("Y_ReCharaSex");
-  return 0;
-}
-
-
-// ---- plain backdrop ----
-namespace {
-ProcWord simple_bg_proc(ProcessRecord*) { return PROC_CONTINUE; }
-}  // namespace
-ProcessRecord* Y_SimpleBackGroundProcess(f32, f32, const s32*, f32) {
-  vostNotBuilt("Y_SimpleBackGroundProcess");
-  return regProcess(nullptr, "Simple BackGround proc", 2113, simple_bg_proc, nullptr, nullptr);
-}
-void Y_SimpleBackGroundColor(ProcessRecord*, u32) { vostNotBuilt("Y_SimpleBackGroundColor"); }

@@ -367,11 +367,11 @@ const char* Y_AdvScenarioEffectAnalyzeCommand(const char* cursor) {
       }
       case 6:  // ci
         if (num(&v)) {
-          if (AdvChBg) AdvChBg->effect = v;
+          if (AdvChBg) AdvChBg->fadeFrames = v;
           w->portraitFade[0] = w->portraitFade[0] ? 0 : 2;
           w->portraitFade[1] = 1;
           w->cmdNumber = 51;
-          if (AdvChBg) AdvChBg->slot = u16(L);
+          if (AdvChBg) AdvChBg->effect = s16(L);
           cursor = after;
         } else {
           cursor = K;
@@ -380,8 +380,8 @@ const char* Y_AdvScenarioEffectAnalyzeCommand(const char* cursor) {
       case 7:  // co
         if (num(&v)) {
           if (AdvChBg) {
-            AdvChBg->effect = v;
-            AdvChBg->slot = u16(L);
+            AdvChBg->fadeFrames = v;
+            AdvChBg->effect = s16(L);
           }
           w->portraitFade[0] = w->portraitFade[1] = 1;
           w->cmdNumber = 52;
@@ -390,7 +390,7 @@ const char* Y_AdvScenarioEffectAnalyzeCommand(const char* cursor) {
         cursor = K;
         break;
       case 8:  // cn
-        if (AdvChBg) AdvChBg->slot = u16(L);
+        if (AdvChBg) AdvChBg->effect = s16(L);
         w->cmdNumber = 53;
         if (ChName) Y_AdvCharaNameTaskDellProc(ChName->plate);
         return K;
@@ -399,9 +399,9 @@ const char* Y_AdvScenarioEffectAnalyzeCommand(const char* cursor) {
           w->portraitNumber = u16(v);
           w->portraitToggle ^= 1;
           if (AdvChBg) {
-            AdvChBg->character = v / 100;
-            AdvChBg->pose = v % 100;
-            AdvChBg->slot = u16(L);
+            AdvChBg->reqChara = v / 100;
+            AdvChBg->reqPose = v % 100;
+            AdvChBg->effect = s16(L);
           }
           return after;
         }

@@ -118,7 +118,7 @@ void finish_line(s32 index, const char* start, s32 count) {
   Y_AdvOriginalNameChangeProc(line);
   if (find_ascii(line, 'l') >= 0) Y_AdvMessageRubiCheck(line, index);
   copy_bytes(line, ADV_LINE_BYTES + 1, Y_AdvSmallFontCheck(line), ADV_LINE_BYTES);
-  Y_AdvMesLogRecord(raw, 0);
+  Y_AdvMesLogRecord(start, 0);
 }
 
 s32 element_size(const char* p) {
@@ -749,8 +749,6 @@ const char* Y_AdvCharaNameAnalyze(const char* text) {
   while (*p && *p != 'r') p += chlen(p);
   char copy[ADV_LINE_BYTES + 1];
   copy_bytes(copy, sizeof copy, text, size_t(p - text));
-  char raw[ADV_LINE_BYTES + 1];
-  std::memcpy(raw, copy, sizeof raw);
   if (find_ascii(copy, 'l') >= 0)
     Y_AdvCharaNameRubiProc(copy);
   else
@@ -763,7 +761,7 @@ const char* Y_AdvCharaNameAnalyze(const char* text) {
     ChName->newKind = w->speakerKind;
   }
   w->speakerSex = Y_ReCharaSex(w->speakerId);
-  Y_AdvMesLogRecord(raw, 1);
+  Y_AdvMesLogRecord(text, 1);
   return p;
 }
 
@@ -934,7 +932,7 @@ const char* Y_AdvPlaceNameAnalyze(const char* text) {
   char copy[ADV_LINE_BYTES + 1];
   copy_bytes(copy, sizeof copy, start, size_t(p - start));
   copy_bytes(w->placeName, sizeof w->placeName, Y_AdvSmallFontCheck(copy), ADV_LINE_BYTES);
-  Y_AdvMesLogRecord(copy, 1);
+  Y_AdvMesLogRecord(start, 1);
   return *p == '}' ? p + 1 : p;
 }
 

@@ -24,6 +24,19 @@ struct AdvRuby {
   u8 readLen;    // characters
 };
 
+// One line of the message log: a text line, a plate line or an answer (the log keeps positions in
+// the loaded text, not copies, except for answers).
+constexpr s32 ADV_LOG_RECORDS = 255;
+struct LogRecord {
+  s8 answerCode;    // 0 a text line, 1-9 an emotion answer, 10 and more a chosen answer
+  s16 gain;         // relationship gain the answer earned
+  u8 kind;          // 0 a message line, 1 a plate line or an answer
+  char answer[29];  // 28 Shift-JIS bytes and a terminator
+  s8 speaker;       // 1-30, else 1
+  s8 rank;          // how the speaker addresses the player
+  const char* text; // where the line starts in the loaded message text
+};
+
 struct Y_ASWORK {
   // reading
   s8 readState;       // 0 names, 1 MTX loading, 2 QZF loading, 3 analysing
@@ -164,11 +177,16 @@ struct Y_ASWORK {
   u8 arrivalMelody;
   u8 bonusWaiting;
   s16 bonusPoints;
-  s16 logCount;
-  s32 logPosition;
   u8 logState;
   u8 logReturn;
   u8 logAllowed;
+  LogRecord logRing[ADV_LOG_RECORDS];
+  u16 sceneLogCount;   // records written in this scene; the next is this modulo 255
+  s32 sceneLogTotal;
+  void* logTask;       // the log display or the hub wrapper (ProcessRecord*)
+  void* logDim;        // the dimming box behind the log (ProcessRecord*)
+  s16 logLineMode;     // rotates the log's font descriptors
+  s8 hubState;
 
   // looped vibration
   u8 vibLoop;

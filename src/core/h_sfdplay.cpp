@@ -96,7 +96,7 @@ ProcWord start_movie(ProcessRecord* self, SfdPlayWork* w) {
         ReqBgm(35);
         return PROC_END;
       case 4:
-        startH_FadeCharDisp(nullptr, AdvChBg ? AdvChBg->slot : 0, 1, 2);
+        startH_FadeCharDisp(nullptr, AdvChBg ? AdvChBg->chosenBank : 0, 1, 2);
         k_createFadeinMadame(nullptr, 2);
         w->state = 7;
         return PROC_CONTINUE;
@@ -184,7 +184,7 @@ ProcWord play(SfdPlayWork* w) {
       }
     } else if (w->movie == 4) {
       if (f.fno == 1) {
-        startH_FadeCharDisp(nullptr, AdvChBg ? AdvChBg->slot : 0, 1, 60);
+        startH_FadeCharDisp(nullptr, AdvChBg ? AdvChBg->chosenBank : 0, 1, 60);
       } else if (f.fno == 90) {
         k_createFadeinMadame(nullptr, 60);
         w->state = 3;

@@ -95,9 +95,9 @@ TEST_F(CommandTest, ArgumentGrammar) {
       EXPECT_EQ(w->flashG, 77);
     }  // a field behind an absent key stays
     if (!std::strcmp(c.text, "ds1ch305")) {
-      EXPECT_EQ(AdvChBg->character, 3);
-      EXPECT_EQ(AdvChBg->pose, 5);
-      EXPECT_EQ(AdvChBg->slot, 1);
+      EXPECT_EQ(AdvChBg->reqChara, 3);
+      EXPECT_EQ(AdvChBg->reqPose, 5);
+      EXPECT_EQ(AdvChBg->effect, 1);
     }
     if (!std::strcmp(c.text, "ds2x10y20x30")) {
       EXPECT_EQ(w->effX, 10);

@@ -24,23 +24,27 @@ def write_png(path, w, h, pixels):
         f.write(png)
 
 
-def character():
-    """A classmate in a blue uniform, seen from the waist up, on a transparent ground."""
+def character(look=None, expression="calm"):
+    """A figure seen from the waist up, on a transparent ground. The look gives the colours and the
+    hair; the expression draws the eyes, brows and mouth: "calm", "smile", "surprise", "sad" or
+    "angry"."""
+    look = look or CLASSMATE
     w = h = 512
     clear = (0, 0, 0, 0)
     px = [clear] * (w * h)
-    skin, hair, blue, white, dark, red = (250, 218, 190, 255), (70, 44, 30, 255), (48, 72, 150, 255), \
-        (245, 245, 245, 255), (30, 30, 40, 255), (200, 40, 60, 255)
+    skin, hair, suit, shirt, tie = look["skin"], look["hair"], look["suit"], look["shirt"], look["tie"]
+    dark, red, white = (30, 30, 40, 255), (200, 40, 60, 255), (255, 255, 255, 255)
+    long_hair, glasses = look.get("long", False), look.get("glasses", False)
     for y in range(h):
         for x in range(w):
             dx, dy = x - 256, y - 170
             # shoulders and body
             if y > 270 and abs(x - 256) < 60 + (y - 270) * 0.9 and y < 512:
-                c = blue
+                c = suit
                 if abs(x - 256) < 24 and y < 340 and abs(x - 256) < (340 - y) * 0.5:
-                    c = white
+                    c = shirt
                 if abs(x - 256) < 8 and 300 < y < 330:
-                    c = red
+                    c = tie
                 px[y * w + x] = c
             # neck
             if 230 < y <= 285 and abs(x - 256) < 22:
@@ -48,20 +52,64 @@ def character():
             # hair behind the head
             if dx * dx / (92 * 92) + (dy + 10) ** 2 / (100 * 100) <= 1.0 and y < 300:
                 px[y * w + x] = hair
+            if long_hair and abs(dx) < 96 and 150 < y < 330 and abs(dx) > 60:
+                px[y * w + x] = hair
             # face
             if dx * dx / (70 * 70) + dy * dy / (84 * 84) <= 1.0:
                 px[y * w + x] = skin
                 # fringe
                 if dy < -40 + 12 * math.sin(dx / 9.0):
                     px[y * w + x] = hair
-                # eyes
                 for ex in (-28, 28):
-                    if (dx - ex) ** 2 / 81 + (dy - 5) ** 2 / 196 <= 1.0:
+                    ux, uy = dx - ex, dy - 5
+                    if expression == "smile":
+                        # closed, laughing eyes: arcs
+                        if 49 <= ux * ux + (uy + 4) ** 2 <= 121 and uy < -2:
+                            px[y * w + x] = dark
+                    elif expression == "surprise":
+                        if ux * ux / 144 + uy * uy / 256 <= 1.0:
+                            px[y * w + x] = white
+                        if ux * ux + uy * uy <= 30:
+                            px[y * w + x] = dark
+                    else:
+                        if ux * ux / 81 + uy * uy / 196 <= 1.0:
+                            px[y * w + x] = dark
+                    # brows: sad ones fall outward, angry ones fall inward
+                    bx = ux if ex > 0 else -ux
+                    slope = {"sad": -0.35, "angry": 0.45}.get(expression, 0.0)
+                    by = -22 + slope * bx
+                    if expression != "calm" and abs(ux) < 14 and by - 2 <= uy <= by + 2:
+                        px[y * w + x] = hair
+                    # glasses: a round rim around each eye
+                    if glasses and 380 <= ux * ux + uy * uy <= 470:
                         px[y * w + x] = dark
+                if glasses and abs(dx) < 9 and 3 <= dy <= 5:
+                    px[y * w + x] = dark
                 # mouth
-                if abs(dx) < 12 and 42 <= dy <= 45:
-                    px[y * w + x] = red
+                my = dy - 44
+                if expression == "smile":
+                    if abs(dx) < 16 and 0 <= my <= 7 and abs(my - dx * dx / 40.0) <= 1.5:
+                        px[y * w + x] = red
+                elif expression == "surprise":
+                    if 16 <= dx * dx + (my - 2) ** 2 <= 64:
+                        px[y * w + x] = red
+                elif expression == "sad":
+                    if abs(dx) < 14 and abs(my - (6 - dx * dx / 32.0)) <= 1.5:
+                        px[y * w + x] = red
+                elif expression == "angry":
+                    if abs(dx) < 14 and 1 <= my <= 3:
+                        px[y * w + x] = red
+                else:
+                    if abs(dx) < 12 and -2 <= my <= 1:
+                        px[y * w + x] = red
     return w, h, px
+
+
+# The sample scenes' speakers: a classmate in a blue uniform and a teacher in a grey suit.
+CLASSMATE = {"skin": (250, 218, 190, 255), "hair": (70, 44, 30, 255), "suit": (48, 72, 150, 255),
+             "shirt": (245, 245, 245, 255), "tie": (200, 40, 60, 255)}
+TEACHER = {"skin": (236, 200, 170, 255), "hair": (40, 40, 48, 255), "suit": (110, 110, 120, 255),
+           "shirt": (230, 236, 245, 255), "tie": (40, 90, 60, 255), "glasses": True}
 
 
 def background():
@@ -85,13 +133,64 @@ def background():
     return w, h, px
 
 
+def classroom():
+    """A classroom: a green board on the front wall, a clock, rows of desks."""
+    w = h = 512
+    px = [(0, 0, 0, 255)] * (w * h)
+    for y in range(h):
+        for x in range(w):
+            c = (232, 224, 200, 255)  # wall
+            if 70 <= y < 230 and 60 <= x < 452:
+                c = (40, 92, 70, 255)  # board
+                if y >= 222 or x < 68 or x >= 444 or y < 78:
+                    c = (120, 90, 60, 255)  # frame
+            if (x - 256) ** 2 + (y - 40) ** 2 <= 400:
+                c = (250, 250, 250, 255) if (x - 256) ** 2 + (y - 40) ** 2 <= 300 else (60, 60, 60, 255)
+            if y >= 300:
+                c = (186, 150, 104, 255)  # floor
+            # three rows of desks, nearer ones larger
+            for row, (top, size) in enumerate(((300, 40), (350, 60), (420, 84))):
+                if top <= y < top + size // 2:
+                    step = 128 + row * 40
+                    if (x + row * 30) % step < step * 0.7:
+                        c = (150, 110, 70, 255) if y < top + size // 4 else (110, 80, 50, 255)
+            px[y * w + x] = c
+    return w, h, px
+
+
+def schoolyard():
+    """The yard in front of the school: sky, the school building, a tree and sand."""
+    w = h = 512
+    px = [(0, 0, 0, 255)] * (w * h)
+    for y in range(h):
+        for x in range(w):
+            c = (150 + y // 6, 200 + y // 10, 250, 255)  # sky
+            if 140 <= y < 330 and 40 <= x < 380:
+                c = (236, 232, 220, 255)  # building
+                if 160 <= y < 320 and (y - 160) % 50 < 26 and (x - 40) % 56 > 14:
+                    c = (110, 160, 200, 255)  # windows
+            if (x - 440) ** 2 + (y - 200) ** 2 <= 60 ** 2:
+                c = (70, 140, 70, 255)  # crown
+            if 420 <= x < 460 and 240 <= y < 340:
+                c = (110, 80, 50, 255)  # trunk
+            if y >= 330:
+                c = (214, 196, 150, 255)  # sand
+            px[y * w + x] = c
+    return w, h, px
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else "data/adv/pict"
     os.makedirs(out, exist_ok=True)
-    w, h, p = character()
-    write_png(os.path.join(out, "ch001_00.png"), w, h, p)
-    w, h, p = background()
-    write_png(os.path.join(out, "bg6000.png"), w, h, p)
+    faces = [("ch001_00", CLASSMATE, "calm"), ("ch001_01", CLASSMATE, "smile"), ("ch001_02", CLASSMATE, "surprise"),
+             ("ch001_03", CLASSMATE, "sad"), ("ch002_00", TEACHER, "calm"), ("ch002_01", TEACHER, "smile"),
+             ("ch002_02", TEACHER, "angry")]
+    for name, look, expression in faces:
+        w, h, p = character(look, expression)
+        write_png(os.path.join(out, name + ".png"), w, h, p)
+    for name, draw in (("bg6000", background), ("bg6001", classroom), ("bg6002", schoolyard)):
+        w, h, p = draw()
+        write_png(os.path.join(out, name + ".png"), w, h, p)
 
 
 if __name__ == "__main__":
