@@ -88,13 +88,13 @@ def character(look=None, expression="calm"):
                 # mouth
                 my = dy - 44
                 if expression == "smile":
-                    if abs(dx) < 16 and 0 <= my <= 7 and abs(my - dx * dx / 40.0) <= 1.5:
+                    if abs(dx) < 16 and abs(my - (6 - dx * dx / 40.0)) <= 1.5:
                         px[y * w + x] = red
                 elif expression == "surprise":
                     if 16 <= dx * dx + (my - 2) ** 2 <= 64:
                         px[y * w + x] = red
                 elif expression == "sad":
-                    if abs(dx) < 14 and abs(my - (6 - dx * dx / 32.0)) <= 1.5:
+                    if abs(dx) < 14 and abs(my - dx * dx / 32.0) <= 1.5:
                         px[y * w + x] = red
                 elif expression == "angry":
                     if abs(dx) < 14 and 1 <= my <= 3:
