@@ -57,17 +57,9 @@ void pending_command(Y_ASWORK* w, const char* name) {
 
 }  // namespace
 
-void Y_ADV_CMDFUNC_EFFECTSTART(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_EFFECTSTART"); }
-void Y_ADV_CMDFUNC_EFFECTEND(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_EFFECTEND"); }
-void Y_ADV_CMDFUNC_BGFADEIN(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_BGFADEIN"); }
-void Y_ADV_CMDFUNC_BGFADEOUT(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_BGFADEOUT"); }
-void Y_ADV_CMDFUNC_BGEFFECT(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_BGEFFECT"); }
 void Y_ADV_CMDFUNC_CHARAFADEIN(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_CHARAFADEIN"); }
 void Y_ADV_CMDFUNC_CHARAFADEOUT(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_CHARAFADEOUT"); }
 void Y_ADV_CMDFUNC_CHARAEFFECT(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_CHARAEFFECT"); }
-void Y_ADV_CMDFUNC_QTVR(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_QTVR"); }
-void Y_ADV_CMDFUNC_QTVR_VZ(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_QTVR_VZ"); }
-void Y_ADV_CMDFUNC_QTVR_VG(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_QTVR_VG"); }
 void Y_ADV_CMDFUNC_QTVR_VA(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_QTVR_VA"); }
 
 // ---- 2D background of a scene ----
@@ -77,4 +69,15 @@ ProcessRecord* Y_AdvNormalBgDisp(ProcessRecord*) {
   return nullptr;
 }
 void Y_NormalBgComplusionFree() { vostNotBuilt("Y_NormalBgComplusionFree"); }
+AdvNBgRecord* AdvNBg;
+void Y_AdvNormaBgReadCom(ProcessRecord*) { vostNotBuilt("Y_AdvNormaBgReadCom"); }
+void Y_AdvNormalBgFadeCommand(ProcessRecord*, s32) { vostNotBuilt("Y_AdvNormalBgFadeCommand"); }
+s32 Y_AdvNormalBgCommandSearch(ProcessRecord*) {
+  vostNotBuilt("Y_AdvNormalBgCommandSearch");
+  return 1;
+}
+ProcessRecord* Y_ReAdvBgTask(ProcessRecord*) {
+  vostNotBuilt("Y_ReAdvBgTask");
+  return nullptr;
+}
 void Y_AdvNormalBgFree() { vostNotBuilt("Y_AdvNormalBgFree"); }

@@ -26,6 +26,17 @@ void Y_AdvNormalBgInit();
 ProcessRecord* Y_AdvNormalBgDisp(ProcessRecord* parent);
 void Y_NormalBgComplusionFree();
 void Y_AdvNormalBgFree();
+// The 2D background task's record and requests: read, fade (1 out, 3 out under a panorama), the
+// busy test (1 while working or missing) and the 2D background process it shows.
+struct AdvNBgRecord {
+  ProcessRecord* task;
+  u8 created;
+};
+extern AdvNBgRecord* AdvNBg;
+void Y_AdvNormaBgReadCom(ProcessRecord* task);
+void Y_AdvNormalBgFadeCommand(ProcessRecord* task, s32 kind);
+s32 Y_AdvNormalBgCommandSearch(ProcessRecord* task);
+ProcessRecord* Y_ReAdvBgTask(ProcessRecord* task);
 
 // Effect scripts of a scene.
 #include "scripts/y_effscript.h"

@@ -158,7 +158,14 @@ void Y_AdvScenarioDrawDuties(ProcessRecord* draw, u32* logValue) {
 
 void Y_AdvScenarioTeardown(bool effectFilesFirst) {
   Y_ASWORK* w = Y_ASWork;
-  if (w) kill_if(w->cmdTask);
+  if (w) {
+    kill_if(w->cmdTask);
+    // The dialogs and screens that commands open without a parent go with the scene.
+    kill_if(w->moneyHolder);
+    kill_if(w->dialogTask);
+    kill_if(w->itemGetTask);
+    kill_if(w->buddyTask);
+  }
   Y_AdvPlaceNameDispFree();
   if (w && w->cherryTask) Y_CherryDropCompulsionFree(w->cherryTask);
   if (w && w->snowTask) Y_SnowDropCompulsionFree(w->snowTask);

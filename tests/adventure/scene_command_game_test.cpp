@@ -4,6 +4,8 @@
 #include "adv_game_fixture.h"
 #include "adventure/h_2dbg.h"
 #include "adventure/h_chardisp.h"
+#include "adventure/pending.h"
+#include "adventure/y_advmes.h"
 #include "adventure/y_advcmdfunc.h"
 #include "adventure/y_advscript.h"
 #include "core/hh_pad.h"
@@ -98,6 +100,87 @@ TEST_F(EffectCommandTest, MovieHoldAndWait) {
   Command("ss1", 3000);
   EXPECT_FALSE(existProcess(movie));
   EXPECT_EQ(ChkGameFlag(2500, "t", 0), 0);
+}
+
+// The scene's tasks made as a scene makes them, under a presentation process that does the scene's
+// per-frame duties; the view and weather commands then drive the real tasks.
+class ViewCommandTest : public EffectCommandTest {
+ protected:
+  void SetUp() override {
+    EffectCommandTest::SetUp();
+    Y_AdvMessageProcInit();
+    draw = regProcess__(nullptr, 2113, "test scene draw", DrawDuties, nullptr, nullptr);
+    ASSERT_NE(draw, nullptr);
+    Y_AdvScenarioCreateTasks(draw);
+    RunFrames(2);
+  }
+  void TearDown() override {
+    Y_AdvScenarioTeardown(false);
+    killProcess(draw);
+    RunFrames(3);
+    AdvGameTest::TearDown();
+  }
+  static ProcWord DrawDuties(ProcessRecord* self) {
+    u32 log = 0;
+    if (Y_ASWork) Y_AdvScenarioDrawDuties(self, &log);
+    return PROC_CONTINUE;
+  }
+  ProcessRecord* draw = nullptr;
+};
+
+TEST_F(ViewCommandTest, PanoramaInTurnZoomScaleOut) {
+  Y_ASWORK* w = Y_ASWork;
+  ASSERT_NE(AdvBgDat, nullptr);
+  // In: read into the first empty slot, then a fade of 10 frames waited for.
+  const int in = Command("ds0bi10bg1");
+  EXPECT_GT(in, 12);
+  EXPECT_LT(in, 40);
+  EXPECT_EQ(AdvBgDat->curSlot, 0);
+  EXPECT_EQ(AdvBgDat->slotState[0], ADV_BG_SHOWN);
+  EXPECT_EQ(w->vrBgNumber, 1);
+  // A turn of 90 degrees over 10 frames: 11 frames of motion, the landing, the wait's end.
+  const f32 yaw = w->vrYaw;
+  const int turn = Command("vr90y0s10");
+  EXPECT_GE(turn, 16);
+  EXPECT_LE(turn, 18);
+  EXPECT_FLOAT_EQ(w->vrYaw, yaw + 90.0f);
+  EXPECT_EQ(w->vrMoveFrames, 10);
+  Command("vz60s8");
+  EXPECT_EQ(w->vrZoom, 60);
+  Command("vg80");  // the frames of the last command stay
+  EXPECT_EQ(w->vrScale, 80);
+  // A second panorama cross-fades into the other slot; then out.
+  Command("ds0bi10bg0");
+  EXPECT_EQ(AdvBgDat->curSlot, 1);
+  EXPECT_EQ(AdvBgDat->slotState[1], ADV_BG_SHOWN);
+  EXPECT_EQ(AdvBgDat->slotState[0], ADV_BG_EMPTY);
+  Command("ds0bo10");
+  EXPECT_EQ(AdvBgDat->slotState[1], ADV_BG_EMPTY);
+  // Numbers of neither kind are refused.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Command("ds0bi10bg300"), 3);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("background 300"), std::string::npos);
+}
+
+TEST_F(ViewCommandTest, WeatherStartsAndEnds) {
+  Y_ASWORK* w = Y_ASWork;
+  EXPECT_EQ(Command("ef2is"), 3);
+  EXPECT_EQ(w->snowActive, 1);
+  EXPECT_NE(w->snowTask, nullptr);
+  RunFrames(30);
+  Command("ef2ie");
+  // "ensnow" holds the text until the presentation has seen the snow end.
+  EXPECT_GT(Command("ensnow", 2000), 2);
+  EXPECT_EQ(w->snowActive, 0);
+  EXPECT_EQ(Command("ef1is"), 3);
+  EXPECT_EQ(w->cherryActive, 1);
+  Command("ef1ie");
+  EXPECT_TRUE(Until([&] { return w->cherryActive == 0; }, 2000));
+  EXPECT_EQ(Command("ef0is"), 3);
+  RunFrames(5);
+  EXPECT_NE(searchProcessName("RAIN EFFECT TASK"), nullptr);
+  Command("ef0ie");
+  EXPECT_TRUE(Until([] { return searchProcessName("RAIN EFFECT TASK") == nullptr; }, 200));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "adv_logic_fixture.h"
+#include "adventure/pending.h"
 #include "adventure/y_advcmdfunc.h"
 #include "core/h_snd.h"
 #include "core/hh_pad.h"
@@ -119,9 +120,12 @@ TEST_F(SceneCommandTest, ArgumentForms) {
        }},
       {"ensnow", 2, 6, nullptr},
       {"dgc", 2, 3, [](Y_ASWORK*) { EXPECT_EQ(getVost3dDrawFlag(), 0); }},
+      {"ds120bn", 3, 7, [](Y_ASWORK* w) { EXPECT_EQ(w->nameHideRequest, 1); }},
+      {"ds4bn", 3, 5, [](Y_ASWORK* w) { EXPECT_EQ(w->bgShakeTask, nullptr); }},
       {"gft40k1", 3, 7, nullptr},   // no such hand-over row
       {"dialog43", 3, 8, nullptr},  // no such text
   };
+  Y_AdvQtvrInit();  // the background record the "ds" keys fill
   St_SetPcMony(0x8000, 500);
   St_SetItemId(3, 7);
   St_SetItemNum(3, 1);
@@ -137,6 +141,7 @@ TEST_F(SceneCommandTest, ArgumentForms) {
   for (const char* why : {"sound slot 9", "sound slot 6", "no school subject 17", "\"sfmail\" without \"t\"",
                           "no hand-over row 40", "no dialog text 43"})
     EXPECT_NE(err.find(why), std::string::npos) << why;
+  Y_AdvQtvrFree();
   // "ig" queued its item for the next item-get screen.
   EXPECT_EQ(Queued(0)->item, 12);
   EXPECT_EQ(Queued(0)->num, 3);
@@ -203,6 +208,11 @@ TEST_F(SceneCommandTest, ItemGiftsAndTheirLimits) {
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(Queued(0)->item, 10);
   EXPECT_EQ(Queued(63)->item, 73);
+  // The mail queue holds 8: a ninth mail is dropped with a line.
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 9; ++i) Run(("sfmail" + std::to_string(20 + i) + "t5").c_str());
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("mail 28 not queued"), std::string::npos);
+  EXPECT_EQ(AddrMailDatWork(7)->no, 27);
   // Possession: the room counts as well as the bag's first 20 slots.
   St_SetItemId(25, 9);
   St_SetItemNum(25, 1);

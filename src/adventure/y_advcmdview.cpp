@@ -1,0 +1,258 @@
+// The scene commands that sequence the backgrounds, the panorama's view, the character pictures and
+// the weather: each hands a short request to the task that does the work and waits until it is idle.
+#include <cstdio>
+
+#include "adventure/h_2dbg.h"
+#include "adventure/pending.h"
+#include "adventure/y_advcmdfunc.h"
+#include "adventure/y_advmes.h"
+#include "adventure/y_advscript.h"
+#include "core/vosttask.h"
+#include "platform/text/sjis.h"
+
+namespace {
+
+ProcessRecord* proc(void* p) { return static_cast<ProcessRecord*>(p); }
+
+void hide_plate() {
+  if (ChName) Y_AdvCharaNameTaskDellProc(ChName->plate);
+}
+
+ProcessRecord* vr_task() { return AdvBgDat ? AdvBgDat->vrTask : nullptr; }
+ProcessRecord* bg_task() { return AdvNBg ? AdvNBg->task : nullptr; }
+
+// The tasks report busy while they work and also when they do not exist; a task that is gone can
+// never become idle, so the commands wait only for one that exists.
+bool vr_busy() { return existProcess(vr_task()) && Y_AdvQtvrFadeStat(vr_task()); }
+bool bg_busy() { return existProcess(bg_task()) && Y_AdvNormalBgCommandSearch(bg_task()); }
+
+bool panorama_number(s32 n) { return n >= 0 && n <= 250; }
+bool flat_number(s32 n) { return (n >= 4000 && n <= 4004) || (n >= 6000 && n <= 6204); }
+
+}  // namespace
+
+// ---- backgrounds ----
+
+void Y_ADV_CMDFUNC_BGFADEIN(Y_ASWORK* w, s8 step) {
+  AdvBgDatRecord* d = AdvBgDat;
+  if (!d) {
+    Y_AdvCmdFinish(w, w->argCursor);
+    return;
+  }
+  switch (step) {
+    case 0: {
+      s32 slot = d->slotState[0] == ADV_BG_EMPTY ? 0 : d->slotState[1] == ADV_BG_EMPTY ? 1 : -1;
+      if (slot < 0) return;  // both in use: tried again next frame
+      const s32 n = d->bgNumber;
+      if (!panorama_number(n) && !flat_number(n)) {
+        std::fprintf(stderr, "vost: scene: background %d is neither a panorama nor a 2D background, ignored\n", n);
+        Y_AdvCmdFinish(w, w->argCursor);
+        return;
+      }
+      d->newSlot = d->curSlot = s8(slot);
+      const s32 other = slot ^ 1;
+      if (n < 4000) {
+        Y_AdvQtvrReadCommand(vr_task(), n, slot);
+        d->slotKind[slot] = ADV_BG_PANORAMA;
+        d->slotState[slot] = ADV_BG_READ;
+        w->cmdStep = 1;
+      } else {
+        Y_AdvNormaBgReadCom(bg_task());
+        w->cmdStep = d->effect < 100 ? 4 : 11;
+        if (d->slotState[other] == ADV_BG_SHOWN && d->slotKind[other] == ADV_BG_PANORAMA) {
+          QtvrAndNormalBgCorssFadeCommand(vr_task(), 0);
+          w->cmdStep = 5;
+        }
+      }
+      hide_plate();
+      break;
+    }
+    case 1: {
+      if (vr_busy()) break;
+      const s32 other = d->curSlot ^ 1;
+      if (d->slotState[other] == ADV_BG_SHOWN && d->slotKind[other] == ADV_BG_PANORAMA) {
+        Y_AdvQtvrFadeCommand(vr_task(), 2);
+        w->cmdStep = 3;
+      } else if (d->slotState[other] == ADV_BG_SHOWN) {
+        Y_AdvNormalBgFadeCommand(bg_task(), 3);
+        Y_AdvQtvrFadeCommand(vr_task(), 0);
+        w->cmdStep = 6;
+      } else {
+        Y_AdvQtvrFadeCommand(vr_task(), 0);
+        w->cmdStep = d->effect == 100 ? 11 : 2;
+      }
+      break;
+    }
+    case 2:
+    case 3:
+      if (!vr_busy()) w->cmdStep = 11;
+      break;
+    case 4:
+    case 7:
+      if (!bg_busy()) w->cmdStep = 11;
+      break;
+    case 5:
+    case 6:
+      if (!vr_busy() && !bg_busy()) w->cmdStep = 11;
+      break;
+    default: Y_AdvCmdFinish(w, w->argCursor); break;
+  }
+}
+
+void Y_ADV_CMDFUNC_BGFADEOUT(Y_ASWORK* w, s8 step) {
+  AdvBgDatRecord* d = AdvBgDat;
+  if (!d) {
+    Y_AdvCmdFinish(w, w->argCursor);
+    return;
+  }
+  switch (step) {
+    case 0:
+      if (d->slotKind[d->curSlot & 1] == ADV_BG_2D) {
+        Y_AdvNormalBgFadeCommand(bg_task(), 1);
+        w->cmdStep = 3;
+      } else {
+        w->cmdStep = 1;
+      }
+      hide_plate();
+      break;
+    case 1:
+      Y_AdvQtvrFadeCommand(vr_task(), 1);
+      w->cmdStep = 2;
+      break;
+    case 2:
+      if (!vr_busy()) w->cmdStep = 11;
+      break;
+    case 3:
+      if (!bg_busy()) w->cmdStep = 11;
+      break;
+    default: Y_AdvCmdFinish(w, w->argCursor); break;
+  }
+}
+
+void Y_ADV_CMDFUNC_BGEFFECT(Y_ASWORK* w, s8) {
+  ProcessRecord* bg = existProcess(bg_task()) ? Y_ReAdvBgTask(bg_task()) : nullptr;
+  const bool shown = existProcess(bg) != 0;
+  const s32 code = AdvBgDat ? AdvBgDat->effect : 0;
+  switch (code) {
+    case 3:
+      if (shown) w->bgShakeTask = startH_Shake2DDraw(bg, w->effW, w->effH);
+      break;
+    case 4:
+      if (existProcess(proc(w->bgShakeTask))) killProcess(proc(w->bgShakeTask));
+      w->bgShakeTask = nullptr;
+      break;
+    case 5:
+      if (shown) startH_Scroll2DDraw(bg, w->effW, w->effH, w->effS);
+      hide_plate();
+      break;
+    case 6:
+      if (shown) H_SetWRaster2DBG(bg, w->effW, w->effS);
+      break;
+    case 7:
+      if (shown) H_SetHRaster2DBG(bg, w->effH, w->effS);
+      break;
+    case 9:
+      if (shown) startH_Boke2DDraw(bg, w->effW, w->effS);
+      break;
+    case 10:
+      if (shown) startH_Zoom2DDraw(bg, w->effS, w->effW, w->effH);
+      break;
+    case 11:
+      if (shown) startH_Rot2DDraw(bg, w->effS, w->effW);
+      break;
+    case 120:
+      w->nameHideRequest = 1;
+      std::printf("%s", "名前同時けし\n"_sj.c_str());
+      break;
+    default: break;
+  }
+  std::printf("%s", "BG エフェクト開始\n"_sj.c_str());
+  Y_AdvCmdFinish(w, w->argCursor);
+}
+
+// ---- weather ----
+
+void Y_ADV_CMDFUNC_EFFECTSTART(Y_ASWORK* w, s8) {
+  switch (w->weatherKind) {
+    case 0: Y_WeatherEffectStartCom(proc(w->weatherTask)); break;
+    case 1:
+      w->cherryTask = Y_CherryDropEffect(w->cherryTask, w->effW);
+      w->cherryActive = 1;
+      break;
+    case 2:
+      w->snowTask = Y_SnowDropEffect(w->snowTask);
+      w->snowActive = 1;
+      break;
+    default: break;
+  }
+  Y_AdvCmdFinish(w, w->argCursor);
+}
+
+void Y_ADV_CMDFUNC_EFFECTEND(Y_ASWORK* w, s8) {
+  switch (w->weatherKind) {
+    case 0: Y_WeatherEffectFreeCom(proc(w->weatherTask), 0); break;
+    case 1: Y_CherryDropEndCom(w->cherryTask); break;
+    case 2: Y_SnowDropEndCom(w->snowTask); break;
+    default: break;
+  }
+  Y_AdvCmdFinish(w, w->argCursor);
+}
+
+// ---- panorama view ----
+
+namespace {
+
+// The view commands: the values in step 0, the speaker plate away in step 1, the request in step 3,
+// the wait for the VR task in step 4.
+template <typename Set>
+void view_command(Y_ASWORK* w, s8 step, const char* const* keys, s32 nkeys, s32 kind, Set set) {
+  s32 v[3];
+  const char* end;
+  const s32 found = Y_AdvCmdKeyedArgs(w, keys, nkeys, v, &end);
+  switch (step) {
+    case 0:
+      set(v, found);
+      w->cmdStep = 1;
+      break;
+    case 1:
+      hide_plate();
+      w->cmdStep = 2;
+      break;
+    case 2: w->cmdStep = 3; break;
+    case 3:
+      Y_AdvQtvrCommandProc(vr_task(), kind);
+      w->cmdStep = 4;
+      break;
+    case 4:
+      if (!vr_busy()) w->cmdStep = 11;
+      break;
+    default: Y_AdvCmdFinish(w, end); break;
+  }
+}
+
+}  // namespace
+
+void Y_ADV_CMDFUNC_QTVR(Y_ASWORK* w, s8 step) {
+  static const char* const kKeys[] = {"y", "s"};
+  view_command(w, step, kKeys, 2, 0, [w](const s32* v, s32 found) {
+    w->vrYawTurn = f32(v[0]);
+    if (found >= 1) w->vrPitchTurn = f32(v[1]);
+    if (found >= 2) w->vrMoveFrames = s16(v[2]);
+  });
+}
+
+void Y_ADV_CMDFUNC_QTVR_VZ(Y_ASWORK* w, s8 step) {
+  static const char* const kKeys[] = {"s"};
+  view_command(w, step, kKeys, 1, 1, [w](const s32* v, s32 found) {
+    w->vrZoomTarget = s16(v[0]);
+    if (found >= 1) w->vrMoveFrames = s16(v[1]);
+  });
+}
+
+void Y_ADV_CMDFUNC_QTVR_VG(Y_ASWORK* w, s8 step) {
+  static const char* const kKeys[] = {"s"};
+  view_command(w, step, kKeys, 1, 2, [w](const s32* v, s32 found) {
+    w->vrScaleTarget = s16(v[0]);
+    if (found >= 1) w->vrMoveFrames = s16(v[1]);
+  });
+}
