@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "font/tmxfile.h"
@@ -131,6 +132,39 @@ struct Canvas {
       rgba[i * 4 + 3] = std::uint8_t((int(b8(px[i].a)) * 128 + 127) / 255);
     }
     return tmxfile::write_true(w, h, rgba);
+  }
+  // The smallest TMX image that draws as tmx() does: 4-bit or 8-bit with a palette of the picture's
+  // own colours when it has at most 16 or 256 of them, else tmx() itself. It takes a quarter or an
+  // eighth of the texture memory. The game reads a palette's alpha on the console's 0-128 scale and
+  // widens it to 0-255, but takes a 32-bit pixel's alpha byte as it stands, and the engine then halves
+  // both on their way to the GS; so each palette entry gets the alpha that reaches the GS as the
+  // 32-bit pixel's does, and the GS sees the very same texels.
+  std::vector<std::uint8_t> tmxExact() const {
+    auto b8 = [](float v) { return std::uint8_t(int(std::clamp(v, 0.0f, 255.0f) + 0.5f)); };
+    auto toGs = [](std::uint32_t a) { return (a * 0x808081u) >> 24; };  // the engine's 0-255 to 0-128
+    std::vector<std::uint32_t> colours;
+    std::unordered_map<std::uint32_t, std::uint8_t> index;
+    std::vector<std::uint8_t> idx(px.size());
+    for (size_t i = 0; i < px.size(); ++i) {
+      const std::uint32_t c = std::uint32_t(b8(px[i].r)) | std::uint32_t(b8(px[i].g)) << 8 |
+                              std::uint32_t(b8(px[i].b)) << 16 | std::uint32_t(b8(px[i].a)) << 24;
+      auto [at, added] = index.try_emplace(c, std::uint8_t(colours.size()));
+      if (added) {
+        if (colours.size() == 256) return tmx();
+        colours.push_back(c);
+      }
+      idx[i] = at->second;
+    }
+    std::vector<std::uint8_t> pal(colours.size() * 4);
+    for (size_t k = 0; k < colours.size(); ++k) {
+      for (size_t b = 0; b < 3; ++b) pal[k * 4 + b] = std::uint8_t(colours[k] >> (8 * b));
+      const std::uint32_t stored = ((colours[k] >> 24) * 128 + 127) / 255;  // tmx()'s alpha byte
+      // The palette byte (0-255, written on the 0-128 scale) whose widened value reaches the GS alike.
+      std::uint32_t x = 0;
+      while (x < 255 && toGs((((x * 128 + 127) / 255) * 255) >> 7) != toGs(stored)) ++x;
+      pal[k * 4 + 3] = std::uint8_t(x);
+    }
+    return tmxfile::write_indexed(w, h, colours.size() <= 16 ? 4 : 8, idx, pal);
   }
   // 8-bit TMX image with a palette fitted to the picture (a 6x7x6 colour cube with a grey ramp; the
   // pictures these are used for are opaque).

@@ -677,7 +677,7 @@ inline std::vector<std::uint8_t> sheet(int group, int position, int genericSheet
   if (!g) return {};
   const int k = g->replace ? position : position - genericSheets;
   if (k < 0 || k >= int(g->sheets.size())) return {};
-  return g->sheets[size_t(k)].tmx();
+  return g->sheets[size_t(k)].tmxExact();
 }
 
 // Puts the screen groups into the generic tables and evens out the totals.
