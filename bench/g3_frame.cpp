@@ -84,6 +84,19 @@ void noPrivWrite(u32, u64) {}
 void noReset() {}
 const GifSink kDiscard = {discardReg, discardImage, noImage, noPriv, noPrivWrite, noReset};
 
+// One measured frame, kept out of line so that a profile can count the measured frames alone:
+// valgrind --tool=callgrind --toggle-collect='*dungeonFrame*' gives their instructions.
+__attribute__((noinline)) void dungeonFrame(RwCamera* camera, RpWorld* world, const std::vector<RpClump*>& clumps,
+                                            const RwRGBA& bg) {
+  RwCameraClear(camera, const_cast<RwRGBA*>(&bg), rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+  RwCameraBeginUpdate(camera);
+  RpWorldRender(world);
+  for (RpClump* c : clumps) RpClumpRender(c);
+  RwCameraEndUpdate(camera);
+  RwCameraShowRaster(camera, nullptr, 0);
+  _rwDMADrain();
+}
+
 void frames(benchmark::State& state, bool gs) {
   view::Options o;
   o.bytes = rwwrite::worldFile(dungeon());
@@ -118,15 +131,7 @@ void frames(benchmark::State& state, bool gs) {
     _rwDMADrain();
     const RwRGBA bg{40, 48, 64, 255};
     skyG3Counters = {};
-    for (auto _ : state) {
-      RwCameraClear(camera, const_cast<RwRGBA*>(&bg), rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
-      RwCameraBeginUpdate(camera);
-      RpWorldRender(theWorld);
-      for (RpClump* c : clumps) RpClumpRender(c);
-      RwCameraEndUpdate(camera);
-      RwCameraShowRaster(camera, nullptr, 0);
-      _rwDMADrain();
-    }
+    for (auto _ : state) dungeonFrame(camera, theWorld, clumps, bg);
     vertices = skyG3Counters.vertices;
     for (RpClump* c : clumps) {
       RpWorldRemoveClump(theWorld, c);

@@ -137,6 +137,153 @@ bool unpack_v4_32(u32 addr, u32 writes, bool masked, const u32* d, size_t nwords
   return true;
 }
 
+// The other formats with 8, 16 or 32-bit elements, read one per write (WL <= CL), with their data
+// all here: each vector widened as the general loop does it, then written in the plain mode through
+// the mask, or field by field in the offset and difference modes. Returns false for anything else.
+// One vector of the stream widened to four words.
+template <u32 VN, u32 VL, bool USN>
+inline void widen(const u8* src, u32 in[4]) {
+  constexpr u32 elems = VN + 1;
+  u32 e[4] = {0, 0, 0, 0};
+  for (u32 k = 0; k < elems; ++k) {
+    if constexpr (VL == 0) {
+      std::memcpy(&e[k], src + k * 4, 4);
+    } else if constexpr (VL == 1) {
+      u16 h;
+      std::memcpy(&h, src + k * 2, 2);
+      e[k] = USN ? u32(h) : u32(s32(s16(h)));
+    } else {
+      e[k] = USN ? u32(src[k]) : u32(s32(s8(src[k])));
+    }
+  }
+  if constexpr (VN == 0) {
+    in[0] = in[1] = in[2] = in[3] = e[0];
+  } else if constexpr (VN == 1) {
+    in[0] = e[0], in[1] = e[1], in[2] = e[0], in[3] = e[1];
+  } else if constexpr (VN == 2) {
+    in[0] = e[0], in[1] = e[1], in[2] = e[2], in[3] = 0;
+  } else {
+    in[0] = e[0], in[1] = e[1], in[2] = e[2], in[3] = e[3];
+  }
+}
+
+// Unmasked in the plain mode (the vertex clusters): vectors widened straight into memory.
+template <u32 VN, u32 VL, bool USN>
+void unpack_plain(u8* mem, u32 addr, u32 writes, u32 cl, u32 wl, const u8* src) {
+  constexpr u32 step = (VN + 1) * (4u >> VL);
+  u32 in[4];
+  if (wl == 1) {
+    for (u32 i = 0; i < writes; ++i, src += step, addr += cl) {
+      widen<VN, VL, USN>(src, in);
+      std::memcpy(mem + (addr & 0x3FF) * 16, in, 16);
+    }
+    return;
+  }
+  u32 pos = 0;
+  for (u32 i = 0; i < writes; ++i, src += step) {
+    widen<VN, VL, USN>(src, in);
+    std::memcpy(mem + ((addr + pos) & 0x3FF) * 16, in, 16);
+    if (++pos == wl) {
+      pos = 0;
+      addr += cl;
+    }
+  }
+}
+
+template <u32 VN, u32 VL>
+bool unpack_elems(u32 addr, u32 writes, bool masked, bool usn, const u32* d, size_t nwords) {
+  constexpr u32 elems = VN + 1, bytes = 4u >> VL;
+  u32 cl = cyc_cl(), wl = cyc_wl();
+  if (g_reference || wl > cl || size_t(nwords) * 4 < size_t(writes) * elems * bytes) return false;
+  const u8* src = reinterpret_cast<const u8*>(d);
+  u8* mem = vu1_data_mem();
+  const u32 mode = g_v.r.mode == 3 ? 0 : g_v.r.mode;  // mode 3 writes as the plain mode does
+  if (mode == 0 && !masked) {
+    if (usn)
+      unpack_plain<VN, VL, true>(mem, addr, writes, cl, wl, src);
+    else
+      unpack_plain<VN, VL, false>(mem, addr, writes, cl, wl, src);
+    return true;
+  }
+  MaskRow rows[4];
+  if (masked)
+    for (u32 r = 0; r < 4; ++r) rows[r] = mask_row(r);
+  u32 pos = 0, base = addr;
+  for (u32 i = 0; i < writes; ++i, src += elems * bytes) {
+    u32 e[4] = {0, 0, 0, 0};
+    for (u32 k = 0; k < elems; ++k) {
+      if constexpr (VL == 0) {
+        std::memcpy(&e[k], src + k * 4, 4);
+      } else if constexpr (VL == 1) {
+        u16 h;
+        std::memcpy(&h, src + k * 2, 2);
+        e[k] = usn ? u32(h) : u32(s32(s16(h)));
+      } else {
+        e[k] = usn ? u32(src[k]) : u32(s32(s8(src[k])));
+      }
+    }
+    u32 in[4];
+    if constexpr (VN == 0) {
+      in[0] = in[1] = in[2] = in[3] = e[0];
+    } else if constexpr (VN == 1) {
+      in[0] = e[0], in[1] = e[1], in[2] = e[0], in[3] = e[1];
+    } else if constexpr (VN == 2) {
+      in[0] = e[0], in[1] = e[1], in[2] = e[2], in[3] = 0;
+    } else {
+      in[0] = e[0], in[1] = e[1], in[2] = e[2], in[3] = e[3];
+    }
+    u8* q = mem + ((base + pos) & 0x3FF) * 16;
+    const u32 row = pos < 3 ? pos : 3;
+    if (mode == 0 && !masked) {
+      std::memcpy(q, in, 16);
+    } else if (mode == 0) {
+      const MaskRow& m = rows[row];
+      u32 old[4], out[4];
+      std::memcpy(old, q, 16);
+      for (u32 f = 0; f < 4; ++f) out[f] = (in[f] & m.take[f]) | (old[f] & m.keep[f]) | m.put[f];
+      std::memcpy(q, out, 16);
+    } else {
+      for (u32 f = 0; f < 4; ++f) {
+        const u32 m = masked ? (g_v.r.mask >> (row * 8 + f * 2)) & 3 : 0;
+        u32 out;
+        if (m == 3) continue;
+        if (m == 1) {
+          out = g_v.r.row[f];
+        } else if (m == 2) {
+          out = g_v.r.col[row];
+        } else {
+          out = in[f] + g_v.r.row[f];
+          if (mode == 2) g_v.r.row[f] = out;
+        }
+        std::memcpy(q + f * 4, &out, 4);
+      }
+    }
+    if (++pos == wl) {
+      pos = 0;
+      base += cl;
+    }
+  }
+  return true;
+}
+
+bool unpack_shortcut(u32 vn, u32 vl, u32 addr, u32 writes, bool masked, bool usn, const u32* d, size_t nwords) {
+  switch (vn << 2 | vl) {
+    case 0x0: return unpack_elems<0, 0>(addr, writes, masked, usn, d, nwords);
+    case 0x1: return unpack_elems<0, 1>(addr, writes, masked, usn, d, nwords);
+    case 0x2: return unpack_elems<0, 2>(addr, writes, masked, usn, d, nwords);
+    case 0x4: return unpack_elems<1, 0>(addr, writes, masked, usn, d, nwords);
+    case 0x5: return unpack_elems<1, 1>(addr, writes, masked, usn, d, nwords);
+    case 0x6: return unpack_elems<1, 2>(addr, writes, masked, usn, d, nwords);
+    case 0x8: return unpack_elems<2, 0>(addr, writes, masked, usn, d, nwords);
+    case 0x9: return unpack_elems<2, 1>(addr, writes, masked, usn, d, nwords);
+    case 0xA: return unpack_elems<2, 2>(addr, writes, masked, usn, d, nwords);
+    case 0xC: return unpack_elems<3, 0>(addr, writes, masked, usn, d, nwords);
+    case 0xD: return unpack_elems<3, 1>(addr, writes, masked, usn, d, nwords);
+    case 0xE: return unpack_elems<3, 2>(addr, writes, masked, usn, d, nwords);
+    default: return false;
+  }
+}
+
 void do_unpack(u32 code, const u32* d, size_t nwords) {
   u32 cmd = (code >> 24) & 0x7F;
   u32 vn = (cmd >> 2) & 3, vl = cmd & 3;
@@ -152,6 +299,7 @@ void do_unpack(u32 code, const u32* d, size_t nwords) {
   u32 writes = unpack_writes(code);
   g_v.r.num = 0;
   if (vn == 3 && vl == 0 && unpack_v4_32(addr, writes, masked, d, nwords)) return;
+  if (unpack_shortcut(vn, vl, addr, writes, masked, usn, d, nwords)) return;
   u32 cl = cyc_cl(), wl = cyc_wl();
   const u8* bytes = reinterpret_cast<const u8*>(d);
   size_t nbytes = nwords * 4;

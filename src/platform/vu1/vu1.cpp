@@ -9,9 +9,13 @@
 #include "platform/gif/gif.h"
 #include "platform/vif/vif.h"
 
+namespace vu1_detail {
+alignas(16) u8 g_data[VU1_MEM_SIZE];
+}
+
 namespace {
 
-alignas(16) u8 g_data[VU1_MEM_SIZE];
+using vu1_detail::g_data;
 alignas(16) u8 g_micro[VU1_MEM_SIZE];
 u32 g_top = 0, g_itop = 0;
 u32 g_tpc = 0;           // where MSCNT goes on (instruction address)
@@ -112,12 +116,6 @@ void vu1_reset() {
 
 u8* vu1_data_mem() { return g_data; }
 u8* vu1_micro_mem() { return g_micro; }
-u8* vu1_qw(u32 qaddr) { return g_data + (qaddr & 0x3FF) * 16; }
-
-void vu1_load(u32 qaddr, u32 out[4]) { std::memcpy(out, vu1_qw(qaddr), 16); }
-void vu1_store(u32 qaddr, const u32 in[4]) { std::memcpy(vu1_qw(qaddr), in, 16); }
-void vu1_loadf(u32 qaddr, f32 out[4]) { std::memcpy(out, vu1_qw(qaddr), 16); }
-void vu1_storef(u32 qaddr, const f32 in[4]) { std::memcpy(vu1_qw(qaddr), in, 16); }
 
 void vu1_store_giftag(u32 qaddr, u32 nloop, bool eop, bool pre, u32 prim, u32 flg, u32 nreg, u64 regs) {
   u64 lo = u64(nloop & 0x7FFF) | u64(eop ? 1 : 0) << 15 | u64(pre ? 1 : 0) << 46 | u64(prim & 0x7FF) << 47 |

@@ -31,6 +31,7 @@
 // Routines run synchronously inside the VIF code that started them; they must only use data memory
 // (addresses wrap at 1024 quadwords) and vu1_xgkick.
 #pragma once
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -59,13 +60,18 @@ std::vector<u8> vu1_program_chunk(const char* name, u32 pairs, u32 load_addr = 0
 void vu1_reset();
 u8* vu1_data_mem();
 u8* vu1_micro_mem();
+// The data memory itself; routines go through the accessors below, which are inline because a
+// routine makes several of these calls for every vertex.
+namespace vu1_detail {
+alignas(16) extern u8 g_data[VU1_MEM_SIZE];
+}
 // Quadword `qaddr` of data memory (wrapping at 1024).
-u8* vu1_qw(u32 qaddr);
+inline u8* vu1_qw(u32 qaddr) { return vu1_detail::g_data + (qaddr & 0x3FF) * 16; }
 // Quadword loads and stores for routines (addresses wrap at 1024 quadwords).
-void vu1_load(u32 qaddr, u32 out[4]);
-void vu1_store(u32 qaddr, const u32 in[4]);
-void vu1_loadf(u32 qaddr, f32 out[4]);
-void vu1_storef(u32 qaddr, const f32 in[4]);
+inline void vu1_load(u32 qaddr, u32 out[4]) { std::memcpy(out, vu1_qw(qaddr), 16); }
+inline void vu1_store(u32 qaddr, const u32 in[4]) { std::memcpy(vu1_qw(qaddr), in, 16); }
+inline void vu1_loadf(u32 qaddr, f32 out[4]) { std::memcpy(out, vu1_qw(qaddr), 16); }
+inline void vu1_storef(u32 qaddr, const f32 in[4]) { std::memcpy(vu1_qw(qaddr), in, 16); }
 // A GIF tag at qaddr: nloop, eop, PRIM (written when `pre`), flag (0 PACKED, 1 REGLIST, 2 IMAGE),
 // nreg and the register descriptors (4 bits each, first register lowest).
 void vu1_store_giftag(u32 qaddr, u32 nloop, bool eop, bool pre, u32 prim, u32 flg, u32 nreg, u64 regs);
