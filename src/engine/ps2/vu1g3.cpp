@@ -25,6 +25,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/vu1/vu1.h"
 
@@ -201,6 +206,12 @@ void light(const Lights& L, const Consts& c, const f32 p[3], const f32 n[3], f32
 
 // ---------------------------------------------------------------- vertices and clipping
 
+// The batch paths below work on four vertices at a time where the processor has SSE2. Every lane does
+// the very operations, in the very order, that the one-vertex code does (no fused or reordered
+// arithmetic, comparisons written so that NaNs fall the same way), so both give the same bits; a
+// test runs the programs both ways and compares what they kick.
+bool gScalarPath = false;
+
 struct CV {
   f32 x, y, z;  // camera space
   f32 u, v;
@@ -269,6 +280,31 @@ u32 clampU(f32 f, f32 hi) {
   return u32(f);
 }
 
+// The three quadwords a vertex becomes in a GIF packet: ST (with Q), RGBAQ, XYZF2.
+struct Out {
+  u32 w[12];
+};
+
+void project(const Consts& c, const CV& v, Out* o) {
+  const f32 w = c.iso ? 1.0f : v.z;
+  const f32 q = w != 0.0f ? 1.0f / w : 0.0f;
+  const f32 sx = c.ox + (v.x * q - 0.5f) * c.W;
+  const f32 sy = c.oy + (v.y * q - 0.5f) * c.H;
+  const f32 zb = c.iso ? c.zShift + c.zScale * v.z : c.zShift + c.zScale * q;
+  f32 fog = 255.0f;
+  if (c.word & 1) fog = (v.z - c.farFog) * c.fogScale;
+  const f32 st[4] = {v.u * q, v.v * q, q, 0.0f};
+  std::memcpy(o->w, st, 16);
+  o->w[4] = clampU(v.r, 255.0f);
+  o->w[5] = clampU(v.g, 255.0f);
+  o->w[6] = clampU(v.b, 255.0f);
+  o->w[7] = clampU(v.a, 255.0f);
+  o->w[8] = u32(ftoi(sx * 16.0f)) & 0xFFFF;
+  o->w[9] = u32(ftoi(sy * 16.0f)) & 0xFFFF;
+  o->w[10] = clampU(zb, 16777215.0f) << 4;
+  o->w[11] = clampU(fog, 255.0f) << 4;
+}
+
 // Builds GIF packets of primitives in VU memory from `base` and kicks them.
 struct Emitter {
   const Consts* c;
@@ -279,21 +315,16 @@ struct Emitter {
   u32 at = 0;
 
   void begin() { at = base + 1; }
+  void put(const Out& o) {
+    std::memcpy(vu1_qw(at), o.w, 16);
+    std::memcpy(vu1_qw(at + 1), o.w + 4, 16);
+    std::memcpy(vu1_qw(at + 2), o.w + 8, 16);
+    at += 3;
+  }
   void vertex(const CV& v) {
-    const f32 w = c->iso ? 1.0f : v.z;
-    const f32 q = w != 0.0f ? 1.0f / w : 0.0f;
-    const f32 sx = c->ox + (v.x * q - 0.5f) * c->W;
-    const f32 sy = c->oy + (v.y * q - 0.5f) * c->H;
-    const f32 zb = c->iso ? c->zShift + c->zScale * v.z : c->zShift + c->zScale * q;
-    f32 fog = 255.0f;
-    if (c->word & 1) fog = (v.z - c->farFog) * c->fogScale;
-    f32 st[4] = {v.u * q, v.v * q, q, 0.0f};
-    vu1_storef(at++, st);
-    const u32 rgba[4] = {clampU(v.r, 255.0f), clampU(v.g, 255.0f), clampU(v.b, 255.0f), clampU(v.a, 255.0f)};
-    vu1_store(at++, rgba);
-    const u32 xyz[4] = {u32(ftoi(sx * 16.0f)) & 0xFFFF, u32(ftoi(sy * 16.0f)) & 0xFFFF,
-                        clampU(zb, 16777215.0f) << 4, clampU(fog, 255.0f) << 4};
-    vu1_store(at++, xyz);
+    Out o;
+    project(*c, v, &o);
+    put(o);
   }
   void primDone() {
     if (++count == kPacketTris) flush();
@@ -308,65 +339,280 @@ struct Emitter {
   }
 };
 
-// A batch's vertices after the transform and lighting.
+// A batch's vertices after the transform and lighting, one array per field (rounded up to whole
+// groups of four for the batch paths).
 struct Batch {
   u32 n;
-  CV v[kMaxVerts];
+  alignas(16) f32 x[kMaxVerts], y[kMaxVerts], z[kMaxVerts], u[kMaxVerts], v[kMaxVerts];
+  alignas(16) f32 r[kMaxVerts], g[kMaxVerts], b[kMaxVerts], a[kMaxVerts];
+  CV at(u32 i) const { return CV{x[i], y[i], z[i], u[i], v[i], r[i], g[i], b[i], a[i]}; }
+  void set(u32 i, const CV& c) {
+    x[i] = c.x, y[i] = c.y, z[i] = c.z, u[i] = c.u, v[i] = c.v, r[i] = c.r, g[i] = c.g, b[i] = c.b, a[i] = c.a;
+  }
 };
 
 // A batch's vertices as they arrived: object-space position and normal, coordinates, colour.
 struct Raw {
-  f32 p[3], n[3], u, v;
-  u32 col[4];
+  alignas(16) f32 px[kMaxVerts], py[kMaxVerts], pz[kMaxVerts];
+  alignas(16) f32 nx[kMaxVerts], ny[kMaxVerts], nz[kMaxVerts];
+  alignas(16) f32 u[kMaxVerts], v[kMaxVerts];
+  alignas(16) u32 col[4][kMaxVerts];
 };
-Raw gRaw[kMaxVerts];
+Raw gRaw;
+
+// Per vertex of the batch being drawn: its packet quadwords and its clip code.
+Out gOut[kMaxVerts];
+u32 gCode[kMaxVerts];
+
+f32 normalOf(u32 w) { return f32(s32(w)) / 127.0f; }
+
+auto plain = [](u32, f32*, f32*) {};
+using Plain = decltype(plain);
+
+#if defined(__SSE2__)
+// Four plain vertices from i (Q = 4, none wrapping past the end of data memory): each cluster's
+// quadwords turned into one array per field.
+void readFour(u32 top, u32 i) {
+  Raw& r = gRaw;
+  const f32* m = reinterpret_cast<const f32*>(vu1_qw(0));
+  auto rows = [&](u32 c, __m128& a, __m128& b, __m128& d, __m128& e) {
+    const f32* q = m + size_t(top + i * 4 + c) * 4;
+    a = _mm_loadu_ps(q);
+    b = _mm_loadu_ps(q + 16);
+    d = _mm_loadu_ps(q + 32);
+    e = _mm_loadu_ps(q + 48);
+    _MM_TRANSPOSE4_PS(a, b, d, e);
+  };
+  __m128 a, b, d, e;
+  rows(0, a, b, d, e);
+  _mm_store_ps(r.px + i, a);
+  _mm_store_ps(r.py + i, b);
+  _mm_store_ps(r.pz + i, d);
+  rows(1, a, b, d, e);
+  _mm_store_ps(r.u + i, a);
+  _mm_store_ps(r.v + i, b);
+  rows(2, a, b, d, e);
+  _mm_store_ps(reinterpret_cast<f32*>(r.col[0] + i), a);
+  _mm_store_ps(reinterpret_cast<f32*>(r.col[1] + i), b);
+  _mm_store_ps(reinterpret_cast<f32*>(r.col[2] + i), d);
+  _mm_store_ps(reinterpret_cast<f32*>(r.col[3] + i), e);
+  rows(3, a, b, d, e);
+  const __m128 k = _mm_set1_ps(127.0f);
+  _mm_store_ps(r.nx + i, _mm_div_ps(_mm_cvtepi32_ps(_mm_castps_si128(a)), k));
+  _mm_store_ps(r.ny + i, _mm_div_ps(_mm_cvtepi32_ps(_mm_castps_si128(b)), k));
+  _mm_store_ps(r.nz + i, _mm_div_ps(_mm_cvtepi32_ps(_mm_castps_si128(d)), k));
+}
+#endif
 
 // Reads the batch. `shape` may change a vertex's object-space position and normal (skinning).
 template <typename Shape>
 u32 readBatch(u32 top, u32 n, u32 Q, Shape shape) {
   n = n < kMaxVerts ? n : kMaxVerts;
-  for (u32 i = 0; i < n; ++i) {
+  Raw& r = gRaw;
+  u32 i = 0;
+#if defined(__SSE2__)
+  if constexpr (std::is_same_v<Shape, Plain>) {
+    if (!gScalarPath && Q == 4)
+      for (; i + 4 <= n && (top & 0x3FF) + (i + 4) * 4 <= 0x400; i += 4) readFour(top & 0x3FF, i);
+  }
+#endif
+  for (; i < n; ++i) {
     const u32 a = top + i * Q;
-    f32 p[4], t[4];
-    u32 nrm[4];
+    f32 p[4], t[4], nf[3];
+    u32 c[4], nrm[4];
     load(a, p);
     load(a + 1, t);
-    Raw& r = gRaw[i];
-    vu1_load(a + 2, r.col);
+    vu1_load(a + 2, c);
     vu1_load(a + 3, nrm);
-    for (int k = 0; k < 3; ++k) r.n[k] = f32(s32(nrm[k])) / 127.0f;
-    shape(a, p, r.n);
-    r.p[0] = p[0];
-    r.p[1] = p[1];
-    r.p[2] = p[2];
-    r.u = t[0];
-    r.v = t[1];
+    for (int k = 0; k < 3; ++k) nf[k] = normalOf(nrm[k]);
+    shape(a, p, nf);
+    r.px[i] = p[0];
+    r.py[i] = p[1];
+    r.pz[i] = p[2];
+    r.nx[i] = nf[0];
+    r.ny[i] = nf[1];
+    r.nz[i] = nf[2];
+    r.u[i] = t[0];
+    r.v[i] = t[1];
+    for (int k = 0; k < 4; ++k) r.col[k][i] = c[k];
   }
   return n;
 }
 
+// Transforms and lights one vertex of what readBatch read.
+void transformVertex(const Consts& c, const f32 M[4][3], const Lights& L, u32 i, Batch* b) {
+  const Raw& r = gRaw;
+  const f32 p[3] = {r.px[i], r.py[i], r.pz[i]};
+  const f32 nv[3] = {r.nx[i], r.ny[i], r.nz[i]};
+  b->x[i] = p[0] * M[0][0] + p[1] * M[1][0] + p[2] * M[2][0] + M[3][0];
+  b->y[i] = p[0] * M[0][1] + p[1] * M[1][1] + p[2] * M[2][1] + M[3][1];
+  b->z[i] = p[0] * M[0][2] + p[1] * M[1][2] + p[2] * M[2][2] + M[3][2];
+  b->u[i] = r.u[i];
+  b->v[i] = r.v[i];
+  f32 lit[3];
+  light(L, c, p, nv, lit);
+  const f32 red = f32(r.col[0][i] & 0xFF) + lit[0], green = f32(r.col[1][i] & 0xFF) + lit[1],
+            blue = f32(r.col[2][i] & 0xFF) + lit[2];
+  b->r[i] = (red < 255.0f ? red : 255.0f) * c.mat[0];
+  b->g[i] = (green < 255.0f ? green : 255.0f) * c.mat[1];
+  b->b[i] = (blue < 255.0f ? blue : 255.0f) * c.mat[2];
+  b->a[i] = f32(r.col[3][i] & 0xFF) * c.mat[3];
+}
+
+#if defined(__SSE2__)
+using V4 = __m128;
+V4 splat(f32 f) { return _mm_set1_ps(f); }
+// Where `m` is set, `a`; elsewhere `b`.
+V4 pick(V4 m, V4 a, V4 b) { return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b)); }
+__m128i pick(__m128i m, __m128i a, __m128i b) { return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b)); }
+
+// Four vertices from i: transform, then each light in turn (the sums gather in the same order as
+// light() takes the lights), then the colour.
+void transformFour(const Consts& c, const f32 M[4][3], const Lights& L, u32 i, Batch* b) {
+  const Raw& r = gRaw;
+  const V4 px = _mm_load_ps(r.px + i), py = _mm_load_ps(r.py + i), pz = _mm_load_ps(r.pz + i);
+  const V4 nx = _mm_load_ps(r.nx + i), ny = _mm_load_ps(r.ny + i), nz = _mm_load_ps(r.nz + i);
+  auto row = [&](int k) {
+    return _mm_add_ps(
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(px, splat(M[0][k])), _mm_mul_ps(py, splat(M[1][k]))), _mm_mul_ps(pz, splat(M[2][k]))),
+        splat(M[3][k]));
+  };
+  _mm_store_ps(b->x + i, row(0));
+  _mm_store_ps(b->y + i, row(1));
+  _mm_store_ps(b->z + i, row(2));
+  _mm_store_ps(b->u + i, _mm_load_ps(r.u + i));
+  _mm_store_ps(b->v + i, _mm_load_ps(r.v + i));
+  const V4 zero = _mm_setzero_ps();
+  V4 lr = zero, lg = zero, lb = zero;
+  auto add = [&](const Light& l, V4 on, V4 k) {
+    lr = pick(on, _mm_add_ps(lr, _mm_mul_ps(splat(l.col[0]), k)), lr);
+    lg = pick(on, _mm_add_ps(lg, _mm_mul_ps(splat(l.col[1]), k)), lg);
+    lb = pick(on, _mm_add_ps(lb, _mm_mul_ps(splat(l.col[2]), k)), lb);
+  };
+  const V4 all = _mm_cmpeq_ps(zero, zero);
+  for (u32 j = 0; j < L.n; ++j) {
+    const Light& l = L.l[j];
+    if (l.type == 2) {
+      add(l, all, splat(c.surf[0]));
+    } else if (l.type == 1) {
+      const V4 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, splat(l.dir[0])), _mm_mul_ps(ny, splat(l.dir[1]))),
+                                _mm_mul_ps(nz, splat(l.dir[2])));
+      const V4 d = _mm_xor_ps(dot, splat(-0.0f));
+      add(l, _mm_cmpnle_ps(d, zero), _mm_mul_ps(splat(c.surf[2]), d));
+    } else {
+      if (l.radius <= 0.0f) continue;
+      V4 vx = _mm_sub_ps(splat(l.pos[0]), px), vy = _mm_sub_ps(splat(l.pos[1]), py),
+         vz = _mm_sub_ps(splat(l.pos[2]), pz);
+      const V4 dist = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(vx, vx), _mm_mul_ps(vy, vy)), _mm_mul_ps(vz, vz)));
+      V4 on = _mm_cmpnge_ps(dist, splat(l.radius));
+      const V4 pos = _mm_cmpgt_ps(dist, zero);
+      vx = pick(pos, _mm_div_ps(vx, dist), vx);
+      vy = pick(pos, _mm_div_ps(vy, dist), vy);
+      vz = pick(pos, _mm_div_ps(vz, dist), vz);
+      const V4 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, vx), _mm_mul_ps(ny, vy)), _mm_mul_ps(nz, vz));
+      on = _mm_and_ps(on, _mm_cmpnle_ps(d, zero));
+      V4 k = _mm_mul_ps(_mm_mul_ps(splat(c.surf[2]), d),
+                        _mm_sub_ps(splat(1.0f), _mm_div_ps(dist, splat(l.radius))));
+      if (l.type != 128) {
+        const V4 cdot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(vx, splat(l.dir[0])), _mm_mul_ps(vy, splat(l.dir[1]))),
+                                   _mm_mul_ps(vz, splat(l.dir[2])));
+        const V4 cone = _mm_xor_ps(cdot, splat(-0.0f));
+        on = _mm_and_ps(on, _mm_cmpnlt_ps(cone, splat(l.cosCone)));
+        if (l.type == 130 && l.cosCone < 1.0f)
+          k = _mm_mul_ps(k, _mm_div_ps(_mm_sub_ps(cone, splat(l.cosCone)), splat(1.0f - l.cosCone)));
+      }
+      add(l, on, k);
+    }
+  }
+  auto colour = [&](int k, V4 lit, f32* out) {
+    const V4 sum = _mm_add_ps(_mm_cvtepi32_ps(_mm_and_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(r.col[k] + i)),
+                                                           _mm_set1_epi32(0xFF))),
+                              lit);
+    _mm_store_ps(out + i, _mm_mul_ps(_mm_min_ps(sum, splat(255.0f)), splat(c.mat[k])));
+  };
+  colour(0, lr, b->r);
+  colour(1, lg, b->g);
+  colour(2, lb, b->b);
+  _mm_store_ps(b->a + i, _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(
+                                        _mm_load_si128(reinterpret_cast<const __m128i*>(r.col[3] + i)), _mm_set1_epi32(0xFF))),
+                                    splat(c.mat[3])));
+}
+
+// clampU and ftoi on four lanes.
+__m128i clampFour(V4 f, f32 hi) {
+  return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(f, _mm_setzero_ps()), splat(hi)));
+}
+__m128i ftoiFour(V4 f) {
+  __m128i i = _mm_cvttps_epi32(f);
+  i = pick(_mm_castps_si128(_mm_cmpge_ps(f, splat(2147483520.0f))), _mm_set1_epi32(0x7FFFFFFF), i);
+  return _mm_andnot_si128(_mm_castps_si128(_mm_cmpunord_ps(f, f)), i);
+}
+
+// project() and the clip codes of four vertices from i.
+void projectFour(const Consts& c, const Batch& b, u32 i, bool clip) {
+  const V4 x = _mm_load_ps(b.x + i), y = _mm_load_ps(b.y + i), z = _mm_load_ps(b.z + i);
+  const V4 zero = _mm_setzero_ps();
+  const V4 w = c.iso ? splat(1.0f) : z;
+  const V4 q = _mm_and_ps(_mm_cmpneq_ps(w, zero), _mm_div_ps(splat(1.0f), w));
+  const V4 sx = _mm_add_ps(splat(c.ox), _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(x, q), splat(0.5f)), splat(c.W)));
+  const V4 sy = _mm_add_ps(splat(c.oy), _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(y, q), splat(0.5f)), splat(c.H)));
+  const V4 zb = _mm_add_ps(splat(c.zShift), _mm_mul_ps(splat(c.zScale), c.iso ? z : q));
+  const V4 fog = (c.word & 1) ? _mm_mul_ps(_mm_sub_ps(z, splat(c.farFog)), splat(c.fogScale)) : splat(255.0f);
+  V4 s0 = _mm_mul_ps(_mm_load_ps(b.u + i), q), s1 = _mm_mul_ps(_mm_load_ps(b.v + i), q), s2 = q, s3 = zero;
+  _MM_TRANSPOSE4_PS(s0, s1, s2, s3);
+  V4 c0 = _mm_castsi128_ps(clampFour(_mm_load_ps(b.r + i), 255.0f));
+  V4 c1 = _mm_castsi128_ps(clampFour(_mm_load_ps(b.g + i), 255.0f));
+  V4 c2 = _mm_castsi128_ps(clampFour(_mm_load_ps(b.b + i), 255.0f));
+  V4 c3 = _mm_castsi128_ps(clampFour(_mm_load_ps(b.a + i), 255.0f));
+  _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+  const __m128i lo16 = _mm_set1_epi32(0xFFFF);
+  V4 x0 = _mm_castsi128_ps(_mm_and_si128(ftoiFour(_mm_mul_ps(sx, splat(16.0f))), lo16));
+  V4 x1 = _mm_castsi128_ps(_mm_and_si128(ftoiFour(_mm_mul_ps(sy, splat(16.0f))), lo16));
+  V4 x2 = _mm_castsi128_ps(_mm_slli_epi32(clampFour(zb, 16777215.0f), 4));
+  V4 x3 = _mm_castsi128_ps(_mm_slli_epi32(clampFour(fog, 255.0f), 4));
+  _MM_TRANSPOSE4_PS(x0, x1, x2, x3);
+  const V4 st[4] = {s0, s1, s2, s3}, rgba[4] = {c0, c1, c2, c3}, xyz[4] = {x0, x1, x2, x3};
+  for (u32 k = 0; k < 4; ++k) {
+    u32* o = gOut[i + k].w;
+    _mm_storeu_ps(reinterpret_cast<f32*>(o), st[k]);
+    _mm_storeu_ps(reinterpret_cast<f32*>(o + 4), rgba[k]);
+    _mm_storeu_ps(reinterpret_cast<f32*>(o + 8), xyz[k]);
+  }
+  if (!clip) return;
+  const V4 d[6] = {_mm_sub_ps(x, _mm_mul_ps(splat(0.5f - c.kx), w)), _mm_sub_ps(_mm_mul_ps(splat(0.5f + c.kx), w), x),
+                   _mm_sub_ps(y, _mm_mul_ps(splat(0.5f - c.ky), w)), _mm_sub_ps(_mm_mul_ps(splat(0.5f + c.ky), w), y),
+                   _mm_sub_ps(z, splat(c.nearP)),                     _mm_sub_ps(splat(c.farP), z)};
+  __m128i code = _mm_setzero_si128();
+  for (int p = 0; p < 6; ++p)
+    code = _mm_or_si128(code, _mm_and_si128(_mm_castps_si128(_mm_cmplt_ps(d[p], zero)), _mm_set1_epi32(1 << p)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(gCode + i), code);
+}
+#endif
+
 // Transforms and lights what readBatch read, with the matrix `M` (object to camera).
 void transformBatch(const Consts& c, const f32 M[4][3], const Lights& L, u32 n, Batch* b) {
   b->n = n;
-  for (u32 i = 0; i < n; ++i) {
-    const Raw& r = gRaw[i];
-    const f32* p = r.p;
-    CV& v = b->v[i];
-    v.x = p[0] * M[0][0] + p[1] * M[1][0] + p[2] * M[2][0] + M[3][0];
-    v.y = p[0] * M[0][1] + p[1] * M[1][1] + p[2] * M[2][1] + M[3][1];
-    v.z = p[0] * M[0][2] + p[1] * M[1][2] + p[2] * M[2][2] + M[3][2];
-    v.u = r.u;
-    v.v = r.v;
-    f32 lit[3];
-    light(L, c, r.p, r.n, lit);
-    const f32 red = f32(r.col[0] & 0xFF) + lit[0], green = f32(r.col[1] & 0xFF) + lit[1],
-              blue = f32(r.col[2] & 0xFF) + lit[2];
-    v.r = (red < 255.0f ? red : 255.0f) * c.mat[0];
-    v.g = (green < 255.0f ? green : 255.0f) * c.mat[1];
-    v.b = (blue < 255.0f ? blue : 255.0f) * c.mat[2];
-    v.a = f32(r.col[3] & 0xFF) * c.mat[3];
-  }
+  u32 i = 0;
+#if defined(__SSE2__)
+  if (!gScalarPath)
+    for (; i + 4 <= n; i += 4) transformFour(c, M, L, i, b);
+#endif
+  for (; i < n; ++i) transformVertex(c, M, L, i, b);
   skyG3Counters.vertices += n;
+}
+
+// The packet quadwords (and with `clip`, the clip codes) of every vertex of the batch.
+void projectBatch(const Consts& c, const Batch& b, bool clip) {
+  u32 i = 0;
+#if defined(__SSE2__)
+  if (!gScalarPath)
+    for (; i + 4 <= b.n; i += 4) projectFour(c, b, i, clip);
+#endif
+  for (; i < b.n; ++i) {
+    const CV v = b.at(i);
+    project(c, v, &gOut[i]);
+    if (clip) gCode[i] = outcode(c, v);
+  }
 }
 
 template <typename Shape>
@@ -375,13 +621,14 @@ void prepare(const Consts& c, u32 top, u32 n, u32 Q, Batch* b, Shape shape) {
   transformBatch(c, c.M, L, readBatch(top, n, Q, shape), b);
 }
 
-f32 orientation(const Consts& c, const CV& a, const CV& b, const CV& d) {
-  if (c.iso) return (b.x - a.x) * (d.y - a.y) - (b.y - a.y) * (d.x - a.x);
-  return a.x * (b.y * d.z - b.z * d.y) - a.y * (b.x * d.z - b.z * d.x) + a.z * (b.x * d.y - b.y * d.x);
+f32 orientation(const Consts& c, const Batch& B, u32 a, u32 b, u32 d) {
+  if (c.iso) return (B.x[b] - B.x[a]) * (B.y[d] - B.y[a]) - (B.y[b] - B.y[a]) * (B.x[d] - B.x[a]);
+  return B.x[a] * (B.y[b] * B.z[d] - B.z[b] * B.y[d]) - B.y[a] * (B.x[b] * B.z[d] - B.z[b] * B.x[d]) +
+         B.z[a] * (B.x[b] * B.y[d] - B.y[b] * B.x[d]);
 }
 
-void triangle(const Consts& c, Emitter& e, const CV& a, const CV& b, const CV& d, bool clip) {
-  const f32 o = orientation(c, a, b, d);
+void triangle(const Consts& c, Emitter& e, const Batch& B, u32 a, u32 b, u32 d, bool clip) {
+  const f32 o = orientation(c, B, a, b, d);
   if (o == 0.0f) return;
   if (c.cull) {
     const bool front = o < 0.0f;
@@ -391,14 +638,14 @@ void triangle(const Consts& c, Emitter& e, const CV& a, const CV& b, const CV& d
     }
   }
   if (clip) {
-    const u32 ca = outcode(c, a), cb = outcode(c, b), cd = outcode(c, d);
+    const u32 ca = gCode[a], cb = gCode[b], cd = gCode[d];
     if (ca & cb & cd) {
       ++skyG3Counters.culled;
       return;
     }
     if (ca | cb | cd) {
       ++skyG3Counters.clipped;
-      CV poly[16] = {a, b, d};
+      CV poly[16] = {B.at(a), B.at(b), B.at(d)};
       const u32 n = clipPolygon(c, poly, 3, ca | cb | cd);
       for (u32 i = 1; i + 1 < n; ++i) {
         e.vertex(poly[0]);
@@ -410,9 +657,9 @@ void triangle(const Consts& c, Emitter& e, const CV& a, const CV& b, const CV& d
       return;
     }
   }
-  e.vertex(a);
-  e.vertex(b);
-  e.vertex(d);
+  e.put(gOut[a]);
+  e.put(gOut[b]);
+  e.put(gOut[d]);
   ++skyG3Counters.triangles;
   e.primDone();
 }
@@ -421,24 +668,25 @@ void drawTriangles(const Consts& c, u32 top, const Batch& b) {
   Emitter e{&c, top, 3, 3};
   e.begin();
   const bool clip = (c.word & 2) != 0;
+  projectBatch(c, b, clip);
   if (c.word & 4) {
-    for (u32 i = 0; i + 2 < b.n; i += 3) triangle(c, e, b.v[i], b.v[i + 1], b.v[i + 2], clip);
+    for (u32 i = 0; i + 2 < b.n; i += 3) triangle(c, e, b, i, i + 1, i + 2, clip);
   } else {
     for (u32 i = 0; i + 2 < b.n; ++i) {
       if (i & 1)
-        triangle(c, e, b.v[i], b.v[i + 2], b.v[i + 1], clip);
+        triangle(c, e, b, i, i + 2, i + 1, clip);
       else
-        triangle(c, e, b.v[i], b.v[i + 1], b.v[i + 2], clip);
+        triangle(c, e, b, i, i + 1, i + 2, clip);
     }
   }
   e.flush();
 }
 
-void segment(const Consts& c, Emitter& e, const CV& a, const CV& b, bool clip) {
-  CV p = a, q = b;
-  if (clip) {
-    const u32 ca = outcode(c, a), cb = outcode(c, b);
+void segment(const Consts& c, Emitter& e, const Batch& B, u32 a, u32 b, bool clip) {
+  if (clip && (gCode[a] | gCode[b])) {
+    const u32 ca = gCode[a], cb = gCode[b];
     if (ca & cb) return;
+    CV p = B.at(a), q = B.at(b);
     for (int pl = 0; pl < 6; ++pl) {
       if (!((ca | cb) & (1u << pl))) continue;
       const f32 dp = planeDist(c, p, pl), dq = planeDist(c, q, pl);
@@ -446,9 +694,12 @@ void segment(const Consts& c, Emitter& e, const CV& a, const CV& b, bool clip) {
       if (dp < 0.0f) p = lerp(p, q, dp / (dp - dq));
       else if (dq < 0.0f) q = lerp(p, q, dp / (dp - dq));
     }
+    e.vertex(p);
+    e.vertex(q);
+  } else {
+    e.put(gOut[a]);
+    e.put(gOut[b]);
   }
-  e.vertex(p);
-  e.vertex(q);
   e.primDone();
 }
 
@@ -456,17 +707,16 @@ void drawLines(const Consts& c, u32 top, const Batch& b) {
   Emitter e{&c, top, 1, 2};
   e.begin();
   const bool clip = (c.word & 2) != 0;
+  projectBatch(c, b, clip);
   if (c.word & 4) {
-    for (u32 i = 0; i + 1 < b.n; i += 2) segment(c, e, b.v[i], b.v[i + 1], clip);
+    for (u32 i = 0; i + 1 < b.n; i += 2) segment(c, e, b, i, i + 1, clip);
   } else {
-    for (u32 i = 0; i + 1 < b.n; ++i) segment(c, e, b.v[i], b.v[i + 1], clip);
+    for (u32 i = 0; i + 1 < b.n; ++i) segment(c, e, b, i, i + 1, clip);
   }
   e.flush();
 }
 
 Batch gBatch;
-
-auto plain = [](u32, f32*, f32*) {};
 
 template <bool BF, bool ISO>
 u32 progGeneric(Vu1Run& run) {
@@ -542,10 +792,9 @@ u32 progUva(Vu1Run& run) {
   load(957, U);
   load(958, P);
   for (u32 i = 0; i < gBatch.n; ++i) {
-    CV& v = gBatch.v[i];
-    const f32 u = v.u, w = v.v;
-    v.u = u * R[0] + w * U[0] + P[0];
-    v.v = u * R[1] + w * U[1] + P[1];
+    const f32 u = gBatch.u[i], w = gBatch.v[i];
+    gBatch.u[i] = u * R[0] + w * U[0] + P[0];
+    gBatch.v[i] = u * R[1] + w * U[1] + P[1];
   }
   drawTriangles(c, run.top, gBatch);
   return 0;
@@ -643,10 +892,10 @@ u32 progClone(Vu1Run& run) {
     if (posWord[3] & 1) ck.word |= 2;
     transformBatch(ck, M, L, n, &gBatch);
     for (u32 i = 0; i < gBatch.n; ++i) {
-      gBatch.v[i].r *= col[0];
-      gBatch.v[i].g *= col[1];
-      gBatch.v[i].b *= col[2];
-      gBatch.v[i].a *= col[3];
+      gBatch.r[i] *= col[0];
+      gBatch.g[i] *= col[1];
+      gBatch.b[i] *= col[2];
+      gBatch.a[i] *= col[3];
     }
     drawTriangles(ck, run.top, gBatch);
   }
@@ -693,15 +942,15 @@ void envPass(const Consts& c, u32 top, u32 passTag, u32 rows, u32 params) {
   const f32 k = A[3] * 128.0f < 255.0f ? (A[3] > 0.0f ? A[3] * 128.0f : 0.0f) : 255.0f;
   gPass.n = gBatch.n;
   for (u32 i = 0; i < gBatch.n; ++i) {
-    CV v = gBatch.v[i];
-    const f32* n = gRaw[i].n;
+    CV v = gBatch.at(i);
+    const f32 n[3] = {gRaw.nx[i], gRaw.ny[i], gRaw.nz[i]};
     const f32 nx = n[0] * R[0] + n[1] * U[0] + n[2] * A[0];
     const f32 ny = n[0] * R[1] + n[1] * U[1] + n[2] * A[1];
     v.u = P[2] - P[0] * P[2] * nx;
     v.v = P[3] - P[1] * P[3] * ny;
     v.r = v.g = v.b = k;
     v.a = 128.0f;
-    gPass.v[i] = v;
+    gPass.set(i, v);
   }
   drawTriangles(passConsts(c, passTag), top, gPass);
 }
@@ -719,14 +968,14 @@ void bumpPass(const Consts& c, u32 top, u32 head, u32 rows) {
   pc.tagLo |= u64(0x40) << 47;
   gPass.n = gBatch.n;
   for (u32 i = 0; i < gBatch.n; ++i) {
-    CV v = gBatch.v[i];
-    const f32* n = gRaw[i].n;
+    CV v = gBatch.at(i);
+    const f32 n[3] = {gRaw.nx[i], gRaw.ny[i], gRaw.nz[i]};
     const f32 d = L[0] * n[0] + L[1] * n[1] + L[2] * n[2];
     f32 fade = (H[3] - v.z) * H[2];
     fade = fade < 0.0f ? 0.0f : fade > 1.0f ? 1.0f : fade;
     v.u += (L[0] - d * n[0]) * H[0] * fade;
     v.v -= (L[1] - d * n[1]) * H[0] * fade;
-    gPass.v[i] = v;
+    gPass.set(i, v);
   }
   drawTriangles(pc, top, gPass);
 }
@@ -758,11 +1007,11 @@ void transformUV(u32 at, int x, f32& u, f32& v) {
 void dualPass(const Consts& c, u32 top, bool transform) {
   gPass.n = gBatch.n;
   for (u32 i = 0; i < gBatch.n; ++i) {
-    CV v = gBatch.v[i];
+    CV v = gBatch.at(i);
     v.u = gUV2[i][0];
     v.v = gUV2[i][1];
     if (transform) transformUV(963, 2, v.u, v.v);
-    gPass.v[i] = v;
+    gPass.set(i, v);
   }
   drawTriangles(passConsts(c, 956), top, gPass);
 }
@@ -808,7 +1057,7 @@ u32 progDup(Vu1Run& run) {
   prepare(c, run.top, run.itop, 4, &gBatch, plain);
   readUV2(run.top, gBatch.n);
   if (UVA)
-    for (u32 i = 0; i < gBatch.n; ++i) transformUV(963, 0, gBatch.v[i].u, gBatch.v[i].v);
+    for (u32 i = 0; i < gBatch.n; ++i) transformUV(963, 0, gBatch.u[i], gBatch.v[i]);
   drawTriangles(c, run.top, gBatch);
   vu1_xgkick(960);
   dualPass(c, run.top, UVA);
@@ -907,6 +1156,8 @@ const RpPDSSkyVU1CodeDescriptor rwPDS_G3_Generic_VU1Code = {rwPDS_G3_Generic_VU1
 const RpPDSSkyVU1CodeDescriptor rwPDS_G3_Matfx_VU1Code = {rwPDS_G3_Matfx_VU1CodeArray, 28};
 const RpPDSSkyVU1CodeDescriptor rwPDS_G3_Skin_VU1Code = {rwPDS_G3_Skin_VU1CodeArray, 8};
 const RpPDSSkyVU1CodeDescriptor rwPDS_G3_DMorph_VU1Code = {rwPDS_G3_DMorph_VU1CodeArray, 4};
+
+void skyG3SetScalarPath(bool on) { gScalarPath = on; }
 
 void skyRegisterG3Programs() {
   vu1_register_program("G3_GenericPER", progGeneric<false, false>);

@@ -18,6 +18,9 @@ extern const RpPDSSkyVU1CodeDescriptor rwPDS_G3_Generic_VU1Code, rwPDS_G3_Matfx_
 
 // Registers every 3D program with the virtual VU1 (the device start does it).
 void skyRegisterG3Programs();
+// Every vertex through the one-vertex code instead of the four-at-a-time paths (which must give the
+// same bits; tests compare the two).
+void skyG3SetScalarPath(bool on);
 // What the programs have drawn since the counters were cleared (tests and benches).
 struct SkyG3Counters {
   u64 vertices;   // input vertices transformed

@@ -1,0 +1,146 @@
+// The 3D programs' four-vertices-at-a-time paths against the one-vertex code: random batches (lights of
+// every kind, fog, clipping, culling, lists and strips, values at the edges of their ranges and
+// not-a-number) run both ways must kick the very same GS writes and count the same.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "engine/ps2/vu1g3.h"
+#include "platform/gif/gif.h"
+#include "platform/gs/gs.h"
+#include "platform/vu1/vu1.h"
+
+namespace {
+
+std::vector<std::pair<u32, u64>> g_writes;
+void record(u32 reg, u64 v) { g_writes.emplace_back(reg, v); }
+void no_image(const u64*, u32) {}
+u32 no_read(u64*, u32) { return 0; }
+u64 no_priv_read(u32) { return 0; }
+void no_priv_write(u32, u64) {}
+const GifSink kSink = {record, no_image, no_read, no_priv_read, no_priv_write, nullptr};
+
+struct Kicked {
+  std::vector<std::pair<u32, u64>> writes;
+  SkyG3Counters counters;
+};
+
+Kicked runProgram(const char* name, const std::vector<u8>& data, u32 top, u32 itop, bool scalar) {
+  vu1_reset();
+  gif_reset();
+  std::memcpy(vu1_data_mem(), data.data(), VU1_MEM_SIZE);
+  const u32 sig[4] = {VU1_SIGNATURE_MAGIC, vu1_program_id(name), 2, 0};
+  std::memcpy(vu1_micro_mem(), sig, 16);
+  vu1_set_top(top, itop);
+  skyG3SetScalarPath(scalar);
+  skyG3Counters = {};
+  g_writes.clear();
+  gif_set_sink(&kSink);
+  vu1_start(0);
+  gif_set_sink(nullptr);
+  skyG3SetScalarPath(false);
+  return {g_writes, skyG3Counters};
+}
+
+TEST(G3Batch, FourAtATimeMatchesOneAtATime) {
+  skyRegisterG3Programs();
+  std::mt19937 rng(23);
+  auto uni = [&](f32 lo, f32 hi) { return std::uniform_real_distribution<f32>(lo, hi)(rng); };
+  auto pick = [&](u32 n) { return u32(rng() % n); };
+  const f32 nan = std::numeric_limits<f32>::quiet_NaN(), inf = std::numeric_limits<f32>::infinity();
+  // Now and then a value at an edge instead of an ordinary one.
+  auto odd = [&](f32 v) {
+    if (pick(40)) return v;
+    const f32 edge[] = {nan, inf, -inf, 0.0f, -0.0f, 1e30f, -1e30f, 3e9f, 1e-30f};
+    return edge[pick(9)];
+  };
+  const char* programs[] = {"G3_GenericPER", "G3_BFGenericPER", "G3_GenericISO", "G3_BFGenericISO",
+                            "G3_GenLinePER", "G3_GenLineISO",   "G3_UvaPER",     "G3x_ClonePER"};
+  u64 drawn = 0, clipped = 0;
+  for (int round = 0; round < 240; ++round) {
+    std::vector<u8> data(VU1_MEM_SIZE);
+    auto putf = [&](u32 q, f32 a, f32 b, f32 c, f32 d) {
+      const f32 v[4] = {a, b, c, d};
+      std::memcpy(data.data() + q * 16, v, 16);
+    };
+    auto putu = [&](u32 q, u32 a, u32 b, u32 c, u32 d) {
+      const u32 v[4] = {a, b, c, d};
+      std::memcpy(data.data() + q * 16, v, 16);
+    };
+    // The object-to-camera matrix looks down +z from a few units away.
+    for (u32 r = 0; r < 3; ++r) putf(0x3F0 + r, uni(-1, 1), uni(-1, 1), uni(-1, 1), 0);
+    putf(0x3F3, uni(-2, 2), uni(-2, 2), uni(-1, 12), 0);
+    putf(0x3F6, 0, 0, -255.0f / uni(5, 50), uni(20, 100));
+    putf(0x3F7, 640, 448, uni(-1e6f, 1e6f), 0);
+    putf(0x3F8, 0, 0, uni(0, 1e7f), 0);
+    putf(0x3F9, 2048, 2048, 0, 0);
+    putu(0x3FA, 0, 0x30004000u | (pick(2) ? 0x50u : 0x10u) << 15, 0x412, 0);
+    putf(0x3FB, uni(0, 1), uni(0, 1), uni(0, 1), uni(0, 1));
+    putf(0x3FC, uni(0, 1), uni(0, 1), uni(0, 1), 0);
+    putf(0x3FD, uni(300, 2000), 0, 0, uni(20, 200));
+    putf(0x3FE, uni(200, 2000), 0, 0, uni(0.01f, 2));
+    putu(0x3FF, pick(8), 0, pick(2) ? 0x20 : 0, 0);
+    // Lights in object space: world-to-object rows and scale, then a list of every kind.
+    putf(976, 1, 0, 0, 0);
+    putf(977, 0, 1, 0, 0);
+    putf(978, 0, 0, 1, 0);
+    putf(979, uni(-1, 1), uni(-1, 1), uni(-1, 1), pick(2) ? uni(0.5f, 2) : 0);
+    u32 a = 980;
+    const u32 nLights = pick(6);
+    for (u32 l = 0; l < nLights; ++l) {
+      const u32 types[] = {1, 2, 128, 129, 130};
+      const u32 type = types[pick(5)];
+      f32 col[4] = {uni(0, 300), uni(0, 300), uni(0, 300), 0};
+      std::memcpy(&col[3], &type, 4);
+      putf(a++, col[0], col[1], col[2], col[3]);
+      if (type == 1) putf(a++, uni(-1, 1), uni(-1, 1), uni(-1, 1), 0);
+      if (type >= 128) putf(a++, uni(-5, 5), uni(-5, 5), uni(-5, 5), pick(8) ? uni(1, 20) : odd(0.0f));
+      if (type >= 129) putf(a++, uni(-1, 1), uni(-1, 1), uni(-1, 1), -uni(-1, 1));
+    }
+    putu(a, 0, 0, 0, 0);
+    // The batch at TOP: positions, coordinates, colours, normals; clone records for the clone program.
+    const u32 top = pick(2) ? 0 : 0x1E1, n = 1 + pick(110);
+    for (u32 i = 0; i < n; ++i) {
+      const u32 q = top + 4 * i;
+      putf(q, odd(uni(-6, 6)), odd(uni(-6, 6)), odd(uni(-6, 6)), 1);
+      putf(q + 1, odd(uni(-2, 2)), odd(uni(-2, 2)), 0, 0);
+      putu(q + 2, u32(rng()) & (pick(4) ? 0xFF : ~0u), rng() & 0xFF, rng() & 0xFF, rng() & 0xFF);
+      const s32 nx = s32(pick(256)) - 128, ny = s32(pick(256)) - 128, nz = pick(30) ? s32(pick(256)) - 128 : 900;
+      putu(q + 3, u32(nx), u32(ny), u32(nz), 0);
+    }
+    putu(767, 1 + pick(3), 0, 0, 0);
+    for (u32 k = 0; k < 3; ++k) {
+      for (u32 r = 0; r < 3; ++r) putf(768 + 5 * k + r, uni(-1, 1), uni(-1, 1), uni(-1, 1), 0);
+      f32 pos[4] = {uni(-1, 1), uni(-1, 1), uni(-1, 1), 0};
+      const u32 crosses = pick(2);  // the clone crosses the frustum: clip it
+      std::memcpy(&pos[3], &crosses, 4);
+      putf(768 + 5 * k + 3, pos[0], pos[1], pos[2], pos[3]);
+      putf(768 + 5 * k + 4, uni(0, 1), uni(0, 1), uni(0, 1), uni(0, 1));
+    }
+    putf(956, uni(-2, 2), uni(-2, 2), 0, 0);
+    putf(957, uni(-2, 2), uni(-2, 2), 0, 0);
+    putf(958, uni(-2, 2), uni(-2, 2), 0, 0);
+    const char* prog = programs[round % 8];
+    SCOPED_TRACE(::testing::Message() << "round " << round << " " << prog << " vertices " << n);
+    const Kicked one = runProgram(prog, data, top, n, true);
+    const Kicked four = runProgram(prog, data, top, n, false);
+    ASSERT_EQ(one.writes.size(), four.writes.size());
+    for (size_t i = 0; i < one.writes.size(); ++i)
+      ASSERT_EQ(one.writes[i], four.writes[i]) << "write " << i << " of " << one.writes.size();
+    EXPECT_EQ(one.counters.vertices, four.counters.vertices);
+    EXPECT_EQ(one.counters.triangles, four.counters.triangles);
+    EXPECT_EQ(one.counters.clipped, four.counters.clipped);
+    EXPECT_EQ(one.counters.culled, four.counters.culled);
+    drawn += four.counters.triangles;
+    clipped += four.counters.clipped;
+  }
+  // The batches were drawn, some of them clipped: the comparison saw real output.
+  EXPECT_GT(drawn, 1000u);
+  EXPECT_GT(clipped, 20u);
+}
+
+}  // namespace
