@@ -224,6 +224,41 @@ TEST_F(GfxTest, GifPackedReglistAndImageModes) {
   EXPECT_TRUE(gif_path_idle(GIF_PATH3));
 }
 
+// The 3D programs' vertices (ST, RGBAQ, XYZF2 each loop) kicked from VU1 memory give the GS what the
+// same packet gives through PATH3's general PACKED loop: two tags, the first without EOP, the second
+// wrapping past the end of data memory.
+TEST_F(GfxTest, XgkickVertexLoopsMatchThePackedPath) {
+  std::vector<std::array<u32, 4>> packet;
+  auto tag = [&](u32 nloop, bool eop) {
+    const u64 t = giftag(nloop, eop, 0, 3, true, 3);
+    packet.push_back({u32(t), u32(t >> 32), 0x412, 0});
+  };
+  auto vertex = [&](u32 k) {
+    packet.push_back({0x3F000000u + k, 0x3E800000u + 3 * k, 0x40000000u + 7 * k, k});
+    packet.push_back({k * 37 + 1, 0x1FF - k, 0x80 + k, 0xFF00u | k});
+    packet.push_back({0x8000u + k * 16, 0x9000u + k * 8, (k * 0x123457u) & 0xFFFFFFFu, (k & 1 ? 0x8000u : 0) | (k * 0x11u & 0xFFF)});
+  };
+  tag(2, false);
+  for (u32 k = 0; k < 2; ++k) vertex(k);
+  tag(5, true);
+  for (u32 k = 2; k < 7; ++k) vertex(k);
+  const u32 at = 1024 - 9;
+  for (size_t i = 0; i < packet.size(); ++i) std::memcpy(vu1_qw(at + u32(i)), packet[i].data(), 16);
+  vu1_xgkick(at);
+  const std::vector<GsWrite> kicked = gs_rec().regs;
+  EXPECT_TRUE(gif_path_idle(GIF_PATH1));
+  gs_rec().regs.clear();
+  Ram g(u32(packet.size()) * 16);
+  for (size_t i = 0; i < packet.size(); ++i) g.qw(i, packet[i][0], packet[i][1], packet[i][2], packet[i][3]);
+  ee_reg_write32(DMA_GIF_BASE + DMA_MADR, g.addr());
+  ee_reg_write32(DMA_GIF_BASE + DMA_QWC, u32(packet.size()));
+  ee_reg_write32(DMA_GIF_BASE + DMA_CHCR, CHCR_STR | CHCR_DIR);
+  ASSERT_EQ(kicked.size(), 2u + 7 * 3);
+  EXPECT_EQ(kicked, gs_rec().regs);
+  EXPECT_EQ(kicked[3].reg, u32(GS_XYZF2));
+  EXPECT_EQ(kicked[6].reg, u32(GS_XYZF3));  // vertex 1 carries ADC: no drawing kick
+}
+
 TEST_F(GfxTest, XgkickWithoutEndIsCut) {
   // A tag without EOP and no data: every quadword of VU1 memory is such a tag.
   for (u32 q = 0; q < 1024; ++q) {

@@ -243,7 +243,35 @@ void gif_xgkick(const u8* vu_mem, u32 qaddr) {
   while (n < kLimit * 64) {
     u32 qw[4];
     std::memcpy(qw, vu_mem + ((qaddr + n++) & 0x3FF) * 16, 16);
-    if (p.in_tag && p.flg == FLG_PACKED) {
+    if (p.in_tag && p.flg == FLG_PACKED && p.reg_index == 0 && p.nreg == 3 && (p.regs & 0xFFF) == 0x412 &&
+        n + 3 * p.nloop <= kLimit * 64) {
+      // The vertices of the 3D programs: ST, RGBAQ, XYZF2 (or XYZF3) each loop, as packed_write
+      // writes them.
+      const u8* at = vu_mem;
+      for (u32 loops = p.nloop;; --loops) {
+        const u8* st = at + ((qaddr + n - 1) & 0x3FF) * 16;
+        const u8* col = at + ((qaddr + n) & 0x3FF) * 16;
+        const u8* xyz = at + ((qaddr + n + 1) & 0x3FF) * 16;
+        n += 3;
+        u32 c[4], x[4];
+        u64 stv;
+        std::memcpy(&stv, st, 8);
+        std::memcpy(&p.q, st + 8, 4);
+        std::memcpy(c, col, 16);
+        std::memcpy(x, xyz, 16);
+        out_reg(GS_ST, stv);
+        out_reg(GS_RGBAQ, u64(c[0] & 0xFF) | u64(c[1] & 0xFF) << 8 | u64(c[2] & 0xFF) << 16 | u64(c[3] & 0xFF) << 24 |
+                              u64(p.q) << 32);
+        out_reg((x[3] >> 15 & 1) ? GS_XYZF3 : GS_XYZF2, u64(x[0] & 0xFFFF) | u64(x[1] & 0xFFFF) << 16 |
+                                                            u64((x[2] >> 4) & 0xFFFFFF) << 32 |
+                                                            u64((x[3] >> 4) & 0xFF) << 56);
+        g_qw_out += 3;
+        if (loops == 1) break;
+      }
+      --n;  // the next quadword is read at the loop's head
+      p.nloop = 0;
+      end_of_tag(GIF_PATH1, p);
+    } else if (p.in_tag && p.flg == FLG_PACKED) {
       // A PACKED tag's data (what the programs nearly always send) register by register, without
       // going through gif_feed for each quadword; the loop counters live in registers meanwhile.
       u32 index = p.reg_index, loops = p.nloop;
