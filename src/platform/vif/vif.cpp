@@ -144,6 +144,27 @@ bool unpack_v4_32(u32 addr, u32 writes, bool masked, const u32* d, size_t nwords
 template <u32 VN, u32 VL, bool USN>
 inline void widen(const u8* src, u32 in[4]) {
   constexpr u32 elems = VN + 1;
+#if defined(__SSE2__)
+  if constexpr (VL == 2 && VN >= 2) {
+    // Colours and normals: three or four bytes to words, zero- or sign-extended.
+    // Three bytes are put together in a register: stored piecemeal and read back whole they would
+    // stall the load behind the stores.
+    u32 bytes;
+    if constexpr (elems == 4)
+      std::memcpy(&bytes, src, 4);
+    else
+      bytes = u32(src[0]) | u32(src[1]) << 8 | u32(src[2]) << 16;
+    __m128i v = _mm_cvtsi32_si128(s32(bytes));
+    if constexpr (USN) {
+      v = _mm_unpacklo_epi16(_mm_unpacklo_epi8(v, _mm_setzero_si128()), _mm_setzero_si128());
+    } else {
+      v = _mm_srai_epi32(_mm_unpacklo_epi16(_mm_unpacklo_epi8(v, v), _mm_unpacklo_epi8(v, v)), 24);
+    }
+    if constexpr (VN == 2) v = _mm_and_si128(v, _mm_set_epi32(0, -1, -1, -1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(in), v);
+    return;
+  }
+#endif
   u32 e[4] = {0, 0, 0, 0};
   for (u32 k = 0; k < elems; ++k) {
     if constexpr (VL == 0) {
