@@ -118,8 +118,35 @@ void norm3(f32 v[3]) {
   }
 }
 
-Lights readLights() {
-  Lights L{};
+// The lights of the last batch and the data-memory words they were read from: consecutive batches of
+// an object (and the sectors sharing the same lights) find the same words there.
+struct LightCache {
+  u32 words = 0;  // quadwords from 976 that the reading looked at; 0: nothing kept
+  alignas(16) u8 raw[64 * 16];
+  Lights L;
+};
+LightCache gLightCache;
+
+Lights readLightsFresh(u32* hi);
+
+const Lights& readLights() {
+  LightCache& k = gLightCache;
+  if (k.words && std::memcmp(vu1_qw(976), k.raw, size_t(k.words) * 16) == 0) return k.L;
+  u32 hi = 977;
+  k.L = readLightsFresh(&hi);
+  k.words = hi - 976;
+  std::memcpy(k.raw, vu1_qw(976), size_t(k.words) * 16);
+  return k.L;
+}
+
+// Reads the lights; *hi becomes one past the highest quadword read.
+Lights readLightsFresh(u32* hi) {
+  Lights L;
+  L.n = 0;
+  auto load = [hi](u32 a, f32 out[4]) {
+    if (a + 1 > *hi) *hi = a + 1;
+    vu1_loadf(a, out);
+  };
   f32 R[4], U[4], A[4], P[4];
   load(976, R);
   load(977, U);
@@ -137,8 +164,8 @@ Lights readLights() {
   while (a < 0x3F0 && L.n < 42) {
     f32 q[4];
     u32 w[4];
-    vu1_load(a, w);
-    std::memcpy(q, w, 16);
+    load(a, q);
+    std::memcpy(w, q, 16);
     const s32 type = s32(w[3]);
     if (type == 0) break;
     Light& l = L.l[L.n];
@@ -505,12 +532,14 @@ void transformFour(const Consts& c, const f32 M[4][3], const Lights& L, u32 i, B
          vz = _mm_sub_ps(splat(l.pos[2]), pz);
       const V4 dist = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(vx, vx), _mm_mul_ps(vy, vy)), _mm_mul_ps(vz, vz)));
       V4 on = _mm_cmpnge_ps(dist, splat(l.radius));
+      if (!_mm_movemask_ps(on)) continue;  // out of its reach: nothing to add to any of the four
       const V4 pos = _mm_cmpgt_ps(dist, zero);
       vx = pick(pos, _mm_div_ps(vx, dist), vx);
       vy = pick(pos, _mm_div_ps(vy, dist), vy);
       vz = pick(pos, _mm_div_ps(vz, dist), vz);
       const V4 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, vx), _mm_mul_ps(ny, vy)), _mm_mul_ps(nz, vz));
       on = _mm_and_ps(on, _mm_cmpnle_ps(d, zero));
+      if (!_mm_movemask_ps(on)) continue;
       V4 k = _mm_mul_ps(_mm_mul_ps(splat(c.surf[2]), d),
                         _mm_sub_ps(splat(1.0f), _mm_div_ps(dist, splat(l.radius))));
       if (l.type != 128) {
@@ -617,7 +646,7 @@ void projectBatch(const Consts& c, const Batch& b, bool clip) {
 
 template <typename Shape>
 void prepare(const Consts& c, u32 top, u32 n, u32 Q, Batch* b, Shape shape) {
-  const Lights L = readLights();
+  const Lights& L = readLights();
   transformBatch(c, c.M, L, readBatch(top, n, Q, shape), b);
 }
 
