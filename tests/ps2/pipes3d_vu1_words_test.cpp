@@ -1,19 +1,27 @@
-// What the skin and clone pipelines leave in VU1 data memory for a small mesh, word for word, as
-// their programs find it when they start: the program is swapped for a spy that copies the memory.
+// What the skin, delta-morph, environment-map and clone pipelines write for a small mesh, word for word: the VU1
+// data memory as their programs find it when they start (the program is swapped for a spy that
+// copies the memory), and the delta-morph pipe's instance block.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstring>
 #include <vector>
 
+#include "engine/plugins/rpdmorph.h"
 #include "engine/plugins/rphanim.h"
+#include "engine/plugins/rpmatfx.h"
 #include "engine/plugins/rpskin.h"
 #include "engine/ps2/pds.h"
 #include "engine/ps2/pdsclone.h"
+#include "engine/ps2/matputil.h"
+#include "engine/ps2/pdsdmorph.h"
+#include "engine/ps2/skytexcache.h"
+#include "platform/gs/gs.h"
 #include "engine/ps2/ps2allcb.h"
 #include "platform/vu1/vu1.h"
 #include "rwwrite/animwrite.h"
 #include "rwwrite/samples.h"
+#include "texdict/samples.h"
 #include "view/view.h"
 #include "view/viewanim.h"
 
@@ -202,6 +210,273 @@ TEST(Pipes3DVU1Words, CloneRecordsFrom767) {
       for (u32 w = 0; w < 20; ++w)
         ASSERT_EQ(gSpy.at(768 + 5 * i + w / 4, w % 4), bitsOf((&records[i].m[0][0])[w])) << count << " " << i << " " << w;
   }
+}
+
+// ---------------------------------------------------------------- delta morph
+
+// The unit square as a triangle list (indices 0 1 2, 2 1 3) with three targets: the first moves
+// vertices 2 and 3, the second turns vertex 0's normal, the third moves every vertex.
+rwwrite::Clump morphedSquare() {
+  rwwrite::Mesh m;
+  m.positions = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0};
+  m.normals = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
+  m.uv = {0, 0, 1, 0, 0, 1, 1, 1};
+  m.prelit = {10, 20, 30, 255, 40, 50, 60, 255, 70, 80, 90, 255, 100, 110, 120, 255};
+  m.triangles = {{0, 1, 2, 0}, {2, 1, 3, 0}};
+  rwwrite::Geometry g = rwwrite::geometryOf(m, {rwwrite::colour(255, 255, 255)});
+  g.storeMeshes = true;
+  rwwrite::DMorphTarget lift;
+  lift.flags = 0x2;
+  lift.runs = {0x02, 0x82};
+  lift.deltas = 2;
+  lift.positions = {0, 0, 1, 0.5f, 0, 2};
+  rwwrite::DMorphTarget turn;
+  turn.flags = 0x10;
+  turn.runs = {0x81, 0x03};
+  turn.deltas = 1;
+  turn.normals = {1, 0, -1};
+  rwwrite::DMorphTarget faint;
+  faint.flags = 0x2;
+  faint.runs = {0x84};
+  faint.deltas = 4;
+  faint.positions = std::vector<float>(12, 1.0f);
+  rwwrite::ChunkWriter w;
+  rwwrite::dmorphGeometryExtension(w, {lift, turn, faint});
+  g.ext = w.bytes();
+  rwwrite::Clump c;
+  c.geometries = {g};
+  rwwrite::Atomic a;
+  a.rightsPluginId = 0x122;
+  c.atomics = {a};
+  return c;
+}
+
+struct TargetStart {
+  u32 top;
+  u32 weight[4];
+  std::vector<u32> deltas;
+};
+std::vector<TargetStart> gTargetStarts;
+
+u32 targetSpy(Vu1Run& run) {
+  TargetStart t{run.top, {}, {}};
+  vu1_load(run.top - 1, t.weight);
+  const u32* mem = reinterpret_cast<const u32*>(vu1_data_mem());
+  t.deltas.assign(mem + 4 * run.top, mem + 4 * (run.top + 4 * run.itop));
+  gTargetStarts.push_back(t);
+  return 0;
+}
+
+TEST(Pipes3DVU1Words, DeltaMorphBlocksAndWeights) {
+  view::Options o;
+  o.bytes = rwwrite::clumpFile(morphedSquare());
+  o.attach = view::attachAnimPlugins;
+  o.lights = false;
+  // Weights held still: 0.5, -0.25 and 0.0005 (too light to send).
+  std::vector<uint8_t> still = rwwrite::dmorphAnimationFile({{{0.5f, 0.5f, 1.0f, -1}}, {{-0.25f, -0.25f, 1.0f, -1}},
+                                                             {{0.0005f, 0.0005f, 1.0f, -1}}});
+  std::vector<u32> block;
+  u32 blockAt = 0;
+  std::string poseError = "not posed";
+  RpClump* seen = nullptr;
+  o.scene = [&](RpWorld*, RwCamera*, RpClump* clump) {
+    seen = clump;
+    view::Posed posed;
+    poseError = view::pose(clump, still, 0.0f, &posed);
+    spyOn({"G3_DMorphPER", "G3_BFDMorphPER"});
+    gTargetStarts.clear();
+    vu1_register_program("MTC_DMorphPN", targetSpy);
+  };
+  o.draw = [&](RwCamera*) {
+    RpAtomic* a = nullptr;
+    RpClumpForAllAtomics(
+        seen, [](RpAtomic* at, void* d) {
+          *static_cast<RpAtomic**>(d) = at;
+          return at;
+        },
+        &a);
+    ASSERT_NE(a, nullptr);
+    rwPS2AllMeshCache* cache = *rpGeometryMeshCacheWord(a->geometry);
+    ASSERT_TRUE(cache && cache->meshes[0]);
+    const auto* h = reinterpret_cast<const u32*>(rwPS2AllResEntryHeaderFromEntry(cache->meshes[0]));
+    blockAt = ee_addr(h);
+    block.assign(h, h + RwUInt32(cache->meshes[0]->size) / 4);
+  };
+  view::Result r = view::render(o);
+  ASSERT_EQ(r.error, "");
+  ASSERT_EQ(poseError, "");
+  ASSERT_FALSE(block.empty());
+  auto words = [&](u32 address, size_t n) {
+    const size_t i = (address - blockAt) / 4;
+    return i + n <= block.size() ? std::vector<u32>(block.begin() + long(i), block.begin() + long(i + n))
+                                 : std::vector<u32>{};
+  };
+  // The header after the standard one: three targets, the positions-and-normals routine (the union
+  // of the targets' flags), one batch of at most a list's 42 vertices.
+  PDSDMorphHeader header;
+  std::memcpy(&header, &block[sizeof(rwPS2AllResEntryHeader) / 4], sizeof header);
+  EXPECT_EQ(header.numTargets, 3u);
+  EXPECT_EQ(header.routine, MTC_DMorphPN.chunk);
+  EXPECT_EQ(header.numBatches, 1u);
+  EXPECT_EQ(header.batchSize, 42u);
+  std::vector<u32> table = words(header.targetTable, 9);
+  ASSERT_EQ(table.size(), 9u);
+
+  const u32 order[6] = {0, 1, 2, 2, 1, 3};
+  const float pos[4][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+  const float uv[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+  const u32 rgba[4] = {0xFF1E140Au, 0xFF3C3228u, 0xFF5A5046u, 0xFF786E64u};
+  // The base block: a ref tag of 13 quadwords (20 bytes of codes, four UNPACKs, 6 x 28 bytes),
+  // BASE 0, OFFSET 0, ITOP 6, STMOD 0, STCYCL 4/1, then positions (V3-32), coordinates (V2-32),
+  // colours (V4-8 unsigned) and normals (V4-8) at cluster addresses 0-3 from TOPS.
+  std::vector<u32> tag = words(header.baseTags, 4);
+  ASSERT_EQ(tag.size(), 4u);
+  EXPECT_EQ(tag[0], 0x3000000Du);
+  EXPECT_EQ(tag[2], tag[1]);
+  EXPECT_EQ(tag[3], 0u);
+  std::vector<u32> want = {0x03000000u, 0x02000000u, 0x04000006u, 0x05000000u, 0x01000104u, 0x68068000u};
+  for (u32 v : order)
+    for (float f : pos[v]) want.push_back(bitsOf(f));
+  want.push_back(0x64068001u);
+  for (u32 v : order)
+    for (float f : uv[v]) want.push_back(bitsOf(f));
+  want.push_back(0x6E06C002u);
+  for (u32 v : order) want.push_back(rgba[v]);
+  want.push_back(0x6E068003u);
+  for (int k = 0; k < 6; ++k) want.push_back(0x007F0000u);
+  want.push_back(0);
+  EXPECT_EQ(words(tag[1], 52), want);
+
+  // Each target's block: ITOP, STMOD, STCYCL, then the routine's clusters, positions and normals,
+  // zero where the target leaves a vertex or a cluster alone; 8 quadwords.
+  auto targetBlock = [&](u32 t) {
+    std::vector<u32> ttag = words(table[3 * t + 2], 4);
+    EXPECT_EQ(table[3 * t], 1u);
+    EXPECT_EQ(ttag.size(), 4u);
+    if (ttag.size() != 4) return std::vector<u32>{};
+    EXPECT_EQ(ttag[0], 0x30000008u) << t;
+    return words(ttag[1], 32);
+  };
+  auto targetWant = [&](const float (*d)[3], u32 normal0) {
+    std::vector<u32> w = {0x04000006u, 0x05000000u, 0x01000104u, 0x68068000u};
+    for (u32 v : order)
+      for (int j = 0; j < 3; ++j) w.push_back(d ? bitsOf(d[v][j]) : 0u);
+    w.push_back(0x6E068001u);
+    for (u32 v : order) w.push_back(v == 0 ? normal0 : 0u);
+    w.insert(w.end(), {0, 0, 0});
+    return w;
+  };
+  const float lift[4][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 1}, {0.5f, 0, 2}};
+  EXPECT_EQ(targetBlock(0), targetWant(lift, 0));
+  EXPECT_EQ(targetBlock(1), targetWant(nullptr, 0x0081007Fu));  // (1, 0, -1) x 127 as bytes
+
+  // In VU1: the two targets that weigh anything, their deltas from 619 and then 796 with their
+  // weight in front; the third (0.0005) is not sent.
+  ASSERT_EQ(gTargetStarts.size(), 2u);
+  EXPECT_EQ(gTargetStarts[0].top, 619u);
+  EXPECT_EQ(gTargetStarts[0].weight[0], bitsOf(0.5f));
+  EXPECT_EQ(gTargetStarts[0].weight[1], 0u);
+  EXPECT_EQ(gTargetStarts[1].top, 796u);
+  EXPECT_EQ(gTargetStarts[1].weight[0], bitsOf(-0.25f));
+  for (u32 k = 0; k < 6; ++k)
+    for (u32 j = 0; j < 3; ++j) EXPECT_EQ(gTargetStarts[0].deltas[16 * k + j], bitsOf(lift[order[k]][j])) << k;
+  EXPECT_EQ(std::vector<u32>(gTargetStarts[1].deltas.begin() + 4, gTargetStarts[1].deltas.begin() + 8),
+            (std::vector<u32>{0x7Fu, 0u, 0xFFFFFF81u, 0u}));
+  // The main program finds the base batch at 0, positions then coordinates, colours and normals.
+  ASSERT_TRUE(gSpy.seen);
+  EXPECT_EQ(gSpy.top, 0u);
+  EXPECT_EQ(gSpy.itop, 6u);
+  for (u32 k = 0; k < 6; ++k) {
+    for (u32 j = 0; j < 3; ++j) EXPECT_EQ(gSpy.at(4 * k, j), bitsOf(pos[order[k]][j])) << k;
+    EXPECT_EQ(gSpy.at(4 * k + 2, 0), rgba[order[k]] & 0xFF) << k;
+    EXPECT_EQ(gSpy.at(4 * k + 3, 2), 127u) << k;
+  }
+}
+
+TEST(Pipes3DVU1Words, DeltaMorphRunLengthIndex) {
+  // Runs of 3 untouched, 2 changed, 5 untouched: vertices 3 and 4 have slots 0 and 1.
+  RwUInt8 runs[3] = {0x03, 0x82, 0x05};
+  RpDMorphTarget t{};
+  t.runData = runs;
+  t.runDataSize = 3;
+  for (RwUInt32 v = 0; v < 12; ++v) {
+    RwInt32 slot = -1;
+    const RwBool has = _rpPDS_G3_DMorph_UnrleIndex(&t, v, &slot);
+    EXPECT_EQ(has, v == 3 || v == 4) << v;
+    if (has) {
+      EXPECT_EQ(slot, RwInt32(v - 3)) << v;
+    }
+  }
+  RwInt32 slot = -1;
+  EXPECT_TRUE(_rpPDS_G3_DMorph_UnrleIndex(nullptr, 7, &slot));
+  EXPECT_EQ(slot, 7);
+}
+
+// ---------------------------------------------------------------- environment map
+
+TEST(Pipes3DVU1Words, EnvironmentMapBlockFrom956) {
+  view::Options o;
+  rwwrite::Clump c = skinnedSquare();
+  c.geometries[0].ext.clear();
+  c.geometries[0].format |= 0x04;
+  c.geometries[0].texCoords = {{0, 0, 1, 0, 0, 1, 1, 1}};
+  c.geometries[0].materials[0].texture = "smp32";
+  o.bytes = rwwrite::clumpFile(c);
+  o.txdBytes = texdict::dictionary(texdict::sampleTextures());
+  o.attach = view::attachAnimPlugins;
+  o.lights = false;
+  u64 baseTex0 = 0, envTex0 = 0;
+  o.scene = [&](RpWorld*, RwCamera*, RpClump* clump) {
+    spyOn({"G3_GemGenericPER", "G3_GemBFGenericPER"});
+    RwTexture* env = RwTexDictionaryFindNamedTexture(RwTexDictionaryGetCurrent(), "smp8");
+    ASSERT_NE(env, nullptr);
+    struct Setup {
+      RwTexture* env;
+    } setup{env};
+    RpClumpForAllAtomics(
+        clump,
+        [](RpAtomic* a, void* d) {
+          RpMaterial* m = a->geometry->matList.materials[0];
+          RpMatFXMaterialSetEffects(m, rpMATFXEFFECTENVMAP);
+          RpMatFXMaterialSetEnvMapTexture(m, static_cast<Setup*>(d)->env);
+          RpMatFXMaterialSetEnvMapCoefficient(m, 0.75f);
+          RpMatFXAtomicEnableEffects(a);
+          return a;
+        },
+        &setup);
+  };
+  // Where the textures lie in GS memory once they are resident.
+  o.draw = [&](RwCamera*) {
+    RwUInt32 hi = 0, lo = 0;
+    RpSkyTexGetTex0(RwTexDictionaryFindNamedTexture(RwTexDictionaryGetCurrent(), "smp8")->raster, &hi, &lo);
+    envTex0 = u64(lo) | u64(hi) << 32;
+    RpSkyTexGetTex0(RwTexDictionaryFindNamedTexture(RwTexDictionaryGetCurrent(), "smp32")->raster, &hi, &lo);
+    baseTex0 = u64(lo) | u64(hi) << 32;
+  };
+  view::Result r = view::render(o);
+  ASSERT_EQ(r.error, "");
+  ASSERT_TRUE(gSpy.seen);
+  auto qw = [](u32 a) { return std::array<u32, 4>{gSpy.at(a, 0), gSpy.at(a, 1), gSpy.at(a, 2), gSpy.at(a, 3)}; };
+  auto reg = [](u64 v, u32 r) { return std::array<u32, 4>{u32(v), u32(v >> 32), r, 0}; };
+  // Two register packets of two A+D writes: before the environment pass FOGCOL (the slot's image,
+  // 0: the pass fades to adding nothing) and TEX0_2; after it FOGCOL and TEX0_1 again.
+  const std::array<u32, 4> adTag2 = {0x00008002u, 0x10000000u, 0xEu, 0u};
+  EXPECT_EQ(qw(956), adTag2);
+  EXPECT_EQ(qw(957), reg(0, GS_FOGCOL));
+  EXPECT_EQ(qw(958), reg(envTex0, GS_TEX0_2));
+  EXPECT_EQ(qw(959), adTag2);
+  EXPECT_EQ(qw(960)[2], u32(GS_FOGCOL));
+  EXPECT_EQ(qw(961), reg(baseTex0, GS_TEX0_1));
+  // The pass tag: PRE, PRIM = the list's triangles | Gouraud, textured, blended, context 2; three
+  // registers ST, RGBAQ, XYZF2.
+  EXPECT_EQ(qw(962), (std::array<u32, 4>{0, 1u << 14 | (0x3u | 0x258u) << 15 | 3u << 28, 0x412u, 0}));
+  // The environment frame's rows (the camera's: orthonormal), the coefficient, the parameters.
+  for (u32 row = 963; row < 966; ++row) {
+    const float x = gSpy.real(row, 0), y = gSpy.real(row, 1), z = gSpy.real(row, 2);
+    EXPECT_NEAR(x * x + y * y + z * z, 1.0f, 1e-5f) << row;
+  }
+  EXPECT_EQ(gSpy.real(965, 3), 0.75f);
+  EXPECT_EQ(qw(966), (std::array<u32, 4>{bitsOf(1.0f), bitsOf(1.0f), bitsOf(0.5f), bitsOf(0.5f)}));
 }
 
 }  // namespace
