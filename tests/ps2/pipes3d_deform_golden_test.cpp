@@ -1,6 +1,6 @@
 // Deformed and effect-drawn 3D frames through the plugins' pipes, the VU1 programs and the GS,
 // against golden pictures: the sample figure skinned mid-walk, the sample sheet half way between its
-// two delta targets, and an environment-mapped ball.
+// two delta targets, and an environment-mapped and a bump-mapped ball.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -198,6 +198,49 @@ TEST(Pipes3DDeformGolden, EnvironmentMappedBall) {
   ASSERT_EQ(r.error, "");
   ASSERT_EQ(setup, "");
   EXPECT_GOLDEN("ps2", "g3_matfx_env", r.picture.width, r.picture.height, r.picture.rgba);
+}
+
+// The ball bump-mapped with a tile pattern: raised where the pattern is bright, lit along the
+// camera's view.
+texdict::Texture tilesTexture() {
+  texdict::Picture p;
+  p.width = p.height = 64;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const bool grout = x % 16 < 2 || y % 16 < 2;
+      p.rgba.push_back(grout ? texdict::rgba(0, 0, 0) : texdict::rgba(255, 255, 255));
+    }
+  return texdict::Texture{"tiles", "", 0x1102, false, {p}};
+}
+
+TEST(Pipes3DDeformGolden, BumpMappedBall) {
+  view::Options o;
+  o.bytes = rwwrite::clumpFile(ball("smp32"));
+  std::vector<texdict::Texture> textures = texdict::sampleTextures();
+  textures.push_back(tilesTexture());
+  o.txdBytes = texdict::dictionary(textures);
+  o.attach = view::attachAnimPlugins;
+  o.distance = 3.2f;
+  static std::string setup;
+  setup = "not set up";
+  o.scene = [](RpWorld*, RwCamera*, RpClump* clump) {
+    RpClumpForAllAtomics(
+        clump,
+        [](RpAtomic* a, void*) {
+          RpMaterial* m = a->geometry->matList.materials[0];
+          RwTexture* tiles = RwTexDictionaryFindNamedTexture(RwTexDictionaryGetCurrent(), "tiles");
+          if (!tiles || !RpMatFXMaterialSetEffects(m, rpMATFXEFFECTBUMPMAP) || !RpMatFXMaterialSetBumpMapTexture(m, tiles) ||
+              !RpMatFXMaterialSetBumpMapCoefficient(m, 1.5f) || !RpMatFXAtomicEnableEffects(a))
+            return a;
+          setup = a->pipeline == RpPDSGetPipe(0x1100D) ? "" : "the ball is not on the material-effect pipe";
+          return a;
+        },
+        nullptr);
+  };
+  view::Result r = view::render(o);
+  ASSERT_EQ(r.error, "");
+  ASSERT_EQ(setup, "");
+  EXPECT_GOLDEN("ps2", "g3_matfx_bump", r.picture.width, r.picture.height, r.picture.rgba);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// What the skin, delta-morph, environment-map and clone pipelines write for a small mesh, word for word: the VU1
+// What the skin, delta-morph, bump-map, environment-map and clone pipelines write for a small mesh, word for word: the VU1
 // data memory as their programs find it when they start (the program is swapped for a spy that
 // copies the memory), and the delta-morph pipe's instance block.
 #include <gtest/gtest.h>
@@ -477,6 +477,61 @@ TEST(Pipes3DVU1Words, EnvironmentMapBlockFrom956) {
   }
   EXPECT_EQ(gSpy.real(965, 3), 0.75f);
   EXPECT_EQ(qw(966), (std::array<u32, 4>{bitsOf(1.0f), bitsOf(1.0f), bitsOf(0.5f), bitsOf(0.5f)}));
+}
+
+// ---------------------------------------------------------------- bump map
+
+TEST(Pipes3DVU1Words, BumpMapBlockFrom956) {
+  view::Options o;
+  rwwrite::Clump c = skinnedSquare();
+  c.geometries[0].ext.clear();
+  c.geometries[0].format |= 0x04;
+  c.geometries[0].texCoords = {{0, 0, 1, 0, 0, 1, 1, 1}};
+  c.geometries[0].materials[0].texture = "smp32";
+  o.bytes = rwwrite::clumpFile(c);
+  o.txdBytes = texdict::dictionary(texdict::sampleTextures());
+  o.attach = view::attachAnimPlugins;
+  o.lights = false;
+  float k = 0.0f;
+  o.scene = [&](RpWorld*, RwCamera* camera, RpClump* clump) {
+    spyOn({"G3_EmbGenericPER", "G3_EmbBFGenericPER"});
+    // A camera from 1 to 100: the bump's depth scale is 1/99.
+    RwCameraSetNearClipPlane(camera, 1.0f);
+    RwCameraSetFarClipPlane(camera, 100.0f);
+    RpClumpForAllAtomics(
+        clump,
+        [](RpAtomic* a, void* d) {
+          RpMaterial* m = a->geometry->matList.materials[0];
+          RpMatFXMaterialSetEffects(m, rpMATFXEFFECTBUMPMAP);
+          RpMatFXMaterialSetBumpMapTexture(m, RwTexDictionaryFindNamedTexture(RwTexDictionaryGetCurrent(), "smp8"));
+          RpMatFXMaterialSetBumpMapCoefficient(m, 1.5f);
+          RpMatFXAtomicEnableEffects(a);
+          const MatFXBumpMapData& b = rpMatFXMaterialGetData(m)->data[0].data.bumpMap;
+          *static_cast<float*>(d) = b.coef * b.invBumpWidth;
+          return a;
+        },
+        &k);
+  };
+  view::Result r = view::render(o);
+  ASSERT_EQ(r.error, "");
+  ASSERT_TRUE(gSpy.seen);
+  ASSERT_NE(k, 0.0f);
+  auto qw = [](u32 a) { return std::array<u32, 4>{gSpy.at(a, 0), gSpy.at(a, 1), gSpy.at(a, 2), gSpy.at(a, 3)}; };
+  EXPECT_EQ(qw(956), (std::array<u32, 4>{bitsOf(k), 0u, bitsOf(1.0f / 99.0f), bitsOf(100.0f)}));
+  // The two passes' register packets: ALPHA_1 (0 - Cs) x As + Cs, then Cs x As + Cd, each with
+  // TEST_1 keeping only the depth test.
+  const std::array<u32, 4> adTag2 = {0x00008002u, 0x10000000u, 0xEu, 0u};
+  EXPECT_EQ(qw(957), adTag2);
+  EXPECT_EQ(qw(958), (std::array<u32, 4>{0x02u, 0x80u, u32(GS_ALPHA_1), 0u}));
+  EXPECT_EQ(qw(959)[0] & ~0x70000u, 0u);
+  EXPECT_EQ(qw(959)[2], u32(GS_TEST_1));
+  EXPECT_EQ(qw(960), adTag2);
+  EXPECT_EQ(qw(961), (std::array<u32, 4>{0x48u, 0x80u, u32(GS_ALPHA_1), 0u}));
+  EXPECT_EQ(qw(962), qw(959));
+  for (u32 row = 963; row < 966; ++row) {
+    const float x = gSpy.real(row, 0), y = gSpy.real(row, 1), z = gSpy.real(row, 2);
+    EXPECT_NEAR(x * x + y * y + z * z, 1.0f, 1e-5f) << row;
+  }
 }
 
 }  // namespace
