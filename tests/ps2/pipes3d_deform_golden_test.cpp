@@ -170,33 +170,44 @@ texdict::Texture skyTexture() {
   return texdict::Texture{"sky", "", 0x1102, false, {p}};
 }
 
-TEST(Pipes3DDeformGolden, EnvironmentMappedBall) {
+// The ball textured with `base`, given an effect by `apply` with the texture `extra` (added to
+// the sample textures), through the material-effect pipe.
+view::Result effectBall(const char* base, const texdict::Texture& extra, RpMaterial* (*apply)(RpMaterial*, RwTexture*)) {
   view::Options o;
-  o.bytes = rwwrite::clumpFile(ball("smp8"));
+  o.bytes = rwwrite::clumpFile(ball(base));
   std::vector<texdict::Texture> textures = texdict::sampleTextures();
-  textures.push_back(skyTexture());
+  textures.push_back(extra);
   o.txdBytes = texdict::dictionary(textures);
   o.attach = view::attachAnimPlugins;
   o.distance = 3.2f;
-  static std::string setup;
-  setup = "not set up";
-  o.scene = [](RpWorld*, RwCamera*, RpClump* clump) {
+  struct Setup {
+    std::string name, error;
+    RpMaterial* (*apply)(RpMaterial*, RwTexture*);
+  } setup{extra.name, "not set up", apply};
+  o.scene = [&setup](RpWorld*, RwCamera*, RpClump* clump) {
     RpClumpForAllAtomics(
         clump,
-        [](RpAtomic* a, void*) {
-          RpMaterial* m = a->geometry->matList.materials[0];
-          RwTexture* sky = RwTexDictionaryFindNamedTexture(RwTexDictionaryGetCurrent(), "sky");
-          if (!sky || !RpMatFXMaterialSetEffects(m, rpMATFXEFFECTENVMAP) || !RpMatFXMaterialSetEnvMapTexture(m, sky) ||
-              !RpMatFXMaterialSetEnvMapCoefficient(m, 0.7f) || !RpMatFXAtomicEnableEffects(a))
-            return a;
-          setup = a->pipeline == RpPDSGetPipe(0x1100D) ? "" : "the ball is not on the material-effect pipe";
+        [](RpAtomic* a, void* d) {
+          auto* st = static_cast<Setup*>(d);
+          RwTexture* t = RwTexDictionaryFindNamedTexture(RwTexDictionaryGetCurrent(), st->name.c_str());
+          if (!t || !st->apply(a->geometry->matList.materials[0], t) || !RpMatFXAtomicEnableEffects(a)) return a;
+          st->error = a->pipeline == RpPDSGetPipe(0x1100D) ? "" : "the ball is not on the material-effect pipe";
           return a;
         },
-        nullptr);
+        &setup);
   };
   view::Result r = view::render(o);
+  if (r.error.empty()) r.error = setup.error;
+  return r;
+}
+
+TEST(Pipes3DDeformGolden, EnvironmentMappedBall) {
+  view::Result r = effectBall("smp8", skyTexture(), [](RpMaterial* m, RwTexture* sky) {
+    return RpMatFXMaterialSetEffects(m, rpMATFXEFFECTENVMAP) && RpMatFXMaterialSetEnvMapTexture(m, sky)
+               ? RpMatFXMaterialSetEnvMapCoefficient(m, 0.7f)
+               : nullptr;
+  });
   ASSERT_EQ(r.error, "");
-  ASSERT_EQ(setup, "");
   EXPECT_GOLDEN("ps2", "g3_matfx_env", r.picture.width, r.picture.height, r.picture.rgba);
 }
 
@@ -214,32 +225,12 @@ texdict::Texture tilesTexture() {
 }
 
 TEST(Pipes3DDeformGolden, BumpMappedBall) {
-  view::Options o;
-  o.bytes = rwwrite::clumpFile(ball("smp32"));
-  std::vector<texdict::Texture> textures = texdict::sampleTextures();
-  textures.push_back(tilesTexture());
-  o.txdBytes = texdict::dictionary(textures);
-  o.attach = view::attachAnimPlugins;
-  o.distance = 3.2f;
-  static std::string setup;
-  setup = "not set up";
-  o.scene = [](RpWorld*, RwCamera*, RpClump* clump) {
-    RpClumpForAllAtomics(
-        clump,
-        [](RpAtomic* a, void*) {
-          RpMaterial* m = a->geometry->matList.materials[0];
-          RwTexture* tiles = RwTexDictionaryFindNamedTexture(RwTexDictionaryGetCurrent(), "tiles");
-          if (!tiles || !RpMatFXMaterialSetEffects(m, rpMATFXEFFECTBUMPMAP) || !RpMatFXMaterialSetBumpMapTexture(m, tiles) ||
-              !RpMatFXMaterialSetBumpMapCoefficient(m, 1.5f) || !RpMatFXAtomicEnableEffects(a))
-            return a;
-          setup = a->pipeline == RpPDSGetPipe(0x1100D) ? "" : "the ball is not on the material-effect pipe";
-          return a;
-        },
-        nullptr);
-  };
-  view::Result r = view::render(o);
+  view::Result r = effectBall("smp32", tilesTexture(), [](RpMaterial* m, RwTexture* tiles) {
+    return RpMatFXMaterialSetEffects(m, rpMATFXEFFECTBUMPMAP) && RpMatFXMaterialSetBumpMapTexture(m, tiles)
+               ? RpMatFXMaterialSetBumpMapCoefficient(m, 1.5f)
+               : nullptr;
+  });
   ASSERT_EQ(r.error, "");
-  ASSERT_EQ(setup, "");
   EXPECT_GOLDEN("ps2", "g3_matfx_bump", r.picture.width, r.picture.height, r.picture.rgba);
 }
 

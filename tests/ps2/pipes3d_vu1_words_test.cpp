@@ -412,9 +412,10 @@ TEST(Pipes3DVU1Words, DeltaMorphRunLengthIndex) {
   EXPECT_EQ(slot, 7);
 }
 
-// ---------------------------------------------------------------- environment map
+// ---------------------------------------------------------------- material effects
 
-TEST(Pipes3DVU1Words, EnvironmentMapBlockFrom956) {
+// The square without its skin, textured with the sample true-colour texture, unlit.
+view::Options texturedSquare() {
   view::Options o;
   rwwrite::Clump c = skinnedSquare();
   c.geometries[0].ext.clear();
@@ -425,6 +426,22 @@ TEST(Pipes3DVU1Words, EnvironmentMapBlockFrom956) {
   o.txdBytes = texdict::dictionary(texdict::sampleTextures());
   o.attach = view::attachAnimPlugins;
   o.lights = false;
+  return o;
+}
+
+const std::array<u32, 4> kADTag2 = {0x00008002u, 0x10000000u, 0xEu, 0u};
+
+std::array<u32, 4> spiedQW(u32 a) { return {gSpy.at(a, 0), gSpy.at(a, 1), gSpy.at(a, 2), gSpy.at(a, 3)}; }
+
+void expectRowsOrthonormal(u32 first) {
+  for (u32 row = first; row < first + 3; ++row) {
+    const float x = gSpy.real(row, 0), y = gSpy.real(row, 1), z = gSpy.real(row, 2);
+    EXPECT_NEAR(x * x + y * y + z * z, 1.0f, 1e-5f) << row;
+  }
+}
+
+TEST(Pipes3DVU1Words, EnvironmentMapBlockFrom956) {
+  view::Options o = texturedSquare();
   u64 baseTex0 = 0, envTex0 = 0;
   o.scene = [&](RpWorld*, RwCamera*, RpClump* clump) {
     spyOn({"G3_GemGenericPER", "G3_GemBFGenericPER"});
@@ -456,11 +473,11 @@ TEST(Pipes3DVU1Words, EnvironmentMapBlockFrom956) {
   view::Result r = view::render(o);
   ASSERT_EQ(r.error, "");
   ASSERT_TRUE(gSpy.seen);
-  auto qw = [](u32 a) { return std::array<u32, 4>{gSpy.at(a, 0), gSpy.at(a, 1), gSpy.at(a, 2), gSpy.at(a, 3)}; };
+  auto qw = spiedQW;
   auto reg = [](u64 v, u32 r) { return std::array<u32, 4>{u32(v), u32(v >> 32), r, 0}; };
   // Two register packets of two A+D writes: before the environment pass FOGCOL (the slot's image,
   // 0: the pass fades to adding nothing) and TEX0_2; after it FOGCOL and TEX0_1 again.
-  const std::array<u32, 4> adTag2 = {0x00008002u, 0x10000000u, 0xEu, 0u};
+  const std::array<u32, 4> adTag2 = kADTag2;
   EXPECT_EQ(qw(956), adTag2);
   EXPECT_EQ(qw(957), reg(0, GS_FOGCOL));
   EXPECT_EQ(qw(958), reg(envTex0, GS_TEX0_2));
@@ -471,10 +488,7 @@ TEST(Pipes3DVU1Words, EnvironmentMapBlockFrom956) {
   // registers ST, RGBAQ, XYZF2.
   EXPECT_EQ(qw(962), (std::array<u32, 4>{0, 1u << 14 | (0x3u | 0x258u) << 15 | 3u << 28, 0x412u, 0}));
   // The environment frame's rows (the camera's: orthonormal), the coefficient, the parameters.
-  for (u32 row = 963; row < 966; ++row) {
-    const float x = gSpy.real(row, 0), y = gSpy.real(row, 1), z = gSpy.real(row, 2);
-    EXPECT_NEAR(x * x + y * y + z * z, 1.0f, 1e-5f) << row;
-  }
+  expectRowsOrthonormal(963);
   EXPECT_EQ(gSpy.real(965, 3), 0.75f);
   EXPECT_EQ(qw(966), (std::array<u32, 4>{bitsOf(1.0f), bitsOf(1.0f), bitsOf(0.5f), bitsOf(0.5f)}));
 }
@@ -482,16 +496,7 @@ TEST(Pipes3DVU1Words, EnvironmentMapBlockFrom956) {
 // ---------------------------------------------------------------- bump map
 
 TEST(Pipes3DVU1Words, BumpMapBlockFrom956) {
-  view::Options o;
-  rwwrite::Clump c = skinnedSquare();
-  c.geometries[0].ext.clear();
-  c.geometries[0].format |= 0x04;
-  c.geometries[0].texCoords = {{0, 0, 1, 0, 0, 1, 1, 1}};
-  c.geometries[0].materials[0].texture = "smp32";
-  o.bytes = rwwrite::clumpFile(c);
-  o.txdBytes = texdict::dictionary(texdict::sampleTextures());
-  o.attach = view::attachAnimPlugins;
-  o.lights = false;
+  view::Options o = texturedSquare();
   float k = 0.0f;
   o.scene = [&](RpWorld*, RwCamera* camera, RpClump* clump) {
     spyOn({"G3_EmbGenericPER", "G3_EmbBFGenericPER"});
@@ -516,11 +521,11 @@ TEST(Pipes3DVU1Words, BumpMapBlockFrom956) {
   ASSERT_EQ(r.error, "");
   ASSERT_TRUE(gSpy.seen);
   ASSERT_NE(k, 0.0f);
-  auto qw = [](u32 a) { return std::array<u32, 4>{gSpy.at(a, 0), gSpy.at(a, 1), gSpy.at(a, 2), gSpy.at(a, 3)}; };
+  auto qw = spiedQW;
   EXPECT_EQ(qw(956), (std::array<u32, 4>{bitsOf(k), 0u, bitsOf(1.0f / 99.0f), bitsOf(100.0f)}));
   // The two passes' register packets: ALPHA_1 (0 - Cs) x As + Cs, then Cs x As + Cd, each with
   // TEST_1 keeping only the depth test.
-  const std::array<u32, 4> adTag2 = {0x00008002u, 0x10000000u, 0xEu, 0u};
+  const std::array<u32, 4> adTag2 = kADTag2;
   EXPECT_EQ(qw(957), adTag2);
   EXPECT_EQ(qw(958), (std::array<u32, 4>{0x02u, 0x80u, u32(GS_ALPHA_1), 0u}));
   EXPECT_EQ(qw(959)[0] & ~0x70000u, 0u);
@@ -528,10 +533,7 @@ TEST(Pipes3DVU1Words, BumpMapBlockFrom956) {
   EXPECT_EQ(qw(960), adTag2);
   EXPECT_EQ(qw(961), (std::array<u32, 4>{0x48u, 0x80u, u32(GS_ALPHA_1), 0u}));
   EXPECT_EQ(qw(962), qw(959));
-  for (u32 row = 963; row < 966; ++row) {
-    const float x = gSpy.real(row, 0), y = gSpy.real(row, 1), z = gSpy.real(row, 2);
-    EXPECT_NEAR(x * x + y * y + z * z, 1.0f, 1e-5f) << row;
-  }
+  expectRowsOrthonormal(963);
 }
 
 }  // namespace

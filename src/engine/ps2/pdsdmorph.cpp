@@ -340,18 +340,25 @@ RwBool RpPDS_G3_DMorph_PS2AllInstanceCallBack(RxPS2AllPipeState* s, void**, RwUI
   src.uv = g->texCoords[0];
   src.col = g->preLitLum;
   src.count = g->numVertices;
-  for (RwUInt32 k = 0; k < l.batches; ++k) {
-    const RwUInt32 n = batchVertices(l.batching, RwUInt32(order.size()), k);
-    auto* w = ee_ptr<RwUInt32>(tags[4 * k + 1]);
-    auto* const start = w;
-    *w++ = vif_code(VIF_BASE_CMD, 0, (k & 1) ? vifOffset : 0);
-    *w++ = vif_code(VIF_OFFSET, 0, 0);
-    *w++ = vif_code(VIF_ITOP_CMD, 0, n);
-    *w++ = vif_code(VIF_STMOD, 0, 0);
-    *w++ = vif_code(VIF_STCYCL, 0, 0x100 | stride);
-    w = putClusters(w, l.baseMask, order.data() + k * (l.batching.size - l.batching.overlap), n, src);
-    while ((w - start) % 4) *w++ = 0;
-  }
+  // A base block places its batch at 0 or at the VIF offset, a target block where the bridge's BASE
+  // and OFFSET put it.
+  auto fill = [&](const RwUInt32* blockTags, RwUInt32 mask, const Source& from, bool isBase) {
+    for (RwUInt32 k = 0; k < l.batches; ++k) {
+      const RwUInt32 n = batchVertices(l.batching, RwUInt32(order.size()), k);
+      auto* w = ee_ptr<RwUInt32>(blockTags[4 * k + 1]);
+      auto* const start = w;
+      if (isBase) {
+        *w++ = vif_code(VIF_BASE_CMD, 0, (k & 1) ? vifOffset : 0);
+        *w++ = vif_code(VIF_OFFSET, 0, 0);
+      }
+      *w++ = vif_code(VIF_ITOP_CMD, 0, n);
+      *w++ = vif_code(VIF_STMOD, 0, 0);
+      *w++ = vif_code(VIF_STCYCL, 0, 0x100 | stride);
+      w = putClusters(w, mask, order.data() + k * (l.batching.size - l.batching.overlap), n, from);
+      while ((w - start) % 4) *w++ = 0;
+    }
+  };
+  fill(tags, l.baseMask, src, true);
   if (l.targets == 0) return TRUE;
 
   const rpDMorphGeometryData* dm = dmorphOf(g);
@@ -368,16 +375,7 @@ RwBool RpPDS_G3_DMorph_PS2AllInstanceCallBack(RxPS2AllPipeState* s, void**, RwUI
     delta.count = target->numDeltas;
     delta.slots = &slots;
     const auto* targetTags = ee_ptr<RwUInt32>(reinterpret_cast<const PDSDMorphTargetBatches*>(base + l.tableAt)[t].tags);
-    for (RwUInt32 k = 0; k < l.batches; ++k) {
-      const RwUInt32 n = batchVertices(l.batching, RwUInt32(order.size()), k);
-      auto* w = ee_ptr<RwUInt32>(targetTags[4 * k + 1]);
-      auto* const start = w;
-      *w++ = vif_code(VIF_ITOP_CMD, 0, n);
-      *w++ = vif_code(VIF_STMOD, 0, 0);
-      *w++ = vif_code(VIF_STCYCL, 0, 0x100 | stride);
-      w = putClusters(w, l.targetMask, order.data() + k * (l.batching.size - l.batching.overlap), n, delta);
-      while ((w - start) % 4) *w++ = 0;
-    }
+    fill(targetTags, l.targetMask, delta, false);
   }
   SkyVU1Program* routine = routineFor(flags);
   header->routine = skyVU1ProgramMakeChunk(routine) ? routine->chunk : 0;

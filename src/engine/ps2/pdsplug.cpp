@@ -272,13 +272,17 @@ RwBool RpPDS_G3_Bem_PS2AllMatBridgeCallBack(RxPS2AllPipeState* s) {
   return epilogue({{skyAlpha_1, GS_ALPHA_1}, {skyTest_1, GS_TEST_1}, {skyFogcol, GS_FOGCOL}});
 }
 
-RwBool RpPDS_G3_Dup_PS2AllMatBridgeCallBack(RxPS2AllPipeState* s) {
-  rpMatFXMaterialData* fx = effectsOf(const_cast<RpMaterial*>(s->mesh->material));
-  const MatFXEffectSlot* dual = slotOf(fx, rpMATFXEFFECTDUAL);
+namespace {
+
+// The dual pass's block: the pass tag, the packet that gives the first context its texture and fog
+// back after the pass, the one that sets the second texture and its fog before it, and with a
+// transform the two matrices side by side.
+RwBool dualBridge(RxPS2AllPipeState* s, const MatFXEffectSlot* dual, const RwMatrix* base, const RwMatrix* second) {
   const SecondTexture t = twoTextures(s->texture, dual ? dual->data.dual.texture : nullptr);
-  if (!_rwDMAOpenVIFPkt(0, 36)) return FALSE;
-  rwDMAPktPut(0x10000000u | 30, 0, 0, 0);
-  rwDMAPktPut(0, 0, 0x01000101u, 0x6C0703BCu);
+  const RwUInt32 block = base ? 10 : 7;
+  if (!_rwDMAOpenVIFPkt(0, block + 29)) return FALSE;
+  rwDMAPktPut(0x10000000u | (block + 23), 0, 0, 0);
+  rwDMAPktPut(0, 0, 0x01000101u, 0x6C0003BCu | block << 16);
   putPassTag(s);
   putADTag(2);
   putAD(t.baseTex0, GS_TEX0_1);
@@ -286,39 +290,33 @@ RwBool RpPDS_G3_Dup_PS2AllMatBridgeCallBack(RxPS2AllPipeState* s) {
   putADTag(2);
   putAD(t.tex0, GS_TEX0_2);
   putAD(fogOf(dual), GS_FOGCOL);
+  if (base) {
+    const RwReal rows[3][4] = {{base->right.x, base->right.y, second->right.x, second->right.y},
+                               {base->up.x, base->up.y, second->up.x, second->up.y},
+                               {base->pos.x, base->pos.y, second->pos.x, second->pos.y}};
+    for (const auto& r : rows) rwDMAPktPutQW(r);
+  }
   putSecondContext(dual, t);
   finishBridge(s);
   return epilogue({{skyFogcol, GS_FOGCOL}});
+}
+
+}  // namespace
+
+RwBool RpPDS_G3_Dup_PS2AllMatBridgeCallBack(RxPS2AllPipeState* s) {
+  rpMatFXMaterialData* fx = effectsOf(const_cast<RpMaterial*>(s->mesh->material));
+  return dualBridge(s, slotOf(fx, rpMATFXEFFECTDUAL), nullptr, nullptr);
 }
 
 RwBool RpPDS_G3_DupUva_PS2AllMatBridgeCallBack(RxPS2AllPipeState* s) {
   rpMatFXMaterialData* fx = effectsOf(const_cast<RpMaterial*>(s->mesh->material));
-  const MatFXEffectSlot* dual = slotOf(fx, rpMATFXEFFECTDUAL);
   const MatFXEffectSlot* uv = slotOf(fx, rpMATFXEFFECTUVTRANSFORM);
   RwMatrix identity;
   RwMatrixSetIdentity(&identity);
-  const RwMatrix* bm = uv && uv->data.uvAnim.baseTransform ? uv->data.uvAnim.baseTransform : &identity;
-  const RwMatrix* dm = uv && uv->data.uvAnim.dualTransform ? uv->data.uvAnim.dualTransform : &identity;
-  const SecondTexture t = twoTextures(s->texture, dual ? dual->data.dual.texture : nullptr);
-  if (!_rwDMAOpenVIFPkt(0, 39)) return FALSE;
-  rwDMAPktPut(0x10000000u | 33, 0, 0, 0);
-  rwDMAPktPut(0, 0, 0x01000101u, 0x6C0A03BCu);
-  putPassTag(s);
-  putADTag(2);
-  putAD(t.baseTex0, GS_TEX0_1);
-  putAD(skyFogcol, GS_FOGCOL);
-  putADTag(2);
-  putAD(t.tex0, GS_TEX0_2);
-  putAD(fogOf(dual), GS_FOGCOL);
-  const RwReal rows[3][4] = {{bm->right.x, bm->right.y, dm->right.x, dm->right.y},
-                             {bm->up.x, bm->up.y, dm->up.x, dm->up.y},
-                             {bm->pos.x, bm->pos.y, dm->pos.x, dm->pos.y}};
-  for (const auto& r : rows) rwDMAPktPutQW(r);
-  putSecondContext(dual, t);
-  finishBridge(s);
-  return epilogue({{skyFogcol, GS_FOGCOL}});
+  const RwMatrix* base = uv && uv->data.uvAnim.baseTransform ? uv->data.uvAnim.baseTransform : &identity;
+  const RwMatrix* second = uv && uv->data.uvAnim.dualTransform ? uv->data.uvAnim.dualTransform : &identity;
+  return dualBridge(s, slotOf(fx, rpMATFXEFFECTDUAL), base, second);
 }
-
 
 RwBool RpPDS_G3_Uva_PS2AllMatBridgeCallBack(RxPS2AllPipeState* s) {
   rpMatFXMaterialData* fx = effectsOf(const_cast<RpMaterial*>(s->mesh->material));
