@@ -26,11 +26,9 @@ const EffKeyword IdObjEffCommand[47] = {
 
 const f32 kZoomTarget[2] = {0.0f, 0.0f};
 
-// Draws minimum + rand() mod range; a range of 0 or less adds nothing.
-f32 draw(s16 min, s16 range) { return f32(min + (range > 0 ? EffRand() % range : 0)); }
-
-
 }  // namespace
+
+f32 Y_EffDraw(s16 min, s16 range) { return f32(min + (range > 0 ? EffRand() % range : 0)); }
 
 s32 Y_EffSubLookup(EffectScriptWork* w, const EffKeyword* table, s32 count, const char* text, const char** end,
                    char* name) {
@@ -66,65 +64,35 @@ s32 GetIDObjEffectCommand(EffectScriptWork* w, const char* text, const char** en
 
 void Y_EffIdObjDestroy(EffectScriptWork* w, s32 n) {
   if (n < 0 || n >= EFF_OBJS) return;
-  EffIdObj& o = w->id[n];
-  // The sprite layer's loop move or zoom writes the sprite every frame: it goes first.
-  if (o.spriteProc && existProcess(o.spriteProc)) killProcess(o.spriteProc);
-  for (EffTrail& t : o.trail)
-    if (t.sprite) H_DestroyBlbrd(t.sprite);
-  if (w->idSprite[n]) H_DestroyBlbrd(w->idSprite[n]);
-  w->idSprite[n] = nullptr;
-  std::memset(&o, 0, sizeof o);
-  o.group = EFF_FREE;
+  Y_EffObjRelease(w->id[n], w->idSprite[n]);
 }
 
-void Y_ADV_EFFCMDFUNC_IDOBJ_FREE(EffectScriptWork* w, u8) {
+void Y_EffObjFree(EffectScriptWork* w, void (*destroy)(EffectScriptWork*, s32), const char* tag, const char* what) {
   const s32 n = Y_EffNum(w);
   if (n >= 0 && n < EFF_OBJS)
-    Y_EffIdObjDestroy(w, n);
+    destroy(w, n);
   else
-    Y_EffTrace(w, "OBJ_FREE %d is not an object (0 to %d)\n", n, EFF_OBJS - 1);
+    Y_EffTrace(w, "%s %d is not %s (0 to %d)\n", tag, n, what, EFF_OBJS - 1);
   Y_EffFinish(w);
 }
 
+s32 Y_EffTrailNum(EffectScriptWork* w) {
+  const s32 n = Y_EffNum(w);
+  if (n >= 0 && n <= EFF_TRAILS) return n;
+  Y_EffTrace(w, "IM_NUM %d: at most %d trail images\n", n, EFF_TRAILS);
+  return -1;
+}
+
+void Y_ADV_EFFCMDFUNC_IDOBJ_FREE(EffectScriptWork* w, u8) { Y_EffObjFree(w, Y_EffIdObjDestroy, "OBJ_FREE", "an object"); }
+
 void Y_ADV_EFFCMDFUNC_IDOBJ_EFFECT(EffectScriptWork* w, u8 step) {
-  if (step != 0) {
-    Y_EffFinish(w);
-    return;
-  }
-  s32 cur = -1, grp = -1, anim = -1;
   s32 v[12];
-  for (bool done = false; !done;) {
-    const char* at = w->cmd;
-    const s32 k = GetIDObjEffectCommand(w, at, nullptr, nullptr);
-    if (k < 0) {
-      Y_EffTrace(w, "ID_OBJ: no sub-command at text offset %ld; the statement ends there\n", long(at - w->textBase));
-      break;
-    }
+  auto sub = [&](s32 k, s32 cur, s32 grp, s32 anim, bool& done) {
     EffIdObj* o = cur >= 0 ? &w->id[cur] : nullptr;
     BlbrdSprite* s = cur >= 0 ? w->idSprite[cur] : nullptr;
     // Sub-commands that write the sprite need one; the others change the record alone.
     auto nums = [&](s32 count) { Y_EffNums(w, v, count); };
     switch (k) {
-      case 0:
-        v[0] = Y_EffNum(w);
-        cur = v[0] >= 0 && v[0] < EFF_OBJS ? v[0] : -1;
-        if (cur < 0) Y_EffTrace(w, "ID_OBJ %d is not an object (0 to %d)\n", v[0], EFF_OBJS - 1);
-        break;
-      case 1:
-        grp = Y_EffNum(w);
-        if (o) o->group = u16(grp);
-        break;
-      case 2:
-        anim = Y_EffNum(w);
-        if (o) {
-          o->anim = u16(anim);
-          if (!s && grp >= 0 && (w->idSprite[cur] = Y_EffNewSprite(grp, anim)) != nullptr) {
-            // The trails start from the new sprite as it stands, not from nothing.
-            o->prevX = o->prevY = 0.0f;
-            o->prevSX = o->prevSY = 1.0f;
-          }
-        }
-        break;
       case 3:
         v[0] = Y_EffNum(w);
         if (o && s) o->targetX = f32(v[0]), o->startX = s->x, o->prevX = s->x = f32(v[0]);
@@ -158,12 +126,8 @@ void Y_ADV_EFFCMDFUNC_IDOBJ_EFFECT(EffectScriptWork* w, u8 step) {
         nums(6);
         done = true;
         if (o && s) {
-          Y_EffFadeSet(*o, s, nullptr, v);
-          o->fadeTotal = s16(v[4]);
-          o->fadeMode = u8(v[5]);
-          o->fadeFrame = 0;
+          Y_EffFadeStart(*o, s, v);
           o->fadePingPong = o->fadeRestart = 0;
-          o->fadeActive = 1;
         }
         break;
       case 13:
@@ -224,21 +188,10 @@ void Y_ADV_EFFCMDFUNC_IDOBJ_EFFECT(EffectScriptWork* w, u8 step) {
       case 19:
         nums(4);
         done = true;
-        if (o && s) {
-          o->targetSX = f32(v[0]) / 10.0f, o->targetSY = f32(v[1]) / 10.0f;
-          o->startSX = s->scaleX, o->startSY = s->scaleY;
-          o->scaleTotal = s16(v[2]);
-          o->scaleMode = u8(v[3]);
-          o->scaleFrame = 0;
-          o->scaleActive = 1;
-        }
+        if (o && s) Y_EffScaleStart(*o, s, v);
         break;
       case 20:
-        v[0] = Y_EffNum(w);
-        if (v[0] < 0 || v[0] > EFF_TRAILS) {
-          Y_EffTrace(w, "IM_NUM %d: at most %d trail images\n", v[0], EFF_TRAILS);
-          break;
-        }
+        if ((v[0] = Y_EffTrailNum(w)) < 0) break;
         if (o && s) {
           o->trailCount = s8(v[0]);
           for (s32 t = 0; t < v[0]; ++t) {
@@ -303,17 +256,9 @@ void Y_ADV_EFFCMDFUNC_IDOBJ_EFFECT(EffectScriptWork* w, u8 step) {
         nums(7);
         done = true;
         if (o && s) {
-          o->startX = f32(v[0]), o->startY = f32(v[1]);
-          o->targetX = f32(v[2]), o->targetY = f32(v[3]);
-          o->moveTotal = s16(v[4]);
-          o->moveMode = u8(v[5]);
-          o->moveLoopCount = s16(v[6]);
+          Y_EffPingPongMove(*o, v, false, o->startX, o->startY, o->targetX, o->targetY);
           o->moveLength = v[4];
-          o->moveLoopCounter = 0;
-          o->moveFrame = 0;
-          o->pingPong = 1;
           o->random = 0;
-          o->moveActive = 1;
           if (k == 34) {
             o->restart = 1;
             s->x = o->startX, s->y = o->startY;
@@ -340,21 +285,7 @@ void Y_ADV_EFFCMDFUNC_IDOBJ_EFFECT(EffectScriptWork* w, u8 step) {
       case 29:
         nums(11);
         done = true;
-        if (o && s) {
-          for (s32 i = 0; i < 8; ++i) o->rnd[i] = s16(v[i]);
-          o->startX = draw(o->rnd[0], o->rnd[1]);
-          o->startY = draw(o->rnd[2], o->rnd[3]);
-          o->targetX = draw(o->rnd[4], o->rnd[5]);
-          o->targetY = draw(o->rnd[6], o->rnd[7]);
-          o->moveTotal = s16(v[8]);
-          o->moveMode = u8(v[9]);
-          o->moveLoopCount = s16(v[10]);
-          o->moveFrame = 0;
-          o->moveLoopCounter = 0;
-          o->pingPong = 1;
-          o->random = 1;
-          o->moveActive = 1;
-        }
+        if (o && s) Y_EffPingPongMove(*o, v, true, o->startX, o->startY, o->targetX, o->targetY);
         break;
       case 32:
         v[0] = Y_EffNum(w);
@@ -495,8 +426,8 @@ void Y_ADV_EFFCMDFUNC_IDOBJ_EFFECT(EffectScriptWork* w, u8 step) {
         break;
       default: done = true; break;
     }
-  }
-  w->secondStep = 11;
+  };
+  Y_EffObjStatement(w, step, "ID_OBJ", "an object", GetIDObjEffectCommand, w->id, w->idSprite, sub);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -508,18 +439,7 @@ void move_step(EffectScriptWork* w, s32 n, bool scene) {
   EffIdObj& o = w->id[n];
   BlbrdSprite* s = w->idSprite[n];
   if (o.moveActive != 1 || !s) return;
-  if (o.moveFrame < o.moveTotal) {
-    ++o.moveFrame;
-    if (o.targetX != o.startX) {
-      o.prevX = s->x;
-      s->x = Y_ReTransModeAnalyze(s8(o.moveMode), o.moveTotal, o.moveFrame, o.startX, o.targetX);
-    }
-    if (o.targetY != o.startY) {
-      o.prevY = s->y;
-      s->y = Y_ReTransModeAnalyze(s8(o.moveMode), o.moveTotal, o.moveFrame, o.startY, o.targetY);
-    }
-  }
-  if (o.moveFrame < o.moveTotal) return;
+  if (Y_EffMoveFrame(o, s, o.startX, o.startY, o.targetX, o.targetY)) return;
   if (scene && o.restart) {
     o.moveFrame = 0;
     ++o.moveLoopCounter;
@@ -533,10 +453,7 @@ void move_step(EffectScriptWork* w, s32 n, bool scene) {
   o.startX = o.targetX, o.startY = o.targetY;
   o.startDepth = o.targetDepth;
   if (o.random) {
-    o.startX = draw(o.rnd[0], o.rnd[1]);
-    o.startY = draw(o.rnd[2], o.rnd[3]);
-    o.targetX = draw(o.rnd[4], o.rnd[5]);
-    o.targetY = draw(o.rnd[6], o.rnd[7]);
+    Y_EffRandomEnds(o, o.startX, o.startY, o.targetX, o.targetY);
     o.moveFrame = 0;
     ++o.moveLoopCounter;
     if (o.moveLoopCount != -1 && o.moveLoopCounter >= o.moveLoopCount) o.moveActive = o.pingPong = o.random = 0;

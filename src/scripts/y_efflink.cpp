@@ -23,8 +23,6 @@ const EffKeyword LkObjEffCommand[39] = {
 
 constexpr f32 kPi = 3.1415927f;
 
-f32 draw(s16 min, s16 range) { return f32(min + (range > 0 ? EffRand() % range : 0)); }
-
 BlbrdSprite* parent_sprite(EffectScriptWork* w, s32 parent) {
   return parent >= 0 && parent < EFF_OBJS ? w->idSprite[parent] : nullptr;
 }
@@ -52,65 +50,20 @@ s32 GetLkObjEffectCommand(EffectScriptWork* w, const char* text, const char** en
 
 void Y_EffLkObjDestroy(EffectScriptWork* w, s32 n) {
   if (n < 0 || n >= EFF_OBJS) return;
-  EffLkObj& o = w->lk[n];
-  if (o.spriteProc && existProcess(o.spriteProc)) killProcess(o.spriteProc);
-  for (EffTrail& t : o.trail)
-    if (t.sprite) H_DestroyBlbrd(t.sprite);
-  if (w->lkSprite[n]) H_DestroyBlbrd(w->lkSprite[n]);
-  w->lkSprite[n] = nullptr;
-  std::memset(&o, 0, sizeof o);
-  o.group = EFF_FREE;
-  o.parent = -1;
+  Y_EffObjRelease(w->lk[n], w->lkSprite[n]);
+  w->lk[n].parent = -1;
 }
 
-void Y_ADV_EFFCMDFUNC_LKOBJ_FREE(EffectScriptWork* w, u8) {
-  const s32 n = Y_EffNum(w);
-  if (n >= 0 && n < EFF_OBJS)
-    Y_EffLkObjDestroy(w, n);
-  else
-    Y_EffTrace(w, "LK_FREE %d is not a link (0 to %d)\n", n, EFF_OBJS - 1);
-  Y_EffFinish(w);
-}
+void Y_ADV_EFFCMDFUNC_LKOBJ_FREE(EffectScriptWork* w, u8) { Y_EffObjFree(w, Y_EffLkObjDestroy, "LK_FREE", "a link"); }
 
 void Y_ADV_EFFCMDFUNC_LINK_EFFECT(EffectScriptWork* w, u8 step) {
-  if (step != 0) {
-    Y_EffFinish(w);
-    return;
-  }
-  s32 cur = -1, grp = -1, anim = -1;
   s32 v[12];
-  for (bool done = false; !done;) {
-    const char* at = w->cmd;
-    const s32 k = GetLkObjEffectCommand(w, at, nullptr, nullptr);
-    if (k < 0) {
-      Y_EffTrace(w, "LK_OBJ: no sub-command at text offset %ld; the statement ends there\n", long(at - w->textBase));
-      break;
-    }
+  auto sub = [&](s32 k, s32 cur, s32 grp, s32 anim, bool& done) {
     EffLkObj* o = cur >= 0 ? &w->lk[cur] : nullptr;
     BlbrdSprite* s = cur >= 0 ? w->lkSprite[cur] : nullptr;
     BlbrdSprite* ps = o ? parent_sprite(w, o->parent) : nullptr;
     auto nums = [&](s32 count) { Y_EffNums(w, v, count); };
     switch (k) {
-      case 0:
-        v[0] = Y_EffNum(w);
-        cur = v[0] >= 0 && v[0] < EFF_OBJS ? v[0] : -1;
-        if (cur < 0) Y_EffTrace(w, "LK_OBJ %d is not a link (0 to %d)\n", v[0], EFF_OBJS - 1);
-        break;
-      case 1:
-        grp = Y_EffNum(w);
-        if (o) o->group = u16(grp);
-        break;
-      case 2:
-        anim = Y_EffNum(w);
-        if (o) {
-          o->anim = u16(anim);
-          if (!s && grp >= 0 && (w->lkSprite[cur] = Y_EffNewSprite(grp, anim)) != nullptr) {
-            // The trails start from the new sprite as it stands, not from nothing.
-            o->prevX = o->prevY = 0.0f;
-            o->prevSX = o->prevSY = 1.0f;
-          }
-        }
-        break;
       case 3:
       case 4:
         v[0] = Y_EffNum(w);
@@ -164,11 +117,7 @@ void Y_ADV_EFFCMDFUNC_LINK_EFFECT(EffectScriptWork* w, u8 step) {
         if (s) s->rotation = f32(v[0]);
         break;
       case 17:
-        v[0] = Y_EffNum(w);
-        if (v[0] < 0 || v[0] > EFF_TRAILS) {
-          Y_EffTrace(w, "IM_NUM %d: at most %d trail images\n", v[0], EFF_TRAILS);
-          break;
-        }
+        if ((v[0] = Y_EffTrailNum(w)) < 0) break;
         if (o && s) {
           o->trailCount = s8(v[0]);
           for (s32 t = 0; t < v[0]; ++t) {
@@ -244,25 +193,12 @@ void Y_ADV_EFFCMDFUNC_LINK_EFFECT(EffectScriptWork* w, u8 step) {
       case 25:
         nums(6);
         done = true;
-        if (o && s) {
-          Y_EffFadeSet(*o, s, nullptr, v);
-          o->fadeTotal = s16(v[4]);
-          o->fadeMode = u8(v[5]);
-          o->fadeFrame = 0;
-          o->fadeActive = 1;
-        }
+        if (o && s) Y_EffFadeStart(*o, s, v);
         break;
       case 26:
         nums(4);
         done = true;
-        if (o && s) {
-          o->targetSX = f32(v[0]) / 10.0f, o->targetSY = f32(v[1]) / 10.0f;
-          o->startSX = s->scaleX, o->startSY = s->scaleY;
-          o->scaleTotal = s16(v[2]);
-          o->scaleMode = u8(v[3]);
-          o->scaleFrame = 0;
-          o->scaleActive = 1;
-        }
+        if (o && s) Y_EffScaleStart(*o, s, v);
         break;
       case 27:
         nums(2);
@@ -278,17 +214,7 @@ void Y_ADV_EFFCMDFUNC_LINK_EFFECT(EffectScriptWork* w, u8 step) {
       case 28:
         nums(7);
         done = true;
-        if (o && s) {
-          o->moveStartX = f32(v[0]), o->moveStartY = f32(v[1]);
-          o->offX = f32(v[2]), o->offY = f32(v[3]);
-          o->moveTotal = s16(v[4]);
-          o->moveMode = u8(v[5]);
-          o->moveLoopCount = s16(v[6]);
-          o->moveLoopCounter = 0;
-          o->moveFrame = 0;
-          o->pingPong = 1;
-          o->moveActive = 1;
-        }
+        if (o && s) Y_EffPingPongMove(*o, v, false, o->moveStartX, o->moveStartY, o->offX, o->offY);
         break;
       case 29:
       case 35:
@@ -344,26 +270,12 @@ void Y_ADV_EFFCMDFUNC_LINK_EFFECT(EffectScriptWork* w, u8 step) {
       case 34:
         nums(11);
         done = true;
-        if (o && s) {
-          for (s32 i = 0; i < 8; ++i) o->rnd[i] = s16(v[i]);
-          o->moveStartX = draw(o->rnd[0], o->rnd[1]);
-          o->moveStartY = draw(o->rnd[2], o->rnd[3]);
-          o->offX = draw(o->rnd[4], o->rnd[5]);
-          o->offY = draw(o->rnd[6], o->rnd[7]);
-          o->moveTotal = s16(v[8]);
-          o->moveMode = u8(v[9]);
-          o->moveLoopCount = s16(v[10]);
-          o->moveFrame = 0;
-          o->moveLoopCounter = 0;
-          o->pingPong = 1;
-          o->random = 1;
-          o->moveActive = 1;
-        }
+        if (o && s) Y_EffPingPongMove(*o, v, true, o->moveStartX, o->moveStartY, o->offX, o->offY);
         break;
       default: done = true; break;
     }
-  }
-  w->secondStep = 11;
+  };
+  Y_EffObjStatement(w, step, "LK_OBJ", "a link", GetLkObjEffectCommand, w->lk, w->lkSprite, sub);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -401,23 +313,9 @@ void move_step(EffectScriptWork* w, s32 n, s32 parent) {
   BlbrdSprite* s = w->lkSprite[n];
   if (!s) return;
   if (o.moveActive == 1) {
-    if (o.moveFrame < o.moveTotal) {
-      ++o.moveFrame;
-      if (o.offX != o.moveStartX) {
-        o.prevX = s->x;
-        s->x = Y_ReTransModeAnalyze(s8(o.moveMode), o.moveTotal, o.moveFrame, o.moveStartX, o.offX);
-      }
-      if (o.offY != o.moveStartY) {
-        o.prevY = s->y;
-        s->y = Y_ReTransModeAnalyze(s8(o.moveMode), o.moveTotal, o.moveFrame, o.moveStartY, o.offY);
-      }
-    }
-    if (o.moveFrame < o.moveTotal) return;
+    if (Y_EffMoveFrame(o, s, o.moveStartX, o.moveStartY, o.offX, o.offY)) return;
     if (o.random) {
-      o.moveStartX = draw(o.rnd[0], o.rnd[1]);
-      o.moveStartY = draw(o.rnd[2], o.rnd[3]);
-      o.offX = draw(o.rnd[4], o.rnd[5]);
-      o.offY = draw(o.rnd[6], o.rnd[7]);
+      Y_EffRandomEnds(o, o.moveStartX, o.moveStartY, o.offX, o.offY);
       o.moveFrame = 0;
       ++o.moveLoopCounter;
       if (o.moveLoopCount != -1 && o.moveLoopCounter >= o.moveLoopCount) o.moveActive = o.pingPong = o.random = 0;

@@ -13,10 +13,81 @@ void Y_EffPlayMode(BlbrdSprite* s, u8 code);
 // A new sprite of a loaded group, invisible (its four alphas 0); null when the group is not in.
 BlbrdSprite* Y_EffNewSprite(s32 group, s32 anim);
 
-// ---- channels shared by the ID objects and the link objects (same field names in both records) ----
+// Minimum + rand() mod range; a range of 0 or less adds nothing.
+f32 Y_EffDraw(s16 min, s16 range);
+
+// ---- statements and channels shared by the ID objects and the link objects (same field names in both records) ----
 #include <cstring>
 
 #include "adventure/y_advse.h"
+#include "core/vosttask.h"
+
+// "OBJ_FREE" and "LK_FREE": frees the numbered object with destroy (tag and what name them in a trace).
+void Y_EffObjFree(EffectScriptWork* w, void (*destroy)(EffectScriptWork*, s32), const char* tag, const char* what);
+// "IM_NUM": the number of after-images, or -1 (traced) when it is not 0 to the most an object has.
+s32 Y_EffTrailNum(EffectScriptWork* w);
+
+// Frees an object's sprite layer process, after-images and sprite, and clears its record.
+template <class O>
+void Y_EffObjRelease(O& o, BlbrdSprite*& sprite) {
+  // The sprite layer's loop move or zoom writes the sprite every frame: it goes first.
+  if (o.spriteProc && existProcess(o.spriteProc)) killProcess(o.spriteProc);
+  for (EffTrail& t : o.trail)
+    if (t.sprite) H_DestroyBlbrd(t.sprite);
+  if (sprite) H_DestroyBlbrd(sprite);
+  sprite = nullptr;
+  std::memset(&o, 0, sizeof o);
+  o.group = EFF_FREE;
+}
+
+// Reads an object statement (tag "ID_OBJ" or "LK_OBJ"; what the objects are called in a trace): the
+// sub-commands in turn until one ends it. Sub-command 0 picks the object of recs, 1 ("GRP") and 2
+// ("ANIM", which makes the sprite) are alike for every kind; any other goes to
+// sub(k, cur, grp, anim, done), cur being -1 while no object is picked.
+template <class O, class Sub>
+void Y_EffObjStatement(EffectScriptWork* w, u8 step, const char* tag, const char* what,
+                       s32 (*lookup)(EffectScriptWork*, const char*, const char**, char*), O* recs,
+                       BlbrdSprite** sprites, Sub sub) {
+  if (step != 0) {
+    Y_EffFinish(w);
+    return;
+  }
+  s32 cur = -1, grp = -1, anim = -1;
+  for (bool done = false; !done;) {
+    const char* at = w->cmd;
+    const s32 k = lookup(w, at, nullptr, nullptr);
+    if (k < 0) {
+      Y_EffTrace(w, "%s: no sub-command at text offset %ld; the statement ends there\n", tag, long(at - w->textBase));
+      break;
+    }
+    O* o = cur >= 0 ? &recs[cur] : nullptr;
+    switch (k) {
+      case 0: {
+        const s32 n = Y_EffNum(w);
+        cur = n >= 0 && n < EFF_OBJS ? n : -1;
+        if (cur < 0) Y_EffTrace(w, "%s %d is not %s (0 to %d)\n", tag, n, what, EFF_OBJS - 1);
+        break;
+      }
+      case 1:
+        grp = Y_EffNum(w);
+        if (o) o->group = u16(grp);
+        break;
+      case 2:
+        anim = Y_EffNum(w);
+        if (o) {
+          o->anim = u16(anim);
+          if (!sprites[cur] && grp >= 0 && (sprites[cur] = Y_EffNewSprite(grp, anim)) != nullptr) {
+            // The trails start from the new sprite as it stands, not from nothing.
+            o->prevX = o->prevY = 0.0f;
+            o->prevSX = o->prevSY = 1.0f;
+          }
+        }
+        break;
+      default: sub(k, cur, grp, anim, done); break;
+    }
+  }
+  w->secondStep = 11;
+}
 
 // Start and target colours of a fade on all four corners: from colour c1 (or the sprite's corners
 // when c1 is null) to colour c2 (red, green, blue, alpha).
@@ -69,6 +140,76 @@ void Y_EffLoopScale(O& o, const s32* v, bool restart) {
   if (restart) o.scaleRestart = 1;
   o.scaleFrame = 0;
   o.scaleActive = 1;
+}
+
+// "FADE": from the sprite's colours to colour v[0-3] in v[4] frames of mode v[5].
+template <class O>
+void Y_EffFadeStart(O& o, const BlbrdSprite* s, const s32* v) {
+  Y_EffFadeSet(o, s, nullptr, v);
+  o.fadeTotal = s16(v[4]);
+  o.fadeMode = u8(v[5]);
+  o.fadeFrame = 0;
+  o.fadeActive = 1;
+}
+
+// "SCALEXY": from the sprite's scale to v[0], v[1] (tenths) in v[2] frames of mode v[3].
+template <class O>
+void Y_EffScaleStart(O& o, const BlbrdSprite* s, const s32* v) {
+  o.targetSX = f32(v[0]) / 10.0f, o.targetSY = f32(v[1]) / 10.0f;
+  o.startSX = s->scaleX, o.startSY = s->scaleY;
+  o.scaleTotal = s16(v[2]);
+  o.scaleMode = u8(v[3]);
+  o.scaleFrame = 0;
+  o.scaleActive = 1;
+}
+
+// One frame of a move of the sprite between the given ends; false once the move has run its frames.
+template <class O>
+bool Y_EffMoveFrame(O& o, BlbrdSprite* s, f32 startX, f32 startY, f32 targetX, f32 targetY) {
+  if (o.moveFrame < o.moveTotal) {
+    ++o.moveFrame;
+    if (targetX != startX) {
+      o.prevX = s->x;
+      s->x = Y_ReTransModeAnalyze(s8(o.moveMode), o.moveTotal, o.moveFrame, startX, targetX);
+    }
+    if (targetY != startY) {
+      o.prevY = s->y;
+      s->y = Y_ReTransModeAnalyze(s8(o.moveMode), o.moveTotal, o.moveFrame, startY, targetY);
+    }
+  }
+  return o.moveFrame < o.moveTotal;
+}
+
+// A random move's new ends, drawn from the object's four (minimum, range) pairs.
+template <class O>
+void Y_EffRandomEnds(const O& o, f32& startX, f32& startY, f32& targetX, f32& targetY) {
+  startX = Y_EffDraw(o.rnd[0], o.rnd[1]);
+  startY = Y_EffDraw(o.rnd[2], o.rnd[3]);
+  targetX = Y_EffDraw(o.rnd[4], o.rnd[5]);
+  targetY = Y_EffDraw(o.rnd[6], o.rnd[7]);
+}
+
+// "L_MOVE" and "RL_MOVE" (random): a ping-pong move between the given ends, v[4-6] holding frames,
+// mode and count; a random one draws its ends from the pairs in v[0-7] (its frames, mode and count
+// in v[8-10]) and is marked random.
+template <class O>
+void Y_EffPingPongMove(O& o, const s32* v, bool random, f32& startX, f32& startY, f32& targetX, f32& targetY) {
+  if (random) {
+    for (s32 i = 0; i < 8; ++i) o.rnd[i] = s16(v[i]);
+    Y_EffRandomEnds(o, startX, startY, targetX, targetY);
+    o.random = 1;
+    v += 4;
+  } else {
+    startX = f32(v[0]), startY = f32(v[1]);
+    targetX = f32(v[2]), targetY = f32(v[3]);
+  }
+  o.moveTotal = s16(v[4]);
+  o.moveMode = u8(v[5]);
+  o.moveLoopCount = s16(v[6]);
+  o.moveLoopCounter = 0;
+  o.moveFrame = 0;
+  o.pingPong = 1;
+  o.moveActive = 1;
 }
 
 // The delayed sound and the sound stop.
