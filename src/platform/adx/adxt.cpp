@@ -2,13 +2,11 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/adx/adx_stream.h"
-#include "platform/disc/disc.h"
 #include "platform/disc/rofs.h"
 #include "platform/sound/mixer.h"
 
@@ -118,28 +116,10 @@ void ADXT_StartFname(ADXT adxt, const char* fname) {
   if (!valid(adxt)) return;
   clear_stream(adxt);
   adxt->paused = false;
-  std::string vol = "VOL";
-  const char* name = fname ? fname : "";
-  if (const char* colon = std::strchr(name, ':')) {
-    vol.assign(name, size_t(colon - name));
-    name = colon + 1;
-  }
-  const char* dir = rofs_current_dir(vol.c_str());
   // Named as the disc layer names its files: "VOL:\SOUND\ADX\BGM\M01.ADX".
-  std::string where = vol + ":" + (dir ? dir : "") + name;
-  for (char& c : where)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  std::string host;
-  if (!dir || !disc_find_file(dir, name, &host)) return refuse(adxt, where, "not on the disc");
-  std::ifstream in(host, std::ios::binary);
-  if (!in) return refuse(adxt, where, "cannot be read");
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0 || size_t(size) > kMaxFile) return refuse(adxt, where, "too large for a stream");
-  in.seekg(0);
-  adxt->file.resize(size_t(size));
-  if (size > 0 && !in.read(reinterpret_cast<char*>(adxt->file.data()), size))
-    return refuse(adxt, where, "cannot be read");
+  std::string where;
+  if (const char* why = rofs_read_named(fname, kMaxFile, "too large for a stream", &adxt->file, &where))
+    return refuse(adxt, where, why);
   const AdxError e = adx_read_header(adxt->file.data(), adxt->file.size(), &adxt->hdr);
   if (e != ADX_OK) return refuse(adxt, where, (std::string("damaged stream: ") + adx_error_text(e)).c_str());
   if (s32(adxt->hdr.channels) > adxt->maxnch)

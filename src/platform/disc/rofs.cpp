@@ -1,8 +1,11 @@
 #include "platform/disc/rofs.h"
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include "platform/disc/disc.h"
 
 
 namespace {
@@ -83,4 +86,29 @@ bool rofs_mounted(const char* volname) { return find(volname) != nullptr; }
 const char* rofs_current_dir(const char* volname) {
   Volume* v = find(volname);
   return v ? v->dir.c_str() : nullptr;
+}
+
+const char* rofs_read_named(const char* fname, size_t max, const char* too_large, std::vector<u8>* out,
+                            std::string* where) {
+  std::string vol = "VOL";
+  const char* name = fname ? fname : "";
+  if (const char* colon = std::strchr(name, ':')) {
+    vol.assign(name, size_t(colon - name));
+    name = colon + 1;
+  }
+  const char* dir = rofs_current_dir(vol.c_str());
+  *where = vol + ":" + (dir ? dir : "") + name;
+  for (char& c : *where)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  std::string host;
+  if (!dir || !disc_find_file(dir, name, &host)) return "not on the disc";
+  std::ifstream in(host, std::ios::binary);
+  if (!in) return "cannot be read";
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (size < 0 || size_t(size) > max) return too_large;
+  in.seekg(0);
+  out->resize(size_t(size));
+  if (size > 0 && !in.read(reinterpret_cast<char*>(out->data()), size)) return "cannot be read";
+  return nullptr;
 }

@@ -5,6 +5,10 @@
 // in that directory. On the host the volume's entries are the disc folder's own, so a record only
 // has to say which directory it describes.
 #pragma once
+#include <cstddef>
+#include <string>
+#include <vector>
+
 #include "platform/types.h"
 
 enum : s32 {
@@ -55,3 +59,10 @@ bool rofs_mounted(const char* volname);
 // The current directory of a volume in the volume's notation ("\\" after mounting), or nullptr for
 // an unknown volume.
 const char* rofs_current_dir(const char* volname);
+
+// Reads a whole file that a kit names as the game does: "VOL:NAME", or a bare NAME on volume "VOL",
+// in the volume's current directory. where gets the name as the disc layer shows it, upper case
+// ("VOL:\SOUND\ADX\BGM\M01.ADX"). Returns nullptr with out holding the file, or why not:
+// "not on the disc", "cannot be read", or too_large for a file of more than max bytes.
+const char* rofs_read_named(const char* fname, size_t max, const char* too_large, std::vector<u8>* out,
+                            std::string* where);

@@ -2,11 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "platform/disc/disc.h"
 #include "platform/disc/rofs.h"
 #include "platform/kernel/kernel.h"
 #include "platform/sound/mixer.h"
@@ -328,26 +326,8 @@ void start(MWPLY p, const char* fname, bool loop) {
   if (!valid(p)) return;
   mwPlyStop(p);
   p->loop = loop;
-  std::string vol = "VOL";
-  const char* name = fname ? fname : "";
-  if (const char* colon = std::strchr(name, ':')) {
-    vol.assign(name, size_t(colon - name));
-    name = colon + 1;
-  }
-  const char* dir = rofs_current_dir(vol.c_str());
-  p->where = vol + ":" + (dir ? dir : "") + name;
-  for (char& c : p->where)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  std::string host;
-  if (!dir || !disc_find_file(dir, name, &host)) return fail(p, "not on the disc");
-  std::ifstream in(host, std::ios::binary);
-  if (!in) return fail(p, "cannot be read");
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0 || size_t(size) > kMaxFile) return fail(p, "too large for a movie");
-  in.seekg(0);
-  p->file.resize(size_t(size));
-  if (size > 0 && !in.read(reinterpret_cast<char*>(p->file.data()), size)) return fail(p, "cannot be read");
+  if (const char* why = rofs_read_named(fname, kMaxFile, "too large for a movie", &p->file, &p->where))
+    return fail(p, why);
 #ifdef VOST_HAVE_LIBAV
   if (!read_sound(p) || !start_video(p)) return;
   p->start = ee_vblank_count();
