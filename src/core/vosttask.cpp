@@ -408,3 +408,7 @@ void vost_task_reset() {
   vostCameraFlag = 0;
   vost3dDrawDisable = 0;
 }
+
+ProcessRecord* vostClosedScreen(ProcessRecord* parent, const char* name) {
+  return regProcess__(parent, 2113, name, [](ProcessRecord*) -> ProcWord { return PROC_END; }, nullptr, nullptr);
+}

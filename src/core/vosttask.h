@@ -66,6 +66,8 @@ void linkProcess(ProcessRecord* parent, ProcessRecord* p);
 void unlinkProcess(ProcessRecord* p);
 void unlinkProcessC(ProcessRecord* p);
 s32 processMain();
+// A process that ends at its first run: what a screen that is not built yet starts in its place.
+ProcessRecord* vostClosedScreen(ProcessRecord* parent, const char* name);
 
 // Draw switches consulted by the scheduler.
 extern u32 vostCameraFlag;

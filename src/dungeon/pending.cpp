@@ -62,18 +62,13 @@ ProcessRecord* startH_BuddyChoiceDraw(ProcessRecord* parent) {
 // The HUD line textures are not read yet.
 void InitBtlBlbTexture() { vostNotBuilt("InitBtlBlbTexture"); }
 
-namespace {
-ProcessRecord* closed_dungeon_screen(ProcessRecord* parent, const char* name) {
-  return regProcess__(parent, 2113, name, [](ProcessRecord*) -> ProcWord { return PROC_END; }, nullptr, nullptr);
-}
-}  // namespace
 ProcessRecord* k_createUseEventItem(ProcessRecord* parent) {
   vostNotBuilt("k_createUseEventItem");
-  return closed_dungeon_screen(parent, "k_UseEventItem");
+  return vostClosedScreen(parent, "k_UseEventItem");
 }
 ProcessRecord* startH_AllMapDispDraw(ProcessRecord* parent) {
   vostNotBuilt("startH_AllMapDispDraw");
-  return closed_dungeon_screen(parent, "H_AllMapDispDraw");
+  return vostClosedScreen(parent, "H_AllMapDispDraw");
 }
 // The loading display shows nothing; it sets the flag that holds the mail back while it stands.
 ProcessRecord* startH_NowLoad2(ProcessRecord* parent, s32) {

@@ -8,31 +8,26 @@ void H_SeqItemPanelTexture() { vostNotBuilt("H_SeqItemPanelTexture"); }
 
 // The screens close as soon as they open; the item-get screen leaves the get-item entries pending.
 #include "core/vosttask.h"
-namespace {
-ProcessRecord* closed_screen(ProcessRecord* parent, const char* name) {
-  return regProcess__(parent, 2113, name, [](ProcessRecord*) -> ProcWord { return PROC_END; }, nullptr, nullptr);
-}
-}  // namespace
 ProcessRecord* startH_HouseItemScreen(ProcessRecord* parent) {
   vostNotBuilt("startH_HouseItemScreen");
-  return closed_screen(parent, "H_HouseItemScreen");
+  return vostClosedScreen(parent, "H_HouseItemScreen");
 }
 ProcessRecord* start_H_PcStuDraw(ProcessRecord* parent, u16) {
   vostNotBuilt("start_H_PcStuDraw");
-  return closed_screen(parent, "H_PcStuDraw");
+  return vostClosedScreen(parent, "H_PcStuDraw");
 }
 ProcessRecord* startH_ZudiDraw(ProcessRecord* parent) {
   vostNotBuilt("startH_ZudiDraw");
-  return closed_screen(parent, "H_ZudiDraw");
+  return vostClosedScreen(parent, "H_ZudiDraw");
 }
 ProcessRecord* startM_CollectDraw(ProcessRecord* parent) {
   vostNotBuilt("startM_CollectDraw");
-  return closed_screen(parent, "M_CollectDraw");
+  return vostClosedScreen(parent, "M_CollectDraw");
 }
 void M_Collect_Intermission(ProcessRecord*) { vostNotBuilt("M_Collect_Intermission"); }
 ProcessRecord* _startH_ItemGetDraw(ProcessRecord* parent, s32) {
   vostNotBuilt("_startH_ItemGetDraw");
-  return closed_screen(parent, "H_ItemGetDraw");
+  return vostClosedScreen(parent, "H_ItemGetDraw");
 }
 // Nothing is handed over: the screen closes with no item chosen.
 ProcessRecord* startH_ItermDropDraw(ProcessRecord* parent, s32) {

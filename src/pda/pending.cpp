@@ -38,22 +38,17 @@ ProcessRecord* startM_GldAccsProc(ProcessRecord* parent) {
                       nullptr);
 }
 s32 M_SyncGldAccsEnd(ProcessRecord*) { return 1; }
-namespace {
-ProcessRecord* closed_pda_screen(ProcessRecord* parent, const char* name) {
-  return regProcess__(parent, 2113, name, [](ProcessRecord*) -> ProcWord { return PROC_END; }, nullptr, nullptr);
-}
-}  // namespace
 ProcessRecord* startM_PDAProc(ProcessRecord* parent) {
   vostNotBuilt("startM_PDAProc");
-  return closed_pda_screen(parent, "M_PDAProc");
+  return vostClosedScreen(parent, "M_PDAProc");
 }
 ProcessRecord* startM_QstChkProc(ProcessRecord* parent) {
   vostNotBuilt("startM_QstChkProc");
-  return closed_pda_screen(parent, "M_QstChkProc");
+  return vostClosedScreen(parent, "M_QstChkProc");
 }
 ProcessRecord* startM_GldTopProc(ProcessRecord* parent) {
   vostNotBuilt("startM_GldTopProc");
-  return closed_pda_screen(parent, "M_GldTopProc");
+  return vostClosedScreen(parent, "M_GldTopProc");
 }
 
 #include <cstdio>
