@@ -12,6 +12,7 @@
 #include "engine/core/rwengine.h"
 #include "engine/core/rwerror.h"
 #include "engine/ps2/pds.h"
+#include "engine/ps2/skydevice.h"
 #include "platform/disc/disc.h"
 #include "platform/dma/dma.h"
 #include "platform/gif/gif.h"
@@ -140,6 +141,12 @@ void forgetOncePerProgramGlobals() {
   H_DvlIconPack = nullptr;
   H_DvlIconMode = DVLICON_NOT_LOADED;
   H_DvlIconNum = 0;
+  // The device's settings that its start does not set, as at program start: fog and culling, and the
+  // clippers the game selects.
+  skyTransType = 0;
+  skyFogcol = 0;
+  RpSkySelectTrueTSClipper(0);
+  RpSkySelectTrueTLClipper(1);
 }
 
 }  // namespace

@@ -51,12 +51,16 @@ RwBool rights(void*, RwInt32, RwInt32, RwUInt32 extra) {
 
 class PluginTest : public EngineTest {
  protected:
-  RwPluginRegistry reg;
+  // The engine keeps the entries of every registry until it closes, and then resets each entry's
+  // registry: the test's registries go with the engine, before they do.
+  RwPluginRegistry reg, capped;
   void SetUp() override {
     EngineTest::SetUp();
     _rwPluginRegistryReset(&reg, 100, 0);
+    _rwPluginRegistryReset(&capped, 100, 120);
     trace.clear();
   }
+  void TearDown() override { vostHarnessDown(); }
 };
 
 TEST_F(PluginTest, OffsetsAndSizes) {
@@ -71,8 +75,6 @@ TEST_F(PluginTest, OffsetsAndSizes) {
   EXPECT_EQ(TakeError().errorCode, E_RW_PLUGININIT);
   EXPECT_EQ(reg.sizeOfStruct, 116);
   // A maximum refuses growth past it, silently.
-  RwPluginRegistry capped;
-  _rwPluginRegistryReset(&capped, 100, 120);
   EXPECT_EQ(_rwPluginRegistryAddPlugin(&capped, 16, 1, nullptr, nullptr, nullptr), 100);
   EXPECT_EQ(_rwPluginRegistryAddPlugin(&capped, 8, 2, nullptr, nullptr, nullptr), -1);
   EXPECT_EQ(TakeError().errorCode, E_RW_NOERROR);
