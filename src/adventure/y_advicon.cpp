@@ -258,6 +258,9 @@ void Y_MLIconGetEffect(MLIconWork* w, s32 slot, s32 which) {
       s->depth = w->depth;
       const u8 c = u8(255.0f - 255.0f * t);
       for (auto& k : s->colour) k = {c, c, c, c};
+      // The draw takes the drawn alpha from the fade alphas: the swell's alpha goes there too, or the
+      // sprite, hidden since it was made, would never be seen.
+      for (auto& f : s->fade) f.a = c;
     }
     ++w->timer[which];
   }
