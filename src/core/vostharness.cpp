@@ -30,6 +30,9 @@ namespace {
 bool g_up = false;
 VostHarness g_how;
 bool g_fonts = false;
+// The disc the harness put in, and what the drive held before: a harness down puts that back while
+// the harness's disc is still in, so a later game without a disc of its own does not start on it.
+std::string g_mounted, g_before;
 
 bool failed(const char* step) {
   std::fprintf(stderr, "vost harness: %s failed\n", step);
@@ -54,9 +57,14 @@ const char* emptyDisc() {
 }
 
 bool startGame(const VostHarness& how) {
-  if (how.disc && !disc_set_root(how.disc)) {
-    std::fprintf(stderr, "vost harness: no disc folder at %s (built by the sample_disc target)\n", how.disc);
-    return false;
+  if (how.disc) {
+    const std::string before = disc_root();
+    if (!disc_set_root(how.disc)) {
+      std::fprintf(stderr, "vost harness: no disc folder at %s (built by the sample_disc target)\n", how.disc);
+      return false;
+    }
+    g_before = before;
+    g_mounted = disc_root();
   }
   if (!how.disc && !disc_present()) disc_set_root(emptyDisc());
   vostConsoleUp(how.sink);
@@ -181,6 +189,9 @@ void vostHarnessDown() {
   forgetOncePerProgramGlobals();
   gif_set_sink(nullptr);
   ee_kernel_shutdown();
+  if (!g_mounted.empty() && disc_root() == g_mounted) disc_set_root(g_before.empty() ? nullptr : g_before.c_str());
+  g_mounted.clear();
+  g_before.clear();
   g_up = false;
   g_fonts = false;
 }
