@@ -32,7 +32,7 @@ ProcessRecord* _startH_ItemGetDraw(ProcessRecord* parent, s32) {
 // Nothing is handed over: the screen closes with no item chosen.
 ProcessRecord* startH_ItermDropDraw(ProcessRecord* parent, s32) {
   vostNotBuilt("startH_ItermDropDraw");
-  return closed_screen(parent, "H_ItermDropDraw");
+  return vostClosedScreen(parent, "H_ItermDropDraw");
 }
 s32 H_SyncItermDropDraw(ProcessRecord* screen, u16* item) {
   if (existProcess(screen)) return 0;
@@ -41,13 +41,13 @@ s32 H_SyncItermDropDraw(ProcessRecord* screen, u16* item) {
 }
 ProcessRecord* start_H_PcStatusInput(ProcessRecord* parent) {
   vostNotBuilt("start_H_PcStatusInput");
-  return closed_screen(parent, "H_PcStatusInput");
+  return vostClosedScreen(parent, "H_PcStatusInput");
 }
 ProcessRecord* startM_TradeProc(ProcessRecord* parent) {
   vostNotBuilt("startM_TradeProc");
-  return closed_screen(parent, "M_TradeProc");
+  return vostClosedScreen(parent, "M_TradeProc");
 }
 ProcessRecord* startM_StoreDraw(ProcessRecord* parent) {
   vostNotBuilt("startM_StoreDraw");
-  return closed_screen(parent, "M_StoreDraw");
+  return vostClosedScreen(parent, "M_StoreDraw");
 }

@@ -67,11 +67,11 @@ void SetMailWork(s32 mail, s32 frames) {
 ProcessRecord* startM_PDA_GetMailProc(ProcessRecord* parent, s32 mail) {
   vostNotBuilt("startM_PDA_GetMailProc");
   SetPDAContWork_Get(0, 0, mail);
-  return closed_pda_screen(parent, "M_PDA_GetMailProc");
+  return vostClosedScreen(parent, "M_PDA_GetMailProc");
 }
 ProcessRecord* startM_PDA_AutoProc(ProcessRecord* parent, s32, s32, s32) {
   vostNotBuilt("startM_PDA_AutoProc");
-  return closed_pda_screen(parent, "M_PDA_AutoProc");
+  return vostClosedScreen(parent, "M_PDA_AutoProc");
 }
 const char* M_PDA_DicMenuStr(s32, s32) {
   vostNotBuilt("M_PDA_DicMenuStr");
