@@ -83,7 +83,9 @@ s32 Y_EffTrailNum(EffectScriptWork* w) {
   return -1;
 }
 
-void Y_ADV_EFFCMDFUNC_IDOBJ_FREE(EffectScriptWork* w, u8) { Y_EffObjFree(w, Y_EffIdObjDestroy, "OBJ_FREE", "an object"); }
+void Y_ADV_EFFCMDFUNC_IDOBJ_FREE(EffectScriptWork* w, u8) {
+  Y_EffObjFree(w, Y_EffIdObjDestroy, "OBJ_FREE", "an object");
+}
 
 void Y_ADV_EFFCMDFUNC_IDOBJ_EFFECT(EffectScriptWork* w, u8 step) {
   s32 v[12];
