@@ -1,6 +1,7 @@
-// The command line the scene and effect-script assemblers share:
+// What the scene and effect-script assemblers share: their command line
 //   TOOL SOURCE          lint only
 //   TOOL SOURCE OUT      writes OUT.<first> and OUT.<second>
+// and taking one of the two files of a source (the disc builder).
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +23,19 @@ inline bool write(const std::string& path, const std::vector<std::uint8_t>& b) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
   return bool(out);
+}
+
+// Assembles a source and takes one of its two files into out; why gets the first error.
+template <class R>
+bool take(const std::string& src, R (*assemble)(const std::string&), std::vector<std::uint8_t> R::*file,
+          std::vector<std::uint8_t>* out, std::string* why) {
+  R r = assemble(src);
+  if (!r.ok()) {
+    *why = r.errors.front();
+    return false;
+  }
+  *out = r.*file;
+  return true;
 }
 
 // Assembles argv[1] with assemble; its errors go to stderr as "TOOL: SOURCE: why". R holds the two

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "adv/advasm.h"
+#include "adv/asm_front.h"
 #include "adv/effasm.h"
 #include "core/h_cdvd.h"
 #include "disc/adv_vr_disc.h"
@@ -62,33 +63,21 @@ bool read_source(const fs::path& p, const std::string& name, std::vector<std::ui
   if (png2tmx::is_png_name(p.string()) && n.size() > 4 && n.substr(n.size() - 4) == ".TMX")
     return png2tmx::png_file(p.c_str(), 0, out, why);
   const std::string ext = n.size() > 4 ? n.substr(n.size() - 4) : "";
-  if (p.extension() == ".adv" && (ext == ".MTX" || ext == ".QZF")) {
+  const bool adv = p.extension() == ".adv" && (ext == ".MTX" || ext == ".QZF");
+  const bool eff = p.extension() == ".eff" && (ext == ".QZE" || ext == ".ESF");
+  if (adv || eff) {
     std::vector<std::uint8_t> text;
     if (!read_file(p, &text)) {
       *why = "cannot read";
       return false;
     }
-    advasm::Result r = advasm::assemble(std::string(text.begin(), text.end()));
-    if (!r.ok()) {
-      *why = r.errors.front();
-      return false;
+    const std::string src(text.begin(), text.end());
+    if (adv) {
+      auto file = ext == ".MTX" ? &advasm::Result::mtx : &advasm::Result::qzf;
+      return asmfront::take(src, advasm::assemble, file, out, why);
     }
-    *out = ext == ".MTX" ? r.mtx : r.qzf;
-    return true;
-  }
-  if (p.extension() == ".eff" && (ext == ".QZE" || ext == ".ESF")) {
-    std::vector<std::uint8_t> text;
-    if (!read_file(p, &text)) {
-      *why = "cannot read";
-      return false;
-    }
-    effasm::Result r = effasm::assemble(std::string(text.begin(), text.end()));
-    if (!r.ok()) {
-      *why = r.errors.front();
-      return false;
-    }
-    *out = ext == ".QZE" ? r.qze : r.esf;
-    return true;
+    auto file = ext == ".QZE" ? &effasm::Result::qze : &effasm::Result::esf;
+    return asmfront::take(src, effasm::assemble, file, out, why);
   }
   if (read_file(p, out)) return true;
   *why = "cannot read";
