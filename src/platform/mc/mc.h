@@ -101,6 +101,8 @@ s32 sceMcFlush(s32 fd);
 s32 sceMcMkdir(s32 port, s32 slot, const char* name);
 s32 sceMcChdir(s32 port, s32 slot, const char* newDir, char* oldDir);
 s32 sceMcGetDir(s32 port, s32 slot, const char* name, u32 mode, s32 maxent, sceMcTblGetDir* table);
+// Reports, for an existing directory ("." the current one), the card's free clusters (1 KB each):
+// on this card a new entry takes clusters from the whole card, not from room kept per directory.
 s32 sceMcGetEntSpace(s32 port, s32 slot, const char* path);
 s32 sceMcDelete(s32 port, s32 slot, const char* name);
 s32 sceMcFormat(s32 port, s32 slot);
