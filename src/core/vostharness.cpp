@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/h_cdvd.h"
 #include "core/vost.h"
 #include "core/vostroot.h"
 #include "core/vosttask.h"
@@ -13,7 +14,9 @@
 #include "engine/core/rwerror.h"
 #include "engine/ps2/pds.h"
 #include "engine/ps2/skydevice.h"
+#include "platform/disc/adxf.h"
 #include "platform/disc/disc.h"
+#include "platform/disc/rofs.h"
 #include "platform/dma/dma.h"
 #include "platform/gif/gif.h"
 #include "platform/kernel/kernel.h"
@@ -149,6 +152,9 @@ void forgetOncePerProgramGlobals() {
   H_DvlIconPack = nullptr;
   H_DvlIconMode = DVLICON_NOT_LOADED;
   H_DvlIconNum = 0;
+  // The disc request queue and the in-memory file list: their requests lived in the console's memory.
+  H_TopCDVD.prev = H_TopCDVD.next = nullptr;
+  for (H_FILE_LIST& f : h_file_list) f = H_FILE_LIST{};
   // The device's settings that its start does not set, as at program start: fog and culling, and the
   // clippers the game selects.
   skyTransType = 0;
@@ -189,6 +195,10 @@ void vostHarnessDown() {
   forgetOncePerProgramGlobals();
   gif_set_sink(nullptr);
   ee_kernel_shutdown();
+  // The file layer and its volumes go with the console, as at program start: a later engine alone
+  // finds no volume, rather than one whose disc has gone.
+  adxf_reset();
+  ROFS_Init(0, 1, 0, nullptr);
   if (!g_mounted.empty() && disc_root() == g_mounted) disc_set_root(g_before.empty() ? nullptr : g_before.c_str());
   g_mounted.clear();
   g_before.clear();
