@@ -12,6 +12,7 @@
 // untextured primitive reuses the set-up of the one before it while the registers it was made from
 // are unchanged. Everything is evaluated the same way every run, so a frame is reproducible bit for
 // bit.
+#include <memory>
 #include <utility>
 
 #include "platform/gs/gs_pipeline.h"
@@ -46,7 +47,7 @@ bool same_key(const SetupKey& a, const SetupKey& b) {
   const u64 attr = prim_attr();
   if (GsPrim::TME.of(attr) || reference_path) {
     static Setup fresh;
-    fresh = Setup{};
+    std::construct_at(&fresh);  // in place: no whole record built aside and copied over
     const Vertex v[3] = {a, b, c};
     return make_setup(fresh, v, 3) ? &fresh : nullptr;
   }

@@ -164,8 +164,17 @@ void tex_decode_tile(TexEntry& e, u32 tx, u32 ty, u64 tex0) {
     u32* row = &e.texels[size_t(y) * e.w];
     switch (e.psm) {  // the common formats without a call per texel
       case GS_PSMCT32: {
-        // Texels 2i and 2i + 1 of a column's row are neighbouring words (x0 is even).
+        // Texels 2i and 2i + 1 of a column's row are neighbouring words (x0 is even), and the eight
+        // texels of a block's row the pairs at words 0, 4, 8 and 12 from its first (x0 is a
+        // multiple of 8).
         u32 x = x0;
+        for (; x + 8 <= x1; x += 8) {
+          const u32* p = &m32[gs_addr_psmct32(bp, bw, x, y)];
+          std::memcpy(&row[x], p, 8);
+          std::memcpy(&row[x + 2], p + 4, 8);
+          std::memcpy(&row[x + 4], p + 8, 8);
+          std::memcpy(&row[x + 6], p + 12, 8);
+        }
         for (; x + 2 <= x1; x += 2) std::memcpy(&row[x], &m32[gs_addr_psmct32(bp, bw, x, y)], 8);
         for (; x < x1; ++x) row[x] = m32[gs_addr_psmct32(bp, bw, x, y)];
         break;
