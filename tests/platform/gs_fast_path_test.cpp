@@ -87,9 +87,10 @@ void random_state(Rng& r, Stream& s, bool common) {
 
 f32 coord(Rng& r, f32 range) { return f32(s32(r.below(u32(range * 16 + 320)))) / 16.0f - 10.0f; }
 
-void random_vertex(Rng& r, Stream& s, bool st) {
+// flat_q, when not 0, is the Q of every vertex of the primitive (a flat quad's perspective).
+void random_vertex(Rng& r, Stream& s, bool st, f32 flat_q) {
   auto put = [&](u32 reg, u64 v) { s.emplace_back(reg, v); };
-  const f32 q = 0.25f + f32(r.below(1000)) / 400.0f;
+  const f32 q = flat_q != 0.0f ? flat_q : 0.25f + f32(r.below(1000)) / 400.0f;
   put(GS_RGBAQ, gs_rgbaq(r.below(256), r.below(256), r.below(256), r.below(256), q));
   if (st)
     put(GS_ST, gs_st((f32(r.below(2000)) / 500.0f - 1.5f) * q, (f32(r.below(2000)) / 500.0f - 1.5f) * q));
@@ -113,7 +114,8 @@ void random_prims(Rng& r, Stream& s, bool common, u32 count) {
     if (!st) attr |= GsPrim::fst;
     s.emplace_back(GS_PRIM, prim | attr);
     const u32 n = prim == GS_PRIM_SPRITE || prim == GS_PRIM_LINE ? 2 : prim == GS_PRIM_POINT ? 1 : prim == GS_PRIM_TRIANGLE ? 3 : 3 + r.below(4);
-    for (u32 k = 0; k < n; ++k) random_vertex(r, s, st);
+    const f32 flat_q = r.chance(30) ? (r.chance(50) ? 1.0f : 0.25f + f32(r.below(1000)) / 400.0f) : 0.0f;
+    for (u32 k = 0; k < n; ++k) random_vertex(r, s, st, flat_q);
     if (prim == GS_PRIM_SPRITE && r.chance(50)) {  // a clear-like sprite: flat, whole scissor
       s.emplace_back(GS_PRIM, GS_PRIM_SPRITE);
       s.emplace_back(GS_RGBAQ, gs_rgbaq(r.below(256), r.below(256), r.below(256), r.below(256)));

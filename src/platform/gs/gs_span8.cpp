@@ -174,6 +174,11 @@ void wide_span(const Setup& s, s32 y, s32 x0, s32 x1, Attr a, const Attr& d) {
   const __m256 s0 = _mm256_set1_ps(a.s), t0 = _mm256_set1_ps(a.t), q0 = _mm256_set1_ps(a.q);
   const __m256 ds = _mm256_set1_ps(d.s), dt = _mm256_set1_ps(d.t), dq = _mm256_set1_ps(d.q);
   const __m256 tw = _mm256_set1_ps(s.tw), th = _mm256_set1_ps(s.th);
+  // Q that does not change along the row (a step of +0 or -0, as a flat 2D quad has): q0 + dq k is
+  // then q0 + dq bit for bit at every live pixel (k >= 0 gives dq k the sign of dq), so the
+  // reciprocal is taken once. Pixels left of the span (k < 0) are dropped whatever they compute.
+  const bool qflat = d.q == 0.0f;
+  const __m256 iqflat = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_add_ps(q0, dq));
   const u32 tfx = STD ? 0u : s.tfx;
   const bool tcc = STD ? true : s.tcc;
   // Blending and the alpha test.
@@ -230,7 +235,8 @@ void wide_span(const Setup& s, s32 y, s32 x0, s32 x1, Attr a, const Attr& d) {
         va = _mm256_add_epi64(va, dv8); vb = _mm256_add_epi64(vb, dv8);
       } else {
         const __m256 kf = _mm256_cvtepi32_ps(kv);
-        const __m256 iq = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_add_ps(q0, _mm256_mul_ps(dq, kf)));
+        const __m256 iq =
+            qflat ? iqflat : _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_add_ps(q0, _mm256_mul_ps(dq, kf)));
         su = fixed8(_mm256_mul_ps(_mm256_mul_ps(_mm256_add_ps(s0, _mm256_mul_ps(ds, kf)), iq), tw));
         sv = fixed8(_mm256_mul_ps(_mm256_mul_ps(_mm256_add_ps(t0, _mm256_mul_ps(dt, kf)), iq), th));
       }
