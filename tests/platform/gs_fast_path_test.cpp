@@ -61,7 +61,7 @@ void random_state(Rng& r, Stream& s, bool common) {
   const bool extras = !common && r.chance(60);
   put(GS_TEST_1, gs_test((common || extras) && r.chance(40), r.below(8), r.below(256), r.below(4), extras && r.chance(20),
                       r.below(2), r.chance(85), common ? 1 + r.below(3) : r.below(4)));
-  put(GS_ALPHA_1, r.chance(50) ? gs_alpha(0, 1, 0, 1) : gs_alpha(r.below(3), r.below(3), r.below(3), r.below(3), r.below(256)));
+  put(GS_ALPHA_1, r.chance(50) ? gs_alpha(0, 1, 0, 1) : gs_alpha(r.below(3), r.below(3), r.below(3), r.below(3), r.chance(20) ? 0 : r.below(256)));
   put(GS_PABE, extras && r.chance(20));
   put(GS_FBA_1, extras && r.chance(20));
   put(GS_DTHE, extras && r.chance(30));

@@ -377,6 +377,10 @@ bool make_setup(Setup& s, const Vertex* v, int n, bool sprite) {
   s.bd = GsAlpha::D.of(c.alpha);
   s.fix = GsAlpha::FIX.of(c.alpha);
   s.fba = (c.fba & 1) ? 0x80 : 0;
+  // A blend whose (A - B) C is always 0 (A and B the same, or C a FIX of 0) and whose D is the
+  // source colour gives the source colour (already in 0..255) back: drawn as no blend at all (the
+  // reference path keeps it).
+  if (!reference_path && s.abe && s.bd == 0 && (s.ba == s.bb || (s.bc == 2 && s.fix == 0))) s.abe = false;
   // Fog.
   s.fge = GsPrim::FGE.of(attr);
   s.fcr = s32(GsFogcol::FCR.of(g.fogcol));
