@@ -640,6 +640,42 @@ inline ScreenGroup character_group() {
   return g;
 }
 
+// The scenes' weather: group 1 gains the cherry petal (100) and the same petal turned the other way
+// (101) over its generic pictures; group 26's first picture is the snowflake.
+inline Canvas petal_sheet() {
+  Canvas c(256, 256);
+  auto petal = [&](int ox, bool flip) {
+    const auto X = [&](float x) { return float(ox) + (flip ? 32.0f - x : x); };
+    c.poly({X(4), 18, X(10), 8, X(20), 5, X(28), 9, X(24), 15, X(28), 22, X(18), 27, X(9), 25}, rgb(250, 190, 210));
+    c.poly({X(10), 16, X(20), 10, X(25), 12, X(19), 18, X(11), 20}, rgb(255, 225, 235));
+    c.line(X(6), 18, X(18), 15, 1.2f, rgb(225, 120, 160));
+    c.disc(X(26), 15, 1.5f, rgb(215, 100, 140));
+  };
+  petal(0, false);
+  petal(32, true);
+  return c;
+}
+inline ScreenGroup petal_group() {
+  ScreenGroup g{1, false, {}, {}};
+  g.sheets = {petal_sheet()};
+  g.pics.push_back({100, {0, 0, 0, 32, 32, 24, 24, 12, 12}});
+  g.pics.push_back({101, {0, 32, 0, 32, 32, 24, 24, 12, 12}});
+  return g;
+}
+inline ScreenGroup snow_group() {
+  ScreenGroup g{26, false, {}, {}};
+  Canvas c(256, 256);
+  c.disc(16, 16, 14, rgb(230, 240, 255, 150));
+  c.disc(16, 16, 10, rgb(248, 252, 255, 235));
+  for (int k = 0; k < 3; ++k) {
+    static const float dx[3] = {12, 6, -6}, dy[3] = {0, 10.4f, 10.4f};
+    c.line(16 - dx[k], 16 - dy[k], 16 + dx[k], 16 + dy[k], 1.6f, rgb(255, 255, 255));
+  }
+  g.sheets = {c};
+  g.pics.push_back({0, {0, 0, 0, 32, 32, 48, 48, 24, 24}});
+  return g;
+}
+
 inline const std::vector<ScreenGroup>& all() {
   static const std::vector<ScreenGroup> groups = [] {
     std::vector<ScreenGroup> v;
@@ -652,6 +688,8 @@ inline const std::vector<ScreenGroup>& all() {
     v.push_back(free_move_group());
     v.push_back(free_move_title_group());
     v.push_back(character_group());
+    v.push_back(petal_group());
+    v.push_back(snow_group());
     return v;
   }();
   return groups;
