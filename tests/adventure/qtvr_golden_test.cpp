@@ -159,6 +159,16 @@ TEST_F(PanoramaTest, StripedPanoramaLandsWhereTheProjectionPutsIt) {
     }
     EXPECT_GE(checked, 18) << yaw;
   }
+  // The same image as a flat one: drawn texel for texel at its own size, moved by (yaw, pitch).
+  h->kind = BG_KIND_FLAT;
+  h->yaw = 10, h->pitch = 20;
+  RunFrames(2);
+  GsPicture p = Picture();
+  for (s32 stripe : {0, 1, 7, 15}) {
+    const u32 px = p.rgba[size_t(20 + 100) * p.width + size_t(10 + 32 * stripe + 16)];
+    EXPECT_NEAR(s32(px & 0xFF), stripe * 8, 2) << stripe;
+  }
+  EXPECT_EQ(p.rgba[size_t(10) * p.width + 5] & 0xFFFFFF, 0u);  // above and left of it: nothing drawn
 }
 
 TEST_F(PanoramaTest, TurnedZoomedAndBlurred) {
