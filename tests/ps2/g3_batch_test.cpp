@@ -10,19 +10,12 @@
 #include <vector>
 
 #include "engine/ps2/vu1g3.h"
+#include "gs_writes_sink.h"
 #include "platform/gif/gif.h"
 #include "platform/gs/gs.h"
 #include "platform/vu1/vu1.h"
 
 namespace {
-
-std::vector<std::pair<u32, u64>> g_writes;
-void record(u32 reg, u64 v) { g_writes.emplace_back(reg, v); }
-void no_image(const u64*, u32) {}
-u32 no_read(u64*, u32) { return 0; }
-u64 no_priv_read(u32) { return 0; }
-void no_priv_write(u32, u64) {}
-const GifSink kSink = {record, no_image, no_read, no_priv_read, no_priv_write, nullptr};
 
 struct Kicked {
   std::vector<std::pair<u32, u64>> writes;

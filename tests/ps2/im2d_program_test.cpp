@@ -8,19 +8,12 @@
 #include <vector>
 
 #include "engine/ps2/skyvu1.h"
+#include "gs_writes_sink.h"
 #include "platform/gif/gif.h"
 #include "platform/gs/gs.h"
 #include "platform/vu1/vu1.h"
 
 namespace {
-
-std::vector<std::pair<u32, u64>> g_writes;
-void record(u32 reg, u64 v) { g_writes.emplace_back(reg, v); }
-void no_image(const u64*, u32) {}
-u32 no_read(u64*, u32) { return 0; }
-u64 no_priv_read(u32) { return 0; }
-void no_priv_write(u32, u64) {}
-const GifSink kSink = {record, no_image, no_read, no_priv_read, no_priv_write, nullptr};
 
 void put(u32 qaddr, f32 a, f32 b, f32 c, f32 d) {
   f32 v[4] = {a, b, c, d};

@@ -231,28 +231,11 @@ bool unpack_elems(u32 addr, u32 writes, bool masked, bool usn, const u32* d, siz
     for (u32 r = 0; r < 4; ++r) rows[r] = mask_row(r);
   u32 pos = 0, base = addr;
   for (u32 i = 0; i < writes; ++i, src += elems * bytes) {
-    u32 e[4] = {0, 0, 0, 0};
-    for (u32 k = 0; k < elems; ++k) {
-      if constexpr (VL == 0) {
-        std::memcpy(&e[k], src + k * 4, 4);
-      } else if constexpr (VL == 1) {
-        u16 h;
-        std::memcpy(&h, src + k * 2, 2);
-        e[k] = usn ? u32(h) : u32(s32(s16(h)));
-      } else {
-        e[k] = usn ? u32(src[k]) : u32(s32(s8(src[k])));
-      }
-    }
     u32 in[4];
-    if constexpr (VN == 0) {
-      in[0] = in[1] = in[2] = in[3] = e[0];
-    } else if constexpr (VN == 1) {
-      in[0] = e[0], in[1] = e[1], in[2] = e[0], in[3] = e[1];
-    } else if constexpr (VN == 2) {
-      in[0] = e[0], in[1] = e[1], in[2] = e[2], in[3] = 0;
-    } else {
-      in[0] = e[0], in[1] = e[1], in[2] = e[2], in[3] = e[3];
-    }
+    if (usn)
+      widen<VN, VL, true>(src, in);
+    else
+      widen<VN, VL, false>(src, in);
     u8* q = mem + ((base + pos) & 0x3FF) * 16;
     const u32 row = pos < 3 ? pos : 3;
     if (mode == 0 && !masked) {
