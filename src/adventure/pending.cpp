@@ -61,23 +61,3 @@ void Y_ADV_CMDFUNC_CHARAFADEIN(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDF
 void Y_ADV_CMDFUNC_CHARAFADEOUT(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_CHARAFADEOUT"); }
 void Y_ADV_CMDFUNC_CHARAEFFECT(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_CHARAEFFECT"); }
 void Y_ADV_CMDFUNC_QTVR_VA(Y_ASWORK* w, s8) { pending_command(w, "Y_ADV_CMDFUNC_QTVR_VA"); }
-
-// ---- 2D background of a scene ----
-void Y_AdvNormalBgInit() { vostNotBuilt("Y_AdvNormalBgInit"); }
-ProcessRecord* Y_AdvNormalBgDisp(ProcessRecord*) {
-  vostNotBuilt("Y_AdvNormalBgDisp");
-  return nullptr;
-}
-void Y_NormalBgComplusionFree() { vostNotBuilt("Y_NormalBgComplusionFree"); }
-AdvNBgRecord* AdvNBg;
-void Y_AdvNormaBgReadCom(ProcessRecord*) { vostNotBuilt("Y_AdvNormaBgReadCom"); }
-void Y_AdvNormalBgFadeCommand(ProcessRecord*, s32) { vostNotBuilt("Y_AdvNormalBgFadeCommand"); }
-s32 Y_AdvNormalBgCommandSearch(ProcessRecord*) {
-  vostNotBuilt("Y_AdvNormalBgCommandSearch");
-  return 1;
-}
-ProcessRecord* Y_ReAdvBgTask(ProcessRecord*) {
-  vostNotBuilt("Y_ReAdvBgTask");
-  return nullptr;
-}
-void Y_AdvNormalBgFree() { vostNotBuilt("Y_AdvNormalBgFree"); }

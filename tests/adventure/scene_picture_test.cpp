@@ -11,6 +11,8 @@
 #include "adventure/y_advchara.h"
 #include "adventure/y_advicon.h"
 #include "adventure/y_advlog.h"
+#include "adventure/y_advnbg.h"
+#include "adventure/y_advqtvr.h"
 #include "adventure/y_sysfog.h"
 #include "golden.h"
 #include "platform/text/sjis.h"
@@ -199,6 +201,67 @@ TEST_F(ScenePictureTest, BackdropBehindTheMessage) {
   EXPECT_EQ(w->backdropState, 3);
   GsPicture p = Picture();
   EXPECT_GOLDEN("adventure", "message_backdrop", p.width, p.height, p.rgba);
+}
+
+// The 2D task: a background read into slot 0 fades in; a second into slot 1 cross-fades with it (a
+// golden frame half way); a number outside the list shows nothing; a fade-out empties the slot.
+TEST_F(ScenePictureTest, TwoDimensionalBackgroundsFadeAndCrossFade) {
+  Y_AdvQtvrInit();
+  Y_AdvNormalBgInit();
+  ProcessRecord* bgTask = Y_AdvNormalBgDisp(nullptr);
+  ASSERT_NE(bgTask, nullptr);
+  EXPECT_EQ(AdvNBg->task, bgTask);
+  Step();
+  EXPECT_EQ(Y_AdvNormalBgTaskState(bgTask), 1);
+  auto busy = [&] {
+    int n = 0;
+    while (Y_AdvNormalBgCommandSearch(bgTask) && n < 300) Step(), ++n;
+    return n;
+  };
+  AdvBgDat->curSlot = 0;
+  AdvBgDat->bgNumber = 6001;
+  AdvBgDat->fadeFrames = 10;
+  AdvBgDat->effect = 0;
+  w->backdropTarget = 40;
+  Y_AdvNormaBgReadCom(bgTask);
+  EXPECT_LT(busy(), 300);
+  EXPECT_EQ(AdvBgDat->slotState[0], ADV_BG_SHOWN);
+  EXPECT_EQ(AdvBgDat->slotKind[0], ADV_BG_2D);
+  EXPECT_EQ(w->backdropTarget, 255);
+  ProcessRecord* first = Y_ReAdvBgTask(bgTask);
+  ASSERT_NE(first, nullptr);
+
+  AdvBgDat->curSlot = 1;
+  AdvBgDat->bgNumber = 6002;
+  AdvBgDat->fadeFrames = 30;
+  Y_AdvNormaBgReadCom(bgTask);
+  Y_AdvNormalBgFadeCommand(bgTask, 1);  // ignored: busy
+  RunFrames(17);
+  GsPicture half = Picture();
+  EXPECT_GOLDEN("adventure", "background_cross_fade", half.width, half.height, half.rgba);
+  EXPECT_LT(busy(), 300);
+  EXPECT_FALSE(existProcess(first));
+  EXPECT_EQ(AdvBgDat->slotState[0], ADV_BG_EMPTY);
+  EXPECT_EQ(AdvBgDat->slotState[1], ADV_BG_SHOWN);
+
+  // A number that names no 2D background: nothing is read, the slot stays free.
+  AdvBgDat->curSlot = 0;
+  AdvBgDat->bgNumber = 5000;
+  Y_AdvNormaBgReadCom(bgTask);
+  EXPECT_EQ(busy(), 1);
+  EXPECT_EQ(AdvBgDat->slotState[0], ADV_BG_EMPTY);
+
+  AdvBgDat->curSlot = 1;
+  AdvBgDat->fadeFrames = 5;
+  ProcessRecord* second = Y_ReAdvBgTask(bgTask);
+  Y_AdvNormalBgFadeCommand(bgTask, 1);
+  EXPECT_LT(busy(), 300);
+  EXPECT_FALSE(existProcess(second));
+  EXPECT_EQ(AdvBgDat->slotState[1], ADV_BG_EMPTY);
+  EXPECT_EQ(Y_ReAdvBgTask(bgTask), nullptr);
+  Y_NormalBgComplusionFree();
+  Y_AdvNormalBgFree();
+  Y_AdvQtvrFree();
 }
 
 ProcWord LogOverlay(ProcessRecord* self) {
