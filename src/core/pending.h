@@ -17,3 +17,10 @@ ProcessRecord* initDebugMenu(ProcessRecord* parent);
 #include "core/h_clrsave.h"
 // Movie playback is built; its header stands here for the callers of this header.
 #include "core/h_sfdplay.h"
+
+// Debug list menus and the host file chooser of the developer tools.
+ProcessRecord* D_SYSM_Create(ProcessRecord* parent, const void* description);
+s32 D_SYSM_GetResultLock(ProcessRecord* menu, s32* value);
+void D_SYSM_GetResultUnlock(ProcessRecord* menu);
+ProcessRecord* startH_FilerDraw(ProcessRecord* parent, const char* directory);
+s32 H_EndChkFiler(ProcessRecord* filer, char* path);
