@@ -156,6 +156,17 @@ TEST_F(ScenePictureTest, SlidesTintsAndIgnoredRequests) {
   EXPECT_EQ(Y_AdvCharaProcStat(nullptr), 1);  // no task: busy
 }
 
+// A picture that is not on the disc ends its read (the slot holds no image) instead of keeping the
+// task busy; its fade runs and ends like any other.
+TEST_F(ScenePictureTest, MissingPictureDoesNotHoldTheTask) {
+  AdvChBg->fadeFrames = 3;
+  Read(0, 99, 9);
+  EXPECT_EQ(h_char_disp[0].texture, nullptr);
+  Y_AdvCharaFadeProc(task, 0);
+  EXPECT_EQ(BusyFrames(), 5);
+  EXPECT_EQ(AdvChBg->bankState[0], ADV_BANK_SHOWN);
+}
+
 // A fade-in applies its display effect: a shake for 3, nothing for 5, 8 or 11.
 TEST_F(ScenePictureTest, DisplayEffectAtFadeIn) {
   AdvChBg->fadeFrames = 1;
