@@ -1,6 +1,6 @@
 // Deformed and effect-drawn 3D frames through the plugins' pipes, the VU1 programs and the GS,
 // against golden pictures: the sample figure skinned mid-walk, the sample sheet half way between its
-// two delta targets, and an environment-mapped and a bump-mapped ball.
+// two delta targets, and an environment-mapped, a bump-mapped and a dual-textured ball.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -232,6 +232,25 @@ TEST(Pipes3DDeformGolden, BumpMappedBall) {
   });
   ASSERT_EQ(r.error, "");
   EXPECT_GOLDEN("ps2", "g3_matfx_bump", r.picture.width, r.picture.height, r.picture.rgba);
+}
+
+// Dark red bands, and nothing between them.
+texdict::Texture bandsTexture() {
+  texdict::Picture p;
+  p.width = p.height = 32;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x)
+      p.rgba.push_back((x + y) % 16 < 5 ? texdict::rgba(150, 20, 30, 255) : texdict::rgba(0, 0, 0, 0));
+  return texdict::Texture{"bands", "", 0x1102, false, {p}};
+}
+
+TEST(Pipes3DDeformGolden, DualTexturedBall) {
+  // The bands blended over the base texture by their alpha in a second pass.
+  view::Result r = effectBall("smp32", bandsTexture(), [](RpMaterial* m, RwTexture* bands) {
+    return RpMatFXMaterialSetEffects(m, rpMATFXEFFECTDUAL) ? RpMatFXMaterialSetDualTexture(m, bands) : nullptr;
+  });
+  ASSERT_EQ(r.error, "");
+  EXPECT_GOLDEN("ps2", "g3_matfx_dual", r.picture.width, r.picture.height, r.picture.rgba);
 }
 
 }  // namespace
