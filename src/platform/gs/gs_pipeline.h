@@ -44,6 +44,13 @@ struct Attr {
 struct Setup;
 using SpanFn = void (*)(const Setup&, s32 y, s32 x0, s32 x1, Attr a, const Attr& d);
 
+// A primitive's rows for a loop that takes them all at once (the state and the steps read once).
+struct Row {
+  s32 y, x0, x1;
+  Attr a;
+};
+using RowsFn = void (*)(const Setup&, const Row* rows, u32 n, const Attr& d);
+
 // Texel coordinate wrapping of one axis, either as a mask ((i & msk) | fix: repeat and region
 // repeat) or as a clamp to [lo, hi] (clamp and region clamp).
 struct Wrap {
@@ -100,6 +107,7 @@ struct Setup {
   u32 scanmsk = 0;
   u32 key = 0;  // span variant
   SpanFn fast = nullptr;  // lean span loop, if any
+  RowsFn rows = nullptr;  // the same loop taking a primitive's rows at once, if it has one
   bool quad = false;  // the lean loop may take four pixels at once (frame and depth apart)
 };
 
@@ -154,6 +162,9 @@ extern const std::array<SpanFn, 16 * T_COUNT * W_COUNT> kWideSpans;
 // The same loops of the full variant for the common state (see wide_span's STD), by T_ variant x
 // W_COUNT + W_ variant.
 extern const std::array<SpanFn, u32(T_COUNT) * W_COUNT> kWideStdSpans;
+// The same loops taking a primitive's rows at once.
+extern const std::array<RowsFn, 16 * T_COUNT * W_COUNT> kWideRows;
+extern const std::array<RowsFn, u32(T_COUNT) * W_COUNT> kWideStdRows;
 #endif
 // gs_fill.cpp
 bool frame_apart_from_depth(const Setup& s);

@@ -73,6 +73,37 @@ inline void draw_span(const Setup& s, s32 y, s32 x0, s32 x1, const Attr& a, cons
   (s.fast ? s.fast : kSpans[s.key])(s, y, x0, x1, a, d);
 }
 
+// A primitive's rows for a loop that takes them at once (the state and the steps are then read once
+// for all of them), drawn in their order; other loops get each row as it comes.
+class RowBatch {
+ public:
+  RowBatch(const Setup& s, const Attr& d) : s_(s), d_(d) {}
+  ~RowBatch() { flush(); }
+  GS_INLINE void add(s32 y, s32 x0, s32 x1, const Attr& a) {
+    if (!s_.rows) return draw_span(s_, y, x0, x1, a, d_);
+    if (y < s_.sy0 || y > s_.sy1) return;
+    if (s_.scanmsk == 2 && !(y & 1)) return;
+    if (s_.scanmsk == 3 && (y & 1)) return;
+    Row& r = rows_[n_++];
+    r.y = y;
+    r.x0 = x0;
+    r.x1 = x1;
+    r.a = a;
+    if (n_ == kRows) flush();
+  }
+  void flush() {
+    if (n_) s_.rows(s_, rows_, n_, d_);
+    n_ = 0;
+  }
+
+ private:
+  static constexpr u32 kRows = 32;
+  const Setup& s_;
+  const Attr& d_;
+  Row rows_[kRows];
+  u32 n_ = 0;
+};
+
 // ---------------------------------------------------------------------------------------------------
 // Edges and attribute planes.
 
@@ -389,6 +420,7 @@ void draw_triangle(const Vertex& a, const Vertex& b, const Vertex& c) {
     // The edges' first pixels, ceil(n / d) of an exact numerator that grows by a fixed step a row:
     // walked without a division per row (the reference path divides every row).
     EdgeWalk lw, sw;
+    RowBatch batch(s, step);
     const bool walk = !reference_path;
     bool upper = true;
     for (s32 y = ry0; y < ry1; ++y) {
@@ -436,7 +468,7 @@ void draw_triangle(const Vertex& a, const Vertex& b, const Vertex& c) {
       if (!shaded && !s.gouraud) {
         st.r = s32(c.r) << 16; st.g = s32(c.g) << 16; st.b = s32(c.b) << 16; st.a = s32(c.a) << 16;
       }
-      draw_span(s, y, xs, xe, whole(st), step);
+      batch.add(y, xs, xe, whole(st));
     }
   };
   switch (need) {
@@ -503,6 +535,7 @@ void draw_sprite(const Vertex& a, const Vertex& b) {
     i128 du = i128(16) * (ub0 - ua0) * (i128(1) << 28);
     d.us = s64(-floor_div(-du, dx));  // ceil
   }
+  RowBatch batch(s, d);
   for (s32 y = py0; y < py1; ++y) {
     base[7] = ua[7] + dvdy * (double(y) - double(ya) / 16);
     Attr st = make_attr(base);
@@ -510,7 +543,7 @@ void draw_sprite(const Vertex& a, const Vertex& b) {
       st.us = s64(floor_div((i128(ua0) * dx + (i128(16) * px0 - xa) * (ub0 - ua0)) * (i128(1) << 28), dx));
       st.vs = s64(floor_div((i128(va0) * dy + (i128(16) * y - ya) * (vb0 - va0)) * (i128(1) << 28), dy));
     }
-    draw_span(s, y, px0, px1, st, d);
+    batch.add(y, px0, px1, st);
   }
 }
 

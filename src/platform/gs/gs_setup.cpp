@@ -305,8 +305,10 @@ bool cpu_has_avx2() {
 }
 #endif
 
-// The lean loop for a primitive's state, or null when it needs the general one.
-SpanFn fast_span_for(const Setup& s) {
+// The lean loop for a primitive's state, or null when it needs the general one; rows, when not null,
+// gets the same loop taking a primitive's rows at once where there is one.
+SpanFn fast_span_for(const Setup& s, RowsFn* rows) {
+  *rows = nullptr;
   if (reference_path || s.fpsm != GS_PSMCT32 || s.fbmsk || s.date || s.dither || !s.colclamp ||
       s.pabe || s.fba)
     return nullptr;
@@ -323,7 +325,11 @@ SpanFn fast_span_for(const Setup& s) {
     if (s.tme && !s.lv[0].wu.clamp && !s.lv[0].wv.clamp) m |= W_REPEAT;
     const bool std_state = (!s.tme || (s.tfx == 0 && s.tcc)) && s.ba == 0 && s.bb == 1 && s.bc == 0 && s.bd == 1 &&
                            s.atst == 5 && s.afail == 1;
-    if (k == (F_ZREAD | F_ZWRITE | F_ABE | F_ATE) && std_state) return kWideStdSpans[(s.key / 16) * W_COUNT + m];
+    if (k == (F_ZREAD | F_ZWRITE | F_ABE | F_ATE) && std_state) {
+      *rows = kWideStdRows[(s.key / 16) * W_COUNT + m];
+      return kWideStdSpans[(s.key / 16) * W_COUNT + m];
+    }
+    *rows = kWideRows[at * W_COUNT + m];
     return kWideSpans[at * W_COUNT + m];
   }
 #endif
@@ -462,7 +468,7 @@ bool make_setup(Setup& s, const Vertex* v, int n, bool sprite) {
     }
   }
   s.key = span_key(s);
-  s.fast = fast_span_for(s);
+  s.fast = fast_span_for(s, &s.rows);
   s.quad = s.fast && frame_apart_from_depth(s);
   return true;
 }
