@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "adventure/h_2dbg.h"
+#include "adventure/h_chardisp.h"
 #include "adventure/pending.h"
 #include "adventure/y_advcmdfunc.h"
 #include "adventure/y_advmes.h"
@@ -20,11 +21,13 @@ void hide_plate() {
 
 ProcessRecord* vr_task() { return AdvBgDat ? AdvBgDat->vrTask : nullptr; }
 ProcessRecord* bg_task() { return AdvNBg ? AdvNBg->task : nullptr; }
+ProcessRecord* chara_task() { return AdvChBg ? AdvChBg->task : nullptr; }
 
 // The tasks report busy while they work and also when they do not exist; a task that is gone can
 // never become idle, so the commands wait only for one that exists.
 bool vr_busy() { return existProcess(vr_task()) && Y_AdvQtvrFadeStat(vr_task()); }
 bool bg_busy() { return existProcess(bg_task()) && Y_AdvNormalBgCommandSearch(bg_task()); }
+bool chara_busy() { return existProcess(chara_task()) && Y_AdvCharaProcStat(chara_task()); }
 
 bool panorama_number(s32 n) { return n >= 0 && n <= 250; }
 bool flat_number(s32 n) { return (n >= 4000 && n <= 4004) || (n >= 6000 && n <= 6204); }
@@ -170,6 +173,159 @@ void Y_ADV_CMDFUNC_BGEFFECT(Y_ASWORK* w, s8) {
   Y_AdvCmdFinish(w, w->argCursor);
 }
 
+// ---- character pictures ----
+
+void Y_ADV_CMDFUNC_CHARAFADEIN(Y_ASWORK* w, s8 step) {
+  AdvChBgRecord* c = AdvChBg;
+  if (!c) {
+    Y_AdvCmdFinish(w, w->argCursor);
+    return;
+  }
+  switch (step) {
+    case 0: {
+      if (c->reqChara == c->lastChara && c->reqPose == c->lastPose) {
+        w->cmdStep = 11;
+        break;
+      }
+      s32 bank = c->bankState[0] == ADV_BANK_EMPTY ? 0 : c->bankState[1] == ADV_BANK_EMPTY ? 1 : -1;
+      if (c->effect == 20) {
+        bank = 1;
+        startH_FadeCharDisp(nullptr, 0, 1, c->fadeFrames);
+      }
+      if (bank < 0) bank = (c->bank ^ 1) & 1;
+      c->chosenBank = bank;
+      c->chara[bank] = c->reqChara;
+      c->pose[bank] = c->reqPose;
+      Y_AdvCharaRead(chara_task(), bank);
+      if (c->bankState[bank ^ 1] == ADV_BANK_SHOWN) {
+        if (c->effect == 100)
+          // A fade-in that is not waited for cannot cross-fade: it becomes a plain fade-in over the
+          // picture shown, instead of asking again every frame for good.
+          std::fprintf(stderr, "vost: scene: picture fade-in 100 over a shown picture, faded in plainly\n");
+        w->cmdStep = c->effect < 99 ? 4 : 1;
+      } else {
+        w->cmdStep = 1;
+      }
+      hide_plate();
+      const u8* tint = Y_AdvEffectTint(c->effect);
+      c->colour[ADV_COL_TR][bank] = c->colour[ADV_COL_SR][bank] = tint[0];
+      c->colour[ADV_COL_TG][bank] = c->colour[ADV_COL_SG][bank] = tint[1];
+      c->colour[ADV_COL_TB][bank] = c->colour[ADV_COL_SB][bank] = tint[2];
+      break;
+    }
+    case 1:
+      if (chara_busy()) break;
+      w->cmdStep = 2;
+      if (c->effect >= 99) {
+        c->entry = 1;
+        w->effX = 512;
+        w->effY = 0;
+      }
+      break;
+    case 2:
+      Y_AdvCharaFadeProc(chara_task(), 0);
+      w->cmdStep = c->effect == 100 ? 11 : 3;
+      break;
+    case 4:
+      if (!chara_busy()) w->cmdStep = 5;
+      break;
+    case 5:
+      Y_AdvCharaFadeProc(chara_task(), 2);
+      w->cmdStep = 6;
+      break;
+    case 3:
+    case 6:
+    case 8:
+      if (!chara_busy()) w->cmdStep = 11;
+      break;
+    default: Y_AdvCmdFinish(w, w->argCursor); break;
+  }
+}
+
+void Y_ADV_CMDFUNC_CHARAFADEOUT(Y_ASWORK* w, s8 step) {
+  AdvChBgRecord* c = AdvChBg;
+  if (!c) {
+    Y_AdvCmdFinish(w, w->argCursor);
+    return;
+  }
+  switch (step) {
+    case 0:
+      if (!chara_busy()) w->cmdStep = 1;
+      break;
+    case 1:
+      if (c->bankState[c->bank & 1] == ADV_BANK_SHOWN) {
+        Y_AdvCharaFadeProc(chara_task(), 1);
+        w->cmdStep = c->effect == 100 ? 11 : 2;
+      } else {
+        w->cmdStep = 11;
+      }
+      hide_plate();
+      break;
+    case 2:
+      if (!chara_busy()) w->cmdStep = 11;
+      break;
+    default: Y_AdvCmdFinish(w, w->argCursor); break;
+  }
+}
+
+namespace {
+bool chara_effect_code(s32 code) {
+  return code == 3 || code == 4 || code == 6 || code == 7 || code == 9 || code == 10 || (code >= 50 && code <= 89);
+}
+constexpr s8 CHARA_COLOUR_WAIT = 100;
+}  // namespace
+
+void Y_ADV_CMDFUNC_CHARAEFFECT(Y_ASWORK* w, s8 step) {
+  AdvChBgRecord* c = AdvChBg;
+  const s32 code = c ? c->effect : -1;
+  if (step == 0) {
+    // A code without an effect would call the handler with itself as its step for good.
+    if (!chara_effect_code(code)) {
+      std::fprintf(stderr, "vost: scene: picture effect %d has no effect, ignored\n", code);
+      Y_AdvCmdFinish(w, w->argCursor);
+      return;
+    }
+    w->cmdStep = s8(code);
+    return;
+  }
+  if (step == CHARA_COLOUR_WAIT) {
+    if (!chara_busy()) Y_AdvCmdFinish(w, w->argCursor);
+    return;
+  }
+  const s32 slot = Y_ReAdvChBankNumberOnSreen();
+  switch (step) {
+    case 3:
+      if (slot >= 0) w->chShakeTask = startH_ShakeCharDisp(nullptr, slot, w->effW, w->effH);
+      break;
+    case 4:
+      if (existProcess(proc(w->chShakeTask))) killProcess(proc(w->chShakeTask));
+      w->chShakeTask = nullptr;
+      break;
+    case 6:
+    case 7:
+      if (slot >= 0) H_SetRasterCharDisp(slot, step == 6 ? 1 : 2, w->effW, w->effS);
+      break;
+    case 9:
+      if (slot >= 0) startH_bokeCharDisp(nullptr, slot, w->effS, w->effW);
+      break;
+    case 10:
+      if (slot >= 0) startH_ZoomCharDisp(nullptr, slot, w->effS, w->effW, w->effH);
+      break;
+    default: {
+      const u8* tint = Y_AdvEffectTint(step);
+      const s32 bank = c->chosenBank & 1;
+      c->colour[ADV_COL_TR][bank] = tint[0];
+      c->colour[ADV_COL_TG][bank] = tint[1];
+      c->colour[ADV_COL_TB][bank] = tint[2];
+      Y_AdvCharaColorEffectCommand(chara_task());
+      w->cmdStep = CHARA_COLOUR_WAIT;
+      return;
+    }
+  }
+  Y_AdvCmdFinish(w, w->argCursor);
+}
+
+
 // ---- weather ----
 
 void Y_ADV_CMDFUNC_EFFECTSTART(Y_ASWORK* w, s8) {
@@ -255,4 +411,45 @@ void Y_ADV_CMDFUNC_QTVR_VG(Y_ASWORK* w, s8 step) {
     w->vrScaleTarget = s16(v[0]);
     if (found >= 1) w->vrMoveFrames = s16(v[1]);
   });
+}
+
+void Y_ADV_CMDFUNC_QTVR_VA(Y_ASWORK* w, s8 step) {
+  AdvBgDatRecord* d = AdvBgDat;
+  switch (step) {
+    case 0:
+      hide_plate();
+      w->cmdStep = 1;
+      break;
+    case 1: w->cmdStep = 2; break;
+    case 2: {
+      s32 n = Y_AdvCmdNumber(w);
+      const u8 left = n < 0 ? 1 : 0;
+      if (left) n = -n;
+      if (d) {
+        d->turnSide = left;
+        d->viewPreset = u8(n);
+      }
+      const s32 c = Y_ReAdvQtvrCoordinate(w->vrBgNumber, n);
+      const s32 a = s32(w->vrYaw);
+      if (left)
+        w->vrYawTurn = -f32(c <= a ? a - c : a + 360 - c);
+      else
+        w->vrYawTurn = f32(c <= a ? 360 - a + c : c - a);
+      if (AdvChBg) AdvChBg->bankOnScreen = Y_ReAdvChBankNumberOnSreen();
+      Y_AdvCharaWayMove(chara_task(), left ? 0 : 1);
+      w->vrDestAngle = f32(c);
+      w->vrMoveFrames = 40;
+      w->cmdStep = 3;
+      break;
+    }
+    case 3:
+      Y_AdvQtvrCommandProc(vr_task(), 0);
+      w->cmdStep = 4;
+      break;
+    case 4:
+      if (w->vrMoveFrames - w->vrMoveFrame < 15) Y_AdvCharaWayMove(chara_task(), (d ? d->turnSide : 0) + 2);
+      if (!vr_busy() && !chara_busy()) w->cmdStep = 11;
+      break;
+    default: Y_AdvCmdFinishNumber(w); break;
+  }
 }

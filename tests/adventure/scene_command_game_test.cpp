@@ -183,4 +183,46 @@ TEST_F(ViewCommandTest, WeatherStartsAndEnds) {
   EXPECT_TRUE(Until([] { return searchProcessName("RAIN EFFECT TASK") == nullptr; }, 200));
 }
 
+// Pictures: in, a second one cross-faded over it, a display effect by code, the turn to a stored view
+// with the picture sliding off and back, out.
+TEST_F(ViewCommandTest, PicturesInCrossFadeEffectsTurnOut) {
+  Y_ASWORK* w = Y_ASWork;
+  ASSERT_NE(AdvChBg, nullptr);
+  Command("ds0bi5bg0");
+  EXPECT_GT(Command("ds0ci10ch100"), 12);
+  EXPECT_EQ(AdvChBg->bankState[0], ADV_BANK_SHOWN);
+  EXPECT_EQ(AdvChBg->lastChara, 1);
+  EXPECT_EQ(AdvChBg->lastPose, 0);
+  // The same picture again does nothing but finish.
+  EXPECT_EQ(Command("ds0ci10ch100"), 4);
+  // Another pose cross-fades into the other bank.
+  EXPECT_GT(Command("ds0ci10ch101"), 12);
+  EXPECT_EQ(AdvChBg->bankState[1], ADV_BANK_SHOWN);
+  EXPECT_EQ(AdvChBg->bankState[0], ADV_BANK_FADED);
+  EXPECT_EQ(AdvChBg->lastPose, 1);
+  EXPECT_EQ(Y_ReAdvChBankNumberOnSreen(), 1);
+  // Effects by code: shake on and off, a tint over time; an unknown code is refused.
+  Command("ds3w8h4cn");
+  EXPECT_TRUE(existProcess(static_cast<ProcessRecord*>(w->chShakeTask)));
+  Command("ds4cn");
+  EXPECT_EQ(w->chShakeTask, nullptr);
+  w->effS = 0;
+  Command("ds62s6cn");
+  EXPECT_EQ(AdvChBg->colour[ADV_COL_TR][AdvChBg->chosenBank], 230);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Command("ds5cn"), 3);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("picture effect 5"), std::string::npos);
+  // The turn to stored view 2 of panorama 0, to the left: the picture slides off and back in.
+  const s32 a = s32(w->vrYaw);
+  const s32 c = Y_ReAdvQtvrCoordinate(0, 2);
+  const int turn = Command("va-2");
+  EXPECT_GT(turn, 40);
+  EXPECT_FLOAT_EQ(w->vrYawTurn, -f32(c <= a ? a - c : a + 360 - c));
+  EXPECT_EQ(AdvBgDat->turnSide, 1);
+  EXPECT_EQ(AdvBgDat->viewPreset, 2);
+  EXPECT_FLOAT_EQ(*H_GetPosPtrCharDisp(1), 0.0f);  // back on screen
+  EXPECT_EQ(Command("ds0co10") > 10, true);
+  EXPECT_EQ(AdvChBg->bankState[1], ADV_BANK_FADED);
+}
+
 }  // namespace
