@@ -166,33 +166,25 @@ void Y_ADV_CMDFUNC_SE_READ(Y_ASWORK* w, s8 step) {
   Y_AdvCmdFinish(w, end);
 }
 
-void Y_ADV_CMDFUNC_SE_PLAY(Y_ASWORK* w, s8 step) {
+namespace {
+// "sbi" and "sbo": the slot's sound faded in or out over the frames, in the second call.
+void slot_sound(Y_ASWORK* w, s8 step, void (*fade)(s32 number, s32 frames)) {
   s32 frames, slot;
   const char* end;
   if (step == 0) {
     w->cmdStep = 1;
   } else if (step == 1) {
     if (!bank_args(w, &frames, &slot, &end)) return;
-    Y_AdvSeFadePlay(w->seBank[slot], frames);
+    fade(w->seBank[slot], frames);
     w->cmdStep = 11;
   } else if (bank_args(w, &frames, &slot, &end)) {
     Y_AdvCmdFinish(w, end);
   }
 }
+}  // namespace
 
-void Y_ADV_CMDFUNC_SE_STOP(Y_ASWORK* w, s8 step) {
-  s32 frames, slot;
-  const char* end;
-  if (step == 0) {
-    w->cmdStep = 1;
-  } else if (step == 1) {
-    if (!bank_args(w, &frames, &slot, &end)) return;
-    Y_AdvSeFadeStop(w->seBank[slot], frames);
-    w->cmdStep = 11;
-  } else if (bank_args(w, &frames, &slot, &end)) {
-    Y_AdvCmdFinish(w, end);
-  }
-}
+void Y_ADV_CMDFUNC_SE_PLAY(Y_ASWORK* w, s8 step) { slot_sound(w, step, Y_AdvSeFadePlay); }
+void Y_ADV_CMDFUNC_SE_STOP(Y_ASWORK* w, s8 step) { slot_sound(w, step, Y_AdvSeFadeStop); }
 
 // Only slot 0 is waited for, whichever slot played last.
 void Y_ADV_CMDFUNC_SE_END_CHECK(Y_ASWORK* w, s8) { wait_sound(w, w->seBank[0], nullptr); }

@@ -20,7 +20,7 @@ bool has(const std::string& out, const char* sj) { return out.find(sj) != std::s
 
 class RoofSceneTest : public AdvGameTest {};
 
-TEST_F(RoofSceneTest, PicturesPanoramaSnowSoundAndGift) {
+TEST_F(RoofSceneTest, PicturesPanoramaRainSoundAndGift) {
   St_SetName(0x8000, "森川"_sj);
   St_Set1StName(0x8000, "太一"_sj);
   Y_MLIconDispCom();
