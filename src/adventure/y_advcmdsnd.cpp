@@ -52,30 +52,25 @@ bool bank_slot_ok(Y_ASWORK* w, s32 slot, const char* end) {
   return false;
 }
 
-// "si" and "so": the number, then "se" and the sound.
-bool sys_se_args(Y_ASWORK* w, s32* slot, s32* sound, const char** end) {
-  static const char* const kKeys[] = {"se"};
+// A number, then `key` and its value ("si"/"so": slot, "se" sound; "sbi"/"sbo": frames, "bk" slot).
+bool number_and_key(Y_ASWORK* w, const char* key, s32* first, s32* second, const char** end) {
+  const char* const keys[] = {key};
   s32 v[2];
-  if (Y_AdvCmdKeyedArgs(w, kKeys, 1, v, end) < 1) {
-    missing_key(w, "se", *end);
+  if (Y_AdvCmdKeyedArgs(w, keys, 1, v, end) < 1) {
+    missing_key(w, key, *end);
     return false;
   }
-  *slot = v[0];
-  *sound = v[1];
+  *first = v[0];
+  *second = v[1];
   return true;
 }
 
-// "sbi" and "sbo": the fade frames, then "bk" and the slot.
+bool sys_se_args(Y_ASWORK* w, s32* slot, s32* sound, const char** end) {
+  return number_and_key(w, "se", slot, sound, end);
+}
+
 bool bank_args(Y_ASWORK* w, s32* frames, s32* slot, const char** end) {
-  static const char* const kKeys[] = {"bk"};
-  s32 v[2];
-  if (Y_AdvCmdKeyedArgs(w, kKeys, 1, v, end) < 1) {
-    missing_key(w, "bk", *end);
-    return false;
-  }
-  *frames = v[0];
-  *slot = v[1];
-  return bank_slot_ok(w, *slot, *end);
+  return number_and_key(w, "bk", frames, slot, end) && bank_slot_ok(w, *slot, *end);
 }
 
 // Waits until the scene sound `number` has ended.
