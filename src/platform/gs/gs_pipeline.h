@@ -2,8 +2,8 @@
 // (internal to the GS). The rasteriser is split by role:
 //   gs_raster.cpp  the entry points: a primitive's rows (triangle edges walked exactly, sprite, line
 //                  and point rows) and the attribute planes each row starts from;
-//   gs_setup.cpp   the per-primitive set-up read from the registers, the decoded-texture cache, and
-//                  the choice of span loop;
+//   gs_setup.cpp   the per-primitive set-up read from the registers and the choice of span loop;
+//   gs_texture.cpp the decoded-texture cache and the page marks of drawn primitives it waits for;
 //   gs_span.cpp    the general span loop: every state of the pixel pipeline, one pixel at a time;
 //   gs_span4.cpp   the lean loops for the common state, four pixels at a time (SSE2);
 //   gs_span8.cpp   the same loops eight pixels at a time (AVX2, compiled for that processor alone and
@@ -144,9 +144,16 @@ enum : u32 { W_REPEAT = 1, W_Z16 = 2, W_COUNT = 4 };
 // gs_setup.cpp
 bool make_setup(Setup& s, const Vertex* v, int n, bool sprite = false);
 inline u64 prim_attr() { return (g.prmodecont & 1) ? g.prim : g.prmode; }
+// gs_texture.cpp
 // Marks the frame and depth pages a primitive may write (before any texture look-up needs them).
 void mark_written(const Setup& s, s32 x0, s32 y0, s32 x1, s32 y1);
 void texture_cache_reset();
+// A texture level's decoded texels: the cache entry for its registers (found or made, cleared where
+// a write touched its pages), then the texels of [u0, u1] x [v0, v1] decoded where they are not yet.
+struct TexEntry;
+TexEntry* tex_lookup(u32 tbp, u32 tbw, u32 psm, u32 w, u32 h, u64 tex0);
+void tex_ensure(TexEntry& e, s32 u0, s32 v0, s32 u1, s32 v1, u64 tex0);
+const u32* tex_texels(const TexEntry& e);
 extern u32 g_span_lanes;
 // gs_span.cpp: the general loop by span_key.
 u32 span_key(const Setup& s);
