@@ -65,8 +65,18 @@ bool number_and_key(Y_ASWORK* w, const char* key, s32* first, s32* second, const
   return true;
 }
 
-bool sys_se_args(Y_ASWORK* w, s32* slot, s32* sound, const char** end) {
-  return number_and_key(w, "se", slot, sound, end);
+// The system sound commands read their slot and sound in the second call and finish there.
+template <typename F>
+void sys_se_command(Y_ASWORK* w, s8 step, F work) {
+  if (step == 0) {
+    w->cmdStep = 1;
+    return;
+  }
+  s32 slot, sound;
+  const char* end;
+  if (!number_and_key(w, "se", &slot, &sound, &end)) return;
+  work(slot, sound);
+  Y_AdvCmdFinish(w, end);
 }
 
 bool bank_args(Y_ASWORK* w, s32* frames, s32* slot, const char** end) {
@@ -120,31 +130,19 @@ void Y_ADV_CMDFUNC_BGM_TEMPO(Y_ASWORK* w, s8 step) {
 // ---- system sounds and scene sound slots ----
 
 void Y_ADV_CMDFUNC_SYS_SE_PLAY(Y_ASWORK* w, s8 step) {
-  if (step == 0) {
-    w->cmdStep = 1;
-    return;
-  }
-  s32 slot, sound;
-  const char* end;
-  if (!sys_se_args(w, &slot, &sound, &end)) return;
-  w->sysSePlaySlot = u8(slot);
-  w->sysSeNumber = s8(sound);
-  ReqSe(u8(sound));
-  Y_AdvCmdFinish(w, end);
+  sys_se_command(w, step, [w](s32 slot, s32 sound) {
+    w->sysSePlaySlot = u8(slot);
+    w->sysSeNumber = s8(sound);
+    ReqSe(u8(sound));
+  });
 }
 
 void Y_ADV_CMDFUNC_SYS_SE_STOP(Y_ASWORK* w, s8 step) {
-  if (step == 0) {
-    w->cmdStep = 1;
-    return;
-  }
-  s32 slot, sound;
-  const char* end;
-  if (!sys_se_args(w, &slot, &sound, &end)) return;
-  w->sysSeStopSlot = u8(slot);
-  w->sysSeNumber = s8(sound);
-  StopSe(w->sysSeNumber);
-  Y_AdvCmdFinish(w, end);
+  sys_se_command(w, step, [w](s32 slot, s32 sound) {
+    w->sysSeStopSlot = u8(slot);
+    w->sysSeNumber = s8(sound);
+    StopSe(w->sysSeNumber);
+  });
 }
 
 void Y_ADV_CMDFUNC_SE_READ(Y_ASWORK* w, s8 step) {

@@ -358,15 +358,6 @@ ProcWord Y_AdvCommandSumProc(ProcessRecord* self) {
 
 void Y_AdvCommandSunDellProc(ProcessRecord* self) { custom_free(self->data); }
 
-void refresh_icon_caches(Y_ASWORK* w) {
-  w->mailCount = s32(St_GetPDAWork()->mailRecv);
-  w->mailWaiting = w->mailCount > 0 ? 1 : 0;
-  w->endIconKind = u8(GetPDAConfig_messageIcon());
-  w->arrivalMelody = u8(GetPDAConfig_arrivalMelody());
-  w->bonusPoints = St_GetBonus(0x8000);
-  w->bonusWaiting = w->bonusPoints > 0 ? 1 : 0;
-}
-
 ProcessRecord* message_box() {
   return AdvMes ? AdvMes->backdrop : nullptr;
 }
@@ -483,7 +474,7 @@ u32 Y_AdvMessageLogDisp(ProcessRecord* process, u32 value) {
         if (!w->logReturn) w->logAllowed = 1;
         static const s32 kWindow[4] = {0, 0, 250, 512};
         Y_SystemFogRect(message_box(), kWindow);
-        refresh_icon_caches(w);
+        Y_AdvRefreshIconCaches(w);
       }
       break;
     default: break;

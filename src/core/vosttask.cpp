@@ -336,6 +336,20 @@ void unlinkProcessC(ProcessRecord* p) {
   p->child = nullptr;
 }
 
+namespace {
+
+// An ended process leaves its list and its tree, has its delete function run and gives its memory back.
+void free_ended(ProcessRecord* p) {
+  list_remove(p);
+  if (p->dell) p->dell(p);
+  set_state(p, PROC_STATE_NONE);
+  unlinkProcess(p);
+  unlinkProcessC(p);
+  custom_free(p);
+}
+
+}  // namespace
+
 s32 processMain() {
   // Starting list: promote what has waited long enough.
   for (ProcessRecord* p = startinglistf; p;) {
@@ -364,14 +378,7 @@ s32 processMain() {
   for (ProcessRecord* p = endinglistf; p;) {
     ProcessRecord* n = p->next;
     if (p->endDelay > 0) --p->endDelay;
-    if (p->endDelay == 0) {
-      list_remove(p);
-      if (p->dell) p->dell(p);
-      set_state(p, PROC_STATE_NONE);
-      unlinkProcess(p);
-      unlinkProcessC(p);
-      custom_free(p);
-    }
+    if (p->endDelay == 0) free_ended(p);
     p = n;
   }
   return 1;
@@ -396,15 +403,7 @@ void vost_task_reset() {
       p = n;
     }
   }
-  while (endinglistf) {
-    ProcessRecord* p = endinglistf;
-    list_remove(p);
-    if (p->dell) p->dell(p);
-    set_state(p, PROC_STATE_NONE);
-    unlinkProcess(p);
-    unlinkProcessC(p);
-    custom_free(p);
-  }
+  while (endinglistf) free_ended(endinglistf);
   vostCameraFlag = 0;
   vost3dDrawDisable = 0;
 }

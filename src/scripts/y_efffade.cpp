@@ -60,6 +60,17 @@ void kill_veil(EffectScriptWork* w) {
   w->veil.proc = nullptr;
 }
 
+// The flash's colour over the screen: faded to it (out) or back from it.
+void flash_fade(const EffFlash& f, bool out) {
+  if (out)
+    H_ReqFadeOut();
+  else
+    H_ReqFadeIn();
+  H_SetFadeType(3);
+  H_SetFadeRGB(f.r, f.g, f.b);
+  H_SetFadeFrame(out ? f.outFrames : f.inFrames);
+}
+
 }  // namespace
 
 ProcessRecord* Y_ScreenFadeProc(ProcessRecord* parent, u8 r, u8 g, u8 b, s16 in, s16 hold, s16 out, f32 depth) {
@@ -156,10 +167,7 @@ void Y_EffFlashStep(EffectScriptWork* w) {
   switch (f.state) {
     case 0: f.state = 1; break;
     case 1:
-      H_ReqFadeOut();
-      H_SetFadeType(3);
-      H_SetFadeRGB(f.r, f.g, f.b);
-      H_SetFadeFrame(f.outFrames);
+      flash_fade(f, true);
       f.state = 2;
       break;
     case 2:
@@ -169,10 +177,7 @@ void Y_EffFlashStep(EffectScriptWork* w) {
       if (++f.holdCounter >= f.holdFrames) f.state = 4;
       break;
     case 4:
-      H_ReqFadeIn();
-      H_SetFadeType(3);
-      H_SetFadeRGB(f.r, f.g, f.b);
-      H_SetFadeFrame(f.inFrames);
+      flash_fade(f, false);
       f.state = 5;
       break;
     case 5:
@@ -200,12 +205,7 @@ void Y_EffVeilStep(EffectScriptWork* w) {
 void Y_EffFadeTeardown(EffectScriptWork* w) {
   // Torn down between its fade-out and its fade-in, a flash would leave the screen faded out.
   EffFlash& f = w->flash;
-  if (f.active == 1 && f.state >= 2 && f.state <= 4) {
-    H_ReqFadeIn();
-    H_SetFadeType(3);
-    H_SetFadeRGB(f.r, f.g, f.b);
-    H_SetFadeFrame(f.inFrames);
-  }
+  if (f.active == 1 && f.state >= 2 && f.state <= 4) flash_fade(f, false);
   f.active = 0;
   kill_veil(w);
   w->veil.state = 0;
