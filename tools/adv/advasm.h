@@ -28,6 +28,7 @@
 
 #include "adventure/y_advscript.h"
 #include "platform/text/sjis.h"
+#include "sjis/sjis_text.h"
 
 namespace advasm {
 
@@ -69,28 +70,6 @@ inline std::string trim(const std::string& s) {
   if (a == std::string::npos) return "";
   size_t b = s.find_last_not_of(" \t\r");
   return s.substr(a, b - a + 1);
-}
-
-// UTF-8 to Shift-JIS; false with the offending character when one has no code.
-inline bool to_sjis(const std::string& in, std::string* out, std::string* bad) {
-  out->clear();
-  for (size_t i = 0; i < in.size();) {
-    size_t start = i;
-    std::uint32_t cp = sjis_detail::next_cp(in.c_str(), i);
-    if (i > in.size()) return false;
-    if (cp < 0x80) {
-      out->push_back(char(cp));
-      continue;
-    }
-    std::uint16_t code = sjis_detail::lookup(cp);
-    if (code == 0xFFFF) {
-      *bad = in.substr(start, i - start);
-      return false;
-    }
-    if (code > 0xFF) out->push_back(char(code >> 8));
-    out->push_back(char(code & 0xFF));
-  }
-  return true;
 }
 
 inline bool number(const std::string& s, int* v) {
@@ -246,7 +225,7 @@ inline Result assemble(const std::string& source) {
     Phase& ph = phases.back();
     std::string sj, bad;
     if (word == ">") {
-      if (!to_sjis(rest, &sj, &bad)) {
+      if (!sjis_text::from_utf8(rest, &sj, &bad)) {
         err("the character '" + bad + "' has no Shift-JIS code");
         continue;
       }
@@ -259,7 +238,7 @@ inline Result assemble(const std::string& source) {
     }
     close_page(ph);
     if (word == "speaker" || word == "place") {
-      if (!to_sjis(rest, &sj, &bad)) {
+      if (!sjis_text::from_utf8(rest, &sj, &bad)) {
         err("the character '" + bad + "' has no Shift-JIS code");
         continue;
       }
@@ -287,7 +266,7 @@ inline Result assemble(const std::string& source) {
       if (flag_word(rest[0] == '+' ? 2 : 1, rest.substr(1), &w)) ph.flags.push_back(w);
       if (ph.flags.size() > 8) err("more than 8 entry flag changes");
     } else if (word == "choice") {
-      if (!to_sjis(rest, &sj, &bad)) {
+      if (!sjis_text::from_utf8(rest, &sj, &bad)) {
         err("the character '" + bad + "' has no Shift-JIS code");
         continue;
       }

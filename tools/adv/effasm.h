@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/text/sjis.h"
+#include "sjis/sjis_text.h"
 
 namespace effasm {
 
@@ -50,24 +50,6 @@ inline int keyword_at(const std::string& s, size_t at) {
 
 inline bool blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 inline bool digit(char c) { return c >= '0' && c <= '9'; }
-
-// UTF-8 to Shift-JIS; false when a character has no code.
-inline bool to_sjis(const std::string& in, std::string* out) {
-  out->clear();
-  for (size_t i = 0; i < in.size();) {
-    std::uint32_t cp = sjis_detail::next_cp(in.c_str(), i);
-    if (i > in.size()) return false;
-    if (cp < 0x80) {
-      out->push_back(char(cp));
-      continue;
-    }
-    std::uint16_t code = sjis_detail::lookup(cp);
-    if (code == 0xFFFF) return false;
-    if (code > 0xFF) out->push_back(char(code >> 8));
-    out->push_back(char(code & 0xFF));
-  }
-  return true;
-}
 
 // The name that follows at `at` up to the stop character.
 inline std::string name_at(const std::string& s, size_t at, char stop) {
@@ -108,7 +90,7 @@ inline Result assemble(const std::string& source) {
       (void)h;
     }
     std::string u;
-    if (!to_sjis(line, &u)) {
+    if (!sjis_text::from_utf8(line, &u)) {
       err("a character has no Shift-JIS code");
       continue;
     }

@@ -155,6 +155,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mkdisc: %s:%d: %s\n", manifest.c_str(), lineno, why.c_str());
     ok = false;
   };
+  // The source named on the line, read (a scene or script source assembled) for the disc file `name`.
+  auto source = [&](const std::string& name, const std::string& file, std::vector<std::uint8_t>* bytes) {
+    std::string why;
+    if (read_source(src / "data" / file, name, bytes, &why)) return true;
+    bad("data/" + file + ": " + why);
+    return false;
+  };
   while (std::getline(in, line)) {
     ++lineno;
     if (size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
@@ -180,11 +187,7 @@ int main(int argc, char** argv) {
         continue;
       }
       std::vector<std::uint8_t> bytes;
-      std::string why;
-      if (!read_source(src / "data" / b, a, &bytes, &why)) {
-        bad("data/" + b + ": " + why);
-        continue;
-      }
+      if (!source(a, b, &bytes)) continue;
       files.emplace_back(a, std::move(bytes));
     } else if (kind == "member") {
       if (packs.empty() || a.empty() || b.empty()) {
@@ -192,11 +195,7 @@ int main(int argc, char** argv) {
         continue;
       }
       std::vector<std::uint8_t> bytes;
-      std::string why;
-      if (!read_source(src / "data" / b, a, &bytes, &why)) {
-        bad("data/" + b + ": " + why);
-        continue;
-      }
+      if (!source(a, b, &bytes)) continue;
       packs.back().members.push_back({a, std::move(bytes)});
     } else {
       bad("unknown line kind '" + kind + "'");
