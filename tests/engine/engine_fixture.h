@@ -58,3 +58,10 @@ struct WriteStream {
     if (s) take();
   }
 };
+
+// The texture dictionary in the bytes; null when there is none or it is refused.
+inline RwTexDictionary* ReadTexDictionary(const std::vector<uint8_t>& bytes) {
+  MemStream m(bytes);
+  if (!m.s || !RwStreamFindChunk(m.s, rwID_TEXDICTIONARY, nullptr, nullptr)) return nullptr;
+  return RwTexDictionaryStreamRead(m.s);
+}

@@ -312,9 +312,7 @@ TEST_F(MaterialStreamTest, EmptyDictionariesRoundTrip) {
   want.begin(rwID_TEXDICTIONARY).begin(rwID_STRUCT).u16(0).u16(6).end().emptyExtension().end();
   EXPECT_EQ(b, want.bytes());
   RwTexDictionaryDestroy(d);
-  MemStream m(b);
-  ASSERT_TRUE(RwStreamFindChunk(m.s, rwID_TEXDICTIONARY, nullptr, nullptr));
-  RwTexDictionary* back = RwTexDictionaryStreamRead(m.s);
+  RwTexDictionary* back = ReadTexDictionary(b);
   ASSERT_NE(back, nullptr);
   EXPECT_TRUE(rwLinkListEmpty(&back->texturesInDict));
   RwTexDictionaryDestroy(back);

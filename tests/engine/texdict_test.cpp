@@ -85,9 +85,7 @@ TEST_F(TexDictTest, WriteAndReadBack) {
   EXPECT_EQ(b, want.bytes());
   RwTexDictionaryDestroy(d);
 
-  MemStream m(b);
-  ASSERT_TRUE(RwStreamFindChunk(m.s, rwID_TEXDICTIONARY, nullptr, nullptr));
-  RwTexDictionary* back = RwTexDictionaryStreamRead(m.s);
+  RwTexDictionary* back = ReadTexDictionary(b);
   ASSERT_NE(back, nullptr);
   std::vector<std::string> names;
   RwTexDictionaryForAllTextures(

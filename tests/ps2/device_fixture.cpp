@@ -17,7 +17,7 @@ const GifSink kTeeSink = {teeReg, gs_write_image, gs_read_image, gs_priv_read, g
 void DeviceTest::SetUp() {
   gsLog() = GsLog{};
   ASSERT_TRUE(vostHarnessUp({.what = VOST_HARNESS_ENGINE, .worldPlugin = false, .videoMode = 81, .sink = &kTeeSink}));
-  takeError();
+  TakeError();
 }
 
 void DeviceTest::TearDown() {

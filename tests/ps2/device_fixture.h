@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/vostharness.h"
+#include "engine/engine_fixture.h"
 #include "engine/core/rwcore.h"
 #include "engine/ps2/badma.h"
 #include "engine/ps2/skydevice.h"
@@ -40,11 +41,6 @@ class DeviceTest : public ::testing::Test {
   }
   // Sends what was built so far: the current buffer goes to the dispatcher.
   static void flush() { _rwDMAForceBufferSwap(); }
-  static RwError takeError() {
-    RwError e;
-    RwErrorGet(&e);
-    return e;
-  }
 };
 
 // One A+D write of `value` to GS register `reg`, as a DIRECT packet in the VIF stream.

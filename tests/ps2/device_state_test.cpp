@@ -86,12 +86,12 @@ TEST_F(DeviceTest, RasterFormatsAreCheckedAndCompleted) {
       {3, 0, 0, false, 0, 0, 0},
   };
   for (const auto& c : cases) {
-    takeError();
+    TakeError();
     RwRaster r{};
     r.width = r.height = 64;
     r.depth = c.depth;
     EXPECT_EQ(SkyGetRasterFormat(nullptr, &r, c.type | c.flags) != 0, c.ok) << c.type << " " << c.flags;
-    EXPECT_EQ(takeError().errorCode, c.error ? c.error : E_RW_NOERROR) << c.type << " " << c.flags;
+    EXPECT_EQ(TakeError().errorCode, c.error ? c.error : E_RW_NOERROR) << c.type << " " << c.flags;
     if (c.ok) {
       EXPECT_EQ(r.depth, c.wantDepth);
       EXPECT_EQ(r.cFormat, c.format);
@@ -131,9 +131,9 @@ TEST_F(DeviceTest, TheGameModeLaysOutGSMemoryAndItsRasters) {
   EXPECT_EQ(cam->cFlags, rwRASTERDONTALLOCATE);
   RwRasterDestroy(cam);
   EXPECT_EQ(RwRasterCreate(640, 448, 0, rwRASTERTYPECAMERA), nullptr);
-  EXPECT_EQ(takeError().errorCode, E_RW_DEVICEERROR);
+  EXPECT_EQ(TakeError().errorCode, E_RW_DEVICEERROR);
   EXPECT_EQ(RwRasterCreate(512, 449, 0, rwRASTERTYPEZBUFFER), nullptr);
-  EXPECT_EQ(takeError().errorCode, E_RW_DEVICEERROR);
+  EXPECT_EQ(TakeError().errorCode, E_RW_DEVICEERROR);
   RwRaster* empty = RwRasterCreate(0, 0, 0, rwRASTERTYPETEXTURE);
   ASSERT_NE(empty, nullptr);
   EXPECT_EQ(empty->cFlags, 0x80);
@@ -144,7 +144,7 @@ TEST_F(DeviceTest, ARasterWhosePixelsCannotBeHadLeavesNothingBehind) {
   size_t used = ee_heap_used();
   RwRaster* r = RwRasterCreate(32768, 32768, 32, rwRASTERTYPENORMAL);
   EXPECT_EQ(r, nullptr);
-  EXPECT_EQ(takeError().errorCode, E_RW_NOMEM);
+  EXPECT_EQ(TakeError().errorCode, E_RW_NOMEM);
   EXPECT_LE(ee_heap_used(), used);
   RwRaster* ok = RwRasterCreate(16, 16, 32, rwRASTERTYPENORMAL);
   ASSERT_NE(ok, nullptr);
@@ -208,7 +208,7 @@ TEST_F(DeviceTest, CameraBeginRefusesARasterLargerThanTheMode) {
   ASSERT_NE(RwCameraEndUpdate(cam), nullptr);
   r->width = 640;  // as a raster made for another mode would be
   EXPECT_EQ(RwCameraBeginUpdate(cam), nullptr);
-  EXPECT_EQ(takeError().errorCode, E_RW_DEVICEERROR);
+  EXPECT_EQ(TakeError().errorCode, E_RW_DEVICEERROR);
   r->width = 512;
   RwRasterDestroy(r);
   RwCameraDestroy(cam);
@@ -246,7 +246,7 @@ TEST_F(DeviceTest, VideoModesAndTheirFallbacks) {
   EXPECT_TRUE(_rwDeviceSystemRequest(&RWSRCGLOBAL(dOpenDevice), rwDEVICESYSTEMGETCURRENTSUBSYSTEM, &out, nullptr, 0));
   EXPECT_EQ(out, 0);
   EXPECT_FALSE(_rwDeviceSystemRequest(&RWSRCGLOBAL(dOpenDevice), 20, &out, nullptr, 0));
-  EXPECT_EQ(takeError().errorCode, E_RW_DEVICEREQUEST);
+  EXPECT_EQ(TakeError().errorCode, E_RW_DEVICEREQUEST);
 }
 
 // The working mode, before the engine starts: what selection makes of it and what validation
@@ -276,8 +276,7 @@ TEST(DeviceModes, SelectionFillsTheWorkingModeAndValidationRefusesWhatCannotStar
   EXPECT_FALSE(skyCustomModeIsOk());  // more than the 4 MB of GS memory
   RwInt32 bytes = 0;
   EXPECT_FALSE(_rwDeviceSystemRequest(&RWSRCGLOBAL(dOpenDevice), rwDEVICESYSTEMGETTEXMEMSIZE, &bytes, nullptr, 0));
-  RwError e;
-  RwErrorGet(&e);
+  TakeError();
   ASSERT_TRUE(RwEngineSetVideoMode(81));
   vostHarnessDown();
 }

@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, EngineStopTest,
 TEST_F(DeviceTest, RestartsAfterAStopWithResidentTexturesAndRefusesASecondStart) {
   ASSERT_TRUE(RpSkyTexCacheAccessRaster(filledTexture(1), 0));
   EXPECT_FALSE(RwEngineStart());
-  EXPECT_EQ(takeError().errorCode, RwInt32(0x80000001));
+  EXPECT_EQ(TakeError().errorCode, RwInt32(0x80000001));
   EXPECT_EQ(RWSRCGLOBAL(engineStatus), rwENGINESTATUSSTARTED);
   _rwEngineShutdownForRestart();
   static int params;

@@ -24,4 +24,11 @@ class GameTest : public ::testing::Test {
     gs_display_picture(&p);
     return p;
   }
+  // The frame on screen after five vertical blanks, with `draw` run as a process between the draw
+  // passes.
+  static GsPicture frameDrawnBy(const char* name, ProcFunc draw) {
+    EXPECT_NE(startProcess(name, 2200, draw, nullptr, nullptr), nullptr) << name;
+    runUntilBlank(5);
+    return picture();
+  }
 };

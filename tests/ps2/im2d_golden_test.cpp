@@ -80,9 +80,7 @@ ProcWord drawShapes(ProcessRecord*) {
 
 TEST_F(GameTest, Im2DShapesReachTheFrameThroughVU1) {
   setVostCameraABg(30, 30, 60, 255);
-  ASSERT_NE(startProcess("im2d shapes", 2200, drawShapes, nullptr, nullptr), nullptr);
-  runUntilBlank(5);
-  GsPicture p = picture();
+  GsPicture p = frameDrawnBy("im2d shapes", drawShapes);
   ASSERT_EQ(p.width, 512u);
   ASSERT_EQ(p.height, 448u);
   EXPECT_GOLDEN("ps2", "im2d_shapes", p.width, p.height, p.rgba);

@@ -16,31 +16,11 @@
 namespace {
 
 std::vector<uint8_t> streamBytes(const std::function<bool(RwStream*)>& write) {
-  RwStream* s = RwStreamOpen(rwSTREAMMEMORY, rwSTREAMWRITE, nullptr);
-  bool ok = write(s);
-  RwMemory m{nullptr, 0};
-  RwStreamClose(s, &m);
-  std::vector<uint8_t> out(m.start, m.start + m.length);
-  if (m.start) RwFree(m.start);
+  WriteStream w;
+  const bool ok = write(w.s);
+  std::vector<uint8_t> out = w.take();
   if (!ok) out.clear();
   return out;
-}
-
-struct ReadStream {
-  RwMemory mem;
-  RwStream* s;
-  explicit ReadStream(const std::vector<uint8_t>& b) {
-    mem.start = const_cast<RwUInt8*>(b.data());
-    mem.length = RwUInt32(b.size());
-    s = RwStreamOpen(rwSTREAMMEMORY, rwSTREAMREAD, &mem);
-  }
-  ~ReadStream() { RwStreamClose(s, nullptr); }
-};
-
-RwTexDictionary* readDictionary(const std::vector<uint8_t>& bytes) {
-  ReadStream r(bytes);
-  if (!RwStreamFindChunk(r.s, rwID_TEXDICTIONARY, nullptr, nullptr)) return nullptr;
-  return RwTexDictionaryStreamRead(r.s);
 }
 
 std::vector<RwTexture*> texturesOf(RwTexDictionary* d) {
@@ -154,7 +134,7 @@ TEST_F(NativeTextureTest, EveryFormatRoundTripsByteForByte) {
     EXPECT_EQ(version, (ext.flags & 1) ? 2u : (ext.flags == 2 && r->depth == 8) ? 1u : 0u);
     RwTexDictionaryDestroy(d);
 
-    RwTexDictionary* back = readDictionary(bytes);
+    RwTexDictionary* back = ReadTexDictionary(bytes);
     ASSERT_NE(back, nullptr);
     std::vector<RwTexture*> ts = texturesOf(back);
     ASSERT_EQ(ts.size(), 1u);
@@ -186,7 +166,7 @@ TEST_F(NativeTextureTest, EveryFormatRoundTripsByteForByte) {
     EXPECT_EQ(streamBytes([&](RwStream* s) { return RwTexDictionaryStreamWrite(back, s) != nullptr; }), bytes);
     RwTexDictionaryDestroy(back);
   }
-  EXPECT_EQ(takeError().errorCode, E_RW_NOERROR);
+  EXPECT_EQ(TakeError().errorCode, E_RW_NOERROR);
 }
 
 // A 64 x 64 32-bit texture is kept in an upload packet: its stored data are the packet's transfer
@@ -224,7 +204,7 @@ TEST_F(NativeTextureTest, PacketRastersStoreTheirTransferHeaders) {
   for (const Case& c : cases) {
     std::vector<uint8_t> b = good;
     b[c.at] ^= 0x11;
-    RwTexDictionary* back = readDictionary(b);
+    RwTexDictionary* back = ReadTexDictionary(b);
     EXPECT_EQ(back != nullptr, c.reads) << c.what;
     if (back) {
       RwRaster* q = texturesOf(back)[0]->raster;
@@ -243,7 +223,7 @@ TEST_F(NativeTextureTest, FilterAndAddressingWord) {
     std::vector<uint8_t> bytes = texdict::dictionary({tx});
     // the writer keeps only the low 16 bits; put the whole word back to see the reader drop the rest
     put32(bytes, tagAt(bytes) + 4, c.word);
-    RwTexDictionary* d = readDictionary(bytes);
+    RwTexDictionary* d = ReadTexDictionary(bytes);
     ASSERT_NE(d, nullptr) << std::hex << c.word;
     EXPECT_EQ(texturesOf(d)[0]->filterAddressing, c.filterAddressing) << std::hex << c.word;
     RwTexDictionaryDestroy(d);
@@ -274,7 +254,7 @@ TEST_F(NativeTextureTest, WriterDictionariesReadBackAsTheirPictures) {
   all.push_back(mip8);
   all.push_back(mip4);
   std::vector<uint8_t> bytes = texdict::dictionary(all);
-  RwTexDictionary* d = readDictionary(bytes);
+  RwTexDictionary* d = ReadTexDictionary(bytes);
   ASSERT_NE(d, nullptr);
   for (const texdict::Texture& tx : all) {
     SCOPED_TRACE(tx.name);
@@ -375,20 +355,20 @@ TEST_F(NativeTextureTest, DamagedStreamsAreRefused) {
       {"file cut in the name", [&](auto& b) { b.resize(tag + 14); }, false, E_RW_NOERROR},
   };
   // A first read brings every free list and stream record the reads need into being.
-  RwTexDictionaryDestroy(readDictionary(good));
+  RwTexDictionaryDestroy(ReadTexDictionary(good));
   for (const Case& c : cases) {
     std::vector<uint8_t> b = good;
     c.change(b);
-    takeError();
+    TakeError();
     const size_t used = ee_heap_used();
-    RwTexDictionary* d = readDictionary(b);
+    RwTexDictionary* d = ReadTexDictionary(b);
     EXPECT_EQ(d != nullptr, c.reads) << c.what;
     if (d) {
       EXPECT_EQ(texturesOf(d).size(), 1u) << c.what;
       RwTexDictionaryDestroy(d);
     }
     EXPECT_EQ(ee_heap_used(), used) << c.what;
-    RwError e = takeError();
+    RwError e = TakeError();
     if (c.error != E_RW_NOERROR) {
       EXPECT_EQ(e.errorCode, c.error) << c.what;
     }
@@ -398,7 +378,7 @@ TEST_F(NativeTextureTest, DamagedStreamsAreRefused) {
 // A dictionary whose third texture is damaged gives back the two textures it had read.
 TEST_F(NativeTextureTest, AFailingThirdTextureReleasesTheFirstTwo) {
   std::vector<uint8_t> b = texdict::dictionary(texdict::sampleTextures());
-  RwTexDictionaryDestroy(readDictionary(b));
+  RwTexDictionaryDestroy(ReadTexDictionary(b));
   size_t third = 0;
   for (size_t i = 0, seen = 0; i + 4 <= b.size(); ++i)
     if (std::memcmp(&b[i], "PS2", 4) == 0 && ++seen == 3) third = i;
@@ -406,7 +386,7 @@ TEST_F(NativeTextureTest, AFailingThirdTextureReleasesTheFirstTwo) {
   b[third + 2] = 'X';
   RwTexture* anchor = RwTextureCreate(nullptr);  // keeps the texture free list's block over the measurement
   const size_t used = ee_heap_used();
-  EXPECT_EQ(readDictionary(b), nullptr);
+  EXPECT_EQ(ReadTexDictionary(b), nullptr);
   EXPECT_EQ(ee_heap_used(), used);
   RwTextureDestroy(anchor);
 }

@@ -7,24 +7,13 @@
 #include <cstring>
 #include <vector>
 
-#include "core/vostharness.h"
 #include "engine/core/rwcore.h"
+#include "engine/engine_fixture.h"
 #include "engine/ps2/p2core.h"
 
 namespace {
 
-class PipeTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(vostHarnessKeepUp({.what = VOST_HARNESS_ENGINE}));
-    take();
-  }
-  static RwInt32 take() {
-    RwError e;
-    RwErrorGet(&e);
-    return e.errorCode;
-  }
-};
+using PipeTest = EngineTest;
 
 // ---------------------------------------------------------------- heap
 
@@ -151,14 +140,14 @@ TEST_F(PipeTest, EditingCycleAndExecution) {
   RxPipeline* p = RxPipelineCreate();
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(RxLockedPipeAddFragment(p, nullptr, &makeDef(pool, "x", {}, 0)->def, nullptr), nullptr);
-  EXPECT_EQ(take(), E_RX_UNLOCKEDPIPE);
+  EXPECT_EQ(TakeError().errorCode, E_RX_UNLOCKEDPIPE);
   // Empty: unlocking only clears the lock; locking twice changes nothing.
   ASSERT_EQ(RxPipelineLock(p), p);
   ASSERT_EQ(RxPipelineLock(p), p);
   ASSERT_EQ(RxLockedPipeUnlock(p), p);
   EXPECT_FALSE(p->locked);
   EXPECT_EQ(RxLockedPipeUnlock(p), nullptr);
-  EXPECT_EQ(take(), E_RX_UNLOCKEDPIPE);
+  EXPECT_EQ(TakeError().errorCode, E_RX_UNLOCKEDPIPE);
 
   ASSERT_EQ(RxPipelineLock(p), p);
   TestDef* one = makeDef(pool, "One.csl", {}, 0);
@@ -208,7 +197,7 @@ TEST_F(PipeTest, NodeLimit) {
   ASSERT_EQ(_rxLockedPipeAddFragmentArray(p, nullptr, defs.data(), 60), p);
   std::vector<RxNodeDefinition*> more(5, &chain->def);
   EXPECT_EQ(_rxLockedPipeAddFragmentArray(p, nullptr, more.data(), 5), nullptr);
-  EXPECT_EQ(take(), E_RX_TOOMANYNODES);
+  EXPECT_EQ(TakeError().errorCode, E_RX_TOOMANYNODES);
   EXPECT_EQ(p->numNodes, 60u);
   _rxPipelineDestroy(p);
 }
@@ -259,7 +248,7 @@ TEST_F(PipeTest, UnlockSortsTopologicallyAndChecksTheGraph) {
     RxPipeline* q = graph({h, loop, loop}, c.edges);
     q->entryPoint = c.entry;
     EXPECT_EQ(RxLockedPipeUnlock(q), nullptr);
-    EXPECT_EQ(take(), c.error);
+    EXPECT_EQ(TakeError().errorCode, c.error);
     EXPECT_TRUE(q->locked);  // still editable
     _rxPipelineDestroy(q);
   }
@@ -290,7 +279,7 @@ TEST_F(PipeTest, UnlockAssignsClusterSlots) {
   RxNodeDefinition* killer = &makeDef(pool, "Killer.csl", {}, 1, true)->def;
   RxPipeline* bad = graph({killer, second}, {{0, 0, 1}});
   EXPECT_EQ(RxLockedPipeUnlock(bad), nullptr);
-  EXPECT_EQ(take(), E_RX_INVALIDCLUSTERREQ);
+  EXPECT_EQ(TakeError().errorCode, E_RX_INVALIDCLUSTERREQ);
   _rxPipelineDestroy(bad);
   RxNodeDefinition* wantsB = &makeDef(pool, "WantsB.csl", {{&clB, rxCLREQ_OPTIONAL}}, 0)->def;
   RxPipeline* opt = graph({killer, wantsB}, {{0, 0, 1}});
@@ -302,12 +291,12 @@ TEST_F(PipeTest, UnlockAssignsClusterSlots) {
   RxNodeDefinition* twice = &makeDef(pool, "Twice.csl", {{&clA, 1}, {&clA, 1}}, 0)->def;
   RxPipeline* t = graph({twice}, {});
   EXPECT_EQ(RxLockedPipeUnlock(t), nullptr);
-  EXPECT_EQ(take(), E_RX_CLUSTERLISTEDTWICE);
+  EXPECT_EQ(TakeError().errorCode, E_RX_CLUSTERLISTEDTWICE);
   _rxPipelineDestroy(t);
   RxNodeDefinition* none = &makeDef(pool, "None.csl", {{nullptr, 1}}, 0)->def;
   RxPipeline* n = graph({none}, {});
   EXPECT_EQ(RxLockedPipeUnlock(n), nullptr);
-  EXPECT_EQ(take(), E_RX_CLUSTERWITHOUTDEF);
+  EXPECT_EQ(TakeError().errorCode, E_RX_CLUSTERWITHOUTDEF);
   _rxPipelineDestroy(n);
 }
 

@@ -9,6 +9,7 @@
 #include "core/vostharness.h"
 #include "engine/core/rwcore.h"
 #include "engine/core/rpworld.h"
+#include "engine/engine_fixture.h"
 #include "engine/ps2/im3dpipe.h"
 #include "engine/ps2/matputil.h"
 #include "engine/ps2/pds.h"
@@ -17,13 +18,6 @@
 #include "view/view.h"
 
 namespace {
-
-RwInt32 takeError(RwInt32* plugin = nullptr) {
-  RwError e;
-  RwErrorGet(&e);
-  if (plugin) *plugin = e.pluginID;
-  return e.errorCode;
-}
 
 // A square of two triangles in the x-y plane, prelit, with normals: stripped into one mesh.
 rwwrite::Clump square(uint32_t extraFormat = 0) {
@@ -234,12 +228,9 @@ TEST(Pipes3D, NativeGeometryRoundTrip) {
   g->flags |= rpGEOMETRYNATIVE;
   const RwInt32 size = _rpGeometryNativeSize(g);
   EXPECT_GT(size, 16);
-  RwStream* w = RwStreamOpen(rwSTREAMMEMORY, rwSTREAMWRITE, nullptr);
-  ASSERT_EQ(_rpGeometryNativeWrite(w, g), w);
-  RwMemory mem{nullptr, 0};
-  RwStreamClose(w, &mem);
-  std::vector<uint8_t> chunk(mem.start, mem.start + mem.length);
-  RwFree(mem.start);
+  WriteStream w;
+  ASSERT_EQ(_rpGeometryNativeWrite(w.s, g), w.s);
+  std::vector<uint8_t> chunk = w.take();
   EXPECT_EQ(RwInt32(chunk.size()), size);
   // Read back into the geometry: the same bytes, with reference addresses inside the new entry.
   RwResEntry* before = meshEntry(g);
@@ -253,17 +244,17 @@ TEST(Pipes3D, NativeGeometryRoundTrip) {
                                  rwPS2AllResEntryHeaderFromEntry(after)->data + 16 * 13),
             was);
   // Another platform's data is refused without an error.
-  takeError();
+  TakeError();
   chunk[12] = 5;
   view::Stream bad(chunk);
   EXPECT_EQ(_rpGeometryNativeRead(bad.s, g), nullptr);
-  EXPECT_EQ(takeError(), RwInt32(E_RW_NOERROR));
+  EXPECT_EQ(TakeError().errorCode, RwInt32(E_RW_NOERROR));
   // A chain with a tag DMA must not follow (a call out of the data) is refused.
   chunk[12] = 4;
   chunk[27] = 0x50;
   view::Stream call(chunk);
   EXPECT_EQ(_rpGeometryNativeRead(call.s, g), nullptr);
-  EXPECT_EQ(takeError(), RwInt32(E_RW_READ));
+  EXPECT_EQ(TakeError().errorCode, RwInt32(E_RW_READ));
   RpClumpDestroy(clump);
 }
 
@@ -305,11 +296,11 @@ TEST(Pipes3D, MeshTooBigForTheArenaDrawsNothing) {
   RwCameraSetZRaster(cam, zb);
   const RwV3d back{0, 0, -3};
   RwFrameTranslate(f, &back, rwCOMBINEREPLACE);
-  takeError();
+  TakeError();
   ASSERT_NE(RwCameraBeginUpdate(cam), nullptr);
   RpClumpRender(clump);
   RwCameraEndUpdate(cam);
-  EXPECT_EQ(takeError(), E_RW_RESOURCEARENA);
+  EXPECT_EQ(TakeError().errorCode, E_RW_RESOURCEARENA);
   EXPECT_EQ(meshEntry(firstGeometry(clump)), nullptr);
   RwCameraSetFrame(cam, nullptr);
   RwCameraDestroy(cam);
@@ -335,8 +326,7 @@ void attachWithRoomForNone() {
 
 TEST(Pipes3D, PipeRegistry) {
   ASSERT_TRUE(vostHarnessUp({.what = VOST_HARNESS_ENGINE, .worldPlugin = false, .attach = attachWithRoomForNone}));
-  RwInt32 plugin = 0;
-  (void)takeError(&plugin);
+  TakeError();
   EXPECT_EQ(_rpPDSGlobals.registry.count, 17u);
   RxPipeline* atomic = RpPDSGetPipe(0x1002);
   RxPipeline* material = RpPDSGetPipe(0x1001);
@@ -357,9 +347,9 @@ TEST(Pipes3D, PipeRegistry) {
 
 TEST(Pipes3D, ImmediateModePipelines) {
   ASSERT_TRUE(vostHarnessKeepUp({.what = VOST_HARNESS_ENGINE}));
-  takeError();
+  TakeError();
   EXPECT_EQ(RwIm3DSetRenderPipeline(nullptr, 7), nullptr);
-  EXPECT_EQ(takeError(), E_RX_INVALIDPRIMTYPE);
+  EXPECT_EQ(TakeError().errorCode, E_RX_INVALIDPRIMTYPE);
   EXPECT_EQ(RwIm3DSetRenderPipeline(nullptr, 3), RpPDSGetPipe(6));
   EXPECT_EQ(RwIm3DSetRenderPipeline(nullptr, 1), RpPDSGetPipe(7));
   _rwIm3DPoolStash empty{};

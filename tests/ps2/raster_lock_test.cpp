@@ -7,6 +7,7 @@
 
 #include "engine/core/rwcore.h"
 #include "engine/core/rwcamera.h"
+#include "engine/engine_fixture.h"
 #include "engine/ps2/skydevice.h"
 #include "engine/ps2/skylock.h"
 #include "engine/ps2/skyraster.h"
@@ -14,12 +15,6 @@
 #include "platform/gs/gs_memory.h"
 
 namespace {
-
-RwInt32 lastError() {
-  RwError e{};
-  RwErrorGet(&e);
-  return e.errorCode;
-}
 
 // A bare raster over a caller's buffer, for the converters alone.
 RwRaster bareRaster(u8* pixels, RwInt32 w, RwInt32 h, RwInt32 stride) {
@@ -104,7 +99,7 @@ TEST_F(GameTest, TextureLevelLocksWalkThePlainRows) {
   EXPECT_EQ(r->stride, 1024);
   EXPECT_EQ(r->cpPixels, base);
   EXPECT_EQ(RwRasterLock(r, 6, rwRASTERLOCKREAD), nullptr);
-  EXPECT_EQ(lastError(), RwInt32(0x8000000F));
+  EXPECT_EQ(TakeError().errorCode, RwInt32(0x8000000F));
   // Unlocking what is not locked fails.
   EXPECT_FALSE(SkyRasterUnlock(nullptr, r, 0));
   RwRasterDestroy(r);
@@ -143,14 +138,14 @@ TEST_F(GameTest, CameraAndDepthLocksRefuseWhatTheyCannotGive) {
   RwRaster* cam = RwCameraGetRaster(getVostCameraA());
   ASSERT_NE(cam, nullptr);
   EXPECT_FALSE(SkyRasterLock(&cam->cpPixels, cam, 1 << 8 | rwRASTERLOCKREAD));
-  EXPECT_EQ(lastError(), RwInt32(0x8000000F));
+  EXPECT_EQ(TakeError().errorCode, RwInt32(0x8000000F));
   EXPECT_FALSE(SkyRasterLock(&cam->cpPixels, cam, rwRASTERLOCKWRITE));
-  EXPECT_EQ(lastError(), RwInt32(0x8000000E));
+  EXPECT_EQ(TakeError().errorCode, RwInt32(0x8000000E));
   RwRaster* z = RwRasterCreate(64, 64, 0, rwRASTERTYPEZBUFFER);
   ASSERT_NE(z, nullptr);
   u8* out = nullptr;
   EXPECT_FALSE(SkyRasterLock(&out, z, rwRASTERLOCKREAD));
-  EXPECT_EQ(lastError(), RwInt32(0x8000000E));
+  EXPECT_EQ(TakeError().errorCode, RwInt32(0x8000000E));
   RwRasterDestroy(z);
   // No buffer to read into: refused without an error.
   RwError none{rwID_COREPLUGIN, 0};

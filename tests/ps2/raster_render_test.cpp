@@ -258,9 +258,7 @@ TEST_F(GameTest, RasterRenderingOntoTheScreen) {
     }
   RwRasterUnlock(gOpaque);
   setVostCameraABg(10, 10, 10, 255);
-  ASSERT_NE(startProcess("raster render", 2200, drawRasters, nullptr, nullptr), nullptr);
-  runUntilBlank(5);
-  GsPicture pic = picture();
+  GsPicture pic = frameDrawnBy("raster render", drawRasters);
   EXPECT_GOLDEN("ps2", "raster_render", pic.width, pic.height, pic.rgba);
   RwRasterDestroy(gSource);
   RwRasterDestroy(gOpaque);

@@ -120,9 +120,7 @@ TEST_F(TexGoldenTest, EachTexelFormatFilledThroughALock) {
     return c[i & 15];
   });
   setVostCameraABg(20, 20, 40, 255);
-  ASSERT_NE(startProcess("textured quads", 2200, drawFormats, nullptr, nullptr), nullptr);
-  runUntilBlank(5);
-  GsPicture p = picture();
+  GsPicture p = frameDrawnBy("textured quads", drawFormats);
   EXPECT_GOLDEN("ps2", "tex_formats", p.width, p.height, p.rgba);
 }
 
@@ -153,9 +151,7 @@ TEST_F(TexGoldenTest, MipLevelsByDistance) {
     return rgba(c[0] / k, c[1] / k, c[2] / k);
   });
   setVostCameraABg(20, 20, 40, 255);
-  ASSERT_NE(startProcess("mip quads", 2200, drawMips, nullptr, nullptr), nullptr);
-  runUntilBlank(5);
-  GsPicture p = picture();
+  GsPicture p = frameDrawnBy("mip quads", drawMips);
   EXPECT_GOLDEN("ps2", "tex_mip_levels", p.width, p.height, p.rgba);
 }
 
@@ -188,9 +184,7 @@ TEST_F(TexGoldenTest, MoreTexturesInAFrameThanTextureMemoryHolds) {
     });
   }
   setVostCameraABg(20, 20, 40, 255);
-  ASSERT_NE(startProcess("many textures", 2200, drawMany, nullptr, nullptr), nullptr);
-  runUntilBlank(5);
-  GsPicture p = picture();
+  GsPicture p = frameDrawnBy("many textures", drawMany);
   EXPECT_GOLDEN("ps2", "tex_cache_wraps", p.width, p.height, p.rgba);
 }
 
@@ -217,9 +211,7 @@ TEST_F(TexGoldenTest, ReleasedTextureMemoryReusedWithinAFrame) {
   fill(gRasters[0], [](int, int x, int y) { return (x / 8 + y / 8) % 2 ? rgba(255, 40, 40) : rgba(120, 0, 0); });
   fill(gRasters[1], [](int, int x, int) { return x < 32 ? rgba(40, 40, 255) : rgba(0, 200, 255); });
   setVostCameraABg(20, 20, 40, 255);
-  ASSERT_NE(startProcess("released texture", 2200, drawReleased, nullptr, nullptr), nullptr);
-  runUntilBlank(5);
-  GsPicture p = picture();
+  GsPicture p = frameDrawnBy("released texture", drawReleased);
   EXPECT_GOLDEN("ps2", "tex_released_reused", p.width, p.height, p.rgba);
 }
 

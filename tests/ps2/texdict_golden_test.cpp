@@ -6,6 +6,7 @@
 
 #include "engine/core/rwcore.h"
 #include "engine/core/rwcamera.h"
+#include "engine/engine_fixture.h"
 #include "game_fixture.h"
 #include "golden.h"
 #include "texdict/samples.h"
@@ -64,18 +65,11 @@ class TexDictGoldenTest : public GameTest {
 
 TEST_F(TexDictGoldenTest, WrittenTexturesOfEachTexelFormat) {
   const std::vector<uint8_t> bytes = texdict::dictionary(texdict::sampleTextures());
-  RwMemory mem{const_cast<RwUInt8*>(bytes.data()), RwUInt32(bytes.size())};
-  RwStream* s = RwStreamOpen(rwSTREAMMEMORY, rwSTREAMREAD, &mem);
-  ASSERT_NE(s, nullptr);
-  ASSERT_TRUE(RwStreamFindChunk(s, rwID_TEXDICTIONARY, nullptr, nullptr));
-  gDict = RwTexDictionaryStreamRead(s);
-  RwStreamClose(s, nullptr);
+  gDict = ReadTexDictionary(bytes);
   ASSERT_NE(gDict, nullptr);
 
   setVostCameraABg(40, 60, 40, 255);
-  ASSERT_NE(startProcess("dictionary quads", 2200, drawDictionary, nullptr, nullptr), nullptr);
-  runUntilBlank(5);
-  GsPicture p = picture();
+  GsPicture p = frameDrawnBy("dictionary quads", drawDictionary);
   EXPECT_GOLDEN("ps2", "texdict_formats", p.width, p.height, p.rgba);
 }
 
