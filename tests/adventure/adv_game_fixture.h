@@ -3,25 +3,25 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <string>
 
 #include "adventure/h_fade.h"
 #include "adventure/y_advscript.h"
 #include "core/hh_pad.h"
+#include "core/memory.h"
+#include "pad_steps.h"
 #include "platform/pad/pad.h"
 #include "ui2d/ui2d_game_fixture.h"
 
-class AdvGameTest : public Ui2dGameTest {
+class AdvGameTest : public Ui2dGameTest, protected PadSteps {
  protected:
   void SetUp() override {
     pad_host_reset();
     H_FadeReset();
     Ui2dGameTest::SetUp();
     // The root's start-up wait (the first sound banks, then 61 frames): the draw passes exist from
-    // here on. The game sequence that the root
-    // then starts is held still (with everything under it), so that the test's scene is the only screen.
-    for (int i = 0; i < 400 && !searchProcessName("H_GameSeqDraw"); ++i) RunFrames(1);
-    if (ProcessRecord* seq = searchProcessName("H_GameSeqDraw")) setProcessFlag(seq, PROC_FLAG_STOPPED, 2);
+    // here on.
+    HoldGameSequence();
     RunFrames(2);
   }
   void TearDown() override {
@@ -29,22 +29,16 @@ class AdvGameTest : public Ui2dGameTest {
     H_FadeReset();
     Ui2dGameTest::TearDown();
   }
-  // One frame with these buttons held on pad 0.
-  static void Step(u16 buttons = 0) {
-    pad_host_set_state(0, buttons, 128, 128, 128, 128);
-    Idle();
-  }
-  // A press: one frame held, one released.
-  static void Tap(u16 button) {
-    Step(button);
-    Step(0);
-  }
-  // Frames until the condition holds; false after `limit` frames.
-  static bool Until(const std::function<bool()>& cond, int limit = 2000, u16 hold = 0) {
-    for (int i = 0; i < limit; ++i) {
-      if (cond()) return true;
-      Step(hold);
+  // Frames until the start-up's disc reads and billboard groups have settled (no allocation for ten
+  // frames); the memory then in use, which a scene gives back once it has ended.
+  static u32 SettledMemory() {
+    for (int stable = 0, i = 0; stable < 10 && i < 300; ++i) {
+      u32 a = gnAllocSize;
+      RunFrames(1);
+      stable = gnAllocSize == a ? stable + 1 : 0;
     }
-    return cond();
+    return gnAllocSize;
   }
+  // Whether the captured output holds the (Shift-JIS) text.
+  static bool Has(const std::string& out, const char* sj) { return out.find(sj) != std::string::npos; }
 };

@@ -16,20 +16,13 @@
 
 namespace {
 
-bool has(const std::string& out, const char* sj) { return out.find(sj) != std::string::npos; }
-
 class RoofSceneTest : public AdvGameTest {};
 
 TEST_F(RoofSceneTest, PicturesPanoramaRainSoundAndGift) {
   St_SetName(0x8000, "森川"_sj);
   St_Set1StName(0x8000, "太一"_sj);
   Y_MLIconDispCom();
-  for (int stable = 0, i = 0; stable < 10 && i < 300; ++i) {
-    u32 a = gnAllocSize;
-    RunFrames(1);
-    stable = gnAllocSize == a ? stable + 1 : 0;
-  }
-  const u32 before = gnAllocSize;
+  const u32 before = SettledMemory();
   std::srand(20);  // the rain's streaks
   const bool cap = !std::getenv("ADV_NOCAPTURE");
   if (cap) testing::internal::CaptureStdout();
@@ -79,8 +72,8 @@ TEST_F(RoofSceneTest, PicturesPanoramaRainSoundAndGift) {
   EXPECT_TRUE(Until([] { return searchProcessName("RAIN EFFECT TASK") == nullptr; }, 200));
   const std::string out = cap ? testing::internal::GetCapturedStdout() : std::string();
   if (cap) {
-    EXPECT_TRUE(has(out, "MTX READ END!\n"));
-    EXPECT_TRUE(has(out, "スクリプト終了"_sj));
+    EXPECT_TRUE(Has(out, "MTX READ END!\n"));
+    EXPECT_TRUE(Has(out, "スクリプト終了"_sj));
   }
   Y_ScenarioScriptDellProc(scene);
   RunFrames(3);

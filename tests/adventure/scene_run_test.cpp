@@ -19,8 +19,6 @@
 
 namespace {
 
-bool has(const std::string& out, const char* sj) { return out.find(sj) != std::string::npos; }
-
 class SceneRunTest : public AdvGameTest {};
 
 TEST_F(SceneRunTest, MorningSceneWithQuestionAndEmotion) {
@@ -29,13 +27,7 @@ TEST_F(SceneRunTest, MorningSceneWithQuestionAndEmotion) {
   AddrPDAConfigWork()->kanjyoSpeed = 4;  // a segment every 17 frames
   // The mail and level icons live for the whole game: they are made before the count starts.
   Y_MLIconDispCom();
-  // Disc reads and billboard groups of the start-up settle first.
-  for (int stable = 0, i = 0; stable < 10 && i < 300; ++i) {
-    u32 a = gnAllocSize;
-    RunFrames(1);
-    stable = gnAllocSize == a ? stable + 1 : 0;
-  }
-  const u32 before = gnAllocSize;
+  const u32 before = SettledMemory();
   const s16 joy0 = St_GetEtcCharKanjo(3, 1);
   const s16 e3 = St_GetEtcCharKanjo(3, 3);
   SetGameFlag(120, "test", 0);
@@ -97,11 +89,11 @@ TEST_F(SceneRunTest, MorningSceneWithQuestionAndEmotion) {
     return Y_ScenarioScriptEndCheck(scene) != 0;
   }));
   const std::string out = cap ? testing::internal::GetCapturedStdout() : std::string();
-  EXPECT_TRUE(has(out, "MTX READ END!"));
-  EXPECT_TRUE(has(out, "PHASE : 1\n"));
-  EXPECT_TRUE(has(out, "PHASE : 2\n"));
-  EXPECT_TRUE(has(out, "KANJO : YOROKOBI : 2"));
-  EXPECT_TRUE(has(out, "スクリプト終了"_sj));
+  EXPECT_TRUE(Has(out, "MTX READ END!"));
+  EXPECT_TRUE(Has(out, "PHASE : 1\n"));
+  EXPECT_TRUE(Has(out, "PHASE : 2\n"));
+  EXPECT_TRUE(Has(out, "KANJO : YOROKOBI : 2"));
+  EXPECT_TRUE(Has(out, "スクリプト終了"_sj));
 
   EXPECT_EQ(ChkGameFlag(120, "test", 0), 1);  // the second choice
   EXPECT_EQ(ChkGameFlag(121, "test", 0), 1);  // the emotion's answer code 8
@@ -140,9 +132,9 @@ TEST_F(SceneRunTest, MorningSceneFromAPadScript) {
   for (int i = 0; i < 900 && !Y_ScenarioScriptEndCheck(scene); ++i) Idle();
   const std::string out = testing::internal::GetCapturedStdout();
   ASSERT_TRUE(Y_ScenarioScriptEndCheck(scene)) << "the scene did not end by frame " << ee_vblank_count();
-  EXPECT_TRUE(has(out, "PHASE : 2\n"));
-  EXPECT_TRUE(has(out, "KANJO : YOROKOBI : 2"));
-  EXPECT_TRUE(has(out, "スクリプト終了"_sj));
+  EXPECT_TRUE(Has(out, "PHASE : 2\n"));
+  EXPECT_TRUE(Has(out, "KANJO : YOROKOBI : 2"));
+  EXPECT_TRUE(Has(out, "スクリプト終了"_sj));
   EXPECT_EQ(ChkGameFlag(120, "test", 0), 1);
   EXPECT_EQ(ChkGameFlag(121, "test", 0), 1);
   EXPECT_EQ(St_GetEtcCharKanjo(3, 3), e3 + 25);

@@ -18,6 +18,7 @@
 #include "core/vostharness.h"
 #include "core/vostroot.h"
 #include "core/vosttask.h"
+#include "pad_steps.h"
 #include "platform/gs/gs.h"
 #include "platform/pad/pad.h"
 #include "scripts/y_effscript.h"
@@ -82,7 +83,7 @@ class ScriptDisc {
 };
 
 // The game up on a script disc; frames are stepped with the controller.
-class ScriptGameTest : public ::testing::Test {
+class ScriptGameTest : public ::testing::Test, protected PadSteps {
  protected:
   // Writes the test's scripts before the game comes up.
   virtual void AddScripts(ScriptDisc&) {}
@@ -91,8 +92,7 @@ class ScriptGameTest : public ::testing::Test {
     pad_host_reset();
     H_FadeReset();
     ASSERT_TRUE(vostHarnessUp({.disc = disc_.path().c_str()}));
-    for (int i = 0; i < 400 && !searchProcessName("H_GameSeqDraw"); ++i) Idle();
-    if (ProcessRecord* seq = searchProcessName("H_GameSeqDraw")) setProcessFlag(seq, PROC_FLAG_STOPPED, 2);
+    HoldGameSequence();
     Idle();
     Idle();
   }
@@ -102,21 +102,6 @@ class ScriptGameTest : public ::testing::Test {
     h_blbrd_ptr = h_blbrd_last_ptr = h_blbrd2_ptr = h_blbrd2_last_ptr = nullptr;
     for (int i = 0; i < 3; ++i) Idle();
     vostHarnessDown();
-  }
-  static void Step(u16 buttons = 0) {
-    pad_host_set_state(0, buttons, 128, 128, 128, 128);
-    Idle();
-  }
-  static void Tap(u16 button) {
-    Step(button);
-    Step(0);
-  }
-  static bool Until(const std::function<bool()>& cond, int limit = 2000) {
-    for (int i = 0; i < limit; ++i) {
-      if (cond()) return true;
-      Step(0);
-    }
-    return cond();
   }
   static GsPicture Picture() {
     GsPicture p;
