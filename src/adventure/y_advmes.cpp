@@ -822,8 +822,12 @@ struct PlacePlateWork {
   s16 counter;
 };
 
+// The name in white at alpha a over the band, which is black and darkens toward the right edge:
+// its left corners stay clear, its right corners take a.
 void place_colour(PlacePlateWork* pw, s32 a) {
   if (pw->canvas && existProcess(pw->canvas)) S_CHRFNT_SetRgba(pw->canvas, 255, 255, 255, a);
+  const u32 dark = u32(a) << 24;
+  Y_SystemFogColor(pw->band, 0, dark, 0, dark);
 }
 
 ProcWord Y_AdvPlaceNameRootProc(ProcessRecord* self) {

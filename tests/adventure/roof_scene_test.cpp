@@ -1,6 +1,7 @@
 // The sample disc's roof scene (MS02_01) played end to end with the controller: a panorama fades in
-// with the music and a character picture, the view turns, rain starts and a bell rings, a gift is
-// queued and handed over, the rain ends; checked by the traces, the status store and two frames.
+// with the music and a character picture, the place plate shows, the view turns, rain starts and a
+// bell rings, a gift is queued and handed over, the rain ends; checked by the traces, the status
+// store and three frames.
 #include <cstdlib>
 #include <string>
 
@@ -29,6 +30,12 @@ TEST_F(RoofSceneTest, PicturesPanoramaRainSoundAndGift) {
 
   ProcessRecord* scene = start_Y_ScenarioScriptProc(nullptr, 0, 2, 1);
   ASSERT_NE(scene, nullptr);
+
+  // The place plate holds: its name in white over the band that darkens toward the right edge.
+  ASSERT_TRUE(Until([] { return Y_AdvPlaceNamePlateState() == 9; }));
+  RunFrames(2);
+  GsPicture place = Picture();
+  EXPECT_GOLDEN("adventure", "roof_scene_place_plate", place.width, place.height, place.rgba);
 
   // The first page: the panorama shown, the music on, the speaker's picture faded in.
   ASSERT_TRUE(Until([] { return Y_ASWork && Y_AdvMessagePrintState() == 8; }));
