@@ -1,6 +1,7 @@
-// The 3D programs' four-vertices-at-a-time paths against the one-vertex code: random batches (lights of
-// every kind, fog, clipping, culling, lists and strips, values at the edges of their ranges and
-// not-a-number) run both ways must kick the very same GS writes and count the same.
+// The 3D programs' four- and eight-vertices-at-a-time paths against the one-vertex code: random batches
+// (lights of every kind, fog, clipping, culling, lists and strips, values at the edges of their ranges
+// and not-a-number) run every way must kick the very same GS writes and count the same. (The eight-vertex
+// path runs where the processor has AVX2; elsewhere it is the four-vertex one again.)
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -22,20 +23,20 @@ struct Kicked {
   SkyG3Counters counters;
 };
 
-Kicked runProgram(const char* name, const std::vector<u8>& data, u32 top, u32 itop, bool scalar) {
+Kicked runProgram(const char* name, const std::vector<u8>& data, u32 top, u32 itop, u32 lanes) {
   vu1_reset();
   gif_reset();
   std::memcpy(vu1_data_mem(), data.data(), VU1_MEM_SIZE);
   const u32 sig[4] = {VU1_SIGNATURE_MAGIC, vu1_program_id(name), 2, 0};
   std::memcpy(vu1_micro_mem(), sig, 16);
   vu1_set_top(top, itop);
-  skyG3SetScalarPath(scalar);
+  skyG3SetLanes(lanes);
   skyG3Counters = {};
   g_writes.clear();
   gif_set_sink(&kSink);
   vu1_start(0);
   gif_set_sink(nullptr);
-  skyG3SetScalarPath(false);
+  skyG3SetLanes(8);
   return {g_writes, skyG3Counters};
 }
 
@@ -119,17 +120,28 @@ TEST(G3Batch, FourAtATimeMatchesOneAtATime) {
     putf(958, uni(-2, 2), uni(-2, 2), 0, 0);
     const char* prog = programs[round % 8];
     SCOPED_TRACE(::testing::Message() << "round " << round << " " << prog << " vertices " << n);
-    const Kicked one = runProgram(prog, data, top, n, true);
-    const Kicked four = runProgram(prog, data, top, n, false);
-    ASSERT_EQ(one.writes.size(), four.writes.size());
-    for (size_t i = 0; i < one.writes.size(); ++i)
-      ASSERT_EQ(one.writes[i], four.writes[i]) << "write " << i << " of " << one.writes.size();
-    EXPECT_EQ(one.counters.vertices, four.counters.vertices);
-    EXPECT_EQ(one.counters.triangles, four.counters.triangles);
-    EXPECT_EQ(one.counters.clipped, four.counters.clipped);
-    EXPECT_EQ(one.counters.culled, four.counters.culled);
-    drawn += four.counters.triangles;
-    clipped += four.counters.clipped;
+    // The paths run in turns, so that one that leaves the working arrays as they were meets what
+    // another batch left there, not this batch's results.
+    Kicked by[3];
+    const u32 lanes[3] = {1, 4, 8};
+    for (u32 k = 0; k < 3; ++k) {
+      const u32 at = (u32(round) + k) % 3;
+      by[at] = runProgram(prog, data, top, n, lanes[at]);
+    }
+    const Kicked& one = by[0];
+    for (u32 w = 1; w < 3; ++w) {
+      SCOPED_TRACE(::testing::Message() << lanes[w] << " at a time");
+      const Kicked& four = by[w];
+      ASSERT_EQ(one.writes.size(), four.writes.size());
+      for (size_t i = 0; i < one.writes.size(); ++i)
+        ASSERT_EQ(one.writes[i], four.writes[i]) << "write " << i << " of " << one.writes.size();
+      EXPECT_EQ(one.counters.vertices, four.counters.vertices);
+      EXPECT_EQ(one.counters.triangles, four.counters.triangles);
+      EXPECT_EQ(one.counters.clipped, four.counters.clipped);
+      EXPECT_EQ(one.counters.culled, four.counters.culled);
+    }
+    drawn += one.counters.triangles;
+    clipped += one.counters.clipped;
   }
   // The batches were drawn, some of them clipped: the comparison saw real output.
   EXPECT_GT(drawn, 1000u);

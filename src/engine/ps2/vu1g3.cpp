@@ -20,6 +20,7 @@
 // Skinned programs also read the bone matrices at 700 + 4b; morph programs the delta blocks at
 // 619/796 with their {weight, batch offset} quadword at 618/795.
 #include "engine/ps2/vu1g3.h"
+#include "engine/ps2/vu1g3batch.h"
 #include "engine/ps2/pdsclone.h"
 #include "engine/ps2/ps2all.h"
 
@@ -35,23 +36,18 @@
 
 SkyG3Counters skyG3Counters;
 
+namespace skyg3 {
+Raw gRaw;
+Out gOut[kMaxVerts];
+u32 gCode[kMaxVerts];
+}  // namespace skyg3
+
 namespace {
 
-constexpr u32 kMaxVerts = 1024;
+using namespace skyg3;
+
 constexpr u32 kPacketTris = 13;  // 1 + 13 * 9 quadwords stay inside the consumed input half
 
-struct Consts {
-  f32 M[4][3];
-  f32 fogScale, farFog;
-  f32 W, H, zScale, zShift;
-  f32 ox, oy;
-  u64 tagLo, tagHi;
-  f32 mat[4];
-  f32 surf[4];
-  f32 kx, ky, nearP, farP;
-  u32 word, sw1;
-  bool iso, cull;
-};
 
 void load(u32 a, f32 out[4]) { vu1_loadf(a, out); }
 
@@ -98,16 +94,6 @@ Consts readConsts(bool cull, bool iso) {
 
 // ---------------------------------------------------------------- lights
 
-struct Light {
-  s32 type;
-  f32 col[3];
-  f32 pos[3], dir[3];
-  f32 radius, cosCone;
-};
-struct Lights {
-  u32 n;
-  Light l[42];
-};
 
 void norm3(f32 v[3]) {
   const f32 len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
@@ -236,14 +222,11 @@ void light(const Lights& L, const Consts& c, const f32 p[3], const f32 n[3], f32
 // The batch paths below work on four vertices at a time where the processor has SSE2. Every lane does
 // the very operations, in the very order, that the one-vertex code does (no fused or reordered
 // arithmetic, comparisons written so that NaNs fall the same way), so both give the same bits; a
-// test runs the programs both ways and compares what they kick.
-bool gScalarPath = false;
+// test runs the programs both ways and compares what they kick. Where the processor has AVX2, eight
+// vertices go at a time first (vu1g3wide.cpp), the same way.
+u32 gLanes = 8;  // the widest path taken: 1, 4 or 8 vertices at a time
+bool wide() { return gLanes >= 8 && wideAvailable(); }
 
-struct CV {
-  f32 x, y, z;  // camera space
-  f32 u, v;
-  f32 r, g, b, a;
-};
 
 CV lerp(const CV& p, const CV& q, f32 t) {
   auto m = [t](f32 a, f32 b) { return a + (b - a) * t; };
@@ -307,10 +290,6 @@ u32 clampU(f32 f, f32 hi) {
   return u32(f);
 }
 
-// The three quadwords a vertex becomes in a GIF packet: ST (with Q), RGBAQ, XYZF2.
-struct Out {
-  u32 w[12];
-};
 
 void project(const Consts& c, const CV& v, Out* o) {
   const f32 w = c.iso ? 1.0f : v.z;
@@ -366,30 +345,8 @@ struct Emitter {
   }
 };
 
-// A batch's vertices after the transform and lighting, one array per field (rounded up to whole
-// groups of four for the batch paths).
-struct Batch {
-  u32 n;
-  alignas(16) f32 x[kMaxVerts], y[kMaxVerts], z[kMaxVerts], u[kMaxVerts], v[kMaxVerts];
-  alignas(16) f32 r[kMaxVerts], g[kMaxVerts], b[kMaxVerts], a[kMaxVerts];
-  CV at(u32 i) const { return CV{x[i], y[i], z[i], u[i], v[i], r[i], g[i], b[i], a[i]}; }
-  void set(u32 i, const CV& c) {
-    x[i] = c.x, y[i] = c.y, z[i] = c.z, u[i] = c.u, v[i] = c.v, r[i] = c.r, g[i] = c.g, b[i] = c.b, a[i] = c.a;
-  }
-};
 
-// A batch's vertices as they arrived: object-space position and normal, coordinates, colour.
-struct Raw {
-  alignas(16) f32 px[kMaxVerts], py[kMaxVerts], pz[kMaxVerts];
-  alignas(16) f32 nx[kMaxVerts], ny[kMaxVerts], nz[kMaxVerts];
-  alignas(16) f32 u[kMaxVerts], v[kMaxVerts];
-  alignas(16) u32 col[4][kMaxVerts];
-};
-Raw gRaw;
 
-// Per vertex of the batch being drawn: its packet quadwords and its clip code.
-Out gOut[kMaxVerts];
-u32 gCode[kMaxVerts];
 
 f32 normalOf(u32 w) { return f32(s32(w)) / 127.0f; }
 
@@ -439,7 +396,9 @@ u32 readBatch(u32 top, u32 n, u32 Q, Shape shape) {
   u32 i = 0;
 #if defined(__SSE2__)
   if constexpr (std::is_same_v<Shape, Plain>) {
-    if (!gScalarPath && Q == 4)
+    if (Q == 4 && wide())
+      for (; i + 8 <= n && (top & 0x3FF) + (i + 8) * 4 <= 0x400; i += 8) readEight(top & 0x3FF, i);
+    if (gLanes >= 4 && Q == 4)
       for (; i + 4 <= n && (top & 0x3FF) + (i + 4) * 4 <= 0x400; i += 4) readFour(top & 0x3FF, i);
   }
 #endif
@@ -623,7 +582,9 @@ void transformBatch(const Consts& c, const f32 M[4][3], const Lights& L, u32 n, 
   b->n = n;
   u32 i = 0;
 #if defined(__SSE2__)
-  if (!gScalarPath)
+  if (wide())
+    for (; i + 8 <= n; i += 8) transformEight(c, M, L, i, b);
+  if (gLanes >= 4)
     for (; i + 4 <= n; i += 4) transformFour(c, M, L, i, b);
 #endif
   for (; i < n; ++i) transformVertex(c, M, L, i, b);
@@ -634,7 +595,9 @@ void transformBatch(const Consts& c, const f32 M[4][3], const Lights& L, u32 n, 
 void projectBatch(const Consts& c, const Batch& b, bool clip) {
   u32 i = 0;
 #if defined(__SSE2__)
-  if (!gScalarPath)
+  if (wide())
+    for (; i + 8 <= b.n; i += 8) projectEight(c, b, i, clip);
+  if (gLanes >= 4)
     for (; i + 4 <= b.n; i += 4) projectFour(c, b, i, clip);
 #endif
   for (; i < b.n; ++i) {
@@ -1186,7 +1149,8 @@ const RpPDSSkyVU1CodeDescriptor rwPDS_G3_Matfx_VU1Code = {rwPDS_G3_Matfx_VU1Code
 const RpPDSSkyVU1CodeDescriptor rwPDS_G3_Skin_VU1Code = {rwPDS_G3_Skin_VU1CodeArray, 8};
 const RpPDSSkyVU1CodeDescriptor rwPDS_G3_DMorph_VU1Code = {rwPDS_G3_DMorph_VU1CodeArray, 4};
 
-void skyG3SetScalarPath(bool on) { gScalarPath = on; }
+void skyG3SetScalarPath(bool on) { gLanes = on ? 1 : 8; }
+void skyG3SetLanes(u32 lanes) { gLanes = lanes; }
 
 void skyRegisterG3Programs() {
   vu1_register_program("G3_GenericPER", progGeneric<false, false>);

@@ -28,6 +28,7 @@ struct Vif {
   u32 qbuf[4] = {};
   u32 qfill = 0;
   u32 fifo[4] = {};
+  bool quiet = false;  // the code being collected changes nothing outside the VIF and VU1 memory
 };
 
 Vif g_v;
@@ -476,16 +477,34 @@ void feed_word(u32 w) {
   if (g_v.need == 0) run_command(g_v.cmd_code, g_v.data.data(), g_v.data.size());
 }
 
+// True for a code that changes nothing outside the VIF and VU1 memory (no interrupt, no VU1 program,
+// nothing sent to the GIF): after it the DMA channel is as it was, so the feed need not look at it.
+bool quiet(u32 code) {
+  if (code >> 31) return false;
+  const u32 cmd = (code >> 24) & 0x7F;
+  if (cmd >= 0x60) return true;  // UNPACK
+  switch (cmd) {
+    case VIF_NOP: case VIF_STCYCL: case VIF_OFFSET: case VIF_BASE_CMD: case VIF_ITOP_CMD: case VIF_STMOD:
+    case VIF_MARK_CMD: case VIF_FLUSHE: case VIF_FLUSH: case VIF_FLUSHA: case VIF_STMASK: case VIF_STROW:
+    case VIF_STCOL: case VIF_MPG:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Feeds words until `count`, or until `running` (when given) turns false after a code has run: then
 // up to the end of that quadword, as the DMA hands the VIF whole quadwords. Returns the words taken.
 u32 feed(const u32* words, u32 count, bool (*running)()) {
   u32 i = 0, limit = count;
   auto ran = [&] {
-    if (running && limit == count && !running()) limit = std::min(count, (i + 3) & ~3u);
+    if (running && limit == count && !g_v.quiet && !running()) limit = std::min(count, (i + 3) & ~3u);
   };
   while (i < limit) {
     if (g_v.need == 0) {
-      begin_code(words[i++]);
+      const u32 code = words[i++];
+      begin_code(code);
+      g_v.quiet = quiet(code);
       ran();
       continue;
     }

@@ -1,0 +1,84 @@
+// The 3D programs' working records, shared by their one-vertex code (vu1g3.cpp) and the eight-vertex
+// paths built for AVX2 (vu1g3wide.cpp): the constants a program reads, its lights, and a batch's
+// vertices on their way from VU1 data memory to the GIF packets.
+#pragma once
+#include "platform/types.h"
+
+namespace skyg3 {
+
+constexpr u32 kMaxVerts = 1024;
+// The per-field arrays below are this long: a few vertices more than a batch holds, so that the same
+// vertex's fields do not lie a multiple of 4 KB apart (loads would then wait on unrelated stores).
+constexpr u32 kLane = kMaxVerts + 40;
+
+struct Consts {
+  f32 M[4][3];
+  f32 fogScale, farFog;
+  f32 W, H, zScale, zShift;
+  f32 ox, oy;
+  u64 tagLo, tagHi;
+  f32 mat[4];
+  f32 surf[4];
+  f32 kx, ky, nearP, farP;
+  u32 word, sw1;
+  bool iso, cull;
+};
+
+struct Light {
+  s32 type;
+  f32 col[3];
+  f32 pos[3], dir[3];
+  f32 radius, cosCone;
+};
+struct Lights {
+  u32 n;
+  Light l[42];
+};
+
+struct CV {
+  f32 x, y, z;  // camera space
+  f32 u, v;
+  f32 r, g, b, a;
+};
+
+// The three quadwords a vertex becomes in a GIF packet: ST (with Q), RGBAQ, XYZF2.
+struct Out {
+  u32 w[12];
+};
+
+// A batch's vertices after the transform and lighting, one array per field (rounded up to whole
+// groups of four or eight for the batch paths).
+struct Batch {
+  u32 n;
+  alignas(32) f32 x[kLane], y[kLane], z[kLane], u[kLane], v[kLane];
+  alignas(32) f32 r[kLane], g[kLane], b[kLane], a[kLane];
+  CV at(u32 i) const { return CV{x[i], y[i], z[i], u[i], v[i], r[i], g[i], b[i], a[i]}; }
+  void set(u32 i, const CV& c) {
+    x[i] = c.x, y[i] = c.y, z[i] = c.z, u[i] = c.u, v[i] = c.v, r[i] = c.r, g[i] = c.g, b[i] = c.b, a[i] = c.a;
+  }
+};
+
+// A batch's vertices as they arrived: object-space position and normal, coordinates, colour.
+struct Raw {
+  alignas(32) f32 px[kLane], py[kLane], pz[kLane];
+  alignas(32) f32 nx[kLane], ny[kLane], nz[kLane];
+  alignas(32) f32 u[kLane], v[kLane];
+  alignas(32) u32 col[4][kLane];
+};
+extern Raw gRaw;
+
+// Per vertex of the batch being drawn: its packet quadwords and its clip code.
+extern Out gOut[kMaxVerts];
+extern u32 gCode[kMaxVerts];
+
+// The eight-vertex paths (AVX2), which give the very bits of the four-vertex and one-vertex code:
+// wideAvailable() tells whether this processor runs them.
+bool wideAvailable();
+// Eight plain vertices from i into gRaw (Q = 4, none wrapping past the end of data memory).
+void readEight(u32 top, u32 i);
+// Transforms and lights eight vertices from i of gRaw into `b`.
+void transformEight(const Consts& c, const f32 M[4][3], const Lights& L, u32 i, Batch* b);
+// The packet quadwords (gOut) and, with `clip`, the clip codes (gCode) of eight vertices from i.
+void projectEight(const Consts& c, const Batch& b, u32 i, bool clip);
+
+}  // namespace skyg3
