@@ -322,9 +322,13 @@ struct Emitter {
 
   void begin() { at = base + 1; }
   void put(const Out& o) {
-    std::memcpy(vu1_qw(at), o.w, 16);
-    std::memcpy(vu1_qw(at + 1), o.w + 4, 16);
-    std::memcpy(vu1_qw(at + 2), o.w + 8, 16);
+    if ((at & 0x3FF) + 3 <= 0x400) {
+      std::memcpy(vu1_qw(at), o.w, 48);
+    } else {  // the packet wraps at the end of data memory
+      std::memcpy(vu1_qw(at), o.w, 16);
+      std::memcpy(vu1_qw(at + 1), o.w + 4, 16);
+      std::memcpy(vu1_qw(at + 2), o.w + 8, 16);
+    }
     at += 3;
   }
   void vertex(const CV& v) {
@@ -619,7 +623,25 @@ f32 orientation(const Consts& c, const Batch& B, u32 a, u32 b, u32 d) {
          B.z[a] * (B.x[b] * B.y[d] - B.y[b] * B.x[d]);
 }
 
-void triangle(const Consts& c, Emitter& e, const Batch& B, u32 a, u32 b, u32 d, bool clip) {
+// A triangle that crosses planes of the frustum or the guard band, cut to what lies inside.
+__attribute__((noinline)) void clippedTriangle(const Consts& c, Emitter& e, const Batch& B, u32 a, u32 b, u32 d,
+                                               u32 planes) {
+  ++skyG3Counters.clipped;
+  CV poly[16];
+  poly[0] = B.at(a);
+  poly[1] = B.at(b);
+  poly[2] = B.at(d);
+  const u32 n = clipPolygon(c, poly, 3, planes);
+  for (u32 i = 1; i + 1 < n; ++i) {
+    e.vertex(poly[0]);
+    e.vertex(poly[i]);
+    e.vertex(poly[i + 1]);
+    ++skyG3Counters.triangles;
+    e.primDone();
+  }
+}
+
+inline void triangle(const Consts& c, Emitter& e, const Batch& B, u32 a, u32 b, u32 d, bool clip) {
   const f32 o = orientation(c, B, a, b, d);
   if (o == 0.0f) return;
   if (c.cull) {
@@ -636,16 +658,7 @@ void triangle(const Consts& c, Emitter& e, const Batch& B, u32 a, u32 b, u32 d, 
       return;
     }
     if (ca | cb | cd) {
-      ++skyG3Counters.clipped;
-      CV poly[16] = {B.at(a), B.at(b), B.at(d)};
-      const u32 n = clipPolygon(c, poly, 3, ca | cb | cd);
-      for (u32 i = 1; i + 1 < n; ++i) {
-        e.vertex(poly[0]);
-        e.vertex(poly[i]);
-        e.vertex(poly[i + 1]);
-        ++skyG3Counters.triangles;
-        e.primDone();
-      }
+      clippedTriangle(c, e, B, a, b, d, ca | cb | cd);
       return;
     }
   }

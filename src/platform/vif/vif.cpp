@@ -195,7 +195,32 @@ void unpack_plain(u8* mem, u32 addr, u32 writes, u32 cl, u32 wl, const u8* src) 
   constexpr u32 step = (VN + 1) * (4u >> VL);
   u32 in[4];
   if (wl == 1) {
-    for (u32 i = 0; i < writes; ++i, src += step, addr += cl) {
+    u32 i = 0;
+#if defined(__SSE2__)
+    auto put = [&](__m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(mem + (addr & 0x3FF) * 16), v); };
+    if constexpr (VN == 2 && VL != 1) {
+      // Three elements read as four where another vector follows in the stream, the fourth then
+      // dropped: positions and normals.
+      const __m128i three = _mm_set_epi32(0, -1, -1, -1);
+      for (; i + 1 < writes; ++i, src += step, addr += cl) {
+        __m128i v;
+        if constexpr (VL == 0) {
+          v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        } else {
+          widen<3, VL, USN>(src, in);
+          v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        }
+        put(_mm_and_si128(v, three));
+      }
+    }
+    if constexpr (VN == 1 && VL == 0) {  // texture coordinates: x, y, x, y
+      for (; i < writes; ++i, src += step, addr += cl) {
+        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src));
+        put(_mm_unpacklo_epi64(v, v));
+      }
+    }
+#endif
+    for (; i < writes; ++i, src += step, addr += cl) {
       widen<VN, VL, USN>(src, in);
       std::memcpy(mem + (addr & 0x3FF) * 16, in, 16);
     }
