@@ -528,6 +528,20 @@ u32 feed(const u32* words, u32 count, bool (*running)()) {
   while (i < limit) {
     if (g_v.need == 0) {
       const u32 code = words[i++];
+      const u32 cmd = code >> 24;  // with the interrupt bit: those go the long way
+      if (cmd == VIF_NOP || cmd == VIF_STMOD || cmd == VIF_STCYCL) {
+        // The codes that head every cluster of a batch, set here at once: they change only VIF registers.
+        g_v.r.code = g_v.cmd_code = code;
+        g_v.data.clear();
+        if (cmd == VIF_STMOD) {
+          g_v.r.mode = code & 3;
+        } else if (cmd == VIF_STCYCL) {
+          g_v.r.cl = code & 0xFF;
+          g_v.r.wl = (code >> 8) & 0xFF;
+        }
+        g_v.quiet = true;
+        continue;
+      }
       begin_code(code);
       g_v.quiet = quiet(code);
       ran();
