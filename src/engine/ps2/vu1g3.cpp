@@ -339,6 +339,18 @@ struct Emitter {
   void primDone() {
     if (++count == kPacketTris) flush();
   }
+  // `prims` whole primitives whose vertices' quadwords follow one another from `o`.
+  void putRun(const Out* o, u32 prims) {
+    const u32 qws = prims * perPrim * 3;
+    if ((at & 0x3FF) + qws <= 0x400) {
+      std::memcpy(vu1_qw(at), o, size_t(qws) * 16);
+      at += qws;
+    } else {
+      for (u32 i = 0; i < prims * perPrim; ++i) put(o[i]);
+    }
+    count += prims;
+    if (count == kPacketTris) flush();
+  }
   void flush() {
     if (!count) return;
     const u64 primBits = ((c->tagLo >> 47) & 0x7F8) | prim;
@@ -641,8 +653,32 @@ __attribute__((noinline)) void clippedTriangle(const Consts& c, Emitter& e, cons
   }
 }
 
-inline void triangle(const Consts& c, Emitter& e, const Batch& B, u32 a, u32 b, u32 d, bool clip) {
-  const f32 o = orientation(c, B, a, b, d);
+// The orientation of every triangle of the batch: of a list's vertices 3t, 3t + 1, 3t + 2, of a strip's
+// t, t + 1, t + 2 (t, t + 2, t + 1 where t is odd, so that every triangle turns the same way).
+f32 gOrient[kMaxVerts];
+void orientBatch(const Consts& c, const Batch& B, bool list, u32 tris) {
+  u32 t = 0;
+  if (wide())
+    for (; t + 8 <= tris; t += 8) orientEight(c, B, t, list, gOrient + t);
+  for (; t < tris; ++t) {
+    if (list)
+      gOrient[t] = orientation(c, B, 3 * t, 3 * t + 1, 3 * t + 2);
+    else
+      gOrient[t] = (t & 1) ? orientation(c, B, t, t + 2, t + 1) : orientation(c, B, t, t + 1, t + 2);
+  }
+}
+
+// True when triangle() would send the triangle as it stands: not edge-on, not culled, not clipped.
+inline bool sentWhole(const Consts& c, u32 a, u32 b, u32 d, bool clip, f32 o) {
+  if (o == 0.0f) return false;
+  if (c.cull) {
+    const bool front = o < 0.0f;
+    if ((c.sw1 & 0x20) ? front : !front) return false;
+  }
+  return !clip || !(gCode[a] | gCode[b] | gCode[d]);
+}
+
+inline void triangle(const Consts& c, Emitter& e, const Batch& B, u32 a, u32 b, u32 d, bool clip, f32 o) {
   if (o == 0.0f) return;
   if (c.cull) {
     const bool front = o < 0.0f;
@@ -675,13 +711,32 @@ void drawTriangles(const Consts& c, u32 top, const Batch& b) {
   const bool clip = (c.word & 2) != 0;
   projectBatch(c, b, clip);
   if (c.word & 4) {
-    for (u32 i = 0; i + 2 < b.n; i += 3) triangle(c, e, b, i, i + 1, i + 2, clip);
+    const u32 tris = b.n / 3;
+    orientBatch(c, b, true, tris);
+    for (u32 t = 0; t < tris;) {
+      // A run of triangles sent as they stand: their vertices' quadwords lie one after another, and
+      // go at once (not on the one-vertex path, which the tests hold the others to).
+      u32 k = 0;
+      const u32 room = gLanes >= 4 ? kPacketTris - e.count : 0;
+      while (k < room && t + k < tris && sentWhole(c, 3 * (t + k), 3 * (t + k) + 1, 3 * (t + k) + 2, clip, gOrient[t + k]))
+        ++k;
+      if (k) {
+        e.putRun(&gOut[3 * t], k);
+        skyG3Counters.triangles += k;
+        t += k;
+        continue;
+      }
+      triangle(c, e, b, 3 * t, 3 * t + 1, 3 * t + 2, clip, gOrient[t]);
+      ++t;
+    }
   } else {
-    for (u32 i = 0; i + 2 < b.n; ++i) {
+    const u32 tris = b.n > 2 ? b.n - 2 : 0;
+    orientBatch(c, b, false, tris);
+    for (u32 i = 0; i < tris; ++i) {
       if (i & 1)
-        triangle(c, e, b, i, i + 2, i + 1, clip);
+        triangle(c, e, b, i, i + 2, i + 1, clip, gOrient[i]);
       else
-        triangle(c, e, b, i, i + 1, i + 2, clip);
+        triangle(c, e, b, i, i + 1, i + 2, clip, gOrient[i]);
     }
   }
   e.flush();

@@ -213,6 +213,43 @@ void projectEight(const Consts& c, const Batch& b, u32 i, bool clip) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(gCode + i), code);
 }
 
+void orientEight(const Consts& c, const Batch& B, u32 t, bool list, f32* out) {
+  // One field of the eight triangles' first, second and third vertices.
+  auto corners = [&](const f32* f, V8& a, V8& b, V8& d) {
+    if (list) {
+      // Vertices 3t .. 3t + 23 to every third one from 3t, 3t + 1 and 3t + 2.
+      const V8 v0 = _mm256_loadu_ps(f + 3 * t), v1 = _mm256_loadu_ps(f + 3 * t + 8), v2 = _mm256_loadu_ps(f + 3 * t + 16);
+      a = _mm256_permutevar8x32_ps(_mm256_blend_ps(_mm256_blend_ps(v0, v1, 0x92), v2, 0x24),
+                                   _mm256_setr_epi32(0, 3, 6, 1, 4, 7, 2, 5));
+      b = _mm256_permutevar8x32_ps(_mm256_blend_ps(_mm256_blend_ps(v0, v1, 0x24), v2, 0x49),
+                                   _mm256_setr_epi32(1, 4, 7, 2, 5, 0, 3, 6));
+      d = _mm256_permutevar8x32_ps(_mm256_blend_ps(_mm256_blend_ps(v0, v1, 0x49), v2, 0x92),
+                                   _mm256_setr_epi32(2, 5, 0, 3, 6, 1, 4, 7));
+    } else {
+      a = _mm256_loadu_ps(f + t);
+      const V8 n1 = _mm256_loadu_ps(f + t + 1), n2 = _mm256_loadu_ps(f + t + 2);
+      b = _mm256_blend_ps(n1, n2, 0xAA);  // odd triangles take their last two vertices swapped
+      d = _mm256_blend_ps(n2, n1, 0xAA);
+    }
+  };
+  V8 xa, xb, xd, ya, yb, yd;
+  corners(B.x, xa, xb, xd);
+  corners(B.y, ya, yb, yd);
+  V8 o;
+  if (c.iso) {
+    o = _mm256_sub_ps(_mm256_mul_ps(_mm256_sub_ps(xb, xa), _mm256_sub_ps(yd, ya)),
+                      _mm256_mul_ps(_mm256_sub_ps(yb, ya), _mm256_sub_ps(xd, xa)));
+  } else {
+    V8 za, zb, zd;
+    corners(B.z, za, zb, zd);
+    o = _mm256_add_ps(
+        _mm256_sub_ps(_mm256_mul_ps(xa, _mm256_sub_ps(_mm256_mul_ps(yb, zd), _mm256_mul_ps(zb, yd))),
+                      _mm256_mul_ps(ya, _mm256_sub_ps(_mm256_mul_ps(xb, zd), _mm256_mul_ps(zb, xd)))),
+        _mm256_mul_ps(za, _mm256_sub_ps(_mm256_mul_ps(xb, yd), _mm256_mul_ps(yb, xd))));
+  }
+  _mm256_storeu_ps(out, o);
+}
+
 }  // namespace skyg3
 
 #else
@@ -222,6 +259,7 @@ bool wideAvailable() { return false; }
 void readEight(u32, u32) {}
 void transformEight(const Consts&, const f32[4][3], const Lights&, u32, Batch*) {}
 void projectEight(const Consts&, const Batch&, u32, bool) {}
+void orientEight(const Consts&, const Batch&, u32, bool, f32*) {}
 }  // namespace skyg3
 
 #endif
