@@ -10,8 +10,9 @@ namespace gsi {
 
 // ---------------------------------------------------------------------------------------------------
 // Decoded textures: texels of a mip level turned into 32-bit colours (through the CLUT and TEXA) in a
-// linear array, tile by tile as primitives need them. An entry stays valid until a write touches one
-// of the pages it was decoded from.
+// linear array, tile by tile as primitives need them. A tile lies in one page of its format (two
+// when the base is inside a page) and stays valid until a write touches that page: a texture whose
+// rows wrap round memory onto a buffer being drawn loses only the tiles of the wrapped rows.
 
 constexpr u32 kTile = 32;
 
@@ -25,6 +26,7 @@ struct TexEntry {
   std::vector<u8> tile_ok;
   u32 tiles_x = 0;
   std::vector<u16> pages;
+  std::vector<u16> tile_page;  // the page of each tile (and the next one when the base is inside a page)
   std::vector<u32> pal;  // indexed formats: the CLUT colours, decoded once
   u64 stamp = 0;
   u64 used = 0;
@@ -46,6 +48,11 @@ void entry_pages(TexEntry& e) {
   u32 pw, ph;
   gs_psm_page_size(e.psm, &pw, &ph);
   u32 ppr = (pw == 128) ? (e.tbw >> 1) : e.tbw;
+  const u32 tiles_y = (e.h + kTile - 1) / kTile;
+  e.tile_page.resize(size_t(e.tiles_x) * tiles_y);
+  for (u32 ty = 0; ty < tiles_y; ++ty)
+    for (u32 tx = 0; tx < e.tiles_x; ++tx)
+      e.tile_page[ty * e.tiles_x + tx] = u16((e.tbp / 32 + (ty * kTile / ph) * ppr + tx * kTile / pw) & 511);
   u32 nx = (e.w + pw - 1) / pw, ny = (e.h + ph - 1) / ph;
   u32 extra = (e.tbp & 31) ? 1 : 0;
   std::vector<u8> seen(512, 0);
@@ -147,10 +154,18 @@ TexEntry* tex_lookup(u32 tbp, u32 tbw, u32 psm, u32 w, u32 h, u64 tex0) {
   }
   hit->used = g_tex_clock;
   mem_gen_seen = mem_gen;
+  // The general path decodes what each primitive reads afresh, so the tests can hold the cache's
+  // keeping and dropping of tiles against it.
+  if (reference_path) std::fill(hit->tile_ok.begin(), hit->tile_ok.end(), 0);
   if (hit->stamp != mem_gen) {
+    const u64 stamp = hit->stamp;
     for (u16 p : hit->pages)
-      if (page_gen[p] > hit->stamp) {
-        std::fill(hit->tile_ok.begin(), hit->tile_ok.end(), 0);
+      if (page_gen[p] > stamp) {
+        const bool spill = hit->tbp & 31;
+        for (size_t i = 0; i < hit->tile_ok.size(); ++i) {
+          const u32 tp = hit->tile_page[i];
+          if (page_gen[tp] > stamp || (spill && page_gen[(tp + 1) & 511] > stamp)) hit->tile_ok[i] = 0;
+        }
         break;
       }
     hit->stamp = mem_gen;
@@ -160,9 +175,86 @@ TexEntry* tex_lookup(u32 tbp, u32 tbw, u32 psm, u32 w, u32 h, u64 tex0) {
 
 namespace {
 
+// A tile made of whole blocks, block by block: a block is one run of memory (its first element a
+// multiple of the block's size, so it never wraps round the end of memory) laid out alike wherever it
+// lies, so only its start is worked out. False when the tile's size is not a whole number of blocks.
+bool tex_decode_blocks(TexEntry& e, u32 x0, u32 y0, u32 x1, u32 y1) {
+  const u32 bp = e.tbp, bw = e.tbw;
+  u32* const out = e.texels.data();
+  const size_t w = e.w;
+  switch (e.psm) {
+    case GS_PSMCT32: {
+      // A column of a block is two rows of eight pixels in 16 words: the even row takes words 0-1,
+      // 4-5, 8-9 and 12-13, the odd row the others.
+      if ((x1 - x0) % 8 || (y1 - y0) % 8) return false;
+      const u32* m32 = reinterpret_cast<const u32*>(mem);
+      for (u32 by = y0; by < y1; by += 8)
+        for (u32 bx = x0; bx < x1; bx += 8) {
+          const u32* b = m32 + gs_addr_psmct32(bp, bw, bx, by);
+          for (u32 c = 0; c < 4; ++c, b += 16) {
+            u32* even = out + (by + 2 * c) * w + bx;
+            u32* odd = even + w;
+#if defined(__SSE2__)
+            const __m128i A = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+            const __m128i B = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 4));
+            const __m128i C = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 8));
+            const __m128i D = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 12));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(even), _mm_unpacklo_epi64(A, B));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(even + 4), _mm_unpacklo_epi64(C, D));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(odd), _mm_unpackhi_epi64(A, B));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(odd + 4), _mm_unpackhi_epi64(C, D));
+#else
+            for (u32 k = 0; k < 4; ++k) {
+              std::memcpy(even + 2 * k, b + 4 * k, 8);
+              std::memcpy(odd + 2 * k, b + 4 * k + 2, 8);
+            }
+#endif
+          }
+        }
+      return true;
+    }
+    case GS_PSMT8: {
+      // 16 x 16 pixels in 256 bytes; the first block's offsets in the layout table are every
+      // block's.
+      if ((x1 - x0) % 16 || (y1 - y0) % 16) return false;
+      const u32* pal = e.pal.data();
+      for (u32 by = y0; by < y1; by += 16)
+        for (u32 bx = x0; bx < x1; bx += 16) {
+          const u8* b = mem + gs_addr_psmt8(bp, bw, bx, by);
+          for (u32 y = 0; y < 16; ++y) {
+            const u16* off = gs_layout.t8[y];
+            u32* row = out + (by + y) * w + bx;
+            for (u32 x = 0; x < 16; ++x) row[x] = pal[b[off[x]]];
+          }
+        }
+      return true;
+    }
+    case GS_PSMT4: {
+      // 32 x 16 pixels in 512 nibbles, the even nibble of a byte in its low half.
+      if ((x1 - x0) % 32 || (y1 - y0) % 16) return false;
+      const u32* pal = e.pal.data();
+      for (u32 by = y0; by < y1; by += 16)
+        for (u32 bx = x0; bx < x1; bx += 32) {
+          const u8* b = mem + gs_addr_psmt4(bp, bw, bx, by) / 2;
+          for (u32 y = 0; y < 16; ++y) {
+            const u16* off = gs_layout.t4[y];
+            u32* row = out + (by + y) * w + bx;
+            for (u32 x = 0; x < 32; ++x) row[x] = pal[(b[off[x] >> 1] >> ((off[x] & 1) * 4)) & 15];
+          }
+        }
+      return true;
+    }
+    default: return false;
+  }
+}
+
 void tex_decode_tile(TexEntry& e, u32 tx, u32 ty, u64 tex0) {
   u32 x0 = tx * kTile, y0 = ty * kTile;
   u32 x1 = std::min(e.w, x0 + kTile), y1 = std::min(e.h, y0 + kTile);
+  if (!reference_path && tex_decode_blocks(e, x0, y0, x1, y1)) {
+    e.tile_ok[ty * e.tiles_x + tx] = 1;
+    return;
+  }
   const u32* m32 = reinterpret_cast<const u32*>(mem);
   const u32 bp = e.tbp, bw = e.tbw;
   const u32* pal = e.pal.data();

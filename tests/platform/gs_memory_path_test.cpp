@@ -1,0 +1,132 @@
+// Local memory's fast paths (textures decoded block by block and their tiles kept or dropped page by
+// page, uploads, local copies and fills in a buffer's own layout) against the general path, which
+// goes pixel by pixel through the per-pixel address functions: the same register and image stream run
+// both ways over the same random memory must leave local memory identical, bit for bit.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "platform/gs_util.h"
+
+using namespace gst;
+
+namespace {
+
+struct Rng {
+  u32 s;
+  u32 next() {
+    s ^= s << 13;
+    s ^= s >> 17;
+    s ^= s << 5;
+    return s;
+  }
+  u32 below(u32 n) { return next() % n; }
+};
+
+using Steps = std::function<void(Rng&)>;
+
+// Runs steps over random memory (the same for both paths), the general path when reference is set.
+std::vector<u8> run(u32 seed, bool reference, const Steps& steps) {
+  gs_reset();
+  gs_set_reference_path(reference);
+  u8* m = gs_local_memory();
+  Rng r{seed * 2654435761u + 7u};
+  for (u32 i = 0; i < GS_LOCAL_MEMORY_SIZE; i += 4) {
+    const u32 v = r.next();
+    std::memcpy(m + i, &v, 4);
+  }
+  Rng sr{seed + 99u};
+  steps(sr);
+  gs_set_reference_path(false);
+  return std::vector<u8>(m, m + GS_LOCAL_MEMORY_SIZE);
+}
+
+::testing::AssertionResult same_both_ways(u32 seed, const Steps& steps) {
+  const std::vector<u8> want = run(seed, true, steps), got = run(seed, false, steps);
+  const size_t at = size_t(std::mismatch(want.begin(), want.end(), got.begin()).first - want.begin());
+  if (at == want.size()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "local memory differs first at byte 0x" << std::hex << at;
+}
+
+// Random image data for a rectangle of a format (whole 64-bit words).
+void random_upload(Rng& r, u32 psm, u32 bp, u32 bw, u32 x, u32 y, u32 w, u32 h) {
+  std::vector<u8> data((size_t(w) * h * gs_psm_bits(psm) + 63) / 64 * 8);
+  for (u8& b : data) b = u8(r.next());
+  upload(psm, bp, bw, x, y, w, h, data.data(), data.size());
+}
+
+// A 256 x 192 32-bit frame at page fbp with the usual drawing offset, no depth.
+void frame_setup(u32 fbp) {
+  gs_write_reg(GS_FRAME_1, gs_frame(fbp, 4, GS_PSMCT32));
+  gs_write_reg(GS_ZBUF_1, gs_zbuf(200, GS_PSMZ32, 1));
+  gs_write_reg(GS_XYOFFSET_1, gs_xyoffset(2048 * 16, 2048 * 16));
+  gs_write_reg(GS_SCISSOR_1, gs_scissor(0, kW - 1, 0, kH - 1));
+  gs_write_reg(GS_TEST_1, gs_test(0, 1, 0, 0, 0, 0, 1, 1));
+  gs_write_reg(GS_PRMODECONT, 1);
+  gs_write_reg(GS_COLCLAMP, 1);
+  gs_write_reg(GS_TEXA, gs_texa(0x40, 1, 0xC0));
+}
+
+// The frame covered by a decal sprite of the texture's texels from (u0, v0) on, repeating.
+void draw_texture(u64 tex0, u32 u0, u32 v0) {
+  gs_write_reg(GS_TEX0_1, tex0);
+  gs_write_reg(GS_TEX1_1, 1);
+  gs_write_reg(GS_CLAMP_1, gs_clamp(0, 0, 0, 0, 0, 0));
+  gs_write_reg(GS_PRIM, GS_PRIM_SPRITE | GsPrim::tme | GsPrim::fst);
+  gs_write_reg(GS_RGBAQ, gs_rgbaq(0x80, 0x80, 0x80, 0x80));
+  gs_write_reg(GS_UV, uv(f32(u0), f32(v0)));
+  gs_write_reg(GS_XYZ2, xyz(0, 0));
+  gs_write_reg(GS_UV, uv(f32(u0 + kW), f32(v0 + kH)));
+  gs_write_reg(GS_XYZ2, xyz(kW, kH));
+}
+
+void flat_sprite(u32 colour, f32 x0, f32 y0, f32 x1, f32 y1) {
+  gs_write_reg(GS_PRIM, GS_PRIM_SPRITE);
+  gs_write_reg(GS_RGBAQ, gs_rgbaq(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF, colour >> 24));
+  gs_write_reg(GS_XYZ2, xyz(x0, y0));
+  gs_write_reg(GS_XYZ2, xyz(x1, y1));
+}
+
+TEST(GsMemoryPath, TexturesDecodeAndFollowWritesLikeTheGeneralPath) {
+  // Formats, sizes (whole blocks, part blocks, smaller than a block), bases inside a page, buffer
+  // widths narrower than the texture, and a texture whose last rows wrap round the end of memory
+  // onto the frame being drawn (only the wrapped tiles change under the drawing).
+  struct Case {
+    u32 psm, tw, th, tbp, tbw, fbp;
+  };
+  const Case cases[] = {
+      {GS_PSMCT32, 9, 9, 12800, 8, 0},  {GS_PSMCT32, 6, 6, 2048 + 5, 1, 0}, {GS_PSMCT32, 6, 5, 2048, 3, 0},
+      {GS_PSMCT32, 3, 2, 2048 + 31, 1, 0}, {GS_PSMCT32, 4, 4, 4000, 1, 0},  {GS_PSMT8, 7, 7, 4096, 2, 0},
+      {GS_PSMT8, 4, 4, 4096 + 7, 2, 0},  {GS_PSMT8, 3, 3, 4096, 2, 0},     {GS_PSMT8, 8, 6, 4096 + 32, 4, 0},
+      {GS_PSMT8, 6, 6, 4096, 1, 0},      {GS_PSMT8, 10, 10, 15000, 16, 8}, {GS_PSMT4, 7, 7, 4096, 2, 0},
+      {GS_PSMT4, 5, 4, 4096 + 3, 2, 0},  {GS_PSMT4, 4, 4, 4096, 2, 0},     {GS_PSMT4, 6, 7, 4096 + 64, 1, 0},
+      {GS_PSMCT16, 6, 6, 4096 + 9, 2, 0}, {GS_PSMT8H, 6, 6, 4096, 1, 0},
+  };
+  for (const Case& c : cases) {
+    const bool indexed = c.psm == GS_PSMT8 || c.psm == GS_PSMT4 || c.psm == GS_PSMT8H;
+    const u64 tex0 = gs_tex0(c.tbp, c.tbw, c.psm, c.tw, c.th, 1, 1, 3000, GS_PSMCT32, 0, 0, indexed ? 1 : 0);
+    const u32 w = 1u << c.tw, h = 1u << c.th;
+    EXPECT_TRUE(same_both_ways(c.tbp + c.tw * 31 + c.psm, [&](Rng& r) {
+      frame_setup(c.fbp);
+      draw_texture(tex0, 0, 0);
+      for (int step = 0; step < 9; ++step) {
+        // A write somewhere in the texture (or beside it), then the texture drawn again.
+        const u32 uw = 1 + r.below(std::min(w, 40u)), uh = 1 + r.below(std::min(h, 40u));
+        const u32 ux = r.below(w), uy = r.below(h);
+        if (step % 3 == 2)
+          flat_sprite(r.next(), f32(r.below(kW)), f32(r.below(kH)), f32(r.below(kW) + 1), f32(r.below(kH) + 1));
+        else if (step % 3 == 1)  // the first blocks of a page after the texture's first, where a
+                                 // base inside a page spills
+          random_upload(r, GS_PSMCT32, (c.tbp / 32 + 1 + r.below(2)) * 32, 1, 8 * r.below(3), 8 * r.below(2), 8, 8);
+        else
+          random_upload(r, c.psm, c.tbp, c.tbw, ux, uy, uw, uh);
+        draw_texture(tex0, r.below(w), r.below(h));
+      }
+    })) << "format 0x" << std::hex << c.psm << std::dec << ", " << w << "x" << h << " at block " << c.tbp;
+  }
+}
+
+}  // namespace
