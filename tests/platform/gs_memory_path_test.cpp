@@ -129,4 +129,61 @@ TEST(GsMemoryPath, TexturesDecodeAndFollowWritesLikeTheGeneralPath) {
   }
 }
 
+TEST(GsMemoryPath, UploadsLikeTheGeneralPath) {
+  // Every format, odd sizes and offsets, a base inside a page, rows wrapping at x 2048, a half
+  // buffer width for the 8-bit formats, and the data arriving in pieces of odd lengths.
+  const u32 formats[] = {GS_PSMCT32, GS_PSMCT24, GS_PSMCT16, GS_PSMCT16S, GS_PSMZ32, GS_PSMZ16,
+                         GS_PSMZ16S, GS_PSMT8, GS_PSMT8H, GS_PSMT4, GS_PSMT4HH};
+  struct Rect {
+    u32 bp, bw, x, y, w, h;
+  };
+  const Rect rects[] = {{0, 8, 0, 0, 512, 64}, {4096 + 7, 3, 5, 3, 133, 37}, {2048, 2, 1, 62, 16, 9},
+                        {8192, 4, 2040, 100, 20, 3}, {31, 1, 0, 0, 64, 70}, {6000, 5, 17, 1, 1, 40}};
+  for (u32 psm : formats)
+    for (const Rect& q : rects)
+      EXPECT_TRUE(same_both_ways(psm * 31 + q.x, [&](Rng& r) {
+        gs_write_reg(GS_BITBLTBUF, gs_bitbltbuf(0, 0, 0, q.bp, q.bw, psm));
+        gs_write_reg(GS_TRXPOS, gs_trxpos(0, 0, q.x, q.y));
+        gs_write_reg(GS_TRXREG, gs_trxreg(q.w, q.h));
+        gs_write_reg(GS_TRXDIR, gs_trxdir(GS_XDIR_HOST_TO_LOCAL));
+        std::vector<u64> data((size_t(q.w) * q.h * gs_psm_bits(psm) + 63) / 64);
+        for (u64& d : data) d = u64(r.next()) << 32 | r.next();
+        for (size_t at = 0; at < data.size();) {
+          const size_t n = std::min<size_t>(data.size() - at, 1 + r.below(300));
+          gs_write_image(data.data() + at, u32(n));
+          at += n;
+        }
+      })) << "format 0x" << std::hex << psm << std::dec << ", " << q.w << "x" << q.h << " at " << q.x << "," << q.y;
+}
+
+TEST(GsMemoryPath, LocalCopiesLikeTheGeneralPath) {
+  // Whole pages (a whole buffer width, part of one, a base inside a page), blocks around them,
+  // rectangles that sit alike in their blocks but not in their pages, odd sizes and offsets, formats
+  // that go pixel by pixel, and overlapping rectangles in each direction.
+  struct Case {
+    u32 spsm, sbp, sbw, sx, sy, dpsm, dbp, dbw, dx, dy, w, h, dir;
+  };
+  const Case cases[] = {
+      {GS_PSMCT32, 0, 8, 0, 0, GS_PSMCT32, 12800, 8, 0, 0, 512, 448, 0},
+      {GS_PSMCT32, 3584, 8, 0, 0, GS_PSMCT32, 12800, 8, 0, 0, 512, 448, 0},
+      {GS_PSMCT32, 0, 8, 40, 20, GS_PSMCT32, 6000, 7, 104, 52, 300, 170, 0},
+      {GS_PSMCT32, 5, 4, 64, 32, GS_PSMCT32, 4096 + 9, 5, 0, 0, 192, 96, 0},
+      {GS_PSMCT32, 0, 4, 8, 8, GS_PSMCT32, 4096, 4, 16, 40, 200, 100, 0},
+      {GS_PSMCT32, 0, 4, 3, 1, GS_PSMCT32, 4096, 4, 11, 9, 129, 67, 0},
+      {GS_PSMCT32, 0, 4, 0, 0, GS_PSMCT32, 32, 4, 0, 0, 256, 64, 0},
+      {GS_PSMCT32, 0, 4, 0, 0, GS_PSMCT32, 0, 4, 8, 8, 128, 64, 3},
+      {GS_PSMCT16, 0, 4, 5, 3, GS_PSMCT16S, 4096, 2, 7, 1, 99, 45, 0},
+      {GS_PSMT8, 0, 4, 16, 16, GS_PSMT8, 4096, 4, 32, 0, 130, 70, 0},
+      {GS_PSMT4, 0, 4, 0, 0, GS_PSMT4, 4096, 2, 32, 16, 128, 64, 0},
+      {GS_PSMZ16S, 0, 8, 0, 0, GS_PSMZ16S, 7168, 8, 0, 0, 512, 448, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_TRUE(same_both_ways(c.dbp + c.dx, [&](Rng&) {
+      gs_write_reg(GS_BITBLTBUF, gs_bitbltbuf(c.sbp, c.sbw, c.spsm, c.dbp, c.dbw, c.dpsm));
+      gs_write_reg(GS_TRXPOS, gs_trxpos(c.sx, c.sy, c.dx, c.dy, c.dir));
+      gs_write_reg(GS_TRXREG, gs_trxreg(c.w, c.h));
+      gs_write_reg(GS_TRXDIR, gs_trxdir(GS_XDIR_LOCAL_TO_LOCAL));
+    })) << "copy of " << c.w << "x" << c.h << " to block " << c.dbp << " at " << c.dx << "," << c.dy;
+}
+
 }  // namespace

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/gs/gs_internal.h"
 #include "platform/kernel/kernel.h"
 
@@ -172,6 +176,24 @@ bool pages32(u32 bp, u32 bw, u32 x0, u32 y0, u32 x1, u32 y1, u64* lo, u64* hi) {
   return *hi <= GS_LOCAL_MEMORY_SIZE;
 }
 
+// One block's 256 bytes (a library call per block costs more than the copy).
+inline void copy_block(u32* d, const u32* s) {
+#if defined(__SSE2__)
+  for (u32 i = 0; i < 64; i += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 4));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 8));
+    const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 12));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), a);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + 4), b);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + 8), c);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + 12), e);
+  }
+#else
+  std::memcpy(d, s, 256);
+#endif
+}
+
 // A local copy between 32-bit buffers whose rectangles sit at the same place inside their 8 x 8
 // blocks: a block's 64 words are contiguous and laid out alike in both, so whole blocks go as one
 // copy and only the border's go pixel by pixel. The order of the writes then differs from the
@@ -187,12 +209,25 @@ bool copy_blocks32(u32 sbp, u32 sbw, u32 sx, u32 sy, u32 dbp, u32 dbw, u32 dx, u
     return false;
   u32* const m32 = reinterpret_cast<u32*>(mem);
   const u32 ox = sx - dx, oy = sy - dy;  // wrapping: added back to coordinates at least dx, dy
+  // Whole pages first where the two rectangles sit alike in their pages too: a page row's
+  // neighbouring pages are one run of memory in both buffers. The blocks below skip them.
+  const u32 ix0 = (dx + 63) & ~63u, ix1 = (dx + w) & ~63u, iy0 = (dy + 31) & ~31u, iy1 = (dy + h) & ~31u;
+  const bool inner = ((sx ^ dx) & 63) == 0 && ((sy ^ dy) & 31) == 0 && ix0 < ix1 && iy0 < iy1;
+  if (inner)
+    for (u32 py = iy0; py < iy1; py += 32)
+      std::memcpy(m32 + gs_addr_psmct32(dbp, dbw, ix0, py), m32 + gs_addr_psmct32(sbp, sbw, ix0 + ox, py + oy),
+                   size_t(ix1 - ix0) / 64 * 8192);
   for (u32 by = dy & ~7u; by < dy + h; by += 8) {
     const u32 ya = std::max(by, dy), yb = std::min(by + 8, dy + h);
+    const bool inner_row = inner && by >= iy0 && by < iy1;
     for (u32 bx = dx & ~7u; bx < dx + w; bx += 8) {
+      if (inner_row && bx >= ix0 && bx < ix1) {
+        bx = ix1 - 8;  // on past the whole pages
+        continue;
+      }
       const u32 xa = std::max(bx, dx), xb = std::min(bx + 8, dx + w);
       if (xa == bx && xb == bx + 8 && ya == by && yb == by + 8) {
-        std::memcpy(m32 + gs_addr_psmct32(dbp, dbw, bx, by), m32 + gs_addr_psmct32(sbp, sbw, bx + ox, by + oy), 256);
+        copy_block(m32 + gs_addr_psmct32(dbp, dbw, bx, by), m32 + gs_addr_psmct32(sbp, sbw, bx + ox, by + oy));
         continue;
       }
       for (u32 y = ya; y < yb; ++y)
@@ -490,6 +525,7 @@ void upload_words(Transfer& t, const u64* data, u32 count) {
   const u32 bp = t.bp, bw = t.bw;
   u64 avail = u64(count) * per;  // pixels left in the data
   u64 pi = 0;                    // pixel index into the data
+  const bool fast = !reference_path;
   while (avail && t.active) {
     const u32 run = u32(std::min<u64>(avail, t.w - t.x));
     const u32 yy = (t.y0 + t.y) & 2047;
@@ -499,11 +535,14 @@ void upload_words(Transfer& t, const u64* data, u32 count) {
       // Pixels 2i and 2i + 1 of a row of a 32-bit column are neighbouring words: a word of data whose
       // pixels start at an even column goes in whole.
       // The eight pixels of a block's row are the pairs at words 0, 4, 8 and 12 from its first.
-      if ((xs & 1) == 0 && (pi & 1) == 0 && xs + run <= 2048) {
+      if ((xs & 1) == 0 && (pi & 1) == 0 && xs + run <= 2048 && fast) {
         for (; k + 2 <= run && ((xs + k) & 7); k += 2, pi += 2)
           std::memcpy(m + size_t(gs_addr_psmct32(bp, bw, xs + k, yy)) * 4, &data[pi / 2], 8);
+        const u16* const tab = gs_layout.ct32[yy & 31];
+        const u32 rowbase = bp * 64u + (yy >> 5) * bw * 2048u;
         for (; k + 8 <= run; k += 8, pi += 8) {
-          u8* const p = m + size_t(gs_addr_psmct32(bp, bw, xs + k, yy)) * 4;
+          const u32 x = xs + k;
+          u8* const p = m + size_t((rowbase + (x >> 6) * 2048u + tab[x & 63]) & 0xFFFFFu) * 4;
           std::memcpy(p, &data[pi / 2], 8);
           std::memcpy(p + 16, &data[pi / 2 + 1], 8);
           std::memcpy(p + 32, &data[pi / 2 + 2], 8);
@@ -511,6 +550,29 @@ void upload_words(Transfer& t, const u64* data, u32 count) {
         }
         for (; k + 2 <= run; k += 2, pi += 2)
           std::memcpy(m + size_t(gs_addr_psmct32(bp, bw, xs + k, yy)) * 4, &data[pi / 2], 8);
+      }
+    }
+    if constexpr (BPP == 16 || PSM == GS_PSMT8) {
+      // A row's page-local offsets looked up once: each pixel is then a table read and a store.
+      constexpr bool t8 = BPP == 8;
+      constexpr u32 pshift = t8 ? 7 : 6, page = t8 ? 8192 : 4096, emask = t8 ? 0x3FFFFF : 0x1FFFFF;
+      const GsLayoutTables& lt = gs_layout;
+      const u16* tab;
+      if constexpr (t8) tab = lt.t8[yy & 63];
+      else if constexpr (PSM == GS_PSMCT16) tab = lt.ct16[yy & 63];
+      else if constexpr (PSM == GS_PSMCT16S) tab = lt.ct16s[yy & 63];
+      else if constexpr (PSM == GS_PSMZ16) tab = lt.z16[yy & 63];
+      else tab = lt.z16s[yy & 63];
+      const u32 rowbase = t8 ? bp * 256u + (yy >> 6) * (bw >> 1) * page : bp * 128u + (yy >> 6) * bw * page;
+      const u8* const src = reinterpret_cast<const u8*>(data);
+      for (; k < run && fast; ++k, ++pi) {
+        const u32 x = (xs + k) & 2047;
+        const u32 e = (rowbase + (x >> pshift) * page + tab[x & ((1u << pshift) - 1)]) & emask;
+        if constexpr (t8) {
+          m[e] = src[pi];
+        } else {
+          std::memcpy(m + size_t(e) * 2, src + pi * 2, 2);
+        }
       }
     }
     for (; k < run; ++k, ++pi) {
