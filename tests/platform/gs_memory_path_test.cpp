@@ -131,14 +131,16 @@ TEST(GsMemoryPath, TexturesDecodeAndFollowWritesLikeTheGeneralPath) {
 
 TEST(GsMemoryPath, UploadsLikeTheGeneralPath) {
   // Every format, odd sizes and offsets, a base inside a page, rows wrapping at x 2048, a half
-  // buffer width for the 8-bit formats, and the data arriving in pieces of odd lengths.
+  // buffer width for the 8-bit formats, rows wider than the buffer, and the data arriving in pieces
+  // of odd lengths, some of them many rows long.
   const u32 formats[] = {GS_PSMCT32, GS_PSMCT24, GS_PSMCT16, GS_PSMCT16S, GS_PSMZ32, GS_PSMZ16,
                          GS_PSMZ16S, GS_PSMT8, GS_PSMT8H, GS_PSMT4, GS_PSMT4HH};
   struct Rect {
     u32 bp, bw, x, y, w, h;
   };
   const Rect rects[] = {{0, 8, 0, 0, 512, 64}, {4096 + 7, 3, 5, 3, 133, 37}, {2048, 2, 1, 62, 16, 9},
-                        {8192, 4, 2040, 100, 20, 3}, {31, 1, 0, 0, 64, 70}, {6000, 5, 17, 1, 1, 40}};
+                        {8192, 4, 2040, 100, 20, 3}, {31, 1, 0, 0, 64, 70}, {6000, 5, 17, 1, 1, 40},
+                        {40, 2, 8, 5, 120, 12}, {50, 1, 0, 31, 256, 9}};
   for (u32 psm : formats)
     for (const Rect& q : rects)
       EXPECT_TRUE(same_both_ways(psm * 31 + q.x, [&](Rng& r) {
@@ -149,7 +151,7 @@ TEST(GsMemoryPath, UploadsLikeTheGeneralPath) {
         std::vector<u64> data((size_t(q.w) * q.h * gs_psm_bits(psm) + 63) / 64);
         for (u64& d : data) d = u64(r.next()) << 32 | r.next();
         for (size_t at = 0; at < data.size();) {
-          const size_t n = std::min<size_t>(data.size() - at, 1 + r.below(300));
+          const size_t n = std::min<size_t>(data.size() - at, 1 + r.below(r.below(2) ? 300 : 5000));
           gs_write_image(data.data() + at, u32(n));
           at += n;
         }

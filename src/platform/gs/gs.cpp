@@ -526,7 +526,40 @@ void upload_words(Transfer& t, const u64* data, u32 count) {
   u64 avail = u64(count) * per;  // pixels left in the data
   u64 pi = 0;                    // pixel index into the data
   const bool fast = !reference_path;
+  [[maybe_unused]] const bool pairs = fast && (t.x0 & 7) == 0 && (t.w & 7) == 0 && t.x0 + t.w <= 2048;
   while (avail && t.active) {
+#if defined(__SSE2__)
+    if constexpr (PSM == GS_PSMCT32) {
+      // Whole rows of whole blocks two at a time from an even row: the 16 words of a column's row
+      // pair are one cache line, filled at once from four pixels of each row. (Two pixels of a
+      // transfer never share a word within a row pair, so the order of the writes does not matter.)
+      const u32 w = t.w;
+      if (pairs && t.x == 0 && ((t.y0 + t.y) & 1) == 0 && t.y + 1 < t.h && avail >= 2ull * w) {
+        u32* const m32 = reinterpret_cast<u32*>(m);
+        const u32 yy = (t.y0 + t.y) & 2047;
+        const u16* const tab = gs_layout.ct32[yy & 31];
+        const u32 rowbase = bp * 64u + (yy >> 5) * bw * 2048u;
+        const u64* r0 = data + pi / 2;
+        const u64* r1 = r0 + w / 2;
+        for (u32 x = t.x0; x < t.x0 + w; x += 8, r0 += 4, r1 += 4) {
+          __m128i* const p = reinterpret_cast<__m128i*>(m32 + ((rowbase + (x >> 6) * 2048u + tab[x & 63]) & 0xFFFFFu));
+          const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0));
+          const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + 2));
+          const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1));
+          const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + 2));
+          _mm_store_si128(p, _mm_unpacklo_epi64(a, c));
+          _mm_store_si128(p + 1, _mm_unpackhi_epi64(a, c));
+          _mm_store_si128(p + 2, _mm_unpacklo_epi64(b, d));
+          _mm_store_si128(p + 3, _mm_unpackhi_epi64(b, d));
+        }
+        pi += 2ull * w;
+        avail -= 2ull * w;
+        t.y += 2;
+        if (t.y >= t.h) t.active = false;
+        continue;
+      }
+    }
+#endif
     const u32 run = u32(std::min<u64>(avail, t.w - t.x));
     const u32 yy = (t.y0 + t.y) & 2047;
     const u32 xs = t.x0 + t.x;
