@@ -98,18 +98,18 @@ TEST(GsMemoryPath, TexturesDecodeAndFollowWritesLikeTheGeneralPath) {
     u32 psm, tw, th, tbp, tbw, fbp;
   };
   const Case cases[] = {
-      {GS_PSMCT32, 9, 9, 12800, 8, 0},  {GS_PSMCT32, 6, 6, 2048 + 5, 1, 0}, {GS_PSMCT32, 6, 5, 2048, 3, 0},
-      {GS_PSMCT32, 3, 2, 2048 + 31, 1, 0}, {GS_PSMCT32, 4, 4, 4000, 1, 0},  {GS_PSMT8, 7, 7, 4096, 2, 0},
-      {GS_PSMT8, 4, 4, 4096 + 7, 2, 0},  {GS_PSMT8, 3, 3, 4096, 2, 0},     {GS_PSMT8, 8, 6, 4096 + 32, 4, 0},
-      {GS_PSMT8, 6, 6, 4096, 1, 0},      {GS_PSMT8, 10, 10, 15000, 16, 8}, {GS_PSMT4, 7, 7, 4096, 2, 0},
-      {GS_PSMT4, 5, 4, 4096 + 3, 2, 0},  {GS_PSMT4, 4, 4, 4096, 2, 0},     {GS_PSMT4, 6, 7, 4096 + 64, 1, 0},
-      {GS_PSMCT16, 6, 6, 4096 + 9, 2, 0}, {GS_PSMT8H, 6, 6, 4096, 1, 0},
+      {GS_PSMCT32, 9, 9, 12800, 8, 0},     {GS_PSMCT32, 6, 6, 2048 + 5, 1, 0}, {GS_PSMCT32, 6, 5, 2048, 3, 0},
+      {GS_PSMCT32, 3, 2, 2048 + 31, 1, 0}, {GS_PSMCT32, 4, 4, 4000, 1, 0},     {GS_PSMT8, 7, 7, 4096, 2, 0},
+      {GS_PSMT8, 4, 4, 4096 + 7, 2, 0},    {GS_PSMT8, 3, 3, 4096, 2, 0},       {GS_PSMT8, 8, 6, 4096 + 32, 4, 0},
+      {GS_PSMT8, 6, 6, 4096, 1, 0},        {GS_PSMT8, 10, 10, 15000, 16, 8},   {GS_PSMT4, 7, 7, 4096, 2, 0},
+      {GS_PSMT4, 5, 4, 4096 + 3, 2, 0},    {GS_PSMT4, 4, 4, 4096, 2, 0},       {GS_PSMT4, 6, 7, 4096 + 64, 1, 0},
+      {GS_PSMCT16, 6, 6, 4096 + 9, 2, 0},  {GS_PSMT8H, 6, 6, 4096, 1, 0},
   };
   for (const Case& c : cases) {
     const bool indexed = c.psm == GS_PSMT8 || c.psm == GS_PSMT4 || c.psm == GS_PSMT8H;
     const u64 tex0 = gs_tex0(c.tbp, c.tbw, c.psm, c.tw, c.th, 1, 1, 3000, GS_PSMCT32, 0, 0, indexed ? 1 : 0);
     const u32 w = 1u << c.tw, h = 1u << c.th;
-    EXPECT_TRUE(same_both_ways(c.tbp + c.tw * 31 + c.psm, [&](Rng& r) {
+    const Steps steps = [&](Rng& r) {
       frame_setup(c.fbp);
       draw_texture(tex0, 0, 0);
       for (int step = 0; step < 9; ++step) {
@@ -125,7 +125,47 @@ TEST(GsMemoryPath, TexturesDecodeAndFollowWritesLikeTheGeneralPath) {
           random_upload(r, c.psm, c.tbp, c.tbw, ux, uy, uw, uh);
         draw_texture(tex0, r.below(w), r.below(h));
       }
-    })) << "format 0x" << std::hex << c.psm << std::dec << ", " << w << "x" << h << " at block " << c.tbp;
+    };
+    EXPECT_TRUE(same_both_ways(c.tbp + c.tw * 31 + c.psm, steps))
+        << "format 0x" << std::hex << c.psm << std::dec << ", " << w << "x" << h << " at block " << c.tbp;
+  }
+}
+
+TEST(GsMemoryPath, FillsLikeTheGeneralPath) {
+  // Flat sprites drawn as fills: the camera clear's strips, whole pages, odd rectangles, each
+  // frame and depth format, a frame mask that keeps bits, 24-bit depth keeping its upper byte,
+  // bases inside a page, and a buffer whose last pages run past the end of memory.
+  struct Case {
+    u32 fbp, fbw, fpsm, fmask, zbp, zpsm, zmsk;
+  };
+  const Case cases[] = {
+      {0, 8, GS_PSMCT32, 0, 224, GS_PSMZ16S, 0},  {0, 8, GS_PSMCT32, 0xFFFFFFFFu, 224, GS_PSMZ24, 0},
+      {5, 4, GS_PSMCT24, 0, 300, GS_PSMZ32, 0},   {0, 6, GS_PSMCT16, 0x80F8F8F8u, 260, GS_PSMZ16, 0},
+      {10, 3, GS_PSMCT16S, 0, 140, GS_PSMZ24, 1}, {500, 8, GS_PSMCT32, 0x00FF00FFu, 100, GS_PSMZ16S, 0},
+      {0, 5, GS_PSMZ32, 0, 300, GS_PSMZ16, 0},
+  };
+  for (const Case& c : cases) {
+    const Steps steps = [&](Rng& r) {
+      gs_write_reg(GS_FRAME_1, gs_frame(c.fbp, c.fbw, c.fpsm, c.fmask));
+      gs_write_reg(GS_ZBUF_1, gs_zbuf(c.zbp, c.zpsm, c.zmsk));
+      gs_write_reg(GS_XYOFFSET_1, gs_xyoffset(2048 * 16, 2048 * 16));
+      gs_write_reg(GS_SCISSOR_1, gs_scissor(0, c.fbw * 64 - 1, 0, 447));
+      gs_write_reg(GS_TEST_1, gs_test(0, 1, 0, 0, 0, 0, 1, 1));
+      gs_write_reg(GS_PRMODECONT, 1);
+      gs_write_reg(GS_COLCLAMP, 1);
+      for (u32 x = 0; x < c.fbw * 64; x += 32) flat_sprite(r.next(), f32(x), 0, f32(x + 32), 448);
+      for (int i = 0; i < 12; ++i) {
+        const u32 x = r.below(c.fbw * 64), y = r.below(448);
+        const u32 w = i % 3 ? 1 + r.below(140) : 64 * (1 + r.below(3)),
+                  h = i % 3 ? 1 + r.below(90) : 32 * (1 + r.below(3));
+        gs_write_reg(GS_PRIM, GS_PRIM_SPRITE);
+        gs_write_reg(GS_RGBAQ, gs_rgbaq(r.below(256), r.below(256), r.below(256), r.below(256)));
+        gs_write_reg(GS_XYZ2, xyz(f32(i % 3 ? x : x & ~63u), f32(i % 3 ? y : y & ~31u), r.next()));
+        gs_write_reg(GS_XYZ2, xyz(f32((i % 3 ? x : x & ~63u) + w), f32((i % 3 ? y : y & ~31u) + h), r.next()));
+      }
+    };
+    EXPECT_TRUE(same_both_ways(c.fbp * 3 + c.zbp, steps))
+        << "frame 0x" << std::hex << c.fpsm << " at page " << std::dec << c.fbp << ", depth 0x" << std::hex << c.zpsm;
   }
 }
 
@@ -134,16 +174,16 @@ TEST(GsMemoryPath, UploadsLikeTheGeneralPath) {
   // buffer width for the 8-bit formats, rows wider than the buffer, and the data arriving in pieces
   // of odd lengths, some of them many rows long.
   const u32 formats[] = {GS_PSMCT32, GS_PSMCT24, GS_PSMCT16, GS_PSMCT16S, GS_PSMZ32, GS_PSMZ16,
-                         GS_PSMZ16S, GS_PSMT8, GS_PSMT8H, GS_PSMT4, GS_PSMT4HH};
+                         GS_PSMZ16S, GS_PSMT8,   GS_PSMT8H,  GS_PSMT4,    GS_PSMT4HH};
   struct Rect {
     u32 bp, bw, x, y, w, h;
   };
-  const Rect rects[] = {{0, 8, 0, 0, 512, 64}, {4096 + 7, 3, 5, 3, 133, 37}, {2048, 2, 1, 62, 16, 9},
-                        {8192, 4, 2040, 100, 20, 3}, {31, 1, 0, 0, 64, 70}, {6000, 5, 17, 1, 1, 40},
-                        {40, 2, 8, 5, 120, 12}, {50, 1, 0, 31, 256, 9}};
+  const Rect rects[] = {{0, 8, 0, 0, 512, 64},       {4096 + 7, 3, 5, 3, 133, 37}, {2048, 2, 1, 62, 16, 9},
+                        {8192, 4, 2040, 100, 20, 3}, {31, 1, 0, 0, 64, 70},        {6000, 5, 17, 1, 1, 40},
+                        {40, 2, 8, 5, 120, 12},      {50, 1, 0, 31, 256, 9}};
   for (u32 psm : formats)
-    for (const Rect& q : rects)
-      EXPECT_TRUE(same_both_ways(psm * 31 + q.x, [&](Rng& r) {
+    for (const Rect& q : rects) {
+      const Steps steps = [&](Rng& r) {
         gs_write_reg(GS_BITBLTBUF, gs_bitbltbuf(0, 0, 0, q.bp, q.bw, psm));
         gs_write_reg(GS_TRXPOS, gs_trxpos(0, 0, q.x, q.y));
         gs_write_reg(GS_TRXREG, gs_trxreg(q.w, q.h));
@@ -155,7 +195,10 @@ TEST(GsMemoryPath, UploadsLikeTheGeneralPath) {
           gs_write_image(data.data() + at, u32(n));
           at += n;
         }
-      })) << "format 0x" << std::hex << psm << std::dec << ", " << q.w << "x" << q.h << " at " << q.x << "," << q.y;
+      };
+      EXPECT_TRUE(same_both_ways(psm * 31 + q.x, steps))
+          << "format 0x" << std::hex << psm << std::dec << ", " << q.w << "x" << q.h << " at " << q.x << "," << q.y;
+    }
 }
 
 TEST(GsMemoryPath, LocalCopiesLikeTheGeneralPath) {
@@ -179,13 +222,16 @@ TEST(GsMemoryPath, LocalCopiesLikeTheGeneralPath) {
       {GS_PSMT4, 0, 4, 0, 0, GS_PSMT4, 4096, 2, 32, 16, 128, 64, 0},
       {GS_PSMZ16S, 0, 8, 0, 0, GS_PSMZ16S, 7168, 8, 0, 0, 512, 448, 0},
   };
-  for (const Case& c : cases)
-    EXPECT_TRUE(same_both_ways(c.dbp + c.dx, [&](Rng&) {
+  for (const Case& c : cases) {
+    const Steps steps = [&](Rng&) {
       gs_write_reg(GS_BITBLTBUF, gs_bitbltbuf(c.sbp, c.sbw, c.spsm, c.dbp, c.dbw, c.dpsm));
       gs_write_reg(GS_TRXPOS, gs_trxpos(c.sx, c.sy, c.dx, c.dy, c.dir));
       gs_write_reg(GS_TRXREG, gs_trxreg(c.w, c.h));
       gs_write_reg(GS_TRXDIR, gs_trxdir(GS_XDIR_LOCAL_TO_LOCAL));
-    })) << "copy of " << c.w << "x" << c.h << " to block " << c.dbp << " at " << c.dx << "," << c.dy;
+    };
+    EXPECT_TRUE(same_both_ways(c.dbp + c.dx, steps))
+        << "copy of " << c.w << "x" << c.h << " to block " << c.dbp << " at " << c.dx << "," << c.dy;
+  }
 }
 
 }  // namespace

@@ -44,54 +44,64 @@ bool buffer_span(u32 psm, u32 bp, u32 bw, s32 x0, s32 y0, s32 x1, s32 y1, u64* l
   return *hi <= GS_LOCAL_MEMORY_SIZE;
 }
 
-// Stores value into the pixels of [x0, x1) x [y0, y1), keeping the bits set in keep.
+// Stores value into the pixels of [x0, x1) x [y0, y1), keeping the bits set in keep. Page by page:
+// the blocks of a page wholly inside the rectangle are gathered by their number, and each run of
+// neighbouring numbers is one run of memory (a camera clear's 32-pixel strip covers half a page
+// whose blocks are numbered in a row); only the blocks on the rectangle's border go pixel by pixel.
 template <typename E>
 void fill_rect_t(const Layout& l, u32 bp, u32 bw, s32 x0, s32 y0, s32 x1, s32 y1, E value, E keep) {
+  if (x1 <= x0 || y1 <= y0) return;
   E* const m = reinterpret_cast<E*>(mem);
   const u32 base0 = bp * (l.half ? 128u : 64u);
   auto put = [&](u32 i) { m[i] = E((m[i] & keep) | value); };
-  // Whole pages inside the rectangle first, the neighbouring pages of a page row in one run; the
-  // blocks below then skip them.
-  const s32 ix0 = s32((u32(x0) + l.pw - 1) / l.pw * l.pw), ix1 = s32(u32(x1) / l.pw * l.pw);
-  const s32 iy0 = s32((u32(y0) + l.ph - 1) / l.ph * l.ph), iy1 = s32(u32(y1) / l.ph * l.ph);
-  const bool inner = keep == 0 && ix0 < ix1 && iy0 < iy1;
-  if (inner) {
-    const u32 pages = u32(ix1 - ix0) / l.pw;
-    for (u32 py = u32(iy0) / l.ph; py < u32(iy1) / l.ph; ++py) {
-      const u32 start = base0 + (py * bw + u32(ix0) / l.pw) * l.page;
-      if ((start & l.mask) + u64(pages) * l.page <= u64(l.mask) + 1) {
-        std::fill(m + (start & l.mask), m + (start & l.mask) + size_t(pages) * l.page, value);
+  // A value of one repeated byte (the clears' 0) goes to the library's fill of bytes, which writes
+  // whole cache lines without reading them first.
+  const bool bytes = keep == 0 && value == E(u8(value) * (E(~E(0)) / 0xFF));
+  auto run = [&](u32 start, u32 n) {
+    E* const p = m + start;
+    if (bytes)
+      std::memset(p, u8(value), size_t(n) * sizeof(E));
+    else if (keep == 0)
+      std::fill(p, p + n, value);
+    else
+      for (u32 i = 0; i < n; ++i) p[i] = E((p[i] & keep) | value);
+  };
+  const u32 ux0 = u32(x0), uy0 = u32(y0), ux1 = u32(x1), uy1 = u32(y1);
+  for (u32 py = uy0 / l.ph; py <= (uy1 - 1) / l.ph; ++py) {
+    const u32 pya = std::max(uy0, py * l.ph), pyb = std::min(uy1, (py + 1) * l.ph);
+    for (u32 px = ux0 / l.pw; px <= (ux1 - 1) / l.pw; ++px) {
+      const u32 pxa = std::max(ux0, px * l.pw), pxb = std::min(ux1, (px + 1) * l.pw);
+      const u32 pbase = base0 + (py * bw + px) * l.page;
+      u32 full = 0;  // blocks wholly inside, by number
+      if (pxa == px * l.pw && pxb == (px + 1) * l.pw && pya == py * l.ph && pyb == (py + 1) * l.ph) {
+        full = 0xFFFFFFFFu;
       } else {
-        for (u32 k = 0; k < pages; ++k) {
-          E* p = m + ((start + k * l.page) & l.mask);
-          std::fill(p, p + l.page, value);
+        for (u32 by = pya - pya % l.bh; by < pyb; by += l.bh) {
+          const u32 ya = std::max(by, pya), yb = std::min(by + l.bh, pyb);
+          for (u32 bx = pxa - pxa % l.bw; bx < pxb; bx += l.bw) {
+            const u32 xa = std::max(bx, pxa), xb = std::min(bx + l.bw, pxb);
+            if (xa == bx && xb == bx + l.bw && ya == by && yb == by + l.bh) {
+              full |= 1u << (l.tab[by % l.ph][bx % l.pw] / l.block);
+              continue;
+            }
+            for (u32 y = ya; y < yb; ++y) {
+              const u16* row = l.tab[y % l.ph];
+              for (u32 x = xa; x < xb; ++x) put((pbase + row[x % l.pw]) & l.mask);
+            }
+          }
         }
       }
-    }
-  }
-  for (s32 by = y0 - s32(u32(y0) % l.bh); by < y1; by += s32(l.bh)) {
-    const bool inner_row = inner && by >= iy0 && by < iy1;
-    const u32 py = u32(by) / l.ph, ry = u32(by) % l.ph;
-    const s32 ya = std::max(by, y0), yb = std::min(by + s32(l.bh), y1);
-    for (s32 bx = x0 - s32(u32(x0) % l.bw); bx < x1; bx += s32(l.bw)) {
-      if (inner_row && bx >= ix0 && bx < ix1) {
-        bx = ix1 - s32(l.bw);  // on past the whole pages
-        continue;
-      }
-      const u32 pbase = base0 + (py * bw + u32(bx) / l.pw) * l.page;
-      const u32 rx = u32(bx) % l.pw;
-      const s32 xa = std::max(bx, x0), xb = std::min(bx + s32(l.bw), x1);
-      if (xa == bx && xb == bx + s32(l.bw) && ya == by && yb == by + s32(l.bh)) {
-        E* p = m + ((pbase + l.tab[ry][rx]) & l.mask);
-        if (keep == 0)
-          std::fill(p, p + l.block, value);
-        else
-          for (u32 i = 0; i < l.block; ++i) p[i] = E((p[i] & keep) | value);
-        continue;
-      }
-      for (s32 y = ya; y < yb; ++y) {
-        const u16* row = l.tab[u32(y) % l.ph];
-        for (s32 x = xa; x < xb; ++x) put((pbase + row[u32(x) % l.pw]) & l.mask);
+      // A page running past the end of memory goes on at its start: its blocks one by one.
+      const bool wraps = (pbase & l.mask) + l.page > l.mask + 1;
+      while (full) {
+        const u32 b = u32(__builtin_ctz(full));
+        const u32 n = full >> b == 0xFFFFFFFFu >> b ? 32 - b : u32(__builtin_ctz(~(full >> b)));
+        if (!wraps) {
+          run((pbase + b * l.block) & l.mask, n * l.block);
+        } else {
+          for (u32 k = b; k < b + n; ++k) run((pbase + k * l.block) & l.mask, l.block);
+        }
+        full = n + b >= 32 ? 0 : full & ~(((1u << n) - 1) << b);
       }
     }
   }
