@@ -142,7 +142,24 @@ enum : u32 { W_REPEAT = 1, W_Z16 = 2, W_COUNT = 4 };
 // Between the files.
 
 // gs_setup.cpp
-bool make_setup(Setup& s, const Vertex* v, int n, bool sprite = false);
+// What the texture levels of a set-up kept for later primitives have had decoded, so that a later
+// primitive under the same registers decodes only what its own coordinates reach beyond it: per
+// level a grid of 16 x 16 cells, a cell set when every texel of it was decoded, and the local-memory
+// pages the levels are read from.
+struct TexReach {
+  u32 levels = 0;  // levels in use (0: untextured)
+  u32 whole = 0;   // bit l: every cell of level l set
+  u16 cells[7][16] = {};
+  u64 pages[8] = {};
+};
+// reach, when not null, is filled for a textured primitive.
+bool make_setup(Setup& s, const Vertex* v, int n, bool sprite = false, TexReach* reach = nullptr);
+// Decodes what the vertices of a primitive reach of a set-up's levels beyond what reach holds, as a
+// set-up made for them would (the levels' pages must be untouched since the set-up was made).
+void extend_reach(Setup& s, TexReach& reach, const Vertex* v, int n, bool sprite);
+// Whether a primitive drawn under the set-up may write a page its texture is read from (its frame,
+// or its depth buffer when written, inside the scissor).
+bool draws_on_texture(const Setup& s, const TexReach& reach);
 inline u64 prim_attr() { return (g.prmodecont & 1) ? g.prim : g.prmode; }
 // gs_texture.cpp
 // Marks the frame and depth pages a primitive may write (before any texture look-up needs them).

@@ -8,10 +8,10 @@
 // reference path divides every row). The attributes are planes fitted in doubles through the three
 // vertices, only those the chosen span loop reads; a row starts from the planes' values at its first
 // pixel and the loop steps them per pixel: colours and fog in 16.16 fixed point, depth in 16.16 in 64
-// bits, ST/Q in floats, UV in 32.32 fixed point (a sprite steps UV exactly from its corners). An
-// untextured primitive reuses the set-up of the one before it while the registers it was made from
-// are unchanged. Everything is evaluated the same way every run, so a frame is reproducible bit for
-// bit.
+// bits, ST/Q in floats, UV in 32.32 fixed point (a sprite steps UV exactly from its corners). A
+// triangle or sprite reuses the set-up of the one before it while the registers it was made from are
+// unchanged (and, textured, while its texels cannot have changed). Everything is evaluated the same
+// way every run, so a frame is reproducible bit for bit.
 #include <memory>
 #include <utility>
 
@@ -21,48 +21,93 @@
 namespace gsi {
 namespace {
 
-// The set-up of an untextured primitive depends on the registers alone, so a run of primitives under
-// the same state (2D lists, clears, boxes) shares one: the registers it was made from are kept and
-// compared. Textured primitives decode what their coordinates reach and always get a fresh one, and
-// so does every primitive on the reference path, which the reuse is tested against.
+// A run of primitives under the same registers shares one set-up (2D lists, clears, boxes, the
+// triangles of a mesh): the registers it was made from are kept and compared. An untextured set-up
+// depends on them alone. A textured one also holds the decoded texels its primitives reached; it is
+// kept only while nothing can have written the pages its levels are read from: no other primitive
+// drawn since and no other write to local memory (the generation unchanged), and its own primitives
+// not drawing on them. Each primitive then decodes what its own coordinates reach, as a fresh
+// set-up would. Every primitive on the reference path, which the reuse is tested against, gets a
+// fresh one.
 struct SetupKey {
   u64 attr, frame, test, zbuf, alpha, fba, scissor, pabe, fogcol, dthe, dimx, colclamp, scanmsk;
+  u64 tex0, clamp, tex1, miptbp1, miptbp2, texa, clut_gen;  // textured only (0 otherwise)
 };
-struct SetupCache {
+struct SetupSlot {
   bool valid = false, ok = false;
+  bool textured = false;
+  bool feedback = false;  // its primitives may draw on its texture
+  u64 gen = 0;            // mem_gen when its texels were last looked at
   SetupKey key{};
   Setup s;
+  TexReach reach;
 };
-SetupCache g_setup_cache;
+SetupSlot g_triangle_slot, g_sprite_slot;
+const SetupSlot* g_last_slot = nullptr;  // the slot whose set-up the last primitive was drawn with
 
-bool same_key(const SetupKey& a, const SetupKey& b) {
-  return a.attr == b.attr && a.frame == b.frame && a.test == b.test && a.zbuf == b.zbuf && a.alpha == b.alpha &&
-         a.fba == b.fba && a.scissor == b.scissor && a.pabe == b.pabe && a.fogcol == b.fogcol && a.dthe == b.dthe &&
-         a.dimx == b.dimx && a.colclamp == b.colclamp && a.scanmsk == b.scanmsk;
+GS_INLINE bool same_key(const SetupKey& a, const SetupKey& b) {
+  static_assert(sizeof(SetupKey) == 20 * sizeof(u64));
+  u64 x[20], y[20];
+  std::memcpy(x, &a, sizeof x);
+  std::memcpy(y, &b, sizeof y);
+  u64 d = 0;
+  for (int i = 0; i < 20; ++i) d |= x[i] ^ y[i];
+  return d == 0;
 }
 
-// The set-up for a triangle, or null when it draws nothing whatever its shape (a frame format the
-// GS cannot draw into, depth test NEVER). Valid until the next call.
-[[gnu::always_inline]] inline const Setup* setup_for_triangle(const Vertex& a, const Vertex& b, const Vertex& c) {
+// The set-up for a triangle or sprite (kept in slot), or null when it draws nothing whatever its
+// shape (a frame format the GS cannot draw into, depth test NEVER). Valid until the next call.
+[[gnu::always_inline]] inline const Setup* setup_for(SetupSlot& slot, const Vertex* v, int n, bool sprite) {
   const u64 attr = prim_attr();
-  if (GsPrim::TME.of(attr) || reference_path) {
+  if (reference_path) {
+    g_last_slot = nullptr;
     static Setup fresh;
     std::construct_at(&fresh);  // in place: no whole record built aside and copied over
-    const Vertex v[3] = {a, b, c};
-    return make_setup(fresh, v, 3) ? &fresh : nullptr;
+    if (!make_setup(fresh, v, n, sprite)) return nullptr;
+    if (sprite) fresh.gouraud = false;
+    return &fresh;
   }
   const Context& x = g.ctx[GsPrim::CTXT.of(attr)];
-  const SetupKey k{attr,   x.frame,  x.test, x.zbuf, x.alpha,    x.fba,    x.scissor,
-                   g.pabe, g.fogcol, g.dthe, g.dimx, g.colclamp, g.scanmsk};
-  SetupCache& cache = g_setup_cache;
-  if (!cache.valid || !same_key(cache.key, k)) {
-    const Vertex v[3] = {a, b, c};
-    cache.s = Setup{};
-    cache.ok = make_setup(cache.s, v, 3);
-    cache.key = k;
-    cache.valid = true;
+  const bool tme = GsPrim::TME.of(attr);
+  SetupKey k{attr,   x.frame,  x.test, x.zbuf, x.alpha,    x.fba,    x.scissor,
+             g.pabe, g.fogcol, g.dthe, g.dimx, g.colclamp, g.scanmsk};
+  if (tme) {
+    k.tex0 = x.tex0;
+    k.clamp = x.clamp;
+    k.tex1 = x.tex1;
+    k.miptbp1 = x.miptbp1;
+    k.miptbp2 = x.miptbp2;
+    k.texa = g.texa;
+    k.clut_gen = g.clut_gen;
+  } else {
+    k.tex0 = k.clamp = k.tex1 = k.miptbp1 = k.miptbp2 = k.texa = k.clut_gen = 0;
   }
-  return cache.ok ? &cache.s : nullptr;
+  bool keep = slot.valid && same_key(slot.key, k);
+  if (keep && slot.textured && slot.ok)
+    keep = g_last_slot == &slot && slot.gen == mem_gen && !slot.feedback;
+  if (keep) {
+    if (slot.textured && slot.ok) {
+      extend_reach(slot.s, slot.reach, v, n, sprite);
+      slot.gen = mem_gen;  // a look-up there puts the marks of this set-up's primitives down
+    }
+  } else {
+    std::construct_at(&slot.s);
+    slot.reach = TexReach{};
+    slot.ok = make_setup(slot.s, v, n, sprite, &slot.reach);
+    if (sprite) slot.s.gouraud = false;
+    slot.key = k;
+    slot.valid = true;
+    slot.textured = tme;
+    slot.feedback = tme && slot.ok && draws_on_texture(slot.s, slot.reach);
+    slot.gen = mem_gen;
+  }
+  g_last_slot = &slot;
+  return slot.ok ? &slot.s : nullptr;
+}
+
+void forget_setups() {
+  g_triangle_slot.valid = g_sprite_slot.valid = false;
+  g_last_slot = nullptr;
 }
 
 // One row through the primitive's span loop, inside the scissor's rows and the scan mask.
@@ -371,7 +416,7 @@ GS_INLINE void plane_steps(const double va[3][kAttrs], u32 planes, double e1x, d
 }  // namespace
 
 void raster_reset() {
-  g_setup_cache.valid = false;
+  forget_setups();
   texture_cache_reset();
 }
 
@@ -386,7 +431,8 @@ void draw_triangle(const Vertex& a, const Vertex& b, const Vertex& c) {
   s64 x0 = v[0]->x, y0 = v[0]->y, x1 = v[1]->x, y1 = v[1]->y, x2 = v[2]->x, y2 = v[2]->y;
   s64 area = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
   if (area == 0) return;
-  const Setup* sp = setup_for_triangle(a, b, c);
+  const Vertex vv[3] = {a, b, c};
+  const Setup* sp = setup_for(g_triangle_slot, vv, 3, false);
   if (!sp) return;
   const Setup& s = *sp;
   // Rows whose sample line lies in [y0, y2).
@@ -491,10 +537,10 @@ void draw_triangle(const Vertex& a, const Vertex& b, const Vertex& c) {
 }
 
 void draw_sprite(const Vertex& a, const Vertex& b) {
-  Vertex vv[2] = {a, b};
-  Setup s;
-  if (!make_setup(s, vv, 2, true)) return;
-  s.gouraud = false;
+  const Vertex vv[2] = {a, b};
+  const Setup* sp = setup_for(g_sprite_slot, vv, 2, true);
+  if (!sp) return;
+  const Setup& s = *sp;
   s32 xa = a.x, xb = b.x, ya = a.y, yb = b.y;
   double ua[kAttrs], ub[kAttrs];
   attr_of(s, a, ua);
@@ -548,6 +594,7 @@ void draw_sprite(const Vertex& a, const Vertex& b) {
 }
 
 void draw_line(const Vertex& a, const Vertex& b) {
+  g_last_slot = nullptr;
   Vertex vv[2] = {a, b};
   Setup s;
   if (!make_setup(s, vv, 2)) return;
@@ -583,6 +630,7 @@ void draw_line(const Vertex& a, const Vertex& b) {
 }
 
 void draw_point(const Vertex& a) {
+  g_last_slot = nullptr;
   Vertex vv[1] = {a};
   Setup s;
   if (!make_setup(s, vv, 1)) return;
@@ -599,5 +647,5 @@ void draw_point(const Vertex& a) {
 
 void gs_set_span_lanes(u32 lanes) {
   gsi::g_span_lanes = lanes;
-  gsi::g_setup_cache.valid = false;  // a kept set-up holds the loop it chose
+  gsi::forget_setups();  // a kept set-up holds the loop it chose
 }

@@ -89,6 +89,81 @@ void axis_range(u32 mode, s32 size, s32 mn, s32 mx, s32* a, s32* b) {
   }
 }
 
+// The buffer of texture level l.
+void level_buffer(const Context& c, u32 l, u32* tbp, u32* tbw) {
+  if (l == 0) {
+    *tbp = GsTex0::TBP0.of(c.tex0);
+    *tbw = GsTex0::TBW.of(c.tex0);
+    return;
+  }
+  const u64 m = l <= 3 ? c.miptbp1 : c.miptbp2;
+  const u32 i = (l - 1) % 3;
+  *tbp = GsMiptbp::tbp(i).of(m);
+  *tbw = GsMiptbp::tbw(i).of(m);
+}
+
+// The texels [r0, r2] x [r1, r3] of level l that a primitive whose coordinates reach the region
+// (level 0 texels) can read under the wrap modes, inside the level; false when none.
+bool level_rect(const Setup& s, u32 l, s32 ru0, s32 rv0, s32 ru1, s32 rv1, s32* r) {
+  const Level& L = s.lv[l];
+  s32 a0 = ru0 >> l, a1 = (ru1 >> l) + 1, b0 = rv0 >> l, b1 = (rv1 >> l) + 1;
+  axis_range(s.wms, s32(L.w), L.minu, L.maxu, &a0, &a1);
+  axis_range(s.wmt, s32(L.h), L.minv, L.maxv, &b0, &b1);
+  r[0] = std::max(a0, 0);
+  r[1] = std::max(b0, 0);
+  r[2] = std::min(a1, s32(L.w) - 1);
+  r[3] = std::min(b1, s32(L.h) - 1);
+  return r[0] <= r[2] && r[1] <= r[3];
+}
+
+// A level's 16 x 16 reach cells: cell i of an axis of n texels holds texels [i c, (i + 1) c) with
+// c = ceil(n / 16).
+inline u32 cell_size(u32 n) { return (n + 15) / 16; }
+inline u32 cell_mask(s32 lo, s32 hi) { return lo > hi ? 0u : ((2u << hi) - 1) & ~((1u << lo) - 1); }
+
+// Sets the cells of level l lying wholly inside a rectangle of its texels that was just decoded.
+void add_cells(const Level& L, const s32* r, TexReach& reach, u32 l) {
+  u16* cells = reach.cells[l];
+  const s32 cw = s32(cell_size(L.w)), ch = s32(cell_size(L.h));
+  const s32 x0 = (r[0] + cw - 1) / cw, x1 = r[2] == s32(L.w) - 1 ? (r[2]) / cw : (r[2] + 1) / cw - 1;
+  const s32 y0 = (r[1] + ch - 1) / ch, y1 = r[3] == s32(L.h) - 1 ? (r[3]) / ch : (r[3] + 1) / ch - 1;
+  const u32 m = cell_mask(x0, x1);
+  for (s32 y = y0; y <= y1; ++y) cells[y] = u16(cells[y] | m);
+  const u32 all = cell_mask(0, s32(L.w - 1) / cw);
+  for (s32 y = 0; y <= s32(L.h - 1) / ch; ++y)
+    if (cells[y] != all) return;
+  reach.whole |= 1u << l;
+}
+
+// Whether every cell a rectangle of a level's texels touches is set.
+bool has_cells(const Level& L, const s32* r, const u16* cells) {
+  const s32 cw = s32(cell_size(L.w)), ch = s32(cell_size(L.h));
+  const u32 m = cell_mask(r[0] / cw, r[2] / cw);
+  for (s32 y = r[1] / ch; y <= r[3] / ch; ++y)
+    if ((cells[y] & m) != m) return false;
+  return true;
+}
+
+// The pages mark_rect marks for the rectangle [x0, x1) x [y0, y1) of a buffer, as bits.
+void page_bits(u32 psm, u32 bp, u32 bw, s32 x0, s32 y0, s32 x1, s32 y1, u64* bits) {
+  if (x1 <= x0 || y1 <= y0) return;
+  u32 pw, ph;
+  gs_psm_page_size(psm, &pw, &ph);
+  const u32 ppr = (pw == 128) ? (bw >> 1) : bw;
+  const u32 px0 = u32(x0 < 0 ? 0 : x0) / pw, px1 = u32(x1 - 1 < 0 ? 0 : x1 - 1) / pw;
+  const u32 py0 = u32(y0 < 0 ? 0 : y0) / ph, py1 = u32(y1 - 1 < 0 ? 0 : y1 - 1) / ph;
+  const u32 extra = (bp & 31) ? 1 : 0;
+  if ((py1 - py0 + 1) * (px1 - px0 + 1 + extra) > 512) {
+    for (u32 i = 0; i < 8; ++i) bits[i] = ~u64(0);
+    return;
+  }
+  for (u32 py = py0; py <= py1; ++py)
+    for (u32 px = px0; px <= px1 + extra; ++px) {
+      const u32 p = (bp / 32 + py * ppr + px) & 511;
+      bits[p >> 6] |= u64(1) << (p & 63);
+    }
+}
+
 #if GS_WIDE_SPANS
 bool cpu_has_avx2() {
   static const bool has = __builtin_cpu_supports("avx2");
@@ -131,7 +206,7 @@ SpanFn fast_span_for(const Setup& s, RowsFn* rows) {
 
 u32 g_span_lanes = 8;  // the widest span loop allowed (gs_set_span_lanes)
 
-bool make_setup(Setup& s, const Vertex* v, int n, bool sprite) {
+bool make_setup(Setup& s, const Vertex* v, int n, bool sprite, TexReach* reach) {
   u64 attr = prim_attr();
   const Context& c = g.ctx[GsPrim::CTXT.of(attr)];
   s.gouraud = GsPrim::IIP.of(attr);
@@ -230,17 +305,10 @@ bool make_setup(Setup& s, const Vertex* v, int n, bool sprite) {
     s.simple = s.lod_const && (!mip || s.lod <= 0.0f);
     s32 ru0, rv0, ru1, rv1;
     tex_region(s, v, n, sprite, &ru0, &rv0, &ru1, &rv1);
+    if (reach) reach->levels = s.mxl + 1;
     for (u32 l = 0; l <= s.mxl; ++l) {
       u32 tbp, tbw;
-      if (l == 0) {
-        tbp = GsTex0::TBP0.of(t0);
-        tbw = GsTex0::TBW.of(t0);
-      } else {
-        u64 m = l <= 3 ? c.miptbp1 : c.miptbp2;
-        u32 i = (l - 1) % 3;
-        tbp = GsMiptbp::tbp(i).of(m);
-        tbw = GsMiptbp::tbw(i).of(m);
-      }
+      level_buffer(c, l, &tbp, &tbw);
       Level& L = s.lv[l];
       L.w = std::max(1u, (1u << tw) >> l);
       L.h = std::max(1u, (1u << th) >> l);
@@ -251,17 +319,50 @@ bool make_setup(Setup& s, const Vertex* v, int n, bool sprite) {
       L.wu = make_wrap(s.wms, s32(L.w), L.minu, L.maxu);
       L.wv = make_wrap(s.wmt, s32(L.h), L.minv, L.maxv);
       TexEntry* e = tex_lookup(tbp, tbw, psm, L.w, L.h, t0);
-      s32 a0 = ru0 >> l, a1 = (ru1 >> l) + 1, b0 = rv0 >> l, b1 = (rv1 >> l) + 1;
-      axis_range(s.wms, s32(L.w), L.minu, L.maxu, &a0, &a1);
-      axis_range(s.wmt, s32(L.h), L.minv, L.maxv, &b0, &b1);
-      tex_ensure(*e, a0, b0, a1, b1, t0);
+      s32 r[4];
+      const bool any = level_rect(s, l, ru0, rv0, ru1, rv1, r);
+      if (any) tex_ensure(*e, r[0], r[1], r[2], r[3], t0);
       L.tex = tex_texels(*e);
+      if (reach) {
+        if (any) add_cells(L, r, *reach, l);
+        page_bits(psm, tbp, tbw, 0, 0, s32(L.w), s32(L.h), reach->pages);
+      }
     }
   }
   s.key = span_key(s);
   s.fast = fast_span_for(s, &s.rows);
   s.quad = s.fast && frame_apart_from_depth(s);
   return true;
+}
+
+void extend_reach(Setup& s, TexReach& reach, const Vertex* v, int n, bool sprite) {
+  if (reach.whole == (1u << reach.levels) - 1) return;  // every texel decoded
+  s32 ru0, rv0, ru1, rv1;
+  tex_region(s, v, n, sprite, &ru0, &rv0, &ru1, &rv1);
+  const Context& c = g.ctx[GsPrim::CTXT.of(prim_attr())];
+  for (u32 l = 0; l < reach.levels; ++l) {
+    Level& L = s.lv[l];
+    s32 r[4];
+    if ((reach.whole >> l & 1) || !level_rect(s, l, ru0, rv0, ru1, rv1, r) || has_cells(L, r, reach.cells[l]))
+      continue;
+    // The look-up and decoding a set-up made for these vertices would do: the entry is the one the
+    // set-up holds, its pages untouched since.
+    u32 tbp, tbw;
+    level_buffer(c, l, &tbp, &tbw);
+    TexEntry* e = tex_lookup(tbp, tbw, GsTex0::PSM.of(c.tex0), L.w, L.h, c.tex0);
+    tex_ensure(*e, r[0], r[1], r[2], r[3], c.tex0);
+    L.tex = tex_texels(*e);
+    add_cells(L, r, reach, l);
+  }
+}
+
+bool draws_on_texture(const Setup& s, const TexReach& reach) {
+  u64 w[8] = {};
+  page_bits(s.fpsm, s.fbp, s.fbw, s.sx0, s.sy0, s.sx1 + 1, s.sy1 + 1, w);
+  if (s.zwrite) page_bits(s.zpsm, s.zbp, s.zbw, s.sx0, s.sy0, s.sx1 + 1, s.sy1 + 1, w);
+  for (u32 i = 0; i < 8; ++i)
+    if (w[i] & reach.pages[i]) return true;
+  return false;
 }
 
 }  // namespace gsi
