@@ -45,33 +45,10 @@ struct SetupSlot {
 SetupSlot g_triangle_slot, g_sprite_slot;
 const SetupSlot* g_last_slot = nullptr;  // the slot whose set-up the last primitive was drawn with
 
-GS_INLINE bool same_key(const SetupKey& a, const SetupKey& b) {
-  static_assert(sizeof(SetupKey) == 20 * sizeof(u64));
-  u64 x[20], y[20];
-  std::memcpy(x, &a, sizeof x);
-  std::memcpy(y, &b, sizeof y);
-  u64 d = 0;
-  for (int i = 0; i < 20; ++i) d |= x[i] ^ y[i];
-  return d == 0;
-}
-
-// The set-up for a triangle or sprite (kept in slot), or null when it draws nothing whatever its
-// shape (a frame format the GS cannot draw into, depth test NEVER). Valid until the next call.
-[[gnu::always_inline]] inline const Setup* setup_for(SetupSlot& slot, const Vertex* v, int n, bool sprite) {
-  const u64 attr = prim_attr();
-  if (reference_path) {
-    g_last_slot = nullptr;
-    static Setup fresh;
-    std::construct_at(&fresh);  // in place: no whole record built aside and copied over
-    if (!make_setup(fresh, v, n, sprite)) return nullptr;
-    if (sprite) fresh.gouraud = false;
-    return &fresh;
-  }
-  const Context& x = g.ctx[GsPrim::CTXT.of(attr)];
-  const bool tme = GsPrim::TME.of(attr);
+GS_INLINE SetupKey key_now(u64 attr, const Context& x) {
   SetupKey k{attr,   x.frame,  x.test, x.zbuf, x.alpha,    x.fba,    x.scissor,
              g.pabe, g.fogcol, g.dthe, g.dimx, g.colclamp, g.scanmsk};
-  if (tme) {
+  if (GsPrim::TME.of(attr)) {
     k.tex0 = x.tex0;
     k.clamp = x.clamp;
     k.tex1 = x.tex1;
@@ -82,23 +59,56 @@ GS_INLINE bool same_key(const SetupKey& a, const SetupKey& b) {
   } else {
     k.tex0 = k.clamp = k.tex1 = k.miptbp1 = k.miptbp2 = k.texa = k.clut_gen = 0;
   }
-  bool keep = slot.valid && same_key(slot.key, k);
+  return k;
+}
+
+// Whether the registers are those a key was made from (read in place: no key built to compare).
+GS_INLINE bool same_key(const SetupKey& k, u64 attr, const Context& x) {
+  u64 d = (k.attr ^ attr) | (k.frame ^ x.frame) | (k.test ^ x.test) | (k.zbuf ^ x.zbuf) | (k.alpha ^ x.alpha) |
+          (k.fba ^ x.fba) | (k.scissor ^ x.scissor) | (k.pabe ^ g.pabe) | (k.fogcol ^ g.fogcol) |
+          (k.dthe ^ g.dthe) | (k.dimx ^ g.dimx) | (k.colclamp ^ g.colclamp) | (k.scanmsk ^ g.scanmsk);
+  if (GsPrim::TME.of(attr))  // an untextured key has the same attr, so TME, only for untextured primitives
+    d |= (k.tex0 ^ x.tex0) | (k.clamp ^ x.clamp) | (k.tex1 ^ x.tex1) | (k.miptbp1 ^ x.miptbp1) |
+         (k.miptbp2 ^ x.miptbp2) | (k.texa ^ g.texa) | (k.clut_gen ^ g.clut_gen);
+  return d == 0;
+}
+
+// The set-up for a triangle (a, b, c) or a sprite (a, b; n of 2), kept in slot, or null when it
+// draws nothing whatever its shape (a frame format the GS cannot draw into, depth test NEVER).
+// Valid until the next call.
+[[gnu::always_inline]] inline const Setup* setup_for(SetupSlot& slot, const Vertex& a, const Vertex& b,
+                                                     const Vertex& c, int n) {
+  const bool sprite = n == 2;
+  const u64 attr = prim_attr();
+  if (reference_path) {
+    g_last_slot = nullptr;
+    static Setup fresh;
+    std::construct_at(&fresh);  // in place: no whole record built aside and copied over
+    const Vertex v[3] = {a, b, c};
+    if (!make_setup(fresh, v, n, sprite)) return nullptr;
+    if (sprite) fresh.gouraud = false;
+    return &fresh;
+  }
+  const Context& x = g.ctx[GsPrim::CTXT.of(attr)];
+  bool keep = slot.valid && same_key(slot.key, attr, x);
   if (keep && slot.textured && slot.ok)
     keep = g_last_slot == &slot && slot.gen == mem_gen && !slot.feedback;
   if (keep) {
-    if (slot.textured && slot.ok) {
+    if (slot.textured && slot.ok && slot.reach.whole != (1u << slot.reach.levels) - 1) {
+      const Vertex v[3] = {a, b, c};
       extend_reach(slot.s, slot.reach, v, n, sprite);
       slot.gen = mem_gen;  // a look-up there puts the marks of this set-up's primitives down
     }
   } else {
+    const Vertex v[3] = {a, b, c};
     std::construct_at(&slot.s);
     slot.reach = TexReach{};
     slot.ok = make_setup(slot.s, v, n, sprite, &slot.reach);
     if (sprite) slot.s.gouraud = false;
-    slot.key = k;
+    slot.key = key_now(attr, x);
     slot.valid = true;
-    slot.textured = tme;
-    slot.feedback = tme && slot.ok && draws_on_texture(slot.s, slot.reach);
+    slot.textured = GsPrim::TME.of(attr);
+    slot.feedback = slot.textured && slot.ok && draws_on_texture(slot.s, slot.reach);
     slot.gen = mem_gen;
   }
   g_last_slot = &slot;
@@ -190,6 +200,7 @@ void attr_of(const Setup& s, const Vertex& v, double* out) {
 }
 
 constexpr int kAttrs = 9;
+constexpr int kPlanes = 10;  // a triangle's planes, in pairs (the last one's partner always 0)
 
 // Saturating conversion (NaN gives 0): attribute values and steps of degenerate primitives can be
 // anything.
@@ -271,11 +282,27 @@ u32 plane_mask(u32 need) {
   return m;
 }
 
-// N, when not 0, is the need known at compile time (the row loop of a triangle is built for the
-// common needs so the tests below and the zeroing of the record fold away); 0 takes need.
-template <u32 N = 0>
+#if defined(__SSE2__)
+// Two lanes at once, each computed and rounded exactly as the scalar functions above: sat, and
+// floor_int of a value sat pinned inside the 32-bit range (in the low two lanes).
+GS_INLINE __m128d sat2(__m128d v, double lim) {
+  const __m128d ordered = _mm_cmpord_pd(v, v);  // not-a-number to 0
+  return _mm_and_pd(_mm_min_pd(_mm_max_pd(v, _mm_set1_pd(-lim)), _mm_set1_pd(lim)), ordered);
+}
+GS_INLINE __m128i floor2(__m128d v) {
+  const __m128i t = _mm_cvttpd_epi32(v);
+  const __m128i up = _mm_castpd_si128(_mm_cmpgt_pd(_mm_cvtepi32_pd(t), v));  // truncation went up
+  return _mm_add_epi32(t, _mm_shuffle_epi32(up, _MM_SHUFFLE(3, 1, 2, 0)));
+}
+#endif
+
+// N, when not kAnyNeed, is the need known at compile time (the row loop of a triangle is built for
+// the common needs so the tests below and the zeroing of the record fold away); kAnyNeed takes need.
+// The planes are kPlanes wide.
+constexpr u32 kAnyNeed = ~0u;
+template <u32 N = kAnyNeed>
 Attr attr_at(const double* v0, const double* dx, const double* dy, double px, double py, u32 need) {
-  if constexpr (N != 0) need = N;
+  if constexpr (N != kAnyNeed) need = N;
   double at[kAttrs];
   if (need == NEED_ALL) {
     for (int k = 0; k < kAttrs; ++k) at[k] = v0[k] + dx[k] * px + dy[k] * py;
@@ -283,30 +310,36 @@ Attr attr_at(const double* v0, const double* dx, const double* dy, double px, do
   }
   auto at_k = [&](int k) { return v0[k] + dx[k] * px + dy[k] * py; };
   Attr a{};
-  if (need & NEED_COLOUR) {
 #if defined(__SSE2__)
-    // Two colour components a step, each lane computed and rounded exactly as the scalar lines below.
-    const __m128d px2 = _mm_set1_pd(px), py2 = _mm_set1_pd(py);
-    auto two = [&](int k) {
-      __m128d v = _mm_add_pd(_mm_add_pd(_mm_loadu_pd(v0 + k), _mm_mul_pd(_mm_loadu_pd(dx + k), px2)),
-                             _mm_mul_pd(_mm_loadu_pd(dy + k), py2));
-      v = _mm_mul_pd(v, _mm_set1_pd(65536.0));
-      // sat: pinned to +-2e9, not-a-number to 0.
-      const __m128d ordered = _mm_cmpord_pd(v, v);
-      v = _mm_and_pd(_mm_min_pd(_mm_max_pd(v, _mm_set1_pd(-2.0e9)), _mm_set1_pd(2.0e9)), ordered);
-      // floor: truncated, one less where truncation went up.
-      const __m128i t = _mm_cvttpd_epi32(v);
-      const __m128i up = _mm_castpd_si128(_mm_cmpgt_pd(_mm_cvtepi32_pd(t), v));
-      return _mm_add_epi32(t, _mm_shuffle_epi32(up, _MM_SHUFFLE(3, 1, 2, 0)));
-    };
-    const __m128i rgba = _mm_unpacklo_epi64(two(0), two(2));
+  // Two planes a step.
+  const __m128d px2 = _mm_set1_pd(px), py2 = _mm_set1_pd(py);
+  auto two = [&](int k) {
+    return _mm_add_pd(_mm_add_pd(_mm_loadu_pd(v0 + k), _mm_mul_pd(_mm_loadu_pd(dx + k), px2)),
+                      _mm_mul_pd(_mm_loadu_pd(dy + k), py2));
+  };
+  const __m128d fixed = _mm_set1_pd(65536.0);
+  if (need & NEED_COLOUR) {
+    const __m128i rgba = _mm_unpacklo_epi64(floor2(sat2(_mm_mul_pd(two(0), fixed), 2.0e9)),
+                                            floor2(sat2(_mm_mul_pd(two(2), fixed), 2.0e9)));
     std::memcpy(&a.r, &rgba, 16);
+  }
+  if (need & (NEED_FOG | NEED_Z)) {
+    const __m128d fz = _mm_mul_pd(two(4), fixed);
+    if (need & NEED_FOG) a.f = _mm_cvtsi128_si32(floor2(sat2(fz, 2.0e9)));
+    if (need & NEED_Z) a.z = floor_int(sat(_mm_cvtsd_f64(_mm_unpackhi_pd(fz, fz)), 9.0e18));
+  }
+  if (need & NEED_STQ) {
+    const __m128 st = _mm_cvtpd_ps(sat2(two(6), 1e30)), q = _mm_cvtpd_ps(sat2(two(8), 1e30));
+    a.s = _mm_cvtss_f32(st);
+    a.t = _mm_cvtss_f32(_mm_shuffle_ps(st, st, 1));
+    a.q = _mm_cvtss_f32(q);
+  }
 #else
+  if (need & NEED_COLOUR) {
     a.r = s32(floor_int(sat(at_k(0) * 65536.0, 2.0e9)));
     a.g = s32(floor_int(sat(at_k(1) * 65536.0, 2.0e9)));
     a.b = s32(floor_int(sat(at_k(2) * 65536.0, 2.0e9)));
     a.a = s32(floor_int(sat(at_k(3) * 65536.0, 2.0e9)));
-#endif
   }
   if (need & NEED_FOG) a.f = s32(floor_int(sat(at_k(4) * 65536.0, 2.0e9)));
   if (need & NEED_Z) a.z = floor_int(sat(at_k(5) * 65536.0, 9.0e18));
@@ -315,6 +348,7 @@ Attr attr_at(const double* v0, const double* dx, const double* dy, double px, do
     a.t = f32(sat(at_k(7), 1e30));
     a.q = f32(sat(at_k(8), 1e30));
   }
+#endif
   if (need & NEED_UV) {
     a.us = fixed32(at_k(6), true);
     a.vs = fixed32(at_k(7), true);
@@ -338,10 +372,27 @@ Attr make_step(const double* v) {
   return a;
 }
 
-// make_step for the attributes a need takes; the others stay 0.
+// make_step for the attributes a need takes; the others stay 0 (v is kPlanes wide).
 Attr make_step_for(const double* v, u32 need) {
   if (need == NEED_ALL) return make_step(v);
   Attr a{};
+#if defined(__SSE2__)
+  // Two lanes at once, each truncated as the scalar conversions below.
+  const __m128d fixed = _mm_set1_pd(65536.0);
+  if (need & NEED_COLOUR) {
+    const __m128i rgba = _mm_unpacklo_epi64(_mm_cvttpd_epi32(sat2(_mm_mul_pd(_mm_loadu_pd(v), fixed), 2.0e9)),
+                                            _mm_cvttpd_epi32(sat2(_mm_mul_pd(_mm_loadu_pd(v + 2), fixed), 2.0e9)));
+    std::memcpy(&a.r, &rgba, 16);
+  }
+  if (need & NEED_FOG) a.f = _mm_cvtsi128_si32(_mm_cvttpd_epi32(sat2(_mm_mul_pd(_mm_loadu_pd(v + 4), fixed), 2.0e9)));
+  if (need & NEED_Z) a.z = s64(sat(v[5] * 65536.0, 9.0e18));
+  if (need & NEED_STQ) {
+    const __m128 st = _mm_cvtpd_ps(sat2(_mm_loadu_pd(v + 6), 1e30)), q = _mm_cvtpd_ps(sat2(_mm_loadu_pd(v + 8), 1e30));
+    a.s = _mm_cvtss_f32(st);
+    a.t = _mm_cvtss_f32(_mm_shuffle_ps(st, st, 1));
+    a.q = _mm_cvtss_f32(q);
+  }
+#else
   if (need & NEED_COLOUR) {
     a.r = s32(sat(v[0] * 65536.0, 2.0e9));
     a.g = s32(sat(v[1] * 65536.0, 2.0e9));
@@ -355,6 +406,7 @@ Attr make_step_for(const double* v, u32 need) {
     a.t = f32(sat(v[7], 1e30));
     a.q = f32(sat(v[8], 1e30));
   }
+#endif
   if (need & NEED_UV) {
     a.us = fixed32(v[6], false);
     a.vs = fixed32(v[7], false);
@@ -365,7 +417,7 @@ Attr make_step_for(const double* v, u32 need) {
 // The vertices' values of the planes taken (the entries of the others are left unset); a flat
 // triangle takes the colour of its last vertex c everywhere.
 GS_INLINE void plane_values(const Setup& s, const Vertex* const v[3], const Vertex& c, u32 planes,
-                            double va[3][kAttrs]) {
+                            double va[3][kPlanes]) {
   if (planes == (1u << kAttrs) - 1) {
     for (int i = 0; i < 3; ++i) attr_of(s, *v[i], va[i]);
   } else {
@@ -395,22 +447,37 @@ GS_INLINE void plane_values(const Setup& s, const Vertex* const v[3], const Vert
 // The planes' steps per pixel across (ddx) and down (ddy), solved from the values at the three
 // vertices over the edges (e1x, e1y) and (e2x, e2y) from the first, in pixels. Planes not taken keep
 // their steps of 0.
-GS_INLINE void plane_steps(const double va[3][kAttrs], u32 planes, double e1x, double e1y, double e2x, double e2y,
+GS_INLINE void plane_steps(const double va[3][kPlanes], u32 planes, double e1x, double e1y, double e2x, double e2y,
                            double* ddx, double* ddy) {
   const double det = e1x * e2y - e2x * e1y;
+#if defined(__SSE2__)
+  // Two planes a step, each lane computed as the scalar lines below.
+  const __m128d E1x = _mm_set1_pd(e1x), E1y = _mm_set1_pd(e1y), E2x = _mm_set1_pd(e2x), E2y = _mm_set1_pd(e2y);
+  const __m128d D = _mm_set1_pd(det);
+  for (int k = 0; k < kPlanes; k += 2) {
+    const u32 pair = planes >> k & 3;
+    if (!pair) continue;
+    const __m128d a0 = _mm_loadu_pd(va[0] + k);
+    const __m128d d1 = _mm_sub_pd(_mm_loadu_pd(va[1] + k), a0), d2 = _mm_sub_pd(_mm_loadu_pd(va[2] + k), a0);
+    const __m128d x = _mm_div_pd(_mm_sub_pd(_mm_mul_pd(d1, E2y), _mm_mul_pd(d2, E1y)), D);
+    const __m128d y = _mm_div_pd(_mm_sub_pd(_mm_mul_pd(d2, E1x), _mm_mul_pd(d1, E2x)), D);
+    if (pair & 1) {
+      _mm_storel_pd(ddx + k, x);
+      _mm_storel_pd(ddy + k, y);
+    }
+    if (pair & 2) {
+      _mm_storeh_pd(ddx + k + 1, x);
+      _mm_storeh_pd(ddy + k + 1, y);
+    }
+  }
+#else
   for (int k = 0; k < kAttrs; ++k) {
     if (!(planes >> k & 1)) continue;
     double d1 = va[1][k] - va[0][k], d2 = va[2][k] - va[0][k];
-#if defined(__SSE2__)
-    // Both divisions in one instruction: each lane rounds exactly as a single division does.
-    const __m128d q = _mm_div_pd(_mm_set_pd(d2 * e1x - d1 * e2x, d1 * e2y - d2 * e1y), _mm_set1_pd(det));
-    ddx[k] = _mm_cvtsd_f64(q);
-    ddy[k] = _mm_cvtsd_f64(_mm_unpackhi_pd(q, q));
-#else
     ddx[k] = (d1 * e2y - d2 * e1y) / det;
     ddy[k] = (d2 * e1x - d1 * e2x) / det;
-#endif
   }
+#endif
 }
 
 }  // namespace
@@ -431,8 +498,7 @@ void draw_triangle(const Vertex& a, const Vertex& b, const Vertex& c) {
   s64 x0 = v[0]->x, y0 = v[0]->y, x1 = v[1]->x, y1 = v[1]->y, x2 = v[2]->x, y2 = v[2]->y;
   s64 area = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
   if (area == 0) return;
-  const Vertex vv[3] = {a, b, c};
-  const Setup* sp = setup_for(g_triangle_slot, vv, 3, false);
+  const Setup* sp = setup_for(g_triangle_slot, a, b, c, 3);
   if (!sp) return;
   const Setup& s = *sp;
   // Rows whose sample line lies in [y0, y2).
@@ -447,22 +513,23 @@ void draw_triangle(const Vertex& a, const Vertex& b, const Vertex& c) {
   // reads (the others stay 0, as attr_at leaves their values).
   const u32 need = attr_need(s);
   const u32 planes = plane_mask(need);
-  double va[3][kAttrs];  // the entries of the planes not taken are never read
+  double va[3][kPlanes];  // the planes not taken are 0 where read (a pair's partner), with steps of 0
+  for (int i = 0; i < 3; ++i) va[i][4] = va[i][5] = va[i][9] = 0.0;
   plane_values(s, v, c, planes, va);
   const double fx0 = double(x0) / 16, fy0 = double(y0) / 16;
-  double ddx[kAttrs] = {}, ddy[kAttrs] = {};
+  double ddx[kPlanes] = {}, ddy[kPlanes] = {};
   plane_steps(va, planes, double(x1 - x0) / 16, double(y1 - y0) / 16, double(x2 - x0) / 16, double(y2 - y0) / 16,
               ddx, ddy);
   Attr step = make_step_for(ddx, need);
   if (!s.gouraud) step.r = step.g = step.b = step.a = 0;
 
   const bool long_left = area > 0;  // the long edge v0-v2 is on the left when v1 lies right of it
-  // The rows, built for the common needs known at compile time (0: any need), so the row's start
-  // attributes take no tests on the need.
+  // The rows, built for the common needs known at compile time (kAnyNeed: any need), so the row's
+  // start attributes take no tests on the need.
   auto rows = [&](auto need_c) __attribute__((always_inline)) {
     constexpr u32 N = decltype(need_c)::value;
     // A fast set-up takes colour only when shaded, so then the flat colour is never put in.
-    constexpr bool shaded = (N & NEED_COLOUR) && N != NEED_ALL;
+    constexpr bool shaded = N != kAnyNeed && (N & NEED_COLOUR) && N != NEED_ALL;
     // The edges' first pixels, ceil(n / d) of an exact numerator that grows by a fixed step a row:
     // walked without a division per row (the reference path divides every row).
     EdgeWalk lw, sw;
@@ -531,14 +598,17 @@ void draw_triangle(const Vertex& a, const Vertex& b, const Vertex& c) {
     case NEED_COLOUR | NEED_FOG | NEED_Z | NEED_UV:
       return rows(std::integral_constant<u32, NEED_COLOUR | NEED_FOG | NEED_Z | NEED_UV>{});
     case NEED_FOG | NEED_Z | NEED_STQ: return rows(std::integral_constant<u32, NEED_FOG | NEED_Z | NEED_STQ>{});
+    case NEED_STQ: return rows(std::integral_constant<u32, NEED_STQ>{});
+    case NEED_UV: return rows(std::integral_constant<u32, NEED_UV>{});
+    case NEED_Z: return rows(std::integral_constant<u32, NEED_Z>{});
+    case 0: return rows(std::integral_constant<u32, 0>{});
     case NEED_ALL: return rows(std::integral_constant<u32, NEED_ALL>{});
-    default: return rows(std::integral_constant<u32, 0>{});
+    default: return rows(std::integral_constant<u32, kAnyNeed>{});
   }
 }
 
 void draw_sprite(const Vertex& a, const Vertex& b) {
-  const Vertex vv[2] = {a, b};
-  const Setup* sp = setup_for(g_sprite_slot, vv, 2, true);
+  const Setup* sp = setup_for(g_sprite_slot, a, b, b, 2);
   if (!sp) return;
   const Setup& s = *sp;
   s32 xa = a.x, xb = b.x, ya = a.y, yb = b.y;
