@@ -14,22 +14,6 @@ using namespace gst;
 
 namespace {
 
-struct Rng {
-  u32 s;
-  u32 next() {
-    s ^= s << 13;
-    s ^= s >> 17;
-    s ^= s << 5;
-    return s;
-  }
-  u32 below(u32 n) { return next() % n; }
-  bool chance(u32 percent) { return below(100) < percent; }
-  template <size_t N>
-  u32 pick(const u32 (&v)[N]) {
-    return v[below(N)];
-  }
-};
-
 using Stream = std::vector<std::pair<u32, u64>>;
 
 // What a stream is drawn over: the frame and depth buffers somewhere in the first megabyte, a

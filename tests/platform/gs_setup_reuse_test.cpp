@@ -16,19 +16,6 @@ using namespace gst;
 
 namespace {
 
-struct Rng {
-  u32 s;
-  u32 next() {
-    s ^= s << 13;
-    s ^= s >> 17;
-    s ^= s << 5;
-    return s;
-  }
-  u32 below(u32 n) { return next() % n; }
-  bool chance(u32 percent) { return below(100) < percent; }
-  f32 unit() { return f32(below(1u << 16)) / 65536.0f; }
-};
-
 constexpr u32 kImage = 0xFFFF;  // an op carrying image data rather than a register
 struct Op {
   u32 reg;

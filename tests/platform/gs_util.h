@@ -9,6 +9,24 @@
 
 namespace gst {
 
+// The random numbers of the randomised GS tests (xorshift: the same streams on every run).
+struct Rng {
+  u32 s;
+  u32 next() {
+    s ^= s << 13;
+    s ^= s >> 17;
+    s ^= s << 5;
+    return s;
+  }
+  u32 below(u32 n) { return next() % n; }
+  bool chance(u32 percent) { return below(100) < percent; }
+  template <size_t N>
+  u32 pick(const u32 (&v)[N]) {
+    return v[below(N)];
+  }
+  f32 unit() { return f32(below(1u << 16)) / 65536.0f; }  // in [0, 1)
+};
+
 inline void upload(u32 psm, u32 bp, u32 bw, u32 x, u32 y, u32 w, u32 h, const void* data, size_t bytes) {
   gs_write_reg(GS_BITBLTBUF, gs_bitbltbuf(0, 0, 0, bp, bw, psm));
   gs_write_reg(GS_TRXPOS, gs_trxpos(0, 0, x, y));
