@@ -144,13 +144,21 @@ enum : u32 { W_REPEAT = 1, W_Z16 = 2, W_COUNT = 4 };
 // gs_setup.cpp
 // What the texture levels of a set-up kept for later primitives have had decoded, so that a later
 // primitive under the same registers decodes only what its own coordinates reach beyond it: per
-// level a grid of 16 x 16 cells, a cell set when every texel of it was decoded, and the local-memory
-// pages the levels are read from.
+// level a grid of 16 x 16 cells, a cell set when every texel of it was decoded, and the last few
+// rectangles decoded (a 2D list draws the same small pieces of a big sheet again and again); and
+// the local-memory pages the levels are read from.
 struct TexReach {
+  static constexpr u32 kRecent = 4;
   u32 levels = 0;  // levels in use (0: untextured)
   u32 whole = 0;   // bit l: every cell of level l set
   u16 cells[7][16] = {};
+  s32 recent[7][kRecent][4] = {};  // [u0, v0, u1, v1], inclusive; empty while u1 < u0
+  u32 next[7] = {};                // the next of recent to replace
   u64 pages[8] = {};
+  TexReach() {
+    for (auto& level : recent)
+      for (auto& r : level) r[0] = 1;  // empty
+  }
 };
 // reach, when not null, is filled for a textured primitive.
 bool make_setup(Setup& s, const Vertex* v, int n, bool sprite = false, TexReach* reach = nullptr);

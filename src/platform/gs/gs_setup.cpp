@@ -129,14 +129,20 @@ void add_cells(const Level& L, const s32* r, TexReach& reach, u32 l) {
   const s32 y0 = (r[1] + ch - 1) / ch, y1 = r[3] == s32(L.h) - 1 ? (r[3]) / ch : (r[3] + 1) / ch - 1;
   const u32 m = cell_mask(x0, x1);
   for (s32 y = y0; y <= y1; ++y) cells[y] = u16(cells[y] | m);
+  std::memcpy(reach.recent[l][reach.next[l]], r, 4 * sizeof(s32));
+  reach.next[l] = (reach.next[l] + 1) % TexReach::kRecent;
   const u32 all = cell_mask(0, s32(L.w - 1) / cw);
   for (s32 y = 0; y <= s32(L.h - 1) / ch; ++y)
     if (cells[y] != all) return;
   reach.whole |= 1u << l;
 }
 
-// Whether every cell a rectangle of a level's texels touches is set.
-bool has_cells(const Level& L, const s32* r, const u16* cells) {
+// Whether a rectangle of level l's texels lies inside one decoded lately or every cell it touches is
+// set.
+bool has_cells(const Level& L, const s32* r, const TexReach& reach, u32 l) {
+  for (const s32* d : reach.recent[l])
+    if (r[0] >= d[0] && r[1] >= d[1] && r[2] <= d[2] && r[3] <= d[3]) return true;
+  const u16* cells = reach.cells[l];
   const s32 cw = s32(cell_size(L.w)), ch = s32(cell_size(L.h));
   const u32 m = cell_mask(r[0] / cw, r[2] / cw);
   for (s32 y = r[1] / ch; y <= r[3] / ch; ++y)
@@ -343,7 +349,7 @@ void extend_reach(Setup& s, TexReach& reach, const Vertex* v, int n, bool sprite
   for (u32 l = 0; l < reach.levels; ++l) {
     Level& L = s.lv[l];
     s32 r[4];
-    if ((reach.whole >> l & 1) || !level_rect(s, l, ru0, rv0, ru1, rv1, r) || has_cells(L, r, reach.cells[l]))
+    if ((reach.whole >> l & 1) || !level_rect(s, l, ru0, rv0, ru1, rv1, r) || has_cells(L, r, reach, l))
       continue;
     // The look-up and decoding a set-up made for these vertices would do: the entry is the one the
     // set-up holds, its pages untouched since.
