@@ -72,6 +72,10 @@ void BM_TitleMenu(benchmark::State& state) {
   if (!run_until([] { return H_GAME_SEQ_ID != nullptr; }, 200)) std::abort();
   static_cast<GmSeqWork*>(H_GAME_SEQ_ID->data)->logos = 1;
   if (!run_until(title_menu_up, 600)) std::abort();
+  // The sight takes its colour in the menu's first frame, and the display shows the frame drawn
+  // before: two more put the menu as it stays on show.
+  Idle();
+  Idle();
   measure(state, "title", title_menu_up);
   benchStopGame();
 }
@@ -97,6 +101,8 @@ void BM_HubInTheRoom(benchmark::State& state) {
   if (seq->state != 15) std::abort();
   H_SetNextGmSeq(GM_MY_ROOM);
   if (!run_until([] { return room_hub_up() && !H_ChkFadeActive(); }, 600)) std::abort();
+  // The display shows the frame drawn before: one more puts the room, faded in whole, on show.
+  Idle();
   measure(state, "hub", room_hub_up);
   benchStopGame();
 }
