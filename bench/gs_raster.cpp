@@ -20,7 +20,7 @@ enum Flags : u32 { TEX = 1, GOURAUD = 2, ZTEST = 4, BLEND = 8, BILINEAR = 16, SP
 
 void setup(u32 flags) {
   gs_reset();
-  gs_set_span_lanes((flags & NARROW) ? 4 : 8);
+  gs_set_span_lanes((flags & NARROW) ? 4 : 16);
   gs_write_reg(GS_FRAME_1, gs_frame(0, W / 64, GS_PSMCT32));
   gs_write_reg(GS_ZBUF_1, gs_zbuf(112, GS_PSMZ24));
   gs_write_reg(GS_XYOFFSET_1, gs_xyoffset(2048 * 16, 2048 * 16));

@@ -120,9 +120,9 @@ Scene make_scene(u32 seed, bool common) {
   return sc;
 }
 
-// lanes: the widest span loop allowed (8 takes the AVX2 loops where the processor has them, 4 the
-// SSE2 ones).
-std::vector<u8> draw(const Scene& sc, bool reference, u32 lanes = 8) {
+// lanes: the widest span loop allowed (16 takes the loops built for AVX-512 where the processor has
+// it, 8 the AVX2 ones, 4 the SSE2 ones).
+std::vector<u8> draw(const Scene& sc, bool reference, u32 lanes = 16) {
   gs_reset();
   gs_set_reference_path(reference);
   gs_set_span_lanes(lanes);
@@ -137,7 +137,7 @@ std::vector<u8> draw(const Scene& sc, bool reference, u32 lanes = 8) {
   for (u32 mb = 1; mb < 4; ++mb) std::memcpy(m + mb * (1u << 20), m, 1u << 20);
   for (const auto& [reg, v] : sc.regs) gs_write_reg(reg, v);
   gs_set_reference_path(false);
-  gs_set_span_lanes(8);
+  gs_set_span_lanes(16);
   return std::vector<u8>(m, m + GS_LOCAL_MEMORY_SIZE);
 }
 
@@ -147,19 +147,95 @@ size_t first_difference(const std::vector<u8>& a, const std::vector<u8>& b) {
 
 TEST(GsFastPath, RandomisedStreamsMatchTheGeneralPipeline) {
   // Two families: the common state (32-bit frame, depth tested, textured, blended or not, fogged or
-  // not) that the specialised loops serve, and every other stage mixed in; each drawn with the widest
-  // loops and with the four-pixel ones.
+  // not) that the specialised loops serve, and every other stage mixed in; each drawn with the loops
+  // of every width.
   for (bool common : {true, false})
     for (u32 seed = 1; seed <= 60; ++seed) {
       Scene sc = make_scene(seed, common);
       std::vector<u8> want = draw(sc, true);
-      for (u32 lanes : {8u, 4u}) {
+      for (u32 lanes : {16u, 8u, 4u}) {
         std::vector<u8> got = draw(sc, false, lanes);
         size_t at = first_difference(want, got);
         ASSERT_EQ(at, want.size()) << "seed " << seed << (common ? " (common state)" : " (mixed state)") << ", "
                                    << lanes << " lanes: local memory differs first at byte 0x" << std::hex << at;
       }
     }
+}
+
+TEST(GsFastPath, RowsOfOneTexelRowMatchTheGeneralPipeline) {
+  // Sprites and axis-aligned quads (Q flat): every row reads one texel row (two when filtered), so
+  // the wide loops take its texels from windows of that row where the columns lie close together.
+  // Steps of a quarter to two and a half texels a pixel, either way along the row, spans of one
+  // pixel to wider than the scissor, columns wrapping, clamped or near the texture's last texel,
+  // 16-, 24- and 32-bit depth.
+  const f32 kSteps[] = {0.25f, 0.5f, 0.501f, 0.8f, 1.0f, 1.01f, 1.5f, 1.9f, 2.5f, -0.5f, -1.0f, -1.9f};
+  const u32 kWidths[] = {1, 2, 3, 5, 8, 13, 17, 33, 64, 150};
+  const u32 kZ[] = {GS_PSMZ32, GS_PSMZ24, GS_PSMZ16, GS_PSMZ16S};
+  for (u32 seed = 1; seed <= 48; ++seed) {
+    Rng r{seed * 747796405u + 1u};
+    Scene sc;
+    sc.seed = seed;
+    auto put = [&](u32 reg, u64 v) { sc.regs.emplace_back(reg, v); };
+    put(GS_FRAME_1, gs_frame(0, 4, GS_PSMCT32));
+    put(GS_ZBUF_1, gs_zbuf(32, r.pick(kZ)));
+    put(GS_XYOFFSET_1, gs_xyoffset(2048 * 16, 2048 * 16));
+    const u32 sx0 = r.chance(50) ? 0 : r.below(40);
+    put(GS_SCISSOR_1, gs_scissor(sx0, sx0 + 100 + r.below(150), 0, 191));
+    put(GS_TEST_1, gs_test(r.chance(70), r.chance(70) ? GS_ATST_GEQUAL : r.below(8), r.below(256),
+                           r.chance(70) ? GS_AFAIL_FB_ONLY : r.below(4), 0, 0, 1, 1 + r.below(3)));
+    put(GS_ALPHA_1, r.chance(70) ? gs_alpha(0, 1, 0, 1) : gs_alpha(r.below(3), r.below(3), r.below(3), r.below(3), r.below(256)));
+    put(GS_PRMODECONT, 1);
+    put(GS_COLCLAMP, 1);
+    const u32 tw = 3 + r.below(5), th = 3 + r.below(5);
+    put(GS_TEX0_1, gs_tex0(2048, 2, GS_PSMCT32, tw, th, r.chance(80), r.chance(80) ? 0 : r.below(4)));
+    const u32 filter = r.below(2);
+    put(GS_TEX1_1, gs_tex1(0, 0, filter, filter, 0, 0, 0));
+    const u32 wm = r.chance(60) ? 0 : r.below(4);
+    put(GS_CLAMP_1, u64(wm) | u64(wm) << 2 | u64(r.below(8)) << 4 | u64(8 + r.below(100)) << 14 | u64(r.below(8)) << 24 |
+                        u64(8 + r.below(100)) << 34);
+    const bool fst = r.chance(40);
+    const f32 texw = f32(1u << tw), texh = f32(1u << th);
+    for (u32 i = 0; i < 24; ++i) {
+      const f32 step = kSteps[r.below(std::size(kSteps))];
+      const u32 w = r.pick(kWidths), h = 1 + r.below(5);
+      const f32 x0 = f32(s32(r.below(260)) - 5) + (r.chance(30) ? 0.5f : 0.0f), y0 = f32(r.below(180));
+      // Texel coordinates of the left edge: anywhere over two repeats, or the texture's last texels.
+      f32 u0 = r.chance(25) ? texw - 1.0f - f32(r.below(4)) : f32(r.below(u32(texw) * 2)) + f32(r.below(16)) / 16.0f;
+      f32 v0 = r.chance(25) ? texh - 1.0f : f32(r.below(u32(texh) * 2)) + f32(r.below(16)) / 16.0f;
+      if (step < 0) u0 += -step * f32(w);  // mirrored: U falls along the row, staying positive
+      const f32 u1 = u0 + step * f32(w), v1 = v0 + f32(h) * (r.chance(50) ? 1.0f : 0.5f);
+      const f32 q = r.pick({1u, 1u, 2u, 5u}) * 0.5f;
+      const u32 z = r.chance(50) ? r.below(1u << 16) : r.next();
+      const u32 attr = GsPrim::tme | (r.chance(70) ? GsPrim::abe : 0u) | (fst ? GsPrim::fst : 0u) | (r.chance(30) ? GsPrim::iip : 0u);
+      auto vertex = [&](f32 x, f32 y, f32 u, f32 v, u32 c) {
+        put(GS_RGBAQ, gs_rgbaq(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF, c >> 24, q));
+        if (fst)
+          put(GS_UV, uv(u, v));
+        else
+          put(GS_ST, gs_st(u / texw * q, v / texh * q));
+        put(GS_XYZ2, xyz(x, y, z) & ~(u64(0xFF) << 56));
+      };
+      const u32 c = r.next();
+      if (r.chance(70)) {
+        put(GS_PRIM, GS_PRIM_SPRITE | attr);
+        vertex(x0, y0, u0, v0, c);
+        vertex(x0 + f32(w), y0 + f32(h), u1, v1, c);
+      } else {  // the same rectangle as two triangles: T changes down it only, Q nowhere
+        put(GS_PRIM, GS_PRIM_TRISTRIP | attr);
+        vertex(x0, y0, u0, v0, c);
+        vertex(x0 + f32(w), y0, u1, v0, c);
+        vertex(x0, y0 + f32(h), u0, v1, c);
+        vertex(x0 + f32(w), y0 + f32(h), u1, v1, c);
+      }
+    }
+    std::vector<u8> want = draw(sc, true);
+    for (u32 lanes : {16u, 8u, 4u}) {
+      std::vector<u8> got = draw(sc, false, lanes);
+      size_t at = first_difference(want, got);
+      ASSERT_EQ(at, want.size()) << "seed " << seed << ", " << lanes << " lanes: local memory differs first at byte 0x"
+                                 << std::hex << at;
+    }
+  }
 }
 
 TEST(GsFastPath, ClearStripsMatchTheGeneralPipeline) {

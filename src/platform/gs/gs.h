@@ -65,9 +65,10 @@ u8* gs_local_memory();
 // loops (which must give the same memory bit for bit). Off by default; tests turn it on to compare.
 void gs_set_reference_path(bool on);
 
-// The widest span loops the rasteriser may use: 8 pixels at a time (AVX2, where the processor has
-// it; the default) or 4 (SSE2). Every width gives the same memory bit for bit; tests narrow it to
-// compare the loops of each width with the general pipeline.
+// The widest span loops the rasteriser may use: 16 (the default) lets in the eight-pixel loops built
+// for AVX-512 where the processor has it, 8 those built for AVX2 (where it has that), 4 the SSE2
+// ones. Every width gives the same memory bit for bit; tests narrow it to compare the loops of each
+// width with the general pipeline.
 void gs_set_span_lanes(u32 lanes);
 
 // The picture the display circuits give for the current register state (PMODE, DISPFB1/2, DISPLAY1/2,

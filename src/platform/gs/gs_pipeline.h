@@ -8,6 +8,7 @@
 //   gs_span4.cpp   the lean loops for the common state, four pixels at a time (SSE2);
 //   gs_span8.cpp   the same loops eight pixels at a time (AVX2, compiled for that processor alone and
 //                  only called where it has it);
+//   gs_span8x.cpp  gs_span8.cpp built again for AVX-512;
 //   gs_fill.cpp    rectangle fills of flat sprites, in each buffer's block layout.
 // Every loop gives the general loop's memory bit for bit.
 //
@@ -197,6 +198,11 @@ extern const std::array<SpanFn, u32(T_COUNT) * W_COUNT> kWideStdSpans;
 // The same loops taking a primitive's rows at once.
 extern const std::array<RowsFn, 16 * T_COUNT * W_COUNT> kWideRows;
 extern const std::array<RowsFn, u32(T_COUNT) * W_COUNT> kWideStdRows;
+// gs_span8x.cpp: the same four tables built for AVX-512.
+extern const std::array<SpanFn, 16 * T_COUNT * W_COUNT> kWideSpansX;
+extern const std::array<SpanFn, u32(T_COUNT) * W_COUNT> kWideStdSpansX;
+extern const std::array<RowsFn, 16 * T_COUNT * W_COUNT> kWideRowsX;
+extern const std::array<RowsFn, u32(T_COUNT) * W_COUNT> kWideStdRowsX;
 #endif
 // gs_fill.cpp
 bool frame_apart_from_depth(const Setup& s);

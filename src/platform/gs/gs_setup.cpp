@@ -175,6 +175,13 @@ bool cpu_has_avx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
 }
+// What gs_span8x.cpp is built for.
+bool cpu_has_avx512() {
+  static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
+                          __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw") &&
+                          __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("bmi2");
+  return has;
+}
 #endif
 
 // The lean loop for a primitive's state, or null when it needs the general one; rows, when not null,
@@ -197,12 +204,14 @@ SpanFn fast_span_for(const Setup& s, RowsFn* rows) {
     if (s.tme && !s.lv[0].wu.clamp && !s.lv[0].wv.clamp) m |= W_REPEAT;
     const bool std_state = (!s.tme || (s.tfx == 0 && s.tcc)) && s.ba == 0 && s.bb == 1 && s.bc == 0 && s.bd == 1 &&
                            s.atst == 5 && s.afail == 1;
+    const bool x = g_span_lanes >= 16 && cpu_has_avx512();
     if (k == (F_ZREAD | F_ZWRITE | F_ABE | F_ATE) && std_state) {
-      *rows = kWideStdRows[(s.key / 16) * W_COUNT + m];
-      return kWideStdSpans[(s.key / 16) * W_COUNT + m];
+      const u32 i = (s.key / 16) * W_COUNT + m;
+      *rows = x ? kWideStdRowsX[i] : kWideStdRows[i];
+      return x ? kWideStdSpansX[i] : kWideStdSpans[i];
     }
-    *rows = kWideRows[at * W_COUNT + m];
-    return kWideSpans[at * W_COUNT + m];
+    *rows = x ? kWideRowsX[at * W_COUNT + m] : kWideRows[at * W_COUNT + m];
+    return x ? kWideSpansX[at * W_COUNT + m] : kWideSpans[at * W_COUNT + m];
   }
 #endif
   return kFastSpans[at];
@@ -210,7 +219,7 @@ SpanFn fast_span_for(const Setup& s, RowsFn* rows) {
 
 }  // namespace
 
-u32 g_span_lanes = 8;  // the widest span loop allowed (gs_set_span_lanes)
+u32 g_span_lanes = 16;  // the widest span loop allowed (gs_set_span_lanes)
 
 bool make_setup(Setup& s, const Vertex* v, int n, bool sprite, TexReach* reach) {
   u64 attr = prim_attr();

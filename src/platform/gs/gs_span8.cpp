@@ -14,6 +14,10 @@
 #if !defined(__AVX2__)
 #error "gs_span8.cpp is to be compiled with AVX2 enabled"
 #endif
+// gs_span8x.cpp builds this file again for AVX-512 under other table names.
+#if !defined(GS_WIDE_TABLE)
+#define GS_WIDE_TABLE(name) name
+#endif
 #include <immintrin.h>
 
 #include <utility>
@@ -73,10 +77,35 @@ GS_INLINE __m256i fetch8(const s32* tex, __m256i idx) {
   return _mm256_setr_epi32(tex[ix[0]], tex[ix[1]], tex[ix[2]], tex[ix[3]], tex[ix[4]], tex[ix[5]], tex[ix[6]], tex[ix[7]]);
 }
 
-// (p (256 - w) + q w) >> 8 in 16-bit lanes; no lane passes 255 x 256.
-GS_INLINE __m256i lerp16(__m256i p, __m256i q, __m256i w) {
-  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(p, _mm256_sub_epi16(_mm256_set1_epi16(256), w)),
-                                            _mm256_mullo_epi16(q, w)), 8);
+// (p (256 - w) + q w) >> 8 in 16-bit lanes, given w7 = w << 7 (w in 0..255): the sum is 256 p +
+// (q - p) w, so the result is p + floor((q - p) w / 256), and that floor is the high half of the
+// product 2 (q - p) x 128 w, both factors inside 16 signed bits.
+GS_INLINE __m256i lerp16(__m256i p, __m256i q, __m256i w7) {
+  return _mm256_add_epi16(p, _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(q, p), 1), w7));
+}
+
+// Texels row[d] of eight lanes whose offsets d lie in 0..7 (one window of eight texels) or 0..15
+// (two): plain loads and a permutation instead of a load per lane.
+GS_INLINE __m256i window8(const s32* row, __m256i d, bool two) {
+  const __m256i t = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row)), d);
+  if (!two) return t;
+  const __m256i u = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 8)), d);
+  return _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(t), _mm256_castsi256_ps(u),
+                                              _mm256_castsi256_ps(_mm256_slli_epi32(d, 28))));
+}
+
+// How many eight-texel windows from the smallest of eight column indices cover them all and the
+// column right of each (extra = 1) or them alone (extra = 0): 1, 2, or 0 when they spread wider.
+// The smallest is found at an end lane: along a row whose texel row is fixed the columns only grow
+// or only shrink (unless they wrap, which the spread then shows). base gets the smallest.
+GS_INLINE u32 windows_for(__m256i x, s32 extra, s32* base) {
+  const s32 b = std::min(_mm256_cvtsi256_si32(x), _mm256_extract_epi32(x, 7));
+  const __m256i d = _mm256_sub_epi32(x, _mm256_set1_epi32(b));
+  *base = b;
+  // Unsigned: an index below the smallest one read is a huge offset.
+  if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_min_epu32(d, _mm256_set1_epi32(7 - extra)), d)) == -1) return 1;
+  if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_min_epu32(d, _mm256_set1_epi32(15 - extra)), d)) == -1) return 2;
+  return 0;
 }
 
 // Alpha test of eight 32-bit lanes.
@@ -107,7 +136,7 @@ inline bool rows_apart(const RowAddr& f, u32 fsize, const RowAddr& z, u32 zsize,
 // its selections leave the loop (modulate with the texture's alpha, (Cs - Cd) As + Cd, alpha test
 // GEQUAL whose failures still write the frame).
 template <u32 K, u32 T, u32 M, bool STD = false>
-void wide_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
+void wide_rows8(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
   constexpr bool TME = T != T_NONE, ZREAD = K & F_ZREAD, ZWRITE = K & F_ZWRITE, ABE = K & F_ABE,
                  ATE = K & F_ATE;
   constexpr bool UV = T == T_UV_POINT || T == T_UV_LINEAR, LIN = T == T_UV_LINEAR || T == T_ST_LINEAR;
@@ -151,6 +180,13 @@ void wide_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
   const __m256i dfog = _mm256_set1_epi32(d.f);
   const __m256i fogcol = _mm256_setr_epi16(s16(s.fcr), s16(s.fcg), s16(s.fcb), 0, s16(s.fcr), s16(s.fcg), s16(s.fcb), 0,
                                            s16(s.fcr), s16(s.fcg), s16(s.fcb), 0, s16(s.fcr), s16(s.fcg), s16(s.fcb), 0);
+  // Flat colour and flat depth (a sprite, a 2D quad): the same at every pixel of a row.
+  const bool ccol = (d.r | d.g | d.b | d.a) == 0, zconst = d.z == 0;
+  // The texture's texels, for the windows' bound.
+  const s32 ntex = s32(L.w * L.h);
+  auto wrap_v = [&](s32 i) {
+    return vclamp ? (i < L.wv.lo ? L.wv.lo : i > L.wv.hi ? L.wv.hi : i) : ((i & L.wv.msk) | L.wv.fix);
+  };
 
   for (u32 ri = 0; ri < nrows; ++ri) {
     const s32 y = rows[ri].y;
@@ -187,7 +223,7 @@ void wide_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
       *hi = _mm256_setr_epi64x(wmad(v, dv, k0 + 2), wmad(v, dv, k0 + 3), wmad(v, dv, k0 + 6), wmad(v, dv, k0 + 7));
     };
     __m256i za = _mm256_setzero_si256(), zb = za, ua = za, ub = za, va = za, vb = za;
-    if (ZREAD || ZWRITE) pair64(a.z, d.z, &za, &zb);
+    if ((ZREAD || ZWRITE) && !zconst) pair64(a.z, d.z, &za, &zb);
     if (UV) {
       pair64(a.us, d.us, &ua, &ub);
       pair64(a.vs, d.vs, &va, &vb);
@@ -204,6 +240,45 @@ void wide_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
     if (T == T_ST_POINT || T == T_ST_LINEAR)
       if (qflat) iqflat = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_add_ps(q0, dq));
     const __m256i fog0 = _mm256_set1_epi32(a.f);
+    // A row of flat depth: its depth, clamped once.
+    __m256i zflat = zero;
+    if ((ZREAD || ZWRITE) && zconst) {
+      const s64 top = s64(s.zmax) << 16;
+      zflat = _mm256_set1_epi32(s32(a.z <= 0 ? 0u : a.z >= top ? s.zmax : u32(a.z >> 16)));
+    }
+    // A row of flat colour: its colour, clamped once.
+    __m256i cflat = zero;
+    if (ccol) cflat = _mm256_min_epu16(_mm256_packus_epi32(_mm256_srai_epi32(acol, 16), _mm256_srai_epi32(acol, 16)), c255);
+    // A row whose texel row does not change along it (a 2D quad's rows: V steps by 0, Q flat): that
+    // row (and the one below it for bilinear filtering, with its weight) found once; its texels then
+    // come from windows of the row where the columns lie close together. ST/Q: with T and Q the same
+    // at every live pixel (t0 + dt k is t0 when dt is +0 or -0), so is T/Q.
+    bool vrow = false;
+    s32 rowa = 0, rowb = 0, wlim = -1;
+    __m256i fvrow = zero;
+    if constexpr (TME) {
+      s32 sv0 = 0;
+      if constexpr (UV) {
+        vrow = d.vs == 0;
+        sv0 = s32(u32(u64(a.vs) >> 16));
+      } else {
+        vrow = qflat && d.t == 0.0f;
+        if (vrow)
+          sv0 = _mm256_cvtsi256_si32(fixed8(_mm256_mul_ps(_mm256_mul_ps(_mm256_add_ps(t0, _mm256_mul_ps(dt, _mm256_setzero_ps())), iqflat), th)));
+      }
+      if (vrow) {
+        if constexpr (LIN) {
+          sv0 = s32(u32(sv0) - 0x8000u);
+          const s32 iv = sv0 >> 16;
+          fvrow = _mm256_set1_epi16(s16(((sv0 >> 8) & 0xFF) << 7));
+          rowa = wrap_v(iv) << __builtin_ctz(L.w);
+          rowb = wrap_v(s32(u32(iv) + 1u)) << __builtin_ctz(L.w);
+        } else {
+          rowa = rowb = wrap_v(sv0 >> 16) << __builtin_ctz(L.w);
+        }
+        wlim = ntex - 16 - std::max(rowa, rowb);
+      }
+    }
 
     for (s32 gx = gx0; gx < x1; gx += 8, kv = _mm256_add_epi32(kv, eight)) {
       __m256i live = _mm256_andnot_si256(_mm256_cmpgt_epi32(zero, kv), _mm256_cmpgt_epi32(span_end, kv));
@@ -212,16 +287,20 @@ void wide_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
       u32* zcol = nullptr;
       __m128i zsh = _mm_setzero_si128();
       if constexpr (ZREAD || ZWRITE) {
-        __m256i p = za, q = zb;
-        if (zclamp) {
-          p = _mm256_andnot_si256(_mm256_cmpgt_epi64(zero, p), p);
-          q = _mm256_andnot_si256(_mm256_cmpgt_epi64(zero, q), q);
-          p = _mm256_blendv_epi8(p, zmaxf, _mm256_cmpgt_epi64(p, zmaxf));
-          q = _mm256_blendv_epi8(q, zmaxf, _mm256_cmpgt_epi64(q, zmaxf));
+        if (zconst) {
+          z = zflat;
+        } else {
+          __m256i p = za, q = zb;
+          if (zclamp) {
+            p = _mm256_andnot_si256(_mm256_cmpgt_epi64(zero, p), p);
+            q = _mm256_andnot_si256(_mm256_cmpgt_epi64(zero, q), q);
+            p = _mm256_blendv_epi8(p, zmaxf, _mm256_cmpgt_epi64(p, zmaxf));
+            q = _mm256_blendv_epi8(q, zmaxf, _mm256_cmpgt_epi64(q, zmaxf));
+          }
+          z = low_words(_mm256_srli_epi64(p, 16), _mm256_srli_epi64(q, 16));
+          za = _mm256_add_epi64(za, dz8);
+          zb = _mm256_add_epi64(zb, dz8);
         }
-        z = low_words(_mm256_srli_epi64(p, 16), _mm256_srli_epi64(q, 16));
-        za = _mm256_add_epi64(za, dz8);
-        zb = _mm256_add_epi64(zb, dz8);
         // A 16-bit depth column is laid out as a 32-bit one whose words hold pixels x and x + 8 in
         // their low and high halves.
         const u32 ze = elem(zr, u32(gx));
@@ -239,38 +318,68 @@ void wide_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
       // Texel coordinates of the eight pixels, then their texels.
       __m256i tx0 = zero, tx1 = zero;
       if constexpr (TME) {
-        __m256i su, sv;
+        __m256i su, sv = zero;
         if constexpr (UV) {
           su = low_words(_mm256_srli_epi64(ua, 16), _mm256_srli_epi64(ub, 16));
-          sv = low_words(_mm256_srli_epi64(va, 16), _mm256_srli_epi64(vb, 16));
           ua = _mm256_add_epi64(ua, du8); ub = _mm256_add_epi64(ub, du8);
-          va = _mm256_add_epi64(va, dv8); vb = _mm256_add_epi64(vb, dv8);
+          if (!vrow) {
+            sv = low_words(_mm256_srli_epi64(va, 16), _mm256_srli_epi64(vb, 16));
+            va = _mm256_add_epi64(va, dv8); vb = _mm256_add_epi64(vb, dv8);
+          }
         } else {
           const __m256 kf = _mm256_cvtepi32_ps(kv);
           const __m256 iq =
               qflat ? iqflat : _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_add_ps(q0, _mm256_mul_ps(dq, kf)));
           su = fixed8(_mm256_mul_ps(_mm256_mul_ps(_mm256_add_ps(s0, _mm256_mul_ps(ds, kf)), iq), tw));
-          sv = fixed8(_mm256_mul_ps(_mm256_mul_ps(_mm256_add_ps(t0, _mm256_mul_ps(dt, kf)), iq), th));
+          if (!vrow) sv = fixed8(_mm256_mul_ps(_mm256_mul_ps(_mm256_add_ps(t0, _mm256_mul_ps(dt, kf)), iq), th));
         }
         if constexpr (!LIN) {
           const __m256i iu = wrap8(_mm256_srai_epi32(su, 16), uclamp, umsk, ufix, ulo, uhi);
-          const __m256i iv = wrap8(_mm256_srai_epi32(sv, 16), vclamp, vmsk, vfix, vlo, vhi);
-          const __m256i t = fetch8(tex, _mm256_add_epi32(_mm256_sll_epi32(iv, wshift), iu));
+          __m256i t;
+          s32 b;
+          u32 nw;
+          if (vrow && (nw = windows_for(iu, 0, &b)) != 0 && b <= wlim)
+            t = window8(tex + rowa + b, _mm256_sub_epi32(iu, _mm256_set1_epi32(b)), nw == 2);
+          else if (vrow)
+            t = fetch8(tex, _mm256_add_epi32(_mm256_set1_epi32(rowa), iu));
+          else
+            t = fetch8(tex, _mm256_add_epi32(_mm256_sll_epi32(wrap8(_mm256_srai_epi32(sv, 16), vclamp, vmsk, vfix, vlo, vhi), wshift), iu));
           tx0 = _mm256_unpacklo_epi8(t, zero);
           tx1 = _mm256_unpackhi_epi8(t, zero);
         } else {
           const __m256i half = _mm256_set1_epi32(0x8000), one = _mm256_set1_epi32(1), ff = _mm256_set1_epi32(0xFF);
           su = _mm256_sub_epi32(su, half);
-          sv = _mm256_sub_epi32(sv, half);
-          const __m256i iu = _mm256_srai_epi32(su, 16), iv = _mm256_srai_epi32(sv, 16);
-          const __m256i fu = _mm256_and_si256(_mm256_srai_epi32(su, 8), ff), fv = _mm256_and_si256(_mm256_srai_epi32(sv, 8), ff);
+          const __m256i iu = _mm256_srai_epi32(su, 16);
+          const __m256i fu = _mm256_and_si256(_mm256_srai_epi32(su, 8), ff);
           const __m256i xa = wrap8(iu, uclamp, umsk, ufix, ulo, uhi), xb = wrap8(_mm256_add_epi32(iu, one), uclamp, umsk, ufix, ulo, uhi);
-          const __m256i ra = _mm256_sll_epi32(wrap8(iv, vclamp, vmsk, vfix, vlo, vhi), wshift);
-          const __m256i rb = _mm256_sll_epi32(wrap8(_mm256_add_epi32(iv, one), vclamp, vmsk, vfix, vlo, vhi), wshift);
+          __m256i ra, rb, fv = zero;
+          if (vrow) {
+            ra = _mm256_set1_epi32(rowa);
+            rb = _mm256_set1_epi32(rowb);
+          } else {
+            sv = _mm256_sub_epi32(sv, half);
+            const __m256i iv = _mm256_srai_epi32(sv, 16);
+            fv = _mm256_and_si256(_mm256_srai_epi32(sv, 8), ff);
+            ra = _mm256_sll_epi32(wrap8(iv, vclamp, vmsk, vfix, vlo, vhi), wshift);
+            rb = _mm256_sll_epi32(wrap8(_mm256_add_epi32(iv, one), vclamp, vmsk, vfix, vlo, vhi), wshift);
+          }
           // Texels (x0, row) and (x1, row) of pixels (0, 1, 4, 5) and (2, 3, 6, 7) in 16-bit lanes.
           __m256i a0, b0, a1, b1, c0, d0, c1, d1;
           const __m256i ia = _mm256_add_epi32(ra, xa), ic = _mm256_add_epi32(rb, xa);
-          if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(xb, _mm256_add_epi32(xa, one))) == -1) {
+          const bool next = _mm256_movemask_epi8(_mm256_cmpeq_epi32(xb, _mm256_add_epi32(xa, one))) == -1;
+          s32 b = 0;
+          u32 nw = 0;
+          if (vrow && next && (nw = windows_for(xa, 1, &b)) != 0 && b <= wlim) {
+            // Both texel rows fixed and the columns close together: windows of the two rows.
+            const __m256i dx = _mm256_sub_epi32(xa, _mm256_set1_epi32(b)), dx1 = _mm256_add_epi32(dx, one);
+            const s32 *const pa = tex + rowa + b, *const pc = tex + rowb + b;
+            const __m256i ta = window8(pa, dx, nw == 2), tb = window8(pa, dx1, nw == 2);
+            const __m256i tc = window8(pc, dx, nw == 2), td = window8(pc, dx1, nw == 2);
+            a0 = _mm256_unpacklo_epi8(ta, zero); a1 = _mm256_unpackhi_epi8(ta, zero);
+            b0 = _mm256_unpacklo_epi8(tb, zero); b1 = _mm256_unpackhi_epi8(tb, zero);
+            c0 = _mm256_unpacklo_epi8(tc, zero); c1 = _mm256_unpackhi_epi8(tc, zero);
+            d0 = _mm256_unpacklo_epi8(td, zero); d1 = _mm256_unpackhi_epi8(td, zero);
+          } else if (next) {
             // No pixel wraps between its two columns: each pair is one 64-bit word of the row.
             auto pairs = [&](__m256i idx, __m256i* p0, __m256i* q0, __m256i* p1, __m256i* q1) {
               alignas(32) u32 ix[8];  // never negative, as in fetch8
@@ -297,10 +406,17 @@ void wide_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
             c0 = _mm256_unpacklo_epi8(tc, zero); c1 = _mm256_unpackhi_epi8(tc, zero);
             d0 = _mm256_unpacklo_epi8(td, zero); d1 = _mm256_unpackhi_epi8(td, zero);
           }
-          // Each pixel's weight in its four lanes.
-          const __m256i wu = _mm256_or_si256(fu, _mm256_slli_epi32(fu, 16)), wv = _mm256_or_si256(fv, _mm256_slli_epi32(fv, 16));
+          // Each pixel's weight (times 128, see lerp16) in its four lanes.
+          const __m256i fu7 = _mm256_slli_epi32(fu, 7);
+          const __m256i wu = _mm256_or_si256(fu7, _mm256_slli_epi32(fu7, 16));
           const __m256i wu0 = _mm256_unpacklo_epi32(wu, wu), wu1 = _mm256_unpackhi_epi32(wu, wu);
-          const __m256i wv0 = _mm256_unpacklo_epi32(wv, wv), wv1 = _mm256_unpackhi_epi32(wv, wv);
+          __m256i wv0 = fvrow, wv1 = fvrow;
+          if (!vrow) {
+            const __m256i fv7 = _mm256_slli_epi32(fv, 7);
+            const __m256i wv = _mm256_or_si256(fv7, _mm256_slli_epi32(fv7, 16));
+            wv0 = _mm256_unpacklo_epi32(wv, wv);
+            wv1 = _mm256_unpackhi_epi32(wv, wv);
+          }
           const __m256i top0 = lerp16(a0, b0, wu0), top1 = lerp16(a1, b1, wu1);
           const __m256i bot0 = lerp16(c0, d0, wu0), bot1 = lerp16(c1, d1, wu1);
           tx0 = lerp16(top0, bot0, wv0);
@@ -308,9 +424,12 @@ void wide_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
         }
       }
       // Colours of pixels (0, 1, 4, 5) and (2, 3, 6, 7), RGBA in 16-bit lanes, clamped to 0..255.
-      __m256i c0 = _mm256_min_epu16(_mm256_packus_epi32(_mm256_srai_epi32(col[0], 16), _mm256_srai_epi32(col[1], 16)), c255);
-      __m256i c1 = _mm256_min_epu16(_mm256_packus_epi32(_mm256_srai_epi32(col[2], 16), _mm256_srai_epi32(col[3], 16)), c255);
-      for (int j = 0; j < 4; ++j) col[j] = _mm256_add_epi32(col[j], dcol8);
+      __m256i c0 = cflat, c1 = cflat;
+      if (!ccol) {
+        c0 = _mm256_min_epu16(_mm256_packus_epi32(_mm256_srai_epi32(col[0], 16), _mm256_srai_epi32(col[1], 16)), c255);
+        c1 = _mm256_min_epu16(_mm256_packus_epi32(_mm256_srai_epi32(col[2], 16), _mm256_srai_epi32(col[3], 16)), c255);
+        for (int j = 0; j < 4; ++j) col[j] = _mm256_add_epi32(col[j], dcol8);
+      }
       if constexpr (TME) {
         auto tfunc = [&](__m256i t, __m256i c) {
           const __m256i prod = _mm256_srli_epi16(_mm256_mullo_epi16(t, c), 7);
@@ -393,6 +512,399 @@ void wide_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
   }
 }
 
+
+#if defined(__AVX512BW__) && defined(__AVX512VL__) && defined(__AVX512DQ__) && defined(__BMI2__)
+// Sixteen pixels at a time (the AVX-512 build), for the rows whose texel row is the same all along
+// them (or untextured): the row's pixels of two neighbouring columns come from two 64-byte loads and
+// one permutation, go back with masked stores of the pixels written alone (so the other row's words
+// are not rewritten, and a 16-bit depth half is written as 16 bits), and texels come from windows of
+// 32 texels of the texel row. Every value is computed as in wide_rows8, lane for lane.
+
+// to_fixed, lane by lane.
+GS_INLINE __m512i fixed16(__m512 x) {
+  __m512 f = _mm512_mul_ps(x, _mm512_set1_ps(65536.0f));
+  f = _mm512_max_ps(f, _mm512_set1_ps(-1.0e9f));  // f > lo ? f : lo (NaN gives lo)
+  f = _mm512_min_ps(f, _mm512_set1_ps(1.0e9f));
+  const __m512i t = _mm512_cvttps_epi32(f);
+  const __mmask16 up = _mm512_cmp_ps_mask(_mm512_cvtepi32_ps(t), f, _CMP_GT_OQ);
+  return _mm512_mask_sub_epi32(t, up, t, _mm512_set1_epi32(1));
+}
+
+GS_INLINE __m512i wrap16(__m512i v, bool clamp, __m512i msk, __m512i fix, __m512i lo, __m512i hi) {
+  if (!clamp) return _mm512_or_si512(_mm512_and_si512(v, msk), fix);
+  return _mm512_min_epi32(_mm512_max_epi32(v, lo), hi);
+}
+
+GS_INLINE __m512i lerp32(__m512i p, __m512i q, __m512i w7) {  // lerp16, 32 lanes
+  return _mm512_add_epi16(p, _mm512_mulhi_epi16(_mm512_slli_epi16(_mm512_sub_epi16(q, p), 1), w7));
+}
+
+GS_INLINE __m512i alpha32(__m512i c) { return _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(c, 0xFF), 0xFF); }
+
+GS_INLINE __mmask16 alpha_pass16(u32 atst, __m512i a, __m512i ref) {
+  switch (atst) {
+    case 0: return 0;
+    case 2: return _mm512_cmp_epi32_mask(a, ref, _MM_CMPINT_LT);
+    case 3: return _mm512_cmp_epi32_mask(a, ref, _MM_CMPINT_LE);
+    case 4: return _mm512_cmp_epi32_mask(a, ref, _MM_CMPINT_EQ);
+    case 5: return _mm512_cmp_epi32_mask(a, ref, _MM_CMPINT_NLT);
+    case 6: return _mm512_cmp_epi32_mask(a, ref, _MM_CMPINT_NLE);
+    case 7: return _mm512_cmp_epi32_mask(a, ref, _MM_CMPINT_NE);
+    default: return 0xFFFF;
+  }
+}
+
+// The 64-bit values v + dv k of pixels k0 .. k0 + 7, wrapping like wmad.
+GS_INLINE __m512i steps64(s64 v, s64 dv, s32 k0) {
+  const __m512i k = _mm512_add_epi64(_mm512_set1_epi64(k0), _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7));
+  return _mm512_add_epi64(_mm512_set1_epi64(v), _mm512_mullo_epi64(_mm512_set1_epi64(dv), k));
+}
+
+// The low words of the 64-bit lanes of two registers, in order.
+GS_INLINE __m512i low_words16(__m512i a, __m512i b) {
+  return _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtepi64_epi32(a)), _mm512_cvtepi64_epi32(b), 1);
+}
+
+template <u32 K, u32 T, u32 M, bool STD>
+void wide16_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
+  constexpr bool TME = T != T_NONE, ZREAD = K & F_ZREAD, ZWRITE = K & F_ZWRITE, ABE = K & F_ABE,
+                 ATE = K & F_ATE;
+  constexpr bool UV = T == T_UV_POINT || T == T_UV_LINEAR, LIN = T == T_UV_LINEAR || T == T_ST_LINEAR;
+  constexpr bool z16 = M & W_Z16;
+  u32* const m32 = reinterpret_cast<u32*>(mem);
+  const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m512i sixteen = _mm512_set1_epi32(16);
+  const __m512i dcol = _mm512_setr_epi32(d.r, d.g, d.b, d.a, d.r, d.g, d.b, d.a, d.r, d.g, d.b, d.a, d.r, d.g, d.b, d.a);
+  const __m512i dcol16 = _mm512_slli_epi32(dcol, 4);
+  const __m512i dz16 = _mm512_set1_epi64(s64(u64(d.z) * 16)), du16 = _mm512_set1_epi64(s64(u64(d.us) * 16));
+  const __m512i zmax = _mm512_set1_epi32(s32(s.zmax)), zmaxf = _mm512_set1_epi64(s64(s.zmax) << 16);
+  const bool zgequal = s.ztst == 2;
+  // A row's words of two columns (the even row's; the odd row's are two further), and the pixels
+  // spread back to a column's words (the even and the odd row's words alike).
+  const __m512i rowidx = _mm512_setr_epi32(0, 1, 4, 5, 8, 9, 12, 13, 16, 17, 20, 21, 24, 25, 28, 29);
+  const __m512i spreadA = _mm512_setr_epi32(0, 1, 0, 1, 2, 3, 2, 3, 4, 5, 4, 5, 6, 7, 6, 7);
+  const __m512i spreadB = _mm512_add_epi32(spreadA, _mm512_set1_epi32(8));
+  // Texture.
+  const Level& L = s.lv[0];
+  const s32* const tex = reinterpret_cast<const s32*>(L.tex);
+  const bool uclamp = (M & W_REPEAT) ? false : L.wu.clamp, vclamp = (M & W_REPEAT) ? false : L.wv.clamp;
+  const __m512i umsk = _mm512_set1_epi32(L.wu.msk), ufix = _mm512_set1_epi32(L.wu.fix), ulo = _mm512_set1_epi32(L.wu.lo),
+                uhi = _mm512_set1_epi32(L.wu.hi);
+  const __m512 ds = _mm512_set1_ps(d.s), dt = _mm512_set1_ps(d.t), dq = _mm512_set1_ps(d.q);
+  const __m512 tw = _mm512_set1_ps(s.tw), th = _mm512_set1_ps(s.th);
+  const u32 tfx = STD ? 0u : s.tfx;
+  const bool tcc = STD ? true : s.tcc;
+  const u32 ba = STD ? 0u : s.ba, bb = STD ? 1u : s.bb, bc = STD ? 0u : s.bc, bd = STD ? 1u : s.bd;
+  const __m512i bfix = _mm512_set1_epi16(s16(s.fix << 6));
+  const u32 atst = STD ? 5u : s.atst, afail = STD ? 1u : s.afail;
+  const __m512i aref = _mm512_set1_epi32(s32(s.aref));
+  const __m512i c255 = _mm512_set1_epi16(255), zero = _mm512_setzero_si512();
+  constexpr __mmask32 kAlpha = 0x88888888u;  // the alpha lanes of 16-bit RGBA
+  const bool fog = s.fge;
+  const __m512i dfog = _mm512_set1_epi32(d.f);
+  const __m512i fogcol = _mm512_set1_epi64(s64(u64(u16(s.fcr)) | u64(u16(s.fcg)) << 16 | u64(u16(s.fcb)) << 32));
+  const bool ccol = (d.r | d.g | d.b | d.a) == 0, zconst = d.z == 0;
+  const s32 ntex = s32(L.w * L.h);
+  const u32 lw = __builtin_ctz(L.w);
+  auto wrap_v = [&](s32 i) {
+    return vclamp ? (i < L.wv.lo ? L.wv.lo : i > L.wv.hi ? L.wv.hi : i) : ((i & L.wv.msk) | L.wv.fix);
+  };
+
+  for (u32 ri = 0; ri < nrows; ++ri) {
+    const s32 y = rows[ri].y;
+    s32 x0 = rows[ri].x0, x1 = rows[ri].x1;
+    Attr a = rows[ri].a;
+    if (!clip_span(s, x0, x1, a, d)) continue;
+    const bool odd = y & 1;
+    const u32 rowbits = odd ? 0xCCCCu : 0x3333u;
+    const __m512i ridx = odd ? _mm512_add_epi32(rowidx, _mm512_set1_epi32(2)) : rowidx;
+    const RowAddr fr = row_addr(s.fpsm, s.fbp, s.fbw, u32(y));
+    RowAddr zr{};
+    if (ZREAD || ZWRITE) {
+      zr = row_addr(s.zpsm, s.zbp, s.zbw, u32(y));
+      if (!s.quad && !rows_apart(fr, 4, zr, z16 ? 2 : 4, x0, x1)) {
+        lean_span(K + 16 * T)(s, y, x0, x1, a, d);
+        continue;
+      }
+    }
+    const s32 gx0 = x0 & ~7, k0 = gx0 - x0;
+    __m512i kv = _mm512_add_epi32(lane, _mm512_set1_epi32(k0));
+    const __m512i span_end = _mm512_set1_epi32(x1 - x0);
+    // Colours: pixels j, j + 4, j + 8 and j + 12 of the group in register j.
+    const __m512i acol = _mm512_setr_epi32(a.r, a.g, a.b, a.a, a.r, a.g, a.b, a.a, a.r, a.g, a.b, a.a, a.r, a.g, a.b, a.a);
+    __m512i col[4] = {zero, zero, zero, zero};
+    __m512i cflat = zero;
+    if (ccol) {
+      cflat = _mm512_min_epu16(_mm512_packus_epi32(_mm512_srai_epi32(acol, 16), _mm512_srai_epi32(acol, 16)), c255);
+    } else {
+      for (int j = 0; j < 4; ++j) {
+        const __m512i k = _mm512_add_epi32(_mm512_set1_epi32(k0 + j), _mm512_setr_epi32(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12));
+        col[j] = _mm512_add_epi32(acol, _mm512_mullo_epi32(dcol, k));
+      }
+    }
+    // Depth: flat, or pixels 0 .. 7 and 8 .. 15 of the group in 64 bits.
+    __m512i za = zero, zb = zero, zflat = zero;
+    bool zclamp = true;
+    if (ZREAD || ZWRITE) {
+      if (zconst) {
+        const s64 top = s64(s.zmax) << 16;
+        zflat = _mm512_set1_epi32(s32(a.z <= 0 ? 0u : a.z >= top ? s.zmax : u32(a.z >> 16)));
+      } else {
+        za = steps64(a.z, d.z, k0);
+        zb = steps64(a.z, d.z, k0 + 8);
+        const s64 zlast = wmad(a.z, d.z, x1 - x0 - 1), top = s64(s.zmax) << 16, big = s64(1) << 48;
+        zclamp = !(a.z >= 0 && a.z <= top && zlast >= 0 && zlast <= top && d.z > -big && d.z < big);
+      }
+    }
+    // Texture: the texel row (two for bilinear filtering, with the weight of the lower one).
+    __m512i ua = zero, ub = zero, fvrow = zero;
+    s32 rowa = 0, rowb = 0, wlim = -1;
+    __m512 s0 = _mm512_setzero_ps(), iqflat = s0;
+    if constexpr (TME) {
+      s32 sv0;
+      if constexpr (UV) {
+        ua = steps64(a.us, d.us, k0);
+        ub = steps64(a.us, d.us, k0 + 8);
+        sv0 = s32(u32(u64(a.vs) >> 16));
+      } else {
+        s0 = _mm512_set1_ps(a.s);
+        const __m512 q0 = _mm512_set1_ps(a.q), t0 = _mm512_set1_ps(a.t);
+        iqflat = _mm512_div_ps(_mm512_set1_ps(1.0f), _mm512_add_ps(q0, dq));
+        sv0 = _mm_cvtsi128_si32(_mm512_castsi512_si128(
+            fixed16(_mm512_mul_ps(_mm512_mul_ps(_mm512_add_ps(t0, _mm512_mul_ps(dt, _mm512_setzero_ps())), iqflat), th))));
+      }
+      if constexpr (LIN) {
+        sv0 = s32(u32(sv0) - 0x8000u);
+        const s32 iv = sv0 >> 16;
+        fvrow = _mm512_set1_epi16(s16(((sv0 >> 8) & 0xFF) << 7));
+        rowa = wrap_v(iv) << lw;
+        rowb = wrap_v(s32(u32(iv) + 1u)) << lw;
+      } else {
+        rowa = rowb = wrap_v(sv0 >> 16) << lw;
+      }
+      wlim = ntex - 32 - std::max(rowa, rowb);
+    }
+    const __m512i fog0 = _mm512_set1_epi32(a.f);
+
+    for (s32 gx = gx0; gx < x1; gx += 16, kv = _mm512_add_epi32(kv, sixteen)) {
+      __mmask16 live = _mm512_cmp_epi32_mask(kv, zero, _MM_CMPINT_NLT) & _mm512_cmp_epi32_mask(kv, span_end, _MM_CMPINT_LT);
+      // Depth.
+      __m512i z = zero, zrow = zero, zshv = zero;
+      u32 *zca = nullptr, *zcb = nullptr;
+      u32 zsha = 0, zshb = 0;
+      if constexpr (ZREAD || ZWRITE) {
+        if (zconst) {
+          z = zflat;
+        } else {
+          __m512i p = za, q = zb;
+          if (zclamp) {
+            p = _mm512_min_epi64(_mm512_max_epi64(p, zero), zmaxf);
+            q = _mm512_min_epi64(_mm512_max_epi64(q, zero), zmaxf);
+          }
+          z = low_words16(_mm512_srli_epi64(p, 16), _mm512_srli_epi64(q, 16));
+          za = _mm512_add_epi64(za, dz16);
+          zb = _mm512_add_epi64(zb, dz16);
+        }
+        const u32 zea = elem(zr, u32(gx)), zeb = elem(zr, u32(gx + 8));
+        zca = m32 + ((z16 ? zea >> 1 : zea) & ~15u);
+        zcb = m32 + ((z16 ? zeb >> 1 : zeb) & ~15u);
+        zrow = _mm512_permutex2var_epi32(_mm512_loadu_si512(zca), ridx, _mm512_loadu_si512(zcb));
+        if (z16) {
+          zsha = (zea & 1) * 16;
+          zshb = (zeb & 1) * 16;
+          zshv = _mm512_mask_blend_epi32(0xFF00, _mm512_set1_epi32(s32(zsha)), _mm512_set1_epi32(s32(zshb)));
+        }
+        if constexpr (ZREAD) {
+          const __m512i zd = _mm512_and_si512(z16 ? _mm512_srlv_epi32(zrow, zshv) : zrow, zmax);
+          live &= ~(zgequal ? _mm512_cmplt_epu32_mask(z, zd) : _mm512_cmple_epu32_mask(z, zd));
+        }
+      }
+      // Texels.
+      __m512i tx0 = zero, tx1 = zero;
+      if constexpr (TME) {
+        __m512i su;
+        if constexpr (UV) {
+          su = low_words16(_mm512_srli_epi64(ua, 16), _mm512_srli_epi64(ub, 16));
+          ua = _mm512_add_epi64(ua, du16);
+          ub = _mm512_add_epi64(ub, du16);
+        } else {
+          const __m512 kf = _mm512_cvtepi32_ps(kv);
+          su = fixed16(_mm512_mul_ps(_mm512_mul_ps(_mm512_add_ps(s0, _mm512_mul_ps(ds, kf)), iqflat), tw));
+        }
+        // Along the row the columns only grow or only shrink (unless they wrap, which the spread then
+        // shows): the smallest is at an end lane.
+        auto window_base = [&](__m512i x, s32 span, s32* base) {
+          const s32 b = std::min(_mm_cvtsi128_si32(_mm512_castsi512_si128(x)),
+                                 _mm_extract_epi32(_mm512_extracti32x4_epi32(x, 3), 3));
+          *base = b;
+          const __m512i dd = _mm512_sub_epi32(x, _mm512_set1_epi32(b));
+          return _mm512_cmp_epu32_mask(dd, _mm512_set1_epi32(span), _MM_CMPINT_LE) == 0xFFFF && b <= wlim;
+        };
+        if constexpr (!LIN) {
+          const __m512i iu = wrap16(_mm512_srai_epi32(su, 16), uclamp, umsk, ufix, ulo, uhi);
+          s32 b;
+          __m512i t;
+          if (window_base(iu, 31, &b)) {
+            const s32* w = tex + rowa + b;
+            t = _mm512_permutex2var_epi32(_mm512_loadu_si512(w), _mm512_sub_epi32(iu, _mm512_set1_epi32(b)), _mm512_loadu_si512(w + 16));
+          } else {
+            t = _mm512_i32gather_epi32(_mm512_add_epi32(_mm512_set1_epi32(rowa), iu), tex, 4);
+          }
+          tx0 = _mm512_unpacklo_epi8(t, zero);
+          tx1 = _mm512_unpackhi_epi8(t, zero);
+        } else {
+          const __m512i one = _mm512_set1_epi32(1);
+          su = _mm512_sub_epi32(su, _mm512_set1_epi32(0x8000));
+          const __m512i iu = _mm512_srai_epi32(su, 16);
+          const __m512i fu = _mm512_and_si512(_mm512_srai_epi32(su, 8), _mm512_set1_epi32(0xFF));
+          const __m512i xa = wrap16(iu, uclamp, umsk, ufix, ulo, uhi), xb = wrap16(_mm512_add_epi32(iu, one), uclamp, umsk, ufix, ulo, uhi);
+          __m512i ta, tb, tc, td;
+          s32 b;
+          if (_mm512_cmpeq_epi32_mask(xb, _mm512_add_epi32(xa, one)) == 0xFFFF && window_base(xa, 30, &b)) {
+            const s32 *const pa = tex + rowa + b, *const pc = tex + rowb + b;
+            const __m512i dx = _mm512_sub_epi32(xa, _mm512_set1_epi32(b)), dx1 = _mm512_add_epi32(dx, one);
+            const __m512i wa0 = _mm512_loadu_si512(pa), wa1 = _mm512_loadu_si512(pa + 16);
+            const __m512i wc0 = _mm512_loadu_si512(pc), wc1 = _mm512_loadu_si512(pc + 16);
+            ta = _mm512_permutex2var_epi32(wa0, dx, wa1);
+            tb = _mm512_permutex2var_epi32(wa0, dx1, wa1);
+            tc = _mm512_permutex2var_epi32(wc0, dx, wc1);
+            td = _mm512_permutex2var_epi32(wc0, dx1, wc1);
+          } else {
+            const __m512i ra = _mm512_set1_epi32(rowa), rb = _mm512_set1_epi32(rowb);
+            ta = _mm512_i32gather_epi32(_mm512_add_epi32(ra, xa), tex, 4);
+            tb = _mm512_i32gather_epi32(_mm512_add_epi32(ra, xb), tex, 4);
+            tc = _mm512_i32gather_epi32(_mm512_add_epi32(rb, xa), tex, 4);
+            td = _mm512_i32gather_epi32(_mm512_add_epi32(rb, xb), tex, 4);
+          }
+          const __m512i fu7 = _mm512_slli_epi32(fu, 7);
+          const __m512i wu = _mm512_or_si512(fu7, _mm512_slli_epi32(fu7, 16));
+          const __m512i wu0 = _mm512_unpacklo_epi32(wu, wu), wu1 = _mm512_unpackhi_epi32(wu, wu);
+          const __m512i top0 = lerp32(_mm512_unpacklo_epi8(ta, zero), _mm512_unpacklo_epi8(tb, zero), wu0);
+          const __m512i top1 = lerp32(_mm512_unpackhi_epi8(ta, zero), _mm512_unpackhi_epi8(tb, zero), wu1);
+          const __m512i bot0 = lerp32(_mm512_unpacklo_epi8(tc, zero), _mm512_unpacklo_epi8(td, zero), wu0);
+          const __m512i bot1 = lerp32(_mm512_unpackhi_epi8(tc, zero), _mm512_unpackhi_epi8(td, zero), wu1);
+          tx0 = lerp32(top0, bot0, fvrow);
+          tx1 = lerp32(top1, bot1, fvrow);
+        }
+      }
+      // Colours of pixels (0, 1, 4, 5, ...) and (2, 3, 6, 7, ...), RGBA in 16-bit lanes.
+      __m512i c0 = cflat, c1 = cflat;
+      if (!ccol) {
+        c0 = _mm512_min_epu16(_mm512_packus_epi32(_mm512_srai_epi32(col[0], 16), _mm512_srai_epi32(col[1], 16)), c255);
+        c1 = _mm512_min_epu16(_mm512_packus_epi32(_mm512_srai_epi32(col[2], 16), _mm512_srai_epi32(col[3], 16)), c255);
+        for (int j = 0; j < 4; ++j) col[j] = _mm512_add_epi32(col[j], dcol16);
+      }
+      if constexpr (TME) {
+        auto tfunc = [&](__m512i t, __m512i c) {
+          const __m512i prod = _mm512_srli_epi16(_mm512_mullo_epi16(t, c), 7);
+          switch (tfx) {
+            case 0: {
+              const __m512i m = _mm512_min_epu16(prod, c255);
+              return tcc ? m : _mm512_mask_blend_epi16(kAlpha, m, c);
+            }
+            case 1: return tcc ? t : _mm512_mask_blend_epi16(kAlpha, t, c);
+            case 2: {
+              const __m512i h = _mm512_min_epu16(_mm512_add_epi16(prod, alpha32(c)), c255);
+              return _mm512_mask_blend_epi16(kAlpha, h, tcc ? _mm512_min_epu16(_mm512_add_epi16(t, c), c255) : c);
+            }
+            default: {
+              const __m512i h = _mm512_min_epu16(_mm512_add_epi16(prod, alpha32(c)), c255);
+              return _mm512_mask_blend_epi16(kAlpha, h, tcc ? t : c);
+            }
+          }
+        };
+        c0 = tfunc(tx0, c0);
+        c1 = tfunc(tx1, c1);
+      }
+      if (fog) {
+        const __m512i fc = _mm512_min_epi32(
+            _mm512_max_epi32(_mm512_srai_epi32(_mm512_add_epi32(fog0, _mm512_mullo_epi32(dfog, kv)), 16), zero),
+            _mm512_set1_epi32(255));
+        const __m512i fw = _mm512_or_si512(fc, _mm512_slli_epi32(fc, 16));
+        auto fogged = [&](__m512i c, __m512i w) {
+          const __m512i v = _mm512_srli_epi16(
+              _mm512_add_epi16(_mm512_mullo_epi16(w, c), _mm512_mullo_epi16(_mm512_sub_epi16(c255, w), fogcol)), 8);
+          return _mm512_mask_blend_epi16(kAlpha, v, c);
+        };
+        c0 = fogged(c0, _mm512_unpacklo_epi32(fw, fw));
+        c1 = fogged(c1, _mm512_unpackhi_epi32(fw, fw));
+      }
+      u32* const fca = m32 + (elem(fr, u32(gx)) & ~15u);
+      u32* const fcb = m32 + (elem(fr, u32(gx + 8)) & ~15u);
+      const __m512i frow = _mm512_permutex2var_epi32(_mm512_loadu_si512(fca), ridx, _mm512_loadu_si512(fcb));
+      if constexpr (ABE) {
+        const __m512i d0 = _mm512_unpacklo_epi8(frow, zero), d1 = _mm512_unpackhi_epi8(frow, zero);
+        auto blend = [&](__m512i c, __m512i dc) {
+          auto pick = [&](u32 sel) { return sel == 0 ? c : sel == 1 ? dc : zero; };
+          const __m512i cc = bc == 0 ? _mm512_slli_epi16(alpha32(c), 6) : bc == 1 ? _mm512_slli_epi16(alpha32(dc), 6) : bfix;
+          const __m512i v = _mm512_add_epi16(
+              _mm512_mulhi_epi16(_mm512_slli_epi16(_mm512_sub_epi16(pick(ba), pick(bb)), 3), cc), pick(bd));
+          return _mm512_mask_blend_epi16(kAlpha, v, c);
+        };
+        c0 = blend(c0, d0);
+        c1 = blend(c1, d1);
+      }
+      __m512i px = _mm512_packus_epi16(c0, c1);
+      __mmask16 fmask = live, zmask = live;
+      if constexpr (ATE) {
+        const __mmask16 pass = alpha_pass16(atst, _mm512_srli_epi32(px, 24), aref);
+        switch (afail) {
+          case 0: fmask = zmask = live & pass; break;
+          case 1: zmask = live & pass; break;
+          case 2: fmask = live & pass; break;
+          default:
+            zmask = live & pass;
+            // The alpha of failing pixels is kept.
+            px = _mm512_mask_blend_epi32(__mmask16(~pass), px,
+                                         _mm512_ternarylogic_epi32(px, frow, _mm512_set1_epi32(s32(0xFF000000u)), 0xD8));  // mask ? frow : px
+            break;
+        }
+      }
+      if (fmask) {
+        _mm512_mask_storeu_epi32(fca, __mmask16(_pdep_u32(fmask & 0xFFu, rowbits)), _mm512_permutexvar_epi32(spreadA, px));
+        _mm512_mask_storeu_epi32(fcb, __mmask16(_pdep_u32(u32(fmask) >> 8, rowbits)), _mm512_permutexvar_epi32(spreadB, px));
+      }
+      if constexpr (ZWRITE) {
+        if (zmask) {
+          const u32 wa = _pdep_u32(zmask & 0xFFu, rowbits), wb = _pdep_u32(u32(zmask) >> 8, rowbits);
+          if (z16) {
+            // Each pixel's half of its word alone.
+            const __m512i zv = _mm512_sllv_epi32(z, zshv);
+            _mm512_mask_storeu_epi16(zca, _pdep_u32(wa, zsha ? 0xAAAAAAAAu : 0x55555555u), _mm512_permutexvar_epi32(spreadA, zv));
+            _mm512_mask_storeu_epi16(zcb, _pdep_u32(wb, zshb ? 0xAAAAAAAAu : 0x55555555u), _mm512_permutexvar_epi32(spreadB, zv));
+          } else {
+            const __m512i zv = _mm512_or_si512(_mm512_andnot_si512(zmax, zrow), z);
+            _mm512_mask_storeu_epi32(zca, __mmask16(wa), _mm512_permutexvar_epi32(spreadA, zv));
+            _mm512_mask_storeu_epi32(zcb, __mmask16(wb), _mm512_permutexvar_epi32(spreadB, zv));
+          }
+        }
+      }
+    }
+  }
+}
+#define GS_WIDE16 1
+#endif
+
+// The rows of a primitive: in the AVX-512 build, those of sixteen pixels or more whose texel row is
+// fixed along them go to the sixteen-pixel loop.
+template <u32 K, u32 T, u32 M, bool STD = false>
+void wide_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
+#if defined(GS_WIDE16)
+  constexpr bool UV = T == T_UV_POINT || T == T_UV_LINEAR;
+  if (T == T_NONE || (UV ? d.vs == 0 : d.q == 0.0f && d.t == 0.0f)) {
+    for (u32 i = 0; i < nrows;) {
+      const bool wide = rows[i].x1 - rows[i].x0 >= 16;
+      u32 j = i + 1;
+      while (j < nrows && (rows[j].x1 - rows[j].x0 >= 16) == wide) ++j;
+      (wide ? wide16_rows<K, T, M, STD> : wide_rows8<K, T, M, STD>)(s, rows + i, j - i, d);
+      i = j;
+    }
+    return;
+  }
+#endif
+  wide_rows8<K, T, M, STD>(s, rows, nrows, d);
+}
+
 // One row: the rows loop run once.
 template <u32 K, u32 T, u32 M, bool STD = false>
 void wide_span(const Setup& s, s32 y, s32 x0, s32 x1, Attr a, const Attr& d) {
@@ -425,13 +937,13 @@ constexpr std::array<RowsFn, sizeof...(Ns)> rows_table(std::integer_sequence<u32
 }
 }  // namespace
 
-constinit const std::array<SpanFn, 16 * T_COUNT * W_COUNT> kWideSpans =
+constinit const std::array<SpanFn, 16 * T_COUNT * W_COUNT> GS_WIDE_TABLE(kWideSpans) =
     span_table<Variant, false>(std::make_integer_sequence<u32, 16 * T_COUNT * W_COUNT>{});
-constinit const std::array<SpanFn, u32(T_COUNT) * W_COUNT> kWideStdSpans =
+constinit const std::array<SpanFn, u32(T_COUNT) * W_COUNT> GS_WIDE_TABLE(kWideStdSpans) =
     span_table<StdVariant, true>(std::make_integer_sequence<u32, u32(T_COUNT) * W_COUNT>{});
-constinit const std::array<RowsFn, 16 * T_COUNT * W_COUNT> kWideRows =
+constinit const std::array<RowsFn, 16 * T_COUNT * W_COUNT> GS_WIDE_TABLE(kWideRows) =
     rows_table<Variant, false>(std::make_integer_sequence<u32, 16 * T_COUNT * W_COUNT>{});
-constinit const std::array<RowsFn, u32(T_COUNT) * W_COUNT> kWideStdRows =
+constinit const std::array<RowsFn, u32(T_COUNT) * W_COUNT> GS_WIDE_TABLE(kWideStdRows) =
     rows_table<StdVariant, true>(std::make_integer_sequence<u32, u32(T_COUNT) * W_COUNT>{});
 
 }  // namespace gsi
