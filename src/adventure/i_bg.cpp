@@ -5,6 +5,7 @@
 
 #include "adventure/i_bg.h"
 #include "core/h_cdvd.h"
+#include "core/h_cdvd_report.h"
 #include "core/memory.h"
 #include "core/vosttask.h"
 #include "engine/core/rwtexture.h"
@@ -60,6 +61,11 @@ ProcWord i_PreReadProc(ProcessRecord* self) {
     case 1:
       if (w->req && H_ReqCdvdReadSync(w->req)) {
         RwTexture* t = RwTextureRead(w->name, nullptr);
+        // A file that is in memory but makes no texture (a damaged image, or one of a format that no
+        // registered reader takes) is named, so that an empty handle is not a mystery. A file that
+        // never came from the disc has been named by the queue already.
+        u32 size = 0;
+        if (!t && H_NameToPtrCDvd(w->name, &size)) H_CDvdRefuse(w->name, "no texture could be made of it");
         // A second read into the same slot may have finished first: what it left is let go here,
         // not lost.
         if (*w->slot) RwTextureDestroy(*w->slot);

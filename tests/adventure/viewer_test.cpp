@@ -1,5 +1,8 @@
 // The staff viewers on the sample disc's pictures: "ADV QTVR TEST" through its file menu, picture
-// panel and view panel; "BG TEST" turning, blurring and leaving; the slide rules of the pictures.
+// panel and view panel; "BG TEST" turning, blurring, naming the sub-image it cannot read, and
+// leaving; the slide rules of the pictures.
+#include <string>
+
 #include "adv_game_fixture.h"
 #include "adventure/h_chardisp.h"
 #include "adventure/i_bg.h"
@@ -91,8 +94,16 @@ TEST_F(ViewerTest, BgTestTurnsBlursAndLeaves) {
   ASSERT_NE(orbin, nullptr);
   ASSERT_NE(gWork.handle, nullptr);
   EXPECT_EQ(gWork.depth, 300.0f);
+  testing::internal::CaptureStderr();
   i_ContTex(1);  // the menu's "NO 1": panorama 0 with the blinking sub-image
   ASSERT_TRUE(Until([] { return gWork.handle->pending == 0 && gWork.handle->texture; }, 120));
+  // The sub-image's file is on the disc and read, but it is a BMP picture and the engine reads
+  // images only through the registered TMX format: the viewer names the file and draws no sub-image.
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("vost: disc: VOL:\\TEST\\ORBIN\\SUBTEX.BMP: no texture could be made of it\n"), std::string::npos)
+      << err;
+  EXPECT_EQ(gWork.handle->sub[0].texture, nullptr);
+  EXPECT_EQ(gWork.handle->sub[0].enabled, 1u);
   ASSERT_TRUE(Until([] { return gWork.sprite != nullptr; }, 120));
   Tap(PAD_RIGHT);
   const f32 yaw = gWork.handle->yaw;

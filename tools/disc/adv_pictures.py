@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the sample scenes' pictures: a character picture (512 x 512 with transparency) and a 2D
-background (512 x 512), written as PNG files that the disc builder turns into TMX images.
-Run: python3 adv_pictures.py data/adv/pict"""
+background (512 x 512), written as PNG files that the disc builder turns into TMX images; and the
+sub-image that the "BG TEST" viewer lays over a panorama, written as the BMP file its name says.
+Run: python3 adv_pictures.py data/adv/pict data/test/orbin"""
 import math
 import os
 import struct
@@ -22,6 +23,21 @@ def write_png(path, w, h, pixels):
     png += chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b"")
     with open(path, "wb") as f:
         f.write(png)
+
+
+def write_bmp(path, w, h, pixels):
+    """An uncompressed 24-bit BMP: rows bottom up, blue-green-red, each padded to four bytes."""
+    pad = (4 - w * 3 % 4) % 4
+    rows = bytearray()
+    for y in reversed(range(h)):
+        for x in range(w):
+            r, g, b = pixels[y * w + x][:3]
+            rows.extend((b, g, r))
+        rows.extend(b"\0" * pad)
+    info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 24, 0, len(rows), 2835, 2835, 0, 0)
+    head = b"BM" + struct.pack("<IHHI", 14 + len(info) + len(rows), 0, 0, 14 + len(info))
+    with open(path, "wb") as f:
+        f.write(head + info + rows)
 
 
 def character(look=None, expression="calm"):
@@ -179,9 +195,40 @@ def schoolyard():
     return w, h, px
 
 
+def banner():
+    """A tall banner on a pole, for the viewer's sub-image: a white ground with a red edge, a sun
+    and three wavy stripes; the full height of a panorama, an eighth of its width."""
+    w, h = 128, 256
+    px = [(0, 0, 0, 255)] * (w * h)
+    for y in range(h):
+        for x in range(w):
+            c = (96, 96, 104, 255)  # the pole
+            if 16 <= x < 112 and 24 <= y < 232:
+                c = (248, 244, 232, 255)
+                if x < 22 or x >= 106 or y < 30 or y >= 226:
+                    c = (200, 40, 50, 255)
+                elif (x - 64) ** 2 + (y - 80) ** 2 <= 26 ** 2:
+                    c = (240, 150, 30, 255)
+                else:
+                    for k in range(3):
+                        mid = 140 + k * 28 + 5 * math.sin((x - 16) / 12.0)
+                        if abs(y - mid) < 6:
+                            c = ((40, 110, 200, 255), (40, 160, 90, 255), (230, 190, 40, 255))[k]
+            elif 60 <= x < 68 and y >= 232:
+                c = (96, 96, 104, 255)
+            elif not (60 <= x < 68):
+                c = (24, 28, 40, 255)  # the night behind it
+            px[y * w + x] = c
+    return w, h, px
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else "data/adv/pict"
+    test_out = sys.argv[2] if len(sys.argv) > 2 else "data/test/orbin"
     os.makedirs(out, exist_ok=True)
+    os.makedirs(test_out, exist_ok=True)
+    w, h, p = banner()
+    write_bmp(os.path.join(test_out, "subtex.bmp"), w, h, p)
     faces = [("ch001_00", CLASSMATE, "calm"), ("ch001_01", CLASSMATE, "smile"), ("ch001_02", CLASSMATE, "surprise"),
              ("ch001_03", CLASSMATE, "sad"), ("ch002_00", TEACHER, "calm"), ("ch002_01", TEACHER, "smile"),
              ("ch002_02", TEACHER, "angry")]
