@@ -60,6 +60,10 @@ TEST_F(RoofSceneTest, PicturesPanoramaRainSoundAndGift) {
   EXPECT_NE(searchProcessName("RAIN EFFECT TASK"), nullptr);
   EXPECT_EQ(w->weatherKind, 0);
   EXPECT_EQ(w->seBank[0], 3028);
+  // Only a few streaks show here, against many over a bare panorama, and that is the layering: every
+  // streak lies at depth 301-400 with the depth test on, behind the message box (300) on the left
+  // and the place plate's band (300, clear once the name has faded) on the right edge; over the
+  // picture (310) only a streak whose new depth this frame is nearer than 310 shows.
   RunFrames(90);
   GsPicture second = Picture();
   EXPECT_GOLDEN("adventure", "roof_scene_rain_after_turn", second.width, second.height, second.rgba);
