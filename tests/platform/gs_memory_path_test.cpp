@@ -15,17 +15,6 @@ using namespace gst;
 
 namespace {
 
-struct Rng {
-  u32 s;
-  u32 next() {
-    s ^= s << 13;
-    s ^= s >> 17;
-    s ^= s << 5;
-    return s;
-  }
-  u32 below(u32 n) { return next() % n; }
-};
-
 using Steps = std::function<void(Rng&)>;
 
 // Runs steps over random memory (the same for both paths), the general path when reference is set.
