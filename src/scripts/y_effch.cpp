@@ -21,26 +21,10 @@ s32 GetChObjEffectCommand(EffectScriptWork* w, const char* text, const char** en
 }
 
 void Y_ADV_EFFCMDFUNC_CHOBJ_EFFECT(EffectScriptWork* w, u8 step) {
-  if (step != 0) {
-    Y_EffFinish(w);
-    return;
-  }
-  s32 cur = -1;
   s32 v[3];
-  for (bool done = false; !done;) {
-    const char* at = w->cmd;
-    const s32 k = GetChObjEffectCommand(w, at, nullptr, nullptr);
-    if (k < 0) {
-      Y_EffTrace(w, "CH_OBJ: no sub-command at text offset %ld; the statement ends there\n", long(at - w->textBase));
-      break;
-    }
+  auto sub = [&](s32 k, s32 cur, bool& done) {
     EffChObj* c = cur >= 0 ? &w->ch[cur] : nullptr;
     switch (k) {
-      case 0:
-        v[0] = Y_EffNum(w);
-        cur = v[0] >= 0 && v[0] < EFF_CHOBJ ? v[0] : -1;
-        if (cur < 0) Y_EffTrace(w, "CH_OBJ %d is not a picture slot (0 to %d)\n", v[0], EFF_CHOBJ - 1);
-        break;
       case 1: break;
       case 2:
         v[0] = Y_EffNum(w);
@@ -128,8 +112,8 @@ void Y_ADV_EFFCMDFUNC_CHOBJ_EFFECT(EffectScriptWork* w, u8 step) {
         break;
       default: done = true; break;
     }
-  }
-  w->secondStep = 11;
+  };
+  Y_EffStatement(w, step, "CH_OBJ", "a picture slot", EFF_CHOBJ, GetChObjEffectCommand, sub);
 }
 
 void Y_ADV_EFFCMDFUNC_CHOBJ_FREE(EffectScriptWork* w, u8) {

@@ -72,27 +72,11 @@ void Y_EffMesDestroy(EffectScriptWork* w, s32 n) {
 }
 
 void Y_ADV_EFFCMDFUNC_MES_EFFECT(EffectScriptWork* w, u8 step) {
-  if (step != 0) {
-    Y_EffFinish(w);
-    return;
-  }
-  s32 cur = -1;
   s32 v[11];
-  for (bool done = false; !done;) {
-    const char* at = w->cmd;
-    const s32 k = GetAdvMesEffectCommad(w, at, nullptr, nullptr);
-    if (k < 0) {
-      Y_EffTrace(w, "MES: no sub-command at text offset %ld; the statement ends there\n", long(at - w->textBase));
-      break;
-    }
+  auto sub = [&](s32 k, s32 cur, bool& done) {
     EffMesObj* m = cur >= 0 ? &w->mes[cur] : nullptr;
     auto nums = [&](s32 count) { Y_EffNums(w, v, count); };
     switch (k) {
-      case 0:
-        v[0] = Y_EffNum(w);
-        cur = v[0] >= 0 && v[0] < EFF_MES ? v[0] : -1;
-        if (cur < 0) Y_EffTrace(w, "MES %d is not a text object (0 to %d)\n", v[0], EFF_MES - 1);
-        break;
       case 1: break;
       case 2:
       case 3:
@@ -297,8 +281,8 @@ void Y_ADV_EFFCMDFUNC_MES_EFFECT(EffectScriptWork* w, u8 step) {
         break;
       default: done = true; break;
     }
-  }
-  w->secondStep = 11;
+  };
+  Y_EffStatement(w, step, "MES", "a text object", EFF_MES, GetAdvMesEffectCommad, sub);
 }
 
 void Y_ADV_EFFCMDFUNC_MESSAGE_FREE(EffectScriptWork* w, u8 step) {

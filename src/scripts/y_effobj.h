@@ -40,19 +40,18 @@ void Y_EffObjRelease(O& o, BlbrdSprite*& sprite) {
   o.group = EFF_FREE;
 }
 
-// Reads an object statement (tag "ID_OBJ" or "LK_OBJ"; what the objects are called in a trace): the
-// sub-commands in turn until one ends it. Sub-command 0 picks the object of recs, 1 ("GRP") and 2
-// ("ANIM", which makes the sprite) are alike for every kind; any other goes to
-// sub(k, cur, grp, anim, done), cur being -1 while no object is picked.
-template <class O, class Sub>
-void Y_EffObjStatement(EffectScriptWork* w, u8 step, const char* tag, const char* what,
-                       s32 (*lookup)(EffectScriptWork*, const char*, const char**, char*), O* recs,
-                       BlbrdSprite** sprites, Sub sub) {
+// Reads a statement (tag names it in a trace) in the first call: its sub-commands in turn, looked up
+// with lookup, until one ends it. Sub-command 0 picks object 0 to count - 1 (what the objects are
+// called in a trace); any other goes to sub(k, cur, done), cur being -1 while no object is picked.
+// The second call finishes the statement.
+template <class Sub>
+void Y_EffStatement(EffectScriptWork* w, u8 step, const char* tag, const char* what, s32 count,
+                    s32 (*lookup)(EffectScriptWork*, const char*, const char**, char*), Sub sub) {
   if (step != 0) {
     Y_EffFinish(w);
     return;
   }
-  s32 cur = -1, grp = -1, anim = -1;
+  s32 cur = -1;
   for (bool done = false; !done;) {
     const char* at = w->cmd;
     const s32 k = lookup(w, at, nullptr, nullptr);
@@ -60,14 +59,27 @@ void Y_EffObjStatement(EffectScriptWork* w, u8 step, const char* tag, const char
       Y_EffTrace(w, "%s: no sub-command at text offset %ld; the statement ends there\n", tag, long(at - w->textBase));
       break;
     }
+    if (k == 0) {
+      const s32 n = Y_EffNum(w);
+      cur = n >= 0 && n < count ? n : -1;
+      if (cur < 0) Y_EffTrace(w, "%s %d is not %s (0 to %d)\n", tag, n, what, count - 1);
+    } else {
+      sub(k, cur, done);
+    }
+  }
+  w->secondStep = 11;
+}
+
+// An object statement ("ID_OBJ" or "LK_OBJ") over recs: sub-commands 1 ("GRP") and 2 ("ANIM", which
+// makes the sprite) are alike for every kind; any other goes to sub(k, cur, grp, anim, done).
+template <class O, class Sub>
+void Y_EffObjStatement(EffectScriptWork* w, u8 step, const char* tag, const char* what,
+                       s32 (*lookup)(EffectScriptWork*, const char*, const char**, char*), O* recs,
+                       BlbrdSprite** sprites, Sub sub) {
+  s32 grp = -1, anim = -1;
+  Y_EffStatement(w, step, tag, what, EFF_OBJS, lookup, [&](s32 k, s32 cur, bool& done) {
     O* o = cur >= 0 ? &recs[cur] : nullptr;
     switch (k) {
-      case 0: {
-        const s32 n = Y_EffNum(w);
-        cur = n >= 0 && n < EFF_OBJS ? n : -1;
-        if (cur < 0) Y_EffTrace(w, "%s %d is not %s (0 to %d)\n", tag, n, what, EFF_OBJS - 1);
-        break;
-      }
       case 1:
         grp = Y_EffNum(w);
         if (o) o->group = u16(grp);
@@ -85,8 +97,7 @@ void Y_EffObjStatement(EffectScriptWork* w, u8 step, const char* tag, const char
         break;
       default: sub(k, cur, grp, anim, done); break;
     }
-  }
-  w->secondStep = 11;
+  });
 }
 
 // Start and target colours of a fade on all four corners: from colour c1 (or the sprite's corners
