@@ -21,6 +21,12 @@ constexpr s32 kMonoRecord = 3;
 
 bool row_ok(s32 n) { return n >= 0 && n < SE_TBL_ROWS; }
 bool is_bank(s32 n) { return row_ok(n) && SeTbl[n].kind == SE_KIND_BANK; }
+// The record that plays sound row n; 0 when the row is not in the table or has no record.
+s32 record_of(s32 n) {
+  if (!row_ok(n)) return 0;
+  const s32 r = SeTbl[n].voice;
+  return r >= 1 && r < SE_VOICES ? r : 0;
+}
 
 // Stops and destroys a record's player.
 void release_stream(SeVoice* v) {
@@ -65,10 +71,9 @@ void start_bgm(s32 n, s32 level) {
 
 // Plays row n on its record; with `fade` frames above 0 an ADX sound starts silent and fades in.
 s32 play_se(s32 n, s32 fade) {
-  if (!row_ok(n)) return 1;
+  const s32 r = record_of(n);
+  if (!r) return 1;
   const SeEntry& e = SeTbl[n];
-  const s32 r = e.voice;
-  if (r < 1 || r >= SE_VOICES) return 1;
   SeVoice* v = &H_SeVoice[r];
   if (v->active) stop_record(r);
   v->state = 0;
@@ -264,9 +269,8 @@ s32 ReqSe(s32 n) { return play_se(n, 0); }
 s32 FadeInSe(s32 n, s32 frames) { return play_se(n, frames < 1 ? 1 : frames > 0x7FFF ? 0x7FFF : frames); }
 
 s32 StopSe(s32 n) {
-  if (!row_ok(n)) return 1;
-  const s32 r = SeTbl[n].voice;
-  if (r < 1 || r >= SE_VOICES) return 1;
+  const s32 r = record_of(n);
+  if (!r) return 1;
   // What the record plays decides how it is stopped, whichever sound n is: a player left running
   // would keep its stream and its work area.
   if (H_SeVoice[r].active) stop_record(r);
@@ -275,9 +279,8 @@ s32 StopSe(s32 n) {
 }
 
 s32 FadeOutSe(s32 n, s32 frames) {
-  if (!row_ok(n)) return 1;
-  const s32 r = SeTbl[n].voice;
-  if (r < 1 || r >= SE_VOICES) return 1;
+  const s32 r = record_of(n);
+  if (!r) return 1;
   SeVoice* v = &H_SeVoice[r];
   if (!v->active) return 1;
   if (!v->stream) return StopSe(n);
@@ -289,9 +292,8 @@ s32 FadeOutSe(s32 n, s32 frames) {
 }
 
 s32 ChkSe(s32 n) {
-  if (!row_ok(n)) return 1;
-  const s32 r = SeTbl[n].voice;
-  if (r < 1 || r >= SE_VOICES) return 1;
+  const s32 r = record_of(n);
+  if (!r) return 1;
   SeVoice* v = &H_SeVoice[r];
   if (!v->active || !v->stream) return 1;
   if (ADXT_GetStat(v->stream) != ADXT_STAT_PLAYEND) return 0;
@@ -301,9 +303,8 @@ s32 ChkSe(s32 n) {
 }
 
 s32 ChkSe2(s32 n) {
-  if (!row_ok(n)) return 1;
-  const s32 r = SeTbl[n].voice;
-  if (r >= 1 && r < SE_VOICES && H_SeVoice[r].active && H_SeVoice[r].number != n) return 1;
+  const s32 r = record_of(n);
+  if (r && H_SeVoice[r].active && H_SeVoice[r].number != n) return 1;
   return ChkSe(n);
 }
 
