@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/bare_game_fixture.h"
 #include "core/h_memcrd.h"
 #include "disc_fixture.h"
 #include "pack/pack_writer.h"
@@ -101,4 +102,22 @@ class MemCardTest : public ::testing::Test {
 
   TempDisc disc;
   TempCard card;
+};
+
+// The game with nothing else running (bare_game_fixture.h) and a temporary card in, for the screens
+// over the card.
+class CardGameTest : public BareGameTest {
+ protected:
+  void SetUp() override {
+    card = temp.dir();
+    BareGameTest::SetUp();
+    mc_set_card_dir(card);
+    H_ResetMemCard();
+  }
+  void TearDown() override {
+    BareGameTest::TearDown();
+    mc_set_card_dir("");
+  }
+  TempCard temp;
+  std::string card;
 };

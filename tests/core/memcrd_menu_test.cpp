@@ -17,20 +17,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class MemCrdMenuTest : public BareGameTest {
+class MemCrdMenuTest : public CardGameTest {
  protected:
   void SetUp() override {
-    card = temp.dir();
-    BareGameTest::SetUp();
-    mc_set_card_dir(card);
-    H_ResetMemCard();
+    CardGameTest::SetUp();
     menu = startH_MrmCrdTest(owner);
     ASSERT_NE(menu, nullptr);
     for (int i = 0; i < 3; ++i) Idle();
-  }
-  void TearDown() override {
-    BareGameTest::TearDown();
-    mc_set_card_dir("");
   }
   MemCrdTestWork* W() { return static_cast<MemCrdTestWork*>(menu->data); }
   // A row of the text grid as the menu writes it (the frame clears the grid after drawing it, so the
@@ -51,8 +44,6 @@ class MemCrdMenuTest : public BareGameTest {
     for (int i = 0; i < limit && W()->state != 1; ++i) Idle();
     return W()->state == 1;
   }
-  TempCard temp;
-  std::string card;
   ProcessRecord* menu = nullptr;
 };
 

@@ -107,18 +107,11 @@ std::string utf8(const char* sj) {
   return host_sjis_to_utf8(sj, std::strlen(sj), &lead);
 }
 
-class MemcrdScreenTest : public BareGameTest {
+class MemcrdScreenTest : public CardGameTest {
  protected:
   void SetUp() override {
-    card = temp.dir();
-    BareGameTest::SetUp();
-    mc_set_card_dir(card);
-    H_ResetMemCard();
+    CardGameTest::SetUp();
     Init_StBuff();
-  }
-  void TearDown() override {
-    BareGameTest::TearDown();
-    mc_set_card_dir("");
   }
   static MsgDialogWork* dialog() {
     ProcessRecord* p = searchProcessName("H MSG DIALOG Draw");
@@ -152,9 +145,6 @@ class MemcrdScreenTest : public BareGameTest {
     press(PAD_CIRCLE);
     ASSERT_TRUE(until_gone("H_MemcrdDraw"));
   }
-
-  TempCard temp;
-  std::string card;
 };
 
 TEST_F(MemcrdScreenTest, SaveThenLoadRestoresTheStoreAndTheMode) {
