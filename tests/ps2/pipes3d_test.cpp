@@ -14,6 +14,7 @@
 #include "engine/ps2/matputil.h"
 #include "engine/ps2/pds.h"
 #include "engine/ps2/ps2allcb.h"
+#include "pipes3d_fixture.h"
 #include "rwwrite/samples.h"
 #include "view/view.h"
 
@@ -21,12 +22,7 @@ namespace {
 
 // A square of two triangles in the x-y plane, prelit, with normals: stripped into one mesh.
 rwwrite::Clump square(uint32_t extraFormat = 0) {
-  rwwrite::Mesh m;
-  m.positions = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0};
-  m.normals = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
-  m.uv = {0, 0, 1, 0, 0, 1, 1, 1};
-  m.prelit = {10, 20, 30, 255, 40, 50, 60, 255, 70, 80, 90, 255, 100, 110, 120, 255};
-  m.triangles = {{0, 1, 2, 0}, {2, 1, 3, 0}};
+  const rwwrite::Mesh m = unitSquareMesh();
   rwwrite::Clump c;
   c.geometries = {rwwrite::geometryOf(m, {rwwrite::colour(255, 255, 255)})};
   c.geometries[0].format = (c.geometries[0].format & ~0x04u) | extraFormat;

@@ -18,6 +18,7 @@
 #include "engine/ps2/skytexcache.h"
 #include "platform/gs/gs.h"
 #include "engine/ps2/ps2allcb.h"
+#include "pipes3d_fixture.h"
 #include "platform/vu1/vu1.h"
 #include "rwwrite/animwrite.h"
 #include "rwwrite/samples.h"
@@ -65,12 +66,7 @@ u32 bitsOf(float f) {
 // A unit square of two triangles stored as a triangle list (indices 0 1 2, 2 1 3): vertices 0 and
 // 1 hang on bone 0 alone, 2 and 3 on bone 1 (0.75) and bone 0 (0.25).
 rwwrite::Clump skinnedSquare() {
-  rwwrite::Mesh m;
-  m.positions = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0};
-  m.normals = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
-  m.uv = {0, 0, 1, 0, 0, 1, 1, 1};
-  m.prelit = {10, 20, 30, 255, 40, 50, 60, 255, 70, 80, 90, 255, 100, 110, 120, 255};
-  m.triangles = {{0, 1, 2, 0}, {2, 1, 3, 0}};
+  const rwwrite::Mesh m = unitSquareMesh();
   rwwrite::Clump c;
   rwwrite::Geometry g = rwwrite::geometryOf(m, {rwwrite::colour(255, 255, 255)});
   g.format = 0x02 | 0x08 | 0x10 | 0x20;
@@ -217,12 +213,7 @@ TEST(Pipes3DVU1Words, CloneRecordsFrom767) {
 // The unit square as a triangle list (indices 0 1 2, 2 1 3) with three targets: the first moves
 // vertices 2 and 3, the second turns vertex 0's normal, the third moves every vertex.
 rwwrite::Clump morphedSquare() {
-  rwwrite::Mesh m;
-  m.positions = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0};
-  m.normals = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
-  m.uv = {0, 0, 1, 0, 0, 1, 1, 1};
-  m.prelit = {10, 20, 30, 255, 40, 50, 60, 255, 70, 80, 90, 255, 100, 110, 120, 255};
-  m.triangles = {{0, 1, 2, 0}, {2, 1, 3, 0}};
+  const rwwrite::Mesh m = unitSquareMesh();
   rwwrite::Geometry g = rwwrite::geometryOf(m, {rwwrite::colour(255, 255, 255)});
   g.storeMeshes = true;
   rwwrite::DMorphTarget lift;
