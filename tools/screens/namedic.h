@@ -10,22 +10,12 @@
 #include <vector>
 
 #include "platform/text/sjis.h"
+#include "sjis/sjis_text.h"
 
 namespace namedic {
 
-// Shift-JIS bytes of a UTF-8 text; false when a character has no code.
-inline bool to_sjis(const std::string& utf8, std::string* out) {
-  out->clear();
-  size_t i = 0;
-  while (i < utf8.size()) {
-    const u32 cp = sjis_detail::next_cp(utf8.c_str(), i);
-    const u16 code = sjis_detail::lookup(cp);
-    if (code == 0xFFFF) return false;
-    if (code > 0xFF) out->push_back(char(code >> 8));
-    out->push_back(char(code & 0xFF));
-  }
-  return true;
-}
+// Shift-JIS bytes of a UTF-8 text; false when a character has no code or the text ends inside one.
+inline bool to_sjis(const std::string& utf8, std::string* out) { return sjis_text::from_utf8(utf8, out); }
 
 // The dictionary's limits: a head line's reading is shorter than 32 bytes, a candidate at most 15
 // bytes (it is kept with its terminator in 16).

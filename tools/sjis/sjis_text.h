@@ -14,8 +14,11 @@ inline bool from_utf8(const std::string& in, std::string* out, std::string* bad 
   out->clear();
   for (size_t i = 0; i < in.size();) {
     const size_t start = i;
+    // The sequence's length from its first byte, checked against the text before it is read.
+    const std::uint8_t lead = std::uint8_t(in[i]);
+    const size_t len = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    if (len > in.size() - i) return false;
     const std::uint32_t cp = sjis_detail::next_cp(in.c_str(), i);
-    if (i > in.size()) return false;
     if (cp < 0x80) {
       out->push_back(char(cp));
       continue;
