@@ -51,8 +51,73 @@ GS_INLINE __m256i low_words(__m256i a, __m256i b) {
   return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), 0x88));
 }
 
-// The alpha lane of each pixel (16-bit lanes, RGBA) in all four of its lanes.
-GS_INLINE __m256i alpha16(__m256i c) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(c, 0xFF), 0xFF); }
+// The colour stages on RGBA in 16-bit lanes, for the 256-bit loop and the 512-bit one alike: the
+// vector operations they use, by width.
+GS_INLINE __m256i min16(__m256i a, __m256i b) { return _mm256_min_epu16(a, b); }
+GS_INLINE __m256i add16(__m256i a, __m256i b) { return _mm256_add_epi16(a, b); }
+GS_INLINE __m256i sub16(__m256i a, __m256i b) { return _mm256_sub_epi16(a, b); }
+GS_INLINE __m256i mullo16(__m256i a, __m256i b) { return _mm256_mullo_epi16(a, b); }
+GS_INLINE __m256i mulhi16(__m256i a, __m256i b) { return _mm256_mulhi_epi16(a, b); }
+template <int N>
+GS_INLINE __m256i srli16(__m256i a) { return _mm256_srli_epi16(a, N); }
+template <int N>
+GS_INLINE __m256i slli16(__m256i a) { return _mm256_slli_epi16(a, N); }
+// The alpha lane of each pixel in all four of its lanes.
+GS_INLINE __m256i alpha_of(__m256i c) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(c, 0xFF), 0xFF); }
+// v with the alpha lanes of c.
+GS_INLINE __m256i alpha_from(__m256i v, __m256i c) { return _mm256_blend_epi16(v, c, 0x88); }
+
+#if defined(__AVX512BW__)
+GS_INLINE __m512i min16(__m512i a, __m512i b) { return _mm512_min_epu16(a, b); }
+GS_INLINE __m512i add16(__m512i a, __m512i b) { return _mm512_add_epi16(a, b); }
+GS_INLINE __m512i sub16(__m512i a, __m512i b) { return _mm512_sub_epi16(a, b); }
+GS_INLINE __m512i mullo16(__m512i a, __m512i b) { return _mm512_mullo_epi16(a, b); }
+GS_INLINE __m512i mulhi16(__m512i a, __m512i b) { return _mm512_mulhi_epi16(a, b); }
+template <int N>
+GS_INLINE __m512i srli16(__m512i a) { return _mm512_srli_epi16(a, N); }
+template <int N>
+GS_INLINE __m512i slli16(__m512i a) { return _mm512_slli_epi16(a, N); }
+GS_INLINE __m512i alpha_of(__m512i c) { return _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(c, 0xFF), 0xFF); }
+GS_INLINE __m512i alpha_from(__m512i v, __m512i c) { return _mm512_mask_blend_epi16(0x88888888u, v, c); }
+#endif
+
+// The texture function (see texture_function) of texels t on colours c.
+template <typename V>
+GS_INLINE V tex_fn(u32 tfx, bool tcc, V t, V c, V c255) {
+  const V prod = srli16<7>(mullo16(t, c));
+  switch (tfx) {
+    case 0: {
+      const V m = min16(prod, c255);
+      return tcc ? m : alpha_from(m, c);
+    }
+    case 1: return tcc ? t : alpha_from(t, c);
+    case 2: {
+      const V h = min16(add16(prod, alpha_of(c)), c255);
+      return alpha_from(h, tcc ? min16(add16(t, c), c255) : c);
+    }
+    default: {
+      const V h = min16(add16(prod, alpha_of(c)), c255);
+      return alpha_from(h, tcc ? t : c);
+    }
+  }
+}
+
+// Fog: (F c + (255 - F) fog colour) >> 8 of each colour lane, F in w's lanes; both products and their
+// sum stay below 2^16 (a weighted mean of values up to 255, weights summing to 255), so 16-bit lanes
+// hold them exactly. Alpha is kept.
+template <typename V>
+GS_INLINE V fog_fn(V c, V w, V fogcol, V c255) {
+  return alpha_from(srli16<8>(add16(mullo16(w, c), mullo16(sub16(c255, w), fogcol))), c);
+}
+
+// Blending (A - B) C >> 7 + D of colours c over dc: the high half of (A - B) 8 x C 64 is exactly the
+// shifted product. The source alpha is written.
+template <typename V>
+GS_INLINE V blend_fn(u32 ba, u32 bb, u32 bc, u32 bd, V c, V dc, V bfix, V zero) {
+  auto pick = [&](u32 sel) { return sel == 0 ? c : sel == 1 ? dc : zero; };
+  const V cc = bc == 0 ? slli16<6>(alpha_of(c)) : bc == 1 ? slli16<6>(alpha_of(dc)) : bfix;
+  return alpha_from(add16(mulhi16(slli16<3>(sub16(pick(ba), pick(bb))), cc), pick(bd)), c);
+}
 
 GS_INLINE __m256i wrap8(__m256i v, bool clamp, __m256i msk, __m256i fix, __m256i lo, __m256i hi) {
   if (!clamp) return _mm256_or_si256(_mm256_and_si256(v, msk), fix);
@@ -431,58 +496,23 @@ void wide_rows8(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
         for (int j = 0; j < 4; ++j) col[j] = _mm256_add_epi32(col[j], dcol8);
       }
       if constexpr (TME) {
-        auto tfunc = [&](__m256i t, __m256i c) {
-          const __m256i prod = _mm256_srli_epi16(_mm256_mullo_epi16(t, c), 7);
-          switch (tfx) {
-            case 0: {
-              const __m256i m = _mm256_min_epu16(prod, c255);
-              return tcc ? m : _mm256_blend_epi16(m, c, 0x88);
-            }
-            case 1: return tcc ? t : _mm256_blend_epi16(t, c, 0x88);
-            case 2: {
-              const __m256i h = _mm256_min_epu16(_mm256_add_epi16(prod, alpha16(c)), c255);
-              return _mm256_blend_epi16(h, tcc ? _mm256_min_epu16(_mm256_add_epi16(t, c), c255) : c, 0x88);
-            }
-            default: {
-              const __m256i h = _mm256_min_epu16(_mm256_add_epi16(prod, alpha16(c)), c255);
-              return _mm256_blend_epi16(h, tcc ? t : c, 0x88);
-            }
-          }
-        };
-        c0 = tfunc(tx0, c0);
-        c1 = tfunc(tx1, c1);
+        c0 = tex_fn(tfx, tcc, tx0, c0, c255);
+        c1 = tex_fn(tfx, tcc, tx1, c1, c255);
       }
       if (fog) {
-        // (F c + (255 - F) fog colour) >> 8 of each colour lane: both products and their sum stay
-        // below 2^16 (a weighted mean of values up to 255, weights summing to 255), so 16-bit lanes
-        // hold them exactly. Alpha is kept.
         const __m256i fc = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(_mm256_add_epi32(fog0, _mm256_mullo_epi32(dfog, kv)), 16), zero),
                                             _mm256_set1_epi32(255));
         const __m256i fw = _mm256_or_si256(fc, _mm256_slli_epi32(fc, 16));
-        auto fogged = [&](__m256i c, __m256i w) {
-          const __m256i v = _mm256_srli_epi16(
-              _mm256_add_epi16(_mm256_mullo_epi16(w, c), _mm256_mullo_epi16(_mm256_sub_epi16(c255, w), fogcol)), 8);
-          return _mm256_blend_epi16(v, c, 0x88);
-        };
-        c0 = fogged(c0, _mm256_unpacklo_epi32(fw, fw));
-        c1 = fogged(c1, _mm256_unpackhi_epi32(fw, fw));
+        c0 = fog_fn(c0, _mm256_unpacklo_epi32(fw, fw), fogcol, c255);
+        c1 = fog_fn(c1, _mm256_unpackhi_epi32(fw, fw), fogcol, c255);
       }
       u32* const fcol = m32 + (elem(fr, u32(gx)) & ~15u);
       const __m256i flo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fcol));
       const __m256i fhi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fcol + 8));
       const __m256i frow = column_row(flo, fhi, odd);
       if constexpr (ABE) {
-        // (A - B) C >> 7 + D: the high half of (A - B) 8 x C 64 is exactly the shifted product.
-        const __m256i d0 = _mm256_unpacklo_epi8(frow, zero), d1 = _mm256_unpackhi_epi8(frow, zero);
-        auto blend = [&](__m256i c, __m256i dc) {
-          auto pick = [&](u32 sel) { return sel == 0 ? c : sel == 1 ? dc : zero; };
-          const __m256i cc = bc == 0 ? _mm256_slli_epi16(alpha16(c), 6) : bc == 1 ? _mm256_slli_epi16(alpha16(dc), 6) : bfix;
-          const __m256i v = _mm256_add_epi16(
-              _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(pick(ba), pick(bb)), 3), cc), pick(bd));
-          return _mm256_blend_epi16(v, c, 0x88);  // the source alpha is written
-        };
-        c0 = blend(c0, d0);
-        c1 = blend(c1, d1);
+        c0 = blend_fn(ba, bb, bc, bd, c0, _mm256_unpacklo_epi8(frow, zero), bfix, zero);
+        c1 = blend_fn(ba, bb, bc, bd, c1, _mm256_unpackhi_epi8(frow, zero), bfix, zero);
       }
       // Clamped to 0..255 by the pack, in pixel order.
       __m256i px = _mm256_packus_epi16(c0, c1);
@@ -539,7 +569,6 @@ GS_INLINE __m512i lerp32(__m512i p, __m512i q, __m512i w7) {  // lerp16, 32 lane
   return _mm512_add_epi16(p, _mm512_mulhi_epi16(_mm512_slli_epi16(_mm512_sub_epi16(q, p), 1), w7));
 }
 
-GS_INLINE __m512i alpha32(__m512i c) { return _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(c, 0xFF), 0xFF); }
 
 GS_INLINE __mmask16 alpha_pass16(u32 atst, __m512i a, __m512i ref) {
   switch (atst) {
@@ -599,7 +628,6 @@ void wide16_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
   const u32 atst = STD ? 5u : s.atst, afail = STD ? 1u : s.afail;
   const __m512i aref = _mm512_set1_epi32(s32(s.aref));
   const __m512i c255 = _mm512_set1_epi16(255), zero = _mm512_setzero_si512();
-  constexpr __mmask32 kAlpha = 0x88888888u;  // the alpha lanes of 16-bit RGBA
   const bool fog = s.fge;
   const __m512i dfog = _mm512_set1_epi32(d.f);
   const __m512i fogcol = _mm512_set1_epi64(s64(u64(u16(s.fcr)) | u64(u16(s.fcg)) << 16 | u64(u16(s.fcb)) << 32));
@@ -795,54 +823,23 @@ void wide16_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
         for (int j = 0; j < 4; ++j) col[j] = _mm512_add_epi32(col[j], dcol16);
       }
       if constexpr (TME) {
-        auto tfunc = [&](__m512i t, __m512i c) {
-          const __m512i prod = _mm512_srli_epi16(_mm512_mullo_epi16(t, c), 7);
-          switch (tfx) {
-            case 0: {
-              const __m512i m = _mm512_min_epu16(prod, c255);
-              return tcc ? m : _mm512_mask_blend_epi16(kAlpha, m, c);
-            }
-            case 1: return tcc ? t : _mm512_mask_blend_epi16(kAlpha, t, c);
-            case 2: {
-              const __m512i h = _mm512_min_epu16(_mm512_add_epi16(prod, alpha32(c)), c255);
-              return _mm512_mask_blend_epi16(kAlpha, h, tcc ? _mm512_min_epu16(_mm512_add_epi16(t, c), c255) : c);
-            }
-            default: {
-              const __m512i h = _mm512_min_epu16(_mm512_add_epi16(prod, alpha32(c)), c255);
-              return _mm512_mask_blend_epi16(kAlpha, h, tcc ? t : c);
-            }
-          }
-        };
-        c0 = tfunc(tx0, c0);
-        c1 = tfunc(tx1, c1);
+        c0 = tex_fn(tfx, tcc, tx0, c0, c255);
+        c1 = tex_fn(tfx, tcc, tx1, c1, c255);
       }
       if (fog) {
         const __m512i fc = _mm512_min_epi32(
             _mm512_max_epi32(_mm512_srai_epi32(_mm512_add_epi32(fog0, _mm512_mullo_epi32(dfog, kv)), 16), zero),
             _mm512_set1_epi32(255));
         const __m512i fw = _mm512_or_si512(fc, _mm512_slli_epi32(fc, 16));
-        auto fogged = [&](__m512i c, __m512i w) {
-          const __m512i v = _mm512_srli_epi16(
-              _mm512_add_epi16(_mm512_mullo_epi16(w, c), _mm512_mullo_epi16(_mm512_sub_epi16(c255, w), fogcol)), 8);
-          return _mm512_mask_blend_epi16(kAlpha, v, c);
-        };
-        c0 = fogged(c0, _mm512_unpacklo_epi32(fw, fw));
-        c1 = fogged(c1, _mm512_unpackhi_epi32(fw, fw));
+        c0 = fog_fn(c0, _mm512_unpacklo_epi32(fw, fw), fogcol, c255);
+        c1 = fog_fn(c1, _mm512_unpackhi_epi32(fw, fw), fogcol, c255);
       }
       u32* const fca = m32 + (elem(fr, u32(gx)) & ~15u);
       u32* const fcb = m32 + (elem(fr, u32(gx + 8)) & ~15u);
       const __m512i frow = _mm512_permutex2var_epi32(_mm512_loadu_si512(fca), ridx, _mm512_loadu_si512(fcb));
       if constexpr (ABE) {
-        const __m512i d0 = _mm512_unpacklo_epi8(frow, zero), d1 = _mm512_unpackhi_epi8(frow, zero);
-        auto blend = [&](__m512i c, __m512i dc) {
-          auto pick = [&](u32 sel) { return sel == 0 ? c : sel == 1 ? dc : zero; };
-          const __m512i cc = bc == 0 ? _mm512_slli_epi16(alpha32(c), 6) : bc == 1 ? _mm512_slli_epi16(alpha32(dc), 6) : bfix;
-          const __m512i v = _mm512_add_epi16(
-              _mm512_mulhi_epi16(_mm512_slli_epi16(_mm512_sub_epi16(pick(ba), pick(bb)), 3), cc), pick(bd));
-          return _mm512_mask_blend_epi16(kAlpha, v, c);
-        };
-        c0 = blend(c0, d0);
-        c1 = blend(c1, d1);
+        c0 = blend_fn(ba, bb, bc, bd, c0, _mm512_unpacklo_epi8(frow, zero), bfix, zero);
+        c1 = blend_fn(ba, bb, bc, bd, c1, _mm512_unpackhi_epi8(frow, zero), bfix, zero);
       }
       __m512i px = _mm512_packus_epi16(c0, c1);
       __mmask16 fmask = live, zmask = live;
