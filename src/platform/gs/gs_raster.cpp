@@ -67,7 +67,7 @@ GS_INLINE bool same_key(const SetupKey& k, u64 attr, const Context& x) {
   u64 d = (k.attr ^ attr) | (k.frame ^ x.frame) | (k.test ^ x.test) | (k.zbuf ^ x.zbuf) | (k.alpha ^ x.alpha) |
           (k.fba ^ x.fba) | (k.scissor ^ x.scissor) | (k.pabe ^ g.pabe) | (k.fogcol ^ g.fogcol) |
           (k.dthe ^ g.dthe) | (k.dimx ^ g.dimx) | (k.colclamp ^ g.colclamp) | (k.scanmsk ^ g.scanmsk);
-  if (GsPrim::TME.of(attr))  // an untextured key has the same attr, so TME, only for untextured primitives
+  if (GsPrim::TME.of(attr))  // then the key's attr, equal to this one, was textured too and holds them
     d |= (k.tex0 ^ x.tex0) | (k.clamp ^ x.clamp) | (k.tex1 ^ x.tex1) | (k.miptbp1 ^ x.miptbp1) |
          (k.miptbp2 ^ x.miptbp2) | (k.texa ^ g.texa) | (k.clut_gen ^ g.clut_gen);
   return d == 0;
