@@ -246,27 +246,48 @@ void gif_xgkick(const u8* vu_mem, u32 qaddr) {
     if (p.in_tag && p.flg == FLG_PACKED && p.reg_index == 0 && p.nreg == 3 && (p.regs & 0xFFF) == 0x412 &&
         n + 3 * p.nloop <= kLimit * 64) {
       // The vertices of the 3D programs: ST, RGBAQ, XYZF2 (or XYZF3) each loop, as packed_write
-      // writes them.
-      const u8* at = vu_mem;
-      for (u32 loops = p.nloop;; --loops) {
-        const u8* st = at + ((qaddr + n - 1) & 0x3FF) * 16;
-        const u8* col = at + ((qaddr + n) & 0x3FF) * 16;
-        const u8* xyz = at + ((qaddr + n + 1) & 0x3FF) * 16;
-        n += 3;
-        u32 c[4], x[4];
-        u64 stv;
-        std::memcpy(&stv, st, 8);
-        std::memcpy(&p.q, st + 8, 4);
-        std::memcpy(c, col, 16);
-        std::memcpy(x, xyz, 16);
-        out_reg(GS_ST, stv);
-        out_reg(GS_RGBAQ, u64(c[0] & 0xFF) | u64(c[1] & 0xFF) << 8 | u64(c[2] & 0xFF) << 16 | u64(c[3] & 0xFF) << 24 |
-                              u64(p.q) << 32);
-        out_reg((x[3] >> 15 & 1) ? GS_XYZF3 : GS_XYZF2, u64(x[0] & 0xFFFF) | u64(x[1] & 0xFFFF) << 16 |
-                                                            u64((x[2] >> 4) & 0xFFFFFF) << 32 |
-                                                            u64((x[3] >> 4) & 0xFF) << 56);
-        g_qw_out += 3;
-        if (loops == 1) break;
+      // writes them. The GS takes runs of them at once (a vertex across the end of data memory
+      // alone); another sink gets them register by register.
+      u32 at = (qaddr + n - 1) & 0x3FF;  // the first vertex's ST
+      if (!g_sink) {
+        for (u32 loops = p.nloop; loops;) {
+          u32 k = std::min(loops, (0x400 - at) / 3);
+          if (k) {
+            gs_write_packed_vertices(vu_mem + at * 16, k);
+          } else {
+            u8 v[48];
+            for (u32 j = 0; j < 3; ++j) std::memcpy(v + j * 16, vu_mem + ((at + j) & 0x3FF) * 16, 16);
+            gs_write_packed_vertices(v, 1);
+            k = 1;
+          }
+          at = (at + 3 * k) & 0x3FF;
+          loops -= k;
+        }
+        std::memcpy(&p.q, vu_mem + ((at - 3) & 0x3FF) * 16 + 8, 4);
+        n += 3 * p.nloop;
+        g_qw_out += 3 * u64(p.nloop);
+      } else {
+        for (u32 loops = p.nloop;; --loops) {
+          const u8* st = vu_mem + at * 16;
+          const u8* col = vu_mem + ((at + 1) & 0x3FF) * 16;
+          const u8* xyz = vu_mem + ((at + 2) & 0x3FF) * 16;
+          at = (at + 3) & 0x3FF;
+          n += 3;
+          u32 c[4], x[4];
+          u64 stv;
+          std::memcpy(&stv, st, 8);
+          std::memcpy(&p.q, st + 8, 4);
+          std::memcpy(c, col, 16);
+          std::memcpy(x, xyz, 16);
+          out_reg(GS_ST, stv);
+          out_reg(GS_RGBAQ, u64(c[0] & 0xFF) | u64(c[1] & 0xFF) << 8 | u64(c[2] & 0xFF) << 16 |
+                                u64(c[3] & 0xFF) << 24 | u64(p.q) << 32);
+          out_reg((x[3] >> 15 & 1) ? GS_XYZF3 : GS_XYZF2, u64(x[0] & 0xFFFF) | u64(x[1] & 0xFFFF) << 16 |
+                                                              u64((x[2] >> 4) & 0xFFFFFF) << 32 |
+                                                              u64((x[3] >> 4) & 0xFF) << 56);
+          g_qw_out += 3;
+          if (loops == 1) break;
+        }
       }
       --n;  // the next quadword is read at the loop's head
       p.nloop = 0;

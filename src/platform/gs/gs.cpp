@@ -300,6 +300,62 @@ void start_transfer(u32 dir) {
   }
 }
 
+// Primitive assembly once a vertex has been built at g.vq[vcount - 1]: draws (when `draw`) and
+// keeps in the queue what the primitive type `type` needs of it. `vcount` is vcount, or a copy of
+// it kept while a run of vertices goes in (the drawing never looks at it).
+inline void assemble(u32 type, bool draw, u32& vcount) {
+  Vertex* q = g.vq;
+  switch (type) {
+    case 0:
+      if (draw) draw_point(q[0]);
+      vcount = 0;
+      break;
+    case 1:
+      if (vcount == 2) {
+        if (draw) draw_line(q[0], q[1]);
+        vcount = 0;
+      }
+      break;
+    case 2:
+      if (vcount == 2) {
+        if (draw) draw_line(q[0], q[1]);
+        q[0] = q[1];
+        vcount = 1;
+      }
+      break;
+    case 3:
+      if (vcount == 3) {
+        if (draw) draw_triangle(q[0], q[1], q[2]);
+        vcount = 0;
+      }
+      break;
+    case 4:
+      if (vcount == 3) {
+        if (draw) draw_triangle(q[0], q[1], q[2]);
+        q[0] = q[1];
+        q[1] = q[2];
+        vcount = 2;
+      }
+      break;
+    case 5:
+      if (vcount == 3) {
+        if (draw) draw_triangle(q[0], q[1], q[2]);
+        q[1] = q[2];
+        vcount = 2;
+      }
+      break;
+    case 6:
+      if (vcount == 2) {
+        if (draw) draw_sprite(q[0], q[1]);
+        vcount = 0;
+      }
+      break;
+    default:
+      vcount = 0;
+      break;
+  }
+}
+
 // Vertex kick: XYZ2/XYZF2 draw, XYZ3/XYZF3 only queue.
 void vertex_kick(u64 v, bool with_f, bool draw) {
   u64 attr = (g.prmodecont & 1) ? g.prim : g.prmode;
@@ -325,58 +381,7 @@ void vertex_kick(u64 v, bool with_f, bool draw) {
   std::memcpy(&vx.t, &t, 4);
   vx.u = bits(g.uv, 0, 14);
   vx.v = bits(g.uv, 16, 14);
-
-  u32 type = bits(g.prim, 0, 3);
-  Vertex* q = g.vq;
-  switch (type) {
-    case 0:
-      if (draw) draw_point(q[0]);
-      g.vcount = 0;
-      break;
-    case 1:
-      if (g.vcount == 2) {
-        if (draw) draw_line(q[0], q[1]);
-        g.vcount = 0;
-      }
-      break;
-    case 2:
-      if (g.vcount == 2) {
-        if (draw) draw_line(q[0], q[1]);
-        q[0] = q[1];
-        g.vcount = 1;
-      }
-      break;
-    case 3:
-      if (g.vcount == 3) {
-        if (draw) draw_triangle(q[0], q[1], q[2]);
-        g.vcount = 0;
-      }
-      break;
-    case 4:
-      if (g.vcount == 3) {
-        if (draw) draw_triangle(q[0], q[1], q[2]);
-        q[0] = q[1];
-        q[1] = q[2];
-        g.vcount = 2;
-      }
-      break;
-    case 5:
-      if (g.vcount == 3) {
-        if (draw) draw_triangle(q[0], q[1], q[2]);
-        q[1] = q[2];
-        g.vcount = 2;
-      }
-      break;
-    case 6:
-      if (g.vcount == 2) {
-        if (draw) draw_sprite(q[0], q[1]);
-        g.vcount = 0;
-      }
-      break;
-    default:
-      g.vcount = 0;
-      break;
-  }
+  assemble(bits(g.prim, 0, 3), draw, g.vcount);
 }
 
 void vblank_hook() {
@@ -511,6 +516,46 @@ void gs_write_reg(u32 reg, u64 v) {
     }
     default: break;
   }
+}
+
+void gs_write_packed_vertices(const u8* qws, u32 count) {
+  local_ensure();
+  if (!count) return;
+  // What the vertex kicks of gs_write_reg look up for each vertex, looked up once: none of the
+  // registers below changes between the vertices.
+  const u64 attr = (g.prmodecont & 1) ? g.prim : g.prmode;
+  const Context& c = g.ctx[bits(attr, 9, 1)];
+  const s32 ox = s32(bits(c.xyoffset, 0, 16)), oy = s32(bits(c.xyoffset, 32, 16));
+  const u32 type = bits(g.prim, 0, 3);
+  const u32 tu = bits(g.uv, 0, 14), tv = bits(g.uv, 16, 14);
+  // ST, RGBAQ and Q are written once, as the last vertex leaves them: the drawing does not read them.
+  u32 w[12];
+  u32 vcount = g.vcount;
+  for (u32 i = 0; i < count; ++i, qws += 48) {
+    std::memcpy(w, qws, 48);
+    // XYZF2 (XYZF3 with the ADC bit: queued, not drawn), with the colour of RGBAQ and the ST and Q
+    // of ST.
+    Vertex& vx = g.vq[vcount++];
+    vx.x = s32(w[8] & 0xFFFF) - ox;
+    vx.y = s32(w[9] & 0xFFFF) - oy;
+    vx.z = (w[10] >> 4) & 0xFFFFFF;
+    vx.f = u8(w[11] >> 4);
+    vx.r = u8(w[4]);
+    vx.g = u8(w[5]);
+    vx.b = u8(w[6]);
+    vx.a = u8(w[7]);
+    std::memcpy(&vx.s, &w[0], 4);
+    std::memcpy(&vx.t, &w[1], 4);
+    std::memcpy(&vx.q, &w[2], 4);
+    vx.u = tu;
+    vx.v = tv;
+    assemble(type, !(w[11] >> 15 & 1), vcount);
+  }
+  g.vcount = vcount;
+  g.st = u64(w[0]) | u64(w[1]) << 32;
+  g.rgbaq = u64(w[4] & 0xFF) | u64(w[5] & 0xFF) << 8 | u64(w[6] & 0xFF) << 16 | u64(w[7] & 0xFF) << 24 |
+            u64(w[2]) << 32;
+  std::memcpy(&g.q, &w[2], 4);
 }
 
 namespace {

@@ -51,6 +51,10 @@ enum GsReg : u32 {
 void gs_reset();
 // A general register write (vertex kicks, transfers and everything else happen here).
 void gs_write_reg(u32 reg, u64 value);
+// `count` vertices of a PACKED GIF loop of ST, RGBAQ and XYZF2 (XYZF3 where a vertex's ADC bit is set),
+// three quadwords each from `qws`: the same registers, queue and drawing as the GIF's three
+// gs_write_reg calls per vertex (RGBAQ taking its Q from the vertex's ST).
+void gs_write_packed_vertices(const u8* qws, u32 count);
 // Host-to-local transfer data (GIF IMAGE mode or HWREG writes), 64 bits at a time.
 void gs_write_image(const u64* data, u32 count);
 // Local-to-host transfer data for a TRXDIR of 1: fills up to `count` words; returns how many.
