@@ -238,6 +238,130 @@ TEST(GsFastPath, RowsOfOneTexelRowMatchTheGeneralPipeline) {
   }
 }
 
+TEST(GsFastPath, PrimitivesOfSourceAlphaZeroMatchTheGeneralPipeline) {
+  // Sprites and triangles whose vertices' alphas are all 0 (a flat triangle's last one), drawn among
+  // others of the same registers with other alphas: under the states that make such a pixel the
+  // frame's alpha alone (and under their near neighbours that do not), over depth of every format,
+  // depth tests, frame masks and FBA, a depth buffer on top of the frame.
+  enum Tex : u32 { NONE, MODULATE, DECAL, HIGHLIGHT, DECAL_TCC };
+  struct Case {
+    const char* name;
+    u32 fpsm = GS_PSMCT32, fmask = 0, fba = 0;
+    u32 zpsm = GS_PSMZ24, ztst = GS_ZTST_GEQUAL, zbp = 32;
+    u32 a = 0, b = 1, c = 0, d = 1, fix = 0;
+    u32 atst = GS_ATST_GEQUAL, aref = 64, afail = GS_AFAIL_FB_ONLY;
+    u32 tex = MODULATE;
+    u32 pabe = 0, date = 0, colclamp = 1, fog = 0;
+  };
+  auto with = [](Case c, auto f) {
+    f(c);
+    return c;
+  };
+  const Case base{"standard blend, bilinear"};
+  const Case cases[] = {
+      base,
+      with(base, [](Case& c) { c.name = "additive"; c.a = 0; c.b = 2; c.c = 0; c.d = 1; c.zpsm = GS_PSMZ32; }),
+      with(base, [](Case& c) { c.name = "FBA, alpha mask"; c.fba = 1; c.fmask = 0x80000000u; c.zpsm = GS_PSMZ16; }),
+      with(base, [](Case& c) { c.name = "mask on colour and alpha"; c.fba = 1; c.fmask = 0x12345678u; c.zpsm = GS_PSMZ16S; c.ztst = GS_ZTST_GREATER; }),
+      with(base, [](Case& c) { c.name = "whole alpha masked"; c.fmask = 0xFF000000u; }),
+      with(base, [](Case& c) { c.name = "depth always"; c.ztst = GS_ZTST_ALWAYS; c.fba = 1; }),
+      with(base, [](Case& c) { c.name = "depth on the frame"; c.zbp = 0; c.zpsm = GS_PSMZ32; }),
+      with(base, [](Case& c) { c.name = "16-bit depth inside the frame"; c.zbp = 1; c.zpsm = GS_PSMZ16; }),
+      with(base, [](Case& c) { c.name = "FIX of 0"; c.c = 2; c.fix = 0; c.tex = NONE; }),
+      with(base, [](Case& c) { c.name = "A as B, fog, no clamp"; c.a = c.b = c.c = 1; c.fog = 1; c.colclamp = 0; }),
+      with(base, [](Case& c) { c.name = "decal, vertex alpha"; c.tex = DECAL; }),
+      with(base, [](Case& c) { c.name = "highlight, vertex alpha"; c.tex = HIGHLIGHT; c.ztst = GS_ZTST_GREATER; }),
+      with(base, [](Case& c) { c.name = "greater than 0"; c.atst = GS_ATST_GREATER; c.aref = 0; }),
+      with(base, [](Case& c) { c.name = "less than 0"; c.atst = GS_ATST_LESS; c.aref = 0; }),
+      with(base, [](Case& c) { c.name = "never"; c.atst = GS_ATST_NEVER; }),
+      with(base, [](Case& c) { c.name = "equal 5"; c.atst = GS_ATST_EQUAL; c.aref = 5; }),
+      with(base, [](Case& c) { c.name = "not equal 0"; c.atst = GS_ATST_NOTEQUAL; c.aref = 0; }),
+      // Near neighbours whose pixels are more than the frame's alpha.
+      with(base, [](Case& c) { c.name = "0 passes GEQUAL 0"; c.aref = 0; }),
+      with(base, [](Case& c) { c.name = "0 passes LEQUAL"; c.atst = GS_ATST_LEQUAL; }),
+      with(base, [](Case& c) { c.name = "0 passes LESS 1"; c.atst = GS_ATST_LESS; c.aref = 1; }),
+      with(base, [](Case& c) { c.name = "keep"; c.afail = GS_AFAIL_KEEP; }),
+      with(base, [](Case& c) { c.name = "depth only"; c.afail = GS_AFAIL_ZB_ONLY; }),
+      with(base, [](Case& c) { c.name = "colour only"; c.afail = GS_AFAIL_RGB_ONLY; }),
+      with(base, [](Case& c) { c.name = "PABE"; c.pabe = 1; }),
+      with(base, [](Case& c) { c.name = "destination alpha test"; c.date = 1; }),
+      with(base, [](Case& c) { c.name = "decal of the texel's alpha"; c.tex = DECAL_TCC; }),
+      with(base, [](Case& c) { c.name = "D the source"; c.d = 0; }),
+      with(base, [](Case& c) { c.name = "FIX of 1"; c.c = 2; c.fix = 1; }),
+      with(base, [](Case& c) { c.name = "C the destination alpha"; c.c = 1; }),
+      with(base, [](Case& c) { c.name = "16-bit frame, dithered"; c.fpsm = GS_PSMCT16; }),
+      with(base, [](Case& c) { c.name = "24-bit frame"; c.fpsm = GS_PSMCT24; c.fba = 1; }),
+  };
+  for (const Case& k : cases)
+    for (u32 seed = 1; seed <= 2; ++seed) {
+      Rng r{seed * 2891336453u + u32(k.name[0]) * 7919u + u32(std::strlen(k.name))};
+      Scene sc;
+      sc.seed = seed;
+      auto put = [&](u32 reg, u64 v) { sc.regs.emplace_back(reg, v); };
+      put(GS_FRAME_1, gs_frame(0, 4, k.fpsm, k.fmask));
+      put(GS_ZBUF_1, gs_zbuf(k.zbp, k.zpsm));
+      put(GS_XYOFFSET_1, gs_xyoffset(2048 * 16, 2048 * 16));
+      const u32 sx0 = r.chance(50) ? 0 : r.below(40);
+      put(GS_SCISSOR_1, gs_scissor(sx0, sx0 + 100 + r.below(150), r.below(20), 191));
+      put(GS_TEST_1, gs_test(1, k.atst, k.aref, k.afail, k.date, r.below(2), 1, k.ztst));
+      put(GS_ALPHA_1, gs_alpha(k.a, k.b, k.c, k.d, k.fix));
+      put(GS_PABE, k.pabe);
+      put(GS_FBA_1, k.fba);
+      put(GS_DTHE, 1);
+      put(GS_DIMX, u64(r.next()) << 32 | r.next());
+      put(GS_COLCLAMP, k.colclamp);
+      put(GS_FOGCOL, r.next() & 0xFFFFFF);
+      put(GS_PRMODECONT, 1);
+      const u32 tfx = k.tex == DECAL || k.tex == DECAL_TCC ? 1 : k.tex == HIGHLIGHT ? 2 : 0;
+      put(GS_TEX0_1, gs_tex0(2048, 2, GS_PSMCT32, 6, 6, k.tex == MODULATE || k.tex == DECAL_TCC, tfx));
+      const u32 filter = r.below(2);
+      put(GS_TEX1_1, gs_tex1(0, 0, filter, filter, 0, 0, 0));
+      put(GS_CLAMP_1, 0);
+      for (u32 i = 0; i < 32; ++i) {
+        // Mostly of source alpha 0; now and then under the same registers another alpha, at one
+        // vertex or all.
+        const bool zero = r.chance(75);
+        auto alpha = [&](u32 nonzero_percent) { return zero && !r.chance(nonzero_percent) ? 0u : 1 + r.below(255); };
+        auto any_alpha = [&] { return r.chance(50) ? 0u : 1 + r.below(255); };
+        const u32 attr = (k.tex != NONE ? GsPrim::tme : 0u) | GsPrim::abe | (k.fog ? GsPrim::fge : 0u) |
+                         (r.chance(50) ? GsPrim::fst : 0u) | (r.chance(60) ? GsPrim::iip : 0u);
+        const bool fst = attr & GsPrim::fst;
+        auto vertex = [&](f32 x, f32 y, u32 a) {
+          const f32 q = 0.5f + f32(r.below(4)) * 0.25f;
+          put(GS_RGBAQ, gs_rgbaq(r.below(256), r.below(256), r.below(256), a, q));
+          if (fst)
+            put(GS_UV, uv(f32(r.below(128 * 16)) / 16.0f, f32(r.below(128 * 16)) / 16.0f));
+          else
+            put(GS_ST, gs_st(f32(r.below(2000)) / 1000.0f * q, f32(r.below(2000)) / 1000.0f * q));
+          put(GS_FOG, u64(r.below(256)) << 56);
+          const u32 z = r.chance(50) ? r.below(1u << 16) : r.next();
+          put(GS_XYZ2, xyz(x, y, z) & ~(u64(0xFF) << 56));
+        };
+        const f32 x0 = f32(s32(r.below(280)) - 12) + f32(r.below(16)) / 16.0f, y0 = f32(s32(r.below(200)) - 8);
+        const f32 w = f32(1 + r.below(r.chance(30) ? 8 : 120)), h = f32(1 + r.below(40));
+        if (r.chance(40)) {
+          put(GS_PRIM, GS_PRIM_SPRITE | attr);
+          vertex(x0, y0, any_alpha());  // a sprite takes the second vertex's colour
+          vertex(x0 + w, y0 + h, alpha(0));
+        } else {
+          // A flat triangle takes its last vertex's colour: the others' alphas do not count.
+          const bool flat = !(attr & GsPrim::iip);
+          put(GS_PRIM, GS_PRIM_TRIANGLE | attr);
+          vertex(x0, y0, flat ? any_alpha() : alpha(15));
+          vertex(x0 + w, y0 + f32(r.below(40)), flat ? any_alpha() : alpha(15));
+          vertex(x0 + f32(s32(r.below(60)) - 30), y0 + h, alpha(flat ? 0 : 15));
+        }
+      }
+      std::vector<u8> want = draw(sc, true);
+      for (u32 lanes : {16u, 8u, 4u}) {
+        std::vector<u8> got = draw(sc, false, lanes);
+        size_t at = first_difference(want, got);
+        ASSERT_EQ(at, want.size()) << k.name << ", seed " << seed << ", " << lanes
+                                   << " lanes: local memory differs first at byte 0x" << std::hex << at;
+      }
+    }
+}
+
 TEST(GsFastPath, ClearStripsMatchTheGeneralPipeline) {
   // The camera clear's shape: 32-pixel strips over a 512 x 448 frame with a 24-bit depth buffer,
   // colour and depth, depth only (frame fully masked), with the alpha test's fail modes, and a

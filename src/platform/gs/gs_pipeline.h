@@ -110,6 +110,10 @@ struct Setup {
   SpanFn fast = nullptr;  // lean span loop, if any
   RowsFn rows = nullptr;  // the same loop taking a primitive's rows at once, if it has one
   bool quad = false;  // the lean loop may take four pixels at once (frame and depth apart)
+  bool apart = false; // no frame element under the scissor shares memory with a depth element
+  // The loop for a primitive of this state whose source alpha is 0 at every pixel (see
+  // alpha_zero_state), or null when that alpha would not make its pixels the frame's alpha alone.
+  RowsFn a0_rows = nullptr;
 };
 
 // One row of a frame or depth buffer in its layout: element index of pixel x is
@@ -203,6 +207,15 @@ extern const std::array<SpanFn, 16 * T_COUNT * W_COUNT> kWideSpansX;
 extern const std::array<SpanFn, u32(T_COUNT) * W_COUNT> kWideStdSpansX;
 extern const std::array<RowsFn, 16 * T_COUNT * W_COUNT> kWideRowsX;
 extern const std::array<RowsFn, u32(T_COUNT) * W_COUNT> kWideStdRowsX;
+#endif
+// gs_span.cpp: the general loop of a primitive whose source alpha is 0 at every pixel, under a state
+// alpha_zero_state accepts, by Z_ variant.
+enum : u32 { Z_READ = 1, Z_16 = 2, Z_COUNT = 4 };
+extern const std::array<RowsFn, Z_COUNT> kAlphaZeroRows;
+#if GS_WIDE_SPANS
+// gs_span8.cpp and gs_span8x.cpp: the same, eight and sixteen pixels at a time.
+extern const std::array<RowsFn, Z_COUNT> kAlphaZeroRowsWide;
+extern const std::array<RowsFn, Z_COUNT> kAlphaZeroRowsWideX;
 #endif
 // gs_fill.cpp
 bool frame_apart_from_depth(const Setup& s);

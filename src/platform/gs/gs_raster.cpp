@@ -132,10 +132,11 @@ inline void draw_span(const Setup& s, s32 y, s32 x0, s32 x1, const Attr& a, cons
 // for all of them), drawn in their order; other loops get each row as it comes.
 class RowBatch {
  public:
-  RowBatch(const Setup& s, const Attr& d) : s_(s), d_(d) {}
+  // rows: the loop taking them (the set-up's, or the one it has for another case of the primitive).
+  RowBatch(const Setup& s, const Attr& d, RowsFn rows) : s_(s), d_(d), fn_(rows) {}
   ~RowBatch() { flush(); }
   GS_INLINE void add(s32 y, s32 x0, s32 x1, const Attr& a) {
-    if (!s_.rows) return draw_span(s_, y, x0, x1, a, d_);
+    if (!fn_) return draw_span(s_, y, x0, x1, a, d_);
     if (y < s_.sy0 || y > s_.sy1) return;
     if (s_.scanmsk == 2 && !(y & 1)) return;
     if (s_.scanmsk == 3 && (y & 1)) return;
@@ -147,7 +148,7 @@ class RowBatch {
     if (n_ == kRows) flush();
   }
   void flush() {
-    if (n_) s_.rows(s_, rows_, n_, d_);
+    if (n_) fn_(s_, rows_, n_, d_);
     n_ = 0;
   }
 
@@ -155,6 +156,7 @@ class RowBatch {
   static constexpr u32 kRows = 32;
   const Setup& s_;
   const Attr& d_;
+  const RowsFn fn_;
   Row rows_[kRows];
   u32 n_ = 0;
 };
@@ -241,7 +243,9 @@ Attr make_attr(const double* v) {
 // others stay 0.
 enum : u32 { NEED_COLOUR = 1, NEED_FOG = 2, NEED_Z = 4, NEED_STQ = 8, NEED_UV = 16, NEED_ALL = 31 };
 
-u32 attr_need(const Setup& s) {
+// alpha_zero: the primitive goes to the set-up's loop for a source alpha of 0 (depth alone).
+u32 attr_need(const Setup& s, bool alpha_zero) {
+  if (alpha_zero) return s.zread ? u32(NEED_Z) : 0u;
   if (!s.fast) return NEED_ALL;
   u32 n = 0;
   if (s.gouraud) n |= NEED_COLOUR;
@@ -508,10 +512,13 @@ void draw_triangle(const Vertex& a, const Vertex& b, const Vertex& c) {
   if (ry0 >= ry1) return;
   s32 bx0 = s32(std::min({x0, x1, x2}) >> 4), bx1 = s32((std::max({x0, x1, x2}) >> 4) + 2);
   mark_written(s, bx0, ry0, bx1, ry1);
+  // A source alpha of 0 everywhere: the vertices' alphas (the last one's when flat) are 0, so are the
+  // plane of alpha and its steps.
+  const bool alpha_zero = s.a0_rows && (s.gouraud ? (a.a | b.a | c.a) : c.a) == 0;
 
   // Plane equations of the attributes, per pixel (coordinates in pixels): only those the span loop
   // reads (the others stay 0, as attr_at leaves their values).
-  const u32 need = attr_need(s);
+  const u32 need = attr_need(s, alpha_zero);
   const u32 planes = plane_mask(need);
   double va[3][kPlanes];  // the planes not taken are 0 where read (a pair's partner), with steps of 0
   for (int i = 0; i < 3; ++i) va[i][4] = va[i][5] = va[i][9] = 0.0;
@@ -533,7 +540,7 @@ void draw_triangle(const Vertex& a, const Vertex& b, const Vertex& c) {
     // The edges' first pixels, ceil(n / d) of an exact numerator that grows by a fixed step a row:
     // walked without a division per row (the reference path divides every row).
     EdgeWalk lw, sw;
-    RowBatch batch(s, step);
+    RowBatch batch(s, step, alpha_zero ? s.a0_rows : s.rows);
     const bool walk = !reference_path;
     bool upper = true;
     for (s32 y = ry0; y < ry1; ++y) {
@@ -651,7 +658,8 @@ void draw_sprite(const Vertex& a, const Vertex& b) {
     i128 du = i128(16) * (ub0 - ua0) * (i128(1) << 28);
     d.us = s64(-floor_div(-du, dx));  // ceil
   }
-  RowBatch batch(s, d);
+  // A sprite is flat: the second vertex's alpha everywhere.
+  RowBatch batch(s, d, s.a0_rows && b.a == 0 ? s.a0_rows : s.rows);
   for (s32 y = py0; y < py1; ++y) {
     base[7] = ua[7] + dvdy * (double(y) - double(ya) / 16);
     Attr st = make_attr(base);

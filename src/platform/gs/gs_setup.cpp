@@ -217,6 +217,21 @@ SpanFn fast_span_for(const Setup& s, RowsFn* rows) {
   return kFastSpans[at];
 }
 
+// Whether a primitive of this state whose source alpha is 0 at every pixel leaves the frame's colour
+// as it is and writes FBA into its alpha alone: the texture function keeps the alpha at 0 (the
+// texel's alpha modulated, or the vertices' taken as it is); the blend gives the destination's
+// colour back ((A - B) C of 0, C being the source alpha, a FIX of 0, or A the same as B; D the
+// destination), with PABE off (it would leave such a pixel unblended); the alpha test fails for 0
+// with the frame alone written, so the depth buffer is never written; a 32-bit frame (a 16-bit one
+// dithers the colour, a 24-bit one has no alpha) and no destination alpha test. Fog changes the
+// colour alone, the colour clamp and its wrap leave the destination's colour as it is, and the frame
+// mask applies to the alpha as in the general loop.
+bool alpha_zero_state(const Setup& s) {
+  return s.fpsm == GS_PSMCT32 && (!s.tme || !s.tcc || s.tfx == 0) && s.abe && !s.pabe && s.bd == 1 &&
+         (s.bc == 0 || (s.bc == 2 && s.fix == 0) || s.ba == s.bb) && s.ate && s.afail == 1 &&
+         !alpha_pass(s.atst, 0, s32(s.aref)) && !s.date;
+}
+
 }  // namespace
 
 u32 g_span_lanes = 16;  // the widest span loop allowed (gs_set_span_lanes)
@@ -346,7 +361,16 @@ bool make_setup(Setup& s, const Vertex* v, int n, bool sprite, TexReach* reach) 
   }
   s.key = span_key(s);
   s.fast = fast_span_for(s, &s.rows);
-  s.quad = s.fast && frame_apart_from_depth(s);
+  s.apart = frame_apart_from_depth(s);
+  s.quad = s.fast && s.apart;
+  if (!reference_path && alpha_zero_state(s)) {
+    const u32 z = (s.zread ? u32(Z_READ) : 0u) | (s.zmax == 0xFFFFu ? u32(Z_16) : 0u);
+    s.a0_rows = kAlphaZeroRows[z];
+#if GS_WIDE_SPANS
+    if (g_span_lanes >= 8 && cpu_has_avx2())
+      s.a0_rows = g_span_lanes >= 16 && cpu_has_avx512() ? kAlphaZeroRowsWideX[z] : kAlphaZeroRowsWide[z];
+#endif
+  }
   return true;
 }
 

@@ -155,6 +155,40 @@ void span(const Setup& sp, s32 y, s32 x0, s32 x1, Attr a, const Attr& dp) {
   }
 }
 
+// A primitive whose source alpha is 0 at every pixel, under a state alpha_zero_state accepts: its
+// pixels that pass the depth test keep the frame's colour and take FBA as their alpha (under the
+// frame mask), and nothing else is written (the alpha test fails with the frame alone written). No
+// texel is read. Pixel by pixel in order, so the frame and the depth buffer may share memory.
+template <u32 Z>
+void alpha_zero_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
+  constexpr bool ZREAD = Z & Z_READ, z16 = Z & Z_16;
+  u32* const m32 = reinterpret_cast<u32*>(mem);
+  const u16* const m16 = reinterpret_cast<const u16*>(mem);
+  const u32 keep = s.fbmsk | 0x00FFFFFFu, val = (s.fba << 24) & ~s.fbmsk;
+  const u32 zmax = s.zmax;
+  const s64 zmaxf = s64(zmax) << 16, dz = d.z;
+  const bool zgequal = s.ztst == 2;
+  for (u32 i = 0; i < nrows; ++i) {
+    s32 x0 = rows[i].x0, x1 = rows[i].x1;
+    Attr a = rows[i].a;
+    if (!clip_span(s, x0, x1, a, d)) continue;
+    const RowAddr fr = row_addr(s.fpsm, s.fbp, s.fbw, u32(rows[i].y));
+    RowAddr zr{};
+    if (ZREAD) zr = row_addr(s.zpsm, s.zbp, s.zbw, u32(rows[i].y));
+    s64 zf = a.z;
+    for (s32 x = x0; x < x1; ++x, zf = wmad(zf, dz, 1)) {
+      if constexpr (ZREAD) {
+        const u32 z = zf <= 0 ? 0u : zf >= zmaxf ? zmax : u32(zf >> 16);
+        const u32 zi = elem(zr, u32(x));
+        const u32 zd = z16 ? m16[zi] : (m32[zi] & zmax);
+        if (zgequal ? z < zd : z <= zd) continue;
+      }
+      const u32 fi = elem(fr, u32(x));
+      m32[fi] = (m32[fi] & keep) | val;
+    }
+  }
+}
+
 template <u32 N>
 constexpr SpanFn span_at() {
   return &span<N % 16, N / 16>;
@@ -166,6 +200,8 @@ constexpr std::array<SpanFn, sizeof...(Ns)> span_table(std::integer_sequence<u32
 }  // namespace
 
 constinit const std::array<SpanFn, 16 * T_COUNT> kSpans = span_table(std::make_integer_sequence<u32, 16 * T_COUNT>{});
+constinit const std::array<RowsFn, Z_COUNT> kAlphaZeroRows = {&alpha_zero_rows<0>, &alpha_zero_rows<1>,
+                                                              &alpha_zero_rows<2>, &alpha_zero_rows<3>};
 
 u32 span_key(const Setup& s) {
   u32 k = 0;

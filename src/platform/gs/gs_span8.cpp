@@ -542,6 +542,95 @@ void wide_rows8(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
   }
 }
 
+// Whether the depth of a row of n pixels, stepped from a.z, needs the clamp to the format's range
+// (as wide_rows8 decides it), and the depth of a row of flat depth, clamped.
+GS_INLINE bool depth_clamped(const Setup& s, const Attr& a, const Attr& d, s32 n) {
+  const s64 zlast = wmad(a.z, d.z, n - 1), top = s64(s.zmax) << 16, big = s64(1) << 48;
+  return !(a.z >= 0 && a.z <= top && zlast >= 0 && zlast <= top && d.z > -big && d.z < big);
+}
+GS_INLINE u32 flat_depth(const Setup& s, s64 z) {
+  const s64 top = s64(s.zmax) << 16;
+  return z <= 0 ? 0u : z >= top ? s.zmax : u32(z >> 16);
+}
+
+// alpha_zero_rows (gs_span.cpp) eight pixels at a time: the depth test as wide_rows8 makes it, then
+// the frame's column row read whole, the alpha of the pixels that pass put in, and the column written
+// back whole. A row whose frame and depth pages may share memory goes to the general loop.
+template <u32 Z>
+void alpha_zero_rows8(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
+  constexpr bool ZREAD = Z & Z_READ, z16 = Z & Z_16;
+  u32* const m32 = reinterpret_cast<u32*>(mem);
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), eight = _mm256_set1_epi32(8);
+  const __m256i keep = _mm256_set1_epi32(s32(s.fbmsk | 0x00FFFFFFu)), val = _mm256_set1_epi32(s32((s.fba << 24) & ~s.fbmsk));
+  const __m256i dz8 = _mm256_set1_epi64x(s64(u64(d.z) * 8));
+  const __m256i zmax = _mm256_set1_epi32(s32(s.zmax)), zmaxf = _mm256_set1_epi64x(s64(s.zmax) << 16);
+  const __m256i sign = _mm256_set1_epi32(s32(0x80000000u)), zero = _mm256_setzero_si256();
+  const bool zgreater = s.ztst == 3, zconst = d.z == 0;
+  for (u32 ri = 0; ri < nrows; ++ri) {
+    const s32 y = rows[ri].y;
+    s32 x0 = rows[ri].x0, x1 = rows[ri].x1;
+    Attr a = rows[ri].a;
+    if (!clip_span(s, x0, x1, a, d)) continue;
+    const bool odd = y & 1;
+    const RowAddr fr = row_addr(s.fpsm, s.fbp, s.fbw, u32(y));
+    RowAddr zr{};
+    if (ZREAD) {
+      zr = row_addr(s.zpsm, s.zbp, s.zbw, u32(y));
+      if (!s.apart && !rows_apart(fr, 4, zr, z16 ? 2 : 4, x0, x1)) {
+        kAlphaZeroRows[Z](s, rows + ri, 1, d);
+        continue;
+      }
+    }
+    const s32 gx0 = x0 & ~7, k0 = gx0 - x0;
+    __m256i kv = _mm256_add_epi32(lane, _mm256_set1_epi32(k0));
+    const __m256i span_end = _mm256_set1_epi32(x1 - x0);
+    __m256i za = zero, zb = zero, zflat = zero;
+    bool zclamp = true;
+    if (ZREAD) {
+      if (zconst) {
+        zflat = _mm256_set1_epi32(s32(flat_depth(s, a.z)));
+      } else {
+        za = _mm256_setr_epi64x(wmad(a.z, d.z, k0), wmad(a.z, d.z, k0 + 1), wmad(a.z, d.z, k0 + 4), wmad(a.z, d.z, k0 + 5));
+        zb = _mm256_setr_epi64x(wmad(a.z, d.z, k0 + 2), wmad(a.z, d.z, k0 + 3), wmad(a.z, d.z, k0 + 6), wmad(a.z, d.z, k0 + 7));
+        zclamp = depth_clamped(s, a, d, x1 - x0);
+      }
+    }
+    for (s32 gx = gx0; gx < x1; gx += 8, kv = _mm256_add_epi32(kv, eight)) {
+      __m256i live = _mm256_andnot_si256(_mm256_cmpgt_epi32(zero, kv), _mm256_cmpgt_epi32(span_end, kv));
+      if constexpr (ZREAD) {
+        __m256i z = zflat;
+        if (!zconst) {
+          __m256i p = za, q = zb;
+          if (zclamp) {
+            p = _mm256_andnot_si256(_mm256_cmpgt_epi64(zero, p), p);
+            q = _mm256_andnot_si256(_mm256_cmpgt_epi64(zero, q), q);
+            p = _mm256_blendv_epi8(p, zmaxf, _mm256_cmpgt_epi64(p, zmaxf));
+            q = _mm256_blendv_epi8(q, zmaxf, _mm256_cmpgt_epi64(q, zmaxf));
+          }
+          z = low_words(_mm256_srli_epi64(p, 16), _mm256_srli_epi64(q, 16));
+          za = _mm256_add_epi64(za, dz8);
+          zb = _mm256_add_epi64(zb, dz8);
+        }
+        const u32 ze = elem(zr, u32(gx));
+        const u32* const zcol = m32 + ((z16 ? ze >> 1 : ze) & ~15u);
+        const __m128i zsh = _mm_cvtsi32_si128(z16 ? s32(ze & 1) * 16 : 0);
+        const __m256i zrow = column_row(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(zcol)),
+                                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(zcol + 8)), odd);
+        const __m256i zs = _mm256_xor_si256(z, sign);
+        const __m256i zd = _mm256_xor_si256(_mm256_and_si256(z16 ? _mm256_srl_epi32(zrow, zsh) : zrow, zmax), sign);
+        // Passing: z > zd (GREATER), z >= zd (GEQUAL).
+        const __m256i pass = zgreater ? _mm256_cmpgt_epi32(zs, zd) : _mm256_xor_si256(_mm256_cmpgt_epi32(zd, zs), _mm256_set1_epi32(-1));
+        live = _mm256_and_si256(live, pass);
+      }
+      if (_mm256_testz_si256(live, live)) continue;
+      u32* const fcol = m32 + (elem(fr, u32(gx)) & ~15u);
+      const __m256i flo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fcol));
+      const __m256i fhi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fcol + 8));
+      const __m256i frow = column_row(flo, fhi, odd);
+      column_store(fcol, flo, fhi, _mm256_blendv_epi8(frow, _mm256_or_si256(_mm256_and_si256(frow, keep), val), live), odd);
+    }
+  }
+}
 
 #if defined(__AVX512BW__) && defined(__AVX512VL__) && defined(__AVX512DQ__) && defined(__BMI2__)
 // Sixteen pixels at a time (the AVX-512 build), for the rows whose texel row is the same all along
@@ -879,6 +968,93 @@ void wide16_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
     }
   }
 }
+
+// alpha_zero_rows sixteen pixels at a time: the depth test as wide16_rows makes it, then the alpha
+// bytes of the pixels that pass written into the frame's columns with masked stores (the frame read
+// only where its mask keeps some alpha bits). A row whose frame and depth pages may share memory goes
+// to the general loop.
+template <u32 Z>
+void alpha_zero_rows16(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
+  constexpr bool ZREAD = Z & Z_READ, z16 = Z & Z_16;
+  u32* const m32 = reinterpret_cast<u32*>(mem);
+  const __m512i rowidx = _mm512_setr_epi32(0, 1, 4, 5, 8, 9, 12, 13, 16, 17, 20, 21, 24, 25, 28, 29);
+  const __m512i keep = _mm512_set1_epi32(s32(s.fbmsk | 0x00FFFFFFu)), val = _mm512_set1_epi32(s32((s.fba << 24) & ~s.fbmsk));
+  const bool alpha_whole = (s.fbmsk >> 24) == 0;  // every alpha bit written: no frame read
+  const __m512i dz16 = _mm512_set1_epi64(s64(u64(d.z) * 16));
+  const __m512i zmax = _mm512_set1_epi32(s32(s.zmax)), zmaxf = _mm512_set1_epi64(s64(s.zmax) << 16);
+  const __m512i zero = _mm512_setzero_si512();
+  const bool zgequal = s.ztst == 2, zconst = d.z == 0;
+  for (u32 ri = 0; ri < nrows; ++ri) {
+    const s32 y = rows[ri].y;
+    s32 x0 = rows[ri].x0, x1 = rows[ri].x1;
+    Attr a = rows[ri].a;
+    if (!clip_span(s, x0, x1, a, d)) continue;
+    const bool odd = y & 1;
+    const u32 rowbits = odd ? 0xCCCCu : 0x3333u;
+    const __m512i ridx = odd ? _mm512_add_epi32(rowidx, _mm512_set1_epi32(2)) : rowidx;
+    const RowAddr fr = row_addr(s.fpsm, s.fbp, s.fbw, u32(y));
+    RowAddr zr{};
+    if (ZREAD) {
+      zr = row_addr(s.zpsm, s.zbp, s.zbw, u32(y));
+      if (!s.apart && !rows_apart(fr, 4, zr, z16 ? 2 : 4, x0, x1)) {
+        kAlphaZeroRows[Z](s, rows + ri, 1, d);
+        continue;
+      }
+    }
+    const s32 gx0 = x0 & ~7, k0 = gx0 - x0;
+    __m512i za = zero, zb = zero, zflat = zero;
+    bool zclamp = true;
+    if (ZREAD) {
+      if (zconst) {
+        zflat = _mm512_set1_epi32(s32(flat_depth(s, a.z)));
+      } else {
+        za = steps64(a.z, d.z, k0);
+        zb = steps64(a.z, d.z, k0 + 8);
+        zclamp = depth_clamped(s, a, d, x1 - x0);
+      }
+    }
+    for (s32 gx = gx0; gx < x1; gx += 16) {
+      // Pixels gx .. gx + 15 inside [x0, x1).
+      u32 live = (0xFFFFu << (x0 > gx ? x0 - gx : 0)) & 0xFFFFu;
+      if (gx + 16 > x1) live &= 0xFFFFu >> (gx + 16 - x1);
+      if constexpr (ZREAD) {
+        __m512i z = zflat;
+        if (!zconst) {
+          __m512i p = za, q = zb;
+          if (zclamp) {
+            p = _mm512_min_epi64(_mm512_max_epi64(p, zero), zmaxf);
+            q = _mm512_min_epi64(_mm512_max_epi64(q, zero), zmaxf);
+          }
+          z = low_words16(_mm512_srli_epi64(p, 16), _mm512_srli_epi64(q, 16));
+          za = _mm512_add_epi64(za, dz16);
+          zb = _mm512_add_epi64(zb, dz16);
+        }
+        const u32 zea = elem(zr, u32(gx)), zeb = elem(zr, u32(gx + 8));
+        const u32* const zca = m32 + ((z16 ? zea >> 1 : zea) & ~15u);
+        const u32* const zcb = m32 + ((z16 ? zeb >> 1 : zeb) & ~15u);
+        __m512i zrow = _mm512_permutex2var_epi32(_mm512_loadu_si512(zca), ridx, _mm512_loadu_si512(zcb));
+        if (z16)
+          zrow = _mm512_srlv_epi32(zrow, _mm512_mask_blend_epi32(0xFF00, _mm512_set1_epi32(s32(zea & 1) * 16),
+                                                                 _mm512_set1_epi32(s32(zeb & 1) * 16)));
+        const __m512i zd = _mm512_and_si512(zrow, zmax);
+        live &= ~u32(zgequal ? _mm512_cmplt_epu32_mask(z, zd) : _mm512_cmple_epu32_mask(z, zd));
+      }
+      if (!live) continue;
+      // The pixels' words in their columns.
+      const u32 wa = _pdep_u32(live & 0xFFu, rowbits), wb = _pdep_u32(live >> 8, rowbits);
+      u32* const fca = m32 + (elem(fr, u32(gx)) & ~15u);
+      u32* const fcb = m32 + (elem(fr, u32(gx + 8)) & ~15u);
+      if (alpha_whole) {
+        // Byte 3 of each word written.
+        if (wa) _mm512_mask_storeu_epi8(fca, _pdep_u64(wa, 0x8888888888888888ull), val);
+        if (wb) _mm512_mask_storeu_epi8(fcb, _pdep_u64(wb, 0x8888888888888888ull), val);
+      } else {
+        if (wa) _mm512_mask_storeu_epi32(fca, __mmask16(wa), _mm512_or_si512(_mm512_and_si512(_mm512_loadu_si512(fca), keep), val));
+        if (wb) _mm512_mask_storeu_epi32(fcb, __mmask16(wb), _mm512_or_si512(_mm512_and_si512(_mm512_loadu_si512(fcb), keep), val));
+      }
+    }
+  }
+}
 #define GS_WIDE16 1
 #endif
 
@@ -934,6 +1110,13 @@ constexpr std::array<RowsFn, sizeof...(Ns)> rows_table(std::integer_sequence<u32
 }
 }  // namespace
 
+#if defined(GS_WIDE16)
+constinit const std::array<RowsFn, Z_COUNT> GS_WIDE_TABLE(kAlphaZeroRowsWide) = {
+    &alpha_zero_rows16<0>, &alpha_zero_rows16<1>, &alpha_zero_rows16<2>, &alpha_zero_rows16<3>};
+#else
+constinit const std::array<RowsFn, Z_COUNT> GS_WIDE_TABLE(kAlphaZeroRowsWide) = {
+    &alpha_zero_rows8<0>, &alpha_zero_rows8<1>, &alpha_zero_rows8<2>, &alpha_zero_rows8<3>};
+#endif
 constinit const std::array<SpanFn, 16 * T_COUNT * W_COUNT> GS_WIDE_TABLE(kWideSpans) =
     span_table<Variant, false>(std::make_integer_sequence<u32, 16 * T_COUNT * W_COUNT>{});
 constinit const std::array<SpanFn, u32(T_COUNT) * W_COUNT> GS_WIDE_TABLE(kWideStdSpans) =
