@@ -66,27 +66,37 @@ void tex_region(const Setup& s, const Vertex* v, int n, bool sprite, s32* u0, s3
   *v1 = s32(std::floor(vmax)) + 1;
 }
 
-void axis_range(u32 mode, s32 size, s32 mn, s32 mx, s32* a, s32* b) {
+// The texels of one axis a primitive can read, [a, b] reaching past the level's ends as they may: the
+// ranges of texels they wrap or clamp to, one or two (a repeated range that crosses the end of the
+// texture goes on at its start); the count.
+u32 axis_ranges(u32 mode, s32 size, s32 mn, s32 mx, s32 a, s32 b, s32 (*out)[2]) {
   switch (mode) {
-    case 0:  // repeat
-      if (*a < 0 || *b >= size) {
-        *a = 0;
-        *b = size - 1;
+    case 0: {  // repeat: the size is a power of two
+      if (s64(b) - a + 1 >= size) break;
+      const s32 a1 = a & (size - 1), b1 = a1 + (b - a);
+      if (b1 < size) {
+        out[0][0] = a1; out[0][1] = b1;
+        return 1;
       }
-      break;
+      out[0][0] = a1; out[0][1] = size - 1;
+      out[1][0] = 0; out[1][1] = b1 - size;
+      return 2;
+    }
     case 1:
-      *a = std::clamp(*a, 0, size - 1);
-      *b = std::clamp(*b, 0, size - 1);
-      break;
-    case 2:
-      *a = std::clamp(*a, mn, mx);
-      *b = std::clamp(*b, mn, mx);
-      break;
-    default:
-      *a = 0;
-      *b = size - 1;
-      break;
+      out[0][0] = std::clamp(a, 0, size - 1);
+      out[0][1] = std::clamp(b, 0, size - 1);
+      return 1;
+    case 2: {  // the region as make_wrap bounds it (MINU past MAXU reads MINU alone)
+      const s32 lo = std::clamp(mn, 0, size - 1), hi = std::clamp(mx, lo, size - 1);
+      out[0][0] = std::clamp(a, lo, hi);
+      out[0][1] = std::clamp(b, lo, hi);
+      return 1;
+    }
+    default: break;
   }
+  out[0][0] = 0;
+  out[0][1] = size - 1;
+  return 1;
 }
 
 // The buffer of texture level l.
@@ -102,18 +112,25 @@ void level_buffer(const Context& c, u32 l, u32* tbp, u32* tbw) {
   *tbw = GsMiptbp::tbw(i).of(m);
 }
 
-// The texels [r0, r2] x [r1, r3] of level l that a primitive whose coordinates reach the region
-// (level 0 texels) can read under the wrap modes, inside the level; false when none.
-bool level_rect(const Setup& s, u32 l, s32 ru0, s32 rv0, s32 ru1, s32 rv1, s32* r) {
+// The rectangles of texels [r0, r2] x [r1, r3] of level l that a primitive whose coordinates reach
+// the region (level 0 texels) can read under the wrap modes, inside the level (up to four: a
+// repeated axis wraps round); the count, 0 when none.
+u32 level_rects(const Setup& s, u32 l, s32 ru0, s32 rv0, s32 ru1, s32 rv1, s32 (*r)[4]) {
   const Level& L = s.lv[l];
-  s32 a0 = ru0 >> l, a1 = (ru1 >> l) + 1, b0 = rv0 >> l, b1 = (rv1 >> l) + 1;
-  axis_range(s.wms, s32(L.w), L.minu, L.maxu, &a0, &a1);
-  axis_range(s.wmt, s32(L.h), L.minv, L.maxv, &b0, &b1);
-  r[0] = std::max(a0, 0);
-  r[1] = std::max(b0, 0);
-  r[2] = std::min(a1, s32(L.w) - 1);
-  r[3] = std::min(b1, s32(L.h) - 1);
-  return r[0] <= r[2] && r[1] <= r[3];
+  s32 ua[2][2], va[2][2];
+  const u32 nu = axis_ranges(s.wms, s32(L.w), L.minu, L.maxu, ru0 >> l, (ru1 >> l) + 1, ua);
+  const u32 nv = axis_ranges(s.wmt, s32(L.h), L.minv, L.maxv, rv0 >> l, (rv1 >> l) + 1, va);
+  u32 n = 0;
+  for (u32 j = 0; j < nv; ++j)
+    for (u32 i = 0; i < nu; ++i) {
+      s32* q = r[n];
+      q[0] = std::max(ua[i][0], 0);
+      q[1] = std::max(va[j][0], 0);
+      q[2] = std::min(ua[i][1], s32(L.w) - 1);
+      q[3] = std::min(va[j][1], s32(L.h) - 1);
+      if (q[0] <= q[2] && q[1] <= q[3]) ++n;
+    }
+  return n;
 }
 
 // A level's 16 x 16 reach cells: cell i of an axis of n texels holds texels [i c, (i + 1) c) with
@@ -349,12 +366,20 @@ bool make_setup(Setup& s, const Vertex* v, int n, bool sprite, TexReach* reach) 
       L.wu = make_wrap(s.wms, s32(L.w), L.minu, L.maxu);
       L.wv = make_wrap(s.wmt, s32(L.h), L.minv, L.maxv);
       TexEntry* e = tex_lookup(tbp, tbw, psm, L.w, L.h, t0);
-      s32 r[4];
-      const bool any = level_rect(s, l, ru0, rv0, ru1, rv1, r);
-      if (any) tex_ensure(*e, r[0], r[1], r[2], r[3], t0);
+      s32 r[4][4];
+      u32 nr = level_rects(s, l, ru0, rv0, ru1, rv1, r);
+      // The general path decodes the whole level for every primitive, so that the tests hold the
+      // reach worked out here against every texel the primitive could read.
+      if (reference_path) {
+        nr = 1;
+        r[0][0] = r[0][1] = 0;
+        r[0][2] = s32(L.w) - 1;
+        r[0][3] = s32(L.h) - 1;
+      }
+      for (u32 i = 0; i < nr; ++i) tex_ensure(*e, r[i][0], r[i][1], r[i][2], r[i][3], t0);
       L.tex = tex_texels(*e);
       if (reach) {
-        if (any) add_cells(L, r, *reach, l);
+        for (u32 i = 0; i < nr; ++i) add_cells(L, r[i], *reach, l);
         page_bits(psm, tbp, tbw, 0, 0, s32(L.w), s32(L.h), reach->pages);
       }
     }
@@ -381,17 +406,20 @@ void extend_reach(Setup& s, TexReach& reach, const Vertex* v, int n, bool sprite
   const Context& c = g.ctx[GsPrim::CTXT.of(prim_attr())];
   for (u32 l = 0; l < reach.levels; ++l) {
     Level& L = s.lv[l];
-    s32 r[4];
-    if ((reach.whole >> l & 1) || !level_rect(s, l, ru0, rv0, ru1, rv1, r) || has_cells(L, r, reach, l))
-      continue;
+    if (reach.whole >> l & 1) continue;
+    s32 r[4][4];
+    const u32 nr = level_rects(s, l, ru0, rv0, ru1, rv1, r);
+    bool have = true;
+    for (u32 i = 0; i < nr && have; ++i) have = has_cells(L, r[i], reach, l);
+    if (have) continue;
     // The look-up and decoding a set-up made for these vertices would do: the entry is the one the
     // set-up holds, its pages untouched since.
     u32 tbp, tbw;
     level_buffer(c, l, &tbp, &tbw);
     TexEntry* e = tex_lookup(tbp, tbw, GsTex0::PSM.of(c.tex0), L.w, L.h, c.tex0);
-    tex_ensure(*e, r[0], r[1], r[2], r[3], c.tex0);
+    for (u32 i = 0; i < nr; ++i) tex_ensure(*e, r[i][0], r[i][1], r[i][2], r[i][3], c.tex0);
     L.tex = tex_texels(*e);
-    add_cells(L, r, reach, l);
+    for (u32 i = 0; i < nr; ++i) add_cells(L, r[i], reach, l);
   }
 }
 
