@@ -158,6 +158,108 @@ TEST(GsMemoryPath, FillsLikeTheGeneralPath) {
   }
 }
 
+TEST(GsMemoryPath, RepeatedClearsLikeTheGeneralPath) {
+  // A frame and depth buffer cleared again and again (a clear finds pages still holding its value
+  // and leaves them), with every kind of write between two clears: primitives drawn over part of
+  // them, uploads (one arriving in pieces around a clear), local copies, a clear of the same memory
+  // in another format or with another value, a clear that does not cover whole pages, and memory
+  // written through the pointer the GS hands out.
+  struct Case {
+    u32 fbp, fpsm, zbp, zpsm;
+  };
+  const Case cases[] = {{0, GS_PSMCT32, 224, GS_PSMZ16S},
+                        {0, GS_PSMCT16, 224, GS_PSMZ32},
+                        {3, GS_PSMCT32, 227, GS_PSMZ16},
+                        {96, GS_PSMCT16S, 300, GS_PSMZ24}};
+  for (const Case& c : cases) {
+    const Steps steps = [&](Rng& r) {
+      gs_write_reg(GS_FRAME_1, gs_frame(c.fbp, 4, c.fpsm));
+      gs_write_reg(GS_ZBUF_1, gs_zbuf(c.zbp, c.zpsm, 0));
+      gs_write_reg(GS_XYOFFSET_1, gs_xyoffset(2048 * 16, 2048 * 16));
+      gs_write_reg(GS_SCISSOR_1, gs_scissor(0, 255, 0, 191));
+      gs_write_reg(GS_PRMODECONT, 1);
+      gs_write_reg(GS_COLCLAMP, 1);
+      // Mostly the same values, as a program clears: a page written between two clears and left
+      // as it was would stay wrong to the end.
+      auto colour = [&] { return r.chance(85) ? 0u : r.chance(50) ? 0x80000000u : 0x00204060u; };
+      auto depth = [&] { return r.chance(85) ? 0u : 0x1234u; };
+      auto clear = [&](u32 colour, u32 depth) {
+        gs_write_reg(GS_TEST_1, gs_test(0, 1, 0, 0, 0, 0, 1, 1));
+        gs_write_reg(GS_PRIM, GS_PRIM_SPRITE);
+        gs_write_reg(GS_RGBAQ, gs_rgbaq(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF, colour >> 24));
+        for (u32 x = 0; x < 256; x += 32) {
+          gs_write_reg(GS_XYZ2, xyz(f32(x), 0, depth));
+          gs_write_reg(GS_XYZ2, xyz(f32(x + 32), 192, depth));
+        }
+      };
+      std::vector<u64> piece;
+      for (int round = 0; round < 40; ++round) {
+        clear(colour(), depth());
+        switch (r.below(9)) {
+          case 0: {  // a triangle drawn with a depth test, over part of the buffers
+            gs_write_reg(GS_TEST_1, gs_test(0, 1, 0, 0, 0, 0, 1, 2));
+            gs_write_reg(GS_PRIM, GS_PRIM_TRIANGLE);
+            gs_write_reg(GS_RGBAQ, gs_rgbaq(r.below(256), r.below(256), r.below(256), 0x80));
+            for (int k = 0; k < 3; ++k) gs_write_reg(GS_XYZ2, xyz(f32(r.below(256)), f32(r.below(192)), 0x8000 + r.below(256)));
+            break;
+          }
+          case 1:  // a small sprite
+            flat_sprite(r.next(), f32(r.below(250)), f32(r.below(190)), f32(r.below(250) + 2), f32(r.below(190) + 2));
+            break;
+          case 2:  // an upload into the frame or the depth buffer
+            if (r.chance(50))
+              random_upload(r, c.fpsm, c.fbp * 32, 4, r.below(200), r.below(150), 1 + r.below(50), 1 + r.below(40));
+            else
+              random_upload(r, c.zpsm, c.zbp * 32, 4, r.below(200), r.below(150), 1 + r.below(50), 1 + r.below(40));
+            break;
+          case 3: {  // an upload into the depth buffer arriving in two pieces with a clear between
+            gs_write_reg(GS_BITBLTBUF, gs_bitbltbuf(0, 0, 0, c.zbp * 32, 4, GS_PSMCT32));
+            gs_write_reg(GS_TRXPOS, gs_trxpos(0, 0, 0, 0));
+            gs_write_reg(GS_TRXREG, gs_trxreg(256, 96));
+            gs_write_reg(GS_TRXDIR, gs_trxdir(GS_XDIR_HOST_TO_LOCAL));
+            piece.assign(256 * 96 / 2, 0);
+            for (u64& d : piece) d = u64(r.next()) << 32 | r.next();
+            const u32 half = u32(piece.size() / 2) - 40;
+            gs_write_image(piece.data(), half);
+            clear(colour(), depth());
+            gs_write_image(piece.data() + half, u32(piece.size()) - half);
+            break;
+          }
+          case 4: {  // a local copy into the frame
+            gs_write_reg(GS_BITBLTBUF, gs_bitbltbuf(4000, 2, GS_PSMCT32, c.fbp * 32, 4, GS_PSMCT32));
+            gs_write_reg(GS_TRXPOS, gs_trxpos(0, 0, 8 * r.below(20), 8 * r.below(20)));
+            gs_write_reg(GS_TRXREG, gs_trxreg(8 + 8 * r.below(8), 8 + 8 * r.below(8)));
+            gs_write_reg(GS_TRXDIR, gs_trxdir(GS_XDIR_LOCAL_TO_LOCAL));
+            break;
+          }
+          case 5: {  // the depth buffer's memory cleared as a frame of another format and value
+            gs_write_reg(GS_FRAME_1, gs_frame(c.zbp, 4, r.chance(50) ? GS_PSMCT32 : GS_PSMCT16));
+            gs_write_reg(GS_ZBUF_1, gs_zbuf(c.zbp, c.zpsm, 1));
+            clear(r.chance(50) ? 0 : 0x00000101u, 0);
+            gs_write_reg(GS_FRAME_1, gs_frame(c.fbp, 4, c.fpsm));
+            gs_write_reg(GS_ZBUF_1, gs_zbuf(c.zbp, c.zpsm, 0));
+            break;
+          }
+          case 6:  // a clear of part of the frame, not whole pages
+            gs_write_reg(GS_TEST_1, gs_test(0, 1, 0, 0, 0, 0, 1, 1));
+            flat_sprite(0, f32(r.below(64)), f32(r.below(32)), f32(100 + r.below(100)), f32(60 + r.below(100)));
+            break;
+          case 7: {  // memory written behind the GS's back
+            u8* m = gs_local_memory();
+            const u32 at = (c.zbp + r.below(4)) * 8192 + r.below(8192 - 64);
+            for (u32 i = 0; i < 64; ++i) m[at + i] = u8(r.next());
+            break;
+          }
+          default: break;  // nothing: the next clear finds every page as it left it
+        }
+      }
+      clear(0, 0);
+    };
+    EXPECT_TRUE(same_both_ways(c.fbp * 7 + c.zbp, steps))
+        << "frame 0x" << std::hex << c.fpsm << " at page " << std::dec << c.fbp << ", depth 0x" << std::hex << c.zpsm;
+  }
+}
+
 TEST(GsMemoryPath, UploadsLikeTheGeneralPath) {
   // Every format, odd sizes and offsets, a base inside a page, rows wrapping at x 2048, a half
   // buffer width for the 8-bit formats, rows wider than the buffer, and the data arriving in pieces

@@ -431,6 +431,12 @@ void gs_set_reference_path(bool on) { reference_path = on; }
 
 u8* gs_local_memory() {
   local_ensure();
+  forget_fills();
+  return mem;
+}
+
+u8* gsi::local_memory() {
+  local_ensure();
   return mem;
 }
 

@@ -61,7 +61,7 @@ bool inside(const Circuit& c, s32 x, s32 y) {
 }  // namespace
 
 bool gs_display_picture(GsPicture* out) {
-  gs_local_memory();
+  local_memory();
   Circuit c1 = read_circuit(0), c2 = read_circuit(1);
   out->width = out->height = 0;
   out->rgba.clear();

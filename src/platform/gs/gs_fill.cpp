@@ -44,12 +44,32 @@ bool buffer_span(u32 psm, u32 bp, u32 bw, s32 x0, s32 y0, s32 x1, s32 y1, u64* l
   return *hi <= GS_LOCAL_MEMORY_SIZE;
 }
 
+// What the fills know of the blocks they left: per page, the blocks holding one 32-bit pattern in
+// every word, valid while the page has not been marked since (gen no older than the page's
+// generation). A fill marks the pages it touches itself and carries over what it did not change, so
+// a buffer cleared again and again (a depth buffer cleared before each pass, in strips of half a
+// page) is written only where something was drawn in between.
+struct PagePattern {
+  u64 gen = 0;    // 0: nothing known
+  u32 word = 0;
+  u32 blocks = 0;  // by block number
+};
+PagePattern g_filled[512];
+
+// What a fill learns, page by page, until its writes are marked.
+struct Filled {
+  u32 word = 0;
+  u32 n = 0;
+  u16 page[512];
+  u32 blocks[512];
+};
+
 // Stores value into the pixels of [x0, x1) x [y0, y1), keeping the bits set in keep. Page by page:
 // the blocks of a page wholly inside the rectangle are gathered by their number, and each run of
 // neighbouring numbers is one run of memory (a camera clear's 32-pixel strip covers half a page
 // whose blocks are numbered in a row); only the blocks on the rectangle's border go pixel by pixel.
 template <typename E>
-void fill_rect_t(const Layout& l, u32 bp, u32 bw, s32 x0, s32 y0, s32 x1, s32 y1, E value, E keep) {
+void fill_rect_t(const Layout& l, u32 bp, u32 bw, s32 x0, s32 y0, s32 x1, s32 y1, E value, E keep, Filled* filled) {
   if (x1 <= x0 || y1 <= y0) return;
   E* const m = reinterpret_cast<E*>(mem);
   const u32 base0 = bp * (l.half ? 128u : 64u);
@@ -91,6 +111,17 @@ void fill_rect_t(const Layout& l, u32 bp, u32 bw, s32 x0, s32 y0, s32 x1, s32 y1
           }
         }
       }
+      if (filled && filled->n < 512) {
+        // Whole blocks still holding the pattern are left as they are. The page then holds it in
+        // those it held it in before (the pixels written here get the same value) and the whole
+        // blocks written, or, for another pattern, in the whole blocks written alone.
+        const u32 pg = (pbase / l.page) & 511;
+        const PagePattern& k = g_filled[pg];
+        const bool same = k.gen != 0 && k.gen >= page_gen[pg] && k.word == filled->word;
+        filled->page[filled->n] = u16(pg);
+        filled->blocks[filled->n++] = same ? k.blocks | full : full;
+        if (same) full &= ~k.blocks;
+      }
       // A page running past the end of memory goes on at its start: its blocks one by one.
       const bool wraps = (pbase & l.mask) + l.page > l.mask + 1;
       while (full) {
@@ -107,15 +138,32 @@ void fill_rect_t(const Layout& l, u32 bp, u32 bw, s32 x0, s32 y0, s32 x1, s32 y1
   }
 }
 
-void fill_rect(u32 psm, u32 bp, u32 bw, s32 x0, s32 y0, s32 x1, s32 y1, u32 value, u32 keep) {
+void fill_rect(u32 psm, u32 bp, u32 bw, s32 x0, s32 y0, s32 x1, s32 y1, u32 value, u32 keep, Filled* filled) {
   const Layout l = layout_of(psm);
+  // Only a value written whole into a buffer that starts on a page gives whole pages a pattern.
+  if (keep != 0 || (bp & 31)) filled = nullptr;
+  if (filled) {
+    filled->word = l.half ? (value & 0xFFFF) * 0x10001u : value;
+    filled->n = 0;
+  }
   if (l.half)
-    fill_rect_t<u16>(l, bp, bw, x0, y0, x1, y1, u16(value), u16(keep));
+    fill_rect_t<u16>(l, bp, bw, x0, y0, x1, y1, u16(value), u16(keep), filled);
   else
-    fill_rect_t<u32>(l, bp, bw, x0, y0, x1, y1, value, keep);
+    fill_rect_t<u32>(l, bp, bw, x0, y0, x1, y1, value, keep, filled);
+}
+
+// Puts down what a fill learnt, once its writes are marked: from here on a page's blocks keep their
+// pattern until a write marks the page again. (A page it touched without learning, as when more
+// than 512 of them are, is left with a generation that no longer holds.)
+void record_filled(const Filled& f) {
+  for (u32 i = 0; i < f.n; ++i) g_filled[f.page[i]] = {mem_gen, f.word, f.blocks[i]};
 }
 
 }  // namespace
+
+void forget_fills() {
+  for (PagePattern& p : g_filled) p = PagePattern{};
+}
 
 // True when no frame element under the scissor rectangle shares memory with a depth element (or
 // the depth buffer is not used).
@@ -152,6 +200,11 @@ bool try_fill(const Setup& s, s32 x0, s32 y0, s32 x1, s32 y1, u32 r, u32 gg, u32
         !buffer_span(s.zpsm, s.zbp, s.zbw, x0, y0, x1, y1, &zlo, &zhi) || (flo < zhi && zlo < fhi))
       return false;
   }
+  // The writes are marked at once (a page found to hold its pattern is checked against the marks of
+  // everything drawn before this fill, not those of the fill itself).
+  flush_marks();
+  static Filled ff, fz;  // large: kept between calls
+  ff.n = fz.n = 0;
   if (fb_write) {
     const u32 oa = a | s.fba;
     if (fb16) {
@@ -160,19 +213,23 @@ bool try_fill(const Setup& s, s32 x0, s32 y0, s32 x1, s32 y1, u32 r, u32 gg, u32
                       ((fbmsk >> 31) & 1) << 15;
       const u32 keep = fmask == fbmsk ? m16 : (m16 | 0x8000u);
       const u32 px = (r >> 3) | (gg >> 3) << 5 | (b >> 3) << 10 | ((oa & 0x80) ? 0x8000u : 0u);
-      if (keep != 0xFFFF) fill_rect(s.fpsm, s.fbp, s.fbw, x0, y0, x1, y1, px & ~keep, keep);
+      if (keep != 0xFFFF) fill_rect(s.fpsm, s.fbp, s.fbw, x0, y0, x1, y1, px & ~keep, keep, &ff);
     } else {
       const u32 px = r | gg << 8 | b << 16 | (oa & 0xFF) << 24;
-      if (fmask != 0xFFFFFFFFu) fill_rect(s.fpsm, s.fbp, s.fbw, x0, y0, x1, y1, px & ~fmask, fmask);
+      if (fmask != 0xFFFFFFFFu) fill_rect(s.fpsm, s.fbp, s.fbw, x0, y0, x1, y1, px & ~fmask, fmask, &ff);
     }
   }
   if (z_write) {
     const u32 z = std::min(zv, s.zmax);
     if (gs_psm_bits(s.zpsm) == 16)
-      fill_rect(s.zpsm, s.zbp, s.zbw, x0, y0, x1, y1, z, 0);
+      fill_rect(s.zpsm, s.zbp, s.zbw, x0, y0, x1, y1, z, 0, &fz);
     else
-      fill_rect(s.zpsm, s.zbp, s.zbw, x0, y0, x1, y1, z, ~s.zmax);
+      fill_rect(s.zpsm, s.zbp, s.zbw, x0, y0, x1, y1, z, ~s.zmax, &fz);
   }
+  mark_written(s, x0, y0, x1, y1);
+  flush_marks();
+  record_filled(ff);
+  record_filled(fz);
   return true;
 }
 

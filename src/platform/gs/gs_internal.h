@@ -56,6 +56,11 @@ extern u64 page_gen[512];
 extern u64 mem_gen_seen;
 // Marks the pages under the rectangle [x0, x1) x [y0, y1) of a buffer.
 void mark_rect(u32 psm, u32 bp, u32 bw, s32 x0, s32 y0, s32 x1, s32 y1);
+// Drops what the fills know of the pages' contents (gs_fill.cpp): memory handed out through
+// gs_local_memory may be written behind the marks' back.
+void forget_fills();
+// The local memory, allocated (for the GS's own readers).
+u8* local_memory();
 
 // Rasteriser entry points (gs_raster.cpp).
 void draw_point(const Vertex& v);

@@ -177,6 +177,8 @@ inline u64 prim_attr() { return (g.prmodecont & 1) ? g.prim : g.prmode; }
 // gs_texture.cpp
 // Marks the frame and depth pages a primitive may write (before any texture look-up needs them).
 void mark_written(const Setup& s, s32 x0, s32 y0, s32 x1, s32 y1);
+// Puts down the marks still waiting.
+void flush_marks();
 void texture_cache_reset();
 // A texture level's decoded texels: the cache entry for its registers (found or made, cleared where
 // a write touched its pages), then the texels of [u0, u1] x [v0, v1] decoded where they are not yet.
@@ -219,6 +221,8 @@ extern const std::array<RowsFn, Z_COUNT> kAlphaZeroRowsWideX;
 #endif
 // gs_fill.cpp
 bool frame_apart_from_depth(const Setup& s);
+// Marks the pages it writes itself; false (nothing written or marked) when the primitive needs the
+// span loop.
 bool try_fill(const Setup& s, s32 x0, s32 y0, s32 x1, s32 y1, u32 r, u32 gg, u32 b, u32 a, u32 zv);
 
 // ---------------------------------------------------------------------------------------------------

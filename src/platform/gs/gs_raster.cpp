@@ -634,8 +634,8 @@ void draw_sprite(const Vertex& a, const Vertex& b) {
   px0 = std::max(px0, s.sx0);
   px1 = std::min(px1, s.sx1 + 1);
   if (px0 >= px1 || py0 >= py1) return;
-  mark_written(s, px0, py0, px1, py1);
   if (try_fill(s, px0, py0, px1, py1, b.r, b.g, b.b, b.a, b.z)) return;
+  mark_written(s, px0, py0, px1, py1);
   double base[kAttrs], step[kAttrs] = {};
   for (int k = 0; k < kAttrs; ++k) base[k] = ub[k];
   base[0] = b.r; base[1] = b.g; base[2] = b.b; base[3] = b.a; base[4] = b.f; base[5] = b.z;

@@ -105,7 +105,7 @@ inline void mark_later(LaterMark& m, u32 psm, u32 bp, u32 bw, s32 x0, s32 y0, s3
 }  // namespace
 
 TexEntry* tex_lookup(u32 tbp, u32 tbw, u32 psm, u32 w, u32 h, u64 tex0) {
-  for (LaterMark& m : g_later) flush_mark(m);
+  flush_marks();
   u64 cl_key = 0, texa = 0;
   bool ind = indexed(psm);
   if (ind) {
@@ -328,6 +328,10 @@ void mark_written(const Setup& s, s32 x0, s32 y0, s32 x1, s32 y1) {
   if (x1 <= x0 || y1 <= y0) return;
   mark_later(g_later[0], s.fpsm, s.fbp, s.fbw, x0, y0, x1, y1);
   if (s.zwrite) mark_later(g_later[1], s.zpsm, s.zbp, s.zbw, x0, y0, x1, y1);
+}
+
+void flush_marks() {
+  for (LaterMark& m : g_later) flush_mark(m);
 }
 
 void texture_cache_reset() {
