@@ -362,6 +362,78 @@ TEST(GsFastPath, PrimitivesOfSourceAlphaZeroMatchTheGeneralPipeline) {
     }
 }
 
+TEST(GsFastPath, TexturesPutDownWholeMatchTheGeneralPipeline) {
+  // A picture drawn over the frame with no depth, blending or alpha test that matters (the 2x
+  // screen's shape: two triangles of one texel row per pixel row, 2x and other magnifications),
+  // where the loops put each texel down as it is when the texture function gives it back whole:
+  // decal, or modulation by 0x80 in every channel. Around that, the states that must not: a colour
+  // a step off 0x80 in one channel, the colour's alpha kept, highlight, fog, an alpha test that
+  // keeps failing pixels, a depth buffer written.
+  struct Case {
+    u32 colour, tfx, tcc, fog, ate, afail, zmsk;
+  };
+  const Case cases[] = {
+      {0x80808080u, GS_TFX_MODULATE, 1, 0, 0, 0, 1}, {0x80808080u, GS_TFX_MODULATE, 1, 0, 1, GS_AFAIL_FB_ONLY, 1},
+      {0x12345678u, GS_TFX_DECAL, 1, 0, 0, 0, 1},    {0x81808080u, GS_TFX_MODULATE, 1, 0, 0, 0, 1},
+      {0x80807F80u, GS_TFX_MODULATE, 1, 0, 0, 0, 1}, {0x7F808080u, GS_TFX_MODULATE, 1, 0, 0, 0, 1},
+      {0x80808080u, GS_TFX_MODULATE, 0, 0, 0, 0, 1}, {0x80808080u, GS_TFX_DECAL, 0, 0, 0, 0, 1},
+      {0x80808080u, GS_TFX_HIGHLIGHT, 1, 0, 0, 0, 1}, {0x80808080u, GS_TFX_MODULATE, 1, 1, 0, 0, 1},
+      {0x80808080u, GS_TFX_MODULATE, 1, 0, 1, GS_AFAIL_KEEP, 1}, {0x80808080u, GS_TFX_MODULATE, 1, 0, 1, GS_AFAIL_FB_ONLY, 0},
+  };
+  u32 seed = 0;
+  for (const Case& c : cases)
+    for (u32 shape = 0; shape < 6; ++shape) {
+      Rng r{++seed * 2246822519u + 3u};
+      Scene sc;
+      sc.seed = seed;
+      auto put = [&](u32 reg, u64 v) { sc.regs.emplace_back(reg, v); };
+      put(GS_FRAME_1, gs_frame(0, 4, GS_PSMCT32));
+      put(GS_ZBUF_1, gs_zbuf(32, GS_PSMZ16S, c.zmsk));
+      put(GS_XYOFFSET_1, gs_xyoffset(2048 * 16, 2048 * 16));
+      put(GS_SCISSOR_1, gs_scissor(0, 255, 0, 191));
+      put(GS_TEST_1, gs_test(c.ate, GS_ATST_GEQUAL, 0x40, c.afail, 0, 0, 1, 1));
+      put(GS_PRMODECONT, 1);
+      put(GS_COLCLAMP, 1);
+      put(GS_FOGCOL, r.next() & 0xFFFFFF);
+      const u32 tw = 6 + r.below(2), th = 6;
+      put(GS_TEX0_1, gs_tex0(2048, 2, GS_PSMCT32, tw, th, c.tcc, c.tfx));
+      put(GS_TEX1_1, gs_tex1(0, 0, 0, 0, 0, 0, 0));
+      put(GS_CLAMP_1, shape % 3 == 2 ? gs_clamp(GS_CLAMP, GS_CLAMP, 0, 0, 0, 0) : 0);
+      const bool st = shape % 2 == 0;
+      const f32 texw = f32(1u << tw), texh = f32(1u << th);
+      const f32 q = shape < 4 ? 1.0f : 0.4f;
+      const f32 mag = shape < 2 ? 2.0f : shape < 4 ? 1.0f : 2.0f + f32(r.below(8)) / 8.0f;
+      const u32 attr = GsPrim::tme | (st ? 0u : GsPrim::fst) | (c.fog ? GsPrim::fge : 0u);
+      auto vertex = [&](f32 x, f32 y, f32 u, f32 v) {
+        put(GS_RGBAQ, gs_rgbaq(c.colour & 0xFF, (c.colour >> 8) & 0xFF, (c.colour >> 16) & 0xFF, c.colour >> 24, q));
+        if (st)
+          put(GS_ST, gs_st(u / texw * q, v / texh * q));
+        else
+          put(GS_UV, uv(u, v));
+        put(GS_FOG, gs_fog(r.below(256)));
+        put(GS_XYZ2, xyz(x, y, 0));
+      };
+      // A picture of the texture's top-left corner over the frame, then smaller ones anywhere.
+      for (u32 i = 0; i < 6; ++i) {
+        const f32 x0 = i ? f32(r.below(200)) : 0, y0 = i ? f32(r.below(150)) : 0;
+        const f32 w = i ? f32(16 + r.below(100)) : 256, h = i ? f32(1 + r.below(40)) : 192;
+        const f32 u0 = i ? f32(r.below(u32(texw))) : 0, v0 = i ? f32(r.below(u32(texh))) : 0;
+        put(GS_PRIM, GS_PRIM_TRISTRIP | attr);
+        vertex(x0, y0, u0, v0);
+        vertex(x0, y0 + h, u0, v0 + h / mag);
+        vertex(x0 + w, y0, u0 + w / mag, v0);
+        vertex(x0 + w, y0 + h, u0 + w / mag, v0 + h / mag);
+      }
+      std::vector<u8> want = draw(sc, true);
+      for (u32 lanes : {16u, 8u, 4u}) {
+        std::vector<u8> got = draw(sc, false, lanes);
+        size_t at = first_difference(want, got);
+        ASSERT_EQ(at, want.size()) << "colour " << std::hex << c.colour << " tfx " << c.tfx << " shape " << std::dec << shape
+                                   << ", " << lanes << " lanes: local memory differs first at byte 0x" << std::hex << at;
+      }
+    }
+}
+
 TEST(GsFastPath, ClearStripsMatchTheGeneralPipeline) {
   // The camera clear's shape: 32-pixel strips over a 512 x 448 frame with a 24-bit depth buffer,
   // colour and depth, depth only (frame fully masked), with the alpha test's fail modes, and a

@@ -285,6 +285,9 @@ bool make_setup(Setup& s, const Vertex* v, int n, bool sprite, TexReach* reach) 
   s.aref = GsTest::AREF.of(c.test);
   s.afail = GsTest::AFAIL.of(c.test);
   if (s.ate && s.atst == 1) s.ate = false;
+  // A failing pixel that still writes the frame, where no depth is written, is drawn as a passing
+  // one: the test changes nothing (the reference path keeps it).
+  if (!reference_path && s.ate && s.afail == 1 && !s.zwrite) s.ate = false;
   s.date = GsTest::DATE.of(c.test);
   s.datm = GsTest::DATM.of(c.test);
   // Blending.

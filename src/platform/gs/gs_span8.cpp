@@ -723,6 +723,11 @@ void wide16_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
   const bool ccol = (d.r | d.g | d.b | d.a) == 0, zconst = d.z == 0;
   const s32 ntex = s32(L.w * L.h);
   const u32 lw = __builtin_ctz(L.w);
+  // A texture put down as it is (no depth, blending or alpha test; the texel's colour and alpha
+  // whole: decal, or modulation by a flat 0x80 in every channel, which gives the texel back): each
+  // pixel is its texel.
+  constexpr bool BLIT = TME && !LIN && K == 0;
+  const bool blit_fn = BLIT && !fog && tcc && (tfx == 1 || (tfx == 0 && ccol));
   auto wrap_v = [&](s32 i) {
     return vclamp ? (i < L.wv.lo ? L.wv.lo : i > L.wv.hi ? L.wv.hi : i) : ((i & L.wv.msk) | L.wv.fix);
   };
@@ -802,6 +807,7 @@ void wide16_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
       wlim = ntex - 32 - std::max(rowa, rowb);
     }
     const __m512i fog0 = _mm512_set1_epi32(a.f);
+    const bool blit = blit_fn && (tfx == 1 || _mm512_cmpneq_epi16_mask(cflat, _mm512_set1_epi16(0x80)) == 0);
 
     for (s32 gx = gx0; gx < x1; gx += 16, kv = _mm512_add_epi32(kv, sixteen)) {
       __mmask16 live = _mm512_cmp_epi32_mask(kv, zero, _MM_CMPINT_NLT) & _mm512_cmp_epi32_mask(kv, span_end, _MM_CMPINT_LT);
@@ -837,7 +843,7 @@ void wide16_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
         }
       }
       // Texels.
-      __m512i tx0 = zero, tx1 = zero;
+      __m512i tx0 = zero, tx1 = zero, traw = zero;
       if constexpr (TME) {
         __m512i su;
         if constexpr (UV) {
@@ -867,6 +873,7 @@ void wide16_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
           } else {
             t = _mm512_i32gather_epi32(_mm512_add_epi32(_mm512_set1_epi32(rowa), iu), tex, 4);
           }
+          traw = t;
           tx0 = _mm512_unpacklo_epi8(t, zero);
           tx1 = _mm512_unpackhi_epi8(t, zero);
         } else {
@@ -903,6 +910,13 @@ void wide16_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
           tx0 = lerp32(top0, bot0, fvrow);
           tx1 = lerp32(top1, bot1, fvrow);
         }
+      }
+      if (BLIT && blit) {
+        u32* const pa = m32 + (elem(fr, u32(gx)) & ~15u);
+        u32* const pb = m32 + (elem(fr, u32(gx + 8)) & ~15u);
+        _mm512_mask_storeu_epi32(pa, __mmask16(_pdep_u32(live & 0xFFu, rowbits)), _mm512_permutexvar_epi32(spreadA, traw));
+        _mm512_mask_storeu_epi32(pb, __mmask16(_pdep_u32(u32(live) >> 8, rowbits)), _mm512_permutexvar_epi32(spreadB, traw));
+        continue;
       }
       // Colours of pixels (0, 1, 4, 5, ...) and (2, 3, 6, 7, ...), RGBA in 16-bit lanes.
       __m512i c0 = cflat, c1 = cflat;
