@@ -105,6 +105,7 @@ TEST(GifPackedVertices, RunsGiveTheMemoryOfRegisterWrites) {
       {3, 0x010, 30, 0, false, false},    // a triangle list
       {3, 0x010, 31, 0, true, false},     // a vertex left in the queue
       {3, 0x3E0, 40, 0, false, false},    // across the end of data memory (a vertex split by it)
+      {3, 0x3E0, 40, 30, true, false},    // some of them only queued
       {3, 0x3F1, 20, 0, true, false},     // the run ending right at it
       {3, 0x3FE, 12, 0, false, true},     // the first vertex split; the context from PRMODE
       {4, 0x100, 25, 20, false, false},   // a strip, some vertices only queued

@@ -3,8 +3,10 @@
 #include "platform/gs/gs.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -534,14 +536,34 @@ void gs_write_packed_vertices(const u8* qws, u32 count) {
   const s32 ox = s32(bits(c.xyoffset, 0, 16)), oy = s32(bits(c.xyoffset, 32, 16));
   const u32 type = bits(g.prim, 0, 3);
   const u32 tu = bits(g.uv, 0, 14), tv = bits(g.uv, 16, 14);
-  // ST, RGBAQ and Q are written once, as the last vertex leaves them: the drawing does not read them.
-  u32 w[12];
-  u32 vcount = g.vcount;
-  for (u32 i = 0; i < count; ++i, qws += 48) {
-    std::memcpy(w, qws, 48);
-    // XYZF2 (XYZF3 with the ADC bit: queued, not drawn), with the colour of RGBAQ and the ST and Q
-    // of ST.
-    Vertex& vx = g.vq[vcount++];
+  // XYZF2 (XYZF3 with the ADC bit: queued, not drawn), with the colour of RGBAQ and the ST and Q of ST.
+#if defined(__SSE2__)
+  static_assert(offsetof(Vertex, z) == 8 && offsetof(Vertex, r) == 12 && offsetof(Vertex, a) == 15 &&
+                offsetof(Vertex, f) == 16 && offsetof(Vertex, s) == 20 && offsetof(Vertex, q) == 28 &&
+                offsetof(Vertex, u) == 32 && offsetof(Vertex, v) == 36 && sizeof(Vertex) == 40);
+  const __m128i offset = _mm_setr_epi32(ox, oy, 0, 0);
+  const __m128i xy = _mm_setr_epi32(0xFFFF, 0xFFFF, 0, 0), zf = _mm_setr_epi32(0, 0, 0xFFFFFF, 0xFF);
+  const __m128i low = _mm_set1_epi32(0xFF);
+  const u64 texel = u64(tu) | u64(tv) << 32;
+  auto build = [&](Vertex& vx, const u8* q) {
+    const __m128i st = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    const __m128i col = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16)), low);
+    const __m128i pos = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 32));
+    // x - OFX, y - OFY, z, (f); then the four colour bytes in the fourth word.
+    const __m128i p = _mm_or_si128(_mm_sub_epi32(_mm_and_si128(pos, xy), offset),
+                                   _mm_and_si128(_mm_srli_epi32(pos, 4), zf));
+    const __m128i rgba = _mm_packus_epi16(_mm_packs_epi32(col, col), col);
+    u8* const out = reinterpret_cast<u8*>(&vx);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     _mm_or_si128(_mm_and_si128(p, _mm_setr_epi32(-1, -1, -1, 0)), _mm_slli_si128(rgba, 12)));
+    // f (with the padding after it zero), S, T, Q.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_or_si128(_mm_srli_si128(p, 12), _mm_slli_si128(st, 4)));
+    std::memcpy(out + 32, &texel, 8);
+  };
+#else
+  auto build = [&](Vertex& vx, const u8* q) {
+    u32 w[12];
+    std::memcpy(w, q, 48);
     vx.x = s32(w[8] & 0xFFFF) - ox;
     vx.y = s32(w[9] & 0xFFFF) - oy;
     vx.z = (w[10] >> 4) & 0xFFFFFF;
@@ -555,8 +577,58 @@ void gs_write_packed_vertices(const u8* qws, u32 count) {
     std::memcpy(&vx.q, &w[2], 4);
     vx.u = tu;
     vx.v = tv;
-    assemble(type, !(w[11] >> 15 & 1), vcount);
+  };
+#endif
+  auto draws = [](const u8* q) {
+    u32 w3;
+    std::memcpy(&w3, q + 44, 4);
+    return !(w3 >> 15 & 1);
+  };
+  const u8* const last = qws + size_t(count - 1) * 48;
+  u32 vcount = g.vcount;
+  if (type == 3) {  // triangles
+    // A list's vertices are built a piece of the run at a time before any is drawn (the loads of
+    // the packet then do not wait behind the drawing), and its whole triangles drawn from there;
+    // the queue is left holding what the kicks one by one would leave in it.
+    constexpr u32 kPiece = 48;
+    // Storage that every vertex is built into whole (so not cleared first).
+    alignas(Vertex) unsigned char store[kPiece * sizeof(Vertex)];
+    Vertex* const piece = std::launder(reinterpret_cast<Vertex*>(store));
+    bool draw[kPiece];
+    while (count) {
+      const u32 n = std::min(count, kPiece);
+      for (u32 i = 0; i < n; ++i, qws += 48) {
+        build(piece[i], qws);
+        draw[i] = draws(qws);
+      }
+      count -= n;
+      u32 i = 0;
+      for (; i < n && vcount; ++i) {  // the triangle already begun in the queue
+        g.vq[vcount++] = piece[i];
+        assemble(type, draw[i], vcount);
+      }
+      const u32 whole = (n - i) / 3;
+      for (u32 t = 0; t < whole; ++t, i += 3)
+        if (draw[i + 2]) draw_triangle(piece[i], piece[i + 1], piece[i + 2]);
+      if (whole) {
+        g.vq[0] = piece[i - 3];
+        g.vq[1] = piece[i - 2];
+        g.vq[2] = piece[i - 1];
+      }
+      for (; i < n; ++i) {
+        g.vq[vcount++] = piece[i];
+        assemble(type, draw[i], vcount);
+      }
+    }
+  } else {
+    for (u32 i = 0; i < count; ++i, qws += 48) {
+      build(g.vq[vcount++], qws);
+      assemble(type, draws(qws), vcount);
+    }
   }
+  // ST, RGBAQ and Q are written once, as the last vertex leaves them: the drawing does not read them.
+  u32 w[12];
+  std::memcpy(w, last, 48);
   g.vcount = vcount;
   g.st = u64(w[0]) | u64(w[1]) << 32;
   g.rgbaq = u64(w[4] & 0xFF) | u64(w[5] & 0xFF) << 8 | u64(w[6] & 0xFF) << 16 | u64(w[7] & 0xFF) << 24 |
