@@ -1,5 +1,6 @@
 // VU1 programs started from VIF streams, PATH1/PATH3 arbitration and the PATH3 mask.
 #include <array>
+#include <string>
 
 #include "gfx_fixture.h"
 #include "platform/libgraph/libgraph.h"
@@ -109,6 +110,40 @@ TEST_F(GfxTest, Vu1MscntContinuesAndEntriesInsideAProgram) {
   u32 call[] = {vif_code(VIF_MSCAL, 0, 0x200)};
   vif1_feed_words(call, 1);
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("is not registered"), std::string::npos);
+}
+
+// Which routine a start runs: programs started in turn each run their own, and registering a name
+// again replaces its routine from the next start on, whatever ran before.
+std::string g_ran;
+TEST_F(GfxTest, Vu1StartsRunTheRoutineRegisteredNow) {
+  vu1_register_program("prog_a", [](Vu1Run&) -> u32 { g_ran += 'a'; return 0; });
+  vu1_register_program("prog_b", [](Vu1Run&) -> u32 { g_ran += 'b'; return 0; });
+  std::vector<u8> a = vu1_program_chunk("prog_a", 8, 0x10), b = vu1_program_chunk("prog_b", 8, 0x40);
+  Ram r(16 * 64);
+  std::memcpy(r.base, a.data(), a.size());
+  start_vif1_chain(r.addr());
+  std::memcpy(r.base, b.data(), b.size());
+  start_vif1_chain(r.addr());
+  g_ran.clear();
+  const u32 start_a[] = {vif_code(VIF_MSCAL, 0, 0x10)}, start_b[] = {vif_code(VIF_MSCAL, 0, 0x40)};
+  const u32 go_on[] = {vif_code(VIF_MSCNT)};
+  vif1_feed_words(start_a, 1);
+  vif1_feed_words(start_a, 1);
+  vif1_feed_words(start_b, 1);
+  vif1_feed_words(go_on, 1);
+  vif1_feed_words(start_a, 1);
+  EXPECT_EQ(g_ran, "aabba");
+  vu1_register_program("prog_a", [](Vu1Run&) -> u32 { g_ran += 'A'; return 0; });
+  vif1_feed_words(start_a, 1);
+  vif1_feed_words(start_b, 1);
+  vif1_feed_words(start_a, 1);
+  EXPECT_EQ(g_ran, "aabbaAbA");
+  // A program loaded over another at the same address runs from then on.
+  std::vector<u8> b_at_a = vu1_program_chunk("prog_b", 8, 0x10);
+  std::memcpy(r.base, b_at_a.data(), b_at_a.size());
+  start_vif1_chain(r.addr());
+  vif1_feed_words(start_a, 1);
+  EXPECT_EQ(g_ran, "aabbaAbAb");
 }
 
 TEST_F(GfxTest, Path3WaitsForTheMaskAtPacketBoundaries) {

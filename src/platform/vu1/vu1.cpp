@@ -21,6 +21,10 @@ u32 g_top = 0, g_itop = 0;
 u32 g_tpc = 0;           // where MSCNT goes on (instruction address)
 bool g_tpc_valid = false;
 u64 g_runs = 0;
+u64 g_registry_gen = 1;  // moves with every registration
+u64 g_last_gen = 0;
+u32 g_last_id = 0;
+Vu1Routine g_last_routine = nullptr;
 
 std::map<u32, std::pair<std::string, Vu1Routine>>& registry() {
   static std::map<u32, std::pair<std::string, Vu1Routine>> r;
@@ -44,14 +48,21 @@ void run_at(u32 addr) {
     u32 len = word_at(s + 1, 0);
     if (back >= len && back != 0) break;
     u32 id = word_at(s, 1);
-    auto it = registry().find(id);
-    if (it == registry().end()) {
-      std::fprintf(stderr, "vost: vu1: program 0x%08X at 0x%X is not registered; nothing run\n", id, s);
-      return;
+    // The routine of the program run last, kept until the registry changes: a batch after batch
+    // starts the same program.
+    if (id != g_last_id || g_last_gen != g_registry_gen || !g_last_routine) {
+      auto it = registry().find(id);
+      if (it == registry().end()) {
+        std::fprintf(stderr, "vost: vu1: program 0x%08X at 0x%X is not registered; nothing run\n", id, s);
+        return;
+      }
+      g_last_id = id;
+      g_last_gen = g_registry_gen;
+      g_last_routine = it->second.second;
     }
     Vu1Run run{s, back, g_top, g_itop, id};
     ++g_runs;
-    u32 next = it->second.second(run);
+    u32 next = g_last_routine(run);
     g_tpc = (s + next) % kPairs;
     g_tpc_valid = true;
     return;
@@ -70,6 +81,7 @@ u32 vu1_program_id(const char* name) {
 u32 vu1_register_program(const char* name, Vu1Routine routine) {
   u32 id = vu1_program_id(name);
   registry()[id] = {name, routine};
+  ++g_registry_gen;
   return id;
 }
 
