@@ -1,7 +1,8 @@
-// The 3D programs' four- and eight-vertices-at-a-time paths against the one-vertex code: random batches
-// (lights of every kind, fog, clipping, culling, lists and strips, values at the edges of their ranges
+// The 3D programs' four-, eight- and sixteen-vertices-at-a-time paths against the one-vertex code: random
+// batches (lights of every kind, fog, clipping, culling, lists and strips, values at the edges of their ranges
 // and not-a-number) run every way must kick the very same GS writes and count the same. (The eight-vertex
-// path runs where the processor has AVX2; elsewhere it is the four-vertex one again.)
+// path runs where the processor has AVX2, the sixteen-vertex one where it has AVX-512; elsewhere each is
+// the next narrower one again.)
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -36,7 +37,7 @@ Kicked runProgram(const char* name, const std::vector<u8>& data, u32 top, u32 it
   gif_set_sink(&kSink);
   vu1_start(0);
   gif_set_sink(nullptr);
-  skyG3SetLanes(8);
+  skyG3SetLanes(16);
   return {g_writes, skyG3Counters};
 }
 
@@ -122,14 +123,14 @@ TEST(G3Batch, FourAtATimeMatchesOneAtATime) {
     SCOPED_TRACE(::testing::Message() << "round " << round << " " << prog << " vertices " << n);
     // The paths run in turns, so that one that leaves the working arrays as they were meets what
     // another batch left there, not this batch's results.
-    Kicked by[3];
-    const u32 lanes[3] = {1, 4, 8};
-    for (u32 k = 0; k < 3; ++k) {
-      const u32 at = (u32(round) + k) % 3;
+    Kicked by[4];
+    const u32 lanes[4] = {1, 4, 8, 16};
+    for (u32 k = 0; k < 4; ++k) {
+      const u32 at = (u32(round) + k) % 4;
       by[at] = runProgram(prog, data, top, n, lanes[at]);
     }
     const Kicked& one = by[0];
-    for (u32 w = 1; w < 3; ++w) {
+    for (u32 w = 1; w < 4; ++w) {
       SCOPED_TRACE(::testing::Message() << lanes[w] << " at a time");
       const Kicked& four = by[w];
       ASSERT_EQ(one.writes.size(), four.writes.size());

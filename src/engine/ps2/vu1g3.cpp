@@ -223,9 +223,11 @@ void light(const Lights& L, const Consts& c, const f32 p[3], const f32 n[3], f32
 // the very operations, in the very order, that the one-vertex code does (no fused or reordered
 // arithmetic, comparisons written so that NaNs fall the same way), so both give the same bits; a
 // test runs the programs both ways and compares what they kick. Where the processor has AVX2, eight
-// vertices go at a time first (vu1g3wide.cpp), the same way.
-u32 gLanes = 8;  // the widest path taken: 1, 4 or 8 vertices at a time
+// vertices go at a time first (vu1g3wide.cpp), and where it has AVX-512 sixteen before them
+// (vu1g3wide16.cpp), the same way.
+u32 gLanes = 16;  // the widest path taken: 1, 4, 8 or 16 vertices at a time
 bool wide() { return gLanes >= 8 && wideAvailable(); }
+bool wide16() { return gLanes >= 16 && wide16Available(); }
 
 
 CV lerp(const CV& p, const CV& q, f32 t) {
@@ -412,6 +414,8 @@ u32 readBatch(u32 top, u32 n, u32 Q, Shape shape) {
   u32 i = 0;
 #if defined(__SSE2__)
   if constexpr (std::is_same_v<Shape, Plain>) {
+    if (Q == 4 && wide16())
+      for (; i + 16 <= n && (top & 0x3FF) + (i + 16) * 4 <= 0x400; i += 16) readSixteen(top & 0x3FF, i);
     if (Q == 4 && wide())
       for (; i + 8 <= n && (top & 0x3FF) + (i + 8) * 4 <= 0x400; i += 8) readEight(top & 0x3FF, i);
     if (gLanes >= 4 && Q == 4)
@@ -598,6 +602,8 @@ void transformBatch(const Consts& c, const f32 M[4][3], const Lights& L, u32 n, 
   b->n = n;
   u32 i = 0;
 #if defined(__SSE2__)
+  if (wide16())
+    for (; i + 16 <= n; i += 16) transformSixteen(c, M, L, i, b);
   if (wide())
     for (; i + 8 <= n; i += 8) transformEight(c, M, L, i, b);
   if (gLanes >= 4)
@@ -611,6 +617,8 @@ void transformBatch(const Consts& c, const f32 M[4][3], const Lights& L, u32 n, 
 void projectBatch(const Consts& c, const Batch& b, bool clip) {
   u32 i = 0;
 #if defined(__SSE2__)
+  if (wide16())
+    for (; i + 16 <= b.n; i += 16) projectSixteen(c, b, i, clip);
   if (wide())
     for (; i + 8 <= b.n; i += 8) projectEight(c, b, i, clip);
   if (gLanes >= 4)
@@ -1217,7 +1225,7 @@ const RpPDSSkyVU1CodeDescriptor rwPDS_G3_Matfx_VU1Code = {rwPDS_G3_Matfx_VU1Code
 const RpPDSSkyVU1CodeDescriptor rwPDS_G3_Skin_VU1Code = {rwPDS_G3_Skin_VU1CodeArray, 8};
 const RpPDSSkyVU1CodeDescriptor rwPDS_G3_DMorph_VU1Code = {rwPDS_G3_DMorph_VU1CodeArray, 4};
 
-void skyG3SetScalarPath(bool on) { gLanes = on ? 1 : 8; }
+void skyG3SetScalarPath(bool on) { gLanes = on ? 1 : 16; }
 void skyG3SetLanes(u32 lanes) { gLanes = lanes; }
 
 void skyRegisterG3Programs() {

@@ -21,8 +21,8 @@ void skyRegisterG3Programs();
 // Every vertex through the one-vertex code instead of the four-at-a-time paths (which must give the
 // same bits; tests compare the two).
 void skyG3SetScalarPath(bool on);
-// The widest path the programs take: 1, 4 or 8 vertices at a time (8 only where the processor has
-// AVX2; otherwise as 4). Tests compare them.
+// The widest path the programs take: 1, 4, 8 or 16 vertices at a time (8 only where the processor has
+// AVX2, 16 only where it has AVX-512; otherwise as the next narrower). Tests compare them.
 void skyG3SetLanes(u32 lanes);
 // What the programs have drawn since the counters were cleared (tests and benches).
 struct SkyG3Counters {

@@ -85,4 +85,11 @@ void projectEight(const Consts& c, const Batch& b, u32 i, bool clip);
 // of those triangles.
 void orientEight(const Consts& c, const Batch& B, u32 t, bool list, f32* out);
 
+// The sixteen-vertex paths (AVX-512), likewise: wide16Available() tells whether this processor runs
+// them. Sixteen vertices from i, as the eight-vertex functions above take eight.
+bool wide16Available();
+void readSixteen(u32 top, u32 i);
+void transformSixteen(const Consts& c, const f32 M[4][3], const Lights& L, u32 i, Batch* b);
+void projectSixteen(const Consts& c, const Batch& b, u32 i, bool clip);
+
 }  // namespace skyg3
