@@ -414,8 +414,10 @@ u32 readBatch(u32 top, u32 n, u32 Q, Shape shape) {
   u32 i = 0;
 #if defined(__SSE2__)
   if constexpr (std::is_same_v<Shape, Plain>) {
+    // The sixteen-vertex path takes the batch's last vertices with whatever follows them in data
+    // memory: those lanes give nothing anybody reads (see kLane).
     if (Q == 4 && wide16())
-      for (; i + 16 <= n && (top & 0x3FF) + (i + 16) * 4 <= 0x400; i += 16) readSixteen(top & 0x3FF, i);
+      for (; i < n && (top & 0x3FF) + (i + 16) * 4 <= 0x400; i += 16) readSixteen(top & 0x3FF, i);
     if (Q == 4 && wide())
       for (; i + 8 <= n && (top & 0x3FF) + (i + 8) * 4 <= 0x400; i += 8) readEight(top & 0x3FF, i);
     if (gLanes >= 4 && Q == 4)
@@ -603,7 +605,7 @@ void transformBatch(const Consts& c, const f32 M[4][3], const Lights& L, u32 n, 
   u32 i = 0;
 #if defined(__SSE2__)
   if (wide16())
-    for (; i + 16 <= n; i += 16) transformSixteen(c, M, L, i, b);
+    for (; i < n; i += 16) transformSixteen(c, M, L, i, b);
   if (wide())
     for (; i + 8 <= n; i += 8) transformEight(c, M, L, i, b);
   if (gLanes >= 4)
@@ -618,7 +620,7 @@ void projectBatch(const Consts& c, const Batch& b, bool clip) {
   u32 i = 0;
 #if defined(__SSE2__)
   if (wide16())
-    for (; i + 16 <= b.n; i += 16) projectSixteen(c, b, i, clip);
+    for (; i < b.n; i += 16) projectSixteen(c, b, i, clip);
   if (wide())
     for (; i + 8 <= b.n; i += 8) projectEight(c, b, i, clip);
   if (gLanes >= 4)

@@ -9,7 +9,10 @@ namespace skyg3 {
 constexpr u32 kMaxVerts = 1024;
 // The per-field arrays below are this long: a few vertices more than a batch holds, so that the same
 // vertex's fields do not lie a multiple of 4 KB apart (loads would then wait on unrelated stores).
+// The sixteen-vertex paths go on to the next multiple of 16 past a batch's last vertex (so never
+// past kMaxVerts, a multiple of 16): the lanes past it hold values nothing reads.
 constexpr u32 kLane = kMaxVerts + 40;
+static_assert(kMaxVerts % 16 == 0);
 
 struct Consts {
   f32 M[4][3];
