@@ -224,6 +224,9 @@ int vost_host_main(int argc, char** argv) {
   disc_set_root(g_opt.disc.c_str());
   // The card's folder is made when the game first looks at the card.
   mc_set_card_dir(g_opt.card.empty() ? mc_default_card_dir() : g_opt.card);
+  // From here on a stop is caught: opening the window may take a while, and a stop asked for
+  // meanwhile ends the run at its first frame.
+  catch_stop_signals();
   if (!g_opt.headless) {
 #ifdef VOST_WINDOW
     // Without a display the window system would fall back to an invisible window and the run would
@@ -250,7 +253,6 @@ int vost_host_main(int argc, char** argv) {
 #endif
     return 1;
   }
-  catch_stop_signals();
 #ifdef VOST_WINDOW
   // A machine without a sound device still plays, silently. Looking for one may take a while, so
   // a stop asked for meanwhile is already caught.

@@ -107,9 +107,11 @@ TEST(Vost, WindowOpensUnderXvfbRunsSixtyFramesAndExits) {
 #endif
   if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
   // Leaks are checked: the suppressions name only the window system's own libraries. The window
-  // ends after its frames, or (without a frame count) on SIGTERM as when it is closed.
+  // ends after its frames, or (without a frame count) on SIGTERM as when it is closed. timeout runs
+  // in the foreground: otherwise it sends the signal to the program and again to its process group,
+  // and a second stop signal ends the program at once, as it should.
   const std::string vost = std::string(VOST_BINARY_DIR) + "/vost --disc " + disc();
-  for (const std::string& run : {vost + " --frames 60", "timeout --preserve-status -s TERM 3 " + vost}) {
+  for (const std::string& run : {vost + " --frames 60", "timeout --foreground --preserve-status -s TERM 3 " + vost}) {
     std::string cmd = std::string("LSAN_OPTIONS=suppressions=" VOST_SOURCE_DIR "/scripts/lsan-suppressions.txt ") +
                       "xvfb-run -a -s '-screen 0 1280x1024x24' " + run + " >" + std::string(VOST_BINARY_DIR) +
                       "/window-run.log 2>&1";
