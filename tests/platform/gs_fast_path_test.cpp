@@ -434,6 +434,108 @@ TEST(GsFastPath, TexturesPutDownWholeMatchTheGeneralPipeline) {
     }
 }
 
+TEST(GsFastPath, TexturesWithClearAreasMatchTheGeneralPipeline) {
+  // A 64 x 64 texture whose alpha is 0 but in bands and lone texels, drawn by rows of one texel row
+  // (sprites and axis-aligned quads) under the states where a source alpha of 0 leaves the frame's
+  // colour and writes its alpha alone, and under near neighbours where it does not: the loops skip the
+  // filtering and blending of a group whose texels all have alpha 0 only where that is exact.
+  struct Case {
+    const char* name;
+    u32 alpha = 0;       // GS_ALPHA_1 selections a | b << 2 | c << 4 | d << 6
+    u32 aref = 64, afail = GS_AFAIL_FB_ONLY;
+    u32 tcc = 1, tfx = 0;
+    u32 zpsm = GS_PSMZ16, ztst = GS_ZTST_GEQUAL;
+    bool fog = false;
+  };
+  constexpr u32 kStd = 0 | 1 << 2 | 0 << 4 | 1 << 6, kAdd = 0 | 2 << 2 | 0 << 4 | 1 << 6;
+  const Case cases[] = {
+      {"standard, 16-bit depth", kStd},
+      {"standard, 24-bit depth", kStd, 64, GS_AFAIL_FB_ONLY, 1, 0, GS_PSMZ24},
+      {"standard, 32-bit depth, greater", kStd, 1, GS_AFAIL_FB_ONLY, 1, 0, GS_PSMZ32, GS_ZTST_GREATER},
+      {"standard, depth always, fogged", kStd, 64, GS_AFAIL_FB_ONLY, 1, 0, GS_PSMZ16S, GS_ZTST_ALWAYS, true},
+      {"additive", kAdd},
+      {"0 passes the test", kStd, 0},
+      {"failures keep the frame", kStd, 64, GS_AFAIL_KEEP},
+      {"failures write the colour alone", kStd, 64, GS_AFAIL_RGB_ONLY},
+      {"the vertices' alpha", kStd, 64, GS_AFAIL_FB_ONLY, 0},
+      {"highlight", kStd, 64, GS_AFAIL_FB_ONLY, 1, 2},
+  };
+  constexpr u32 kTex = 64;
+  for (const Case& k : cases)
+    for (u32 seed = 1; seed <= 4; ++seed) {
+      Rng r{seed * 2246822519u + u32(std::strlen(k.name)) * 97u};
+      // Texels: alpha 0 but in a band of rows, a band of columns and a few lone texels.
+      std::vector<u32> texels(kTex * kTex);
+      const u32 band_v = r.below(kTex), band_u = r.below(kTex);
+      for (u32 v = 0; v < kTex; ++v)
+        for (u32 u = 0; u < kTex; ++u) {
+          const bool solid = (v >= band_v && v < band_v + 3) || (u >= band_u && u < band_u + 2) || r.chance(1);
+          texels[v * kTex + u] = (r.next() & 0xFFFFFF) | (solid ? (1 + r.below(255)) << 24 : 0u);
+        }
+      Scene sc;
+      sc.seed = seed;
+      auto put = [&](u32 reg, u64 v) { sc.regs.emplace_back(reg, v); };
+      // The texture goes up as part of the stream (at block 2048, as the other tests' textures).
+      put(GS_BITBLTBUF, gs_bitbltbuf(0, 0, 0, 2048, 1, GS_PSMCT32));
+      put(GS_TRXPOS, gs_trxpos(0, 0, 0, 0));
+      put(GS_TRXREG, gs_trxreg(kTex, kTex));
+      put(GS_TRXDIR, gs_trxdir(GS_XDIR_HOST_TO_LOCAL));
+      for (u32 i = 0; i < kTex * kTex; i += 2) put(GS_HWREG, u64(texels[i]) | u64(texels[i + 1]) << 32);
+      put(GS_FRAME_1, gs_frame(0, 4, GS_PSMCT32));
+      put(GS_ZBUF_1, gs_zbuf(32, k.zpsm));
+      put(GS_XYOFFSET_1, gs_xyoffset(2048 * 16, 2048 * 16));
+      put(GS_SCISSOR_1, gs_scissor(r.below(20), 200 + r.below(55), 0, 191));
+      put(GS_TEST_1, gs_test(1, GS_ATST_GEQUAL, k.aref, k.afail, 0, 0, 1, k.ztst));
+      put(GS_ALPHA_1, gs_alpha(k.alpha & 3, k.alpha >> 2 & 3, k.alpha >> 4 & 3, k.alpha >> 6 & 3));
+      put(GS_PRMODECONT, 1);
+      put(GS_COLCLAMP, 1);
+      put(GS_FOGCOL, r.next() & 0xFFFFFF);
+      put(GS_TEX0_1, gs_tex0(2048, 1, GS_PSMCT32, 6, 6, k.tcc, k.tfx));
+      put(GS_CLAMP_1, r.below(2) | r.below(2) << 2);
+      for (u32 i = 0; i < 24; ++i) {
+        const u32 filter = r.below(2);
+        put(GS_TEX1_1, gs_tex1(0, 0, filter, filter, 0, 0, 0));
+        const bool fst = r.chance(40);
+        const u32 w = 1 + r.below(r.chance(30) ? 20 : 240), h = 1 + r.below(12);
+        const f32 x0 = f32(s32(r.below(240)) - 8) + (r.chance(30) ? 0.5f : 0.0f), y0 = f32(r.below(180));
+        // About a texel a pixel (the title's layers), or anything from a quarter to two.
+        const f32 step = r.chance(50) ? 1.0f + f32(s32(r.below(9)) - 4) / 512.0f : 0.25f + f32(r.below(8)) / 4.0f;
+        const f32 u0 = f32(r.below(kTex * 2)) + f32(r.below(16)) / 16.0f, v0 = f32(r.below(kTex * 2)) + f32(r.below(16)) / 16.0f;
+        const f32 u1 = u0 + step * f32(w), v1 = v0 + f32(h) * (r.chance(50) ? 1.0f : 0.5f);
+        const u32 attr = GsPrim::tme | GsPrim::abe | (fst ? GsPrim::fst : 0u) | (r.chance(30) ? GsPrim::iip : 0u) |
+                         (k.fog ? GsPrim::fge : 0u);
+        const u32 z = r.chance(50) ? r.below(1u << 16) : r.next();
+        auto vertex = [&](f32 x, f32 y, f32 u, f32 v) {
+          put(GS_RGBAQ, gs_rgbaq(r.below(256), r.below(256), r.below(256), r.chance(50) ? 128 : r.below(256), 1.0f));
+          if (fst)
+            put(GS_UV, uv(u, v));
+          else
+            put(GS_ST, gs_st(u / f32(kTex), v / f32(kTex)));
+          put(GS_FOG, u64(r.below(256)) << 56);
+          put(GS_XYZ2, xyz(x, y, z) & ~(u64(0xFF) << 56));
+        };
+        if (r.chance(60)) {
+          put(GS_PRIM, GS_PRIM_SPRITE | attr);
+          vertex(x0, y0, u0, v0);
+          vertex(x0 + f32(w), y0 + f32(h), u1, v1);
+        } else {
+          put(GS_PRIM, GS_PRIM_TRISTRIP | attr);
+          vertex(x0, y0, u0, v0);
+          vertex(x0 + f32(w), y0, u1, v0);
+          vertex(x0, y0 + f32(h), u0, v1);
+          vertex(x0 + f32(w), y0 + f32(h), u1, v1);
+        }
+      }
+      std::vector<u8> want = draw(sc, true);
+      for (u32 lanes : {16u, 8u, 4u}) {
+        std::vector<u8> got = draw(sc, false, lanes);
+        size_t at = first_difference(want, got);
+        ASSERT_EQ(at, want.size()) << k.name << ", seed " << seed << ", " << lanes
+                                   << " lanes: local memory differs first at byte 0x" << std::hex << at;
+      }
+    }
+}
+
 TEST(GsFastPath, ClearStripsMatchTheGeneralPipeline) {
   // The camera clear's shape: 32-pixel strips over a 512 x 448 frame with a 24-bit depth buffer,
   // colour and depth, depth only (frame fully masked), with the alpha test's fail modes, and a

@@ -731,6 +731,11 @@ void wide16_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
   auto wrap_v = [&](s32 i) {
     return vclamp ? (i < L.wv.lo ? L.wv.lo : i > L.wv.hi ? L.wv.hi : i) : ((i & L.wv.msk) | L.wv.fix);
   };
+  // Under a state where a pixel of source alpha 0 writes the frame's alpha alone (see
+  // alpha_zero_state), a group whose texels all have alpha 0, modulating the alpha, takes that write
+  // alone: no filtering, colour or blending (the frame's alpha written whole: no mask on it).
+  const bool clear_ok = TME && tfx == 0 && tcc && s.a0_rows && (s.fbmsk >> 24) == 0;
+  const __m512i clear_alpha = _mm512_set1_epi32(s32(s.fba << 24)), alpha_bits = _mm512_set1_epi32(s32(0xFF000000u));
 
   for (u32 ri = 0; ri < nrows; ++ri) {
     const s32 y = rows[ri].y;
@@ -844,6 +849,7 @@ void wide16_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
       }
       // Texels.
       __m512i tx0 = zero, tx1 = zero, traw = zero;
+      bool clear = false;  // every live pixel's texels of alpha 0
       if constexpr (TME) {
         __m512i su;
         if constexpr (UV) {
@@ -874,6 +880,7 @@ void wide16_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
             t = _mm512_i32gather_epi32(_mm512_add_epi32(_mm512_set1_epi32(rowa), iu), tex, 4);
           }
           traw = t;
+          clear = clear_ok && !_mm512_mask_test_epi32_mask(live, t, alpha_bits);
           tx0 = _mm512_unpacklo_epi8(t, zero);
           tx1 = _mm512_unpackhi_epi8(t, zero);
         } else {
@@ -900,15 +907,20 @@ void wide16_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
             tc = _mm512_i32gather_epi32(_mm512_add_epi32(rb, xa), tex, 4);
             td = _mm512_i32gather_epi32(_mm512_add_epi32(rb, xb), tex, 4);
           }
-          const __m512i fu7 = _mm512_slli_epi32(fu, 7);
-          const __m512i wu = _mm512_or_si512(fu7, _mm512_slli_epi32(fu7, 16));
-          const __m512i wu0 = _mm512_unpacklo_epi32(wu, wu), wu1 = _mm512_unpackhi_epi32(wu, wu);
-          const __m512i top0 = lerp32(_mm512_unpacklo_epi8(ta, zero), _mm512_unpacklo_epi8(tb, zero), wu0);
-          const __m512i top1 = lerp32(_mm512_unpackhi_epi8(ta, zero), _mm512_unpackhi_epi8(tb, zero), wu1);
-          const __m512i bot0 = lerp32(_mm512_unpacklo_epi8(tc, zero), _mm512_unpacklo_epi8(td, zero), wu0);
-          const __m512i bot1 = lerp32(_mm512_unpackhi_epi8(tc, zero), _mm512_unpackhi_epi8(td, zero), wu1);
-          tx0 = lerp32(top0, bot0, fvrow);
-          tx1 = lerp32(top1, bot1, fvrow);
+          // Four texels of alpha 0 filter to 0.
+          clear = clear_ok && !_mm512_mask_test_epi32_mask(
+                                  live, _mm512_or_si512(_mm512_ternarylogic_epi32(ta, tb, tc, 0xFE), td), alpha_bits);
+          if (!clear) {
+            const __m512i fu7 = _mm512_slli_epi32(fu, 7);
+            const __m512i wu = _mm512_or_si512(fu7, _mm512_slli_epi32(fu7, 16));
+            const __m512i wu0 = _mm512_unpacklo_epi32(wu, wu), wu1 = _mm512_unpackhi_epi32(wu, wu);
+            const __m512i top0 = lerp32(_mm512_unpacklo_epi8(ta, zero), _mm512_unpacklo_epi8(tb, zero), wu0);
+            const __m512i top1 = lerp32(_mm512_unpackhi_epi8(ta, zero), _mm512_unpackhi_epi8(tb, zero), wu1);
+            const __m512i bot0 = lerp32(_mm512_unpacklo_epi8(tc, zero), _mm512_unpacklo_epi8(td, zero), wu0);
+            const __m512i bot1 = lerp32(_mm512_unpackhi_epi8(tc, zero), _mm512_unpackhi_epi8(td, zero), wu1);
+            tx0 = lerp32(top0, bot0, fvrow);
+            tx1 = lerp32(top1, bot1, fvrow);
+          }
         }
       }
       if (BLIT && blit) {
@@ -916,6 +928,16 @@ void wide16_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
         u32* const pb = m32 + (elem(fr, u32(gx + 8)) & ~15u);
         _mm512_mask_storeu_epi32(pa, __mmask16(_pdep_u32(live & 0xFFu, rowbits)), _mm512_permutexvar_epi32(spreadA, traw));
         _mm512_mask_storeu_epi32(pb, __mmask16(_pdep_u32(u32(live) >> 8, rowbits)), _mm512_permutexvar_epi32(spreadB, traw));
+        continue;
+      }
+      if (clear) {
+        // The frame's alpha of the live pixels alone (byte 3 of their words); their depth is not
+        // written (the alpha test fails).
+        if (!ccol)
+          for (int j = 0; j < 4; ++j) col[j] = _mm512_add_epi32(col[j], dcol16);
+        const u32 wa = _pdep_u32(live & 0xFFu, rowbits), wb = _pdep_u32(u32(live) >> 8, rowbits);
+        if (wa) _mm512_mask_storeu_epi8(m32 + (elem(fr, u32(gx)) & ~15u), _pdep_u64(wa, 0x8888888888888888ull), clear_alpha);
+        if (wb) _mm512_mask_storeu_epi8(m32 + (elem(fr, u32(gx + 8)) & ~15u), _pdep_u64(wb, 0x8888888888888888ull), clear_alpha);
         continue;
       }
       // Colours of pixels (0, 1, 4, 5, ...) and (2, 3, 6, 7, ...), RGBA in 16-bit lanes.
