@@ -129,8 +129,8 @@ GS_INLINE __m256i fixed8(__m256 x) {
   __m256 f = _mm256_mul_ps(x, _mm256_set1_ps(65536.0f));
   f = _mm256_max_ps(f, _mm256_set1_ps(-1.0e9f));  // f > lo ? f : lo (NaN gives lo)
   f = _mm256_min_ps(f, _mm256_set1_ps(1.0e9f));
-  const __m256i t = _mm256_cvttps_epi32(f);
-  return _mm256_add_epi32(t, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(t), f, _CMP_GT_OQ)));
+  // Rounded down (inside the 32-bit range now): the truncation less one where it went up.
+  return _mm256_cvttps_epi32(_mm256_floor_ps(f));
 }
 
 // Texels at eight indices. Plain loads: they beat the gather instructions here. The indices are
@@ -644,9 +644,8 @@ GS_INLINE __m512i fixed16(__m512 x) {
   __m512 f = _mm512_mul_ps(x, _mm512_set1_ps(65536.0f));
   f = _mm512_max_ps(f, _mm512_set1_ps(-1.0e9f));  // f > lo ? f : lo (NaN gives lo)
   f = _mm512_min_ps(f, _mm512_set1_ps(1.0e9f));
-  const __m512i t = _mm512_cvttps_epi32(f);
-  const __mmask16 up = _mm512_cmp_ps_mask(_mm512_cvtepi32_ps(t), f, _CMP_GT_OQ);
-  return _mm512_mask_sub_epi32(t, up, t, _mm512_set1_epi32(1));
+  // Rounded down (inside the 32-bit range now): the truncation less one where it went up.
+  return _mm512_cvt_roundps_epi32(f, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
 }
 
 GS_INLINE __m512i wrap16(__m512i v, bool clamp, __m512i msk, __m512i fix, __m512i lo, __m512i hi) {
