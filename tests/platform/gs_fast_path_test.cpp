@@ -575,4 +575,81 @@ TEST(GsFastPath, ClearStripsMatchTheGeneralPipeline) {
   }
 }
 
+TEST(GsFastPath, SmallTrianglesMatchTheGeneralPipeline) {
+  // A mesh's triangles of a few pixels a row, as a distant textured floor has: strips and fans of
+  // shared edges at sub-pixel positions, lit (Gouraud) or flat, textured through perspective S/T/Q,
+  // UV or not at all, point or bilinear, repeating or clamped; fogged or not; depth tested and
+  // written in 16-, 24- and 32-bit formats; the alpha test's modes; a scissor whose edges cut rows
+  // and pairs of rows anywhere, and now and then every other row masked.
+  const u32 kZ[] = {GS_PSMZ32, GS_PSMZ24, GS_PSMZ16, GS_PSMZ16S, GS_PSMZ16};
+  for (u32 seed = 1; seed <= 40; ++seed) {
+    Rng r{seed * 2891336453u + 7u};
+    Scene sc;
+    sc.seed = seed;
+    auto put = [&](u32 reg, u64 v) { sc.regs.emplace_back(reg, v); };
+    for (int part = 0; part < 4; ++part) {
+      put(GS_FRAME_1, gs_frame(0, 4, GS_PSMCT32));
+      put(GS_ZBUF_1, gs_zbuf(32, r.pick(kZ), r.chance(15)));
+      put(GS_XYOFFSET_1, gs_xyoffset(2048 * 16, 2048 * 16));
+      const u32 sx0 = r.chance(50) ? 0 : r.below(50), sy0 = r.chance(50) ? 0 : r.below(50);
+      put(GS_SCISSOR_1, gs_scissor(sx0, sx0 + 20 + r.below(236 - sx0), sy0, sy0 + 20 + r.below(172 - sy0)));
+      const bool std_state = r.chance(60);
+      put(GS_TEST_1, std_state ? gs_test(1, GS_ATST_GEQUAL, r.below(256), GS_AFAIL_FB_ONLY, 0, 0, 1, 2 + r.below(2))
+                               : gs_test(r.chance(60), r.below(8), r.below(256), r.below(4), 0, 0, 1, 1 + r.below(3)));
+      put(GS_ALPHA_1, std_state || r.chance(50) ? gs_alpha(0, 1, 0, 1) : gs_alpha(r.below(3), r.below(3), r.below(3), r.below(3), r.below(256)));
+      put(GS_PRMODECONT, 1);
+      put(GS_COLCLAMP, 1);
+      put(GS_SCANMSK, r.chance(10) ? 2 + r.below(2) : 0);
+      put(GS_FOGCOL, r.next() & 0xFFFFFF);
+      const u32 tw = 2 + r.below(6), th = 2 + r.below(6);
+      put(GS_TEX0_1, gs_tex0(2048, 2, GS_PSMCT32, tw, th, std_state || r.chance(50), std_state ? 0 : r.below(4)));
+      const u32 filter = r.chance(70) ? 1 : 0;
+      put(GS_TEX1_1, gs_tex1(0, 0, filter, filter, 0, 0, 0));
+      const u32 wm = r.chance(70) ? 0 : r.below(4), wmt = r.chance(80) ? wm : r.below(4);
+      put(GS_CLAMP_1, u64(wm) | u64(wmt) << 2 | u64(r.below(8)) << 4 | u64(8 + r.below(40)) << 14 | u64(r.below(8)) << 24 |
+                          u64(8 + r.below(40)) << 34);
+      const f32 texw = f32(1u << tw), texh = f32(1u << th);
+      for (u32 m = 0; m < 10; ++m) {
+        const u32 kind = r.below(10);  // 0..5 ST/Q, 6..7 UV, 8..9 untextured
+        u32 attr = (r.chance(80) ? GsPrim::iip : 0u) | (r.chance(70) ? GsPrim::abe : 0u) | (r.chance(60) ? GsPrim::fge : 0u);
+        if (kind < 8) attr |= GsPrim::tme;
+        if (kind == 6 || kind == 7) attr |= GsPrim::fst;
+        put(GS_PRIM, (r.chance(70) ? GS_PRIM_TRISTRIP : r.chance(50) ? GS_PRIM_TRIFAN : GS_PRIM_TRIANGLE) | attr);
+        // A strip's vertices a few pixels apart, at sixteenths of a pixel, around a point that may
+        // lie outside the scissor or the frame.
+        f32 x = f32(s32(r.below(kW + 24)) - 12) + f32(r.below(16)) / 16.0f;
+        f32 y = f32(s32(r.below(kH + 24)) - 12) + f32(r.below(16)) / 16.0f;
+        const u32 size = r.chance(80) ? 6 : 24;
+        const u32 n = 3 + r.below(8);
+        for (u32 k = 0; k < n; ++k) {
+          const f32 vx = x + f32(s32(r.below(size * 16)) - s32(size * 8)) / 16.0f;
+          const f32 vy = y + f32(s32(r.below(size * 16)) - s32(size * 8)) / 16.0f;
+          const f32 q = r.chance(10) ? 1.0f : 0.05f + f32(r.below(1000)) / 250.0f;
+          const u32 c = r.next();
+          put(GS_RGBAQ, gs_rgbaq(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF, r.chance(70) ? 0x80 : c >> 24, q));
+          const f32 u = f32(r.below(u32(texw) * 3 * 16)) / 16.0f, v = f32(r.below(u32(texh) * 3 * 16)) / 16.0f;
+          if (kind == 6 || kind == 7)
+            put(GS_UV, uv(u, v));
+          else
+            put(GS_ST, gs_st(u / texw * q, v / texh * q));
+          put(GS_FOG, u64(r.below(256)) << 56);
+          const u32 z = r.chance(50) ? r.below(1u << 16) : r.chance(50) ? r.below(1u << 24) : r.next();
+          put(GS_XYZ2, xyz(vx, vy, z) & ~(u64(0xFF) << 56));
+          if (r.chance(20)) {  // the strip moves on
+            x = vx;
+            y = vy;
+          }
+        }
+      }
+    }
+    std::vector<u8> want = draw(sc, true);
+    for (u32 lanes : {16u, 8u, 4u}) {
+      std::vector<u8> got = draw(sc, false, lanes);
+      size_t at = first_difference(want, got);
+      ASSERT_EQ(at, want.size()) << "seed " << seed << ", " << lanes << " lanes: local memory differs first at byte 0x"
+                                 << std::hex << at;
+    }
+  }
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 //   gs_span8.cpp   the same loops eight pixels at a time (AVX2, compiled for that processor alone and
 //                  only called where it has it);
 //   gs_span8x.cpp  gs_span8.cpp built again for AVX-512;
+//   gs_column16.h  (in the AVX-512 build of gs_span8.cpp) two rows of a primitive a pass, column by column;
 //   gs_fill.cpp    rectangle fills of flat sprites, in each buffer's block layout.
 // Every loop gives the general loop's memory bit for bit.
 //

@@ -527,8 +527,9 @@ void draw_triangle(const Vertex& a, const Vertex& b, const Vertex& c) {
   double ddx[kPlanes] = {}, ddy[kPlanes] = {};
   plane_steps(va, planes, double(x1 - x0) / 16, double(y1 - y0) / 16, double(x2 - x0) / 16, double(y2 - y0) / 16,
               ddx, ddy);
-  Attr step = make_step_for(ddx, need);
-  if (!s.gouraud) step.r = step.g = step.b = step.a = 0;
+  Attr step0 = make_step_for(ddx, need);
+  if (!s.gouraud) step0.r = step0.g = step0.b = step0.a = 0;
+  const Attr step = whole(step0);  // read in 16-byte pieces (see whole)
 
   const bool long_left = area > 0;  // the long edge v0-v2 is on the left when v1 lies right of it
   // The rows, built for the common needs known at compile time (kAnyNeed: any need), so the row's

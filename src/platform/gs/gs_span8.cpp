@@ -1093,22 +1093,32 @@ void alpha_zero_rows16(const Setup& s, const Row* rows, u32 nrows, const Attr& d
 #define GS_WIDE16 1
 #endif
 
+#if defined(GS_WIDE16)
+#include "platform/gs/gs_column16.h"
+#endif
+
 // The rows of a primitive: in the AVX-512 build, those of sixteen pixels or more whose texel row is
-// fixed along them go to the sixteen-pixel loop.
+// fixed along them go to the sixteen-pixel loop, and short untextured rows and the rows of a primitive
+// whose texel rows change along them to the loop that takes two rows a column (gs_column16.h).
 template <u32 K, u32 T, u32 M, bool STD = false>
 void wide_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
 #if defined(GS_WIDE16)
   constexpr bool UV = T == T_UV_POINT || T == T_UV_LINEAR;
+  // Short rows untextured, and the rows of a primitive whose texel rows change along them, go to the
+  // loop that takes two rows a column, where frame and depth lie apart.
+  const bool columns = !(K & (F_ZREAD | F_ZWRITE)) || s.quad;
   if (T == T_NONE || (UV ? d.vs == 0 : d.q == 0.0f && d.t == 0.0f)) {
     for (u32 i = 0; i < nrows;) {
       const bool wide = rows[i].x1 - rows[i].x0 >= 16;
       u32 j = i + 1;
       while (j < nrows && (rows[j].x1 - rows[j].x0 >= 16) == wide) ++j;
-      (wide ? wide16_rows<K, T, M, STD> : wide_rows8<K, T, M, STD>)(s, rows + i, j - i, d);
+      (wide ? wide16_rows<K, T, M, STD> : T == T_NONE && columns ? column_rows<K, T, M, STD> : wide_rows8<K, T, M, STD>)(
+          s, rows + i, j - i, d);
       i = j;
     }
     return;
   }
+  if (columns) return column_rows<K, T, M, STD>(s, rows, nrows, d);
 #endif
   wide_rows8<K, T, M, STD>(s, rows, nrows, d);
 }

@@ -1,0 +1,286 @@
+// Sixteen pixels of one 8 x 2 column at a time (the AVX-512 build of gs_span8.cpp, which includes this
+// inside its AVX-512 part): the rows of a primitive are taken by pairs, an even row and the odd row
+// below it, and each aligned group of eight columns of the pair is one 64-byte column of the frame
+// (and one of the depth buffer) read once, permuted so that lanes 0 .. 7 hold the even row's pixels
+// and lanes 8 .. 15 the odd row's, and written back with one masked store. Small triangles have rows
+// of a few pixels: two rows a pass halve the passes and the column reads of the eight-pixel loop.
+//
+// Each half steps from its own row's start attributes exactly as wide_rows8 steps a row (a + d k of
+// the pixel's offset k from the row's first pixel, in the same integers and floats), and texels come
+// from gathers at each lane's own texel row, so any texel coordinates are taken: the value of every
+// pixel is the eight-pixel loop's, lane for lane.
+//
+// Both rows of a pair share their columns in every 32-bit layout and in the 16-bit depth layouts (a
+// 16-bit column is 16 x 2 pixels whose word halves hold pixels x and x + 8: the half depends on x
+// alone), so one column address serves both rows.
+
+// A column's words in lane order (the even row's, then the odd row's), and the lanes back in the
+// column's word order.
+GS_INLINE __m512i column_lanes() { return _mm512_setr_epi32(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15); }
+GS_INLINE __m512i column_words() { return _mm512_setr_epi32(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15); }
+// The lanes of a mask in the column's word order.
+GS_INLINE __mmask16 column_mask(__mmask16 m) {
+  return __mmask16(_pdep_u32(u32(m) & 0xFFu, 0x3333u) | _pdep_u32(u32(m) >> 8, 0xCCCCu));
+}
+
+// The rows of a primitive, two at a time. The frame and the depth buffer must not share memory
+// (Setup::quad), and the texel rows may change along a row.
+template <u32 K, u32 T, u32 M, bool STD>
+void column_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
+  constexpr bool TME = T != T_NONE, ZREAD = K & F_ZREAD, ZWRITE = K & F_ZWRITE, ABE = K & F_ABE,
+                 ATE = K & F_ATE;
+  constexpr bool UV = T == T_UV_POINT || T == T_UV_LINEAR, LIN = T == T_UV_LINEAR || T == T_ST_LINEAR;
+  constexpr bool z16 = M & W_Z16;
+  u32* const m32 = reinterpret_cast<u32*>(mem);
+  const __m512i lane8 = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
+  const __m512i eight = _mm512_set1_epi32(8);
+  const __m512i dcol = _mm512_setr_epi32(d.r, d.g, d.b, d.a, d.r, d.g, d.b, d.a, d.r, d.g, d.b, d.a, d.r, d.g, d.b, d.a);
+  const __m512i dcol8 = _mm512_slli_epi32(dcol, 3);
+  const __m512i dz8 = _mm512_set1_epi64(s64(u64(d.z) * 8)), du8 = _mm512_set1_epi64(s64(u64(d.us) * 8)),
+                dv8 = _mm512_set1_epi64(s64(u64(d.vs) * 8));
+  const __m512i zmax = _mm512_set1_epi32(s32(s.zmax)), zmaxf = _mm512_set1_epi64(s64(s.zmax) << 16);
+  const bool zgequal = s.ztst == 2;
+  const __m512i lanes = column_lanes(), words = column_words();
+  // Texture.
+  const Level& L = s.lv[0];
+  const s32* const tex = reinterpret_cast<const s32*>(L.tex);
+  const u32 lw = __builtin_ctz(L.w);
+  const bool uclamp = (M & W_REPEAT) ? false : L.wu.clamp, vclamp = (M & W_REPEAT) ? false : L.wv.clamp;
+  const __m512i umsk = _mm512_set1_epi32(L.wu.msk), ufix = _mm512_set1_epi32(L.wu.fix), ulo = _mm512_set1_epi32(L.wu.lo),
+                uhi = _mm512_set1_epi32(L.wu.hi);
+  const __m512i vmsk = _mm512_set1_epi32(L.wv.msk), vfix = _mm512_set1_epi32(L.wv.fix), vlo = _mm512_set1_epi32(L.wv.lo),
+                vhi = _mm512_set1_epi32(L.wv.hi);
+  const __m512 ds = _mm512_set1_ps(d.s), dt = _mm512_set1_ps(d.t), dq = _mm512_set1_ps(d.q);
+  const __m512 tw = _mm512_set1_ps(s.tw), th = _mm512_set1_ps(s.th);
+  const u32 tfx = STD ? 0u : s.tfx;
+  const bool tcc = STD ? true : s.tcc;
+  const u32 ba = STD ? 0u : s.ba, bb = STD ? 1u : s.bb, bc = STD ? 0u : s.bc, bd = STD ? 1u : s.bd;
+  const __m512i bfix = _mm512_set1_epi16(s16(s.fix << 6));
+  const u32 atst = STD ? 5u : s.atst, afail = STD ? 1u : s.afail;
+  const __m512i aref = _mm512_set1_epi32(s32(s.aref));
+  const __m512i c255 = _mm512_set1_epi16(255), zero = _mm512_setzero_si512();
+  const bool fog = s.fge;
+  const __m512i dfog = _mm512_set1_epi32(d.f);
+  const __m512i fogcol = _mm512_set1_epi64(s64(u64(u16(s.fcr)) | u64(u16(s.fcg)) << 16 | u64(u16(s.fcb)) << 32));
+  const bool ccol = (d.r | d.g | d.b | d.a) == 0;
+
+  for (u32 ri = 0; ri < nrows;) {
+    // The pair: the even row and the odd row below it, either of them possibly absent or empty.
+    const Row* re = nullptr;
+    const Row* ro = nullptr;
+    if (rows[ri].y & 1) {
+      ro = &rows[ri++];
+    } else {
+      re = &rows[ri++];
+      if (ri < nrows && rows[ri].y == re->y + 1) ro = &rows[ri++];
+    }
+    s32 ex0 = 0, ex1 = 0, ox0 = 0, ox1 = 0;
+    Attr ae{}, ao{};
+    if (re) {
+      ex0 = re->x0;
+      ex1 = re->x1;
+      ae = re->a;
+      if (!clip_span(s, ex0, ex1, ae, d)) ex0 = ex1 = 0;
+    }
+    if (ro) {
+      ox0 = ro->x0;
+      ox1 = ro->x1;
+      ao = ro->a;
+      if (!clip_span(s, ox0, ox1, ao, d)) ox0 = ox1 = 0;
+    }
+    const bool have_e = ex0 < ex1, have_o = ox0 < ox1;
+    if (!have_e && !have_o) continue;
+    if (!have_e) ae = ao;  // the empty half computes the other's values and drops them
+    if (!have_o) ao = ae;
+    const s32 ye = re ? re->y : ro->y - 1;
+    const s32 gx0 = (have_e && have_o ? std::min(ex0, ox0) : have_e ? ex0 : ox0) & ~7;
+    const s32 gx1 = have_e && have_o ? std::max(ex1, ox1) : have_e ? ex1 : ox1;
+    // Lanes 0 .. 7 step from the even row's first pixel, 8 .. 15 from the odd row's.
+    const s32 ke = gx0 - ex0, ko = gx0 - ox0;
+    __m512i kv = _mm512_add_epi32(lane8, _mm512_mask_blend_epi32(0xFF00, _mm512_set1_epi32(ke), _mm512_set1_epi32(ko)));
+    const __m512i span_end = _mm512_mask_blend_epi32(0xFF00, _mm512_set1_epi32(ex1 - ex0), _mm512_set1_epi32(ox1 - ox0));
+    const RowAddr fr = row_addr(s.fpsm, s.fbp, s.fbw, u32(ye));
+    RowAddr zr{};
+    if (ZREAD || ZWRITE) zr = row_addr(s.zpsm, s.zbp, s.zbw, u32(ye));
+    // Colours: pixels j and j + 4 of each row in register j (RGBA in 32-bit lanes, 16.16), the even
+    // row's in its low half.
+    const __m512i acol = _mm512_mask_blend_epi32(0xFF00, _mm512_setr_epi32(ae.r, ae.g, ae.b, ae.a, ae.r, ae.g, ae.b, ae.a, 0, 0, 0, 0, 0, 0, 0, 0),
+                                                 _mm512_setr_epi32(0, 0, 0, 0, 0, 0, 0, 0, ao.r, ao.g, ao.b, ao.a, ao.r, ao.g, ao.b, ao.a));
+    __m512i col[4] = {zero, zero, zero, zero};
+    __m512i cflat = zero;
+    if (ccol) {
+      cflat = _mm512_min_epu16(_mm512_packus_epi32(_mm512_srai_epi32(acol, 16), _mm512_srai_epi32(acol, 16)), c255);
+    } else {
+      const __m512i kc = _mm512_mask_blend_epi32(0xFF00, _mm512_set1_epi32(ke), _mm512_set1_epi32(ko));
+      const __m512i kj = _mm512_add_epi32(kc, _mm512_setr_epi32(0, 0, 0, 0, 4, 4, 4, 4, 0, 0, 0, 0, 4, 4, 4, 4));
+      for (int j = 0; j < 4; ++j)  // a + d k, wrapping like wmad
+        col[j] = _mm512_add_epi32(acol, _mm512_mullo_epi32(dcol, _mm512_add_epi32(kj, _mm512_set1_epi32(j))));
+    }
+    // Depth and UV: the even row's eight pixels in one register of 64-bit lanes, the odd row's in
+    // another.
+    auto steps = [&](s64 ve, s64 vo, s64 dv, __m512i* e, __m512i* o) {
+      *e = steps64(ve, dv, ke);
+      *o = steps64(vo, dv, ko);
+    };
+    __m512i za = zero, zb = zero, ua = zero, ub = zero, va = zero, vb = zero;
+    if (ZREAD || ZWRITE) steps(ae.z, ao.z, d.z, &za, &zb);
+    if (UV) {
+      steps(ae.us, ao.us, d.us, &ua, &ub);
+      steps(ae.vs, ao.vs, d.vs, &va, &vb);
+    }
+    __m512 s0 = _mm512_setzero_ps(), t0 = s0, q0 = s0;
+    if (T == T_ST_POINT || T == T_ST_LINEAR) {
+      s0 = _mm512_mask_blend_ps(0xFF00, _mm512_set1_ps(ae.s), _mm512_set1_ps(ao.s));
+      t0 = _mm512_mask_blend_ps(0xFF00, _mm512_set1_ps(ae.t), _mm512_set1_ps(ao.t));
+      q0 = _mm512_mask_blend_ps(0xFF00, _mm512_set1_ps(ae.q), _mm512_set1_ps(ao.q));
+    }
+    const __m512i fog0 = _mm512_mask_blend_epi32(0xFF00, _mm512_set1_epi32(ae.f), _mm512_set1_epi32(ao.f));
+
+    for (s32 gx = gx0; gx < gx1; gx += 8, kv = _mm512_add_epi32(kv, eight)) {
+      __mmask16 live = _mm512_cmp_epi32_mask(kv, zero, _MM_CMPINT_NLT) & _mm512_cmp_epi32_mask(kv, span_end, _MM_CMPINT_LT);
+      // Depth, clamped to the format's range (a value inside it is kept as it is).
+      __m512i z = zero, zrow = zero, zcv = zero;
+      u32* zc = nullptr;
+      u32 zsh = 0;
+      if constexpr (ZREAD || ZWRITE) {
+        const __m512i p = _mm512_min_epi64(_mm512_max_epi64(za, zero), zmaxf);
+        const __m512i q = _mm512_min_epi64(_mm512_max_epi64(zb, zero), zmaxf);
+        z = low_words16(_mm512_srli_epi64(p, 16), _mm512_srli_epi64(q, 16));
+        za = _mm512_add_epi64(za, dz8);
+        zb = _mm512_add_epi64(zb, dz8);
+        const u32 ze = elem(zr, u32(gx));
+        zc = m32 + ((z16 ? ze >> 1 : ze) & ~15u);
+        zcv = _mm512_loadu_si512(zc);
+        zrow = _mm512_permutexvar_epi32(lanes, zcv);
+        if (z16) zsh = (ze & 1) * 16;
+        if constexpr (ZREAD) {
+          const __m512i zd = _mm512_and_si512(z16 ? _mm512_srl_epi32(zrow, _mm_cvtsi32_si128(s32(zsh))) : zrow, zmax);
+          live &= ~(zgequal ? _mm512_cmplt_epu32_mask(z, zd) : _mm512_cmple_epu32_mask(z, zd));
+        }
+      }
+      // Texel coordinates of the sixteen pixels, then their texels.
+      __m512i tx0 = zero, tx1 = zero;
+      if constexpr (TME) {
+        __m512i su, sv;
+        if constexpr (UV) {
+          su = low_words16(_mm512_srli_epi64(ua, 16), _mm512_srli_epi64(ub, 16));
+          sv = low_words16(_mm512_srli_epi64(va, 16), _mm512_srli_epi64(vb, 16));
+          ua = _mm512_add_epi64(ua, du8);
+          ub = _mm512_add_epi64(ub, du8);
+          va = _mm512_add_epi64(va, dv8);
+          vb = _mm512_add_epi64(vb, dv8);
+        } else {
+          const __m512 kf = _mm512_cvtepi32_ps(kv);
+          const __m512 iq = _mm512_div_ps(_mm512_set1_ps(1.0f), _mm512_add_ps(q0, _mm512_mul_ps(dq, kf)));
+          su = fixed16(_mm512_mul_ps(_mm512_mul_ps(_mm512_add_ps(s0, _mm512_mul_ps(ds, kf)), iq), tw));
+          sv = fixed16(_mm512_mul_ps(_mm512_mul_ps(_mm512_add_ps(t0, _mm512_mul_ps(dt, kf)), iq), th));
+        }
+        if constexpr (!LIN) {
+          const __m512i iu = wrap16(_mm512_srai_epi32(su, 16), uclamp, umsk, ufix, ulo, uhi);
+          const __m512i iv = wrap16(_mm512_srai_epi32(sv, 16), vclamp, vmsk, vfix, vlo, vhi);
+          const __m512i t = _mm512_mask_i32gather_epi32(zero, live, _mm512_add_epi32(_mm512_slli_epi32(iv, lw), iu), tex, 4);
+          tx0 = _mm512_unpacklo_epi8(t, zero);
+          tx1 = _mm512_unpackhi_epi8(t, zero);
+        } else {
+          const __m512i one = _mm512_set1_epi32(1), half = _mm512_set1_epi32(0x8000), ff = _mm512_set1_epi32(0xFF);
+          su = _mm512_sub_epi32(su, half);
+          sv = _mm512_sub_epi32(sv, half);
+          const __m512i iu = _mm512_srai_epi32(su, 16), iv = _mm512_srai_epi32(sv, 16);
+          const __m512i fu = _mm512_and_si512(_mm512_srai_epi32(su, 8), ff), fv = _mm512_and_si512(_mm512_srai_epi32(sv, 8), ff);
+          const __m512i xa = wrap16(iu, uclamp, umsk, ufix, ulo, uhi), xb = wrap16(_mm512_add_epi32(iu, one), uclamp, umsk, ufix, ulo, uhi);
+          const __m512i ra = _mm512_slli_epi32(wrap16(iv, vclamp, vmsk, vfix, vlo, vhi), lw);
+          const __m512i rb = _mm512_slli_epi32(wrap16(_mm512_add_epi32(iv, one), vclamp, vmsk, vfix, vlo, vhi), lw);
+          const __m512i ia = _mm512_add_epi32(ra, xa), ic = _mm512_add_epi32(rb, xa);
+          __m512i ta, tb, tc, td;
+          if ((_mm512_cmpneq_epi32_mask(xb, _mm512_add_epi32(xa, one)) & live) == 0) {
+            // No live pixel wraps between its two columns: each pair is one 64-bit word of its row.
+            const __m512i lo = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+            const __m512i hi = _mm512_add_epi32(lo, one);
+            auto pairs = [&](__m512i idx, __m512i* p, __m512i* q) {
+              const __m512i a = _mm512_mask_i32gather_epi64(zero, __mmask8(live), _mm512_castsi512_si256(idx), tex, 4);
+              const __m512i b = _mm512_mask_i32gather_epi64(zero, __mmask8(live >> 8), _mm512_extracti64x4_epi64(idx, 1), tex, 4);
+              *p = _mm512_permutex2var_epi32(a, lo, b);
+              *q = _mm512_permutex2var_epi32(a, hi, b);
+            };
+            pairs(ia, &ta, &tb);
+            pairs(ic, &tc, &td);
+          } else {
+            ta = _mm512_mask_i32gather_epi32(zero, live, ia, tex, 4);
+            tb = _mm512_mask_i32gather_epi32(zero, live, _mm512_add_epi32(ra, xb), tex, 4);
+            tc = _mm512_mask_i32gather_epi32(zero, live, ic, tex, 4);
+            td = _mm512_mask_i32gather_epi32(zero, live, _mm512_add_epi32(rb, xb), tex, 4);
+          }
+          // Each pixel's weights (times 128, see lerp16) in its four lanes.
+          const __m512i fu7 = _mm512_slli_epi32(fu, 7), fv7 = _mm512_slli_epi32(fv, 7);
+          const __m512i wu = _mm512_or_si512(fu7, _mm512_slli_epi32(fu7, 16)), wv = _mm512_or_si512(fv7, _mm512_slli_epi32(fv7, 16));
+          const __m512i wu0 = _mm512_unpacklo_epi32(wu, wu), wu1 = _mm512_unpackhi_epi32(wu, wu);
+          const __m512i wv0 = _mm512_unpacklo_epi32(wv, wv), wv1 = _mm512_unpackhi_epi32(wv, wv);
+          const __m512i top0 = lerp32(_mm512_unpacklo_epi8(ta, zero), _mm512_unpacklo_epi8(tb, zero), wu0);
+          const __m512i top1 = lerp32(_mm512_unpackhi_epi8(ta, zero), _mm512_unpackhi_epi8(tb, zero), wu1);
+          const __m512i bot0 = lerp32(_mm512_unpacklo_epi8(tc, zero), _mm512_unpacklo_epi8(td, zero), wu0);
+          const __m512i bot1 = lerp32(_mm512_unpackhi_epi8(tc, zero), _mm512_unpackhi_epi8(td, zero), wu1);
+          tx0 = lerp32(top0, bot0, wv0);
+          tx1 = lerp32(top1, bot1, wv1);
+        }
+      }
+      // Colours of pixels (0, 1, 4, 5, ...) and (2, 3, 6, 7, ...), RGBA in 16-bit lanes.
+      __m512i c0 = cflat, c1 = cflat;
+      if (!ccol) {
+        c0 = _mm512_min_epu16(_mm512_packus_epi32(_mm512_srai_epi32(col[0], 16), _mm512_srai_epi32(col[1], 16)), c255);
+        c1 = _mm512_min_epu16(_mm512_packus_epi32(_mm512_srai_epi32(col[2], 16), _mm512_srai_epi32(col[3], 16)), c255);
+        for (int j = 0; j < 4; ++j) col[j] = _mm512_add_epi32(col[j], dcol8);
+      }
+      if constexpr (TME) {
+        c0 = tex_fn(tfx, tcc, tx0, c0, c255);
+        c1 = tex_fn(tfx, tcc, tx1, c1, c255);
+      }
+      if (fog) {
+        const __m512i fc = _mm512_min_epi32(
+            _mm512_max_epi32(_mm512_srai_epi32(_mm512_add_epi32(fog0, _mm512_mullo_epi32(dfog, kv)), 16), zero),
+            _mm512_set1_epi32(255));
+        const __m512i fw = _mm512_or_si512(fc, _mm512_slli_epi32(fc, 16));
+        c0 = fog_fn(c0, _mm512_unpacklo_epi32(fw, fw), fogcol, c255);
+        c1 = fog_fn(c1, _mm512_unpackhi_epi32(fw, fw), fogcol, c255);
+      }
+      u32* const fc = m32 + (elem(fr, u32(gx)) & ~15u);
+      const __m512i fcv = _mm512_loadu_si512(fc);
+      const __m512i frow = _mm512_permutexvar_epi32(lanes, fcv);
+      if constexpr (ABE) {
+        c0 = blend_fn(ba, bb, bc, bd, c0, _mm512_unpacklo_epi8(frow, zero), bfix, zero);
+        c1 = blend_fn(ba, bb, bc, bd, c1, _mm512_unpackhi_epi8(frow, zero), bfix, zero);
+      }
+      __m512i px = _mm512_packus_epi16(c0, c1);
+      __mmask16 fmask = live, zmask = live;
+      if constexpr (ATE) {
+        const __mmask16 pass = alpha_pass16(atst, _mm512_srli_epi32(px, 24), aref);
+        switch (afail) {
+          case 0: fmask = zmask = live & pass; break;
+          case 1: zmask = live & pass; break;
+          case 2: fmask = live & pass; break;
+          default:
+            zmask = live & pass;
+            // The alpha of failing pixels is kept.
+            px = _mm512_mask_blend_epi32(__mmask16(~pass), px,
+                                         _mm512_ternarylogic_epi32(px, frow, _mm512_set1_epi32(s32(0xFF000000u)), 0xD8));  // mask ? frow : px
+            break;
+        }
+      }
+      // Whole columns go back, the words of the pixels not written as they were read: a later pass
+      // reading the column gets it forwarded from this store, which a masked store would not allow.
+      if (fmask)
+        _mm512_storeu_si512(fc, _mm512_mask_blend_epi32(column_mask(fmask), fcv, _mm512_permutexvar_epi32(words, px)));
+      if constexpr (ZWRITE) {
+        if (zmask) {
+          if (z16) {
+            // Each pixel's half of its word alone.
+            _mm512_storeu_si512(zc, _mm512_mask_blend_epi16(_pdep_u32(column_mask(zmask), zsh ? 0xAAAAAAAAu : 0x55555555u), zcv,
+                                                            _mm512_permutexvar_epi32(words, _mm512_sll_epi32(z, _mm_cvtsi32_si128(s32(zsh))))));
+          } else {
+            const __m512i zv = _mm512_or_si512(_mm512_andnot_si512(zmax, zrow), z);
+            _mm512_storeu_si512(zc, _mm512_mask_blend_epi32(column_mask(zmask), zcv, _mm512_permutexvar_epi32(words, zv)));
+          }
+        }
+      }
+    }
+  }
+}
