@@ -27,8 +27,7 @@ GS_INLINE __mmask16 column_mask(__mmask16 m) {
 // (Setup::quad), and the texel rows may change along a row.
 template <u32 K, u32 T, u32 M, bool STD>
 void column_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
-  constexpr bool TME = T != T_NONE, ZREAD = K & F_ZREAD, ZWRITE = K & F_ZWRITE, ABE = K & F_ABE,
-                 ATE = K & F_ATE;
+  constexpr bool TME = T != T_NONE, ZREAD = K & F_ZREAD, ZWRITE = K & F_ZWRITE;
   constexpr bool UV = T == T_UV_POINT || T == T_UV_LINEAR, LIN = T == T_UV_LINEAR || T == T_ST_LINEAR;
   constexpr bool z16 = M & W_Z16;
   u32* const m32 = reinterpret_cast<u32*>(mem);
@@ -52,17 +51,9 @@ void column_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
                 vhi = _mm512_set1_epi32(L.wv.hi);
   const __m512 ds = _mm512_set1_ps(d.s), dt = _mm512_set1_ps(d.t), dq = _mm512_set1_ps(d.q);
   const __m512 tw = _mm512_set1_ps(s.tw), th = _mm512_set1_ps(s.th);
-  const u32 tfx = STD ? 0u : s.tfx;
-  const bool tcc = STD ? true : s.tcc;
-  const u32 ba = STD ? 0u : s.ba, bb = STD ? 1u : s.bb, bc = STD ? 0u : s.bc, bd = STD ? 1u : s.bd;
-  const __m512i bfix = _mm512_set1_epi16(s16(s.fix << 6));
-  const u32 atst = STD ? 5u : s.atst, afail = STD ? 1u : s.afail;
-  const __m512i aref = _mm512_set1_epi32(s32(s.aref));
-  const __m512i c255 = _mm512_set1_epi16(255), zero = _mm512_setzero_si512();
-  const bool fog = s.fge;
-  const __m512i dfog = _mm512_set1_epi32(d.f);
-  const __m512i fogcol = _mm512_set1_epi64(s64(u64(u16(s.fcr)) | u64(u16(s.fcg)) << 16 | u64(u16(s.fcb)) << 32));
-  const bool ccol = (d.r | d.g | d.b | d.a) == 0;
+  const Colour16<K, T, STD> colour(s, d);
+  const bool ccol = colour.ccol;
+  const __m512i c255 = colour.c255, zero = colour.zero;
 
   for (u32 ri = 0; ri < nrows;) {
     // The pair: the even row and the odd row below it, either of them possibly absent or empty.
@@ -223,48 +214,10 @@ void column_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
           tx1 = lerp32(top1, bot1, wv1);
         }
       }
-      // Colours of pixels (0, 1, 4, 5, ...) and (2, 3, 6, 7, ...), RGBA in 16-bit lanes.
-      __m512i c0 = cflat, c1 = cflat;
-      if (!ccol) {
-        c0 = _mm512_min_epu16(_mm512_packus_epi32(_mm512_srai_epi32(col[0], 16), _mm512_srai_epi32(col[1], 16)), c255);
-        c1 = _mm512_min_epu16(_mm512_packus_epi32(_mm512_srai_epi32(col[2], 16), _mm512_srai_epi32(col[3], 16)), c255);
-        for (int j = 0; j < 4; ++j) col[j] = _mm512_add_epi32(col[j], dcol8);
-      }
-      if constexpr (TME) {
-        c0 = tex_fn(tfx, tcc, tx0, c0, c255);
-        c1 = tex_fn(tfx, tcc, tx1, c1, c255);
-      }
-      if (fog) {
-        const __m512i fc = _mm512_min_epi32(
-            _mm512_max_epi32(_mm512_srai_epi32(_mm512_add_epi32(fog0, _mm512_mullo_epi32(dfog, kv)), 16), zero),
-            _mm512_set1_epi32(255));
-        const __m512i fw = _mm512_or_si512(fc, _mm512_slli_epi32(fc, 16));
-        c0 = fog_fn(c0, _mm512_unpacklo_epi32(fw, fw), fogcol, c255);
-        c1 = fog_fn(c1, _mm512_unpackhi_epi32(fw, fw), fogcol, c255);
-      }
       u32* const fc = m32 + (elem(fr, u32(gx)) & ~15u);
       const __m512i fcv = _mm512_loadu_si512(fc);
-      const __m512i frow = _mm512_permutexvar_epi32(lanes, fcv);
-      if constexpr (ABE) {
-        c0 = blend_fn(ba, bb, bc, bd, c0, _mm512_unpacklo_epi8(frow, zero), bfix, zero);
-        c1 = blend_fn(ba, bb, bc, bd, c1, _mm512_unpackhi_epi8(frow, zero), bfix, zero);
-      }
-      __m512i px = _mm512_packus_epi16(c0, c1);
-      __mmask16 fmask = live, zmask = live;
-      if constexpr (ATE) {
-        const __mmask16 pass = alpha_pass16(atst, _mm512_srli_epi32(px, 24), aref);
-        switch (afail) {
-          case 0: fmask = zmask = live & pass; break;
-          case 1: zmask = live & pass; break;
-          case 2: fmask = live & pass; break;
-          default:
-            zmask = live & pass;
-            // The alpha of failing pixels is kept.
-            px = _mm512_mask_blend_epi32(__mmask16(~pass), px,
-                                         _mm512_ternarylogic_epi32(px, frow, _mm512_set1_epi32(s32(0xFF000000u)), 0xD8));  // mask ? frow : px
-            break;
-        }
-      }
+      __mmask16 fmask, zmask;
+      const __m512i px = colour(col, dcol8, cflat, tx0, tx1, fog0, kv, _mm512_permutexvar_epi32(lanes, fcv), live, &fmask, &zmask);
       // Whole columns go back, the words of the pixels not written as they were read: a later pass
       // reading the column gets it forwarded from this store, which a masked store would not allow.
       if (fmask)

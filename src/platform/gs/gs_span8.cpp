@@ -682,10 +682,86 @@ GS_INLINE __m512i low_words16(__m512i a, __m512i b) {
   return _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtepi64_epi32(a)), _mm512_cvtepi64_epi32(b), 1);
 }
 
+// The colour stage of the sixteen-pixel loops (wide16_rows, column_rows), after the texels: the
+// vertex colours of the group's pixels (stepped on to the next group by step), the texture function,
+// fog, blending over the frame's pixels frow and the alpha test. Gives the pixels' words and the
+// lanes whose frame (fmask) and depth (zmask) are written.
+template <u32 K, u32 T, bool STD>
+struct Colour16 {
+  static constexpr bool TME = T != T_NONE, ABE = K & F_ABE, ATE = K & F_ATE;
+  u32 tfx, ba, bb, bc, bd, atst, afail;
+  bool tcc, fog, ccol;
+  __m512i bfix, aref, c255, zero, dfog, fogcol;
+
+  GS_INLINE Colour16(const Setup& s, const Attr& d)
+      : tfx(STD ? 0u : s.tfx),
+        ba(STD ? 0u : s.ba),
+        bb(STD ? 1u : s.bb),
+        bc(STD ? 0u : s.bc),
+        bd(STD ? 1u : s.bd),
+        atst(STD ? 5u : s.atst),
+        afail(STD ? 1u : s.afail),
+        tcc(STD ? true : s.tcc),
+        fog(s.fge),
+        ccol((d.r | d.g | d.b | d.a) == 0),  // flat colour: cflat at every pixel
+        bfix(_mm512_set1_epi16(s16(s.fix << 6))),
+        aref(_mm512_set1_epi32(s32(s.aref))),
+        c255(_mm512_set1_epi16(255)),
+        zero(_mm512_setzero_si512()),
+        dfog(_mm512_set1_epi32(d.f)),
+        fogcol(_mm512_set1_epi64(s64(u64(u16(s.fcr)) | u64(u16(s.fcg)) << 16 | u64(u16(s.fcb)) << 32))) {}
+
+  // col: the colours of pixels j, j + 4, ... in register j (16.16), or cflat under a flat colour; the
+  // texels tx0, tx1 of pixels (0, 1, 4, 5, ...) and (2, 3, 6, 7, ...); fog0 + dfog kv the fog
+  // coefficient of each lane.
+  GS_INLINE __m512i operator()(__m512i* col, __m512i step, __m512i cflat, __m512i tx0, __m512i tx1, __m512i fog0,
+                               __m512i kv, __m512i frow, __mmask16 live, __mmask16* fmask, __mmask16* zmask) const {
+    // Colours of pixels (0, 1, 4, 5, ...) and (2, 3, 6, 7, ...), RGBA in 16-bit lanes.
+    __m512i c0 = cflat, c1 = cflat;
+    if (!ccol) {
+      c0 = _mm512_min_epu16(_mm512_packus_epi32(_mm512_srai_epi32(col[0], 16), _mm512_srai_epi32(col[1], 16)), c255);
+      c1 = _mm512_min_epu16(_mm512_packus_epi32(_mm512_srai_epi32(col[2], 16), _mm512_srai_epi32(col[3], 16)), c255);
+      for (int j = 0; j < 4; ++j) col[j] = _mm512_add_epi32(col[j], step);
+    }
+    if constexpr (TME) {
+      c0 = tex_fn(tfx, tcc, tx0, c0, c255);
+      c1 = tex_fn(tfx, tcc, tx1, c1, c255);
+    }
+    if (fog) {
+      const __m512i fc = _mm512_min_epi32(
+          _mm512_max_epi32(_mm512_srai_epi32(_mm512_add_epi32(fog0, _mm512_mullo_epi32(dfog, kv)), 16), zero),
+          _mm512_set1_epi32(255));
+      const __m512i fw = _mm512_or_si512(fc, _mm512_slli_epi32(fc, 16));
+      c0 = fog_fn(c0, _mm512_unpacklo_epi32(fw, fw), fogcol, c255);
+      c1 = fog_fn(c1, _mm512_unpackhi_epi32(fw, fw), fogcol, c255);
+    }
+    if constexpr (ABE) {
+      c0 = blend_fn(ba, bb, bc, bd, c0, _mm512_unpacklo_epi8(frow, zero), bfix, zero);
+      c1 = blend_fn(ba, bb, bc, bd, c1, _mm512_unpackhi_epi8(frow, zero), bfix, zero);
+    }
+    __m512i px = _mm512_packus_epi16(c0, c1);
+    *fmask = *zmask = live;
+    if constexpr (ATE) {
+      const __mmask16 pass = alpha_pass16(atst, _mm512_srli_epi32(px, 24), aref);
+      switch (afail) {
+        case 0: *fmask = *zmask = live & pass; break;
+        case 1: *zmask = live & pass; break;
+        case 2: *fmask = live & pass; break;
+        default:
+          *zmask = live & pass;
+          // The alpha of failing pixels is kept.
+          px = _mm512_mask_blend_epi32(__mmask16(~pass), px,
+                                       _mm512_ternarylogic_epi32(px, frow, _mm512_set1_epi32(s32(0xFF000000u)), 0xD8));  // mask ? frow : px
+          break;
+      }
+    }
+    return px;
+  }
+};
+
 template <u32 K, u32 T, u32 M, bool STD>
 void wide16_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
-  constexpr bool TME = T != T_NONE, ZREAD = K & F_ZREAD, ZWRITE = K & F_ZWRITE, ABE = K & F_ABE,
-                 ATE = K & F_ATE;
+  constexpr bool TME = T != T_NONE, ZREAD = K & F_ZREAD, ZWRITE = K & F_ZWRITE;
   constexpr bool UV = T == T_UV_POINT || T == T_UV_LINEAR, LIN = T == T_UV_LINEAR || T == T_ST_LINEAR;
   constexpr bool z16 = M & W_Z16;
   u32* const m32 = reinterpret_cast<u32*>(mem);
@@ -709,17 +785,10 @@ void wide16_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
                 uhi = _mm512_set1_epi32(L.wu.hi);
   const __m512 ds = _mm512_set1_ps(d.s), dt = _mm512_set1_ps(d.t), dq = _mm512_set1_ps(d.q);
   const __m512 tw = _mm512_set1_ps(s.tw), th = _mm512_set1_ps(s.th);
-  const u32 tfx = STD ? 0u : s.tfx;
-  const bool tcc = STD ? true : s.tcc;
-  const u32 ba = STD ? 0u : s.ba, bb = STD ? 1u : s.bb, bc = STD ? 0u : s.bc, bd = STD ? 1u : s.bd;
-  const __m512i bfix = _mm512_set1_epi16(s16(s.fix << 6));
-  const u32 atst = STD ? 5u : s.atst, afail = STD ? 1u : s.afail;
-  const __m512i aref = _mm512_set1_epi32(s32(s.aref));
-  const __m512i c255 = _mm512_set1_epi16(255), zero = _mm512_setzero_si512();
-  const bool fog = s.fge;
-  const __m512i dfog = _mm512_set1_epi32(d.f);
-  const __m512i fogcol = _mm512_set1_epi64(s64(u64(u16(s.fcr)) | u64(u16(s.fcg)) << 16 | u64(u16(s.fcb)) << 32));
-  const bool ccol = (d.r | d.g | d.b | d.a) == 0, zconst = d.z == 0;
+  const Colour16<K, T, STD> colour(s, d);
+  const u32 tfx = colour.tfx;
+  const bool tcc = colour.tcc, fog = colour.fog, ccol = colour.ccol, zconst = d.z == 0;
+  const __m512i c255 = colour.c255, zero = colour.zero;
   const s32 ntex = s32(L.w * L.h);
   const u32 lw = __builtin_ctz(L.w);
   // A texture put down as it is (no depth, blending or alpha test; the texel's colour and alpha
@@ -939,48 +1008,11 @@ void wide16_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
         if (wb) _mm512_mask_storeu_epi8(m32 + (elem(fr, u32(gx + 8)) & ~15u), _pdep_u64(wb, 0x8888888888888888ull), clear_alpha);
         continue;
       }
-      // Colours of pixels (0, 1, 4, 5, ...) and (2, 3, 6, 7, ...), RGBA in 16-bit lanes.
-      __m512i c0 = cflat, c1 = cflat;
-      if (!ccol) {
-        c0 = _mm512_min_epu16(_mm512_packus_epi32(_mm512_srai_epi32(col[0], 16), _mm512_srai_epi32(col[1], 16)), c255);
-        c1 = _mm512_min_epu16(_mm512_packus_epi32(_mm512_srai_epi32(col[2], 16), _mm512_srai_epi32(col[3], 16)), c255);
-        for (int j = 0; j < 4; ++j) col[j] = _mm512_add_epi32(col[j], dcol16);
-      }
-      if constexpr (TME) {
-        c0 = tex_fn(tfx, tcc, tx0, c0, c255);
-        c1 = tex_fn(tfx, tcc, tx1, c1, c255);
-      }
-      if (fog) {
-        const __m512i fc = _mm512_min_epi32(
-            _mm512_max_epi32(_mm512_srai_epi32(_mm512_add_epi32(fog0, _mm512_mullo_epi32(dfog, kv)), 16), zero),
-            _mm512_set1_epi32(255));
-        const __m512i fw = _mm512_or_si512(fc, _mm512_slli_epi32(fc, 16));
-        c0 = fog_fn(c0, _mm512_unpacklo_epi32(fw, fw), fogcol, c255);
-        c1 = fog_fn(c1, _mm512_unpackhi_epi32(fw, fw), fogcol, c255);
-      }
       u32* const fca = m32 + (elem(fr, u32(gx)) & ~15u);
       u32* const fcb = m32 + (elem(fr, u32(gx + 8)) & ~15u);
       const __m512i frow = _mm512_permutex2var_epi32(_mm512_loadu_si512(fca), ridx, _mm512_loadu_si512(fcb));
-      if constexpr (ABE) {
-        c0 = blend_fn(ba, bb, bc, bd, c0, _mm512_unpacklo_epi8(frow, zero), bfix, zero);
-        c1 = blend_fn(ba, bb, bc, bd, c1, _mm512_unpackhi_epi8(frow, zero), bfix, zero);
-      }
-      __m512i px = _mm512_packus_epi16(c0, c1);
-      __mmask16 fmask = live, zmask = live;
-      if constexpr (ATE) {
-        const __mmask16 pass = alpha_pass16(atst, _mm512_srli_epi32(px, 24), aref);
-        switch (afail) {
-          case 0: fmask = zmask = live & pass; break;
-          case 1: zmask = live & pass; break;
-          case 2: fmask = live & pass; break;
-          default:
-            zmask = live & pass;
-            // The alpha of failing pixels is kept.
-            px = _mm512_mask_blend_epi32(__mmask16(~pass), px,
-                                         _mm512_ternarylogic_epi32(px, frow, _mm512_set1_epi32(s32(0xFF000000u)), 0xD8));  // mask ? frow : px
-            break;
-        }
-      }
+      __mmask16 fmask, zmask;
+      const __m512i px = colour(col, dcol16, cflat, tx0, tx1, fog0, kv, frow, live, &fmask, &zmask);
       if (fmask) {
         _mm512_mask_storeu_epi32(fca, __mmask16(_pdep_u32(fmask & 0xFFu, rowbits)), _mm512_permutexvar_epi32(spreadA, px));
         _mm512_mask_storeu_epi32(fcb, __mmask16(_pdep_u32(u32(fmask) >> 8, rowbits)), _mm512_permutexvar_epi32(spreadB, px));
