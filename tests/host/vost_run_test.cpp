@@ -109,9 +109,11 @@ TEST(Vost, WindowOpensUnderXvfbRunsSixtyFramesAndExits) {
   // Leaks are checked: the suppressions name only the window system's own libraries. The window
   // ends after its frames, or (without a frame count) on SIGTERM as when it is closed. timeout runs
   // in the foreground: otherwise it sends the signal to the program and again to its process group,
-  // and a second stop signal ends the program at once, as it should.
+  // and a second stop signal ends the program at once, as it should. The signal comes late enough
+  // that the program has surely started and caught stop signals, even on a loaded machine (a
+  // sanitizer build starting under a parallel test run has taken over three seconds).
   const std::string vost = std::string(VOST_BINARY_DIR) + "/vost --disc " + disc();
-  for (const std::string& run : {vost + " --frames 60", "timeout --foreground --preserve-status -s TERM 3 " + vost}) {
+  for (const std::string& run : {vost + " --frames 60", "timeout --foreground --preserve-status -s TERM 12 " + vost}) {
     std::string cmd = std::string("LSAN_OPTIONS=suppressions=" VOST_SOURCE_DIR "/scripts/lsan-suppressions.txt ") +
                       "xvfb-run -a -s '-screen 0 1280x1024x24' " + run + " >" + std::string(VOST_BINARY_DIR) +
                       "/window-run.log 2>&1";
