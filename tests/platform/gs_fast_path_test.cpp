@@ -365,10 +365,11 @@ TEST(GsFastPath, PrimitivesOfSourceAlphaZeroMatchTheGeneralPipeline) {
 TEST(GsFastPath, TexturesPutDownWholeMatchTheGeneralPipeline) {
   // A picture drawn over the frame with no depth, blending or alpha test that matters (the 2x
   // screen's shape: two triangles of one texel row per pixel row, 2x and other magnifications),
-  // where the loops put each texel down as it is when the texture function gives it back whole:
-  // decal, or modulation by 0x80 in every channel. Around that, the states that must not: a colour
-  // a step off 0x80 in one channel, the colour's alpha kept, highlight, fog, an alpha test that
-  // keeps failing pixels, a depth buffer written.
+  // where the loops put each texel down as it is when the texture function gives its colour back
+  // whole: decal, or modulation by 0x80 in the colour channels, with the texel's alpha, the colour's,
+  // or the texel's modulated by the colour's (halved, as the 2x screen has it, scaled up and
+  // clamped, cleared). Around that, the states that must not: a colour a step off 0x80 in one
+  // channel, highlight, fog, an alpha test that keeps failing pixels, a depth buffer written.
   struct Case {
     u32 colour, tfx, tcc, fog, ate, afail, zmsk;
   };
@@ -379,6 +380,9 @@ TEST(GsFastPath, TexturesPutDownWholeMatchTheGeneralPipeline) {
       {0x80808080u, GS_TFX_MODULATE, 0, 0, 0, 0, 1}, {0x80808080u, GS_TFX_DECAL, 0, 0, 0, 0, 1},
       {0x80808080u, GS_TFX_HIGHLIGHT, 1, 0, 0, 0, 1}, {0x80808080u, GS_TFX_MODULATE, 1, 1, 0, 0, 1},
       {0x80808080u, GS_TFX_MODULATE, 1, 0, 1, GS_AFAIL_KEEP, 1}, {0x80808080u, GS_TFX_MODULATE, 1, 0, 1, GS_AFAIL_FB_ONLY, 0},
+      {0x40808080u, GS_TFX_MODULATE, 1, 0, 0, 0, 1}, {0xFF808080u, GS_TFX_MODULATE, 1, 0, 0, 0, 1},
+      {0x00808080u, GS_TFX_MODULATE, 1, 0, 0, 0, 1}, {0x40808080u, GS_TFX_MODULATE, 0, 0, 0, 0, 1},
+      {0x40808080u, GS_TFX_DECAL, 0, 0, 0, 0, 1},    {0x40808081u, GS_TFX_MODULATE, 1, 0, 0, 0, 1},
   };
   u32 seed = 0;
   for (const Case& c : cases)

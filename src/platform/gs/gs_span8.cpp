@@ -791,11 +791,13 @@ void wide16_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
   const __m512i c255 = colour.c255, zero = colour.zero;
   const s32 ntex = s32(L.w * L.h);
   const u32 lw = __builtin_ctz(L.w);
-  // A texture put down as it is (no depth, blending or alpha test; the texel's colour and alpha
-  // whole: decal, or modulation by a flat 0x80 in every channel, which gives the texel back): each
-  // pixel is its texel.
+  // A texture put down as it is (no depth, blending or alpha test; the texel's colour whole: decal,
+  // or modulation by a flat 0x80 in the colour channels, which gives the texel's colour back): each
+  // pixel is its texel's colour with an alpha of the texel's, the flat colour's (without TCC), or the
+  // texel's modulated by the flat alpha, min(At A >> 7, 255) (0x80 gives it back).
   constexpr bool BLIT = TME && !LIN && K == 0;
-  const bool blit_fn = BLIT && !fog && tcc && (tfx == 1 || (tfx == 0 && ccol));
+  const bool blit_fn = BLIT && !fog && (tfx == 1 || (tfx == 0 && ccol));
+  const __m512i rgb_bits = _mm512_set1_epi32(0x00FFFFFF);
   auto wrap_v = [&](s32 i) {
     return vclamp ? (i < L.wv.lo ? L.wv.lo : i > L.wv.hi ? L.wv.hi : i) : ((i & L.wv.msk) | L.wv.fix);
   };
@@ -880,7 +882,12 @@ void wide16_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
       wlim = ntex - 32 - std::max(rowa, rowb);
     }
     const __m512i fog0 = _mm512_set1_epi32(a.f);
-    const bool blit = blit_fn && (tfx == 1 || _mm512_cmpneq_epi16_mask(cflat, _mm512_set1_epi16(0x80)) == 0);
+    // The flat colour in 16-bit lanes R, G, B, A: the put-down needs 0x80 in R, G and B to modulate.
+    const bool blit = blit_fn && (tfx == 1 || (_mm512_cmpneq_epi16_mask(cflat, _mm512_set1_epi16(0x80)) & 0x77777777u) == 0);
+    // Its alpha: the texel's (0), the flat colour's (1), or the texel's modulated (2).
+    const u32 fa = u32(_mm_extract_epi16(_mm512_castsi512_si128(cflat), 3));
+    const u32 blit_alpha = !tcc ? 1u : tfx == 1 || fa == 0x80 ? 0u : 2u;
+    const __m512i flat_alpha = _mm512_set1_epi32(s32(fa << 24)), alpha_mul = _mm512_set1_epi32(s32(fa));
 
     for (s32 gx = gx0; gx < x1; gx += 16, kv = _mm512_add_epi32(kv, sixteen)) {
       __mmask16 live = _mm512_cmp_epi32_mask(kv, zero, _MM_CMPINT_NLT) & _mm512_cmp_epi32_mask(kv, span_end, _MM_CMPINT_LT);
@@ -992,6 +999,13 @@ void wide16_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
         }
       }
       if (BLIT && blit) {
+        if (blit_alpha == 1) {
+          traw = _mm512_ternarylogic_epi32(traw, rgb_bits, flat_alpha, 0xEA);  // t & rgb | alpha
+        } else if (blit_alpha == 2) {
+          const __m512i am = _mm512_min_epu32(_mm512_srli_epi32(_mm512_mullo_epi32(_mm512_srli_epi32(traw, 24), alpha_mul), 7),
+                                              _mm512_set1_epi32(255));
+          traw = _mm512_ternarylogic_epi32(traw, rgb_bits, _mm512_slli_epi32(am, 24), 0xEA);
+        }
         u32* const pa = m32 + (elem(fr, u32(gx)) & ~15u);
         u32* const pb = m32 + (elem(fr, u32(gx + 8)) & ~15u);
         _mm512_mask_storeu_epi32(pa, __mmask16(_pdep_u32(live & 0xFFu, rowbits)), _mm512_permutexvar_epi32(spreadA, traw));
@@ -1130,21 +1144,22 @@ void alpha_zero_rows16(const Setup& s, const Row* rows, u32 nrows, const Attr& d
 #endif
 
 // The rows of a primitive: in the AVX-512 build, those of sixteen pixels or more whose texel row is
-// fixed along them go to the sixteen-pixel loop, and short untextured rows and the rows of a primitive
+// fixed along them go to the sixteen-pixel loop, and the shorter rows and the rows of a primitive
 // whose texel rows change along them to the loop that takes two rows a column (gs_column16.h).
 template <u32 K, u32 T, u32 M, bool STD = false>
 void wide_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
 #if defined(GS_WIDE16)
   constexpr bool UV = T == T_UV_POINT || T == T_UV_LINEAR;
-  // Short rows untextured, and the rows of a primitive whose texel rows change along them, go to the
-  // loop that takes two rows a column, where frame and depth lie apart.
+  // Short rows (a 2D list's small glyphs and icons, two triangles each, have rows of a few pixels),
+  // and the rows of a primitive whose texel rows change along them, go to the loop that takes two
+  // rows a column, where frame and depth lie apart.
   const bool columns = !(K & (F_ZREAD | F_ZWRITE)) || s.quad;
   if (T == T_NONE || (UV ? d.vs == 0 : d.q == 0.0f && d.t == 0.0f)) {
     for (u32 i = 0; i < nrows;) {
       const bool wide = rows[i].x1 - rows[i].x0 >= 16;
       u32 j = i + 1;
       while (j < nrows && (rows[j].x1 - rows[j].x0 >= 16) == wide) ++j;
-      (wide ? wide16_rows<K, T, M, STD> : T == T_NONE && columns ? column_rows<K, T, M, STD> : wide_rows8<K, T, M, STD>)(
+      (wide ? wide16_rows<K, T, M, STD> : columns ? column_rows<K, T, M, STD> : wide_rows8<K, T, M, STD>)(
           s, rows + i, j - i, d);
       i = j;
     }
