@@ -15,10 +15,13 @@
 #include <memory>
 #include <utility>
 
-#include "platform/gs/gs_pipeline.h"
 #include "platform/gs/gs_regs.h"
+#include "platform/gs/gs_triangle.h"
 
 namespace gsi {
+
+RowsFn g_row_tap = nullptr;
+
 namespace {
 
 // A run of primitives under the same registers shares one set-up (2D lists, clears, boxes, the
@@ -120,47 +123,6 @@ void forget_setups() {
   g_last_slot = nullptr;
 }
 
-// One row through the primitive's span loop, inside the scissor's rows and the scan mask.
-inline void draw_span(const Setup& s, s32 y, s32 x0, s32 x1, const Attr& a, const Attr& d) {
-  if (y < s.sy0 || y > s.sy1) return;
-  if (s.scanmsk == 2 && !(y & 1)) return;
-  if (s.scanmsk == 3 && (y & 1)) return;
-  (s.fast ? s.fast : kSpans[s.key])(s, y, x0, x1, a, d);
-}
-
-// A primitive's rows for a loop that takes them at once (the state and the steps are then read once
-// for all of them), drawn in their order; other loops get each row as it comes.
-class RowBatch {
- public:
-  // rows: the loop taking them (the set-up's, or the one it has for another case of the primitive).
-  RowBatch(const Setup& s, const Attr& d, RowsFn rows) : s_(s), d_(d), fn_(rows) {}
-  ~RowBatch() { flush(); }
-  GS_INLINE void add(s32 y, s32 x0, s32 x1, const Attr& a) {
-    if (!fn_) return draw_span(s_, y, x0, x1, a, d_);
-    if (y < s_.sy0 || y > s_.sy1) return;
-    if (s_.scanmsk == 2 && !(y & 1)) return;
-    if (s_.scanmsk == 3 && (y & 1)) return;
-    Row& r = rows_[n_++];
-    r.y = y;
-    r.x0 = x0;
-    r.x1 = x1;
-    r.a = a;
-    if (n_ == kRows) flush();
-  }
-  void flush() {
-    if (n_) fn_(s_, rows_, n_, d_);
-    n_ = 0;
-  }
-
- private:
-  static constexpr u32 kRows = 32;
-  const Setup& s_;
-  const Attr& d_;
-  const RowsFn fn_;
-  Row rows_[kRows];
-  u32 n_ = 0;
-};
-
 // ---------------------------------------------------------------------------------------------------
 // Edges and attribute planes.
 
@@ -240,9 +202,7 @@ Attr make_attr(const double* v) {
 
 // The attributes at a pixel of a plane (value + x step * px + y step * py), only those the span
 // loop will read (the lean loops read fog only when fogging, and colour only when shaded); the
-// others stay 0.
-enum : u32 { NEED_COLOUR = 1, NEED_FOG = 2, NEED_Z = 4, NEED_STQ = 8, NEED_UV = 16, NEED_ALL = 31 };
-
+// others stay 0 (the needs are listed in gs_triangle.h).
 // alpha_zero: the primitive goes to the set-up's loop for a source alpha of 0 (depth alone).
 u32 attr_need(const Setup& s, bool alpha_zero) {
   if (alpha_zero) return s.zread ? u32(NEED_Z) : 0u;
@@ -484,6 +444,20 @@ GS_INLINE void plane_steps(const double va[3][kPlanes], u32 planes, double e1x, 
 #endif
 }
 
+#if GS_WIDE_SPANS
+// Whether triangles go to draw_triangle_x: the processor has what gs_tri16.cpp is built for and the
+// widest span loops are allowed.
+bool wide_triangles() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
+           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("bmi2");
+  }();
+  return has && g_span_lanes >= 16;
+}
+#endif
+
 }  // namespace
 
 void raster_reset() {
@@ -519,6 +493,12 @@ void draw_triangle(const Vertex& a, const Vertex& b, const Vertex& c) {
   // Plane equations of the attributes, per pixel (coordinates in pixels): only those the span loop
   // reads (the others stay 0, as attr_at leaves their values).
   const u32 need = attr_need(s, alpha_zero);
+#if GS_WIDE_SPANS
+  if (need != NEED_ALL && !reference_path && wide_triangles()) {
+    const TriangleIn t{{v[0], v[1], v[2]}, &c, ry0, ry1, area > 0, alpha_zero, need};
+    return draw_triangle_x(s, t);
+  }
+#endif
   const u32 planes = plane_mask(need);
   double va[3][kPlanes];  // the planes not taken are 0 where read (a pair's partner), with steps of 0
   for (int i = 0; i < 3; ++i) va[i][4] = va[i][5] = va[i][9] = 0.0;

@@ -1,0 +1,93 @@
+// A primitive's rows on their way to its span loop, shared by gs_raster.cpp and the AVX-512 build of
+// a triangle's planes and rows (gs_tri16.cpp); internal to the GS.
+#pragma once
+#include "platform/gs/gs_pipeline.h"
+
+namespace gsi {
+
+// When set, sees every batch of rows a triangle or sprite hands to its span loop, and each row a
+// loop without a batch form gets (then as a batch of one), before they are drawn: the tests compare
+// the rows and start attributes of the paths through it.
+extern RowsFn g_row_tap;
+
+// The attributes a primitive's span loop reads (see attr_need in gs_raster.cpp).
+enum : u32 { NEED_COLOUR = 1, NEED_FOG = 2, NEED_Z = 4, NEED_STQ = 8, NEED_UV = 16, NEED_ALL = 31 };
+
+// A triangle's vertices by y (equal y in their order) and what draw_triangle decided of it.
+struct TriangleIn {
+  const Vertex* v[3];
+  const Vertex* last;  // the last vertex as given: a flat triangle's colour
+  s32 ry0, ry1;        // the rows drawn, inside the scissor's
+  bool long_left;      // the edge v0-v2 is the left one
+  bool alpha_zero;     // the primitive goes to the set-up's loop for a source alpha of 0
+  u32 need;            // the attributes the loop reads (see attr_need; never every one)
+};
+
+// gs_tri16.cpp: the triangle's planes, steps and rows as draw_triangle makes them, bit for bit,
+// several rows at once in AVX-512. Only where the processor has it.
+void draw_triangle_x(const Setup& s, const TriangleIn& t);
+
+namespace {
+
+// One row through the primitive's span loop, inside the scissor's rows and the scan mask.
+inline void draw_span(const Setup& s, s32 y, s32 x0, s32 x1, const Attr& a, const Attr& d) {
+  if (y < s.sy0 || y > s.sy1) return;
+  if (s.scanmsk == 2 && !(y & 1)) return;
+  if (s.scanmsk == 3 && (y & 1)) return;
+  if (g_row_tap) {
+    const Row r{y, x0, x1, a};
+    g_row_tap(s, &r, 1, d);
+  }
+  (s.fast ? s.fast : kSpans[s.key])(s, y, x0, x1, a, d);
+}
+
+// A primitive's rows for a loop that takes them at once (the state and the steps are then read once
+// for all of them), drawn in their order; other loops get each row as it comes.
+class RowBatch {
+ public:
+  // rows: the loop taking them (the set-up's, or the one it has for another case of the primitive).
+  RowBatch(const Setup& s, const Attr& d, RowsFn rows) : s_(s), d_(d), fn_(rows) {}
+  ~RowBatch() { flush(); }
+  GS_INLINE void add(s32 y, s32 x0, s32 x1, const Attr& a) {
+    if (Row* r = open(y)) {
+      r->x0 = x0;
+      r->x1 = x1;
+      r->a = a;
+      done();
+    }
+  }
+  // The record row y is to be written to (its y set; its pixels and attributes left to the caller,
+  // who then calls done), or null when the row is not drawn.
+  GS_INLINE Row* open(s32 y) {
+    if (y < s_.sy0 || y > s_.sy1) return nullptr;
+    if (s_.scanmsk == 2 && !(y & 1)) return nullptr;
+    if (s_.scanmsk == 3 && (y & 1)) return nullptr;
+    Row* r = fn_ ? &rows_[n_] : &rows_[0];
+    r->y = y;
+    return r;
+  }
+  GS_INLINE void done() {
+    if (!fn_) {
+      const Row& r = rows_[0];
+      return draw_span(s_, r.y, r.x0, r.x1, r.a, d_);
+    }
+    if (++n_ == kRows) flush();
+  }
+  void flush() {
+    if (!n_) return;
+    if (g_row_tap) g_row_tap(s_, rows_, n_, d_);
+    fn_(s_, rows_, n_, d_);
+    n_ = 0;
+  }
+
+ private:
+  static constexpr u32 kRows = 32;
+  const Setup& s_;
+  const Attr& d_;
+  const RowsFn fn_;
+  alignas(64) Row rows_[kRows];
+  u32 n_ = 0;
+};
+
+}  // namespace
+}  // namespace gsi

@@ -1,0 +1,197 @@
+// The rows a triangle hands to its span loop: first and last pixels, start attributes and steps, on
+// every path (the widest build, the narrower ones, the general per-row path) against the reference
+// path, record for record.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/gs/gs_triangle.h"
+#include "platform/gs_util.h"
+
+using namespace gst;
+
+namespace {
+
+struct Seen {
+  gsi::Row row;
+  gsi::Attr step;
+};
+std::vector<Seen> g_seen;
+
+void tap(const gsi::Setup&, const gsi::Row* rows, u32 n, const gsi::Attr& d) {
+  for (u32 i = 0; i < n; ++i) g_seen.push_back({rows[i], d});
+}
+
+// A register state and the attributes its loop reads.
+struct State {
+  const char* name;
+  u32 need;          // gsi::NEED_*: what the fast paths compute (the reference computes everything)
+  bool iip, tme, fst, fge;
+  u32 zte_tst;       // depth test (GS_ZTST_*)
+  bool zmsk;         // depth not written
+  u32 fpsm;
+  u32 scanmsk;
+  bool alpha_zero;   // blended so that a source alpha of 0 leaves the colour (vertex alphas 0)
+};
+
+constexpr State kStates[] = {
+    {"flat, nothing read", 0, false, false, false, false, 1, true, GS_PSMCT32, 0, false},
+    {"shaded", gsi::NEED_COLOUR, true, false, false, false, 1, true, GS_PSMCT32, 0, false},
+    {"shaded, depth", gsi::NEED_COLOUR | gsi::NEED_Z, true, false, false, false, 1, false, GS_PSMCT32, 0, false},
+    {"shaded, fogged", gsi::NEED_COLOUR | gsi::NEED_FOG, true, false, false, true, 1, true, GS_PSMCT32, 0, false},
+    {"shaded, fogged, depth, ST/Q", gsi::NEED_COLOUR | gsi::NEED_FOG | gsi::NEED_Z | gsi::NEED_STQ, true, true, false,
+     true, 3, false, GS_PSMCT32, 0, false},
+    {"flat, fogged, depth tested, ST/Q", gsi::NEED_FOG | gsi::NEED_Z | gsi::NEED_STQ, false, true, false, true, 2, true,
+     GS_PSMCT32, 0, false},
+    {"flat, depth, UV", gsi::NEED_Z | gsi::NEED_UV, false, true, true, false, 1, false, GS_PSMCT32, 0, false},
+    {"shaded, fogged, depth, UV", gsi::NEED_COLOUR | gsi::NEED_FOG | gsi::NEED_Z | gsi::NEED_UV, true, true, true, true,
+     3, false, GS_PSMCT32, 0, false},
+    {"flat, ST/Q", gsi::NEED_STQ, false, true, false, false, 1, true, GS_PSMCT32, 0, false},
+    {"odd rows only", gsi::NEED_COLOUR | gsi::NEED_FOG | gsi::NEED_Z | gsi::NEED_STQ, true, true, false, true, 3, false,
+     GS_PSMCT32, 2, false},
+    {"even rows only", gsi::NEED_COLOUR | gsi::NEED_Z | gsi::NEED_UV, true, true, true, false, 3, false, GS_PSMCT32, 3,
+     false},
+    {"source alpha 0, depth read", gsi::NEED_Z, true, false, false, false, 2, false, GS_PSMCT32, 0, true},
+    {"source alpha 0, flat", 0, false, false, false, true, 1, true, GS_PSMCT32, 0, true},
+    {"16-bit frame (general loop)", gsi::NEED_ALL, true, true, false, true, 3, false, GS_PSMCT16, 0, false},
+};
+
+// Three vertices in 12.4 register units, under a drawing offset and a scissor, and whether any
+// row of it is drawn.
+struct Tri {
+  const char* name;
+  bool draws;
+  u32 x[3], y[3];
+  u32 sc[4] = {0, 255, 0, 191};  // x0, x1, y0, y1
+  u32 ofx = 2048 * 16, ofy = 2048 * 16;
+};
+constexpr u32 P(f32 pixels) { return u32(s32((pixels + 2048.0f) * 16.0f)); }  // at the usual offset
+
+const Tri kTris[] = {
+    {"one pixel", true, {P(10), P(11), P(10)}, {P(10), P(10), P(11)}},
+    {"inside one pixel", false, {P(10.125f), P(10.875f), P(10.5f)}, {P(10.0625f), P(10.25f), P(10.9375f)}},
+    {"a few pixels", true, {P(3.3125f), P(9.5f), P(5.75f)}, {P(7.125f), P(8.0625f), P(12.8125f)}},
+    {"a few pixels, long edge right", true, {P(9.5f), P(3.3125f), P(5.75f)}, {P(7.125f), P(8.0625f), P(12.8125f)}},
+    {"sliver an eighth wide", true, {P(4.9375f), P(5.0625f), P(5)}, {P(5), P(60), P(120)}},
+    {"sliver an eighth high", true, {P(4), P(180), P(250)}, {P(19.9375f), P(20.0625f), P(20)}},
+    {"top edge flat", true, {P(20), P(60), P(31.5f)}, {P(40), P(40), P(47.25f)}},
+    {"bottom edge flat", true, {P(31.5f), P(20), P(60)}, {P(33.75f), P(40), P(40)}},
+    {"vertices on sample points", true, {P(0), P(16), P(8)}, {P(0), P(0), P(16)}},
+    {"covers the scissor (many batches)", true, {P(-100), P(400), P(100.5f)}, {P(-50), P(20.25f), P(300)},
+     {0, 127, 0, 99}},
+    {"clipped by an odd scissor", true, {P(-4.5f), P(90.25f), P(60.75f)}, {P(3.1875f), P(12), P(99.5f)},
+     {7, 81, 9, 77}},
+    {"left of and above the frame", true, {P(-30.5f), P(20.75f), P(-5)}, {P(-10.25f), P(5.5f), P(40.125f)}},
+    {"wholly left of the scissor", false, {P(-30.5f), P(-2.75f), P(-5)}, {P(-10.25f), P(5.5f), P(40.125f)}},
+    {"collinear", false, {P(1), P(5), P(9)}, {P(2), P(6), P(10)}},
+    {"one row of y", false, {P(1), P(50), P(9)}, {P(7), P(7), P(7)}},
+    {"two vertices the same", false, {P(4), P(4), P(30)}, {P(4), P(4), P(30)}},
+    {"register extremes, no offset", true, {0, 0xFFFF, 0x4000}, {0, 0x8000, 0xFFFF}, {1984, 2047, 1990, 2047}, 0, 0},
+    {"a corner at the scissor's far end", true, {0x7FF0, 0xFFFF, 0x10}, {0x7F00, 0xFFF7, 0xFFFF},
+     {2000, 2047, 1990, 2047}, 0, 0},
+    {"vertices 2048 pixels out", true, {0, 0xFFFF, 0x8400}, {0, 0x2000, 0xFFFF}, {0, 63, 0, 40}},
+};
+
+// Draws the triangle under the state with its vertices' attributes from seed, and returns what the
+// span loop was handed.
+std::vector<Seen> rows_of(const State& st, const Tri& t, u32 seed, bool reference, u32 lanes) {
+  gs_reset();
+  gs_set_reference_path(reference);
+  gs_set_span_lanes(lanes);
+  gs_write_reg(GS_FRAME_1, gs_frame(0, 4, st.fpsm));
+  gs_write_reg(GS_ZBUF_1, gs_zbuf(64, GS_PSMZ32, st.zmsk));
+  gs_write_reg(GS_XYOFFSET_1, gs_xyoffset(t.ofx, t.ofy));
+  gs_write_reg(GS_SCISSOR_1, gs_scissor(t.sc[0], t.sc[1], t.sc[2], t.sc[3]));
+  gs_write_reg(GS_TEST_1, st.alpha_zero ? gs_test(1, GS_ATST_GEQUAL, 0x40, GS_AFAIL_FB_ONLY, 0, 0, 1, st.zte_tst)
+                                        : gs_test(0, 0, 0, 0, 0, 0, 1, st.zte_tst));
+  gs_write_reg(GS_ALPHA_1, gs_alpha(0, 1, 0, 1));
+  gs_write_reg(GS_PRMODECONT, 1);
+  gs_write_reg(GS_COLCLAMP, 1);
+  gs_write_reg(GS_SCANMSK, st.scanmsk);
+  gs_write_reg(GS_FOGCOL, 0x102030);
+  gs_write_reg(GS_TEX0_1, gs_tex0(4096, 1, GS_PSMCT32, 6, 6, 1, 0));
+  gs_write_reg(GS_TEX1_1, gs_tex1(0, 0, 1, 1, 0, 0, 0));
+  gs_write_reg(GS_CLAMP_1, 0);
+  gs_write_reg(GS_PRIM, gs_prim(GS_PRIM_TRIANGLE, st.iip, st.tme, st.fge, st.alpha_zero, 0, st.fst));
+  g_seen.clear();
+  gsi::g_row_tap = tap;
+  Rng r{seed * 2654435761u + 99u};
+  // From seed 4 on the vertices take their attributes' extremes, where a row's start, a hair off
+  // the extreme, must still round down.
+  const bool extremes = seed >= 4;
+  for (int k = 0; k < 3; ++k) {
+    const u32 c = extremes ? (r.next() & 0x01010101u) * 0xFF : r.next();
+    // Q from tiny to large; S and T beyond the texture both ways; depth anywhere in 32 bits.
+    const f32 q = k == 1 && seed % 3 == 0 ? 1e-6f : 0.02f + f32(r.below(4000)) / 200.0f;
+    gs_write_reg(GS_RGBAQ, gs_rgbaq(c & 0xFF, c >> 8 & 0xFF, c >> 16 & 0xFF, st.alpha_zero ? 0 : c >> 24, q));
+    gs_write_reg(GS_ST, gs_st((f32(r.below(4000)) / 500.0f - 4.0f) * q, (f32(r.below(4000)) / 500.0f - 4.0f) * q));
+    gs_write_reg(GS_UV, gs_uv(r.below(1u << 14), r.below(1u << 14)));
+    gs_write_reg(GS_FOG, gs_fog(extremes ? r.below(2) * 255 : r.below(256)));
+    const u32 z = extremes ? (r.chance(50) ? 0 : ~0u) : seed % 2 ? r.next() : r.below(1u << 24);
+    gs_write_reg(GS_XYZ2, gs_xyz(t.x[k], t.y[k], z));
+  }
+  gsi::g_row_tap = nullptr;
+  gs_set_reference_path(false);
+  gs_set_span_lanes(16);
+  return std::move(g_seen);
+}
+
+// The fields of a start or a step the loop reads under need (a flat triangle's colour always).
+std::string differs(const gsi::Attr& a, const gsi::Attr& b, u32 need, bool flat) {
+  std::string out;
+  auto field = [&](const char* name, const void* x, const void* y, size_t n) {
+    if (std::memcmp(x, y, n)) out += std::string(" ") + name;
+  };
+  if ((need & gsi::NEED_COLOUR) || flat) {
+    field("r", &a.r, &b.r, 4), field("g", &a.g, &b.g, 4), field("b", &a.b, &b.b, 4), field("a", &a.a, &b.a, 4);
+  }
+  if (need & gsi::NEED_FOG) field("fog", &a.f, &b.f, 4);
+  if (need & gsi::NEED_Z) field("z", &a.z, &b.z, 8);
+  if (need & gsi::NEED_STQ) field("s", &a.s, &b.s, 4), field("t", &a.t, &b.t, 4), field("q", &a.q, &b.q, 4);
+  if (need & gsi::NEED_UV) field("u", &a.us, &b.us, 8), field("v", &a.vs, &b.vs, 8);
+  return out;
+}
+
+// want and got row for row: pixels, and the start and step fields read; whole: every byte of the
+// records (paths that compute the same fields).
+void expect_same(const std::vector<Seen>& want, const std::vector<Seen>& got, u32 need, bool flat, bool whole,
+                 const std::string& what) {
+  ASSERT_EQ(got.size(), want.size()) << what << ": rows";
+  for (size_t i = 0; i < want.size(); ++i) {
+    const gsi::Row &w = want[i].row, &g = got[i].row;
+    ASSERT_TRUE(w.y == g.y && w.x0 == g.x0 && w.x1 == g.x1)
+        << what << ": row " << i << " is y " << g.y << " [" << g.x0 << ", " << g.x1 << "), not y " << w.y << " ["
+        << w.x0 << ", " << w.x1 << ")";
+    const std::string start = whole && std::memcmp(&w.a, &g.a, sizeof w.a) ? " (bytes)" : differs(w.a, g.a, need, flat);
+    const std::string step =
+        whole && std::memcmp(&want[i].step, &got[i].step, sizeof(gsi::Attr)) ? " (bytes)"
+                                                                             : differs(want[i].step, got[i].step, need, flat);
+    ASSERT_TRUE(start.empty() && step.empty())
+        << what << ": row " << i << " (y " << w.y << ") starts differ in" << start << ", steps in" << step;
+  }
+}
+
+TEST(GsTriangleRows, EveryPathHandsTheReferenceRows) {
+  // Each state (one for each set of attributes a loop reads, the scan masks, the loop for a source
+  // alpha of 0 and the general loop) on each triangle, with a few sets of vertex attributes: the rows
+  // of the widest build, of the narrower ones and of the reference path, which divides every row
+  // and computes every attribute.
+  for (const State& st : kStates)
+    for (const Tri& t : kTris)
+      for (u32 seed = 1; seed <= 6; ++seed) {
+        const std::string what = std::string(st.name) + ", " + t.name + ", seed " + std::to_string(seed);
+        const std::vector<Seen> want = rows_of(st, t, seed, true, 16);
+        if (!st.scanmsk) {
+          ASSERT_EQ(!want.empty(), t.draws) << what << ": rows drawn";
+        }
+        const std::vector<Seen> wide = rows_of(st, t, seed, false, 16);
+        expect_same(want, wide, st.need, !st.iip, false, what + ", widest");
+        for (u32 lanes : {8u, 4u})
+          expect_same(wide, rows_of(st, t, seed, false, lanes), st.need, !st.iip, true,
+                      what + ", " + std::to_string(lanes) + " lanes against the widest");
+      }
+}
+
+}  // namespace
