@@ -197,6 +197,69 @@ inline bool rows_apart(const RowAddr& f, u32 fsize, const RowAddr& z, u32 zsize,
   return fhi <= GS_LOCAL_MEMORY_SIZE && zhi <= GS_LOCAL_MEMORY_SIZE && (fhi <= zlo || zhi <= flo);
 }
 
+// A row as every wide loop starts it: cut to the scissor, the frame's row and (depth used) the depth
+// buffer's, its first group of eight-aligned pixels and that group's offset from the row's first pixel.
+struct RowStart {
+  s32 y = 0, x0 = 0, x1 = 0, gx0 = 0, k0 = 0;
+  bool odd = false;
+  Attr a{};
+  RowAddr fr{}, zr{};
+};
+enum class RowGo { Skip, General, Wide };
+
+// Starts row r into o: Skip when the scissor leaves nothing of it; General when its frame and depth
+// rows (depth elements of zsize bytes, 0 when depth is not used) may share pages and apart (the
+// state's word that they never do) is false: the pixel-by-pixel loop then keeps the order of the
+// writes; Wide otherwise.
+GS_INLINE RowGo row_start(const Setup& s, const Row& r, const Attr& d, u32 zsize, bool apart, RowStart& o) {
+  o.y = r.y;
+  o.x0 = r.x0;
+  o.x1 = r.x1;
+  o.a = r.a;
+  if (!clip_span(s, o.x0, o.x1, o.a, d)) return RowGo::Skip;
+  o.odd = o.y & 1;
+  o.fr = row_addr(s.fpsm, s.fbp, s.fbw, u32(o.y));
+  if (zsize) {
+    o.zr = row_addr(s.zpsm, s.zbp, s.zbw, u32(o.y));
+    if (!apart && !rows_apart(o.fr, 4, o.zr, zsize, o.x0, o.x1)) return RowGo::General;
+  }
+  o.gx0 = o.x0 & ~7;
+  o.k0 = o.gx0 - o.x0;
+  return RowGo::Wide;
+}
+
+// Whether the depth of a row of n pixels, stepped from a.z, needs the clamp to the format's range:
+// not when no step can wrap and both ends lie inside it. And the depth of a row of flat depth,
+// clamped.
+GS_INLINE bool depth_clamped(const Setup& s, const Attr& a, const Attr& d, s32 n) {
+  const s64 zlast = wmad(a.z, d.z, n - 1), top = s64(s.zmax) << 16, big = s64(1) << 48;
+  return !(a.z >= 0 && a.z <= top && zlast >= 0 && zlast <= top && d.z > -big && d.z < big);
+}
+GS_INLINE u32 flat_depth(const Setup& s, s64 z) {
+  const s64 top = s64(s.zmax) << 16;
+  return z <= 0 ? 0u : z >= top ? s.zmax : u32(z >> 16);
+}
+
+// A row's depth at its first group: flat (zflat, clamped once), or stepped in 64 bits from the
+// group's first pixel (za and zb, in the loop's lane order), with whether the steps need the clamp.
+struct DepthStart8 {
+  __m256i za, zb, zflat;
+  bool zclamp = true;
+};
+GS_INLINE DepthStart8 depth_start8(const Setup& s, const RowStart& r, const Attr& d) {
+  DepthStart8 o{_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
+  const s64 z = r.a.z;
+  const s32 k0 = r.k0;
+  if (d.z == 0) {
+    o.zflat = _mm256_set1_epi32(s32(flat_depth(s, z)));
+  } else {  // pixels (0, 1, 4, 5) and (2, 3, 6, 7) of the group
+    o.za = _mm256_setr_epi64x(wmad(z, d.z, k0), wmad(z, d.z, k0 + 1), wmad(z, d.z, k0 + 4), wmad(z, d.z, k0 + 5));
+    o.zb = _mm256_setr_epi64x(wmad(z, d.z, k0 + 2), wmad(z, d.z, k0 + 3), wmad(z, d.z, k0 + 6), wmad(z, d.z, k0 + 7));
+    o.zclamp = depth_clamped(s, r.a, d, r.x1 - r.x0);
+  }
+  return o;
+}
+
 // STD: the state nearly every 2D and billboard primitive draws with, fixed at compile time so that
 // its selections leave the loop (modulate with the texture's alpha, (Cs - Cd) As + Cd, alpha test
 // GEQUAL whose failures still write the frame).
@@ -254,28 +317,23 @@ void wide_rows8(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
   };
 
   for (u32 ri = 0; ri < nrows; ++ri) {
-    const s32 y = rows[ri].y;
-    s32 x0 = rows[ri].x0, x1 = rows[ri].x1;
-    Attr a = rows[ri].a;
-    if (!clip_span(s, x0, x1, a, d)) continue;
-    const bool odd = y & 1;
-    const RowAddr fr = row_addr(s.fpsm, s.fbp, s.fbw, u32(y));
-    RowAddr zr{};
-    if (ZREAD || ZWRITE) {
-      zr = row_addr(s.zpsm, s.zbp, s.zbw, u32(y));
-      // Frame and depth columns are read and written whole, a group at a time: where the two rows
-      // may share memory, the pixel-by-pixel loop keeps the order of the writes.
-      if (!s.quad && !rows_apart(fr, 4, zr, z16 ? 2 : 4, x0, x1)) {
-        lean_span(K + 16 * T)(s, y, x0, x1, a, d);
-        continue;
-      }
+    // Frame and depth columns are read and written whole, a group at a time: where the two rows may
+    // share memory, the pixel-by-pixel loop keeps the order of the writes.
+    RowStart r;
+    const RowGo go = row_start(s, rows[ri], d, (ZREAD || ZWRITE) ? (z16 ? 2 : 4) : 0, s.quad, r);
+    if (go == RowGo::Skip) continue;
+    if (go == RowGo::General) {
+      lean_span(K + 16 * T)(s, r.y, r.x0, r.x1, r.a, d);
+      continue;
     }
-    const s32 gx0 = x0 & ~7;
+    const s32 x0 = r.x0, x1 = r.x1, gx0 = r.gx0, k0 = r.k0;
+    const bool odd = r.odd;
+    const Attr& a = r.a;
+    const RowAddr &fr = r.fr, &zr = r.zr;
     // Pixel offsets from x0 of the first group's lanes; the lanes outside [x0, x1) are computed and
     // dropped.
-    __m256i kv = _mm256_add_epi32(lane, _mm256_set1_epi32(gx0 - x0));
+    __m256i kv = _mm256_add_epi32(lane, _mm256_set1_epi32(k0));
     const __m256i span_end = _mm256_set1_epi32(x1 - x0);
-    const s32 k0 = gx0 - x0;
     // Colours: pixel j and j + 4 of the group in register j, RGBA in 32-bit lanes (16.16).
     __m256i col[4];
     const __m256i acol = _mm256_setr_epi32(a.r, a.g, a.b, a.a, a.r, a.g, a.b, a.a);
@@ -287,30 +345,21 @@ void wide_rows8(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
       *lo = _mm256_setr_epi64x(wmad(v, dv, k0), wmad(v, dv, k0 + 1), wmad(v, dv, k0 + 4), wmad(v, dv, k0 + 5));
       *hi = _mm256_setr_epi64x(wmad(v, dv, k0 + 2), wmad(v, dv, k0 + 3), wmad(v, dv, k0 + 6), wmad(v, dv, k0 + 7));
     };
-    __m256i za = _mm256_setzero_si256(), zb = za, ua = za, ub = za, va = za, vb = za;
-    if ((ZREAD || ZWRITE) && !zconst) pair64(a.z, d.z, &za, &zb);
+    __m256i ua = zero, ub = zero, va = zero, vb = zero;
     if (UV) {
       pair64(a.us, d.us, &ua, &ub);
       pair64(a.vs, d.vs, &va, &vb);
     }
-    // Depth steps linearly from one end of the span to the other when no step can wrap: with both
-    // ends inside the format's range, no live pixel needs the clamp.
-    bool zclamp = true;
-    if (ZREAD || ZWRITE) {
-      const s64 zlast = wmad(a.z, d.z, x1 - x0 - 1), top = s64(s.zmax) << 16, big = s64(1) << 48;
-      zclamp = !(a.z >= 0 && a.z <= top && zlast >= 0 && zlast <= top && d.z > -big && d.z < big);
-    }
+    DepthStart8 zst{zero, zero, zero};
+    if (ZREAD || ZWRITE) zst = depth_start8(s, r, d);
+    __m256i za = zst.za, zb = zst.zb;
+    const __m256i zflat = zst.zflat;
+    const bool zclamp = zst.zclamp;
     const __m256 s0 = _mm256_set1_ps(a.s), t0 = _mm256_set1_ps(a.t), q0 = _mm256_set1_ps(a.q);
     __m256 iqflat = q0;
     if (T == T_ST_POINT || T == T_ST_LINEAR)
       if (qflat) iqflat = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_add_ps(q0, dq));
     const __m256i fog0 = _mm256_set1_epi32(a.f);
-    // A row of flat depth: its depth, clamped once.
-    __m256i zflat = zero;
-    if ((ZREAD || ZWRITE) && zconst) {
-      const s64 top = s64(s.zmax) << 16;
-      zflat = _mm256_set1_epi32(s32(a.z <= 0 ? 0u : a.z >= top ? s.zmax : u32(a.z >> 16)));
-    }
     // A row of flat colour: its colour, clamped once.
     __m256i cflat = zero;
     if (ccol) cflat = _mm256_min_epu16(_mm256_packus_epi32(_mm256_srai_epi32(acol, 16), _mm256_srai_epi32(acol, 16)), c255);
@@ -542,17 +591,6 @@ void wide_rows8(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
   }
 }
 
-// Whether the depth of a row of n pixels, stepped from a.z, needs the clamp to the format's range
-// (as wide_rows8 decides it), and the depth of a row of flat depth, clamped.
-GS_INLINE bool depth_clamped(const Setup& s, const Attr& a, const Attr& d, s32 n) {
-  const s64 zlast = wmad(a.z, d.z, n - 1), top = s64(s.zmax) << 16, big = s64(1) << 48;
-  return !(a.z >= 0 && a.z <= top && zlast >= 0 && zlast <= top && d.z > -big && d.z < big);
-}
-GS_INLINE u32 flat_depth(const Setup& s, s64 z) {
-  const s64 top = s64(s.zmax) << 16;
-  return z <= 0 ? 0u : z >= top ? s.zmax : u32(z >> 16);
-}
-
 // alpha_zero_rows (gs_span.cpp) eight pixels at a time: the depth test as wide_rows8 makes it, then
 // the frame's column row read whole, the alpha of the pixels that pass put in, and the column written
 // back whole. A row whose frame and depth pages may share memory goes to the general loop.
@@ -567,35 +605,23 @@ void alpha_zero_rows8(const Setup& s, const Row* rows, u32 nrows, const Attr& d)
   const __m256i sign = _mm256_set1_epi32(s32(0x80000000u)), zero = _mm256_setzero_si256();
   const bool zgreater = s.ztst == 3, zconst = d.z == 0;
   for (u32 ri = 0; ri < nrows; ++ri) {
-    const s32 y = rows[ri].y;
-    s32 x0 = rows[ri].x0, x1 = rows[ri].x1;
-    Attr a = rows[ri].a;
-    if (!clip_span(s, x0, x1, a, d)) continue;
-    const bool odd = y & 1;
-    const RowAddr fr = row_addr(s.fpsm, s.fbp, s.fbw, u32(y));
-    RowAddr zr{};
-    if (ZREAD) {
-      zr = row_addr(s.zpsm, s.zbp, s.zbw, u32(y));
-      if (!s.apart && !rows_apart(fr, 4, zr, z16 ? 2 : 4, x0, x1)) {
-        kAlphaZeroRows[Z](s, rows + ri, 1, d);
-        continue;
-      }
+    RowStart r;
+    const RowGo go = row_start(s, rows[ri], d, ZREAD ? (z16 ? 2 : 4) : 0, s.apart, r);
+    if (go == RowGo::Skip) continue;
+    if (go == RowGo::General) {
+      kAlphaZeroRows[Z](s, rows + ri, 1, d);
+      continue;
     }
-    const s32 gx0 = x0 & ~7, k0 = gx0 - x0;
-    __m256i kv = _mm256_add_epi32(lane, _mm256_set1_epi32(k0));
-    const __m256i span_end = _mm256_set1_epi32(x1 - x0);
-    __m256i za = zero, zb = zero, zflat = zero;
-    bool zclamp = true;
-    if (ZREAD) {
-      if (zconst) {
-        zflat = _mm256_set1_epi32(s32(flat_depth(s, a.z)));
-      } else {
-        za = _mm256_setr_epi64x(wmad(a.z, d.z, k0), wmad(a.z, d.z, k0 + 1), wmad(a.z, d.z, k0 + 4), wmad(a.z, d.z, k0 + 5));
-        zb = _mm256_setr_epi64x(wmad(a.z, d.z, k0 + 2), wmad(a.z, d.z, k0 + 3), wmad(a.z, d.z, k0 + 6), wmad(a.z, d.z, k0 + 7));
-        zclamp = depth_clamped(s, a, d, x1 - x0);
-      }
-    }
-    for (s32 gx = gx0; gx < x1; gx += 8, kv = _mm256_add_epi32(kv, eight)) {
+    const bool odd = r.odd;
+    const RowAddr &fr = r.fr, &zr = r.zr;
+    __m256i kv = _mm256_add_epi32(lane, _mm256_set1_epi32(r.k0));
+    const __m256i span_end = _mm256_set1_epi32(r.x1 - r.x0);
+    DepthStart8 zst{zero, zero, zero};
+    if (ZREAD) zst = depth_start8(s, r, d);
+    __m256i za = zst.za, zb = zst.zb;
+    const __m256i zflat = zst.zflat;
+    const bool zclamp = zst.zclamp;
+    for (s32 gx = r.gx0; gx < r.x1; gx += 8, kv = _mm256_add_epi32(kv, eight)) {
       __m256i live = _mm256_andnot_si256(_mm256_cmpgt_epi32(zero, kv), _mm256_cmpgt_epi32(span_end, kv));
       if constexpr (ZREAD) {
         __m256i z = zflat;
@@ -759,6 +785,43 @@ struct Colour16 {
   }
 };
 
+// depth_start8 for groups of sixteen: pixels 0 .. 7 of the group in za, 8 .. 15 in zb.
+struct DepthStart16 {
+  __m512i za, zb, zflat;
+  bool zclamp = true;
+};
+GS_INLINE DepthStart16 depth_start16(const Setup& s, const RowStart& r, const Attr& d) {
+  DepthStart16 o{_mm512_setzero_si512(), _mm512_setzero_si512(), _mm512_setzero_si512()};
+  if (d.z == 0) {
+    o.zflat = _mm512_set1_epi32(s32(flat_depth(s, r.a.z)));
+  } else {
+    o.za = steps64(r.a.z, d.z, r.k0);
+    o.zb = steps64(r.a.z, d.z, r.k0 + 8);
+    o.zclamp = depth_clamped(s, r.a, d, r.x1 - r.x0);
+  }
+  return o;
+}
+
+// Where a row's pixels lie in the two neighbouring columns of a group: their words as an index into
+// the two columns read whole (the even row's 0, 1, 4, 5, ...; the odd row's two further), and as bits
+// of one column's sixteen words.
+struct RowWords {
+  __m512i idx;
+  u32 bits;
+};
+GS_INLINE RowWords row_words(bool odd) {
+  const __m512i even = _mm512_setr_epi32(0, 1, 4, 5, 8, 9, 12, 13, 16, 17, 20, 21, 24, 25, 28, 29);
+  return {odd ? _mm512_add_epi32(even, _mm512_set1_epi32(2)) : even, odd ? 0xCCCCu : 0x3333u};
+}
+
+// The alpha bytes of the pixels of live (sixteen from a group's first) set to val's in the frame's
+// columns fa and fb (pixels 0 .. 7 and 8 .. 15), nothing else of them written.
+GS_INLINE void store_alpha16(u32* fa, u32* fb, u32 live, u32 rowbits, __m512i val) {
+  const u32 wa = _pdep_u32(live & 0xFFu, rowbits), wb = _pdep_u32(live >> 8, rowbits);
+  if (wa) _mm512_mask_storeu_epi8(fa, _pdep_u64(wa, 0x8888888888888888ull), val);
+  if (wb) _mm512_mask_storeu_epi8(fb, _pdep_u64(wb, 0x8888888888888888ull), val);
+}
+
 template <u32 K, u32 T, u32 M, bool STD>
 void wide16_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
   constexpr bool TME = T != T_NONE, ZREAD = K & F_ZREAD, ZWRITE = K & F_ZWRITE;
@@ -772,9 +835,7 @@ void wide16_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
   const __m512i dz16 = _mm512_set1_epi64(s64(u64(d.z) * 16)), du16 = _mm512_set1_epi64(s64(u64(d.us) * 16));
   const __m512i zmax = _mm512_set1_epi32(s32(s.zmax)), zmaxf = _mm512_set1_epi64(s64(s.zmax) << 16);
   const bool zgequal = s.ztst == 2;
-  // A row's words of two columns (the even row's; the odd row's are two further), and the pixels
-  // spread back to a column's words (the even and the odd row's words alike).
-  const __m512i rowidx = _mm512_setr_epi32(0, 1, 4, 5, 8, 9, 12, 13, 16, 17, 20, 21, 24, 25, 28, 29);
+  // The pixels spread back to a column's words (the even and the odd row's words alike).
   const __m512i spreadA = _mm512_setr_epi32(0, 1, 0, 1, 2, 3, 2, 3, 4, 5, 4, 5, 6, 7, 6, 7);
   const __m512i spreadB = _mm512_add_epi32(spreadA, _mm512_set1_epi32(8));
   // Texture.
@@ -808,23 +869,19 @@ void wide16_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
   const __m512i clear_alpha = _mm512_set1_epi32(s32(s.fba << 24)), alpha_bits = _mm512_set1_epi32(s32(0xFF000000u));
 
   for (u32 ri = 0; ri < nrows; ++ri) {
-    const s32 y = rows[ri].y;
-    s32 x0 = rows[ri].x0, x1 = rows[ri].x1;
-    Attr a = rows[ri].a;
-    if (!clip_span(s, x0, x1, a, d)) continue;
-    const bool odd = y & 1;
-    const u32 rowbits = odd ? 0xCCCCu : 0x3333u;
-    const __m512i ridx = odd ? _mm512_add_epi32(rowidx, _mm512_set1_epi32(2)) : rowidx;
-    const RowAddr fr = row_addr(s.fpsm, s.fbp, s.fbw, u32(y));
-    RowAddr zr{};
-    if (ZREAD || ZWRITE) {
-      zr = row_addr(s.zpsm, s.zbp, s.zbw, u32(y));
-      if (!s.quad && !rows_apart(fr, 4, zr, z16 ? 2 : 4, x0, x1)) {
-        lean_span(K + 16 * T)(s, y, x0, x1, a, d);
-        continue;
-      }
+    RowStart r;
+    const RowGo go = row_start(s, rows[ri], d, (ZREAD || ZWRITE) ? (z16 ? 2 : 4) : 0, s.quad, r);
+    if (go == RowGo::Skip) continue;
+    if (go == RowGo::General) {
+      lean_span(K + 16 * T)(s, r.y, r.x0, r.x1, r.a, d);
+      continue;
     }
-    const s32 gx0 = x0 & ~7, k0 = gx0 - x0;
+    const s32 x0 = r.x0, x1 = r.x1, gx0 = r.gx0, k0 = r.k0;
+    const Attr& a = r.a;
+    const RowAddr &fr = r.fr, &zr = r.zr;
+    const RowWords rw = row_words(r.odd);
+    const u32 rowbits = rw.bits;
+    const __m512i ridx = rw.idx;
     __m512i kv = _mm512_add_epi32(lane, _mm512_set1_epi32(k0));
     const __m512i span_end = _mm512_set1_epi32(x1 - x0);
     // Colours: pixels j, j + 4, j + 8 and j + 12 of the group in register j.
@@ -839,20 +896,11 @@ void wide16_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
         col[j] = _mm512_add_epi32(acol, _mm512_mullo_epi32(dcol, k));
       }
     }
-    // Depth: flat, or pixels 0 .. 7 and 8 .. 15 of the group in 64 bits.
-    __m512i za = zero, zb = zero, zflat = zero;
-    bool zclamp = true;
-    if (ZREAD || ZWRITE) {
-      if (zconst) {
-        const s64 top = s64(s.zmax) << 16;
-        zflat = _mm512_set1_epi32(s32(a.z <= 0 ? 0u : a.z >= top ? s.zmax : u32(a.z >> 16)));
-      } else {
-        za = steps64(a.z, d.z, k0);
-        zb = steps64(a.z, d.z, k0 + 8);
-        const s64 zlast = wmad(a.z, d.z, x1 - x0 - 1), top = s64(s.zmax) << 16, big = s64(1) << 48;
-        zclamp = !(a.z >= 0 && a.z <= top && zlast >= 0 && zlast <= top && d.z > -big && d.z < big);
-      }
-    }
+    DepthStart16 zst{zero, zero, zero};
+    if (ZREAD || ZWRITE) zst = depth_start16(s, r, d);
+    __m512i za = zst.za, zb = zst.zb;
+    const __m512i zflat = zst.zflat;
+    const bool zclamp = zst.zclamp;
     // Texture: the texel row (two for bilinear filtering, with the weight of the lower one).
     __m512i ua = zero, ub = zero, fvrow = zero;
     s32 rowa = 0, rowb = 0, wlim = -1;
@@ -1017,9 +1065,7 @@ void wide16_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
         // written (the alpha test fails).
         if (!ccol)
           for (int j = 0; j < 4; ++j) col[j] = _mm512_add_epi32(col[j], dcol16);
-        const u32 wa = _pdep_u32(live & 0xFFu, rowbits), wb = _pdep_u32(u32(live) >> 8, rowbits);
-        if (wa) _mm512_mask_storeu_epi8(m32 + (elem(fr, u32(gx)) & ~15u), _pdep_u64(wa, 0x8888888888888888ull), clear_alpha);
-        if (wb) _mm512_mask_storeu_epi8(m32 + (elem(fr, u32(gx + 8)) & ~15u), _pdep_u64(wb, 0x8888888888888888ull), clear_alpha);
+        store_alpha16(m32 + (elem(fr, u32(gx)) & ~15u), m32 + (elem(fr, u32(gx + 8)) & ~15u), live, rowbits, clear_alpha);
         continue;
       }
       u32* const fca = m32 + (elem(fr, u32(gx)) & ~15u);
@@ -1058,7 +1104,6 @@ template <u32 Z>
 void alpha_zero_rows16(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
   constexpr bool ZREAD = Z & Z_READ, z16 = Z & Z_16;
   u32* const m32 = reinterpret_cast<u32*>(mem);
-  const __m512i rowidx = _mm512_setr_epi32(0, 1, 4, 5, 8, 9, 12, 13, 16, 17, 20, 21, 24, 25, 28, 29);
   const __m512i keep = _mm512_set1_epi32(s32(s.fbmsk | 0x00FFFFFFu)), val = _mm512_set1_epi32(s32((s.fba << 24) & ~s.fbmsk));
   const bool alpha_whole = (s.fbmsk >> 24) == 0;  // every alpha bit written: no frame read
   const __m512i dz16 = _mm512_set1_epi64(s64(u64(d.z) * 16));
@@ -1066,35 +1111,24 @@ void alpha_zero_rows16(const Setup& s, const Row* rows, u32 nrows, const Attr& d
   const __m512i zero = _mm512_setzero_si512();
   const bool zgequal = s.ztst == 2, zconst = d.z == 0;
   for (u32 ri = 0; ri < nrows; ++ri) {
-    const s32 y = rows[ri].y;
-    s32 x0 = rows[ri].x0, x1 = rows[ri].x1;
-    Attr a = rows[ri].a;
-    if (!clip_span(s, x0, x1, a, d)) continue;
-    const bool odd = y & 1;
-    const u32 rowbits = odd ? 0xCCCCu : 0x3333u;
-    const __m512i ridx = odd ? _mm512_add_epi32(rowidx, _mm512_set1_epi32(2)) : rowidx;
-    const RowAddr fr = row_addr(s.fpsm, s.fbp, s.fbw, u32(y));
-    RowAddr zr{};
-    if (ZREAD) {
-      zr = row_addr(s.zpsm, s.zbp, s.zbw, u32(y));
-      if (!s.apart && !rows_apart(fr, 4, zr, z16 ? 2 : 4, x0, x1)) {
-        kAlphaZeroRows[Z](s, rows + ri, 1, d);
-        continue;
-      }
+    RowStart r;
+    const RowGo go = row_start(s, rows[ri], d, ZREAD ? (z16 ? 2 : 4) : 0, s.apart, r);
+    if (go == RowGo::Skip) continue;
+    if (go == RowGo::General) {
+      kAlphaZeroRows[Z](s, rows + ri, 1, d);
+      continue;
     }
-    const s32 gx0 = x0 & ~7, k0 = gx0 - x0;
-    __m512i za = zero, zb = zero, zflat = zero;
-    bool zclamp = true;
-    if (ZREAD) {
-      if (zconst) {
-        zflat = _mm512_set1_epi32(s32(flat_depth(s, a.z)));
-      } else {
-        za = steps64(a.z, d.z, k0);
-        zb = steps64(a.z, d.z, k0 + 8);
-        zclamp = depth_clamped(s, a, d, x1 - x0);
-      }
-    }
-    for (s32 gx = gx0; gx < x1; gx += 16) {
+    const s32 x0 = r.x0, x1 = r.x1;
+    const RowAddr &fr = r.fr, &zr = r.zr;
+    const RowWords rw = row_words(r.odd);
+    const u32 rowbits = rw.bits;
+    const __m512i ridx = rw.idx;
+    DepthStart16 zst{zero, zero, zero};
+    if (ZREAD) zst = depth_start16(s, r, d);
+    __m512i za = zst.za, zb = zst.zb;
+    const __m512i zflat = zst.zflat;
+    const bool zclamp = zst.zclamp;
+    for (s32 gx = r.gx0; gx < x1; gx += 16) {
       // Pixels gx .. gx + 15 inside [x0, x1).
       u32 live = (0xFFFFu << (x0 > gx ? x0 - gx : 0)) & 0xFFFFu;
       if (gx + 16 > x1) live &= 0xFFFFu >> (gx + 16 - x1);
@@ -1122,14 +1156,12 @@ void alpha_zero_rows16(const Setup& s, const Row* rows, u32 nrows, const Attr& d
       }
       if (!live) continue;
       // The pixels' words in their columns.
-      const u32 wa = _pdep_u32(live & 0xFFu, rowbits), wb = _pdep_u32(live >> 8, rowbits);
       u32* const fca = m32 + (elem(fr, u32(gx)) & ~15u);
       u32* const fcb = m32 + (elem(fr, u32(gx + 8)) & ~15u);
       if (alpha_whole) {
-        // Byte 3 of each word written.
-        if (wa) _mm512_mask_storeu_epi8(fca, _pdep_u64(wa, 0x8888888888888888ull), val);
-        if (wb) _mm512_mask_storeu_epi8(fcb, _pdep_u64(wb, 0x8888888888888888ull), val);
+        store_alpha16(fca, fcb, live, rowbits, val);
       } else {
+        const u32 wa = _pdep_u32(live & 0xFFu, rowbits), wb = _pdep_u32(live >> 8, rowbits);
         if (wa) _mm512_mask_storeu_epi32(fca, __mmask16(wa), _mm512_or_si512(_mm512_and_si512(_mm512_loadu_si512(fca), keep), val));
         if (wb) _mm512_mask_storeu_epi32(fcb, __mmask16(wb), _mm512_or_si512(_mm512_and_si512(_mm512_loadu_si512(fcb), keep), val));
       }
