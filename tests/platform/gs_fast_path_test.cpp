@@ -145,6 +145,47 @@ size_t first_difference(const std::vector<u8>& a, const std::vector<u8>& b) {
   return size_t(std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin());
 }
 
+// A table case's state: the frame at page 0 and depth at page zbp (on the frame when that is 0),
+// the alpha and depth tests, blending (A, B, C, D selections and FIX), the texture function of a
+// 64 x 64 texture at block 2048 tbw pages wide, FBA, PABE and the colour clamp.
+struct CaseState {
+  const char* name;
+  u32 fpsm = GS_PSMCT32, fmask = 0, fba = 0;
+  u32 zpsm = GS_PSMZ24, ztst = GS_ZTST_GEQUAL, zbp = 32;
+  u32 a = 0, b = 1, c = 0, d = 1, fix = 0;
+  u32 atst = GS_ATST_GEQUAL, aref = 64, afail = GS_AFAIL_FB_ONLY, date = 0;
+  u32 tme = 1, tcc = 1, tfx = GS_TFX_MODULATE, tbw = 2;
+  u32 pabe = 0, colclamp = 1, fog = 0;
+};
+
+// A case like c with f applied.
+template <typename F>
+CaseState with(CaseState c, F f) {
+  f(c);
+  return c;
+}
+
+// The registers of a case's state, with a scissor cut anywhere in the frame, a random destination
+// alpha test mode, fog colour and dither matrix (dithering on: it acts on a 16-bit frame alone).
+void put_case_state(Rng& r, Stream& s, const CaseState& k) {
+  auto put = [&](u32 reg, u64 v) { s.emplace_back(reg, v); };
+  put(GS_FRAME_1, gs_frame(0, 4, k.fpsm, k.fmask));
+  put(GS_ZBUF_1, gs_zbuf(k.zbp, k.zpsm));
+  put(GS_XYOFFSET_1, gs_xyoffset(2048 * 16, 2048 * 16));
+  const u32 sx0 = r.chance(50) ? 0 : r.below(40);
+  put(GS_SCISSOR_1, gs_scissor(sx0, sx0 + 100 + r.below(150), r.below(20), 191));
+  put(GS_TEST_1, gs_test(1, k.atst, k.aref, k.afail, k.date, r.below(2), 1, k.ztst));
+  put(GS_ALPHA_1, gs_alpha(k.a, k.b, k.c, k.d, k.fix));
+  put(GS_PABE, k.pabe);
+  put(GS_FBA_1, k.fba);
+  put(GS_DTHE, 1);
+  put(GS_DIMX, u64(r.next()) << 32 | r.next());
+  put(GS_COLCLAMP, k.colclamp);
+  put(GS_FOGCOL, r.next() & 0xFFFFFF);
+  put(GS_PRMODECONT, 1);
+  put(GS_TEX0_1, gs_tex0(2048, k.tbw, GS_PSMCT32, 6, 6, k.tcc, k.tfx));
+}
+
 TEST(GsFastPath, RandomisedStreamsMatchTheGeneralPipeline) {
   // Two families: the common state (32-bit frame, depth tested, textured, blended or not, fogged or
   // not) that the specialised loops serve, and every other stage mixed in; each drawn with the loops
@@ -243,20 +284,7 @@ TEST(GsFastPath, PrimitivesOfSourceAlphaZeroMatchTheGeneralPipeline) {
   // others of the same registers with other alphas: under the states that make such a pixel the
   // frame's alpha alone (and under their near neighbours that do not), over depth of every format,
   // depth tests, frame masks and FBA, a depth buffer on top of the frame.
-  enum Tex : u32 { NONE, MODULATE, DECAL, HIGHLIGHT, DECAL_TCC };
-  struct Case {
-    const char* name;
-    u32 fpsm = GS_PSMCT32, fmask = 0, fba = 0;
-    u32 zpsm = GS_PSMZ24, ztst = GS_ZTST_GEQUAL, zbp = 32;
-    u32 a = 0, b = 1, c = 0, d = 1, fix = 0;
-    u32 atst = GS_ATST_GEQUAL, aref = 64, afail = GS_AFAIL_FB_ONLY;
-    u32 tex = MODULATE;
-    u32 pabe = 0, date = 0, colclamp = 1, fog = 0;
-  };
-  auto with = [](Case c, auto f) {
-    f(c);
-    return c;
-  };
+  using Case = CaseState;
   const Case base{"standard blend, bilinear"};
   const Case cases[] = {
       base,
@@ -267,10 +295,10 @@ TEST(GsFastPath, PrimitivesOfSourceAlphaZeroMatchTheGeneralPipeline) {
       with(base, [](Case& c) { c.name = "depth always"; c.ztst = GS_ZTST_ALWAYS; c.fba = 1; }),
       with(base, [](Case& c) { c.name = "depth on the frame"; c.zbp = 0; c.zpsm = GS_PSMZ32; }),
       with(base, [](Case& c) { c.name = "16-bit depth inside the frame"; c.zbp = 1; c.zpsm = GS_PSMZ16; }),
-      with(base, [](Case& c) { c.name = "FIX of 0"; c.c = 2; c.fix = 0; c.tex = NONE; }),
+      with(base, [](Case& c) { c.name = "FIX of 0"; c.c = 2; c.fix = 0; c.tme = 0; }),
       with(base, [](Case& c) { c.name = "A as B, fog, no clamp"; c.a = c.b = c.c = 1; c.fog = 1; c.colclamp = 0; }),
-      with(base, [](Case& c) { c.name = "decal, vertex alpha"; c.tex = DECAL; }),
-      with(base, [](Case& c) { c.name = "highlight, vertex alpha"; c.tex = HIGHLIGHT; c.ztst = GS_ZTST_GREATER; }),
+      with(base, [](Case& c) { c.name = "decal, vertex alpha"; c.tcc = 0; c.tfx = GS_TFX_DECAL; }),
+      with(base, [](Case& c) { c.name = "highlight, vertex alpha"; c.tcc = 0; c.tfx = GS_TFX_HIGHLIGHT; c.ztst = GS_ZTST_GREATER; }),
       with(base, [](Case& c) { c.name = "greater than 0"; c.atst = GS_ATST_GREATER; c.aref = 0; }),
       with(base, [](Case& c) { c.name = "less than 0"; c.atst = GS_ATST_LESS; c.aref = 0; }),
       with(base, [](Case& c) { c.name = "never"; c.atst = GS_ATST_NEVER; }),
@@ -285,7 +313,7 @@ TEST(GsFastPath, PrimitivesOfSourceAlphaZeroMatchTheGeneralPipeline) {
       with(base, [](Case& c) { c.name = "colour only"; c.afail = GS_AFAIL_RGB_ONLY; }),
       with(base, [](Case& c) { c.name = "PABE"; c.pabe = 1; }),
       with(base, [](Case& c) { c.name = "destination alpha test"; c.date = 1; }),
-      with(base, [](Case& c) { c.name = "decal of the texel's alpha"; c.tex = DECAL_TCC; }),
+      with(base, [](Case& c) { c.name = "decal of the texel's alpha"; c.tfx = GS_TFX_DECAL; }),
       with(base, [](Case& c) { c.name = "D the source"; c.d = 0; }),
       with(base, [](Case& c) { c.name = "FIX of 1"; c.c = 2; c.fix = 1; }),
       with(base, [](Case& c) { c.name = "C the destination alpha"; c.c = 1; }),
@@ -298,22 +326,7 @@ TEST(GsFastPath, PrimitivesOfSourceAlphaZeroMatchTheGeneralPipeline) {
       Scene sc;
       sc.seed = seed;
       auto put = [&](u32 reg, u64 v) { sc.regs.emplace_back(reg, v); };
-      put(GS_FRAME_1, gs_frame(0, 4, k.fpsm, k.fmask));
-      put(GS_ZBUF_1, gs_zbuf(k.zbp, k.zpsm));
-      put(GS_XYOFFSET_1, gs_xyoffset(2048 * 16, 2048 * 16));
-      const u32 sx0 = r.chance(50) ? 0 : r.below(40);
-      put(GS_SCISSOR_1, gs_scissor(sx0, sx0 + 100 + r.below(150), r.below(20), 191));
-      put(GS_TEST_1, gs_test(1, k.atst, k.aref, k.afail, k.date, r.below(2), 1, k.ztst));
-      put(GS_ALPHA_1, gs_alpha(k.a, k.b, k.c, k.d, k.fix));
-      put(GS_PABE, k.pabe);
-      put(GS_FBA_1, k.fba);
-      put(GS_DTHE, 1);
-      put(GS_DIMX, u64(r.next()) << 32 | r.next());
-      put(GS_COLCLAMP, k.colclamp);
-      put(GS_FOGCOL, r.next() & 0xFFFFFF);
-      put(GS_PRMODECONT, 1);
-      const u32 tfx = k.tex == DECAL || k.tex == DECAL_TCC ? 1 : k.tex == HIGHLIGHT ? 2 : 0;
-      put(GS_TEX0_1, gs_tex0(2048, 2, GS_PSMCT32, 6, 6, k.tex == MODULATE || k.tex == DECAL_TCC, tfx));
+      put_case_state(r, sc.regs, k);
       const u32 filter = r.below(2);
       put(GS_TEX1_1, gs_tex1(0, 0, filter, filter, 0, 0, 0));
       put(GS_CLAMP_1, 0);
@@ -323,7 +336,7 @@ TEST(GsFastPath, PrimitivesOfSourceAlphaZeroMatchTheGeneralPipeline) {
         const bool zero = r.chance(75);
         auto alpha = [&](u32 nonzero_percent) { return zero && !r.chance(nonzero_percent) ? 0u : 1 + r.below(255); };
         auto any_alpha = [&] { return r.chance(50) ? 0u : 1 + r.below(255); };
-        const u32 attr = (k.tex != NONE ? GsPrim::tme : 0u) | GsPrim::abe | (k.fog ? GsPrim::fge : 0u) |
+        const u32 attr = (k.tme ? GsPrim::tme : 0u) | GsPrim::abe | (k.fog ? GsPrim::fge : 0u) |
                          (r.chance(50) ? GsPrim::fst : 0u) | (r.chance(60) ? GsPrim::iip : 0u);
         const bool fst = attr & GsPrim::fst;
         auto vertex = [&](f32 x, f32 y, u32 a) {
@@ -443,26 +456,19 @@ TEST(GsFastPath, TexturesWithClearAreasMatchTheGeneralPipeline) {
   // (sprites and axis-aligned quads) under the states where a source alpha of 0 leaves the frame's
   // colour and writes its alpha alone, and under near neighbours where it does not: the loops skip the
   // filtering and blending of a group whose texels all have alpha 0 only where that is exact.
-  struct Case {
-    const char* name;
-    u32 alpha = 0;       // GS_ALPHA_1 selections a | b << 2 | c << 4 | d << 6
-    u32 aref = 64, afail = GS_AFAIL_FB_ONLY;
-    u32 tcc = 1, tfx = 0;
-    u32 zpsm = GS_PSMZ16, ztst = GS_ZTST_GEQUAL;
-    bool fog = false;
-  };
-  constexpr u32 kStd = 0 | 1 << 2 | 0 << 4 | 1 << 6, kAdd = 0 | 2 << 2 | 0 << 4 | 1 << 6;
+  using Case = CaseState;
+  const Case base = with(Case{"standard, 16-bit depth"}, [](Case& c) { c.zpsm = GS_PSMZ16; c.tbw = 1; });
   const Case cases[] = {
-      {"standard, 16-bit depth", kStd},
-      {"standard, 24-bit depth", kStd, 64, GS_AFAIL_FB_ONLY, 1, 0, GS_PSMZ24},
-      {"standard, 32-bit depth, greater", kStd, 1, GS_AFAIL_FB_ONLY, 1, 0, GS_PSMZ32, GS_ZTST_GREATER},
-      {"standard, depth always, fogged", kStd, 64, GS_AFAIL_FB_ONLY, 1, 0, GS_PSMZ16S, GS_ZTST_ALWAYS, true},
-      {"additive", kAdd},
-      {"0 passes the test", kStd, 0},
-      {"failures keep the frame", kStd, 64, GS_AFAIL_KEEP},
-      {"failures write the colour alone", kStd, 64, GS_AFAIL_RGB_ONLY},
-      {"the vertices' alpha", kStd, 64, GS_AFAIL_FB_ONLY, 0},
-      {"highlight", kStd, 64, GS_AFAIL_FB_ONLY, 1, 2},
+      base,
+      with(base, [](Case& c) { c.name = "standard, 24-bit depth"; c.zpsm = GS_PSMZ24; }),
+      with(base, [](Case& c) { c.name = "standard, 32-bit depth, greater"; c.aref = 1; c.zpsm = GS_PSMZ32; c.ztst = GS_ZTST_GREATER; }),
+      with(base, [](Case& c) { c.name = "standard, depth always, fogged"; c.zpsm = GS_PSMZ16S; c.ztst = GS_ZTST_ALWAYS; c.fog = 1; }),
+      with(base, [](Case& c) { c.name = "additive"; c.b = 2; }),
+      with(base, [](Case& c) { c.name = "0 passes the test"; c.aref = 0; }),
+      with(base, [](Case& c) { c.name = "failures keep the frame"; c.afail = GS_AFAIL_KEEP; }),
+      with(base, [](Case& c) { c.name = "failures write the colour alone"; c.afail = GS_AFAIL_RGB_ONLY; }),
+      with(base, [](Case& c) { c.name = "the vertices' alpha"; c.tcc = 0; }),
+      with(base, [](Case& c) { c.name = "highlight"; c.tfx = GS_TFX_HIGHLIGHT; }),
   };
   constexpr u32 kTex = 64;
   for (const Case& k : cases)
@@ -485,16 +491,7 @@ TEST(GsFastPath, TexturesWithClearAreasMatchTheGeneralPipeline) {
       put(GS_TRXREG, gs_trxreg(kTex, kTex));
       put(GS_TRXDIR, gs_trxdir(GS_XDIR_HOST_TO_LOCAL));
       for (u32 i = 0; i < kTex * kTex; i += 2) put(GS_HWREG, u64(texels[i]) | u64(texels[i + 1]) << 32);
-      put(GS_FRAME_1, gs_frame(0, 4, GS_PSMCT32));
-      put(GS_ZBUF_1, gs_zbuf(32, k.zpsm));
-      put(GS_XYOFFSET_1, gs_xyoffset(2048 * 16, 2048 * 16));
-      put(GS_SCISSOR_1, gs_scissor(r.below(20), 200 + r.below(55), 0, 191));
-      put(GS_TEST_1, gs_test(1, GS_ATST_GEQUAL, k.aref, k.afail, 0, 0, 1, k.ztst));
-      put(GS_ALPHA_1, gs_alpha(k.alpha & 3, k.alpha >> 2 & 3, k.alpha >> 4 & 3, k.alpha >> 6 & 3));
-      put(GS_PRMODECONT, 1);
-      put(GS_COLCLAMP, 1);
-      put(GS_FOGCOL, r.next() & 0xFFFFFF);
-      put(GS_TEX0_1, gs_tex0(2048, 1, GS_PSMCT32, 6, 6, k.tcc, k.tfx));
+      put_case_state(r, sc.regs, k);
       put(GS_CLAMP_1, r.below(2) | r.below(2) << 2);
       for (u32 i = 0; i < 24; ++i) {
         const u32 filter = r.below(2);
