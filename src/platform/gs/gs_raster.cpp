@@ -11,7 +11,8 @@
 // bits, ST/Q in floats, UV in 32.32 fixed point (a sprite steps UV exactly from its corners). A
 // triangle or sprite reuses the set-up of the one before it while the registers it was made from are
 // unchanged (and, textured, while its texels cannot have changed). Everything is evaluated the same
-// way every run, so a frame is reproducible bit for bit.
+// way every run, so a frame is reproducible bit for bit. Where the processor has AVX-512, a
+// triangle's planes, steps and rows come from gs_tri16.cpp: the same records, several at once.
 #include <memory>
 #include <utility>
 

@@ -29,9 +29,17 @@ namespace gsi {
 namespace {
 
 // The planes r, g, b, a, fog, z, s, t of a vertex (s and t in texels when FST), and its q.
+static_assert(offsetof(Vertex, r) + 4 == offsetof(Vertex, f) && offsetof(Vertex, s) + 4 == offsetof(Vertex, t) &&
+                  offsetof(Vertex, u) + 4 == offsetof(Vertex, v),
+              "planes_of reads the vertex record's layout");
 GS_INLINE __m512d planes_of(const Setup& s, const Vertex& v) {
-  const double ps = s.fst ? double(v.u) / 16.0 : double(v.s), pt = s.fst ? double(v.v) / 16.0 : double(v.t);
-  return _mm512_setr_pd(v.r, v.g, v.b, v.a, v.f, double(v.z), ps, pt);
+  // r, g, b, a and fog from their bytes (the lanes after them replaced below).
+  __m512d p = _mm512_cvtepi64_pd(_mm512_cvtepu8_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v.r))));
+  p = _mm512_mask_mov_pd(p, 0x20, _mm512_set1_pd(double(v.z)));
+  const __m128d st = s.fst ? _mm_div_pd(_mm_cvtepu32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v.u))),
+                                        _mm_set1_pd(16.0))
+                           : _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v.s))));
+  return _mm512_mask_mov_pd(p, 0xC0, _mm512_broadcast_f64x2(st));
 }
 GS_INLINE double q_of(const Setup& s, const Vertex& v) { return s.fst ? 1.0 : double(v.q); }
 
@@ -142,6 +150,7 @@ GS_INLINE void triangle_rows(const Setup& s, const TriangleIn& t) {
   RowBatch batch(s, step, t.alpha_zero ? s.a0_rows : s.rows);
   alignas(64) double px[8], py[8];
   alignas(32) s32 xs[8], xe[8];
+  alignas(32) f32 qrow[8] = {};
   for (s32 yb = t.ry0; yb < t.ry1; yb += 8) {
     const u32 n = u32(std::min(t.ry1 - yb, 8));
     const __m512d Y = _mm512_add_pd(_mm512_set1_pd(double(yb)), lane);
@@ -155,21 +164,26 @@ GS_INLINE void triangle_rows(const Setup& s, const TriangleIn& t) {
     u32 draw = (n == 8 ? 0xFFu : (1u << n) - 1) & ((yb & 1) ? scan_odd : scan_even) &
                _mm512_cmp_pd_mask(L, R, _CMP_LT_OQ);
     if (!draw) continue;
-    _mm512_store_pd(px, _mm512_sub_pd(L, _mm512_set1_pd(fx0)));
-    _mm512_store_pd(py, _mm512_sub_pd(Y, _mm512_set1_pd(fy0)));
+    const __m512d PXs = _mm512_sub_pd(L, _mm512_set1_pd(fx0)), PYs = _mm512_sub_pd(Y, _mm512_set1_pd(fy0));
+    _mm512_store_pd(px, PXs);
+    _mm512_store_pd(py, PYs);
+    if (stq) {  // the rows' q, as the other planes' values below
+      const __m512d at = _mm512_add_pd(_mm512_add_pd(_mm512_set1_pd(q0), _mm512_mul_pd(_mm512_set1_pd(qdx), PXs)),
+                                       _mm512_mul_pd(_mm512_set1_pd(qdy), PYs));
+      _mm256_store_ps(qrow, _mm512_cvtpd_ps(sat8(at, _mm512_set1_pd(1e30))));
+    }
     _mm256_store_si256(reinterpret_cast<__m256i*>(xs), _mm512_cvttpd_epi32(L));
     _mm256_store_si256(reinterpret_cast<__m256i*>(xe), _mm512_cvttpd_epi32(R));
     for (; draw; draw &= draw - 1) {
       const u32 i = u32(__builtin_ctz(draw));
-      Row* row = batch.open(yb + s32(i));
-      if (!row) continue;
+      Row* row = batch.open_drawn(yb + s32(i));
       row->x0 = xs[i];
       row->x1 = xe[i];
       const __m512d PX = _mm512_set1_pd(px[i]), PY = _mm512_set1_pd(py[i]);
       const __m512d at = _mm512_add_pd(_mm512_add_pd(V0, _mm512_mul_pd(DX, PX)), _mm512_mul_pd(DY, PY));
       const __m512d v = sat8(_mm512_mask_mov_pd(_mm512_maskz_mov_pd(take, _mm512_mul_pd(at, scale)), flat, FLAT), lim);
       const __m128 st = _mm_cvtpd_ps(_mm512_extractf64x2_pd(v, 3));
-      const __m128 q = _mm_cvtpd_ps(sat2(_mm_set_sd(stq ? q0 + qdx * px[i] + qdy * py[i] : 0.0), 1e30));
+      const __m128 q = _mm_load_ss(&qrow[i]);
       __m128i uv = _mm_setzero_si128();
       if (UV) uv = floor2(sat2(_mm_mul_pd(_mm512_extractf64x2_pd(at, 3), fixed32), 4.0e18));
       put_attr(&row->a, floor8(v), _mm_movelh_ps(st, q), uv);

@@ -62,6 +62,10 @@ class RowBatch {
     if (y < s_.sy0 || y > s_.sy1) return nullptr;
     if (s_.scanmsk == 2 && !(y & 1)) return nullptr;
     if (s_.scanmsk == 3 && (y & 1)) return nullptr;
+    return open_drawn(y);
+  }
+  // open for a row known to lie inside the scissor's rows and the scan mask.
+  GS_INLINE Row* open_drawn(s32 y) {
     Row* r = fn_ ? &rows_[n_] : &rows_[0];
     r->y = y;
     return r;
