@@ -128,7 +128,10 @@ void column_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
     const __m512i fog0 = _mm512_mask_blend_epi32(0xFF00, _mm512_set1_epi32(ae.f), _mm512_set1_epi32(ao.f));
 
     for (s32 gx = gx0; gx < gx1; gx += 8, kv = _mm512_add_epi32(kv, eight)) {
-      __mmask16 live = _mm512_cmp_epi32_mask(kv, zero, _MM_CMPINT_NLT) & _mm512_cmp_epi32_mask(kv, span_end, _MM_CMPINT_LT);
+      // The lanes inside the spans; the texels are fetched for all of them, so that the fetches need
+      // not wait for the depth test (the lanes it fails are dropped at the writes).
+      const __mmask16 span = _mm512_cmp_epi32_mask(kv, zero, _MM_CMPINT_NLT) & _mm512_cmp_epi32_mask(kv, span_end, _MM_CMPINT_LT);
+      __mmask16 live = span;
       // Depth, clamped to the format's range (a value inside it is kept as it is).
       __m512i z = zero, zrow = zero, zcv = zero;
       u32* zc = nullptr;
@@ -169,7 +172,7 @@ void column_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
         if constexpr (!LIN) {
           const __m512i iu = wrap16(_mm512_srai_epi32(su, 16), uclamp, umsk, ufix, ulo, uhi);
           const __m512i iv = wrap16(_mm512_srai_epi32(sv, 16), vclamp, vmsk, vfix, vlo, vhi);
-          const __m512i t = _mm512_mask_i32gather_epi32(zero, live, _mm512_add_epi32(_mm512_slli_epi32(iv, lw), iu), tex, 4);
+          const __m512i t = _mm512_mask_i32gather_epi32(zero, span, _mm512_add_epi32(_mm512_slli_epi32(iv, lw), iu), tex, 4);
           tx0 = _mm512_unpacklo_epi8(t, zero);
           tx1 = _mm512_unpackhi_epi8(t, zero);
         } else {
@@ -183,23 +186,23 @@ void column_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
           const __m512i rb = _mm512_slli_epi32(wrap16(_mm512_add_epi32(iv, one), vclamp, vmsk, vfix, vlo, vhi), lw);
           const __m512i ia = _mm512_add_epi32(ra, xa), ic = _mm512_add_epi32(rb, xa);
           __m512i ta, tb, tc, td;
-          if ((_mm512_cmpneq_epi32_mask(xb, _mm512_add_epi32(xa, one)) & live) == 0) {
-            // No live pixel wraps between its two columns: each pair is one 64-bit word of its row.
+          if ((_mm512_cmpneq_epi32_mask(xb, _mm512_add_epi32(xa, one)) & span) == 0) {
+            // No pixel of the spans wraps between its two columns: each pair is one 64-bit word of its row.
             const __m512i lo = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
             const __m512i hi = _mm512_add_epi32(lo, one);
             auto pairs = [&](__m512i idx, __m512i* p, __m512i* q) {
-              const __m512i a = _mm512_mask_i32gather_epi64(zero, __mmask8(live), _mm512_castsi512_si256(idx), tex, 4);
-              const __m512i b = _mm512_mask_i32gather_epi64(zero, __mmask8(live >> 8), _mm512_extracti64x4_epi64(idx, 1), tex, 4);
+              const __m512i a = _mm512_mask_i32gather_epi64(zero, __mmask8(span), _mm512_castsi512_si256(idx), tex, 4);
+              const __m512i b = _mm512_mask_i32gather_epi64(zero, __mmask8(span >> 8), _mm512_extracti64x4_epi64(idx, 1), tex, 4);
               *p = _mm512_permutex2var_epi32(a, lo, b);
               *q = _mm512_permutex2var_epi32(a, hi, b);
             };
             pairs(ia, &ta, &tb);
             pairs(ic, &tc, &td);
           } else {
-            ta = _mm512_mask_i32gather_epi32(zero, live, ia, tex, 4);
-            tb = _mm512_mask_i32gather_epi32(zero, live, _mm512_add_epi32(ra, xb), tex, 4);
-            tc = _mm512_mask_i32gather_epi32(zero, live, ic, tex, 4);
-            td = _mm512_mask_i32gather_epi32(zero, live, _mm512_add_epi32(rb, xb), tex, 4);
+            ta = _mm512_mask_i32gather_epi32(zero, span, ia, tex, 4);
+            tb = _mm512_mask_i32gather_epi32(zero, span, _mm512_add_epi32(ra, xb), tex, 4);
+            tc = _mm512_mask_i32gather_epi32(zero, span, ic, tex, 4);
+            td = _mm512_mask_i32gather_epi32(zero, span, _mm512_add_epi32(rb, xb), tex, 4);
           }
           // Each pixel's weights (times 128, see lerp16) in its four lanes.
           const __m512i fu7 = _mm512_slli_epi32(fu, 7), fv7 = _mm512_slli_epi32(fv, 7);
