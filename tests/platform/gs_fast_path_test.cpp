@@ -537,6 +537,114 @@ TEST(GsFastPath, TexturesWithClearAreasMatchTheGeneralPipeline) {
     }
 }
 
+TEST(GsFastPath, RowsAlikeAlongXMatchTheGeneralPipeline) {
+  // Bilinear rows that start at the same pixel with the same texel coordinates (a sprite's rows, a
+  // flat quad's triangle with an upright left edge, whose right edge runs either way) share the
+  // filtering along each texel row. Magnified and minified both ways, texel rows read upwards and
+  // downwards, wrapping and clamped, ST and UV, 16-, 24- and 32-bit depth, over a texture of alpha
+  // 0 but in bands (the groups whose texels all have alpha 0 skip the filtering).
+  enum Shape : u32 { SPRITE, QUAD, WIDENING, NARROWING };
+  struct Case {
+    const char* name;
+    Shape shape;
+    f32 magx, magy;  // pixels a texel
+    bool fst, clamp;
+    u32 zpsm;
+  };
+  const Case cases[] = {
+      {"sprite, 1:1", SPRITE, 1.0f, 1.0f, false, false, GS_PSMZ16},
+      {"sprite, 2x, UV", SPRITE, 2.0f, 2.0f, true, false, GS_PSMZ24},
+      {"sprite, upside down", SPRITE, 1.0f, -1.5f, false, true, GS_PSMZ32},
+      {"sprite, minified", SPRITE, 0.5f, 0.4f, true, true, GS_PSMZ16S},
+      {"quad, 2x", QUAD, 2.0f, 2.0f, false, false, GS_PSMZ16},
+      {"quad, 1.01 x 0.99, UV", QUAD, 1.01f, 0.99f, true, false, GS_PSMZ24},
+      {"quad, mirrored along x", QUAD, -1.0f, 2.0f, false, true, GS_PSMZ16},
+      {"widening triangle", WIDENING, 2.0f, 2.0f, false, false, GS_PSMZ16},
+      {"widening triangle, UV, upside down", WIDENING, 1.5f, -3.0f, true, false, GS_PSMZ32},
+      {"narrowing triangle", NARROWING, 1.0f, 0.75f, false, true, GS_PSMZ24},
+  };
+  constexpr u32 kTex = 64;
+  u32 seed = 0;
+  for (const Case& k : cases) {
+    ++seed;
+    Rng r{seed * 2654435761u + u32(std::strlen(k.name)) * 131u};
+    Scene sc;
+    sc.seed = seed;
+    auto put = [&](u32 reg, u64 v) { sc.regs.emplace_back(reg, v); };
+    const u32 band_u = r.below(kTex), band_v = r.below(kTex);
+    put(GS_BITBLTBUF, gs_bitbltbuf(0, 0, 0, 2048, 1, GS_PSMCT32));
+    put(GS_TRXPOS, gs_trxpos(0, 0, 0, 0));
+    put(GS_TRXREG, gs_trxreg(kTex, kTex));
+    put(GS_TRXDIR, gs_trxdir(GS_XDIR_HOST_TO_LOCAL));
+    for (u32 i = 0; i < kTex * kTex; i += 2) {
+      u32 t[2];
+      for (u32 j = 0; j < 2; ++j) {
+        const u32 u = (i + j) % kTex, v = (i + j) / kTex;
+        const bool solid = (u >= band_u && u < band_u + 6) || (v >= band_v && v < band_v + 4) || r.chance(2);
+        t[j] = (r.next() & 0xFFFFFF) | (solid ? (1 + r.below(255)) << 24 : 0u);
+      }
+      put(GS_HWREG, u64(t[0]) | u64(t[1]) << 32);
+    }
+    put_case_state(r, sc.regs, with(CaseState{k.name}, [&](CaseState& c) { c.zpsm = k.zpsm; c.tbw = 1; }));
+    put(GS_TEX1_1, gs_tex1(0, 0, 1, 1, 0, 0, 0));
+    put(GS_CLAMP_1, k.clamp ? gs_clamp(GS_CLAMP, GS_CLAMP, 0, 0, 0, 0) : 0);
+    for (u32 i = 0; i < 10; ++i) {
+      const f32 w = f32(8 + r.below(200)), h = f32(2 + r.below(60));
+      const f32 x0 = f32(s32(r.below(240)) - 20) + (r.chance(30) ? 0.5f : 0.0f), y0 = f32(s32(r.below(170)) - 10);
+      // Texel coordinates at the left (top) edge; mirrored, they fall from the right (bottom) one.
+      const f32 du = w / k.magx, dv = h / k.magy;
+      const f32 u0 = f32(r.below(kTex)) + f32(r.below(16)) / 16.0f + (du < 0 ? -du : 0.0f);
+      const f32 v0 = f32(r.below(kTex)) + f32(r.below(16)) / 16.0f + (dv < 0 ? -dv : 0.0f);
+      const u32 attr = GsPrim::tme | GsPrim::abe | (k.fst ? GsPrim::fst : 0u) | (r.chance(30) ? GsPrim::iip : 0u);
+      const u32 z = r.chance(50) ? r.below(1u << 16) : r.next();
+      auto vertex = [&](f32 x, f32 y, f32 u, f32 v) {
+        put(GS_RGBAQ, gs_rgbaq(r.below(256), r.below(256), r.below(256), r.chance(50) ? 128 : r.below(256), 1.0f));
+        if (k.fst)
+          put(GS_UV, uv(u, v));
+        else
+          put(GS_ST, gs_st(u / f32(kTex), v / f32(kTex)));
+        put(GS_XYZ2, xyz(x, y, z) & ~(u64(0xFF) << 56));
+      };
+      switch (k.shape) {
+        case SPRITE:
+          put(GS_PRIM, GS_PRIM_SPRITE | attr);
+          vertex(x0, y0, u0, v0);
+          vertex(x0 + w, y0 + h, u0 + du, v0 + dv);
+          break;
+        case QUAD:
+          put(GS_PRIM, GS_PRIM_TRISTRIP | attr);
+          vertex(x0, y0, u0, v0);
+          vertex(x0 + w, y0, u0 + du, v0);
+          vertex(x0, y0 + h, u0, v0 + dv);
+          vertex(x0 + w, y0 + h, u0 + du, v0 + dv);
+          break;
+        case WIDENING:  // upright left edge, the right one leaning out downwards
+          put(GS_PRIM, GS_PRIM_TRIANGLE | attr);
+          vertex(x0, y0, u0, v0);
+          vertex(x0 + 4, y0, u0 + 4 / k.magx, v0);
+          vertex(x0, y0 + h, u0, v0 + dv);
+          put(GS_PRIM, GS_PRIM_TRIANGLE | attr);
+          vertex(x0, y0, u0, v0);
+          vertex(x0, y0 + h, u0, v0 + dv);
+          vertex(x0 + w, y0 + h, u0 + du, v0 + dv);
+          break;
+        case NARROWING:
+          put(GS_PRIM, GS_PRIM_TRIANGLE | attr);
+          vertex(x0, y0, u0, v0);
+          vertex(x0 + w, y0, u0 + du, v0);
+          vertex(x0, y0 + h, u0, v0 + dv);
+          break;
+      }
+    }
+    std::vector<u8> want = draw(sc, true);
+    for (u32 lanes : {16u, 8u, 4u}) {
+      std::vector<u8> got = draw(sc, false, lanes);
+      size_t at = first_difference(want, got);
+      ASSERT_EQ(at, want.size()) << k.name << ", " << lanes << " lanes: local memory differs first at byte 0x" << std::hex << at;
+    }
+  }
+}
+
 TEST(GsFastPath, ClearStripsMatchTheGeneralPipeline) {
   // The camera clear's shape: 32-pixel strips over a 512 x 448 frame with a 24-bit depth buffer,
   // colour and depth, depth only (frame fully masked), with the alpha test's fail modes, and a

@@ -822,6 +822,43 @@ GS_INLINE void store_alpha16(u32* fa, u32* fb, u32 live, u32 rowbits, __m512i va
   if (wb) _mm512_mask_storeu_epi8(fb, _pdep_u64(wb, 0x8888888888888888ull), val);
 }
 
+// The horizontal half of bilinear filtering along one texel row, as wide16_rows makes it: the texels
+// at columns xa and xb of the row at offset row (xb = xa + 1 in every lane reads them from a window
+// of 32 texels where one reaches; wlim bounds the window's start), lerped by the weights wu0 and wu1
+// of pixels (0, 1, 4, 5, ...) and (2, 3, 6, 7, ...) into lo and hi. Returns the pixels whose two
+// texels are not both of alpha 0.
+GS_INLINE __mmask16 hfilter16(const s32* tex, s32 row, s32 wlim, __m512i xa, __m512i xb, __m512i wu0, __m512i wu1,
+                              __m512i* lo, __m512i* hi) {
+  const __m512i one = _mm512_set1_epi32(1), zero = _mm512_setzero_si512();
+  __m512i ta, tb;
+  const s32 b = std::min(_mm_cvtsi128_si32(_mm512_castsi512_si128(xa)), _mm_extract_epi32(_mm512_extracti32x4_epi32(xa, 3), 3));
+  const __m512i dx = _mm512_sub_epi32(xa, _mm512_set1_epi32(b));
+  if (_mm512_cmpeq_epi32_mask(xb, _mm512_add_epi32(xa, one)) == 0xFFFF &&
+      _mm512_cmp_epu32_mask(dx, _mm512_set1_epi32(30), _MM_CMPINT_LE) == 0xFFFF && b <= wlim) {
+    const s32* const p = tex + row + b;
+    const __m512i w0 = _mm512_loadu_si512(p), w1 = _mm512_loadu_si512(p + 16);
+    ta = _mm512_permutex2var_epi32(w0, dx, w1);
+    tb = _mm512_permutex2var_epi32(w0, _mm512_add_epi32(dx, one), w1);
+  } else {
+    const __m512i r = _mm512_set1_epi32(row);
+    ta = _mm512_i32gather_epi32(_mm512_add_epi32(r, xa), tex, 4);
+    tb = _mm512_i32gather_epi32(_mm512_add_epi32(r, xb), tex, 4);
+  }
+  *lo = lerp32(_mm512_unpacklo_epi8(ta, zero), _mm512_unpacklo_epi8(tb, zero), wu0);
+  *hi = lerp32(_mm512_unpackhi_epi8(ta, zero), _mm512_unpackhi_epi8(tb, zero), wu1);
+  return _mm512_test_epi32_mask(_mm512_or_si512(ta, tb), _mm512_set1_epi32(s32(0xFF000000u)));
+}
+
+// Scratch rows of horizontally filtered texel rows (see wide16_rows): two of them, of up to
+// kHGroups groups of sixteen pixels, each group's lerps in two registers and the mask of its pixels
+// whose texels are not all of alpha 0.
+constexpr u32 kHGroups = 64;
+struct HRows {
+  alignas(64) __m512i v[2][kHGroups * 2];
+  u16 nz[2][kHGroups];
+};
+HRows g_hrows;
+
 template <u32 K, u32 T, u32 M, bool STD>
 void wide16_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
   constexpr bool TME = T != T_NONE, ZREAD = K & F_ZREAD, ZWRITE = K & F_ZWRITE;
@@ -867,6 +904,22 @@ void wide16_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
   // alone: no filtering, colour or blending (the frame's alpha written whole: no mask on it).
   const bool clear_ok = TME && tfx == 0 && tcc && s.a0_rows && (s.fbmsk >> 24) == 0;
   const __m512i clear_alpha = _mm512_set1_epi32(s32(s.fba << 24)), alpha_bits = _mm512_set1_epi32(s32(0xFF000000u));
+  // Bilinear rows alike along x (the same first pixel, and the same texel columns and weights at
+  // each: the same S and Q, or U, at the first pixel, as the rows of a sprite or of a flat quad's
+  // triangle with an upright left edge have) share the horizontal lerps of each texel row they read,
+  // as the upper or as the lower one: the second row of a run and the rows after it take those from
+  // scratch rows (g_hrows) filled once a texel row (and further where a row reaches further), and
+  // lerp them vertically alone. The same integers: the scratch rows hold the values the loop would
+  // compute. hkey is the last row's first pixel and its S and Q (U) bits; hrow the texel row each
+  // scratch row holds (-1: none), hfill how many groups of it are filled.
+  struct HKey {
+    s32 x0 = -1;
+    s64 us = 0;
+    u32 s = 0, q = 0;
+    bool operator==(const HKey&) const = default;
+  } hkey;
+  s32 hrow[2] = {-1, -1};
+  u32 hfill[2] = {0, 0};
 
   for (u32 ri = 0; ri < nrows; ++ri) {
     RowStart r;
@@ -936,6 +989,65 @@ void wide16_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
     const u32 fa = u32(_mm_extract_epi16(_mm512_castsi512_si128(cflat), 3));
     const u32 blit_alpha = !tcc ? 1u : tfx == 1 || fa == 0x80 ? 0u : 2u;
     const __m512i flat_alpha = _mm512_set1_epi32(s32(fa << 24)), alpha_mul = _mm512_set1_epi32(s32(fa));
+    // The scratch rows of the upper and the lower texel row, for a row like the one before it.
+    const __m512i *hta = nullptr, *htb = nullptr;
+    const u16 *hna = nullptr, *hnb = nullptr;
+    if constexpr (LIN) {
+      HKey key{x0, 0, 0, 0};
+      if constexpr (UV) {
+        key.us = a.us;
+      } else {
+        std::memcpy(&key.s, &a.s, 4);
+        std::memcpy(&key.q, &a.q, 4);
+      }
+      if (!(key == hkey)) {
+        hkey = key;
+        hrow[0] = hrow[1] = -1;
+        hfill[0] = hfill[1] = 0;
+      } else if (const u32 ng = u32(x1 - gx0 + 15) >> 4; ng <= kHGroups) {
+        // Fills scratch row h with texel row t's lerps from the groups it has on to this row's last,
+        // group by group as the loop below steps.
+        auto fill = [&](int h, s32 t) {
+          if (hrow[h] != t) hfill[h] = 0;
+          hrow[h] = t;
+          const u32 g0 = hfill[h];
+          hfill[h] = std::max(g0, ng);
+          __m512i k = _mm512_add_epi32(kv, _mm512_set1_epi32(s32(16 * g0))), pa = ua, pb = ub;
+          if constexpr (UV) {
+            const __m512i skip = _mm512_mullo_epi64(du16, _mm512_set1_epi64(g0));
+            pa = _mm512_add_epi64(pa, skip);
+            pb = _mm512_add_epi64(pb, skip);
+          }
+          for (u32 g = g0; g < ng; ++g, k = _mm512_add_epi32(k, sixteen)) {
+            __m512i su;
+            if constexpr (UV) {
+              su = low_words16(_mm512_srli_epi64(pa, 16), _mm512_srli_epi64(pb, 16));
+              pa = _mm512_add_epi64(pa, du16);
+              pb = _mm512_add_epi64(pb, du16);
+            } else {
+              const __m512 kf = _mm512_cvtepi32_ps(k);
+              su = fixed16(_mm512_mul_ps(_mm512_mul_ps(_mm512_add_ps(s0, _mm512_mul_ps(ds, kf)), iqflat), tw));
+            }
+            su = _mm512_sub_epi32(su, _mm512_set1_epi32(0x8000));
+            const __m512i iu = _mm512_srai_epi32(su, 16);
+            const __m512i fu7 = _mm512_slli_epi32(_mm512_and_si512(_mm512_srai_epi32(su, 8), _mm512_set1_epi32(0xFF)), 7);
+            const __m512i wu = _mm512_or_si512(fu7, _mm512_slli_epi32(fu7, 16));
+            const __m512i xa = wrap16(iu, uclamp, umsk, ufix, ulo, uhi);
+            const __m512i xb = wrap16(_mm512_add_epi32(iu, _mm512_set1_epi32(1)), uclamp, umsk, ufix, ulo, uhi);
+            g_hrows.nz[h][g] = hfilter16(tex, t, ntex - 32 - t, xa, xb, _mm512_unpacklo_epi32(wu, wu), _mm512_unpackhi_epi32(wu, wu),
+                                         &g_hrows.v[h][2 * g], &g_hrows.v[h][2 * g + 1]);
+          }
+        };
+        int ha = hrow[0] == rowa ? 0 : hrow[1] == rowa ? 1 : hrow[0] == rowb ? 1 : 0;
+        if (hrow[ha] != rowa || hfill[ha] < ng) fill(ha, rowa);
+        int hb = hrow[0] == rowb ? 0 : hrow[1] == rowb ? 1 : 1 - ha;
+        if (hrow[hb] != rowb || hfill[hb] < ng) fill(hb, rowb);
+        hta = g_hrows.v[ha];
+        htb = g_hrows.v[hb];
+        hna = g_hrows.nz[ha];
+        hnb = g_hrows.nz[hb];
+      }
+    }
 
     for (s32 gx = gx0; gx < x1; gx += 16, kv = _mm512_add_epi32(kv, sixteen)) {
       __mmask16 live = _mm512_cmp_epi32_mask(kv, zero, _MM_CMPINT_NLT) & _mm512_cmp_epi32_mask(kv, span_end, _MM_CMPINT_LT);
@@ -973,7 +1085,14 @@ void wide16_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
       // Texels.
       __m512i tx0 = zero, tx1 = zero, traw = zero;
       bool clear = false;  // every live pixel's texels of alpha 0
-      if constexpr (TME) {
+      if (LIN && hta) {
+        const u32 g = u32(gx - gx0) >> 4;
+        clear = clear_ok && (live & (hna[g] | hnb[g])) == 0;
+        if (!clear) {
+          tx0 = lerp32(hta[2 * g], htb[2 * g], fvrow);
+          tx1 = lerp32(hta[2 * g + 1], htb[2 * g + 1], fvrow);
+        }
+      } else if constexpr (TME) {
         __m512i su;
         if constexpr (UV) {
           su = low_words16(_mm512_srli_epi64(ua, 16), _mm512_srli_epi64(ub, 16));
