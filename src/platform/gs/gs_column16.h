@@ -30,28 +30,23 @@ void column_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
   constexpr bool TME = T != T_NONE, ZREAD = K & F_ZREAD, ZWRITE = K & F_ZWRITE;
   constexpr bool UV = T == T_UV_POINT || T == T_UV_LINEAR, LIN = T == T_UV_LINEAR || T == T_ST_LINEAR;
   constexpr bool z16 = M & W_Z16;
-  u32* const m32 = reinterpret_cast<u32*>(mem);
+  const Prim16<K, T, M, STD> p(s, d);
+  u32* const m32 = p.m32;
   const __m512i lane8 = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
   const __m512i eight = _mm512_set1_epi32(8);
-  const __m512i dcol = _mm512_setr_epi32(d.r, d.g, d.b, d.a, d.r, d.g, d.b, d.a, d.r, d.g, d.b, d.a, d.r, d.g, d.b, d.a);
-  const __m512i dcol8 = _mm512_slli_epi32(dcol, 3);
+  const __m512i dcol = p.dcol, dcol8 = _mm512_slli_epi32(dcol, 3);
   const __m512i dz8 = _mm512_set1_epi64(s64(u64(d.z) * 8)), du8 = _mm512_set1_epi64(s64(u64(d.us) * 8)),
                 dv8 = _mm512_set1_epi64(s64(u64(d.vs) * 8));
-  const __m512i zmax = _mm512_set1_epi32(s32(s.zmax)), zmaxf = _mm512_set1_epi64(s64(s.zmax) << 16);
-  const bool zgequal = s.ztst == 2;
+  const __m512i zmax = p.zmax, zmaxf = p.zmaxf;
+  const bool zgequal = p.zgequal;
   const __m512i lanes = column_lanes(), words = column_words();
   // Texture.
-  const Level& L = s.lv[0];
-  const s32* const tex = reinterpret_cast<const s32*>(L.tex);
-  const u32 lw = __builtin_ctz(L.w);
-  const bool uclamp = (M & W_REPEAT) ? false : L.wu.clamp, vclamp = (M & W_REPEAT) ? false : L.wv.clamp;
-  const __m512i umsk = _mm512_set1_epi32(L.wu.msk), ufix = _mm512_set1_epi32(L.wu.fix), ulo = _mm512_set1_epi32(L.wu.lo),
-                uhi = _mm512_set1_epi32(L.wu.hi);
-  const __m512i vmsk = _mm512_set1_epi32(L.wv.msk), vfix = _mm512_set1_epi32(L.wv.fix), vlo = _mm512_set1_epi32(L.wv.lo),
-                vhi = _mm512_set1_epi32(L.wv.hi);
-  const __m512 ds = _mm512_set1_ps(d.s), dt = _mm512_set1_ps(d.t), dq = _mm512_set1_ps(d.q);
-  const __m512 tw = _mm512_set1_ps(s.tw), th = _mm512_set1_ps(s.th);
-  const Colour16<K, T, STD> colour(s, d);
+  const s32* const tex = p.tex;
+  const u32 lw = p.lw;
+  const bool uclamp = p.uclamp, vclamp = p.vclamp;
+  const __m512i umsk = p.umsk, ufix = p.ufix, ulo = p.ulo, uhi = p.uhi, vmsk = p.vmsk, vfix = p.vfix, vlo = p.vlo, vhi = p.vhi;
+  const __m512 ds = p.ds, dt = p.dt, dq = p.dq, tw = p.tw, th = p.th;
+  const Colour16<K, T, STD>& colour = p.colour;
   const bool ccol = colour.ccol;
   const __m512i c255 = colour.c255, zero = colour.zero;
 

@@ -785,6 +785,53 @@ struct Colour16 {
   }
 };
 
+// A primitive's state as the sixteen-pixel loops (wide16_rows, column_rows) read it, made once before
+// its rows: the colour step of one pixel (RGBA four times), the depth test's constants, level 0 of the
+// texture and its wrapping in both directions, the steps of S, T and Q and the texture's size, and
+// the colour stage.
+template <u32 K, u32 T, u32 M, bool STD>
+struct Prim16 {
+  u32* m32;
+  __m512i dcol, zmax, zmaxf;
+  bool zgequal, zconst;
+  const Level& L;
+  const s32* tex;
+  u32 lw;
+  s32 ntex;
+  bool uclamp, vclamp;
+  __m512i umsk, ufix, ulo, uhi, vmsk, vfix, vlo, vhi;
+  __m512 ds, dt, dq, tw, th;
+  Colour16<K, T, STD> colour;
+
+  GS_INLINE Prim16(const Setup& s, const Attr& d)
+      : m32(reinterpret_cast<u32*>(mem)),
+        dcol(_mm512_setr_epi32(d.r, d.g, d.b, d.a, d.r, d.g, d.b, d.a, d.r, d.g, d.b, d.a, d.r, d.g, d.b, d.a)),
+        zmax(_mm512_set1_epi32(s32(s.zmax))),
+        zmaxf(_mm512_set1_epi64(s64(s.zmax) << 16)),
+        zgequal(s.ztst == 2),
+        zconst(d.z == 0),
+        L(s.lv[0]),
+        tex(reinterpret_cast<const s32*>(L.tex)),
+        lw(__builtin_ctz(L.w)),
+        ntex(s32(L.w * L.h)),
+        uclamp((M & W_REPEAT) ? false : L.wu.clamp),
+        vclamp((M & W_REPEAT) ? false : L.wv.clamp),
+        umsk(_mm512_set1_epi32(L.wu.msk)),
+        ufix(_mm512_set1_epi32(L.wu.fix)),
+        ulo(_mm512_set1_epi32(L.wu.lo)),
+        uhi(_mm512_set1_epi32(L.wu.hi)),
+        vmsk(_mm512_set1_epi32(L.wv.msk)),
+        vfix(_mm512_set1_epi32(L.wv.fix)),
+        vlo(_mm512_set1_epi32(L.wv.lo)),
+        vhi(_mm512_set1_epi32(L.wv.hi)),
+        ds(_mm512_set1_ps(d.s)),
+        dt(_mm512_set1_ps(d.t)),
+        dq(_mm512_set1_ps(d.q)),
+        tw(_mm512_set1_ps(s.tw)),
+        th(_mm512_set1_ps(s.th)),
+        colour(s, d) {}
+};
+
 // depth_start8 for groups of sixteen: pixels 0 .. 7 of the group in za, 8 .. 15 in zb.
 struct DepthStart16 {
   __m512i za, zb, zflat;
@@ -864,31 +911,29 @@ void wide16_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
   constexpr bool TME = T != T_NONE, ZREAD = K & F_ZREAD, ZWRITE = K & F_ZWRITE;
   constexpr bool UV = T == T_UV_POINT || T == T_UV_LINEAR, LIN = T == T_UV_LINEAR || T == T_ST_LINEAR;
   constexpr bool z16 = M & W_Z16;
-  u32* const m32 = reinterpret_cast<u32*>(mem);
+  const Prim16<K, T, M, STD> p(s, d);
+  u32* const m32 = p.m32;
   const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   const __m512i sixteen = _mm512_set1_epi32(16);
-  const __m512i dcol = _mm512_setr_epi32(d.r, d.g, d.b, d.a, d.r, d.g, d.b, d.a, d.r, d.g, d.b, d.a, d.r, d.g, d.b, d.a);
-  const __m512i dcol16 = _mm512_slli_epi32(dcol, 4);
+  const __m512i dcol16 = _mm512_slli_epi32(p.dcol, 4);
   const __m512i dz16 = _mm512_set1_epi64(s64(u64(d.z) * 16)), du16 = _mm512_set1_epi64(s64(u64(d.us) * 16));
-  const __m512i zmax = _mm512_set1_epi32(s32(s.zmax)), zmaxf = _mm512_set1_epi64(s64(s.zmax) << 16);
-  const bool zgequal = s.ztst == 2;
+  const __m512i zmax = p.zmax, zmaxf = p.zmaxf;
+  const bool zgequal = p.zgequal;
   // The pixels spread back to a column's words (the even and the odd row's words alike).
   const __m512i spreadA = _mm512_setr_epi32(0, 1, 0, 1, 2, 3, 2, 3, 4, 5, 4, 5, 6, 7, 6, 7);
   const __m512i spreadB = _mm512_add_epi32(spreadA, _mm512_set1_epi32(8));
   // Texture.
-  const Level& L = s.lv[0];
-  const s32* const tex = reinterpret_cast<const s32*>(L.tex);
-  const bool uclamp = (M & W_REPEAT) ? false : L.wu.clamp, vclamp = (M & W_REPEAT) ? false : L.wv.clamp;
-  const __m512i umsk = _mm512_set1_epi32(L.wu.msk), ufix = _mm512_set1_epi32(L.wu.fix), ulo = _mm512_set1_epi32(L.wu.lo),
-                uhi = _mm512_set1_epi32(L.wu.hi);
-  const __m512 ds = _mm512_set1_ps(d.s), dt = _mm512_set1_ps(d.t), dq = _mm512_set1_ps(d.q);
-  const __m512 tw = _mm512_set1_ps(s.tw), th = _mm512_set1_ps(s.th);
-  const Colour16<K, T, STD> colour(s, d);
+  const Level& L = p.L;
+  const s32* const tex = p.tex;
+  const bool uclamp = p.uclamp, vclamp = p.vclamp;
+  const __m512i umsk = p.umsk, ufix = p.ufix, ulo = p.ulo, uhi = p.uhi;
+  const __m512 ds = p.ds, dt = p.dt, dq = p.dq, tw = p.tw, th = p.th;
+  const Colour16<K, T, STD>& colour = p.colour;
   const u32 tfx = colour.tfx;
-  const bool tcc = colour.tcc, fog = colour.fog, ccol = colour.ccol, zconst = d.z == 0;
+  const bool tcc = colour.tcc, fog = colour.fog, ccol = colour.ccol, zconst = p.zconst;
   const __m512i c255 = colour.c255, zero = colour.zero;
-  const s32 ntex = s32(L.w * L.h);
-  const u32 lw = __builtin_ctz(L.w);
+  const s32 ntex = p.ntex;
+  const u32 lw = p.lw;
   // A texture put down as it is (no depth, blending or alpha test; the texel's colour whole: decal,
   // or modulation by a flat 0x80 in the colour channels, which gives the texel's colour back): each
   // pixel is its texel's colour with an alpha of the texel's, the flat colour's (without TCC), or the
@@ -946,7 +991,7 @@ void wide16_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
     } else {
       for (int j = 0; j < 4; ++j) {
         const __m512i k = _mm512_add_epi32(_mm512_set1_epi32(k0 + j), _mm512_setr_epi32(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12));
-        col[j] = _mm512_add_epi32(acol, _mm512_mullo_epi32(dcol, k));
+        col[j] = _mm512_add_epi32(acol, _mm512_mullo_epi32(p.dcol, k));
       }
     }
     DepthStart16 zst{zero, zero, zero};
