@@ -375,6 +375,90 @@ TEST(GsFastPath, PrimitivesOfSourceAlphaZeroMatchTheGeneralPipeline) {
     }
 }
 
+TEST(GsFastPath, PrimitivesOfSourceAlphaZeroAndFlatDepthMatchTheGeneralPipeline) {
+  // The faded full-screen layers' shape: sprites and triangles of source alpha 0 whose depth does not
+  // change along their rows (three equal depths, or two equal at the ends of a level edge, so that it
+  // changes from row to row alone), tall and wide, partly off the scissor, whose rows the loops may
+  // take two at a time. Over depth of every format and the tests that read it, frame masks, a first
+  // row odd or even, rows masked by SCANMSK, a depth buffer inside the frame; now and then a primitive
+  // of another alpha writes the depth buffer in between.
+  struct Case {
+    CaseState st;
+    u32 scanmsk = 0;
+  };
+  const CaseState base{"32-bit depth, GEQUAL"};
+  auto state = [&](auto f) { return with(base, f); };
+  const Case cases[] = {
+      {base},
+      {state([](CaseState& c) { c.name = "24-bit depth, GREATER"; c.zpsm = GS_PSMZ24; c.ztst = GS_ZTST_GREATER; })},
+      {state([](CaseState& c) { c.name = "16-bit depth, GEQUAL"; c.zpsm = GS_PSMZ16; })},
+      {state([](CaseState& c) { c.name = "16-bit depth S, GREATER, FBA"; c.zpsm = GS_PSMZ16S; c.ztst = GS_ZTST_GREATER; c.fba = 1; })},
+      {state([](CaseState& c) { c.name = "alpha bit masked"; c.zpsm = GS_PSMZ16S; c.fmask = 0x80000000u; c.fba = 1; })},
+      {state([](CaseState& c) { c.name = "mask on colour and alpha"; c.zpsm = GS_PSMZ32; c.fmask = 0x0F00FF0Fu; })},
+      {state([](CaseState& c) { c.name = "depth always"; c.zpsm = GS_PSMZ16; c.ztst = GS_ZTST_ALWAYS; })},
+      {state([](CaseState& c) { c.name = "odd rows masked"; c.zpsm = GS_PSMZ16S; }), 2},
+      {state([](CaseState& c) { c.name = "even rows masked"; c.zpsm = GS_PSMZ32; c.ztst = GS_ZTST_GREATER; }), 3},
+      {state([](CaseState& c) { c.name = "16-bit depth inside the frame"; c.zbp = 1; c.zpsm = GS_PSMZ16; })},
+  };
+  for (const Case& k : cases)
+    for (u32 seed = 1; seed <= 4; ++seed) {
+      Rng r{seed * 2246822519u + u32(k.st.name[0]) * 131u + u32(std::strlen(k.st.name))};
+      Scene sc;
+      sc.seed = seed;
+      auto put = [&](u32 reg, u64 v) { sc.regs.emplace_back(reg, v); };
+      put_case_state(r, sc.regs, k.st);
+      put(GS_SCANMSK, k.scanmsk);
+      put(GS_TEX1_1, gs_tex1(0, 0, 1, 1, 0, 0, 0));
+      put(GS_CLAMP_1, 0);
+      // Depths about the buffer's own values, above its range now and then, and often one of two
+      // that bands across the buffer hold first (equal depths tell GEQUAL from GREATER).
+      const u32 zbits = k.st.zpsm == GS_PSMZ32 ? 32 : k.st.zpsm == GS_PSMZ24 ? 24 : 16;
+      auto any_depth = [&] { return r.chance(10) ? r.next() | 0x80000000u : zbits == 32 ? r.next() : r.below(1u << zbits); };
+      const u32 pool[2] = {any_depth(), any_depth()};
+      auto depth = [&] { return r.chance(50) ? pool[r.below(2)] : any_depth(); };
+      put(GS_TEST_1, gs_test(0, 0, 0, 0, 0, 0, 1, GS_ZTST_ALWAYS));
+      for (u32 b = 0; b < 4; ++b) {
+        const f32 x = f32(r.below(220));
+        put(GS_PRIM, GS_PRIM_SPRITE);
+        put(GS_RGBAQ, gs_rgbaq(r.below(256), r.below(256), r.below(256), r.below(256)));
+        put(GS_XYZ2, xyz(x, -4, pool[b & 1]));
+        put(GS_XYZ2, xyz(x + f32(8 + r.below(100)), 200, pool[b & 1]));
+      }
+      put(GS_TEST_1, gs_test(1, k.st.atst, k.st.aref, k.st.afail, k.st.date, 0, 1, k.st.ztst));
+      for (u32 i = 0; i < 12; ++i) {
+        const u32 alpha = r.chance(70) ? 0 : 1 + r.below(255);
+        const u32 attr = GsPrim::tme | GsPrim::abe | (r.chance(50) ? GsPrim::iip : 0u);
+        const u32 za = depth(), zb = r.chance(50) ? za : depth();
+        auto vertex = [&](f32 x, f32 y, u32 z) {
+          put(GS_RGBAQ, gs_rgbaq(r.below(256), r.below(256), r.below(256), alpha, 1.0f));
+          put(GS_ST, gs_st(f32(r.below(1000)) / 1000.0f, f32(r.below(1000)) / 1000.0f));
+          put(GS_XYZ2, xyz(x, y, z));
+        };
+        const f32 x0 = f32(s32(r.below(240)) - 12), y0 = f32(s32(r.below(120)) - 8) + (r.chance(50) ? 0.5f : 0.0f);
+        const f32 w = f32(1 + r.below(r.chance(50) ? 300 : 40)), h = f32(1 + r.below(r.chance(50) ? 200 : 12));
+        if (r.chance(30)) {
+          put(GS_PRIM, GS_PRIM_SPRITE | attr);
+          vertex(x0, y0, za);
+          vertex(x0 + w, y0 + h, za);
+        } else {
+          // A level edge at one end (its two vertices of depth za) and the third vertex of zb.
+          put(GS_PRIM, GS_PRIM_TRIANGLE | attr);
+          const f32 ye = r.chance(50) ? y0 : y0 + h, yc = ye == y0 ? y0 + h : y0;
+          vertex(x0, ye, za);
+          vertex(x0 + w, ye, za);
+          vertex(x0 + f32(s32(r.below(u32(w) + 60)) - 30), yc, zb);
+        }
+      }
+      std::vector<u8> want = draw(sc, true);
+      for (u32 lanes : {16u, 8u}) {
+        std::vector<u8> got = draw(sc, false, lanes);
+        size_t at = first_difference(want, got);
+        ASSERT_EQ(at, want.size()) << k.st.name << ", seed " << seed << ", " << lanes
+                                   << " lanes: local memory differs first at byte 0x" << std::hex << at;
+      }
+    }
+}
+
 TEST(GsFastPath, TexturesPutDownWholeMatchTheGeneralPipeline) {
   // A picture drawn over the frame with no depth, blending or alpha test that matters (the 2x
   // screen's shape: two triangles of one texel row per pixel row, 2x and other magnifications),

@@ -20,6 +20,7 @@
 #endif
 #include <immintrin.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace gsi {
@@ -1260,6 +1261,92 @@ void wide16_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
   }
 }
 
+// The pixels of [x0, x1) among the sixteen from g on, as bits.
+GS_INLINE u32 span_bits16(s32 x0, s32 x1, s32 g) {
+  const s32 a = std::clamp(x0 - g, 0, 16), b = std::clamp(x1 - g, 0, 16);
+  return ((1u << b) - 1u) & ~((1u << a) - 1u);
+}
+
+// alpha_zero_rows for a primitive whose depth is flat along its rows (or not read) and whose frame
+// lies apart from the depth buffer: two rows at a time, an even row and the odd one below it, since a
+// column holds both. Sixteen pixels of the two rows are then two frame columns and one 16-bit depth
+// column (two 32-bit ones), each read or written once: one compare tests the depth of all of them
+// against the rows' two depths, and one masked store a column puts down the alpha bytes of those that
+// pass. The pixels' writes are all alike and none of them is read by another pixel's test, so the
+// rows need not keep their order.
+template <u32 Z>
+void alpha_zero_pairs16(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
+  constexpr bool ZREAD = Z & Z_READ, z16 = Z & Z_16;
+  u32* const m32 = reinterpret_cast<u32*>(mem);
+  const __m512i keep = _mm512_set1_epi32(s32(s.fbmsk | 0x00FFFFFFu)), val = _mm512_set1_epi32(s32((s.fba << 24) & ~s.fbmsk));
+  const bool alpha_whole = (s.fbmsk >> 24) == 0;  // every alpha bit written: no frame read
+  const __m512i zmax = _mm512_set1_epi32(s32(s.zmax));
+  const bool zgequal = s.ztst == 2;
+  for (u32 i = 0; i < nrows;) {
+    // The pair's rows: the span [x0[o], x1[o]) and the depth of row o (0 the even one), an empty span
+    // where the primitive has no pixels.
+    s32 x0[2] = {0, 0}, x1[2] = {0, 0};
+    u64 zrow[2] = {0, 0};
+    const u32 n = (rows[i].y & 1) == 0 && i + 1 < nrows && rows[i + 1].y == rows[i].y + 1 ? 2 : 1;
+    s32 y = -1;
+    for (u32 k = 0; k < n; ++k) {
+      RowStart r;
+      if (row_start(s, rows[i + k], d, 0, true, r) == RowGo::Skip) continue;
+      const u32 o = u32(r.y) & 1;
+      x0[o] = r.x0;
+      x1[o] = r.x1;
+      if (ZREAD) zrow[o] = flat_depth(s, r.a.z);
+      y = r.y & ~1;
+    }
+    i += n;
+    if (y < 0) continue;
+    const RowAddr fr = row_addr(s.fpsm, s.fbp, s.fbw, u32(y));
+    RowAddr zr{};
+    // Each row's depth at its words of a column (words 4k, 4k + 1 the even row's), in 16-bit or
+    // 32-bit lanes.
+    __m512i zv = _mm512_setzero_si512();
+    if (ZREAD) {
+      zr = row_addr(s.zpsm, s.zbp, s.zbw, u32(y));
+      const u64 rep = z16 ? 0x0001000100010001ull : 0x0000000100000001ull;
+      zv = _mm512_broadcast_i32x4(_mm_set_epi64x(s64(zrow[1] * rep), s64(zrow[0] * rep)));
+    }
+    const s32 lo = (x0[0] == x1[0] ? x0[1] : x0[1] == x1[1] ? x0[0] : std::min(x0[0], x0[1])) & ~15;
+    const s32 hi = std::max(x1[0], x1[1]);
+    for (s32 g = lo; g < hi; g += 16) {
+      const u32 live0 = span_bits16(x0[0], x1[0], g), live1 = span_bits16(x0[1], x1[1], g);
+      // The live words of the frame's columns of pixels g .. g + 7 (wa) and g + 8 .. g + 15 (wb).
+      u32 wa = _pdep_u32(live0 & 0xFFu, 0x3333u) | _pdep_u32(live1 & 0xFFu, 0xCCCCu);
+      u32 wb = _pdep_u32(live0 >> 8, 0x3333u) | _pdep_u32(live1 >> 8, 0xCCCCu);
+      if constexpr (ZREAD) {
+        if (z16) {
+          // Halfword 2 w + h of the column: word w's pixel of g .. g + 7 (h = 0) or of g + 8 .. g + 15.
+          const u32* const zc = m32 + ((elem(zr, u32(g)) >> 1) & ~15u);
+          const __m512i zd = _mm512_loadu_si512(zc);
+          const u32 pass = zgequal ? _mm512_cmple_epu16_mask(zd, zv) : _mm512_cmplt_epu16_mask(zd, zv);
+          wa &= _pext_u32(pass, 0x55555555u);
+          wb &= _pext_u32(pass, 0xAAAAAAAAu);
+        } else {
+          const u32* const zca = m32 + (elem(zr, u32(g)) & ~15u);
+          const u32* const zcb = m32 + (elem(zr, u32(g + 8)) & ~15u);
+          const __m512i za = _mm512_and_si512(_mm512_loadu_si512(zca), zmax);
+          const __m512i zb = _mm512_and_si512(_mm512_loadu_si512(zcb), zmax);
+          wa &= zgequal ? _mm512_cmple_epu32_mask(za, zv) : _mm512_cmplt_epu32_mask(za, zv);
+          wb &= zgequal ? _mm512_cmple_epu32_mask(zb, zv) : _mm512_cmplt_epu32_mask(zb, zv);
+        }
+      }
+      u32* const fca = m32 + (elem(fr, u32(g)) & ~15u);
+      u32* const fcb = m32 + (elem(fr, u32(g + 8)) & ~15u);
+      if (alpha_whole) {
+        if (wa) _mm512_mask_storeu_epi8(fca, _pdep_u64(wa, 0x8888888888888888ull), val);
+        if (wb) _mm512_mask_storeu_epi8(fcb, _pdep_u64(wb, 0x8888888888888888ull), val);
+      } else {
+        if (wa) _mm512_mask_storeu_epi32(fca, __mmask16(wa), _mm512_or_si512(_mm512_and_si512(_mm512_loadu_si512(fca), keep), val));
+        if (wb) _mm512_mask_storeu_epi32(fcb, __mmask16(wb), _mm512_or_si512(_mm512_and_si512(_mm512_loadu_si512(fcb), keep), val));
+      }
+    }
+  }
+}
+
 // alpha_zero_rows sixteen pixels at a time: the depth test as wide16_rows makes it, then the alpha
 // bytes of the pixels that pass written into the frame's columns with masked stores (the frame read
 // only where its mask keeps some alpha bits). A row whose frame and depth pages may share memory goes
@@ -1267,6 +1354,7 @@ void wide16_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
 template <u32 Z>
 void alpha_zero_rows16(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
   constexpr bool ZREAD = Z & Z_READ, z16 = Z & Z_16;
+  if (!ZREAD || (d.z == 0 && s.apart)) return alpha_zero_pairs16<Z>(s, rows, nrows, d);
   u32* const m32 = reinterpret_cast<u32*>(mem);
   const __m512i keep = _mm512_set1_epi32(s32(s.fbmsk | 0x00FFFFFFu)), val = _mm512_set1_epi32(s32((s.fba << 24) & ~s.fbmsk));
   const bool alpha_whole = (s.fbmsk >> 24) == 0;  // every alpha bit written: no frame read
