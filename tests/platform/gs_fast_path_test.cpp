@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -145,6 +146,21 @@ size_t first_difference(const std::vector<u8>& a, const std::vector<u8>& b) {
   return size_t(std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin());
 }
 
+// The scene drawn by the loops of every width against the general pipeline: the first width whose
+// local memory differs, and the first byte where it does.
+::testing::AssertionResult every_width_matches(const Scene& sc) {
+  const std::vector<u8> want = draw(sc, true);
+  for (u32 lanes : {16u, 8u, 4u}) {
+    const size_t at = first_difference(want, draw(sc, false, lanes));
+    if (at != want.size()) {
+      std::ostringstream where;
+      where << lanes << " lanes: local memory differs first at byte 0x" << std::hex << at;
+      return ::testing::AssertionFailure() << where.str();
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
 // A table case's state: the frame at page 0 and depth at page zbp (on the frame when that is 0),
 // the alpha and depth tests, blending (A, B, C, D selections and FIX), the texture function of a
 // 64 x 64 texture at block 2048 tbw pages wide, FBA, PABE and the colour clamp.
@@ -193,13 +209,7 @@ TEST(GsFastPath, RandomisedStreamsMatchTheGeneralPipeline) {
   for (bool common : {true, false})
     for (u32 seed = 1; seed <= 60; ++seed) {
       Scene sc = make_scene(seed, common);
-      std::vector<u8> want = draw(sc, true);
-      for (u32 lanes : {16u, 8u, 4u}) {
-        std::vector<u8> got = draw(sc, false, lanes);
-        size_t at = first_difference(want, got);
-        ASSERT_EQ(at, want.size()) << "seed " << seed << (common ? " (common state)" : " (mixed state)") << ", "
-                                   << lanes << " lanes: local memory differs first at byte 0x" << std::hex << at;
-      }
+      ASSERT_TRUE(every_width_matches(sc)) << "seed " << seed << (common ? " (common state)" : " (mixed state)");
     }
 }
 
@@ -269,13 +279,7 @@ TEST(GsFastPath, RowsOfOneTexelRowMatchTheGeneralPipeline) {
         vertex(x0 + f32(w), y0 + f32(h), u1, v1, c);
       }
     }
-    std::vector<u8> want = draw(sc, true);
-    for (u32 lanes : {16u, 8u, 4u}) {
-      std::vector<u8> got = draw(sc, false, lanes);
-      size_t at = first_difference(want, got);
-      ASSERT_EQ(at, want.size()) << "seed " << seed << ", " << lanes << " lanes: local memory differs first at byte 0x"
-                                 << std::hex << at;
-    }
+    ASSERT_TRUE(every_width_matches(sc)) << "seed " << seed;
   }
 }
 
@@ -365,13 +369,7 @@ TEST(GsFastPath, PrimitivesOfSourceAlphaZeroMatchTheGeneralPipeline) {
           vertex(x0 + f32(s32(r.below(60)) - 30), y0 + h, alpha(flat ? 0 : 15));
         }
       }
-      std::vector<u8> want = draw(sc, true);
-      for (u32 lanes : {16u, 8u, 4u}) {
-        std::vector<u8> got = draw(sc, false, lanes);
-        size_t at = first_difference(want, got);
-        ASSERT_EQ(at, want.size()) << k.name << ", seed " << seed << ", " << lanes
-                                   << " lanes: local memory differs first at byte 0x" << std::hex << at;
-      }
+      ASSERT_TRUE(every_width_matches(sc)) << k.name << ", seed " << seed;
     }
 }
 
@@ -525,13 +523,7 @@ TEST(GsFastPath, TexturesPutDownWholeMatchTheGeneralPipeline) {
         vertex(x0 + w, y0, u0 + w / mag, v0);
         vertex(x0 + w, y0 + h, u0 + w / mag, v0 + h / mag);
       }
-      std::vector<u8> want = draw(sc, true);
-      for (u32 lanes : {16u, 8u, 4u}) {
-        std::vector<u8> got = draw(sc, false, lanes);
-        size_t at = first_difference(want, got);
-        ASSERT_EQ(at, want.size()) << "colour " << std::hex << c.colour << " tfx " << c.tfx << " shape " << std::dec << shape
-                                   << ", " << lanes << " lanes: local memory differs first at byte 0x" << std::hex << at;
-      }
+      ASSERT_TRUE(every_width_matches(sc)) << "colour " << std::hex << c.colour << " tfx " << c.tfx << " shape " << std::dec << shape;
     }
 }
 
@@ -611,13 +603,7 @@ TEST(GsFastPath, TexturesWithClearAreasMatchTheGeneralPipeline) {
           vertex(x0 + f32(w), y0 + f32(h), u1, v1);
         }
       }
-      std::vector<u8> want = draw(sc, true);
-      for (u32 lanes : {16u, 8u, 4u}) {
-        std::vector<u8> got = draw(sc, false, lanes);
-        size_t at = first_difference(want, got);
-        ASSERT_EQ(at, want.size()) << k.name << ", seed " << seed << ", " << lanes
-                                   << " lanes: local memory differs first at byte 0x" << std::hex << at;
-      }
+      ASSERT_TRUE(every_width_matches(sc)) << k.name << ", seed " << seed;
     }
 }
 
@@ -720,12 +706,7 @@ TEST(GsFastPath, RowsAlikeAlongXMatchTheGeneralPipeline) {
           break;
       }
     }
-    std::vector<u8> want = draw(sc, true);
-    for (u32 lanes : {16u, 8u, 4u}) {
-      std::vector<u8> got = draw(sc, false, lanes);
-      size_t at = first_difference(want, got);
-      ASSERT_EQ(at, want.size()) << k.name << ", " << lanes << " lanes: local memory differs first at byte 0x" << std::hex << at;
-    }
+    ASSERT_TRUE(every_width_matches(sc)) << k.name;
   }
 }
 
@@ -835,13 +816,7 @@ TEST(GsFastPath, SmallTrianglesMatchTheGeneralPipeline) {
         }
       }
     }
-    std::vector<u8> want = draw(sc, true);
-    for (u32 lanes : {16u, 8u, 4u}) {
-      std::vector<u8> got = draw(sc, false, lanes);
-      size_t at = first_difference(want, got);
-      ASSERT_EQ(at, want.size()) << "seed " << seed << ", " << lanes << " lanes: local memory differs first at byte 0x"
-                                 << std::hex << at;
-    }
+    ASSERT_TRUE(every_width_matches(sc)) << "seed " << seed;
   }
 }
 
