@@ -120,6 +120,54 @@ TEST(GsMemoryPath, TexturesDecodeAndFollowWritesLikeTheGeneralPath) {
   }
 }
 
+TEST(GsMemoryPath, TexturesUploadedAgainLikeTheGeneralPath) {
+  // 8- and 4-bit pictures uploaded again and again and drawn after each upload: the same bytes,
+  // the same bytes but for one texel (anywhere, so in any block of a tile), two pictures taking
+  // turns in the same memory under two palettes, the palette changed under the same bytes, and a
+  // 32-bit upload over part of the picture. The cache keeps a tile's texels when its bytes come
+  // back unchanged and must decode it again for any other.
+  struct Case {
+    u32 psm, tw, th, tbp, tbw;
+  };
+  const Case cases[] = {{GS_PSMT8, 7, 7, 4096, 2},      {GS_PSMT8, 8, 6, 4096 + 32, 4}, {GS_PSMT8, 6, 6, 4096 + 7, 1},
+                        {GS_PSMT8, 5, 4, 4096, 2},      {GS_PSMT4, 7, 7, 4096, 2},      {GS_PSMT4, 6, 7, 4096 + 64, 1},
+                        {GS_PSMT4, 7, 5, 4096 + 3, 2},  {GS_PSMT4, 4, 4, 4096, 2}};
+  for (const Case& c : cases) {
+    const u32 w = 1u << c.tw, h = 1u << c.th;
+    const u64 tex_a = gs_tex0(c.tbp, c.tbw, c.psm, c.tw, c.th, 1, 1, 3000, GS_PSMCT32, 0, 0, 1);
+    const u64 tex_b = gs_tex0(c.tbp, c.tbw, c.psm, c.tw, c.th, 1, 1, 3100, GS_PSMCT32, 0, 0, 1);
+    const Steps steps = [&](Rng& r) {
+      frame_setup(0);
+      std::vector<u8> a((size_t(w) * h * gs_psm_bits(c.psm) + 7) / 8), b(a.size());
+      for (u8& v : a) v = u8(r.next());
+      for (u8& v : b) v = u8(r.next());
+      upload(c.psm, c.tbp, c.tbw, 0, 0, w, h, a.data(), a.size());
+      draw_texture(tex_a, 0, 0);
+      bool showing_b = false;
+      for (int step = 0; step < 24; ++step) {
+        const u32 kind = r.below(10);
+        if (kind < 3) {  // the same bytes
+        } else if (kind < 6) {  // one texel changed
+          (showing_b ? b : a)[r.below(u32(a.size()))] ^= u8(1u << r.below(8));
+        } else if (kind < 8) {  // the other picture
+          showing_b = !showing_b;
+        } else if (kind < 9) {  // the palette of the picture shown changed
+          random_upload(r, GS_PSMCT32, showing_b ? 3100 : 3000, 1, r.below(16), r.below(16), 1, 1);
+        } else {  // part of the picture's memory written as 32-bit words
+          random_upload(r, GS_PSMCT32, c.tbp, std::max(c.tbw, 1u), 8 * r.below(4), 2 * r.below(8), 8, 2);
+          draw_texture(showing_b ? tex_b : tex_a, r.below(w), r.below(h));
+          continue;
+        }
+        const std::vector<u8>& pic = showing_b ? b : a;
+        upload(c.psm, c.tbp, c.tbw, 0, 0, w, h, pic.data(), pic.size());
+        draw_texture(showing_b ? tex_b : tex_a, r.below(w), r.below(h));
+      }
+    };
+    EXPECT_TRUE(same_both_ways(c.tbp + c.tw * 17 + c.psm, steps))
+        << "format 0x" << std::hex << c.psm << std::dec << ", " << w << "x" << h << " at block " << c.tbp;
+  }
+}
+
 TEST(GsMemoryPath, FillsLikeTheGeneralPath) {
   // Flat sprites drawn as fills: the camera clear's strips, whole pages, odd rectangles, each
   // frame and depth format, a frame mask that keeps bits, 24-bit depth keeping its upper byte,

@@ -28,6 +28,11 @@ struct TexEntry {
   std::vector<u16> pages;
   std::vector<u16> tile_page;  // the page of each tile (and the next one when the base is inside a page)
   std::vector<u32> pal;  // indexed formats: the CLUT colours, decoded once
+  // 8- and 4-bit formats: the bytes of local memory each tile was last decoded from, block after
+  // block (raw_ok marks the tiles whose bytes are there), so that a tile whose pages were written
+  // with the bytes it already holds, as a picture uploaded again every frame, is not decoded again.
+  std::vector<u8> raw;
+  std::vector<u8> raw_ok;
   u64 stamp = 0;
   u64 used = 0;
 };
@@ -149,6 +154,7 @@ TexEntry* tex_lookup(u32 tbp, u32 tbw, u32 psm, u32 w, u32 h, u64 tex0) {
     }
     hit->tiles_x = (w + kTile - 1) / kTile;
     hit->tile_ok.assign(size_t(hit->tiles_x) * ((h + kTile - 1) / kTile), 0);
+    if (psm == GS_PSMT8 || psm == GS_PSMT4) hit->raw_ok.assign(hit->tile_ok.size(), 0);
     entry_pages(*hit);
     hit->stamp = mem_gen;
   }
@@ -248,13 +254,50 @@ bool tex_decode_blocks(TexEntry& e, u32 x0, u32 y0, u32 x1, u32 y1) {
   }
 }
 
+// The blocks of a tile of an 8- or 4-bit texture, one after the other, as the tile's raw bytes;
+// false when the tile is not made of whole blocks.
+template <class F>
+bool tile_blocks(const TexEntry& e, u32 x0, u32 y0, u32 x1, u32 y1, F f) {
+  const bool t8 = e.psm == GS_PSMT8;
+  const u32 bw = t8 ? 16 : 32;
+  if ((x1 - x0) % bw || (y1 - y0) % 16) return false;
+  u32 i = 0;
+  for (u32 by = y0; by < y1; by += 16)
+    for (u32 bx = x0; bx < x1; bx += bw, ++i)
+      f(i, mem + (t8 ? gs_addr_psmt8(e.tbp, e.tbw, bx, by) : gs_addr_psmt4(e.tbp, e.tbw, bx, by) / 2));
+  return true;
+}
+
+constexpr u32 kBlockBytes = 256, kRawTile = 4 * kBlockBytes;  // 2 x 2 blocks of 8 bits, 1 x 2 of 4
+
 void tex_decode_tile(TexEntry& e, u32 tx, u32 ty, u64 tex0) {
   u32 x0 = tx * kTile, y0 = ty * kTile;
   u32 x1 = std::min(e.w, x0 + kTile), y1 = std::min(e.h, y0 + kTile);
+  const size_t tile = size_t(ty) * e.tiles_x + tx;
+  if (!reference_path && !e.raw_ok.empty()) {
+    if (e.raw_ok[tile]) {
+      // Decoded from these very bytes already: the texels stand (the palette is the entry's own).
+      const u8* const kept = e.raw.data() + tile * kRawTile;
+      bool same = true;
+      if (tile_blocks(e, x0, y0, x1, y1, [&](u32 i, const u8* b) {
+            same = same && std::memcmp(b, kept + i * kBlockBytes, kBlockBytes) == 0;
+          }) &&
+          same) {
+        e.tile_ok[tile] = 1;
+        return;
+      }
+    }
+    if (e.raw.empty()) e.raw.resize(e.raw_ok.size() * kRawTile);
+    u8* const keep = e.raw.data() + tile * kRawTile;
+    e.raw_ok[tile] = tile_blocks(e, x0, y0, x1, y1, [&](u32 i, const u8* b) {
+      std::memcpy(keep + i * kBlockBytes, b, kBlockBytes);
+    });
+  }
   if (!reference_path && tex_decode_blocks(e, x0, y0, x1, y1)) {
-    e.tile_ok[ty * e.tiles_x + tx] = 1;
+    e.tile_ok[tile] = 1;
     return;
   }
+  if (!e.raw_ok.empty()) e.raw_ok[tile] = 0;  // decoded another way: no bytes kept
   const u32* m32 = reinterpret_cast<const u32*>(mem);
   const u32 bp = e.tbp, bw = e.tbw;
   const u32* pal = e.pal.data();
