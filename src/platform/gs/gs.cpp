@@ -649,7 +649,10 @@ void upload_words(Transfer& t, const u64* data, u32 count) {
   u64 avail = u64(count) * per;  // pixels left in the data
   u64 pi = 0;                    // pixel index into the data
   const bool fast = !reference_path;
-  [[maybe_unused]] const bool pairs = fast && (t.x0 & 7) == 0 && (t.w & 7) == 0 && t.x0 + t.w <= 2048;
+  // Whole columns' rows: eight pixels of 32 bits, sixteen of 16.
+  constexpr u32 group = BPP == 16 ? 16 : 8;
+  [[maybe_unused]] const bool pairs =
+      fast && t.x0 % group == 0 && t.w % group == 0 && t.x0 + t.w <= 2048;
   while (avail && t.active) {
 #if defined(__SSE2__)
     if constexpr (PSM == GS_PSMCT32) {
@@ -670,6 +673,44 @@ void upload_words(Transfer& t, const u64* data, u32 count) {
           const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + 2));
           const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1));
           const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + 2));
+          _mm_store_si128(p, _mm_unpacklo_epi64(a, c));
+          _mm_store_si128(p + 1, _mm_unpackhi_epi64(a, c));
+          _mm_store_si128(p + 2, _mm_unpacklo_epi64(b, d));
+          _mm_store_si128(p + 3, _mm_unpackhi_epi64(b, d));
+        }
+        pi += 2ull * w;
+        avail -= 2ull * w;
+        t.y += 2;
+        if (t.y >= t.h) t.active = false;
+        continue;
+      }
+    }
+    if constexpr (BPP == 16) {
+      // The same for the 16-bit formats, sixteen pixels a row: a column's word k holds pixels i and
+      // i + 8 of a row (low and high half) where a 32-bit column's word k holds pixel i, so pixels
+      // paired that way go in as the 32-bit ones do. The formats differ in their blocks' order only.
+      const u32 w = t.w;
+      if (pairs && t.x == 0 && ((t.y0 + t.y) & 1) == 0 && t.y + 1 < t.h && avail >= 2ull * w) {
+        u16* const m16 = reinterpret_cast<u16*>(m);
+        const u32 yy = (t.y0 + t.y) & 2047;
+        const GsLayoutTables& lt = gs_layout;
+        const u16* tab;
+        if constexpr (PSM == GS_PSMCT16) tab = lt.ct16[yy & 63];
+        else if constexpr (PSM == GS_PSMCT16S) tab = lt.ct16s[yy & 63];
+        else if constexpr (PSM == GS_PSMZ16) tab = lt.z16[yy & 63];
+        else tab = lt.z16s[yy & 63];
+        const u32 rowbase = bp * 128u + (yy >> 6) * bw * 4096u;
+        const u16* r0 = reinterpret_cast<const u16*>(data) + pi;
+        const u16* r1 = r0 + w;
+        for (u32 x = t.x0; x < t.x0 + w; x += 16, r0 += 16, r1 += 16) {
+          __m128i* const p =
+              reinterpret_cast<__m128i*>(m16 + ((rowbase + (x >> 6) * 4096u + tab[x & 63]) & 0x1FFFFFu));
+          const __m128i e0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0));
+          const __m128i e1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + 8));
+          const __m128i o0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1));
+          const __m128i o1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + 8));
+          const __m128i a = _mm_unpacklo_epi16(e0, e1), b = _mm_unpackhi_epi16(e0, e1);
+          const __m128i c = _mm_unpacklo_epi16(o0, o1), d = _mm_unpackhi_epi16(o0, o1);
           _mm_store_si128(p, _mm_unpacklo_epi64(a, c));
           _mm_store_si128(p + 1, _mm_unpackhi_epi64(a, c));
           _mm_store_si128(p + 2, _mm_unpacklo_epi64(b, d));
