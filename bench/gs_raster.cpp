@@ -2,6 +2,7 @@
 // 512 x 448 32-bit frame with a 24-bit depth buffer.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -83,6 +84,34 @@ void run(benchmark::State& state, u32 flags) {
   double px = double(state.iterations()) * W * H;
   state.counters["ns_per_pixel"] = benchmark::Counter(px * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+
+// 32-bit pictures of the 2x screen's size (512 x 448) uploaded in turn to two places, as whole rows
+// of whole blocks from the host's memory: a working set past the core's own caches, as a frame's.
+// Arg 1: each place gets the same picture every time (a picture uploaded again, as most frames do).
+void BM_Upload32(benchmark::State& state) {
+  gs_reset();
+  std::vector<u64> pic[2];
+  u64 seed = 1;
+  for (auto& p : pic) {
+    p.resize(size_t(W) * H / 2);
+    for (u64& d : p) d = seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+  }
+  u32 n = 0;
+  for (auto _ : state) {
+    const u32 i = n & 1, at = (state.range(0) ? n : n >> 1) & 1;
+    ++n;
+    gs_write_reg(GS_BITBLTBUF, gs_bitbltbuf(0, 0, 0, at ? 12800 : 3584, W / 64, GS_PSMCT32));
+    gs_write_reg(GS_TRXPOS, gs_trxpos(0, 0, 0, 0));
+    gs_write_reg(GS_TRXREG, gs_trxreg(W, H));
+    gs_write_reg(GS_TRXDIR, gs_trxdir(GS_XDIR_HOST_TO_LOCAL));
+    // In pieces of a DMA transfer's size.
+    for (size_t at = 0; at < pic[i].size(); at += 8192)
+      gs_write_image(pic[i].data() + at, u32(std::min<size_t>(8192, pic[i].size() - at)));
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * W * H * 4);
+}
+BENCHMARK(BM_Upload32)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
