@@ -163,7 +163,6 @@ GS_INLINE void triangle_rows(const Setup& s, const TriangleIn& t) {
     const __m512d L = _mm512_max_pd(t.long_left ? ql : qs, sx0), R = _mm512_min_pd(t.long_left ? qs : ql, sx1);
     u32 draw = (n == 8 ? 0xFFu : (1u << n) - 1) & ((yb & 1) ? scan_odd : scan_even) &
                _mm512_cmp_pd_mask(L, R, _CMP_LT_OQ);
-    if (!draw) continue;
     const __m512d PXs = _mm512_sub_pd(L, _mm512_set1_pd(fx0)), PYs = _mm512_sub_pd(Y, _mm512_set1_pd(fy0));
     _mm512_store_pd(px, PXs);
     _mm512_store_pd(py, PYs);
@@ -174,9 +173,9 @@ GS_INLINE void triangle_rows(const Setup& s, const TriangleIn& t) {
     }
     _mm256_store_si256(reinterpret_cast<__m256i*>(xs), _mm512_cvttpd_epi32(L));
     _mm256_store_si256(reinterpret_cast<__m256i*>(xe), _mm512_cvttpd_epi32(R));
-    for (; draw; draw &= draw - 1) {
-      const u32 i = u32(__builtin_ctz(draw));
-      Row* row = batch.open_drawn(yb + s32(i));
+    // A row's record: its pixels and its start attributes.
+    auto put_row = [&](Row* row, u32 i) __attribute__((always_inline)) {
+      row->y = yb + s32(i);
       row->x0 = xs[i];
       row->x1 = xe[i];
       const __m512d PX = _mm512_set1_pd(px[i]), PY = _mm512_set1_pd(py[i]);
@@ -187,6 +186,21 @@ GS_INLINE void triangle_rows(const Setup& s, const TriangleIn& t) {
       __m128i uv = _mm_setzero_si128();
       if (UV) uv = floor2(sat2(_mm_mul_pd(_mm512_extractf64x2_pd(at, 3), fixed32), 4.0e18));
       put_attr(&row->a, floor8(v), _mm_movelh_ps(st, q), uv);
+    };
+    if (batch.batched()) {
+      // Every row of the eight made, and kept when drawn: the loop's count is known from the rows
+      // the triangle spans, long before the divisions tell which rows are drawn, so no branch
+      // waits on them.
+      batch.room(8);
+      for (u32 i = 0; i < n; ++i) {
+        put_row(batch.next(), i);
+        batch.keep(draw >> i & 1);
+      }
+      continue;
+    }
+    for (; draw; draw &= draw - 1) {
+      const u32 i = u32(__builtin_ctz(draw));
+      put_row(batch.open_drawn(yb + s32(i)), i);
       batch.done();
     }
   }

@@ -70,6 +70,16 @@ class RowBatch {
     r->y = y;
     return r;
   }
+  // Whether the rows go to a loop taking them at once (else each to draw_span as it comes).
+  GS_INLINE bool batched() const { return fn_ != nullptr; }
+  // For a batched loop: the record the next row is written to whole (its y too), kept by keep(1)
+  // and overwritten by the next row after keep(0), so that whether a row is drawn need not be
+  // known before its record is made; room(k) first makes room for k such rows.
+  GS_INLINE Row* next() { return &rows_[n_]; }
+  GS_INLINE void keep(u32 drawn) { n_ += drawn; }
+  GS_INLINE void room(u32 k) {
+    if (n_ + k > kRows) flush();
+  }
   GS_INLINE void done() {
     if (!fn_) {
       const Row& r = rows_[0];
