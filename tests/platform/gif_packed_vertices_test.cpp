@@ -136,4 +136,93 @@ TEST(GifPackedVertices, RunsGiveTheMemoryOfRegisterWrites) {
   EXPECT_GT(drawn, 100000u);
 }
 
+// A texture read, then a list drawn over its pages, then the texture read again by a list that
+// reaches a little more of it with each triangle and by a sprite: what is read must be what the
+// first list drew (its pages marked as written, the texels decoded anew as far as each triangle
+// reaches), the lists' vertices handed over at once as when they come one register at a time.
+TEST(GifPackedVertices, ListsMarkTheirPagesAndReachTheirTexels) {
+  constexpr u32 kTexPage = 100;  // the 256 x 256 texture's first page (as a frame: its base pointer)
+  struct V {
+    u32 x, y, r, g, b;
+    f32 s, t;
+  };
+  auto put = [](const std::vector<V>& vs, bool packed) {
+    if (packed) {
+      std::vector<u32> w;
+      for (const V& v : vs) {
+        const f32 q = 1.0f;
+        u32 st[3];
+        std::memcpy(&st[0], &v.s, 4), std::memcpy(&st[1], &v.t, 4), std::memcpy(&st[2], &q, 4);
+        w.insert(w.end(), {st[0], st[1], st[2], 0, v.r, v.g, v.b, 0x80, v.x * 16, v.y * 16, 0, 0});
+      }
+      gs_write_packed_vertices(reinterpret_cast<const u8*>(w.data()), u32(vs.size()));
+    } else {
+      for (const V& v : vs) {
+        gs_write_reg(GS_ST, gs_st(v.s, v.t));
+        gs_write_reg(GS_RGBAQ, gs_rgbaq(v.r, v.g, v.b, 0x80, 1.0f));
+        gs_write_reg(GS_XYZF2, gs_xyzf(v.x * 16, v.y * 16, 0, 0));
+      }
+    }
+  };
+  auto run = [&](bool packed) {
+    gs_reset();
+    Rng r{77};
+    u8* const m = gs_local_memory();
+    for (u32 i = 0; i < GS_LOCAL_MEMORY_SIZE; i += 4) {
+      const u32 v = r.next();
+      std::memcpy(m + i, &v, 4);
+    }
+    gs_write_reg(GS_XYOFFSET_1, gs_xyoffset(0, 0));
+    gs_write_reg(GS_SCISSOR_1, gs_scissor(0, 255, 0, 255));  // clear of the texture's pages from page 0
+    gs_write_reg(GS_ZBUF_1, gs_zbuf(300, GS_PSMZ32, 1));
+    gs_write_reg(GS_TEST_1, gs_test(0, 0, 0, 0, 0, 0, 1, 1));
+    gs_write_reg(GS_TEX0_1, gs_tex0(kTexPage * 32, 4, GS_PSMCT32, 8, 8, 1, 1));
+    gs_write_reg(GS_TEX1_1, gs_tex1(0, 0, 0, 0, 0, 0, 0));
+    gs_write_reg(GS_CLAMP_1, 0);
+    gs_write_reg(GS_PRMODECONT, 1);
+    auto sprite = [](u32 x) {  // the whole texture, decal, at (x, 10) in the frame at page 0
+      gs_write_reg(GS_FRAME_1, gs_frame(0, 4, GS_PSMCT32));
+      gs_write_reg(GS_PRIM, gs_prim(GS_PRIM_SPRITE, 0, 1, 0, 0, 0, 1));
+      gs_write_reg(GS_UV, gs_uv(0, 0));
+      gs_write_reg(GS_XYZ2, gs_xyz(x * 16, 10 * 16, 0));
+      gs_write_reg(GS_UV, gs_uv(256 * 16, 256 * 16));
+      gs_write_reg(GS_XYZ2, gs_xyz((x + 64) * 16, 74 * 16, 0));
+    };
+    sprite(10);
+    // Shaded triangles over the texture's page.
+    gs_write_reg(GS_FRAME_1, gs_frame(kTexPage, 4, GS_PSMCT32));
+    gs_write_reg(GS_PRIM, gs_prim(GS_PRIM_TRIANGLE, 1));
+    put({{0, 0, 255, 0, 0, 0, 0}, {256, 0, 0, 255, 0, 0, 0}, {0, 256, 0, 0, 255, 0, 0},
+         {256, 0, 9, 99, 199, 0, 0}, {256, 256, 200, 100, 0, 0, 0}, {0, 256, 50, 150, 250, 0, 0},
+         {5, 7, 1, 2, 3, 0, 0}, {40, 20, 250, 250, 0, 0, 0}, {20, 50, 0, 250, 250, 0, 0}},
+        packed);
+    // Textured triangles (ST/Q) from the texture's first rows down to its last, one after the
+    // other, into the frame.
+    gs_write_reg(GS_FRAME_1, gs_frame(0, 4, GS_PSMCT32));
+    gs_write_reg(GS_PRIM, gs_prim(GS_PRIM_TRIANGLE, 1, 1, 0, 0, 0, 0));
+    std::vector<V> tris;
+    for (u32 k = 0; k < 8; ++k) {
+      const f32 t0 = f32(k) / 8.0f, t1 = f32(k + 1) / 8.0f;
+      const u32 y = 100 + 9 * k;
+      tris.insert(tris.end(), {{10, y, 128, 128, 128, 0.0f, t0}, {90, y, 128, 128, 128, 1.0f, t0},
+                               {30, y + 9, 128, 128, 128, 0.5f, t1}});
+    }
+    put(tris, packed);
+    sprite(100);
+    return std::vector<u8>(m, m + GS_LOCAL_MEMORY_SIZE);
+  };
+  const std::vector<u8> one = run(false), all = run(true);
+  ASSERT_EQ(one.size(), all.size());
+  size_t differ = 0;
+  for (size_t i = 0; i < one.size(); ++i) differ += one[i] != all[i];
+  EXPECT_EQ(differ, 0u);
+  // The second sprite shows what the triangles drew (a pixel of their first one), not the texels
+  // of the first.
+  u32 px;
+  std::memcpy(&px, all.data() + gs_addr_psmct32(0, 4, 100 + 1, 10 + 1) * 4, 4);
+  u32 drawn;
+  std::memcpy(&drawn, all.data() + gs_addr_psmct32(kTexPage * 32, 4, 4, 4) * 4, 4);
+  EXPECT_EQ(px & 0xFFFFFF, drawn & 0xFFFFFF);
+}
+
 }  // namespace

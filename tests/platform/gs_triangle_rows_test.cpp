@@ -96,7 +96,8 @@ const Tri kTris[] = {
 
 // Draws the triangle under the state with its vertices' attributes from seed, and returns what the
 // span loop was handed.
-std::vector<Seen> rows_of(const State& st, const Tri& t, u32 seed, bool reference, u32 lanes) {
+// The registers of the state, with the drawing offset and scissor of t, on a path; the tap on.
+void begin(const State& st, const Tri& t, bool reference, u32 lanes) {
   gs_reset();
   gs_set_reference_path(reference);
   gs_set_span_lanes(lanes);
@@ -117,6 +118,18 @@ std::vector<Seen> rows_of(const State& st, const Tri& t, u32 seed, bool referenc
   gs_write_reg(GS_PRIM, gs_prim(GS_PRIM_TRIANGLE, st.iip, st.tme, st.fge, st.alpha_zero, 0, st.fst));
   g_seen.clear();
   gsi::g_row_tap = tap;
+}
+
+// The rows handed over since begin; back to the usual path.
+std::vector<Seen> end() {
+  gsi::g_row_tap = nullptr;
+  gs_set_reference_path(false);
+  gs_set_span_lanes(16);
+  return std::move(g_seen);
+}
+
+std::vector<Seen> rows_of(const State& st, const Tri& t, u32 seed, bool reference, u32 lanes) {
+  begin(st, t, reference, lanes);
   Rng r{seed * 2654435761u + 99u};
   // From seed 4 on the vertices take their attributes' extremes, where a row's start, a hair off
   // the extreme, must still round down.
@@ -132,10 +145,7 @@ std::vector<Seen> rows_of(const State& st, const Tri& t, u32 seed, bool referenc
     const u32 z = extremes ? (r.chance(50) ? 0 : ~0u) : seed % 2 ? r.next() : r.below(1u << 24);
     gs_write_reg(GS_XYZ2, gs_xyz(t.x[k], t.y[k], z));
   }
-  gsi::g_row_tap = nullptr;
-  gs_set_reference_path(false);
-  gs_set_span_lanes(16);
-  return std::move(g_seen);
+  return end();
 }
 
 // The fields of a start or a step the loop reads under need (a flat triangle's colour always).
@@ -192,6 +202,72 @@ TEST(GsTriangleRows, EveryPathHandsTheReferenceRows) {
           expect_same(wide, rows_of(st, t, seed, false, lanes), st.need, !st.iip, true,
                       what + ", " + std::to_string(lanes) + " lanes against the widest");
       }
+}
+
+// The vertices of a packet's loop of ST, RGBAQ and XYZF2 (its Q in the ST quadword, XYZF3 with the
+// ADC bit set), three quadwords each.
+struct PackedVertex {
+  u32 w[12];
+};
+
+// The packet's vertices drawn as the GIF hands them to the GS at once, or one register at a time.
+std::vector<Seen> list_rows(const State& st, const std::vector<PackedVertex>& vs, bool packed, bool reference,
+                            u32 lanes) {
+  begin(st, Tri{}, reference, lanes);
+  if (packed) {
+    gs_write_packed_vertices(reinterpret_cast<const u8*>(vs.data()), u32(vs.size()));
+  } else {
+    for (const PackedVertex& v : vs) {
+      f32 q;
+      std::memcpy(&q, &v.w[2], 4);
+      gs_write_reg(GS_ST, u64(v.w[0]) | u64(v.w[1]) << 32);
+      gs_write_reg(GS_RGBAQ, gs_rgbaq(v.w[4], v.w[5], v.w[6], v.w[7], q));
+      gs_write_reg(v.w[11] >> 15 & 1 ? GS_XYZF3 : GS_XYZF2,
+                   gs_xyzf(v.w[8] & 0xFFFF, v.w[9] & 0xFFFF, v.w[10] >> 4 & 0xFFFFFF, v.w[11] >> 4 & 0xFF));
+    }
+  }
+  return end();
+}
+
+TEST(GsTriangleRows, ListsHandTheReferenceRows) {
+  // Every triangle of the table that has the usual offset and scissor in one list, handed over at
+  // once (each triangle's planes and first edges worked out before the one before it is drawn,
+  // from the first triangle on), against the same vertices register by register on the reference
+  // path; some triangles are only queued (ADC), and their rows must not appear.
+  const Tri usual{};
+  for (const State& st : kStates)
+    for (u32 seed = 1; seed <= 4; ++seed) {
+      Rng r{seed * 7919u + 5u};
+      std::vector<PackedVertex> vs;
+      u32 n = 0;
+      for (const Tri& t : kTris) {
+        if (t.ofx != usual.ofx || t.ofy != usual.ofy || std::memcmp(t.sc, usual.sc, sizeof t.sc)) continue;
+        const bool queued = ++n % 4 == seed % 4;
+        for (int k = 0; k < 3; ++k) {
+          const f32 q = k == 1 && seed % 2 ? 1e-6f : 0.02f + f32(r.below(4000)) / 200.0f;
+          const f32 s = (f32(r.below(4000)) / 500.0f - 4.0f) * q, tt = (f32(r.below(4000)) / 500.0f - 4.0f) * q;
+          const u32 c = seed >= 3 ? (r.next() & 0x01010101u) * 0xFF : r.next();
+          PackedVertex v{};
+          std::memcpy(&v.w[0], &s, 4);
+          std::memcpy(&v.w[1], &tt, 4);
+          std::memcpy(&v.w[2], &q, 4);
+          v.w[4] = c & 0xFF, v.w[5] = c >> 8 & 0xFF, v.w[6] = c >> 16 & 0xFF, v.w[7] = st.alpha_zero ? 0 : c >> 24;
+          v.w[8] = t.x[k], v.w[9] = t.y[k], v.w[10] = (r.next() & 0xFFFFFF) << 4;
+          v.w[11] = r.below(256) << 4 | (k == 2 && queued ? 0x8000u : 0);
+          vs.push_back(v);
+        }
+      }
+      const std::string what = std::string(st.name) + ", seed " + std::to_string(seed);
+      const std::vector<Seen> want = list_rows(st, vs, false, true, 16);
+      ASSERT_FALSE(want.empty()) << what;
+      const std::vector<Seen> wide = list_rows(st, vs, true, false, 16);
+      expect_same(want, wide, st.need, !st.iip, false, what + ", widest, at once");
+      expect_same(wide, list_rows(st, vs, false, false, 16), st.need, !st.iip, true,
+                  what + ", widest, register by register against at once");
+      for (u32 lanes : {8u, 4u})
+        expect_same(wide, list_rows(st, vs, true, false, lanes), st.need, !st.iip, true,
+                    what + ", " + std::to_string(lanes) + " lanes at once against the widest");
+    }
 }
 
 }  // namespace

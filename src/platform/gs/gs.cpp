@@ -13,6 +13,7 @@
 #endif
 
 #include "platform/gs/gs_internal.h"
+#include "platform/gs/gs_triangle.h"
 #include "platform/kernel/kernel.h"
 
 namespace gsi {
@@ -608,8 +609,8 @@ void gs_write_packed_vertices(const u8* qws, u32 count) {
         assemble(type, draw[i], vcount);
       }
       const u32 whole = (n - i) / 3;
-      for (u32 t = 0; t < whole; ++t, i += 3)
-        if (draw[i + 2]) draw_triangle(piece[i], piece[i + 1], piece[i + 2]);
+      draw_triangles(piece + i, draw + i, whole);
+      i += 3 * whole;
       if (whole) {
         g.vq[0] = piece[i - 3];
         g.vq[1] = piece[i - 2];

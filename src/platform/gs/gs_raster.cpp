@@ -466,27 +466,40 @@ void raster_reset() {
   texture_cache_reset();
 }
 
-void draw_triangle(const Vertex& a, const Vertex& b, const Vertex& c) {
-  // By y, vertices of equal y keeping their order.
-  const Vertex* v[3] = {&a, &b, &c};
+namespace {
+
+// A triangle's vertices by y (vertices of equal y keeping their order), twice its signed area, and
+// the rows and columns it may touch.
+struct ByY {
+  const Vertex* v[3];
+  s64 area;
+  s32 ry0, ry1;  // the rows whose sample line lies in [y0, y2) (not clipped)
+  s32 bx0, bx1;  // the columns its pages are marked over (not clipped)
+};
+GS_INLINE ByY by_y(const Vertex& a, const Vertex& b, const Vertex& c) {
+  ByY o{{&a, &b, &c}, 0, 0, 0, 0, 0};
+  const Vertex** v = o.v;
   if (v[1]->y < v[0]->y) std::swap(v[0], v[1]);
   if (v[2]->y < v[1]->y) {
     std::swap(v[1], v[2]);
     if (v[1]->y < v[0]->y) std::swap(v[0], v[1]);
   }
-  s64 x0 = v[0]->x, y0 = v[0]->y, x1 = v[1]->x, y1 = v[1]->y, x2 = v[2]->x, y2 = v[2]->y;
-  s64 area = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
-  if (area == 0) return;
-  const Setup* sp = setup_for(g_triangle_slot, a, b, c, 3);
-  if (!sp) return;
-  const Setup& s = *sp;
-  // Rows whose sample line lies in [y0, y2).
-  s32 ry0 = s32(ceil_div(y0, 16)), ry1 = s32(ceil_div(y2, 16));
-  ry0 = std::max(ry0, s.sy0);
-  ry1 = std::min(ry1, s.sy1 + 1);
-  if (ry0 >= ry1) return;
-  s32 bx0 = s32(std::min({x0, x1, x2}) >> 4), bx1 = s32((std::max({x0, x1, x2}) >> 4) + 2);
-  mark_written(s, bx0, ry0, bx1, ry1);
+  const s64 x0 = v[0]->x, y0 = v[0]->y, x1 = v[1]->x, y1 = v[1]->y, x2 = v[2]->x, y2 = v[2]->y;
+  o.area = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
+  o.ry0 = s32(ceil_div(y0, 16));
+  o.ry1 = s32(ceil_div(y2, 16));
+  o.bx0 = s32(std::min({x0, x1, x2}) >> 4);
+  o.bx1 = s32((std::max({x0, x1, x2}) >> 4) + 2);
+  return o;
+}
+
+// The rows ry0 .. ry1 - 1 (inside the scissor's) of the triangle (a, b, c) under its set-up, its
+// vertices by y in o and its pages marked.
+void triangle_rows(const Setup& s, const Vertex& a, const Vertex& b, const Vertex& c, const ByY& o, s32 ry0,
+                   s32 ry1) {
+  const Vertex* const* v = o.v;
+  const s64 x0 = v[0]->x, y0 = v[0]->y, x1 = v[1]->x, y1 = v[1]->y, x2 = v[2]->x, y2 = v[2]->y;
+  const s64 area = o.area;
   // A source alpha of 0 everywhere: the vertices' alphas (the last one's when flat) are 0, so are the
   // plane of alpha and its steps.
   const bool alpha_zero = s.a0_rows && (s.gouraud ? (a.a | b.a | c.a) : c.a) == 0;
@@ -594,6 +607,71 @@ void draw_triangle(const Vertex& a, const Vertex& b, const Vertex& c) {
     case NEED_ALL: return rows(std::integral_constant<u32, NEED_ALL>{});
     default: return rows(std::integral_constant<u32, kAnyNeed>{});
   }
+}
+
+}  // namespace
+
+void draw_triangle(const Vertex& a, const Vertex& b, const Vertex& c) {
+  const ByY o = by_y(a, b, c);
+  if (o.area == 0) return;
+  const Setup* sp = setup_for(g_triangle_slot, a, b, c, 3);
+  if (!sp) return;
+  const Setup& s = *sp;
+  const s32 ry0 = std::max(o.ry0, s.sy0), ry1 = std::min(o.ry1, s.sy1 + 1);
+  if (ry0 >= ry1) return;
+  mark_written(s, o.bx0, ry0, o.bx1, ry1);
+  triangle_rows(s, a, b, c, o, ry0, ry1);
+}
+
+void draw_triangles(const Vertex* v, const bool* draw, u32 n) {
+  if (reference_path) {
+    for (u32 t = 0; t < n; ++t)
+      if (draw[3 * t + 2]) draw_triangle(v[3 * t], v[3 * t + 1], v[3 * t + 2]);
+    return;
+  }
+  // The registers stay as they are through the list, so the set-up setup_for finds for its first
+  // triangle is the one it would find for every later one, but where a textured one is not kept
+  // (checked as setup_for does) or reaches texels not yet decoded. The pages each triangle may
+  // write are gathered into one box, the merge mark_written makes of them one by one (each box
+  // clipped to the scissor first), and put down before anything looks at the marks: a set-up
+  // made or extended, and the end of the list.
+  SetupSlot& slot = g_triangle_slot;
+  const Setup* sp = nullptr;
+  s32 mx0 = 0, my0 = 0, mx1 = 0, my1 = 0;  // empty while mx0 == mx1
+  auto put_marks = [&] {
+    if (mx0 == mx1) return;
+    mark_written(*sp, mx0, my0, mx1, my1);
+    mx0 = mx1 = 0;
+  };
+  for (u32 t = 0; t < n; ++t) {
+    if (!draw[3 * t + 2]) continue;
+    const Vertex &a = v[3 * t], &b = v[3 * t + 1], &c = v[3 * t + 2];
+    const ByY o = by_y(a, b, c);
+    if (o.area == 0) continue;
+    if (!sp || (slot.textured && slot.ok && (g_last_slot != &slot || slot.gen != mem_gen || slot.feedback))) {
+      if (sp) put_marks();
+      sp = setup_for(slot, a, b, c, 3);
+      if (!sp) return;  // then none is drawn, the registers being the same
+    } else if (slot.textured && slot.ok && slot.reach.whole != (1u << slot.reach.levels) - 1) {
+      put_marks();
+      const Vertex v3[3] = {a, b, c};
+      extend_reach(slot.s, slot.reach, v3, 3, false);
+      slot.gen = mem_gen;
+    }
+    const Setup& s = *sp;
+    const s32 ry0 = std::max(o.ry0, s.sy0), ry1 = std::min(o.ry1, s.sy1 + 1);
+    if (ry0 >= ry1) continue;
+    const s32 bx0 = std::max(o.bx0, s.sx0), bx1 = std::min(o.bx1, s.sx1 + 1);
+    if (bx0 < bx1) {
+      if (mx0 == mx1) {
+        mx0 = bx0, my0 = ry0, mx1 = bx1, my1 = ry1;
+      } else {
+        mx0 = std::min(mx0, bx0), my0 = std::min(my0, ry0), mx1 = std::max(mx1, bx1), my1 = std::max(my1, ry1);
+      }
+    }
+    triangle_rows(s, a, b, c, o, ry0, ry1);
+  }
+  if (sp) put_marks();
 }
 
 void draw_sprite(const Vertex& a, const Vertex& b) {

@@ -53,16 +53,13 @@ GS_INLINE __m128d sat2(__m128d v, double lim) {
   return _mm_and_pd(_mm_min_pd(_mm_max_pd(v, _mm_set1_pd(-lim)), _mm_set1_pd(lim)), ordered);
 }
 
-// Rounded down to integers (values sat pinned inside the 64-bit range).
+// Rounded down to integers (values sat pinned inside the 64-bit range, where the whole number below
+// is a double and its truncation exact: floor_int of gs_raster.cpp).
 GS_INLINE __m512i floor8(__m512d v) {
-  const __m512i t = _mm512_cvttpd_epi64(v);
-  const __mmask8 up = _mm512_cmp_pd_mask(_mm512_cvtepi64_pd(t), v, _CMP_GT_OQ);  // truncation went up
-  return _mm512_mask_sub_epi64(t, up, t, _mm512_set1_epi64(1));
+  return _mm512_cvttpd_epi64(_mm512_roundscale_pd(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
 }
 GS_INLINE __m128i floor2(__m128d v) {
-  const __m128i t = _mm_cvttpd_epi64(v);
-  const __mmask8 up = _mm_cmp_pd_mask(_mm_cvtepi64_pd(t), v, _CMP_GT_OQ);
-  return _mm_mask_sub_epi64(t, up, t, _mm_set1_epi64x(1));
+  return _mm_cvttpd_epi64(_mm_roundscale_pd(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
 }
 
 // ceil(n / d), exactly, of integers n and d > 0 in the range described above.

@@ -23,6 +23,10 @@ struct TriangleIn {
   u32 need;            // the attributes the loop reads (see attr_need; never every one)
 };
 
+// gs_raster.cpp: n triangles of a list, their vertices in v in threes, the registers the same
+// throughout: each drawn when the draw flag of its last vertex is set, as draw_triangle draws it.
+void draw_triangles(const Vertex* v, const bool* draw, u32 n);
+
 // gs_tri16.cpp: the triangle's planes, steps and rows as draw_triangle makes them, bit for bit,
 // several rows at once in AVX-512. Only where the processor has it.
 void draw_triangle_x(const Setup& s, const TriangleIn& t);
