@@ -17,16 +17,21 @@ constexpr u32 W = 512, H = 448;
 u64 xyz(f32 x, f32 y, u32 z) { return gs_xyz(u32((x + 2048) * 16), u32((y + 2048) * 16), z); }
 
 // NARROW keeps the rasteriser to its four-pixel (SSE2) loops, for comparison with the widest.
-enum Flags : u32 { TEX = 1, GOURAUD = 2, ZTEST = 4, BLEND = 8, BILINEAR = 16, SPRITE = 32, PERSP = 64, NARROW = 128 };
+// FADED draws a layer faded out: vertex alpha 0, flat depth tested against a 16-bit buffer, the alpha
+// test failing with the frame alone written (the pixels that pass the depth test take the frame's
+// alpha alone).
+enum Flags : u32 { TEX = 1, GOURAUD = 2, ZTEST = 4, BLEND = 8, BILINEAR = 16, SPRITE = 32, PERSP = 64, NARROW = 128, FADED = 256 };
 
 void setup(u32 flags) {
   gs_reset();
   gs_set_span_lanes((flags & NARROW) ? 4 : 16);
   gs_write_reg(GS_FRAME_1, gs_frame(0, W / 64, GS_PSMCT32));
-  gs_write_reg(GS_ZBUF_1, gs_zbuf(112, GS_PSMZ24));
+  gs_write_reg(GS_ZBUF_1, gs_zbuf(112, (flags & FADED) ? GS_PSMZ16S : GS_PSMZ24));
   gs_write_reg(GS_XYOFFSET_1, gs_xyoffset(2048 * 16, 2048 * 16));
   gs_write_reg(GS_SCISSOR_1, gs_scissor(0, W - 1, 0, H - 1));
-  gs_write_reg(GS_TEST_1, gs_test(0, 0, 0, 0, 0, 0, 1, (flags & ZTEST) ? GS_ZTST_GEQUAL : GS_ZTST_ALWAYS));
+  const u32 ztst = (flags & ZTEST) ? GS_ZTST_GEQUAL : GS_ZTST_ALWAYS;
+  gs_write_reg(GS_TEST_1, (flags & FADED) ? gs_test(1, GS_ATST_GEQUAL, 0x40, GS_AFAIL_FB_ONLY, 0, 0, 1, ztst)
+                                          : gs_test(0, 0, 0, 0, 0, 0, 1, ztst));
   gs_write_reg(GS_ALPHA_1, gs_alpha(GS_BLEND_CS, GS_BLEND_CD, GS_BLEND_AS, GS_BLEND_CD));
   gs_write_reg(GS_PRMODECONT, gs_prmodecont(1));
   gs_write_reg(GS_COLCLAMP, gs_colclamp(1));
@@ -68,9 +73,9 @@ void draw(u32 flags, u32 frame) {
             {W, H, (flags & PERSP) ? 3.0f : 1.0f, 0xC0}};
   for (int i = 0; i < 4; ++i) {
     f32 q = 1.0f / v[i].w;
-    gs_write_reg(GS_RGBAQ, gs_rgbaq(v[i].c, 0xFF - v[i].c, 0x80, 0x60, q));
+    gs_write_reg(GS_RGBAQ, gs_rgbaq(v[i].c, 0xFF - v[i].c, 0x80, (flags & FADED) ? 0 : 0x60, q));
     gs_write_reg(GS_ST, gs_st((i & 1) * 2.0f * q, (i >> 1) * 2.0f * q));
-    gs_write_reg(GS_XYZ2, xyz(v[i].x, v[i].y, z0 + u32(i) * 0x100));
+    gs_write_reg(GS_XYZ2, xyz(v[i].x, v[i].y, (flags & FADED) ? z0 : z0 + u32(i) * 0x100));
   }
 }
 
@@ -124,5 +129,6 @@ BENCHMARK_CAPTURE(run, gouraud_tri_ztest_blend, GOURAUD | ZTEST | BLEND);
 BENCHMARK_CAPTURE(run, sprite_flat, SPRITE);
 BENCHMARK_CAPTURE(run, sprite_textured_point, SPRITE | TEX);
 BENCHMARK_CAPTURE(run, sprite_textured_bilinear_blend, SPRITE | TEX | BILINEAR | BLEND);
+BENCHMARK_CAPTURE(run, faded_textured_tri_bilinear_blend_z16, TEX | BILINEAR | BLEND | ZTEST | FADED);
 BENCHMARK_CAPTURE(run, textured_tri_bilinear_persp_ztest_sse2, TEX | GOURAUD | BILINEAR | PERSP | ZTEST | NARROW);
 BENCHMARK_CAPTURE(run, gouraud_tri_ztest_blend_sse2, GOURAUD | ZTEST | BLEND | NARROW);

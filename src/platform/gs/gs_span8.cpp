@@ -1312,36 +1312,52 @@ void alpha_zero_pairs16(const Setup& s, const Row* rows, u32 nrows, const Attr& 
     }
     const s32 lo = (x0[0] == x1[0] ? x0[1] : x0[1] == x1[1] ? x0[0] : std::min(x0[0], x0[1])) & ~15;
     const s32 hi = std::max(x1[0], x1[1]);
-    for (s32 g = lo; g < hi; g += 16) {
-      const u32 live0 = span_bits16(x0[0], x1[0], g), live1 = span_bits16(x0[1], x1[1], g);
-      // The live words of the frame's columns of pixels g .. g + 7 (wa) and g + 8 .. g + 15 (wb).
-      u32 wa = _pdep_u32(live0 & 0xFFu, 0x3333u) | _pdep_u32(live1 & 0xFFu, 0xCCCCu);
-      u32 wb = _pdep_u32(live0 >> 8, 0x3333u) | _pdep_u32(live1 >> 8, 0xCCCCu);
-      if constexpr (ZREAD) {
-        if (z16) {
-          // Halfword 2 w + h of the column: word w's pixel of g .. g + 7 (h = 0) or of g + 8 .. g + 15.
-          const u32* const zc = m32 + ((elem(zr, u32(g)) >> 1) & ~15u);
-          const __m512i zd = _mm512_loadu_si512(zc);
-          const u32 pass = zgequal ? _mm512_cmple_epu16_mask(zd, zv) : _mm512_cmplt_epu16_mask(zd, zv);
-          wa &= _pext_u32(pass, 0x55555555u);
-          wb &= _pext_u32(pass, 0xAAAAAAAAu);
-        } else {
-          const u32* const zca = m32 + (elem(zr, u32(g)) & ~15u);
-          const u32* const zcb = m32 + (elem(zr, u32(g + 8)) & ~15u);
-          const __m512i za = _mm512_and_si512(_mm512_loadu_si512(zca), zmax);
-          const __m512i zb = _mm512_and_si512(_mm512_loadu_si512(zcb), zmax);
-          wa &= zgequal ? _mm512_cmple_epu32_mask(za, zv) : _mm512_cmplt_epu32_mask(za, zv);
-          wb &= zgequal ? _mm512_cmple_epu32_mask(zb, zv) : _mm512_cmplt_epu32_mask(zb, zv);
+    // Groups inside both spans have every pixel live.
+    const s32 in0 = std::max(x0[0], x0[1]), in1 = std::min(x1[0], x1[1]);
+    // The columns' offsets in a page, the same in every page of the row (pages start on a page of
+    // memory, so a page's offsets add to its start without carries): the frame's of pixels 8 j and
+    // the depth's of 16 j.
+    u32 foff[8], zoff[8];
+    for (u32 j = 0; j < 8; ++j) {
+      foff[j] = fr.tab[8 * j] & ~15u;
+      if (ZREAD) zoff[j] = z16 ? (zr.tab[16 * (j & 3)] >> 1) & ~15u : zr.tab[8 * j] & ~15u;
+    }
+    for (s32 pg = lo & ~63; pg < hi; pg += 64) {
+      const u32 fpage = (fr.base + (u32(pg) >> 6) * fr.page) & fr.mask;
+      const u32 zpage = ZREAD ? ((zr.base + (u32(pg) >> 6) * zr.page) & zr.mask) >> (z16 ? 1 : 0) : 0;
+      for (u32 k = (u32(std::max(pg, lo)) & 63) >> 4; k < 4; ++k) {
+        const s32 g = pg + s32(16 * k);
+        if (g >= hi) break;
+        // The live words of the frame's columns of pixels g .. g + 7 (wa) and g + 8 .. g + 15 (wb).
+        u32 wa = 0xFFFFu, wb = 0xFFFFu;
+        if (g < in0 || g + 16 > in1) {
+          const u32 live0 = span_bits16(x0[0], x1[0], g), live1 = span_bits16(x0[1], x1[1], g);
+          wa = _pdep_u32(live0 & 0xFFu, 0x3333u) | _pdep_u32(live1 & 0xFFu, 0xCCCCu);
+          wb = _pdep_u32(live0 >> 8, 0x3333u) | _pdep_u32(live1 >> 8, 0xCCCCu);
         }
-      }
-      u32* const fca = m32 + (elem(fr, u32(g)) & ~15u);
-      u32* const fcb = m32 + (elem(fr, u32(g + 8)) & ~15u);
-      if (alpha_whole) {
-        if (wa) _mm512_mask_storeu_epi8(fca, _pdep_u64(wa, 0x8888888888888888ull), val);
-        if (wb) _mm512_mask_storeu_epi8(fcb, _pdep_u64(wb, 0x8888888888888888ull), val);
-      } else {
-        if (wa) _mm512_mask_storeu_epi32(fca, __mmask16(wa), _mm512_or_si512(_mm512_and_si512(_mm512_loadu_si512(fca), keep), val));
-        if (wb) _mm512_mask_storeu_epi32(fcb, __mmask16(wb), _mm512_or_si512(_mm512_and_si512(_mm512_loadu_si512(fcb), keep), val));
+        if constexpr (ZREAD) {
+          if (z16) {
+            // Halfword 2 w + h of the column: word w's pixel of g .. g + 7 (h = 0) or of g + 8 .. g + 15.
+            const __m512i zd = _mm512_loadu_si512(m32 + zpage + zoff[k]);
+            const u32 pass = zgequal ? _mm512_cmple_epu16_mask(zd, zv) : _mm512_cmplt_epu16_mask(zd, zv);
+            wa &= _pext_u32(pass, 0x55555555u);
+            wb &= _pext_u32(pass, 0xAAAAAAAAu);
+          } else {
+            const __m512i za = _mm512_and_si512(_mm512_loadu_si512(m32 + zpage + zoff[2 * k]), zmax);
+            const __m512i zb = _mm512_and_si512(_mm512_loadu_si512(m32 + zpage + zoff[2 * k + 1]), zmax);
+            wa &= zgequal ? _mm512_cmple_epu32_mask(za, zv) : _mm512_cmplt_epu32_mask(za, zv);
+            wb &= zgequal ? _mm512_cmple_epu32_mask(zb, zv) : _mm512_cmplt_epu32_mask(zb, zv);
+          }
+        }
+        u32* const fca = m32 + fpage + foff[2 * k];
+        u32* const fcb = m32 + fpage + foff[2 * k + 1];
+        if (alpha_whole) {
+          if (wa) _mm512_mask_storeu_epi8(fca, _pdep_u64(wa, 0x8888888888888888ull), val);
+          if (wb) _mm512_mask_storeu_epi8(fcb, _pdep_u64(wb, 0x8888888888888888ull), val);
+        } else {
+          if (wa) _mm512_mask_storeu_epi32(fca, __mmask16(wa), _mm512_or_si512(_mm512_and_si512(_mm512_loadu_si512(fca), keep), val));
+          if (wb) _mm512_mask_storeu_epi32(fcb, __mmask16(wb), _mm512_or_si512(_mm512_and_si512(_mm512_loadu_si512(fcb), keep), val));
+        }
       }
     }
   }
