@@ -177,7 +177,7 @@ TEST_F(RtAnimTest, ABadAnimationChunkReadsAsNothing) {
   std::vector<uint8_t> good = rwwrite::hanimFile(QuarterTurn());
   auto patched = [&](size_t at, uint32_t v) {
     std::vector<uint8_t> b = good;
-    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
+    for (size_t i = 0; i < 4; ++i) b.at(at + i) = uint8_t(v >> (8 * i));
     return b;
   };
   EXPECT_EQ(ReadAnim(patched(12, 0x101)), nullptr);  // version

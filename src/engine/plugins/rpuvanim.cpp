@@ -48,6 +48,13 @@ RwModuleInfo rpUVAnimModule;
 constexpr RwReal kPi = 3.1415927f;
 constexpr RwReal kTwoPi = 6.2831855f;
 
+// A name field: the text cut to the field less its terminator, the rest zeroed.
+void copyName(RwChar (&to)[rpUVANIMNAMELENGTH], const RwChar* from) {
+  std::size_t n = strnlen(from, rpUVANIMNAMELENGTH - 1);
+  std::memcpy(to, from, n);
+  std::memset(to + n, 0, rpUVANIMNAMELENGTH - n);
+}
+
 RpUVAnimCustomData* custom(const RtAnimAnimation* a) { return static_cast<RpUVAnimCustomData*>(a->customData); }
 
 void lerp6(RwReal* o, const RwReal* a, const RwReal* b, RwReal t) {
@@ -240,7 +247,7 @@ RwStream* matWrite(RwStream* stream, RwInt32 length, const void* object, RwInt32
   for (RwInt32 i = 0; i < rpUVANIMMAXSLOTS; ++i) {
     if (!((mask >> i) & 1)) continue;
     RwChar name[rpUVANIMNAMELENGTH] = {};
-    std::strncpy(name, custom(e->interp[i]->pCurrentAnim)->name, rpUVANIMNAMELENGTH - 1);
+    copyName(name, custom(e->interp[i]->pCurrentAnim)->name);
     if (!RwStreamWrite(stream, name, rpUVANIMNAMELENGTH)) return nullptr;
   }
   return stream;
@@ -423,7 +430,7 @@ RtAnimAnimation* RpUVAnimCreate(const RwChar* name, RwUInt32 numNodes, RwUInt32 
     RtAnimAnimationDestroy(a);
     return nullptr;
   }
-  std::strncpy(c->name, name ? name : "", rpUVANIMNAMELENGTH - 1);
+  copyName(c->name, name ? name : "");
   for (RwUInt32 i = 0; i < numNodes; ++i) c->nodeToUVChannelMap[i] = RwInt32(nodeIndexToUVChannelMap[i]);
   a->customData = c;
   return a;

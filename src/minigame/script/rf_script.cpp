@@ -153,7 +153,12 @@ void step(RfCmd& h) {
       break;
     case NAME:
       s.nameOn = 1;
-      std::snprintf(s.name, sizeof s.name, "%s", text_at(h, 0));
+      {  // cut to the field, as the name box holds no more
+        const char* text = text_at(h, 0);
+        std::size_t n = strnlen(text, sizeof s.name - 1);
+        std::memcpy(s.name, text, n);
+        s.name[n] = 0;
+      }
       s.typeKind = 1;
       for (const char* v : kVoices)
         if (std::strcmp(v, s.name) == 0) s.typeKind = 2;

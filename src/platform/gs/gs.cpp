@@ -639,6 +639,16 @@ void gs_write_packed_vertices(const u8* qws, u32 count) {
 
 namespace {
 
+#if defined(__SSE2__)
+// A column's row pair (one cache line) from the first (a, b) and second (c, d) rows' halves.
+inline void store_column_row_pair(__m128i* p, __m128i a, __m128i b, __m128i c, __m128i d) {
+  _mm_store_si128(p, _mm_unpacklo_epi64(a, c));
+  _mm_store_si128(p + 1, _mm_unpackhi_epi64(a, c));
+  _mm_store_si128(p + 2, _mm_unpacklo_epi64(b, d));
+  _mm_store_si128(p + 3, _mm_unpackhi_epi64(b, d));
+}
+#endif
+
 // Upload data of a format whose pixels fill the 64-bit words exactly (32, 16, 8 and 4 bits), a row
 // run at a time, the format's addressing inlined. A transfer that ends inside a word drops the rest.
 template <u32 PSM, u32 BPP>
@@ -654,6 +664,12 @@ void upload_words(Transfer& t, const u64* data, u32 count) {
   constexpr u32 group = BPP == 16 ? 16 : 8;
   [[maybe_unused]] const bool pairs =
       fast && t.x0 % group == 0 && t.w % group == 0 && t.x0 + t.w <= 2048;
+  [[maybe_unused]] auto row_pair_done = [&](u32 w) {
+    pi += 2ull * w;
+    avail -= 2ull * w;
+    t.y += 2;
+    if (t.y >= t.h) t.active = false;
+  };
   while (avail && t.active) {
 #if defined(__SSE2__)
     if constexpr (PSM == GS_PSMCT32) {
@@ -674,15 +690,9 @@ void upload_words(Transfer& t, const u64* data, u32 count) {
           const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + 2));
           const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1));
           const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + 2));
-          _mm_store_si128(p, _mm_unpacklo_epi64(a, c));
-          _mm_store_si128(p + 1, _mm_unpackhi_epi64(a, c));
-          _mm_store_si128(p + 2, _mm_unpacklo_epi64(b, d));
-          _mm_store_si128(p + 3, _mm_unpackhi_epi64(b, d));
+          store_column_row_pair(p, a, b, c, d);
         }
-        pi += 2ull * w;
-        avail -= 2ull * w;
-        t.y += 2;
-        if (t.y >= t.h) t.active = false;
+        row_pair_done(w);
         continue;
       }
     }
@@ -712,15 +722,9 @@ void upload_words(Transfer& t, const u64* data, u32 count) {
           const __m128i o1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + 8));
           const __m128i a = _mm_unpacklo_epi16(e0, e1), b = _mm_unpackhi_epi16(e0, e1);
           const __m128i c = _mm_unpacklo_epi16(o0, o1), d = _mm_unpackhi_epi16(o0, o1);
-          _mm_store_si128(p, _mm_unpacklo_epi64(a, c));
-          _mm_store_si128(p + 1, _mm_unpackhi_epi64(a, c));
-          _mm_store_si128(p + 2, _mm_unpacklo_epi64(b, d));
-          _mm_store_si128(p + 3, _mm_unpackhi_epi64(b, d));
+          store_column_row_pair(p, a, b, c, d);
         }
-        pi += 2ull * w;
-        avail -= 2ull * w;
-        t.y += 2;
-        if (t.y >= t.h) t.active = false;
+        row_pair_done(w);
         continue;
       }
     }
