@@ -109,7 +109,9 @@ TEST_F(LogTest, RingKeepsTheLast255Records) {
   EXPECT_STREQ(Y_AdvMessageLogAnalyze(w->logRing[44].text, 2, 0), "L299");
 
   w->speakerId = -1;
-  const std::string long_answer = std::string("あ"_sj.c_str()) + "x" + std::string(22, 'y') + "いう"_sj.c_str();
+  const char* const a_sj = "あ"_sj;
+  const char* const iu_sj = "いう"_sj;
+  const std::string long_answer = std::string(a_sj) + "x" + std::string(22, 'y') + iu_sj;
   Y_AdvQuestionSelectLogRecord(11, long_answer.c_str());
   const LogRecord& q = w->logRing[45];
   EXPECT_EQ(q.answerCode, 11);
