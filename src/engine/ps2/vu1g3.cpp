@@ -639,6 +639,23 @@ void prepare(const Consts& c, u32 top, u32 n, u32 Q, Batch* b, Shape shape) {
   transformBatch(c, c.M, L, readBatch(top, n, Q, shape), b);
 }
 
+// prepare() for a program that reads nothing of gRaw afterwards: where the sixteen-vertex paths run,
+// the plain vertices go from data memory into the batch without passing through gRaw (the batch
+// gets the same bits).
+void preparePlain(const Consts& c, u32 top, u32 n, Batch* b) {
+  const Lights& L = readLights();
+#if defined(__SSE2__)
+  if (wide16() && (top & 0x3FF) + ((n < kMaxVerts ? n : kMaxVerts) + 15) / 16 * 64 <= 0x400) {
+    n = n < kMaxVerts ? n : kMaxVerts;
+    b->n = n;
+    for (u32 i = 0; i < n; i += 16) readTransformSixteen(top & 0x3FF, c, c.M, L, i, b);
+    skyG3Counters.vertices += n;
+    return;
+  }
+#endif
+  transformBatch(c, c.M, L, readBatch(top, n, 4, plain), b);
+}
+
 f32 orientation(const Consts& c, const Batch& B, u32 a, u32 b, u32 d) {
   if (c.iso) return (B.x[b] - B.x[a]) * (B.y[d] - B.y[a]) - (B.y[b] - B.y[a]) * (B.x[d] - B.x[a]);
   return B.x[a] * (B.y[b] * B.z[d] - B.z[b] * B.y[d]) - B.y[a] * (B.x[b] * B.z[d] - B.z[b] * B.x[d]) +
@@ -791,7 +808,7 @@ Batch gBatch;
 template <bool BF, bool ISO>
 u32 progGeneric(Vu1Run& run) {
   const Consts c = readConsts(BF, ISO);
-  prepare(c, run.top, run.itop, 4, &gBatch, plain);
+  preparePlain(c, run.top, run.itop, &gBatch);
   drawTriangles(c, run.top, gBatch);
   return 0;
 }
@@ -799,7 +816,7 @@ u32 progGeneric(Vu1Run& run) {
 template <bool ISO>
 u32 progGenLine(Vu1Run& run) {
   const Consts c = readConsts(false, ISO);
-  prepare(c, run.top, run.itop, 4, &gBatch, plain);
+  preparePlain(c, run.top, run.itop, &gBatch);
   drawLines(c, run.top, gBatch);
   return 0;
 }
@@ -856,7 +873,7 @@ u32 progSkinLine(Vu1Run& run) {
 template <bool BF, bool ISO>
 u32 progUva(Vu1Run& run) {
   const Consts c = readConsts(BF, ISO);
-  prepare(c, run.top, run.itop, 4, &gBatch, plain);
+  preparePlain(c, run.top, run.itop, &gBatch);
   f32 R[4], U[4], P[4];
   load(956, R);
   load(957, U);
@@ -878,7 +895,7 @@ u32 progDMorph(Vu1Run& run) {
   gMorphBatch = run.entry == 0 ? 0 : gMorphBatch + 1;
   const u32 top = (gMorphBatch & 1) ? 176 : 0;
   const Consts c = readConsts(BF, ISO);
-  prepare(c, top, run.itop, 4, &gBatch, plain);
+  preparePlain(c, top, run.itop, &gBatch);
   drawTriangles(c, top, gBatch);
   return 2;
 }
@@ -1124,7 +1141,7 @@ u32 progBem(Vu1Run& run) {
 template <bool BF, bool ISO, bool UVA>
 u32 progDup(Vu1Run& run) {
   const Consts c = readConsts(BF, ISO);
-  prepare(c, run.top, run.itop, 4, &gBatch, plain);
+  preparePlain(c, run.top, run.itop, &gBatch);
   readUV2(run.top, gBatch.n);
   if (UVA)
     for (u32 i = 0; i < gBatch.n; ++i) transformUV(963, 0, gBatch.u[i], gBatch.v[i]);

@@ -94,5 +94,8 @@ bool wide16Available();
 void readSixteen(u32 top, u32 i);
 void transformSixteen(const Consts& c, const f32 M[4][3], const Lights& L, u32 i, Batch* b);
 void projectSixteen(const Consts& c, const Batch& b, u32 i, bool clip);
+// readSixteen then transformSixteen, the vertices going from data memory to `b` in registers (gRaw is
+// left as it was).
+void readTransformSixteen(u32 top, const Consts& c, const f32 M[4][3], const Lights& L, u32 i, Batch* b);
 
 }  // namespace skyg3

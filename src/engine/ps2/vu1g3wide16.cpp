@@ -71,8 +71,16 @@ bool wide16Available() {
   return has;
 }
 
-void readSixteen(u32 top, u32 i) {
-  Raw& r = gRaw;
+namespace {
+
+// A group's vertices as they arrived, one register per field (as Raw holds them).
+struct Lanes {
+  V16 px, py, pz, nx, ny, nz, u, v;
+  __m512i col[4];
+};
+
+// Sixteen plain vertices from i of the batch at `top` (Q = 4, none wrapping past the end of data memory).
+inline Lanes readLanes(u32 top, u32 i) {
   const f32* m = reinterpret_cast<const f32*>(vu1_qw(0));
   // Vertex i + k's cluster c at q + 16k: vertices i..i+3 in the lowest quarters, then i+4..i+7, and so on.
   auto rows = [&](u32 c, V16& a, V16& b, V16& d, V16& e) {
@@ -83,30 +91,25 @@ void readSixteen(u32 top, u32 i) {
     e = quarters(q + 48, q + 112, q + 176, q + 240);
     transpose(a, b, d, e);
   };
+  Lanes in;
   V16 a, b, d, e;
   rows(0, a, b, d, e);
-  _mm512_storeu_ps(r.px + i, a);
-  _mm512_storeu_ps(r.py + i, b);
-  _mm512_storeu_ps(r.pz + i, d);
+  in.px = a, in.py = b, in.pz = d;
   rows(1, a, b, d, e);
-  _mm512_storeu_ps(r.u + i, a);
-  _mm512_storeu_ps(r.v + i, b);
+  in.u = a, in.v = b;
   rows(2, a, b, d, e);
-  _mm512_storeu_ps(reinterpret_cast<f32*>(r.col[0] + i), a);
-  _mm512_storeu_ps(reinterpret_cast<f32*>(r.col[1] + i), b);
-  _mm512_storeu_ps(reinterpret_cast<f32*>(r.col[2] + i), d);
-  _mm512_storeu_ps(reinterpret_cast<f32*>(r.col[3] + i), e);
+  in.col[0] = _mm512_castps_si512(a), in.col[1] = _mm512_castps_si512(b);
+  in.col[2] = _mm512_castps_si512(d), in.col[3] = _mm512_castps_si512(e);
   rows(3, a, b, d, e);
   const V16 k = splat(127.0f);
-  _mm512_storeu_ps(r.nx + i, _mm512_div_ps(_mm512_cvtepi32_ps(_mm512_castps_si512(a)), k));
-  _mm512_storeu_ps(r.ny + i, _mm512_div_ps(_mm512_cvtepi32_ps(_mm512_castps_si512(b)), k));
-  _mm512_storeu_ps(r.nz + i, _mm512_div_ps(_mm512_cvtepi32_ps(_mm512_castps_si512(d)), k));
+  in.nx = _mm512_div_ps(_mm512_cvtepi32_ps(_mm512_castps_si512(a)), k);
+  in.ny = _mm512_div_ps(_mm512_cvtepi32_ps(_mm512_castps_si512(b)), k);
+  in.nz = _mm512_div_ps(_mm512_cvtepi32_ps(_mm512_castps_si512(d)), k);
+  return in;
 }
 
-void transformSixteen(const Consts& c, const f32 M[4][3], const Lights& L, u32 i, Batch* b) {
-  const Raw& r = gRaw;
-  const V16 px = _mm512_loadu_ps(r.px + i), py = _mm512_loadu_ps(r.py + i), pz = _mm512_loadu_ps(r.pz + i);
-  const V16 nx = _mm512_loadu_ps(r.nx + i), ny = _mm512_loadu_ps(r.ny + i), nz = _mm512_loadu_ps(r.nz + i);
+inline void transformLanes(const Consts& c, const f32 M[4][3], const Lights& L, u32 i, Batch* b, const Lanes& in) {
+  const V16 px = in.px, py = in.py, pz = in.pz, nx = in.nx, ny = in.ny, nz = in.nz;
   auto row = [&](int k) {
     return _mm512_add_ps(_mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(px, splat(M[0][k])), _mm512_mul_ps(py, splat(M[1][k]))),
                                        _mm512_mul_ps(pz, splat(M[2][k]))),
@@ -115,8 +118,8 @@ void transformSixteen(const Consts& c, const f32 M[4][3], const Lights& L, u32 i
   _mm512_storeu_ps(b->x + i, row(0));
   _mm512_storeu_ps(b->y + i, row(1));
   _mm512_storeu_ps(b->z + i, row(2));
-  _mm512_storeu_ps(b->u + i, _mm512_loadu_ps(r.u + i));
-  _mm512_storeu_ps(b->v + i, _mm512_loadu_ps(r.v + i));
+  _mm512_storeu_ps(b->u + i, in.u);
+  _mm512_storeu_ps(b->v + i, in.v);
   const V16 zero = _mm512_setzero_ps();
   V16 lr = zero, lg = zero, lb = zero;
   auto add = [&](const Light& l, M16 on, V16 k) {
@@ -170,9 +173,7 @@ void transformSixteen(const Consts& c, const f32 M[4][3], const Lights& L, u32 i
     }
   }
   const __m512i low = _mm512_set1_epi32(0xFF);
-  auto bytes = [&](int k) {
-    return _mm512_cvtepi32_ps(_mm512_and_si512(_mm512_loadu_si512(r.col[k] + i), low));
-  };
+  auto bytes = [&](int k) { return _mm512_cvtepi32_ps(_mm512_and_si512(in.col[k], low)); };
   auto colour = [&](int k, V16 lit, f32* out) {
     _mm512_storeu_ps(out + i, _mm512_mul_ps(_mm512_min_ps(_mm512_add_ps(bytes(k), lit), splat(255.0f)), splat(c.mat[k])));
   };
@@ -180,6 +181,36 @@ void transformSixteen(const Consts& c, const f32 M[4][3], const Lights& L, u32 i
   colour(1, lg, b->g);
   colour(2, lb, b->b);
   _mm512_storeu_ps(b->a + i, _mm512_mul_ps(bytes(3), splat(c.mat[3])));
+}
+
+}  // namespace
+
+void readSixteen(u32 top, u32 i) {
+  Raw& r = gRaw;
+  const Lanes in = readLanes(top, i);
+  _mm512_storeu_ps(r.px + i, in.px);
+  _mm512_storeu_ps(r.py + i, in.py);
+  _mm512_storeu_ps(r.pz + i, in.pz);
+  _mm512_storeu_ps(r.u + i, in.u);
+  _mm512_storeu_ps(r.v + i, in.v);
+  for (int k = 0; k < 4; ++k) _mm512_storeu_si512(r.col[k] + i, in.col[k]);
+  _mm512_storeu_ps(r.nx + i, in.nx);
+  _mm512_storeu_ps(r.ny + i, in.ny);
+  _mm512_storeu_ps(r.nz + i, in.nz);
+}
+
+void transformSixteen(const Consts& c, const f32 M[4][3], const Lights& L, u32 i, Batch* b) {
+  const Raw& r = gRaw;
+  Lanes in;
+  in.px = _mm512_loadu_ps(r.px + i), in.py = _mm512_loadu_ps(r.py + i), in.pz = _mm512_loadu_ps(r.pz + i);
+  in.nx = _mm512_loadu_ps(r.nx + i), in.ny = _mm512_loadu_ps(r.ny + i), in.nz = _mm512_loadu_ps(r.nz + i);
+  in.u = _mm512_loadu_ps(r.u + i), in.v = _mm512_loadu_ps(r.v + i);
+  for (int k = 0; k < 4; ++k) in.col[k] = _mm512_loadu_si512(r.col[k] + i);
+  transformLanes(c, M, L, i, b, in);
+}
+
+void readTransformSixteen(u32 top, const Consts& c, const f32 M[4][3], const Lights& L, u32 i, Batch* b) {
+  transformLanes(c, M, L, i, b, readLanes(top, i));
 }
 
 void projectSixteen(const Consts& c, const Batch& b, u32 i, bool clip) {
@@ -234,6 +265,7 @@ namespace skyg3 {
 bool wide16Available() { return false; }
 void readSixteen(u32, u32) {}
 void transformSixteen(const Consts&, const f32[4][3], const Lights&, u32, Batch*) {}
+void readTransformSixteen(u32, const Consts&, const f32[4][3], const Lights&, u32, Batch*) {}
 void projectSixteen(const Consts&, const Batch&, u32, bool) {}
 }  // namespace skyg3
 
