@@ -189,43 +189,59 @@ inline void widen(const u8* src, u32 in[4]) {
   }
 }
 
+// One vector written a cycle (WL = 1), unmasked in the plain mode: the vertex clusters, CL quadwords
+// apart. FLAT: no write wraps past the end of data memory, so the writes step through it as they stand.
+template <u32 VN, u32 VL, bool USN, bool FLAT>
+void unpack_one_a_cycle(u8* mem, u32 addr, u32 writes, u32 cl, const u8* src) {
+  constexpr u32 step = (VN + 1) * (4u >> VL);
+  u8* q = mem + (addr & 0x3FF) * 16;
+  const std::size_t stride = std::size_t(cl) * 16;
+  // Where the write at `addr` goes (q when FLAT).
+  auto at = [&]() { return FLAT ? q : mem + (addr & 0x3FF) * 16; };
+  u32 in[4];
+  u32 i = 0;
+#if defined(__SSE2__)
+  auto put = [&](__m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(at()), v); };
+  if constexpr (VN == 2 && VL != 1) {
+    // Three elements read as four where another vector follows in the stream, the fourth then
+    // dropped: positions and normals.
+    const __m128i three = _mm_set_epi32(0, -1, -1, -1);
+    for (; i + 1 < writes; ++i, src += step, addr += cl, q += stride) {
+      __m128i v;
+      if constexpr (VL == 0) {
+        v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+      } else {
+        widen<3, VL, USN>(src, in);
+        v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+      }
+      put(_mm_and_si128(v, three));
+    }
+  }
+  if constexpr (VN == 1 && VL == 0) {  // texture coordinates: x, y, x, y
+    for (; i < writes; ++i, src += step, addr += cl, q += stride) {
+      const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src));
+      put(_mm_unpacklo_epi64(v, v));
+    }
+  }
+#endif
+  for (; i < writes; ++i, src += step, addr += cl, q += stride) {
+    widen<VN, VL, USN>(src, in);
+    std::memcpy(at(), in, 16);
+  }
+}
+
 // Unmasked in the plain mode (the vertex clusters): vectors widened straight into memory.
 template <u32 VN, u32 VL, bool USN>
 void unpack_plain(u8* mem, u32 addr, u32 writes, u32 cl, u32 wl, const u8* src) {
   constexpr u32 step = (VN + 1) * (4u >> VL);
-  u32 in[4];
   if (wl == 1) {
-    u32 i = 0;
-#if defined(__SSE2__)
-    auto put = [&](__m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(mem + (addr & 0x3FF) * 16), v); };
-    if constexpr (VN == 2 && VL != 1) {
-      // Three elements read as four where another vector follows in the stream, the fourth then
-      // dropped: positions and normals.
-      const __m128i three = _mm_set_epi32(0, -1, -1, -1);
-      for (; i + 1 < writes; ++i, src += step, addr += cl) {
-        __m128i v;
-        if constexpr (VL == 0) {
-          v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
-        } else {
-          widen<3, VL, USN>(src, in);
-          v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-        }
-        put(_mm_and_si128(v, three));
-      }
-    }
-    if constexpr (VN == 1 && VL == 0) {  // texture coordinates: x, y, x, y
-      for (; i < writes; ++i, src += step, addr += cl) {
-        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src));
-        put(_mm_unpacklo_epi64(v, v));
-      }
-    }
-#endif
-    for (; i < writes; ++i, src += step, addr += cl) {
-      widen<VN, VL, USN>(src, in);
-      std::memcpy(mem + (addr & 0x3FF) * 16, in, 16);
-    }
+    if ((addr & 0x3FF) + std::size_t(writes - 1) * cl < 0x400)
+      unpack_one_a_cycle<VN, VL, USN, true>(mem, addr, writes, cl, src);
+    else
+      unpack_one_a_cycle<VN, VL, USN, false>(mem, addr, writes, cl, src);
     return;
   }
+  u32 in[4];
   u32 pos = 0;
   for (u32 i = 0; i < writes; ++i, src += step) {
     widen<VN, VL, USN>(src, in);
