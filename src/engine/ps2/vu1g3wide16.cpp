@@ -80,7 +80,7 @@ struct Lanes {
 };
 
 // Sixteen plain vertices from i of the batch at `top` (Q = 4, none wrapping past the end of data memory).
-inline Lanes readLanes(u32 top, u32 i) {
+[[gnu::always_inline]] inline Lanes readLanes(u32 top, u32 i) {
   const f32* m = reinterpret_cast<const f32*>(vu1_qw(0));
   // Vertex i + k's cluster c at q + 16k: vertices i..i+3 in the lowest quarters, then i+4..i+7, and so on.
   auto rows = [&](u32 c, V16& a, V16& b, V16& d, V16& e) {
@@ -108,7 +108,7 @@ inline Lanes readLanes(u32 top, u32 i) {
   return in;
 }
 
-inline void transformLanes(const Consts& c, const f32 M[4][3], const Lights& L, u32 i, Batch* b, const Lanes& in) {
+[[gnu::always_inline]] inline void transformLanes(const Consts& c, const f32 M[4][3], const Lights& L, u32 i, Batch* b, const Lanes& in) {
   const V16 px = in.px, py = in.py, pz = in.pz, nx = in.nx, ny = in.ny, nz = in.nz;
   auto row = [&](int k) {
     return _mm512_add_ps(_mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(px, splat(M[0][k])), _mm512_mul_ps(py, splat(M[1][k]))),
