@@ -739,14 +739,33 @@ void drawTriangles(const Consts& c, u32 top, const Batch& b) {
   projectBatch(c, b, clip);
   if (c.word & 4) {
     const u32 tris = b.n / 3;
-    orientBatch(c, b, true, tris);
+    // With the sixteen-vertex paths, which triangles go as they stand is worked out with their
+    // orientations, one bit a triangle (the bits past the last triangle clear).
+    const bool marked = wide16();
+    u64 whole[kMaxVerts / 3 / 64 + 2] = {};
+    if (marked) {
+      for (u32 t = 0; t < tris; t += 16) {
+        const u32 count = tris - t < 16 ? tris - t : 16;
+        whole[t / 64] |= u64(orientListSixteen(c, b, t, count, clip, gOrient + t)) << (t % 64);
+      }
+    } else {
+      orientBatch(c, b, true, tris);
+    }
     for (u32 t = 0; t < tris;) {
       // A run of triangles sent as they stand: their vertices' quadwords lie one after another, and
       // go at once (not on the one-vertex path, which the tests hold the others to).
       u32 k = 0;
       const u32 room = gLanes >= 4 ? kPacketTris - e.count : 0;
-      while (k < room && t + k < tris && sentWhole(c, 3 * (t + k), 3 * (t + k) + 1, 3 * (t + k) + 2, clip, gOrient[t + k]))
-        ++k;
+      if (marked) {
+        // The run of set bits from t (room < 64, so one word from t holds as many as can go).
+        const u64 bits = (whole[t / 64] >> (t % 64)) | (t % 64 ? whole[t / 64 + 1] << (64 - t % 64) : 0);
+        k = ~bits ? u32(__builtin_ctzll(~bits)) : 64;
+        k = k < room ? k : room;
+      } else {
+        while (k < room && t + k < tris &&
+               sentWhole(c, 3 * (t + k), 3 * (t + k) + 1, 3 * (t + k) + 2, clip, gOrient[t + k]))
+          ++k;
+      }
       if (k) {
         e.putRun(&gOut[3 * t], k);
         skyG3Counters.triangles += k;

@@ -94,6 +94,10 @@ bool wide16Available();
 void readSixteen(u32 top, u32 i);
 void transformSixteen(const Consts& c, const f32 M[4][3], const Lights& L, u32 i, Batch* b);
 void projectSixteen(const Consts& c, const Batch& b, u32 i, bool clip);
+// The orientations of a list's triangles t .. t + count - 1 (count <= 16) into out[0..count-1], as
+// orientEight gives them, reading no vertex past them; returns which of them go as they stand (bit k:
+// triangle t + k is not edge-on, not culled, and with `clip` has no vertex outside a plane: gCode).
+u32 orientListSixteen(const Consts& c, const Batch& B, u32 t, u32 count, bool clip, f32* out);
 // readSixteen then transformSixteen, the vertices going from data memory to `b` in registers (gRaw is
 // left as it was).
 void readTransformSixteen(u32 top, const Consts& c, const f32 M[4][3], const Lights& L, u32 i, Batch* b);

@@ -213,6 +213,62 @@ void readTransformSixteen(u32 top, const Consts& c, const f32 M[4][3], const Lig
   transformLanes(c, M, L, i, b, readLanes(top, i));
 }
 
+u32 orientListSixteen(const Consts& c, const Batch& B, u32 t, u32 count, bool clip, f32* out) {
+  // Vertices 3t .. 3t + 3count - 1 (none past them read), then every third one from 3t, 3t + 1, 3t + 2.
+  const u64 all = count >= 16 ? ~u64(0) : (u64(1) << (3 * count)) - 1;
+  const __mmask16 m0 = __mmask16(all), m1 = __mmask16(all >> 16), m2 = __mmask16(all >> 32);
+  const __m512i lo[3] = {_mm512_setr_epi32(0, 3, 6, 9, 12, 15, 18, 21, 24, 27, 30, 0, 0, 0, 0, 0),
+                         _mm512_setr_epi32(1, 4, 7, 10, 13, 16, 19, 22, 25, 28, 31, 0, 0, 0, 0, 0),
+                         _mm512_setr_epi32(2, 5, 8, 11, 14, 17, 20, 23, 26, 29, 0, 0, 0, 0, 0, 0)};
+  const __m512i hi[3] = {_mm512_setr_epi32(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 4, 7, 10, 13),
+                         _mm512_setr_epi32(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 5, 8, 11, 14),
+                         _mm512_setr_epi32(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 6, 9, 12, 15)};
+  const __mmask16 fromHi[3] = {0xF800, 0xF800, 0xFC00};
+  auto corners = [&](const void* f, __m512i* k) {
+    const u32* p = static_cast<const u32*>(f) + 3 * std::size_t(t);
+    const __m512i v0 = _mm512_maskz_loadu_epi32(m0, p), v1 = _mm512_maskz_loadu_epi32(m1, p + 16),
+                  v2 = _mm512_maskz_loadu_epi32(m2, p + 32);
+    for (int j = 0; j < 3; ++j)
+      k[j] = _mm512_mask_permutexvar_epi32(_mm512_permutex2var_epi32(v0, lo[j], v1), fromHi[j], hi[j], v2);
+  };
+  auto field = [&](const f32* f, V16& a, V16& b, V16& d) {
+    __m512i k[3];
+    corners(f, k);
+    a = _mm512_castsi512_ps(k[0]), b = _mm512_castsi512_ps(k[1]), d = _mm512_castsi512_ps(k[2]);
+  };
+  V16 xa, xb, xd, ya, yb, yd;
+  field(B.x, xa, xb, xd);
+  field(B.y, ya, yb, yd);
+  V16 o;
+  if (c.iso) {
+    o = _mm512_sub_ps(_mm512_mul_ps(_mm512_sub_ps(xb, xa), _mm512_sub_ps(yd, ya)),
+                      _mm512_mul_ps(_mm512_sub_ps(yb, ya), _mm512_sub_ps(xd, xa)));
+  } else {
+    V16 za, zb, zd;
+    field(B.z, za, zb, zd);
+    o = _mm512_add_ps(
+        _mm512_sub_ps(_mm512_mul_ps(xa, _mm512_sub_ps(_mm512_mul_ps(yb, zd), _mm512_mul_ps(zb, yd))),
+                      _mm512_mul_ps(ya, _mm512_sub_ps(_mm512_mul_ps(xb, zd), _mm512_mul_ps(zb, xd)))),
+        _mm512_mul_ps(za, _mm512_sub_ps(_mm512_mul_ps(xb, yd), _mm512_mul_ps(yb, xd))));
+  }
+  const __mmask16 lanes = __mmask16(count >= 16 ? 0xFFFF : (1u << count) - 1);
+  _mm512_mask_storeu_ps(out, lanes, o);
+  // As sentWhole(): not edge-on, not culled, no vertex outside a plane.
+  const V16 zero = _mm512_setzero_ps();
+  __mmask16 whole = lanes & _mm512_cmp_ps_mask(o, zero, _CMP_NEQ_UQ);
+  if (c.cull) {
+    const __mmask16 front = _mm512_cmp_ps_mask(o, zero, _CMP_LT_OQ);
+    whole &= (c.sw1 & 0x20) ? __mmask16(~front) : front;
+  }
+  if (clip) {
+    __m512i k[3];
+    corners(gCode, k);
+    const __m512i any = _mm512_or_si512(_mm512_or_si512(k[0], k[1]), k[2]);
+    whole &= _mm512_testn_epi32_mask(any, any);
+  }
+  return whole;
+}
+
 void projectSixteen(const Consts& c, const Batch& b, u32 i, bool clip) {
   const V16 x = _mm512_loadu_ps(b.x + i), y = _mm512_loadu_ps(b.y + i), z = _mm512_loadu_ps(b.z + i);
   const V16 zero = _mm512_setzero_ps();
@@ -267,6 +323,7 @@ void readSixteen(u32, u32) {}
 void transformSixteen(const Consts&, const f32[4][3], const Lights&, u32, Batch*) {}
 void readTransformSixteen(u32, const Consts&, const f32[4][3], const Lights&, u32, Batch*) {}
 void projectSixteen(const Consts&, const Batch&, u32, bool) {}
+u32 orientListSixteen(const Consts&, const Batch&, u32, u32, bool, f32*) { return 0; }
 }  // namespace skyg3
 
 #endif
