@@ -558,6 +558,19 @@ u32 feed(const u32* words, u32 count, bool (*running)()) {
         g_v.quiet = true;
         continue;
       }
+      if (cmd >= 0x60 && cmd < 0x80) {
+        // An UNPACK (without the interrupt bit) whose data is all here: unpacked from where it lies.
+        const u32 need = unpack_words(code);
+        if (need && limit - i >= need) {
+          g_v.r.code = g_v.cmd_code = code;
+          g_v.data.clear();
+          g_v.r.num = unpack_writes(code) & 0xFF;
+          do_unpack(code, words + i, need);
+          i += need;
+          g_v.quiet = true;
+          continue;
+        }
+      }
       begin_code(code);
       g_v.quiet = quiet(code);
       ran();
