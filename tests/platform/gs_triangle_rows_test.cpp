@@ -3,6 +3,7 @@
 // path, record for record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@ struct State {
   u32 fpsm;
   u32 scanmsk;
   bool alpha_zero;   // blended so that a source alpha of 0 leaves the colour (vertex alphas 0)
+  u32 fbmsk = 0;     // frame mask (one leaves the general loop alone but for a source alpha of 0)
 };
 
 constexpr State kStates[] = {
@@ -43,6 +45,11 @@ constexpr State kStates[] = {
     {"shaded, fogged", gsi::NEED_COLOUR | gsi::NEED_FOG, true, false, false, true, 1, true, GS_PSMCT32, 0, false},
     {"shaded, fogged, depth, ST/Q", gsi::NEED_COLOUR | gsi::NEED_FOG | gsi::NEED_Z | gsi::NEED_STQ, true, true, false,
      true, 3, false, GS_PSMCT32, 0, false},
+    {"shaded, depth, ST/Q", gsi::NEED_COLOUR | gsi::NEED_Z | gsi::NEED_STQ, true, true, false, false, 3, false,
+     GS_PSMCT32, 0, false},
+    {"shaded, fogged, depth", gsi::NEED_COLOUR | gsi::NEED_FOG | gsi::NEED_Z, true, false, false, true, 2, false,
+     GS_PSMCT32, 0, false},
+    {"shaded, UV", gsi::NEED_COLOUR | gsi::NEED_UV, true, true, true, false, 1, true, GS_PSMCT32, 0, false},
     {"flat, fogged, depth tested, ST/Q", gsi::NEED_FOG | gsi::NEED_Z | gsi::NEED_STQ, false, true, false, true, 2, true,
      GS_PSMCT32, 0, false},
     {"flat, depth, UV", gsi::NEED_Z | gsi::NEED_UV, false, true, true, false, 1, false, GS_PSMCT32, 0, false},
@@ -56,6 +63,8 @@ constexpr State kStates[] = {
     {"source alpha 0, depth read", gsi::NEED_Z, true, false, false, false, 2, false, GS_PSMCT32, 0, true},
     {"source alpha 0, flat", 0, false, false, false, true, 1, true, GS_PSMCT32, 0, true},
     {"16-bit frame (general loop)", gsi::NEED_ALL, true, true, false, true, 3, false, GS_PSMCT16, 0, false},
+    {"frame mask, source alpha 0 (else the general loop)", gsi::NEED_Z, true, false, false, false, 2, false, GS_PSMCT32,
+     0, true, 0x00FF00FFu},
 };
 
 // Three vertices in 12.4 register units, under a drawing offset and a scissor, and whether any
@@ -101,7 +110,7 @@ void begin(const State& st, const Tri& t, bool reference, u32 lanes) {
   gs_reset();
   gs_set_reference_path(reference);
   gs_set_span_lanes(lanes);
-  gs_write_reg(GS_FRAME_1, gs_frame(0, 4, st.fpsm));
+  gs_write_reg(GS_FRAME_1, gs_frame(0, 4, st.fpsm, st.fbmsk));
   gs_write_reg(GS_ZBUF_1, gs_zbuf(64, GS_PSMZ32, st.zmsk));
   gs_write_reg(GS_XYOFFSET_1, gs_xyoffset(t.ofx, t.ofy));
   gs_write_reg(GS_SCISSOR_1, gs_scissor(t.sc[0], t.sc[1], t.sc[2], t.sc[3]));
@@ -233,7 +242,9 @@ TEST(GsTriangleRows, ListsHandTheReferenceRows) {
   // Every triangle of the table that has the usual offset and scissor in one list, handed over at
   // once (each triangle's planes and first edges worked out before the one before it is drawn,
   // from the first triangle on), against the same vertices register by register on the reference
-  // path; some triangles are only queued (ADC), and their rows must not appear.
+  // path; some triangles are only queued (ADC), and their rows must not appear. Under the states
+  // blended for a source alpha of 0, every third triangle has alphas and goes to the other loop
+  // (the general one under a frame mask), between triangles of the alpha-0 loop.
   const Tri usual{};
   for (const State& st : kStates)
     for (u32 seed = 1; seed <= 4; ++seed) {
@@ -242,7 +253,7 @@ TEST(GsTriangleRows, ListsHandTheReferenceRows) {
       u32 n = 0;
       for (const Tri& t : kTris) {
         if (t.ofx != usual.ofx || t.ofy != usual.ofy || std::memcmp(t.sc, usual.sc, sizeof t.sc)) continue;
-        const bool queued = ++n % 4 == seed % 4;
+        const bool queued = ++n % 4 == seed % 4, alpha = !st.alpha_zero || n % 3 == 0;
         for (int k = 0; k < 3; ++k) {
           const f32 q = k == 1 && seed % 2 ? 1e-6f : 0.02f + f32(r.below(4000)) / 200.0f;
           const f32 s = (f32(r.below(4000)) / 500.0f - 4.0f) * q, tt = (f32(r.below(4000)) / 500.0f - 4.0f) * q;
@@ -251,7 +262,7 @@ TEST(GsTriangleRows, ListsHandTheReferenceRows) {
           std::memcpy(&v.w[0], &s, 4);
           std::memcpy(&v.w[1], &tt, 4);
           std::memcpy(&v.w[2], &q, 4);
-          v.w[4] = c & 0xFF, v.w[5] = c >> 8 & 0xFF, v.w[6] = c >> 16 & 0xFF, v.w[7] = st.alpha_zero ? 0 : c >> 24;
+          v.w[4] = c & 0xFF, v.w[5] = c >> 8 & 0xFF, v.w[6] = c >> 16 & 0xFF, v.w[7] = !alpha ? 0 : st.alpha_zero ? c >> 24 | 1 : c >> 24;
           v.w[8] = t.x[k], v.w[9] = t.y[k], v.w[10] = (r.next() & 0xFFFFFF) << 4;
           v.w[11] = r.below(256) << 4 | (k == 2 && queued ? 0x8000u : 0);
           vs.push_back(v);
@@ -268,6 +279,50 @@ TEST(GsTriangleRows, ListsHandTheReferenceRows) {
         expect_same(wide, list_rows(st, vs, true, false, lanes), st.need, !st.iip, true,
                     what + ", " + std::to_string(lanes) + " lanes at once against the widest");
     }
+}
+
+TEST(GsTriangleRows, ListsDrawingOnTheirOwnTextureSeeEachOthersPixels) {
+  // Small textured triangles in one list, drawn into the memory of the texture they sample, each
+  // sampling where the one before it drew: every triangle's texels must be those the triangles
+  // before it left, as on the reference path, however the list's rows are handed to the loop.
+  const State st{"shaded, ST/Q", gsi::NEED_COLOUR | gsi::NEED_STQ, true, true, false, false, 1, true, GS_PSMCT32, 0,
+                 false};
+  for (u32 seed = 1; seed <= 4; ++seed) {
+    std::vector<u8> memory[2];
+    for (bool reference : {true, false}) {
+      begin(st, Tri{}, reference, 16);
+      gs_write_reg(GS_FRAME_1, gs_frame(4096 / 32, 1, GS_PSMCT32));  // on the texture, as wide
+      u8* const m = gs_local_memory();
+      Rng r{seed * 40503u + 17u};
+      for (u32 i = 0; i < GS_LOCAL_MEMORY_SIZE / 4; ++i) {
+        const u32 v = r.next();
+        std::memcpy(m + i * 4, &v, 4);
+      }
+      // Triangles of a few rows along a diagonal, each mapped onto the pixels of the one before.
+      std::vector<PackedVertex> vs;
+      for (u32 k = 0; k < 14; ++k) {
+        const f32 x = 4.0f + 3.0f * f32(k), y = 3.0f + 2.0f * f32(k);
+        const f32 corner[3][2] = {{0.25f, 0.5f}, {7.5f, 1.75f}, {2.0f, 6.5f + f32(k % 3)}};
+        for (const auto& c : corner) {
+          PackedVertex v{};
+          const f32 q = 1.0f, sv = (x + c[0] - 3.0f) / 64.0f, tv = (y + c[1] - 2.0f) / 64.0f;
+          std::memcpy(&v.w[0], &sv, 4);
+          std::memcpy(&v.w[1], &tv, 4);
+          std::memcpy(&v.w[2], &q, 4);
+          const u32 rgba = r.next();
+          v.w[4] = rgba & 0xFF, v.w[5] = rgba >> 8 & 0xFF, v.w[6] = rgba >> 16 & 0xFF, v.w[7] = rgba >> 24;
+          v.w[8] = P(x + c[0]), v.w[9] = P(y + c[1]), v.w[10] = 0;
+          vs.push_back(v);
+        }
+      }
+      gs_write_packed_vertices(reinterpret_cast<const u8*>(vs.data()), u32(vs.size()));
+      end();
+      memory[reference ? 0 : 1].assign(m, m + GS_LOCAL_MEMORY_SIZE);
+    }
+    const size_t at = size_t(std::mismatch(memory[0].begin(), memory[0].end(), memory[1].begin()).first -
+                             memory[0].begin());
+    EXPECT_EQ(at, memory[0].size()) << "seed " << seed << ": local memory differs first at byte 0x" << std::hex << at;
+  }
 }
 
 }  // namespace

@@ -493,10 +493,25 @@ GS_INLINE ByY by_y(const Vertex& a, const Vertex& b, const Vertex& c) {
   return o;
 }
 
+// Triangles of a list drawn in turn, where the processor has AVX-512: a small triangle's rows are
+// made before those of the one before it are handed to the loop, so that its planes' divisions and
+// edges are worked out while the loop draws the one before (the rows still reach the loop in their
+// order). The one before is handed over before anything else is drawn and before its set-up can
+// change: a set-up made or extended, and the end of the list.
+struct RowsInTurn {
+#if GS_WIDE_SPANS
+  MadeRows m[2];
+  u32 cur = 0;
+  void hand_over() { m[cur ^ 1].hand_over(); }
+#else
+  void hand_over() {}
+#endif
+};
+
 // The rows ry0 .. ry1 - 1 (inside the scissor's) of the triangle (a, b, c) under its set-up, its
-// vertices by y in o and its pages marked.
+// vertices by y in o and its pages marked; in turn with the list's others when turn is given.
 void triangle_rows(const Setup& s, const Vertex& a, const Vertex& b, const Vertex& c, const ByY& o, s32 ry0,
-                   s32 ry1) {
+                   s32 ry1, RowsInTurn* turn = nullptr) {
   const Vertex* const* v = o.v;
   const s64 x0 = v[0]->x, y0 = v[0]->y, x1 = v[1]->x, y1 = v[1]->y, x2 = v[2]->x, y2 = v[2]->y;
   const s64 area = o.area;
@@ -510,9 +525,18 @@ void triangle_rows(const Setup& s, const Vertex& a, const Vertex& b, const Verte
 #if GS_WIDE_SPANS
   if (need != NEED_ALL && !reference_path && wide_triangles()) {
     const TriangleIn t{{v[0], v[1], v[2]}, &c, ry0, ry1, area > 0, alpha_zero, need};
+    if (turn) {
+      if (make_rows_x(s, t, &turn->m[turn->cur])) {
+        turn->hand_over();
+        turn->cur ^= 1;
+        return;
+      }
+      turn->hand_over();
+    }
     return draw_triangle_x(s, t);
   }
 #endif
+  if (turn) turn->hand_over();
   const u32 planes = plane_mask(need);
   double va[3][kPlanes];  // the planes not taken are 0 where read (a pair's partner), with steps of 0
   for (int i = 0; i < 3; ++i) va[i][4] = va[i][5] = va[i][9] = 0.0;
@@ -637,6 +661,7 @@ void draw_triangles(const Vertex* v, const bool* draw, u32 n) {
   // made or extended, and the end of the list.
   SetupSlot& slot = g_triangle_slot;
   const Setup* sp = nullptr;
+  RowsInTurn turn;
   s32 mx0 = 0, my0 = 0, mx1 = 0, my1 = 0;  // empty while mx0 == mx1
   auto put_marks = [&] {
     if (mx0 == mx1) return;
@@ -649,10 +674,12 @@ void draw_triangles(const Vertex* v, const bool* draw, u32 n) {
     const ByY o = by_y(a, b, c);
     if (o.area == 0) continue;
     if (!sp || (slot.textured && slot.ok && (g_last_slot != &slot || slot.gen != mem_gen || slot.feedback))) {
+      turn.hand_over();
       if (sp) put_marks();
       sp = setup_for(slot, a, b, c, 3);
       if (!sp) return;  // then none is drawn, the registers being the same
     } else if (slot.textured && slot.ok && slot.reach.whole != (1u << slot.reach.levels) - 1) {
+      turn.hand_over();
       put_marks();
       const Vertex v3[3] = {a, b, c};
       extend_reach(slot.s, slot.reach, v3, 3, false);
@@ -669,8 +696,9 @@ void draw_triangles(const Vertex* v, const bool* draw, u32 n) {
         mx0 = std::min(mx0, bx0), my0 = std::min(my0, ry0), mx1 = std::max(mx1, bx1), my1 = std::max(my1, ry1);
       }
     }
-    triangle_rows(s, a, b, c, o, ry0, ry1);
+    triangle_rows(s, a, b, c, o, ry0, ry1, &turn);
   }
+  turn.hand_over();
   if (sp) put_marks();
 }
 

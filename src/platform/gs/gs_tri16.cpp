@@ -82,67 +82,114 @@ GS_INLINE void put_attr(Attr* out, __m512i ints, __m128 stq, __m128i uv) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 48), uv);
 }
 
-template <bool UV>
-GS_INLINE void triangle_rows(const Setup& s, const TriangleIn& t) {
+// A triangle's planes r .. t (q apart) and their steps per pixel across and down, as plane_steps
+// solves them.
+struct Planes {
+  __m512d v0, dx, dy;
+  double q0, qdx, qdy;
+};
+GS_INLINE Planes planes_of(const Setup& s, const TriangleIn& t) {
   const Vertex &v0 = *t.v[0], &v1 = *t.v[1], &v2 = *t.v[2];
-  const u32 need = t.need;
   const s64 x0 = v0.x, y0 = v0.y, x1 = v1.x, y1 = v1.y, x2 = v2.x, y2 = v2.y;
-
-  // The planes and their steps per pixel across and down, as plane_steps solves them.
   const double e1x = double(x1 - x0) / 16, e1y = double(y1 - y0) / 16, e2x = double(x2 - x0) / 16,
                e2y = double(y2 - y0) / 16;
   const double det = e1x * e2y - e2x * e1y;
-  const __m512d P0 = planes_of(s, v0);
-  const __m512d d1 = _mm512_sub_pd(planes_of(s, v1), P0), d2 = _mm512_sub_pd(planes_of(s, v2), P0);
+  Planes p;
+  p.v0 = planes_of(s, v0);
+  const __m512d d1 = _mm512_sub_pd(planes_of(s, v1), p.v0), d2 = _mm512_sub_pd(planes_of(s, v2), p.v0);
   const __m512d D = _mm512_set1_pd(det);
-  const __m512d DX = _mm512_div_pd(
+  p.dx = _mm512_div_pd(
       _mm512_sub_pd(_mm512_mul_pd(d1, _mm512_set1_pd(e2y)), _mm512_mul_pd(d2, _mm512_set1_pd(e1y))), D);
-  const __m512d DY = _mm512_div_pd(
+  p.dy = _mm512_div_pd(
       _mm512_sub_pd(_mm512_mul_pd(d2, _mm512_set1_pd(e1x)), _mm512_mul_pd(d1, _mm512_set1_pd(e2x))), D);
-  const double q0 = q_of(s, v0), q1 = q_of(s, v1) - q0, q2 = q_of(s, v2) - q0;
+  p.q0 = q_of(s, v0);
+  const double q1 = q_of(s, v1) - p.q0, q2 = q_of(s, v2) - p.q0;
   const __m128d qxy = _mm_div_pd(_mm_setr_pd(q1 * e2y - q2 * e1y, q2 * e1x - q1 * e2x), _mm_set1_pd(det));
-  const double qdx = _mm_cvtsd_f64(qxy), qdy = _mm_cvtsd_f64(_mm_unpackhi_pd(qxy, qxy));
+  p.qdx = _mm_cvtsd_f64(qxy);
+  p.qdy = _mm_cvtsd_f64(_mm_unpackhi_pd(qxy, qxy));
+  return p;
+}
+
+// The planes a need takes, in lanes r .. t.
+GS_INLINE __mmask8 taken(u32 need) {
+  return ((need & NEED_COLOUR) ? 0x0F : 0) | ((need & NEED_FOG) ? 0x10 : 0) | ((need & NEED_Z) ? 0x20 : 0) |
+         ((need & NEED_STQ) ? 0xC0 : 0);
+}
+GS_INLINE __m512d kScale() { return _mm512_setr_pd(65536.0, 65536.0, 65536.0, 65536.0, 65536.0, 65536.0, 1.0, 1.0); }
+GS_INLINE __m512d kLimit() { return _mm512_setr_pd(2.0e9, 2.0e9, 2.0e9, 2.0e9, 2.0e9, 9.0e18, 1e30, 1e30); }
+
+// The steps, as make_step_for makes them (truncated; FST coordinates to nearest); a flat triangle's
+// colour does not step.
+template <bool UV>
+GS_INLINE void put_step(Attr* step, const Planes& p, __mmask8 take, __mmask8 flat, bool stq) {
+  const __m512d v = sat8(_mm512_maskz_mov_pd(__mmask8(take & ~flat), _mm512_mul_pd(p.dx, kScale())), kLimit());
+  const __m128 st = _mm_cvtpd_ps(_mm512_extractf64x2_pd(v, 3));
+  const __m128 q = _mm_cvtpd_ps(sat2(_mm_set_sd(stq ? p.qdx : 0.0), 1e30));
+  __m128i uv = _mm_setzero_si128();
+  if (UV) uv = _mm_cvtpd_epi64(sat2(_mm_mul_pd(_mm512_extractf64x2_pd(p.dx, 3), _mm_set1_pd(4294967296.0)), 4.0e18));
+  put_attr(step, _mm512_cvttpd_epi64(v), _mm_movelh_ps(st, q), uv);
+}
+
+// A triangle's edges, for eight rows at once: a row's first pixel and the first one past it, ceil(n /
+// d) of the edges' exact numerators. Long edge v0-v2: n = x0 (y2 - y0) + (sy - y0) (x2 - x0), d = 16
+// (y2 - y0); the short edges v0-v1 above y1 and v1-v2 from it, likewise.
+struct Edges {
+  __m512d ln0, lk, ld, un0, uk, ud, wn0, wk, wd, y0, y1, sx0, sx1;
+  bool long_left;
+  GS_INLINE Edges(const Setup& s, const TriangleIn& t) {
+    const s64 x0 = t.v[0]->x, y0 = t.v[0]->y, x1 = t.v[1]->x, y1 = t.v[1]->y, x2 = t.v[2]->x, y2 = t.v[2]->y;
+    ln0 = _mm512_set1_pd(double(x0 * (y2 - y0))), lk = _mm512_set1_pd(double(x2 - x0));
+    ld = _mm512_set1_pd(double((y2 - y0) * 16));
+    un0 = _mm512_set1_pd(double(x0 * (y1 - y0))), uk = _mm512_set1_pd(double(x1 - x0));
+    ud = _mm512_set1_pd(double((y1 - y0) * 16));
+    wn0 = _mm512_set1_pd(double(x1 * (y2 - y1))), wk = _mm512_set1_pd(double(x2 - x1));
+    wd = _mm512_set1_pd(double((y2 - y1) * 16));
+    this->y0 = _mm512_set1_pd(double(y0)), this->y1 = _mm512_set1_pd(double(y1));
+    sx0 = _mm512_set1_pd(s.sx0), sx1 = _mm512_set1_pd(double(s.sx1) + 1.0);
+    long_left = t.long_left;
+  }
+  // Rows Y (yb + lane): their first pixels L and the first ones past them R, inside the scissor.
+  GS_INLINE void rows(s32 yb, __m512d* Y, __m512d* L, __m512d* R) const {
+    *Y = _mm512_add_pd(_mm512_set1_pd(double(yb)), _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m512d SY = _mm512_mul_pd(*Y, _mm512_set1_pd(16.0));
+    const __m512d ql = ceil_div8(_mm512_add_pd(ln0, _mm512_mul_pd(_mm512_sub_pd(SY, y0), lk)), ld);
+    const __mmask8 upper = _mm512_cmp_pd_mask(SY, y1, _CMP_LT_OQ);
+    const __m512d sn = _mm512_mask_blend_pd(upper, _mm512_add_pd(wn0, _mm512_mul_pd(_mm512_sub_pd(SY, y1), wk)),
+                                            _mm512_add_pd(un0, _mm512_mul_pd(_mm512_sub_pd(SY, y0), uk)));
+    const __m512d qs = ceil_div8(sn, _mm512_mask_blend_pd(upper, wd, ud));
+    *L = _mm512_max_pd(long_left ? ql : qs, sx0);
+    *R = _mm512_min_pd(long_left ? qs : ql, sx1);
+  }
+};
+
+// The rows the scan mask leaves of eight from row yb.
+GS_INLINE __mmask8 scan_rows(const Setup& s, s32 yb) {
+  const bool odd = yb & 1;
+  return s.scanmsk == 2 ? (odd ? 0x55 : 0xAA) : s.scanmsk == 3 ? (odd ? 0xAA : 0x55) : 0xFF;
+}
+
+template <bool UV>
+GS_INLINE void triangle_rows(const Setup& s, const TriangleIn& t) {
+  const u32 need = t.need;
+  const Planes P = planes_of(s, t);
+  const __m512d DX = P.dx, DY = P.dy;
+  const double q0 = P.q0, qdx = P.qdx, qdy = P.qdy;
 
   // The planes taken, in lanes; a flat triangle's colour is its last vertex's everywhere.
   const bool stq = need & NEED_STQ;
-  const __mmask8 take = ((need & NEED_COLOUR) ? 0x0F : 0) | ((need & NEED_FOG) ? 0x10 : 0) |
-                        ((need & NEED_Z) ? 0x20 : 0) | (stq ? 0xC0 : 0);
+  const __mmask8 take = taken(need);
   const __mmask8 flat = s.gouraud ? 0 : 0x0F;
-  const __m512d scale = _mm512_setr_pd(65536.0, 65536.0, 65536.0, 65536.0, 65536.0, 65536.0, 1.0, 1.0);
-  const __m512d lim = _mm512_setr_pd(2.0e9, 2.0e9, 2.0e9, 2.0e9, 2.0e9, 9.0e18, 1e30, 1e30);
+  const __m512d scale = kScale(), lim = kLimit();
   const __m128d fixed32 = _mm_set1_pd(4294967296.0);
-
-  // The steps, as make_step_for makes them (truncated; FST coordinates to nearest); a flat
-  // triangle's colour does not step.
   alignas(16) Attr step;
-  {
-    const __m512d v = sat8(_mm512_maskz_mov_pd(__mmask8(take & ~flat), _mm512_mul_pd(DX, scale)), lim);
-    const __m128 st = _mm_cvtpd_ps(_mm512_extractf64x2_pd(v, 3));
-    const __m128 q = _mm_cvtpd_ps(sat2(_mm_set_sd(stq ? qdx : 0.0), 1e30));
-    __m128i uv = _mm_setzero_si128();
-    if (UV) uv = _mm_cvtpd_epi64(sat2(_mm_mul_pd(_mm512_extractf64x2_pd(DX, 3), fixed32), 4.0e18));
-    put_attr(&step, _mm512_cvttpd_epi64(v), _mm_movelh_ps(st, q), uv);
-  }
+  put_step<UV>(&step, P, take, flat, stq);
 
   // The rows, eight at a time.
-  const __m512d V0 = P0;
+  const __m512d V0 = P.v0;
   const __m512d FLAT = _mm512_setr_pd(double(t.last->r) * 65536.0, double(t.last->g) * 65536.0,
                                       double(t.last->b) * 65536.0, double(t.last->a) * 65536.0, 0, 0, 0, 0);
-  const double fx0 = double(x0) / 16, fy0 = double(y0) / 16;
-  // Long edge v0-v2: n = x0 (y2 - y0) + (sy - y0) (x2 - x0), d = 16 (y2 - y0); the short edges
-  // v0-v1 above y1 and v1-v2 from it, likewise.
-  const __m512d ln0 = _mm512_set1_pd(double(x0 * (y2 - y0))), lk = _mm512_set1_pd(double(x2 - x0));
-  const __m512d ld = _mm512_set1_pd(double((y2 - y0) * 16));
-  const __m512d un0 = _mm512_set1_pd(double(x0 * (y1 - y0))), uk = _mm512_set1_pd(double(x1 - x0));
-  const __m512d ud = _mm512_set1_pd(double((y1 - y0) * 16));
-  const __m512d wn0 = _mm512_set1_pd(double(x1 * (y2 - y1))), wk = _mm512_set1_pd(double(x2 - x1));
-  const __m512d wd = _mm512_set1_pd(double((y2 - y1) * 16));
-  const __m512d Y0 = _mm512_set1_pd(double(y0)), Y1 = _mm512_set1_pd(double(y1));
-  const __m512d lane = _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m512d sx0 = _mm512_set1_pd(s.sx0), sx1 = _mm512_set1_pd(double(s.sx1) + 1.0);
-  // The rows the scan mask leaves, by the parity of the first row of eight.
-  const __mmask8 scan_even = s.scanmsk == 2 ? 0xAA : s.scanmsk == 3 ? 0x55 : 0xFF;
-  const __mmask8 scan_odd = s.scanmsk == 2 ? 0x55 : s.scanmsk == 3 ? 0xAA : 0xFF;
+  const double fx0 = double(t.v[0]->x) / 16, fy0 = double(t.v[0]->y) / 16;
+  const Edges E(s, t);
 
   RowBatch batch(s, step, t.alpha_zero ? s.a0_rows : s.rows);
   alignas(64) double px[8], py[8];
@@ -150,16 +197,9 @@ GS_INLINE void triangle_rows(const Setup& s, const TriangleIn& t) {
   alignas(32) f32 qrow[8] = {};
   for (s32 yb = t.ry0; yb < t.ry1; yb += 8) {
     const u32 n = u32(std::min(t.ry1 - yb, 8));
-    const __m512d Y = _mm512_add_pd(_mm512_set1_pd(double(yb)), lane);
-    const __m512d SY = _mm512_mul_pd(Y, _mm512_set1_pd(16.0));
-    const __m512d ql = ceil_div8(_mm512_add_pd(ln0, _mm512_mul_pd(_mm512_sub_pd(SY, Y0), lk)), ld);
-    const __mmask8 upper = _mm512_cmp_pd_mask(SY, Y1, _CMP_LT_OQ);
-    const __m512d sn = _mm512_mask_blend_pd(upper, _mm512_add_pd(wn0, _mm512_mul_pd(_mm512_sub_pd(SY, Y1), wk)),
-                                            _mm512_add_pd(un0, _mm512_mul_pd(_mm512_sub_pd(SY, Y0), uk)));
-    const __m512d qs = ceil_div8(sn, _mm512_mask_blend_pd(upper, wd, ud));
-    const __m512d L = _mm512_max_pd(t.long_left ? ql : qs, sx0), R = _mm512_min_pd(t.long_left ? qs : ql, sx1);
-    u32 draw = (n == 8 ? 0xFFu : (1u << n) - 1) & ((yb & 1) ? scan_odd : scan_even) &
-               _mm512_cmp_pd_mask(L, R, _CMP_LT_OQ);
+    __m512d Y, L, R;
+    E.rows(yb, &Y, &L, &R);
+    u32 draw = (n == 8 ? 0xFFu : (1u << n) - 1) & scan_rows(s, yb) & _mm512_cmp_pd_mask(L, R, _CMP_LT_OQ);
     const __m512d PXs = _mm512_sub_pd(L, _mm512_set1_pd(fx0)), PYs = _mm512_sub_pd(Y, _mm512_set1_pd(fy0));
     _mm512_store_pd(px, PXs);
     _mm512_store_pd(py, PYs);
@@ -203,9 +243,105 @@ GS_INLINE void triangle_rows(const Setup& s, const TriangleIn& t) {
   }
 }
 
+// A triangle of at most eight rows for a loop taking them at once (nearly every triangle of a
+// scene): its rows made in registers, nothing of them through memory but their records, and handed
+// over in one call. The same records as triangle_rows, bit for bit. N is the need when known at
+// compile time (then with colour: a fast set-up's shaded triangle, so no flat colour is put in), or
+// kAnyNeed.
+constexpr u32 kAnyNeed = ~0u;
+template <u32 N, bool UV>
+GS_INLINE void small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, MadeRows* out) {
+  static_assert(N == kAnyNeed || ((N & NEED_COLOUR) && bool(N & NEED_UV) == UV), "a need known is shaded");
+  const u32 need = N == kAnyNeed ? t.need : N;
+  const Planes P = planes_of(s, t);
+  const bool stq = need & NEED_STQ;
+  const __mmask8 take = taken(need);
+  const __mmask8 flat = N == kAnyNeed && !s.gouraud ? 0x0F : 0;
+  put_step<UV>(&out->step, P, take, flat, stq);
+
+  const s32 yb = t.ry0;
+  const u32 n = u32(t.ry1 - yb);
+  __m512d Y, L, R;
+  Edges(s, t).rows(yb, &Y, &L, &R);
+  const u32 draw = ((1u << n) - 1) & scan_rows(s, yb) & _mm512_cmp_pd_mask(L, R, _CMP_LT_OQ);
+  const __m512d PXs = _mm512_sub_pd(L, _mm512_set1_pd(double(t.v[0]->x) / 16));
+  const __m512d PYs = _mm512_sub_pd(Y, _mm512_set1_pd(double(t.v[0]->y) / 16));
+  // The rows' q, as the other planes' values below.
+  __m256 qv = _mm256_setzero_ps();
+  if (stq) {
+    const __m512d at = _mm512_add_pd(_mm512_add_pd(_mm512_set1_pd(P.q0), _mm512_mul_pd(_mm512_set1_pd(P.qdx), PXs)),
+                                     _mm512_mul_pd(_mm512_set1_pd(P.qdy), PYs));
+    qv = _mm512_cvtpd_ps(sat8(at, _mm512_set1_pd(1e30)));
+  }
+  // The rows' y, first pixel and first pixel past (lanes 0 .. 7 of ys, of xx and 8 .. 15 of xx).
+  const __m512i ys = _mm512_castsi256_si512(_mm256_add_epi32(_mm256_set1_epi32(yb), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+  const __m512i xx = _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvttpd_epi32(L)), _mm512_cvttpd_epi32(R), 1);
+  const __m512i head = _mm512_setr_epi32(0, 16, 24, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  // An attribute record's 32-bit words from the planes in 64-bit integers (r .. a and fog their low
+  // words, fog's high word 0, z whole) and, from 16 on, s, t, q, 0 and the FST coordinates.
+  const __m512i words = _mm512_setr_epi32(0, 2, 4, 6, 8, 24, 10, 11, 16, 17, 18, 19, 20, 21, 22, 23);
+  static_assert(sizeof(Attr) == 64 && offsetof(Attr, f) == 16 && offsetof(Attr, z) == 24 &&
+                    offsetof(Attr, s) == 32 && offsetof(Attr, us) == 48 && offsetof(Row, a) == 16,
+                "small_triangle writes the row record's layout");
+
+  const __m512d V0 = P.v0, DX = P.dx, DY = P.dy, scale = kScale(), lim = kLimit();
+  const __m512d FLAT = _mm512_setr_pd(double(t.last->r) * 65536.0, double(t.last->g) * 65536.0,
+                                      double(t.last->b) * 65536.0, double(t.last->a) * 65536.0, 0, 0, 0, 0);
+  Row* const rows = out->rows;
+  u32 kept = 0;
+  __m512i iv = _mm512_setzero_si512();  // i in every 32-bit lane
+  for (u32 i = 0; i < n; ++i, iv = _mm512_add_epi32(iv, _mm512_set1_epi32(1))) {
+    // Every row made, and kept when drawn: the loop's count is known from the rows the triangle
+    // spans, long before the divisions tell which rows are drawn, so no branch waits on them.
+    u8* const o = reinterpret_cast<u8*>(&rows[kept]);
+    kept += draw >> i & 1;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
+                     _mm512_castsi512_si128(_mm512_permutex2var_epi32(ys, _mm512_add_epi32(head, iv), xx)));
+    const __m512d PX = _mm512_permutexvar_pd(iv, PXs), PY = _mm512_permutexvar_pd(iv, PYs);
+    const __m512d at = _mm512_add_pd(_mm512_add_pd(V0, _mm512_mul_pd(DX, PX)), _mm512_mul_pd(DY, PY));
+    __m512d sc = _mm512_mul_pd(at, scale);
+    if (take != 0xFF) sc = _mm512_maskz_mov_pd(take, sc);
+    if (flat) sc = _mm512_mask_mov_pd(sc, flat, FLAT);
+    const __m512d v = sat8(sc, lim);
+    const __m128 st = _mm_cvtpd_ps(_mm512_extractf64x2_pd(v, 3));
+    const __m128 q = _mm256_castps256_ps128(_mm256_permutexvar_ps(_mm512_castsi512_si256(iv), qv));
+    __m128i uv = _mm_setzero_si128();
+    if (UV) uv = floor2(sat2(_mm_mul_pd(_mm512_extractf64x2_pd(at, 3), _mm_set1_pd(4294967296.0)), 4.0e18));
+    const __m512i more = _mm512_zextsi256_si512(
+        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_castps_si128(_mm_blend_ps(st, q, 0x4))), uv, 1));
+    const __m512i ints = _mm512_cvt_roundpd_epi64(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    _mm512_storeu_si512(o + 16, _mm512_permutex2var_epi32(ints, words, more));
+  }
+  out->s = &s;
+  out->fn = fn;
+  out->n = kept;
+}
+
 }  // namespace
 
+bool make_rows_x(const Setup& s, const TriangleIn& t, MadeRows* out) {
+  const RowsFn fn = t.alpha_zero ? s.a0_rows : s.rows;
+  if (!fn || t.ry1 - t.ry0 > 8) return false;
+  switch (t.need) {
+    case NEED_COLOUR | NEED_FOG | NEED_Z | NEED_STQ:
+      small_triangle<NEED_COLOUR | NEED_FOG | NEED_Z | NEED_STQ, false>(s, t, fn, out);
+      break;
+    case NEED_COLOUR | NEED_Z | NEED_STQ: small_triangle<NEED_COLOUR | NEED_Z | NEED_STQ, false>(s, t, fn, out); break;
+    case NEED_COLOUR | NEED_FOG | NEED_Z: small_triangle<NEED_COLOUR | NEED_FOG | NEED_Z, false>(s, t, fn, out); break;
+    default:
+      if (t.need & NEED_UV)
+        small_triangle<kAnyNeed, true>(s, t, fn, out);
+      else
+        small_triangle<kAnyNeed, false>(s, t, fn, out);
+  }
+  return true;
+}
+
 void draw_triangle_x(const Setup& s, const TriangleIn& t) {
+  {
+    MadeRows m;
+    if (make_rows_x(s, t, &m)) return m.hand_over();
+  }
   if (t.need & NEED_UV)
     triangle_rows<true>(s, t);
   else

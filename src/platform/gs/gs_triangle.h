@@ -27,9 +27,29 @@ struct TriangleIn {
 // throughout: each drawn when the draw flag of its last vertex is set, as draw_triangle draws it.
 void draw_triangles(const Vertex* v, const bool* draw, u32 n);
 
+// A triangle's rows made and not yet handed to its loop (one taking rows at once): at most eight.
+struct MadeRows {
+  const Setup* s = nullptr;
+  RowsFn fn = nullptr;
+  u32 n = 0;
+  alignas(16) Attr step;
+  alignas(64) Row rows[8];
+  // The rows to the loop (and the tap), if any.
+  void hand_over() {
+    if (!n) return;
+    if (g_row_tap) g_row_tap(*s, rows, n, step);
+    fn(*s, rows, n, step);
+    n = 0;
+  }
+};
+
 // gs_tri16.cpp: the triangle's planes, steps and rows as draw_triangle makes them, bit for bit,
 // several rows at once in AVX-512. Only where the processor has it.
 void draw_triangle_x(const Setup& s, const TriangleIn& t);
+// The same for a triangle of at most eight rows whose loop takes rows at once: its rows made into
+// out (which holds the set-up's address: it must outlive the hand-over), none handed over, and true;
+// otherwise false and nothing done.
+bool make_rows_x(const Setup& s, const TriangleIn& t, MadeRows* out);
 
 namespace {
 
