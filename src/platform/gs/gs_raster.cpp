@@ -662,6 +662,11 @@ void draw_triangles(const Vertex* v, const bool* draw, u32 n) {
   SetupSlot& slot = g_triangle_slot;
   const Setup* sp = nullptr;
   RowsInTurn turn;
+#if GS_WIDE_SPANS
+  // Whether the set-up's triangles go to gs_tri16.cpp, and what their loops read (see triangle_rows).
+  bool wide = false;
+  u32 need_colour = NEED_ALL, need_a0 = NEED_ALL;
+#endif
   s32 mx0 = 0, my0 = 0, mx1 = 0, my1 = 0;  // empty while mx0 == mx1
   auto put_marks = [&] {
     if (mx0 == mx1) return;
@@ -678,6 +683,11 @@ void draw_triangles(const Vertex* v, const bool* draw, u32 n) {
       if (sp) put_marks();
       sp = setup_for(slot, a, b, c, 3);
       if (!sp) return;  // then none is drawn, the registers being the same
+#if GS_WIDE_SPANS
+      wide = !reference_path && wide_triangles();
+      need_colour = attr_need(*sp, false);
+      need_a0 = attr_need(*sp, true);
+#endif
     } else if (slot.textured && slot.ok && slot.reach.whole != (1u << slot.reach.levels) - 1) {
       turn.hand_over();
       put_marks();
@@ -696,6 +706,19 @@ void draw_triangles(const Vertex* v, const bool* draw, u32 n) {
         mx0 = std::min(mx0, bx0), my0 = std::min(my0, ry0), mx1 = std::max(mx1, bx1), my1 = std::max(my1, ry1);
       }
     }
+#if GS_WIDE_SPANS
+    // A small triangle straight to its rows, as triangle_rows would make them.
+    if (wide) {
+      const bool alpha_zero = s.a0_rows && (s.gouraud ? (a.a | b.a | c.a) : c.a) == 0;
+      const u32 need = alpha_zero ? need_a0 : need_colour;
+      const TriangleIn tin{{o.v[0], o.v[1], o.v[2]}, &c, ry0, ry1, o.area > 0, alpha_zero, need};
+      if (need != NEED_ALL && make_rows_x(s, tin, &turn.m[turn.cur])) {
+        turn.hand_over();
+        turn.cur ^= 1;
+        continue;
+      }
+    }
+#endif
     triangle_rows(s, a, b, c, o, ry0, ry1, &turn);
   }
   turn.hand_over();
