@@ -88,6 +88,11 @@ const Tri kTris[] = {
     {"top edge flat", true, {P(20), P(60), P(31.5f)}, {P(40), P(40), P(47.25f)}},
     {"bottom edge flat", true, {P(31.5f), P(20), P(60)}, {P(33.75f), P(40), P(40)}},
     {"vertices on sample points", true, {P(0), P(16), P(8)}, {P(0), P(0), P(16)}},
+    // Upright edges on whole pixels over heights that are no power of two (75 and 77 sixteenths):
+    // a row's first pixel, or the first past it, is a quotient that is a whole number exactly.
+    {"an upright long edge on whole pixels", true, {P(7), P(20), P(7)}, {P(10), P(12), P(14.6875f)}},
+    {"an upright upper edge on whole pixels", true, {P(15), P(15), P(2)}, {P(10), P(14.6875f), P(20)}},
+    {"an upright lower edge on whole pixels", true, {P(5), P(31), P(31)}, {P(10), P(14.6875f), P(19.5f)}},
     {"covers the scissor (many batches)", true, {P(-100), P(400), P(100.5f)}, {P(-50), P(20.25f), P(300)},
      {0, 127, 0, 99}},
     {"clipped by an odd scissor", true, {P(-4.5f), P(90.25f), P(60.75f)}, {P(3.1875f), P(12), P(99.5f)},
