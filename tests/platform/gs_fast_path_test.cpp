@@ -820,4 +820,56 @@ TEST(GsFastPath, SmallTrianglesMatchTheGeneralPipeline) {
   }
 }
 
+TEST(GsFastPath, NarrowRowPairsAtEveryColumnOffsetMatchTheGeneralPipeline) {
+  // Slanted quads of two triangles, a pixel to nine pixels wide and a few rows high, whose rows start
+  // at every offset into a column and reach into the next column or not; the pair's two rows shifted
+  // apart by the slant. Drawn over random memory (so the depth test passes and fails anywhere) in
+  // each depth format, the 16-bit ones holding two columns of pixels in the halves of one column's
+  // words; textured through perspective S/T/Q, bilinear, fogged, lit or flat, blended and alpha tested.
+  struct Case {
+    const char* name;
+    u32 zpsm, ztst;
+  };
+  const Case kCases[] = {
+      {"32-bit depth", GS_PSMZ32, GS_ZTST_GEQUAL},   {"24-bit depth", GS_PSMZ24, GS_ZTST_GREATER},
+      {"16-bit depth", GS_PSMZ16, GS_ZTST_GEQUAL},   {"16-bit depth, other layout", GS_PSMZ16S, GS_ZTST_GEQUAL},
+      {"16-bit depth, always", GS_PSMZ16, GS_ZTST_ALWAYS},
+  };
+  for (const Case& c : kCases) {
+    Rng r{c.zpsm * 7919u + c.ztst};
+    Scene sc;
+    sc.seed = c.zpsm + c.ztst;
+    auto put = [&](u32 reg, u64 v) { sc.regs.emplace_back(reg, v); };
+    put(GS_FRAME_1, gs_frame(0, 4, GS_PSMCT32));
+    put(GS_ZBUF_1, gs_zbuf(32, c.zpsm));
+    put(GS_XYOFFSET_1, gs_xyoffset(2048 * 16, 2048 * 16));
+    put(GS_SCISSOR_1, gs_scissor(0, kW - 1, 0, kH - 1));
+    put(GS_TEST_1, gs_test(1, GS_ATST_GEQUAL, 0x40, GS_AFAIL_FB_ONLY, 0, 0, 1, c.ztst));
+    put(GS_ALPHA_1, gs_alpha(0, 1, 0, 1));
+    put(GS_PRMODECONT, 1);
+    put(GS_COLCLAMP, 1);
+    put(GS_FOGCOL, r.next() & 0xFFFFFF);
+    put(GS_TEX0_1, gs_tex0(2048, 2, GS_PSMCT32, 5, 5, 1, GS_TFX_MODULATE));
+    put(GS_TEX1_1, gs_tex1(0, 0, 1, 1, 0, 0, 0));
+    put(GS_CLAMP_1, 0);
+    for (s32 off = 0; off < 16; ++off)
+      for (s32 w = 1; w <= 9; ++w) {
+        // Each quad in a cell of its own: 16 columns and 6 rows apart, starting on an even or odd row.
+        const f32 x = f32(off + 16 * ((w - 1) % 3) + 48 * (off % 4)), y = f32(6 * (w - 1) + 60 * (off / 4 % 3) + (off & 1));
+        const f32 h = f32(2 + r.below(3)), slant = f32(s32(r.below(7)) - 3) / 2.0f;
+        put(GS_PRIM, GS_PRIM_TRISTRIP | GsPrim::tme | GsPrim::abe | GsPrim::fge | (r.chance(50) ? GsPrim::iip : 0u));
+        const f32 vx[4] = {x, x + f32(w), x + slant, x + f32(w) + slant}, vy[4] = {y, y, y + h, y + h};
+        for (u32 k = 0; k < 4; ++k) {
+          const f32 q = 0.25f + f32(r.below(1000)) / 300.0f;
+          const u32 col = r.next();
+          put(GS_RGBAQ, gs_rgbaq(col & 0xFF, (col >> 8) & 0xFF, (col >> 16) & 0xFF, 0x40 + (col >> 24) % 0x60, q));
+          put(GS_ST, gs_st(f32(r.below(96)) / 32.0f * q, f32(r.below(96)) / 32.0f * q));
+          put(GS_FOG, u64(r.below(256)) << 56);
+          put(GS_XYZ2, xyz(vx[k], vy[k], r.next()) & ~(u64(0xFF) << 56));
+        }
+      }
+    ASSERT_TRUE(every_width_matches(sc)) << c.name;
+  }
+}
+
 }  // namespace

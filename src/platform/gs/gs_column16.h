@@ -1,9 +1,9 @@
-// Sixteen pixels of one 8 x 2 column at a time (the AVX-512 build of gs_span8.cpp, which includes this
+// Sixteen pixels of two rows at a time (the AVX-512 build of gs_span8.cpp, which includes this
 // inside its AVX-512 part): the rows of a primitive are taken by pairs, an even row and the odd row
-// below it, and each aligned group of eight columns of the pair is one 64-byte column of the frame
-// (and one of the depth buffer) read once, permuted so that lanes 0 .. 7 hold the even row's pixels
-// and lanes 8 .. 15 the odd row's, and written back with one masked store. Small triangles have rows
-// of a few pixels: two rows a pass halve the passes and the column reads of the eight-pixel loop.
+// below it, eight neighbouring pixels of each a pass, in lanes 0 .. 7 (the even row's) and 8 .. 15
+// (the odd row's); the columns of the frame and of the depth buffer that hold them are read whole,
+// and written back whole with the words of the pixels not written as they were. Small triangles have
+// rows of a few pixels: two rows a pass halve the passes and the column reads of the eight-pixel loop.
 //
 // Each half steps from its own row's start attributes exactly as wide_rows8 steps a row (a + d k of
 // the pixel's offset k from the row's first pixel, in the same integers and floats), and texels come
@@ -13,14 +13,40 @@
 // Both rows of a pair share their columns in every 32-bit layout and in the 16-bit depth layouts (a
 // 16-bit column is 16 x 2 pixels whose word halves hold pixels x and x + 8: the half depends on x
 // alone), so one column address serves both rows.
+//
+// A pass is a window of eight pixels of each row, starting at any x: it reads the column of its first
+// pixel and the next one (the two are one column read twice where the window is aligned), takes its
+// sixteen lanes out of their 32 words with one permutation and puts them back with another. The rows
+// of a small triangle are a few pixels long and start anywhere, so a pair's pixels seldom lie in one
+// aligned group of eight but nearly always in eight neighbouring columns: a window a pass takes them
+// in one.
 
-// A column's words in lane order (the even row's, then the odd row's), and the lanes back in the
-// column's word order.
-GS_INLINE __m512i column_lanes() { return _mm512_setr_epi32(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15); }
-GS_INLINE __m512i column_words() { return _mm512_setr_epi32(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15); }
-// The lanes of a mask in the column's word order.
-GS_INLINE __mmask16 column_mask(__mmask16 m) {
-  return __mmask16(_pdep_u32(u32(m) & 0xFFu, 0x3333u) | _pdep_u32(u32(m) >> 8, 0xCCCCu));
+// The window of eight pixels starting at offset o (0 .. 7) into its first column, by o: load, the
+// words of the two columns (the first's 0 .. 15, the second's 16 .. 31) of each lane (the even row's
+// pixels in lanes 0 .. 7, the odd row's in 8 .. 15); store, the lane of each word of either column
+// (each half of the lanes turned by o, so that one register serves both columns).
+struct WindowTables {
+  alignas(64) s32 load[8][16];
+  alignas(64) s32 store[8][16];
+};
+constexpr WindowTables window_tables() {
+  WindowTables t{};
+  for (s32 o = 0; o < 8; ++o)
+    for (s32 l = 0; l < 16; ++l) {
+      const s32 h = l >> 3, p = o + (l & 7), j = p & 7;
+      t.load[o][l] = (p >> 3) * 16 + (j >> 1) * 4 + (j & 1) + 2 * h;
+      const s32 wj = (l >> 2) * 2 + (l & 1), wh = (l >> 1) & 1;  // word l's pixel and row
+      t.store[o][l] = wh * 8 + ((wj - o) & 7);
+    }
+  return t;
+}
+inline constexpr WindowTables kWindow = window_tables();
+
+// The words of the lanes of m (a window's, at offset o) in the first column and in the second.
+GS_INLINE void window_masks(u32 m, u32 o, u32* first, u32* second) {
+  const u32 e = m & 0xFFu, od = m >> 8;
+  *first = _pdep_u32((e << o) & 0xFFu, 0x3333u) | _pdep_u32((od << o) & 0xFFu, 0xCCCCu);
+  *second = _pdep_u32(e >> (8 - o), 0x3333u) | _pdep_u32(od >> (8 - o), 0xCCCCu);
 }
 
 // The rows of a primitive, two at a time. The frame and the depth buffer must not share memory
@@ -39,7 +65,6 @@ void column_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
                 dv8 = _mm512_set1_epi64(s64(u64(d.vs) * 8));
   const __m512i zmax = p.zmax, zmaxf = p.zmaxf;
   const bool zgequal = p.zgequal;
-  const __m512i lanes = column_lanes(), words = column_words();
   // Texture.
   const s32* const tex = p.tex;
   const u32 lw = p.lw;
@@ -79,7 +104,7 @@ void column_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
     if (!have_e) ae = ao;  // the empty half computes the other's values and drops them
     if (!have_o) ao = ae;
     const s32 ye = re ? re->y : ro->y - 1;
-    const s32 gx0 = (have_e && have_o ? std::min(ex0, ox0) : have_e ? ex0 : ox0) & ~7;
+    const s32 gx0 = have_e && have_o ? std::min(ex0, ox0) : have_e ? ex0 : ox0;
     const s32 gx1 = have_e && have_o ? std::max(ex1, ox1) : have_e ? ex1 : ox1;
     // Lanes 0 .. 7 step from the even row's first pixel, 8 .. 15 from the odd row's.
     const s32 ke = gx0 - ex0, ko = gx0 - ox0;
@@ -128,22 +153,34 @@ void column_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
       const __mmask16 span = _mm512_cmp_epi32_mask(kv, zero, _MM_CMPINT_NLT) & _mm512_cmp_epi32_mask(kv, span_end, _MM_CMPINT_LT);
       __mmask16 live = span;
       // Depth, clamped to the format's range (a value inside it is kept as it is).
-      __m512i z = zero, zrow = zero, zcv = zero;
-      u32* zc = nullptr;
-      u32 zsh = 0;
+      // The window's columns: its first pixel's and the next (the same where the window is aligned).
+      const u32 off = u32(gx) & 7, ca = u32(gx) & ~7u, cb = off ? ca + 8 : ca;
+      const __m512i lidx = _mm512_load_si512(kWindow.load[off]);
+      __m512i z = zero, zrow = zero, zcva = zero, zcvb = zero;
+      u32* zca = nullptr;
+      u32* zcb = nullptr;
+      u32 zsha = 0, zshb = 0;
       if constexpr (ZREAD || ZWRITE) {
         const __m512i p = _mm512_min_epi64(_mm512_max_epi64(za, zero), zmaxf);
         const __m512i q = _mm512_min_epi64(_mm512_max_epi64(zb, zero), zmaxf);
         z = low_words16(_mm512_srli_epi64(p, 16), _mm512_srli_epi64(q, 16));
         za = _mm512_add_epi64(za, dz8);
         zb = _mm512_add_epi64(zb, dz8);
-        const u32 ze = elem(zr, u32(gx));
-        zc = m32 + ((z16 ? ze >> 1 : ze) & ~15u);
-        zcv = _mm512_loadu_si512(zc);
-        zrow = _mm512_permutexvar_epi32(lanes, zcv);
-        if (z16) zsh = (ze & 1) * 16;
+        const u32 zea = elem(zr, ca), zeb = elem(zr, cb);
+        zca = m32 + ((z16 ? zea >> 1 : zea) & ~15u);
+        zcb = m32 + ((z16 ? zeb >> 1 : zeb) & ~15u);
+        zcva = _mm512_loadu_si512(zca);
+        zcvb = _mm512_loadu_si512(zcb);
+        zrow = _mm512_permutex2var_epi32(zcva, lidx, zcvb);
+        if (z16) {
+          zsha = (zea & 1) * 16;
+          zshb = (zeb & 1) * 16;
+          // The lanes of the second column: the last off of each row's eight.
+          const __mmask16 second = __mmask16(((0xFF00u >> off) & 0xFFu) * 0x0101u);
+          zrow = _mm512_srlv_epi32(zrow, _mm512_mask_blend_epi32(second, _mm512_set1_epi32(s32(zsha)), _mm512_set1_epi32(s32(zshb))));
+        }
         if constexpr (ZREAD) {
-          const __m512i zd = _mm512_and_si512(z16 ? _mm512_srl_epi32(zrow, _mm_cvtsi32_si128(s32(zsh))) : zrow, zmax);
+          const __m512i zd = _mm512_and_si512(zrow, zmax);
           live &= ~(zgequal ? _mm512_cmplt_epu32_mask(z, zd) : _mm512_cmple_epu32_mask(z, zd));
         }
       }
@@ -212,23 +249,38 @@ void column_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
           tx1 = lerp32(top1, bot1, wv1);
         }
       }
-      u32* const fc = m32 + (elem(fr, u32(gx)) & ~15u);
-      const __m512i fcv = _mm512_loadu_si512(fc);
+      u32* const fca = m32 + (elem(fr, ca) & ~15u);
+      u32* const fcb = m32 + (elem(fr, cb) & ~15u);
+      const __m512i fcva = _mm512_loadu_si512(fca), fcvb = _mm512_loadu_si512(fcb);
       __mmask16 fmask, zmask;
-      const __m512i px = colour(col, dcol8, cflat, tx0, tx1, fog0, kv, _mm512_permutexvar_epi32(lanes, fcv), live, &fmask, &zmask);
+      const __m512i px = colour(col, dcol8, cflat, tx0, tx1, fog0, kv, _mm512_permutex2var_epi32(fcva, lidx, fcvb), live, &fmask, &zmask);
       // Whole columns go back, the words of the pixels not written as they were read: a later pass
       // reading the column gets it forwarded from this store, which a masked store would not allow.
-      if (fmask)
-        _mm512_storeu_si512(fc, _mm512_mask_blend_epi32(column_mask(fmask), fcv, _mm512_permutexvar_epi32(words, px)));
+      const __m512i sidx = _mm512_load_si512(kWindow.store[off]);
+      if (fmask) {
+        u32 wa, wb;
+        window_masks(fmask, off, &wa, &wb);
+        const __m512i pw = _mm512_permutexvar_epi32(sidx, px);
+        if (wa) _mm512_storeu_si512(fca, _mm512_mask_blend_epi32(__mmask16(wa), fcva, pw));
+        if (wb) _mm512_storeu_si512(fcb, _mm512_mask_blend_epi32(__mmask16(wb), fcvb, pw));
+      }
       if constexpr (ZWRITE) {
         if (zmask) {
+          u32 wa, wb;
+          window_masks(zmask, off, &wa, &wb);
           if (z16) {
-            // Each pixel's half of its word alone.
-            _mm512_storeu_si512(zc, _mm512_mask_blend_epi16(_pdep_u32(column_mask(zmask), zsh ? 0xAAAAAAAAu : 0x55555555u), zcv,
-                                                            _mm512_permutexvar_epi32(words, _mm512_sll_epi32(z, _mm_cvtsi32_si128(s32(zsh))))));
+            // Each pixel's half of its word alone; the second column may be the first's other half.
+            const __m512i zw = _mm512_permutexvar_epi32(sidx, z);
+            const __m512i na = _mm512_mask_blend_epi16(_pdep_u32(wa, zsha ? 0xAAAAAAAAu : 0x55555555u), zcva,
+                                                       _mm512_sll_epi32(zw, _mm_cvtsi32_si128(s32(zsha))));
+            if (wa) _mm512_storeu_si512(zca, na);
+            if (wb)
+              _mm512_storeu_si512(zcb, _mm512_mask_blend_epi16(_pdep_u32(wb, zshb ? 0xAAAAAAAAu : 0x55555555u), zcb == zca ? na : zcvb,
+                                                               _mm512_sll_epi32(zw, _mm_cvtsi32_si128(s32(zshb)))));
           } else {
-            const __m512i zv = _mm512_or_si512(_mm512_andnot_si512(zmax, zrow), z);
-            _mm512_storeu_si512(zc, _mm512_mask_blend_epi32(column_mask(zmask), zcv, _mm512_permutexvar_epi32(words, zv)));
+            const __m512i zw = _mm512_permutexvar_epi32(sidx, _mm512_or_si512(_mm512_andnot_si512(zmax, zrow), z));
+            if (wa) _mm512_storeu_si512(zca, _mm512_mask_blend_epi32(__mmask16(wa), zcva, zw));
+            if (wb) _mm512_storeu_si512(zcb, _mm512_mask_blend_epi32(__mmask16(wb), zcvb, zw));
           }
         }
       }
