@@ -149,4 +149,77 @@ TEST(G3Batch, FourAtATimeMatchesOneAtATime) {
   EXPECT_GT(clipped, 20u);
 }
 
+// Triangles that cross the near and far planes and the guard band, cut to what lies inside: the GS
+// writes they kick must stay word for word what they were (a checksum of them, taken when the cutting
+// was first written); every path gives them, and many triangles are cut into two or more.
+TEST(G3Batch, ClippedTrianglesKickTheSameWords) {
+  skyRegisterG3Programs();
+  std::mt19937 rng(7);
+  // A real in [lo, hi) made from the generator's bits alone (the same on every library).
+  auto real = [&](f32 lo, f32 hi) { return lo + (hi - lo) * (f32(rng() >> 8) / 16777216.0f); };
+  std::vector<u8> data(VU1_MEM_SIZE);
+  auto putf = [&](u32 q, f32 a, f32 b, f32 c, f32 d) {
+    const f32 v[4] = {a, b, c, d};
+    std::memcpy(data.data() + q * 16, v, 16);
+  };
+  auto putu = [&](u32 q, u32 a, u32 b, u32 c, u32 d) {
+    const u32 v[4] = {a, b, c, d};
+    std::memcpy(data.data() + q * 16, v, 16);
+  };
+  putf(0x3F0, 1, 0, 0, 0);
+  putf(0x3F1, 0, 1, 0, 0);
+  putf(0x3F2, 0, 0, 1, 0);
+  putf(0x3F3, 0, 0, 0, 0);
+  putf(0x3F6, 0, 0, -255.0f / 40.0f, 60);
+  putf(0x3F7, 640, 448, -1e6f, 0);
+  putf(0x3F8, 0, 0, 8e6f, 0);
+  putf(0x3F9, 2048, 2048, 0, 0);
+  putu(0x3FA, 0, 0x30004000u | 0x50u << 15, 0x412, 0);
+  putf(0x3FB, 1, 0.5f, 0.75f, 1);
+  putf(0x3FC, 0.4f, 0.5f, 0.6f, 0);
+  putf(0x3FD, 720, 0, 0, 70);
+  putf(0x3FE, 520, 0, 0, 0.5f);
+  putu(0x3FF, 7, 0, 0, 0);  // fog, clip, list
+  putf(976, 1, 0, 0, 0);
+  putf(977, 0, 1, 0, 0);
+  putf(978, 0, 0, 1, 0);
+  putf(979, 0, 0, 0, 1);
+  const u32 ambient = 2, directional = 1;
+  f32 w[2];
+  std::memcpy(&w[0], &ambient, 4);
+  std::memcpy(&w[1], &directional, 4);
+  putf(980, 40, 30, 20, w[0]);
+  putf(981, 120, 110, 90, w[1]);
+  putf(982, 0.3f, -0.8f, 0.52f, 0);
+  putu(983, 0, 0, 0, 0);
+  const u32 n = 150;  // 50 triangles, each around a centre out to the planes' sides
+  for (u32 t = 0; t < n / 3; ++t) {
+    const f32 cz = real(-3, 90), cx = real(-1.2f, 1.2f) * (cz > 1 ? cz : 1), cy = real(-1, 1) * (cz > 1 ? cz : 1);
+    for (u32 k = 0; k < 3; ++k) {
+      const u32 q = 4 * (3 * t + k);
+      putf(q, cx + real(-6, 6), cy + real(-6, 6), cz + real(-8, 8), 1);
+      putf(q + 1, real(-2, 2), real(-2, 2), 0, 0);
+      putu(q + 2, rng() & 0xFF, rng() & 0xFF, rng() & 0xFF, 128);
+      putu(q + 3, u32(s32(rng() % 256) - 128), u32(s32(rng() % 256) - 128), u32(s32(rng() % 256) - 128), 0);
+    }
+  }
+  u64 sums[2] = {};
+  const u32 lanes[2] = {1, 16};
+  for (u32 k = 0; k < 2; ++k) {
+    SCOPED_TRACE(::testing::Message() << lanes[k] << " at a time");
+    const Kicked got = runProgram("G3_GenericPER", data, 0, n, lanes[k]);
+    EXPECT_GE(got.counters.clipped, 10u);
+    EXPECT_GE(got.counters.triangles, got.counters.clipped + 10);
+    u64 h = 1469598103934665603ull;  // FNV-1a over the registers and values, byte by byte
+    for (const auto& [reg, value] : got.writes)
+      for (u32 b = 0; b < 12; ++b) {
+        h ^= b < 4 ? (reg >> (8 * b)) & 0xFF : (value >> (8 * (b - 4))) & 0xFF;
+        h *= 1099511628211ull;
+      }
+    sums[k] = h;
+  }
+  EXPECT_EQ(sums[0], sums[1]);
+  EXPECT_EQ(sums[0], 9133287983292276340ull);
+}
+
 }  // namespace

@@ -261,22 +261,30 @@ u32 outcode(const Consts& c, const CV& v) {
   return code;
 }
 
-// Clips a convex polygon against the planes in `planes`; returns the new vertex count.
+// Clips a convex polygon against the planes in `planes`; returns the new vertex count. Each plane's
+// result goes to the other of two buffers (the polygon ends in `poly`).
 u32 clipPolygon(const Consts& c, CV* poly, u32 n, u32 planes) {
   CV tmp[16];
+  CV* from = poly;
+  CV* to = tmp;
+  f32 dist[16];
   for (int p = 0; p < 6 && n; ++p) {
     if (!(planes & (1u << p))) continue;
+    for (u32 i = 0; i < n; ++i) dist[i] = planeDist(c, from[i], p);
     u32 m = 0;
     for (u32 i = 0; i < n && m < 15; ++i) {
-      const CV& a = poly[i];
-      const CV& b = poly[(i + 1) % n];
-      const f32 da = planeDist(c, a, p), db = planeDist(c, b, p);
-      if (da >= 0.0f) tmp[m++] = a;
-      if ((da >= 0.0f) != (db >= 0.0f) && m < 16) tmp[m++] = lerp(a, b, da / (da - db));
+      const u32 j = i + 1 < n ? i + 1 : 0;
+      const f32 da = dist[i], db = dist[j];
+      if (da >= 0.0f) to[m++] = from[i];
+      if ((da >= 0.0f) != (db >= 0.0f) && m < 16) to[m++] = lerp(from[i], from[j], da / (da - db));
     }
     n = m;
-    for (u32 i = 0; i < n; ++i) poly[i] = tmp[i];
+    CV* const t = from;
+    from = to;
+    to = t;
   }
+  if (from != poly)
+    for (u32 i = 0; i < n; ++i) poly[i] = from[i];
   return n;
 }
 
@@ -671,10 +679,14 @@ __attribute__((noinline)) void clippedTriangle(const Consts& c, Emitter& e, cons
   poly[1] = B.at(b);
   poly[2] = B.at(d);
   const u32 n = clipPolygon(c, poly, 3, planes);
+  if (n < 3) return;
+  // Each corner's packet quadwords once (the fan sends the first corner with every triangle).
+  Out o[16];
+  for (u32 i = 0; i < n; ++i) project(c, poly[i], &o[i]);
   for (u32 i = 1; i + 1 < n; ++i) {
-    e.vertex(poly[0]);
-    e.vertex(poly[i]);
-    e.vertex(poly[i + 1]);
+    e.put(o[0]);
+    e.put(o[i]);
+    e.put(o[i + 1]);
     ++skyG3Counters.triangles;
     e.primDone();
   }
