@@ -53,13 +53,23 @@ __m512i ftoiSixteen(V16 f) {
   return _mm512_maskz_mov_epi32(_mm512_cmp_ps_mask(f, f, _CMP_ORD_Q), i);
 }
 
-// Vertex `at`'s packet quadwords from quarter Q of its ST, RGBAQ and XYZF2 columns.
+// Quarter Q of a, b, d and e, in that order.
 template <int Q>
-void putQuarter(u32 at, V16 st, V16 rgba, V16 xyz) {
-  f32* o = reinterpret_cast<f32*>(gOut[at].w);
-  _mm_storeu_ps(o, _mm512_extractf32x4_ps(st, Q));
-  _mm_storeu_ps(o + 4, _mm512_extractf32x4_ps(rgba, Q));
-  _mm_storeu_ps(o + 8, _mm512_extractf32x4_ps(xyz, Q));
+V16 quarterOf(V16 a, V16 b, V16 d, V16 e) {
+  constexpr int o = 4 * Q;
+  const __m512i lo = _mm512_setr_epi32(o, o + 1, o + 2, o + 3, 16 + o, 17 + o, 18 + o, 19 + o, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m512i hi = _mm512_setr_epi32(0, 0, 0, 0, 0, 0, 0, 0, o, o + 1, o + 2, o + 3, 16 + o, 17 + o, 18 + o, 19 + o);
+  return _mm512_mask_blend_ps(0xFF00, _mm512_permutex2var_ps(a, lo, b), _mm512_permutex2var_ps(d, hi, e));
+}
+
+// The packet quadwords of vertices 4Q .. 4Q + 3 from `out` (ST, RGBAQ, XYZF2 each) from quarter Q of
+// the columns: vertex 4Q + k's in st[k], rgba[k], xyz[k].
+template <int Q>
+void putQuarters(f32* out, const V16* st, const V16* rgba, const V16* xyz) {
+  f32* o = out + 48 * Q;
+  _mm512_storeu_ps(o, quarterOf<Q>(st[0], rgba[0], xyz[0], st[1]));
+  _mm512_storeu_ps(o + 16, quarterOf<Q>(rgba[1], xyz[1], st[2], rgba[2]));
+  _mm512_storeu_ps(o + 32, quarterOf<Q>(xyz[2], st[3], rgba[3], xyz[3]));
 }
 
 }  // namespace
@@ -294,12 +304,12 @@ void projectSixteen(const Consts& c, const Batch& b, u32 i, bool clip) {
   V16 x3 = _mm512_castsi512_ps(_mm512_slli_epi32(clampSixteen(fog, 255.0f), 4));
   transpose(x0, x1, x2, x3);
   const V16 st[4] = {s0, s1, s2, s3}, rgba[4] = {c0, c1, c2, c3}, xyz[4] = {x0, x1, x2, x3};
-  for (u32 k = 0; k < 4; ++k) {
-    putQuarter<0>(i + k, st[k], rgba[k], xyz[k]);
-    putQuarter<1>(i + k + 4, st[k], rgba[k], xyz[k]);
-    putQuarter<2>(i + k + 8, st[k], rgba[k], xyz[k]);
-    putQuarter<3>(i + k + 12, st[k], rgba[k], xyz[k]);
-  }
+  static_assert(sizeof(Out) == 48);
+  f32* const out = reinterpret_cast<f32*>(gOut[i].w);
+  putQuarters<0>(out, st, rgba, xyz);
+  putQuarters<1>(out, st, rgba, xyz);
+  putQuarters<2>(out, st, rgba, xyz);
+  putQuarters<3>(out, st, rgba, xyz);
   if (!clip) return;
   const V16 d[6] = {_mm512_sub_ps(x, _mm512_mul_ps(splat(0.5f - c.kx), w)),
                     _mm512_sub_ps(_mm512_mul_ps(splat(0.5f + c.kx), w), x),
