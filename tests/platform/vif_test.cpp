@@ -223,6 +223,46 @@ TEST_F(GfxTest, UnpackShortcutsMatchTheGeneralLoop) {
   }
 }
 
+// The clusters of a batch: one vector a cycle (WL 1), unmasked, in the plain mode, in every format
+// with 8, 16 or 32-bit elements, zero- and sign-extended, with runs of every length around the fast
+// paths' steps (one, four at a time) and CL apart, inside data memory and wrapping past its end: the
+// same memory as the general loop, fed whole or word by word.
+TEST_F(GfxTest, UnpackOneVectorACycleMatchesTheGeneralLoop) {
+  std::mt19937 rng(5);
+  u32 cases = 0;
+  for (u32 vn = 0; vn < 4; ++vn)
+    for (u32 vl = 0; vl < 3; ++vl)
+      for (bool usn : {false, true})
+        for (u32 num : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 16u, 33u})
+          for (u32 cl : {1u, 4u})
+            for (u32 addr : {0x10u, 0x3FCu}) {
+              const std::vector<u32> setup = {vif_code(VIF_STCYCL, 0, cl | 1u << 8), vif_code(VIF_STMOD, 0, 0),
+                                              vif_unpack(vn, vl, num, addr, usn, false, false)};
+              const u32 bits = (vn + 1) * (32u >> vl);
+              std::vector<u32> data((num * bits + 31) / 32);
+              for (u32& w : data) w = u32(rng());
+              std::vector<u8> before(VU1_MEM_SIZE);
+              for (u8& b : before) b = u8(rng());
+              std::vector<u8> mem[2];
+              for (int way = 0; way < 2; ++way) {
+                vif1_reset();
+                vif1_set_reference_path(way == 0);
+                std::memcpy(vu1_data_mem(), before.data(), VU1_MEM_SIZE);
+                vif1_feed_words(setup.data(), u32(setup.size()));
+                if (way == 0)
+                  for (u32 w : data) vif1_feed_words(&w, 1);
+                else
+                  vif1_feed_words(data.data(), u32(data.size()));
+                mem[way].assign(vu1_data_mem(), vu1_data_mem() + VU1_MEM_SIZE);
+              }
+              vif1_set_reference_path(false);
+              EXPECT_TRUE(mem[0] == mem[1]) << "vn " << vn << " vl " << vl << " usn " << usn << " num " << num << " cl "
+                                            << cl << " addr " << addr;
+              ++cases;
+            }
+  EXPECT_EQ(cases, 960u);
+}
+
 TEST_F(GfxTest, DirectSendsGsDataOnPath2) {
   u64 t = giftag(1, true, 0, 2, true, 6);
   feed({vif_code(VIF_NOP), vif_code(VIF_NOP), vif_code(VIF_NOP), vif_code(VIF_DIRECT, 0, 3), u32(t), u32(t >> 32),
