@@ -19,18 +19,20 @@ u64 xyz(f32 x, f32 y, u32 z) { return gs_xyz(u32((x + 2048) * 16), u32((y + 2048
 // NARROW keeps the rasteriser to its four-pixel (SSE2) loops, for comparison with the widest.
 // FADED draws a layer faded out: vertex alpha 0, flat depth tested against a 16-bit buffer, the alpha
 // test failing with the frame alone written (the pixels that pass the depth test take the frame's
-// alpha alone).
-enum Flags : u32 { TEX = 1, GOURAUD = 2, ZTEST = 4, BLEND = 8, BILINEAR = 16, SPRITE = 32, PERSP = 64, NARROW = 128, FADED = 256 };
+// alpha alone). LAYER draws a textured full-screen layer in that state with a flat colour (the
+// title's): the texture magnified twice through a flat Q and of alpha 0 in half of its squares of
+// 32 x 32 texels (the groups of pixels there write the frame's alpha alone).
+enum Flags : u32 { TEX = 1, GOURAUD = 2, ZTEST = 4, BLEND = 8, BILINEAR = 16, SPRITE = 32, PERSP = 64, NARROW = 128, FADED = 256, LAYER = 512 };
 
 void setup(u32 flags) {
   gs_reset();
   gs_set_span_lanes((flags & NARROW) ? 4 : 16);
   gs_write_reg(GS_FRAME_1, gs_frame(0, W / 64, GS_PSMCT32));
-  gs_write_reg(GS_ZBUF_1, gs_zbuf(112, (flags & FADED) ? GS_PSMZ16S : GS_PSMZ24));
+  gs_write_reg(GS_ZBUF_1, gs_zbuf(112, (flags & (FADED | LAYER)) ? GS_PSMZ16S : GS_PSMZ24));
   gs_write_reg(GS_XYOFFSET_1, gs_xyoffset(2048 * 16, 2048 * 16));
   gs_write_reg(GS_SCISSOR_1, gs_scissor(0, W - 1, 0, H - 1));
   const u32 ztst = (flags & ZTEST) ? GS_ZTST_GEQUAL : GS_ZTST_ALWAYS;
-  gs_write_reg(GS_TEST_1, (flags & FADED) ? gs_test(1, GS_ATST_GEQUAL, 0x40, GS_AFAIL_FB_ONLY, 0, 0, 1, ztst)
+  gs_write_reg(GS_TEST_1, (flags & (FADED | LAYER)) ? gs_test(1, GS_ATST_GEQUAL, 0x40, GS_AFAIL_FB_ONLY, 0, 0, 1, ztst)
                                           : gs_test(0, 0, 0, 0, 0, 0, 1, ztst));
   gs_write_reg(GS_ALPHA_1, gs_alpha(GS_BLEND_CS, GS_BLEND_CD, GS_BLEND_AS, GS_BLEND_CD));
   gs_write_reg(GS_PRMODECONT, gs_prmodecont(1));
@@ -38,9 +40,10 @@ void setup(u32 flags) {
   // A 256 x 256 32-bit texture of noise.
   std::vector<u32> tex(256 * 256);
   u32 seed = 1;
-  for (auto& t : tex) {
+  for (u32 i = 0; i < 256 * 256; ++i) {
     seed = seed * 1664525u + 1013904223u;
-    t = (seed >> 8) | 0x80000000u;
+    const bool clear = (flags & LAYER) && ((i % 256 / 32 + i / 256 / 32) & 1);
+    tex[i] = clear ? (seed >> 8) : (seed >> 8) | 0x80000000u;
   }
   gs_write_reg(GS_BITBLTBUF, gs_bitbltbuf(0, 0, 0, 7168, 4, GS_PSMCT32));
   gs_write_reg(GS_TRXPOS, gs_trxpos(0, 0, 0, 0));
@@ -66,6 +69,15 @@ void draw(u32 flags, u32 frame) {
     return;
   }
   gs_write_reg(GS_PRIM, gs_prim(GS_PRIM_TRISTRIP, iip, tme, 0, abe));
+  if (flags & LAYER) {
+    const f32 q = 2.5f;
+    for (int i = 0; i < 4; ++i) {
+      gs_write_reg(GS_RGBAQ, gs_rgbaq(0x80, 0x80, 0x80, 0x80, q));
+      gs_write_reg(GS_ST, gs_st((i & 1) * 1.0f * q, (i >> 1) * 0.875f * q));
+      gs_write_reg(GS_XYZ2, xyz((i & 1) * f32(W), (i >> 1) * f32(H), z0));
+    }
+    return;
+  }
   struct V {
     f32 x, y, w;
     u32 c;
@@ -130,5 +142,6 @@ BENCHMARK_CAPTURE(run, sprite_flat, SPRITE);
 BENCHMARK_CAPTURE(run, sprite_textured_point, SPRITE | TEX);
 BENCHMARK_CAPTURE(run, sprite_textured_bilinear_blend, SPRITE | TEX | BILINEAR | BLEND);
 BENCHMARK_CAPTURE(run, faded_textured_tri_bilinear_blend_z16, TEX | BILINEAR | BLEND | ZTEST | FADED);
+BENCHMARK_CAPTURE(run, layer_textured_tri_bilinear_blend_z16, TEX | BILINEAR | BLEND | ZTEST | LAYER);
 BENCHMARK_CAPTURE(run, textured_tri_bilinear_persp_ztest_sse2, TEX | GOURAUD | BILINEAR | PERSP | ZTEST | NARROW);
 BENCHMARK_CAPTURE(run, gouraud_tri_ztest_blend_sse2, GOURAUD | ZTEST | BLEND | NARROW);
