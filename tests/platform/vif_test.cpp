@@ -175,6 +175,25 @@ TEST_F(GfxTest, UnpackDoubleBufferAndWrap) {
   EXPECT_EQ(vu(0x3EF).x, 3u);
 }
 
+// From data memory before: setup, then data through the general loop a word at a time (way 0) and
+// whole through the shortcuts (way 1); each way's data memory and state afterwards.
+void feedBothWays(const std::vector<u8>& before, const std::vector<u32>& setup, const std::vector<u32>& data,
+                  std::vector<u8> (&mem)[2], Vif1State (&st)[2]) {
+  for (int way = 0; way < 2; ++way) {
+    vif1_reset();
+    vif1_set_reference_path(way == 0);
+    std::memcpy(vu1_data_mem(), before.data(), VU1_MEM_SIZE);
+    vif1_feed_words(setup.data(), u32(setup.size()));
+    if (way == 0)
+      for (u32 w : data) vif1_feed_words(&w, 1);
+    else
+      vif1_feed_words(data.data(), u32(data.size()));
+    mem[way].assign(vu1_data_mem(), vu1_data_mem() + VU1_MEM_SIZE);
+    st[way] = vif1_state();
+  }
+  vif1_set_reference_path(false);
+}
+
 // The shortcuts (whole vectors copied or merged through the mask, data used where it lies) against
 // the general loop fed one word at a time, over random formats, masks, modes, cycles and addresses.
 TEST_F(GfxTest, UnpackShortcutsMatchTheGeneralLoop) {
@@ -201,19 +220,7 @@ TEST_F(GfxTest, UnpackShortcutsMatchTheGeneralLoop) {
     for (u8& b : before) b = u8(rng());
     std::vector<u8> mem[2];
     Vif1State st[2];
-    for (int way = 0; way < 2; ++way) {
-      vif1_reset();
-      vif1_set_reference_path(way == 0);
-      std::memcpy(vu1_data_mem(), before.data(), VU1_MEM_SIZE);
-      vif1_feed_words(setup.data(), u32(setup.size()));
-      if (way == 0)
-        for (u32 w : data) vif1_feed_words(&w, 1);
-      else
-        vif1_feed_words(data.data(), u32(data.size()));
-      mem[way].assign(vu1_data_mem(), vu1_data_mem() + VU1_MEM_SIZE);
-      st[way] = vif1_state();
-    }
-    vif1_set_reference_path(false);
+    feedBothWays(before, setup, data, mem, st);
     SCOPED_TRACE(::testing::Message() << "round " << round << " vn " << vn << " vl " << vl << " cl " << cl << " wl "
                                       << wl << " num " << num << " addr " << addr << " mode " << mode << " masked "
                                       << masked);
@@ -244,18 +251,8 @@ TEST_F(GfxTest, UnpackOneVectorACycleMatchesTheGeneralLoop) {
               std::vector<u8> before(VU1_MEM_SIZE);
               for (u8& b : before) b = u8(rng());
               std::vector<u8> mem[2];
-              for (int way = 0; way < 2; ++way) {
-                vif1_reset();
-                vif1_set_reference_path(way == 0);
-                std::memcpy(vu1_data_mem(), before.data(), VU1_MEM_SIZE);
-                vif1_feed_words(setup.data(), u32(setup.size()));
-                if (way == 0)
-                  for (u32 w : data) vif1_feed_words(&w, 1);
-                else
-                  vif1_feed_words(data.data(), u32(data.size()));
-                mem[way].assign(vu1_data_mem(), vu1_data_mem() + VU1_MEM_SIZE);
-              }
-              vif1_set_reference_path(false);
+              Vif1State st[2];
+              feedBothWays(before, setup, data, mem, st);
               EXPECT_TRUE(mem[0] == mem[1]) << "vn " << vn << " vl " << vl << " usn " << usn << " num " << num << " cl "
                                             << cl << " addr " << addr;
               ++cases;

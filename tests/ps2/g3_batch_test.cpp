@@ -24,6 +24,13 @@ struct Kicked {
   SkyG3Counters counters;
 };
 
+// Quadword q of a data memory image: four floats or four words.
+template <typename T>
+void putQuad(std::vector<u8>& data, u32 q, T a, T b, T c, T d) {
+  const T v[4] = {a, b, c, d};
+  std::memcpy(data.data() + q * 16, v, 16);
+}
+
 Kicked runProgram(const char* name, const std::vector<u8>& data, u32 top, u32 itop, u32 lanes) {
   vu1_reset();
   gif_reset();
@@ -58,14 +65,8 @@ TEST(G3Batch, FourAtATimeMatchesOneAtATime) {
   u64 drawn = 0, clipped = 0;
   for (int round = 0; round < 240; ++round) {
     std::vector<u8> data(VU1_MEM_SIZE);
-    auto putf = [&](u32 q, f32 a, f32 b, f32 c, f32 d) {
-      const f32 v[4] = {a, b, c, d};
-      std::memcpy(data.data() + q * 16, v, 16);
-    };
-    auto putu = [&](u32 q, u32 a, u32 b, u32 c, u32 d) {
-      const u32 v[4] = {a, b, c, d};
-      std::memcpy(data.data() + q * 16, v, 16);
-    };
+    auto putf = [&](u32 q, f32 a, f32 b, f32 c, f32 d) { putQuad(data, q, a, b, c, d); };
+    auto putu = [&](u32 q, u32 a, u32 b, u32 c, u32 d) { putQuad(data, q, a, b, c, d); };
     // The object-to-camera matrix looks down +z from a few units away.
     for (u32 r = 0; r < 3; ++r) putf(0x3F0 + r, uni(-1, 1), uni(-1, 1), uni(-1, 1), 0);
     putf(0x3F3, uni(-2, 2), uni(-2, 2), uni(-1, 12), 0);
@@ -158,14 +159,8 @@ TEST(G3Batch, ClippedTrianglesKickTheSameWords) {
   // A real in [lo, hi) made from the generator's bits alone (the same on every library).
   auto real = [&](f32 lo, f32 hi) { return lo + (hi - lo) * (f32(rng() >> 8) / 16777216.0f); };
   std::vector<u8> data(VU1_MEM_SIZE);
-  auto putf = [&](u32 q, f32 a, f32 b, f32 c, f32 d) {
-    const f32 v[4] = {a, b, c, d};
-    std::memcpy(data.data() + q * 16, v, 16);
-  };
-  auto putu = [&](u32 q, u32 a, u32 b, u32 c, u32 d) {
-    const u32 v[4] = {a, b, c, d};
-    std::memcpy(data.data() + q * 16, v, 16);
-  };
+  auto putf = [&](u32 q, f32 a, f32 b, f32 c, f32 d) { putQuad(data, q, a, b, c, d); };
+  auto putu = [&](u32 q, u32 a, u32 b, u32 c, u32 d) { putQuad(data, q, a, b, c, d); };
   putf(0x3F0, 1, 0, 0, 0);
   putf(0x3F1, 0, 1, 0, 0);
   putf(0x3F2, 0, 0, 1, 0);
