@@ -503,10 +503,23 @@ struct RowsInTurn {
   MadeRows m[2];
   u32 cur = 0;
   void hand_over() { m[cur ^ 1].hand_over(); }
+  // The triangle's rows made, then the one before handed over; false (nothing done) where it is not small.
+  bool take(const Setup& s, const TriangleIn& t) {
+    if (!make_rows_x(s, t, &m[cur])) return false;
+    hand_over();
+    cur ^= 1;
+    return true;
+  }
 #else
   void hand_over() {}
 #endif
 };
+
+// Whether the triangle's source alpha is 0 everywhere for the alpha-0 rows: the vertices' alphas (the
+// last one's when flat) are 0, so are the plane of alpha and its steps.
+GS_INLINE bool alpha_zero_of(const Setup& s, const Vertex& a, const Vertex& b, const Vertex& c) {
+  return s.a0_rows && (s.gouraud ? (a.a | b.a | c.a) : c.a) == 0;
+}
 
 // The rows ry0 .. ry1 - 1 (inside the scissor's) of the triangle (a, b, c) under its set-up, its
 // vertices by y in o and its pages marked; in turn with the list's others when turn is given.
@@ -515,9 +528,7 @@ void triangle_rows(const Setup& s, const Vertex& a, const Vertex& b, const Verte
   const Vertex* const* v = o.v;
   const s64 x0 = v[0]->x, y0 = v[0]->y, x1 = v[1]->x, y1 = v[1]->y, x2 = v[2]->x, y2 = v[2]->y;
   const s64 area = o.area;
-  // A source alpha of 0 everywhere: the vertices' alphas (the last one's when flat) are 0, so are the
-  // plane of alpha and its steps.
-  const bool alpha_zero = s.a0_rows && (s.gouraud ? (a.a | b.a | c.a) : c.a) == 0;
+  const bool alpha_zero = alpha_zero_of(s, a, b, c);
 
   // Plane equations of the attributes, per pixel (coordinates in pixels): only those the span loop
   // reads (the others stay 0, as attr_at leaves their values).
@@ -526,11 +537,7 @@ void triangle_rows(const Setup& s, const Vertex& a, const Vertex& b, const Verte
   if (need != NEED_ALL && !reference_path && wide_triangles()) {
     const TriangleIn t{{v[0], v[1], v[2]}, &c, ry0, ry1, area > 0, alpha_zero, need};
     if (turn) {
-      if (make_rows_x(s, t, &turn->m[turn->cur])) {
-        turn->hand_over();
-        turn->cur ^= 1;
-        return;
-      }
+      if (turn->take(s, t)) return;
       turn->hand_over();
     }
     return draw_triangle_x(s, t);
@@ -709,14 +716,10 @@ void draw_triangles(const Vertex* v, const bool* draw, u32 n) {
 #if GS_WIDE_SPANS
     // A small triangle straight to its rows, as triangle_rows would make them.
     if (wide) {
-      const bool alpha_zero = s.a0_rows && (s.gouraud ? (a.a | b.a | c.a) : c.a) == 0;
+      const bool alpha_zero = alpha_zero_of(s, a, b, c);
       const u32 need = alpha_zero ? need_a0 : need_colour;
       const TriangleIn tin{{o.v[0], o.v[1], o.v[2]}, &c, ry0, ry1, o.area > 0, alpha_zero, need};
-      if (need != NEED_ALL && make_rows_x(s, tin, &turn.m[turn.cur])) {
-        turn.hand_over();
-        turn.cur ^= 1;
-        continue;
-      }
+      if (need != NEED_ALL && turn.take(s, tin)) continue;
     }
 #endif
     triangle_rows(s, a, b, c, o, ry0, ry1, &turn);

@@ -452,15 +452,19 @@ void run_command(u32 code, const u32* d, size_t nwords) {
   }
 }
 
+// The code now being run: its register and its data not yet begun.
+inline void open_code(u32 code) {
+  g_v.r.code = g_v.cmd_code = code;
+  g_v.data.clear();
+}
+
 // A code with no data, or the head of one with data.
 void begin_code(u32 code) {
-  g_v.r.code = code;
+  open_code(code);
   if (code >> 31) ee_raise_intc(INTC_VIF1);
   u32 cmd = (code >> 24) & 0x7F;
   u32 imm = code & 0xFFFF;
   u32 num = (code >> 16) & 0xFF;
-  g_v.data.clear();
-  g_v.cmd_code = code;
   g_v.need = 0;
   if (cmd >= 0x60) {
     g_v.need = unpack_words(code);
@@ -547,8 +551,7 @@ u32 feed(const u32* words, u32 count, bool (*running)()) {
       const u32 cmd = code >> 24;  // with the interrupt bit: those go the long way
       if (cmd == VIF_NOP || cmd == VIF_STMOD || cmd == VIF_STCYCL) {
         // The codes that head every cluster of a batch, set here at once: they change only VIF registers.
-        g_v.r.code = g_v.cmd_code = code;
-        g_v.data.clear();
+        open_code(code);
         if (cmd == VIF_STMOD) {
           g_v.r.mode = code & 3;
         } else if (cmd == VIF_STCYCL) {
@@ -562,8 +565,7 @@ u32 feed(const u32* words, u32 count, bool (*running)()) {
         // An UNPACK (without the interrupt bit) whose data is all here: unpacked from where it lies.
         const u32 need = unpack_words(code);
         if (need && limit - i >= need) {
-          g_v.r.code = g_v.cmd_code = code;
-          g_v.data.clear();
+          open_code(code);
           g_v.r.num = unpack_writes(code) & 0xFF;
           // What follows in the packet (most often the next cluster's data) on its way to the cache.
           const char* next = reinterpret_cast<const char*>(words + i + need);
