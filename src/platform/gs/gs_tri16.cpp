@@ -257,7 +257,6 @@ GS_INLINE void small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, Ma
   const bool stq = need & NEED_STQ;
   const __mmask8 take = taken(need);
   const __mmask8 flat = N == kAnyNeed && !s.gouraud ? 0x0F : 0;
-  put_step<UV>(&out->step, P, take, flat, stq);
 
   const s32 yb = t.ry0;
   const u32 n = u32(t.ry1 - yb);
@@ -284,9 +283,35 @@ GS_INLINE void small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, Ma
                     offsetof(Attr, s) == 32 && offsetof(Attr, us) == 48 && offsetof(Row, a) == 16,
                 "small_triangle writes the row record's layout");
 
-  const __m512d V0 = P.v0, DX = P.dx, DY = P.dy, scale = kScale(), lim = kLimit();
-  const __m512d FLAT = _mm512_setr_pd(double(t.last->r) * 65536.0, double(t.last->g) * 65536.0,
-                                      double(t.last->b) * 65536.0, double(t.last->a) * 65536.0, 0, 0, 0, 0);
+  // The planes and their steps scaled to 16.16 and the planes not read cleared once, not a row at a
+  // time: a product or sum scaled by a power of two is the scaled product or sum exactly (no value of
+  // a plane comes near overflow or below the normal range: coordinates are sixteenths, colours, fog
+  // and depth whole numbers), and a cleared plane is 0 at every row as the mask left it. With FST
+  // coordinates, S and T (not scaled) are kept for them and cleared in the record.
+  const __m512d scale = kScale(), lim = kLimit();
+  const __mmask8 kept_planes = UV ? __mmask8(take | 0xC0) : take, stepped = __mmask8(kept_planes & ~flat);
+  __m512d V0 = _mm512_maskz_mul_pd(kept_planes, P.v0, scale);
+  if (flat)
+    V0 = _mm512_mask_mov_pd(V0, flat,
+                            _mm512_setr_pd(double(t.last->r) * 65536.0, double(t.last->g) * 65536.0,
+                                           double(t.last->b) * 65536.0, double(t.last->a) * 65536.0, 0, 0, 0, 0));
+  const __m512d DX = _mm512_maskz_mul_pd(stepped, P.dx, scale), DY = _mm512_maskz_mul_pd(stepped, P.dy, scale);
+  {  // the steps, as put_step makes them (from DX: its S and T with FST coordinates are cleared here)
+    const __m512d v = sat8(UV ? _mm512_maskz_mov_pd(__mmask8(take & ~flat), DX) : DX, lim);
+    const __m128 st = _mm_cvtpd_ps(_mm512_extractf64x2_pd(v, 3));
+    const __m128 q = _mm_cvtpd_ps(sat2(_mm_set_sd(stq ? P.qdx : 0.0), 1e30));
+    __m128i uv = _mm_setzero_si128();
+    if (UV) uv = _mm_cvtpd_epi64(sat2(_mm_mul_pd(_mm512_extractf64x2_pd(P.dx, 3), _mm_set1_pd(4294967296.0)), 4.0e18));
+    put_attr(&out->step, _mm512_cvttpd_epi64(v), _mm_movelh_ps(st, q), uv);
+  }
+  // The rows' offsets from the first vertex and their q, read a row at a time.
+  alignas(64) double px[8], py[8];
+  alignas(32) f32 qs[8];
+  _mm512_store_pd(px, PXs);
+  _mm512_store_pd(py, PYs);
+  _mm256_store_ps(qs, qv);
+  // Without FST coordinates the last two words of a record are 0: taken from the 0 after q.
+  const __m512i words2 = UV ? words : _mm512_setr_epi32(0, 2, 4, 6, 8, 19, 10, 11, 16, 17, 18, 19, 19, 19, 19, 19);
   Row* const rows = out->rows;
   u32 kept = 0;
   __m512i iv = _mm512_setzero_si512();  // i in every 32-bit lane
@@ -297,20 +322,16 @@ GS_INLINE void small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, Ma
     kept += draw >> i & 1;
     _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
                      _mm512_castsi512_si128(_mm512_permutex2var_epi32(ys, _mm512_add_epi32(head, iv), xx)));
-    const __m512d PX = _mm512_permutexvar_pd(iv, PXs), PY = _mm512_permutexvar_pd(iv, PYs);
-    const __m512d at = _mm512_add_pd(_mm512_add_pd(V0, _mm512_mul_pd(DX, PX)), _mm512_mul_pd(DY, PY));
-    __m512d sc = _mm512_mul_pd(at, scale);
-    if (take != 0xFF) sc = _mm512_maskz_mov_pd(take, sc);
-    if (flat) sc = _mm512_mask_mov_pd(sc, flat, FLAT);
-    const __m512d v = sat8(sc, lim);
-    const __m128 st = _mm_cvtpd_ps(_mm512_extractf64x2_pd(v, 3));
-    const __m128 q = _mm256_castps256_ps128(_mm256_permutexvar_ps(_mm512_castsi512_si256(iv), qv));
-    __m128i uv = _mm_setzero_si128();
-    if (UV) uv = floor2(sat2(_mm_mul_pd(_mm512_extractf64x2_pd(at, 3), _mm_set1_pd(4294967296.0)), 4.0e18));
-    const __m512i more = _mm512_zextsi256_si512(
-        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_castps_si128(_mm_blend_ps(st, q, 0x4))), uv, 1));
+    const __m512d at = _mm512_add_pd(_mm512_add_pd(V0, _mm512_mul_pd(DX, _mm512_set1_pd(px[i]))),
+                                     _mm512_mul_pd(DY, _mm512_set1_pd(py[i])));
+    const __m512d v = sat8(UV ? _mm512_maskz_mov_pd(__mmask8(take | flat), at) : at, lim);
+    const __m128 st = _mm_insert_ps(_mm_cvtpd_ps(_mm512_extractf64x2_pd(v, 3)), _mm_load_ss(&qs[i]), 0x20);
+    __m512i more = _mm512_zextsi128_si512(_mm_castps_si128(st));
+    if (UV)
+      more = _mm512_inserti64x2(
+          more, floor2(sat2(_mm_mul_pd(_mm512_extractf64x2_pd(at, 3), _mm_set1_pd(4294967296.0)), 4.0e18)), 1);
     const __m512i ints = _mm512_cvt_roundpd_epi64(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-    _mm512_storeu_si512(o + 16, _mm512_permutex2var_epi32(ints, words, more));
+    _mm512_storeu_si512(o + 16, _mm512_permutex2var_epi32(ints, words2, more));
   }
   out->s = &s;
   out->fn = fn;
