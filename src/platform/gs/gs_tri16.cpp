@@ -260,8 +260,27 @@ GS_INLINE void small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, Ma
 
   const s32 yb = t.ry0;
   const u32 n = u32(t.ry1 - yb);
-  __m512d Y, L, R;
-  Edges(s, t).rows(yb, &Y, &L, &R);
+  // The rows' first pixels L and first pixels past R, as Edges makes them with fewer steps: an edge
+  // from (xa, ya) by (dx, dy) has at sample line sy the numerator xa dy - ya dx + sy dx (the same
+  // whole number as Edges' xa dy + (sy - ya) dx: every term is exact) over 16 dy, and the short
+  // edge's three numbers are chosen before, not its quotients after. Lanes past the rows are not read.
+  const s64 x0 = t.v[0]->x, y0 = t.v[0]->y, x1 = t.v[1]->x, y1 = t.v[1]->y, x2 = t.v[2]->x, y2 = t.v[2]->y;
+  const s64 lx = x2 - x0, ly = y2 - y0, ux = x1 - x0, uy = y1 - y0, wx = x2 - x1, wy = y2 - y1;
+  const __m512d Y = _mm512_add_pd(_mm512_set1_pd(double(yb)), _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7));
+  const __m512d SY = _mm512_mul_pd(Y, _mm512_set1_pd(16.0));
+  const __mmask8 upper = _mm512_cmp_pd_mask(SY, _mm512_set1_pd(double(y1)), _CMP_LT_OQ);
+  const __m512d ql = ceil_div8(
+      _mm512_add_pd(_mm512_set1_pd(double(x0 * ly - y0 * lx)), _mm512_mul_pd(SY, _mm512_set1_pd(double(lx)))),
+      _mm512_set1_pd(double(ly * 16)));
+  const __m512d sa = _mm512_mask_blend_pd(upper, _mm512_set1_pd(double(x1 * wy - y1 * wx)),
+                                          _mm512_set1_pd(double(x0 * uy - y0 * ux)));
+  const __m512d sk = _mm512_mask_blend_pd(upper, _mm512_set1_pd(double(wx)), _mm512_set1_pd(double(ux)));
+  const __m512d sd = _mm512_mask_blend_pd(upper, _mm512_set1_pd(double(wy * 16)), _mm512_set1_pd(double(uy * 16)));
+  const __m512d qsh = ceil_div8(_mm512_add_pd(sa, _mm512_mul_pd(SY, sk)), sd);
+  // Which edge is the left one is as likely either way: taken by a blend, not a branch.
+  const __mmask8 ll = __mmask8(-s32(t.long_left));
+  const __m512d L = _mm512_max_pd(_mm512_mask_blend_pd(ll, qsh, ql), _mm512_set1_pd(s.sx0));
+  const __m512d R = _mm512_min_pd(_mm512_mask_blend_pd(ll, ql, qsh), _mm512_set1_pd(double(s.sx1) + 1.0));
   const u32 draw = ((1u << n) - 1) & scan_rows(s, yb) & _mm512_cmp_pd_mask(L, R, _CMP_LT_OQ);
   const __m512d PXs = _mm512_sub_pd(L, _mm512_set1_pd(double(t.v[0]->x) / 16));
   const __m512d PYs = _mm512_sub_pd(Y, _mm512_set1_pd(double(t.v[0]->y) / 16));
