@@ -291,10 +291,18 @@ GS_INLINE void small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, Ma
                                      _mm512_mul_pd(_mm512_set1_pd(P.qdy), PYs));
     qv = _mm512_cvtpd_ps(sat8(at, _mm512_set1_pd(1e30)));
   }
-  // The rows' y, first pixel and first pixel past (lanes 0 .. 7 of ys, of xx and 8 .. 15 of xx).
-  const __m512i ys = _mm512_castsi256_si512(_mm256_add_epi32(_mm256_set1_epi32(yb), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
-  const __m512i xx = _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvttpd_epi32(L)), _mm512_cvttpd_epi32(R), 1);
-  const __m512i head = _mm512_setr_epi32(0, 16, 24, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  // The rows' records' first 16 bytes: y, first pixel, first pixel past (and y again), four rows to a
+  // register.
+  alignas(64) s32 heads[8][4];
+  {
+    const __m512i yl = _mm512_inserti64x4(
+        _mm512_castsi256_si512(_mm256_add_epi32(_mm256_set1_epi32(yb), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7))),
+        _mm512_cvttpd_epi32(L), 1);
+    const __m512i r = _mm512_castsi256_si512(_mm512_cvttpd_epi32(R));
+    const __m512i idx = _mm512_setr_epi32(0, 8, 16, 0, 1, 9, 17, 1, 2, 10, 18, 2, 3, 11, 19, 3);
+    _mm512_store_si512(heads[0], _mm512_permutex2var_epi32(yl, idx, r));
+    _mm512_store_si512(heads[4], _mm512_permutex2var_epi32(yl, _mm512_add_epi32(idx, _mm512_set1_epi32(4)), r));
+  }
   // An attribute record's 32-bit words from the planes in 64-bit integers (r .. a and fog their low
   // words, fog's high word 0, z whole) and, from 16 on, s, t, q, 0 and the FST coordinates.
   const __m512i words = _mm512_setr_epi32(0, 2, 4, 6, 8, 24, 10, 11, 16, 17, 18, 19, 20, 21, 22, 23);
@@ -333,14 +341,12 @@ GS_INLINE void small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, Ma
   const __m512i words2 = UV ? words : _mm512_setr_epi32(0, 2, 4, 6, 8, 19, 10, 11, 16, 17, 18, 19, 19, 19, 19, 19);
   Row* const rows = out->rows;
   u32 kept = 0;
-  __m512i iv = _mm512_setzero_si512();  // i in every 32-bit lane
-  for (u32 i = 0; i < n; ++i, iv = _mm512_add_epi32(iv, _mm512_set1_epi32(1))) {
+  for (u32 i = 0; i < n; ++i) {
     // Every row made, and kept when drawn: the loop's count is known from the rows the triangle
     // spans, long before the divisions tell which rows are drawn, so no branch waits on them.
     u8* const o = reinterpret_cast<u8*>(&rows[kept]);
     kept += draw >> i & 1;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
-                     _mm512_castsi512_si128(_mm512_permutex2var_epi32(ys, _mm512_add_epi32(head, iv), xx)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_load_si128(reinterpret_cast<const __m128i*>(heads[i])));
     const __m512d at = _mm512_add_pd(_mm512_add_pd(V0, _mm512_mul_pd(DX, _mm512_set1_pd(px[i]))),
                                      _mm512_mul_pd(DY, _mm512_set1_pd(py[i])));
     const __m512d v = sat8(UV ? _mm512_maskz_mov_pd(__mmask8(take | flat), at) : at, lim);
