@@ -607,6 +607,99 @@ TEST(GsFastPath, TexturesWithClearAreasMatchTheGeneralPipeline) {
     }
 }
 
+TEST(GsFastPath, TexturesOfHalfAlphaMatchTheGeneralPipeline) {
+  // A 64 x 64 texture of alpha 0x40 but in bands (alpha 0, or any) and lone texels, drawn by
+  // sprites and axis-aligned quads under a flat colour of alpha 0x80 (the standard blend of half the
+  // source over half the frame, which the loops take as the mean of their bytes), and under near
+  // neighbours where that does not hold: a flat alpha a step off 0x80, a reference above 0x40, fog,
+  // colours stepped along the rows, another blend.
+  struct Case {
+    CaseState st;
+    u32 alpha;        // the flat colour's alpha (0: random)
+    bool rgb80, iip;  // colour channels of 0x80; colours stepped across the primitive
+  };
+  const CaseState base = with(CaseState{"standard, 16-bit depth"}, [](CaseState& c) { c.zpsm = GS_PSMZ16; c.tbw = 1; });
+  const Case cases[] = {
+      {base, 0x80, true, false},
+      {with(base, [](CaseState& c) { c.name = "any flat colour, 24-bit depth"; c.zpsm = GS_PSMZ24; }), 0x80, false, false},
+      {with(base, [](CaseState& c) { c.name = "reference 0"; c.aref = 0; }), 0x80, false, false},
+      {with(base, [](CaseState& c) { c.name = "reference above 0x40"; c.aref = 0x41; }), 0x80, true, false},
+      {with(base, [](CaseState& c) { c.name = "flat alpha 0x7F"; }), 0x7F, true, false},
+      {with(base, [](CaseState& c) { c.name = "flat alpha 0x81"; }), 0x81, true, false},
+      {with(base, [](CaseState& c) { c.name = "any flat alpha"; }), 0, false, false},
+      {with(base, [](CaseState& c) { c.name = "fogged"; c.fog = 1; }), 0x80, true, false},
+      {with(base, [](CaseState& c) { c.name = "stepped colours"; }), 0x80, false, true},
+      {with(base, [](CaseState& c) { c.name = "additive"; c.b = 2; }), 0x80, true, false},
+      {with(base, [](CaseState& c) { c.name = "failures keep the frame"; c.afail = GS_AFAIL_KEEP; }), 0x80, true, false},
+  };
+  constexpr u32 kTex = 64;
+  for (const Case& k : cases)
+    for (u32 seed = 1; seed <= 3; ++seed) {
+      Rng r{seed * 3266489917u + u32(std::strlen(k.st.name)) * 101u};
+      std::vector<u32> texels(kTex * kTex);
+      const u32 band_v = r.below(kTex), band_u = r.below(kTex), band_w = r.below(kTex);
+      for (u32 v = 0; v < kTex; ++v)
+        for (u32 u = 0; u < kTex; ++u) {
+          u32 a = 0x40;
+          if ((v >= band_v && v < band_v + 3) || r.chance(1)) a = 0;
+          if ((u >= band_u && u < band_u + 2) || (v >= band_w && v < band_w + 2) || r.chance(1)) a = r.below(256);
+          texels[v * kTex + u] = (r.next() & 0xFFFFFF) | a << 24;
+        }
+      Scene sc;
+      sc.seed = seed;
+      auto put = [&](u32 reg, u64 v) { sc.regs.emplace_back(reg, v); };
+      put(GS_BITBLTBUF, gs_bitbltbuf(0, 0, 0, 2048, 1, GS_PSMCT32));
+      put(GS_TRXPOS, gs_trxpos(0, 0, 0, 0));
+      put(GS_TRXREG, gs_trxreg(kTex, kTex));
+      put(GS_TRXDIR, gs_trxdir(GS_XDIR_HOST_TO_LOCAL));
+      for (u32 i = 0; i < kTex * kTex; i += 2) put(GS_HWREG, u64(texels[i]) | u64(texels[i + 1]) << 32);
+      put_case_state(r, sc.regs, k.st);
+      put(GS_CLAMP_1, r.below(2) | r.below(2) << 2);
+      for (u32 i = 0; i < 16; ++i) {
+        const u32 filter = r.chance(75);
+        put(GS_TEX1_1, gs_tex1(0, 0, filter, filter, 0, 0, 0));
+        const bool fst = r.chance(40);
+        const u32 w = 16 + r.below(200), h = 1 + r.below(24);
+        const f32 x0 = f32(s32(r.below(240)) - 8) + (r.chance(30) ? 0.5f : 0.0f), y0 = f32(r.below(180));
+        // Magnified twice (the title's layers), about a texel a pixel, or anything from a quarter to two.
+        const u32 kind = r.below(3);
+        const f32 step = kind == 0 ? 0.5f : kind == 1 ? 1.0f : 0.25f + f32(r.below(8)) / 4.0f;
+        const f32 u0 = f32(r.below(kTex * 2)) + f32(r.below(16)) / 16.0f, v0 = f32(r.below(kTex * 2)) + f32(r.below(16)) / 16.0f;
+        const f32 u1 = u0 + step * f32(w), v1 = v0 + f32(h) * step;
+        const u32 attr = GsPrim::tme | GsPrim::abe | (fst ? GsPrim::fst : 0u) | (k.iip ? GsPrim::iip : 0u) |
+                         (k.st.fog ? GsPrim::fge : 0u);
+        const u32 z = r.chance(50) ? r.below(1u << 16) : r.next();
+        const u32 c[3] = {k.rgb80 ? 0x80 : r.below(256), k.rgb80 ? 0x80 : r.below(256), k.rgb80 ? 0x80 : r.below(256)};
+        const u32 a = k.alpha ? k.alpha : r.below(256);
+        auto vertex = [&](f32 x, f32 y, f32 u, f32 v) {
+          // Stepped colours differ at each vertex; flat ones are the last vertex's, the same for all.
+          if (k.iip)
+            put(GS_RGBAQ, gs_rgbaq(r.below(256), r.below(256), r.below(256), r.chance(50) ? 0x80 : r.below(256), 1.0f));
+          else
+            put(GS_RGBAQ, gs_rgbaq(c[0], c[1], c[2], a, 1.0f));
+          if (fst)
+            put(GS_UV, uv(u, v));
+          else
+            put(GS_ST, gs_st(u / f32(kTex), v / f32(kTex)));
+          put(GS_FOG, u64(r.below(256)) << 56);
+          put(GS_XYZ2, xyz(x, y, z) & ~(u64(0xFF) << 56));
+        };
+        if (r.chance(50)) {
+          put(GS_PRIM, GS_PRIM_SPRITE | attr);
+          vertex(x0, y0, u0, v0);
+          vertex(x0 + f32(w), y0 + f32(h), u1, v1);
+        } else {
+          put(GS_PRIM, GS_PRIM_TRISTRIP | attr);
+          vertex(x0, y0, u0, v0);
+          vertex(x0 + f32(w), y0, u1, v0);
+          vertex(x0, y0 + f32(h), u0, v1);
+          vertex(x0 + f32(w), y0 + f32(h), u1, v1);
+        }
+      }
+      ASSERT_TRUE(every_width_matches(sc)) << k.st.name << ", seed " << seed;
+    }
+}
+
 TEST(GsFastPath, RowsAlikeAlongXMatchTheGeneralPipeline) {
   // Bilinear rows that start at the same pixel with the same texel coordinates (a sprite's rows, a
   // flat quad's triangle with an upright left edge, whose right edge runs either way) share the

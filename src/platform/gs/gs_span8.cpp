@@ -966,6 +966,12 @@ void wide16_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
   } hkey;
   s32 hrow[2] = {-1, -1};
   u32 hfill[2] = {0, 0};
+  // Under the standard state with a flat colour and no fog, a pixel of source alpha 0x40 passes the
+  // alpha test where 0x40 does, and blends to (Cs - Cd) 0x40 >> 7 + Cd = floor((Cs + Cd) / 2) in
+  // each colour lane: a group whose live pixels all have that alpha takes the mean of its source and
+  // frame bytes.
+  const bool half_ok = STD && TME && ccol && !fog && alpha_pass(5, 0x40, s32(s.aref));
+  const __m512i half_alpha = _mm512_set1_epi32(0x40000000), ones8 = _mm512_set1_epi8(1);
 
   for (u32 ri = 0; ri < nrows; ++ri) {
     RowStart r;
@@ -1237,7 +1243,17 @@ void wide16_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
       u32* const fcb = m32 + (elem(fr, u32(gx + 8)) & ~15u);
       const __m512i frow = _mm512_permutex2var_epi32(_mm512_loadu_si512(fca), ridx, _mm512_loadu_si512(fcb));
       __mmask16 fmask, zmask;
-      const __m512i px = colour(col, dcol16, cflat, tx0, tx1, fog0, kv, frow, live, &fmask, &zmask);
+      __m512i px;
+      // Half the source over half the frame: every live pixel's source alpha is 0x40 (see half_ok).
+      const __m512i cs = half_ok ? _mm512_packus_epi16(tex_fn(0, true, tx0, cflat, c255), tex_fn(0, true, tx1, cflat, c255)) : zero;
+      if (half_ok && !_mm512_mask_cmpneq_epi32_mask(live, _mm512_and_si512(cs, alpha_bits), half_alpha)) {
+        // floor((Cs + Cd) / 2): the rounded-up mean less the odd bit; the source's alpha.
+        const __m512i mean = _mm512_sub_epi8(_mm512_avg_epu8(cs, frow), _mm512_ternarylogic_epi32(cs, frow, ones8, 0x28));
+        px = _mm512_ternarylogic_epi32(mean, cs, alpha_bits, 0xD8);  // alpha_bits ? cs : mean
+        fmask = zmask = live;
+      } else {
+        px = colour(col, dcol16, cflat, tx0, tx1, fog0, kv, frow, live, &fmask, &zmask);
+      }
       if (fmask) {
         _mm512_mask_storeu_epi32(fca, __mmask16(_pdep_u32(fmask & 0xFFu, rowbits)), _mm512_permutexvar_epi32(spreadA, px));
         _mm512_mask_storeu_epi32(fcb, __mmask16(_pdep_u32(u32(fmask) >> 8, rowbits)), _mm512_permutexvar_epi32(spreadB, px));
