@@ -527,6 +527,46 @@ TEST(GsFastPath, TexturesPutDownWholeMatchTheGeneralPipeline) {
     }
 }
 
+// A square 32-bit texture of n x n texels sent up as part of the stream (at block 2048, as the other
+// tests' textures).
+void put_square_texture(Stream& regs, const std::vector<u32>& texels, u32 n) {
+  regs.emplace_back(GS_BITBLTBUF, gs_bitbltbuf(0, 0, 0, 2048, 1, GS_PSMCT32));
+  regs.emplace_back(GS_TRXPOS, gs_trxpos(0, 0, 0, 0));
+  regs.emplace_back(GS_TRXREG, gs_trxreg(n, n));
+  regs.emplace_back(GS_TRXDIR, gs_trxdir(GS_XDIR_HOST_TO_LOCAL));
+  for (u32 i = 0; i < n * n; i += 2) regs.emplace_back(GS_HWREG, u64(texels[i]) | u64(texels[i + 1]) << 32);
+}
+
+// A vertex's texture coordinates (texels with FST, else S and T over a square texture of n texels),
+// fog and position, after its colour.
+template <typename Put>
+void put_textured_point(Put& put, bool fst, u32 n, u32 fog, u32 z, f32 x, f32 y, f32 u, f32 v) {
+  if (fst)
+    put(GS_UV, uv(u, v));
+  else
+    put(GS_ST, gs_st(u / f32(n), v / f32(n)));
+  put(GS_FOG, u64(fog) << 56);
+  put(GS_XYZ2, xyz(x, y, z) & ~(u64(0xFF) << 56));
+}
+
+// An upright rectangle of texture coordinates (u0, v0) - (u1, v1): a sprite, or a strip of two
+// triangles.
+template <typename Put, typename Vertex>
+void put_rect(Put& put, Vertex& vertex, bool sprite, u32 attr, f32 x0, f32 y0, f32 w, f32 h, f32 u0, f32 v0, f32 u1,
+              f32 v1) {
+  if (sprite) {
+    put(GS_PRIM, GS_PRIM_SPRITE | attr);
+    vertex(x0, y0, u0, v0);
+    vertex(x0 + w, y0 + h, u1, v1);
+  } else {
+    put(GS_PRIM, GS_PRIM_TRISTRIP | attr);
+    vertex(x0, y0, u0, v0);
+    vertex(x0 + w, y0, u1, v0);
+    vertex(x0, y0 + h, u0, v1);
+    vertex(x0 + w, y0 + h, u1, v1);
+  }
+}
+
 TEST(GsFastPath, TexturesWithClearAreasMatchTheGeneralPipeline) {
   // A 64 x 64 texture whose alpha is 0 but in bands and lone texels, drawn by rows of one texel row
   // (sprites and axis-aligned quads) under the states where a source alpha of 0 leaves the frame's
@@ -561,12 +601,7 @@ TEST(GsFastPath, TexturesWithClearAreasMatchTheGeneralPipeline) {
       Scene sc;
       sc.seed = seed;
       auto put = [&](u32 reg, u64 v) { sc.regs.emplace_back(reg, v); };
-      // The texture goes up as part of the stream (at block 2048, as the other tests' textures).
-      put(GS_BITBLTBUF, gs_bitbltbuf(0, 0, 0, 2048, 1, GS_PSMCT32));
-      put(GS_TRXPOS, gs_trxpos(0, 0, 0, 0));
-      put(GS_TRXREG, gs_trxreg(kTex, kTex));
-      put(GS_TRXDIR, gs_trxdir(GS_XDIR_HOST_TO_LOCAL));
-      for (u32 i = 0; i < kTex * kTex; i += 2) put(GS_HWREG, u64(texels[i]) | u64(texels[i + 1]) << 32);
+      put_square_texture(sc.regs, texels, kTex);
       put_case_state(r, sc.regs, k);
       put(GS_CLAMP_1, r.below(2) | r.below(2) << 2);
       for (u32 i = 0; i < 24; ++i) {
@@ -584,24 +619,9 @@ TEST(GsFastPath, TexturesWithClearAreasMatchTheGeneralPipeline) {
         const u32 z = r.chance(50) ? r.below(1u << 16) : r.next();
         auto vertex = [&](f32 x, f32 y, f32 u, f32 v) {
           put(GS_RGBAQ, gs_rgbaq(r.below(256), r.below(256), r.below(256), r.chance(50) ? 128 : r.below(256), 1.0f));
-          if (fst)
-            put(GS_UV, uv(u, v));
-          else
-            put(GS_ST, gs_st(u / f32(kTex), v / f32(kTex)));
-          put(GS_FOG, u64(r.below(256)) << 56);
-          put(GS_XYZ2, xyz(x, y, z) & ~(u64(0xFF) << 56));
+          put_textured_point(put, fst, kTex, r.below(256), z, x, y, u, v);
         };
-        if (r.chance(60)) {
-          put(GS_PRIM, GS_PRIM_SPRITE | attr);
-          vertex(x0, y0, u0, v0);
-          vertex(x0 + f32(w), y0 + f32(h), u1, v1);
-        } else {
-          put(GS_PRIM, GS_PRIM_TRISTRIP | attr);
-          vertex(x0, y0, u0, v0);
-          vertex(x0 + f32(w), y0, u1, v0);
-          vertex(x0, y0 + f32(h), u0, v1);
-          vertex(x0 + f32(w), y0 + f32(h), u1, v1);
-        }
+        put_rect(put, vertex, r.chance(60), attr, x0, y0, f32(w), f32(h), u0, v0, u1, v1);
       }
       ASSERT_TRUE(every_width_matches(sc)) << k.name << ", seed " << seed;
     }
@@ -648,11 +668,7 @@ TEST(GsFastPath, TexturesOfHalfAlphaMatchTheGeneralPipeline) {
       Scene sc;
       sc.seed = seed;
       auto put = [&](u32 reg, u64 v) { sc.regs.emplace_back(reg, v); };
-      put(GS_BITBLTBUF, gs_bitbltbuf(0, 0, 0, 2048, 1, GS_PSMCT32));
-      put(GS_TRXPOS, gs_trxpos(0, 0, 0, 0));
-      put(GS_TRXREG, gs_trxreg(kTex, kTex));
-      put(GS_TRXDIR, gs_trxdir(GS_XDIR_HOST_TO_LOCAL));
-      for (u32 i = 0; i < kTex * kTex; i += 2) put(GS_HWREG, u64(texels[i]) | u64(texels[i + 1]) << 32);
+      put_square_texture(sc.regs, texels, kTex);
       put_case_state(r, sc.regs, k.st);
       put(GS_CLAMP_1, r.below(2) | r.below(2) << 2);
       for (u32 i = 0; i < 16; ++i) {
@@ -677,24 +693,9 @@ TEST(GsFastPath, TexturesOfHalfAlphaMatchTheGeneralPipeline) {
             put(GS_RGBAQ, gs_rgbaq(r.below(256), r.below(256), r.below(256), r.chance(50) ? 0x80 : r.below(256), 1.0f));
           else
             put(GS_RGBAQ, gs_rgbaq(c[0], c[1], c[2], a, 1.0f));
-          if (fst)
-            put(GS_UV, uv(u, v));
-          else
-            put(GS_ST, gs_st(u / f32(kTex), v / f32(kTex)));
-          put(GS_FOG, u64(r.below(256)) << 56);
-          put(GS_XYZ2, xyz(x, y, z) & ~(u64(0xFF) << 56));
+          put_textured_point(put, fst, kTex, r.below(256), z, x, y, u, v);
         };
-        if (r.chance(50)) {
-          put(GS_PRIM, GS_PRIM_SPRITE | attr);
-          vertex(x0, y0, u0, v0);
-          vertex(x0 + f32(w), y0 + f32(h), u1, v1);
-        } else {
-          put(GS_PRIM, GS_PRIM_TRISTRIP | attr);
-          vertex(x0, y0, u0, v0);
-          vertex(x0 + f32(w), y0, u1, v0);
-          vertex(x0, y0 + f32(h), u0, v1);
-          vertex(x0 + f32(w), y0 + f32(h), u1, v1);
-        }
+        put_rect(put, vertex, r.chance(50), attr, x0, y0, f32(w), f32(h), u0, v0, u1, v1);
       }
       ASSERT_TRUE(every_width_matches(sc)) << k.st.name << ", seed " << seed;
     }
