@@ -119,10 +119,11 @@ GS_INLINE __m512d kScale() { return _mm512_setr_pd(65536.0, 65536.0, 65536.0, 65
 GS_INLINE __m512d kLimit() { return _mm512_setr_pd(2.0e9, 2.0e9, 2.0e9, 2.0e9, 2.0e9, 9.0e18, 1e30, 1e30); }
 
 // The steps, as make_step_for makes them (truncated; FST coordinates to nearest); a flat triangle's
-// colour does not step.
+// colour does not step. dx: the planes' steps across scaled to 16.16 (p.dx by kScale; lanes not
+// taken may hold anything).
 template <bool UV>
-GS_INLINE void put_step(Attr* step, const Planes& p, __mmask8 take, __mmask8 flat, bool stq) {
-  const __m512d v = sat8(_mm512_maskz_mov_pd(__mmask8(take & ~flat), _mm512_mul_pd(p.dx, kScale())), kLimit());
+GS_INLINE void put_step(Attr* step, const Planes& p, __m512d dx, __mmask8 take, __mmask8 flat, bool stq) {
+  const __m512d v = sat8(_mm512_maskz_mov_pd(__mmask8(take & ~flat), dx), kLimit());
   const __m128 st = _mm_cvtpd_ps(_mm512_extractf64x2_pd(v, 3));
   const __m128 q = _mm_cvtpd_ps(sat2(_mm_set_sd(stq ? p.qdx : 0.0), 1e30));
   __m128i uv = _mm_setzero_si128();
@@ -182,7 +183,7 @@ GS_INLINE void triangle_rows(const Setup& s, const TriangleIn& t) {
   const __m512d scale = kScale(), lim = kLimit();
   const __m128d fixed32 = _mm_set1_pd(4294967296.0);
   alignas(16) Attr step;
-  put_step<UV>(&step, P, take, flat, stq);
+  put_step<UV>(&step, P, _mm512_mul_pd(P.dx, kScale()), take, flat, stq);
 
   // The rows, eight at a time.
   const __m512d V0 = P.v0;
@@ -323,14 +324,7 @@ GS_INLINE void small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, Ma
                             _mm512_setr_pd(double(t.last->r) * 65536.0, double(t.last->g) * 65536.0,
                                            double(t.last->b) * 65536.0, double(t.last->a) * 65536.0, 0, 0, 0, 0));
   const __m512d DX = _mm512_maskz_mul_pd(stepped, P.dx, scale), DY = _mm512_maskz_mul_pd(stepped, P.dy, scale);
-  {  // the steps, as put_step makes them (from DX: its S and T with FST coordinates are cleared here)
-    const __m512d v = sat8(UV ? _mm512_maskz_mov_pd(__mmask8(take & ~flat), DX) : DX, lim);
-    const __m128 st = _mm_cvtpd_ps(_mm512_extractf64x2_pd(v, 3));
-    const __m128 q = _mm_cvtpd_ps(sat2(_mm_set_sd(stq ? P.qdx : 0.0), 1e30));
-    __m128i uv = _mm_setzero_si128();
-    if (UV) uv = _mm_cvtpd_epi64(sat2(_mm_mul_pd(_mm512_extractf64x2_pd(P.dx, 3), _mm_set1_pd(4294967296.0)), 4.0e18));
-    put_attr(&out->step, _mm512_cvttpd_epi64(v), _mm_movelh_ps(st, q), uv);
-  }
+  put_step<UV>(&out->step, P, DX, take, flat, stq);
   // The rows' offsets from the first vertex and their q, read a row at a time.
   alignas(64) double px[8], py[8];
   alignas(32) f32 qs[8];

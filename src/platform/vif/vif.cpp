@@ -568,8 +568,9 @@ u32 feed(const u32* words, u32 count, bool (*running)()) {
           open_code(code);
           g_v.r.num = unpack_writes(code) & 0xFF;
           // What follows in the packet (most often the next cluster's data) on its way to the cache.
-          const char* next = reinterpret_cast<const char*>(words + i + need);
-          for (u32 k = 0; k < 16; ++k) __builtin_prefetch(next + 64 * k);
+          // (Addresses, not pointers: the kilobyte may run past the packet's end.)
+          const uintptr_t next = reinterpret_cast<uintptr_t>(words + i + need);
+          for (u32 k = 0; k < 16; ++k) __builtin_prefetch(reinterpret_cast<const void*>(next + 64 * k));
           do_unpack(code, words + i, need);
           i += need;
           g_v.quiet = true;
