@@ -12,12 +12,6 @@
 namespace {
 
 #if GS_WIDE_SPANS
-bool has_avx512() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-         __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("bmi2");
-}
-
 u32 g_rows_seen = 0;
 void take_rows(const gsi::Setup&, const gsi::Row*, u32 n, const gsi::Attr&) { g_rows_seen += n; }
 
@@ -60,7 +54,7 @@ Scene small_triangles(u32 need) {
 }
 
 void BM_SmallTriangleRows(benchmark::State& state) {
-  if (!has_avx512()) {
+  if (!gsi::cpu_has_avx512()) {
     state.SkipWithError("the processor has no AVX-512");
     return;
   }

@@ -210,6 +210,8 @@ extern const std::array<SpanFn, 16 * T_COUNT * W_COUNT> kWideSpansX;
 extern const std::array<SpanFn, u32(T_COUNT) * W_COUNT> kWideStdSpansX;
 extern const std::array<RowsFn, 16 * T_COUNT * W_COUNT> kWideRowsX;
 extern const std::array<RowsFn, u32(T_COUNT) * W_COUNT> kWideStdRowsX;
+// gs_setup.cpp: whether the processor has what gs_span8x.cpp and gs_tri16.cpp are built for.
+bool cpu_has_avx512();
 #endif
 // gs_span.cpp: the general loop of a primitive whose source alpha is 0 at every pixel, under a state
 // alpha_zero_state accepts, by Z_ variant.

@@ -448,15 +448,7 @@ GS_INLINE void plane_steps(const double va[3][kPlanes], u32 planes, double e1x, 
 #if GS_WIDE_SPANS
 // Whether triangles go to draw_triangle_x: the processor has what gs_tri16.cpp is built for and the
 // widest span loops are allowed.
-bool wide_triangles() {
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
-           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("bmi2");
-  }();
-  return has && g_span_lanes >= 16;
-}
+bool wide_triangles() { return cpu_has_avx512() && g_span_lanes >= 16; }
 #endif
 
 }  // namespace

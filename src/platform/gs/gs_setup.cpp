@@ -192,13 +192,6 @@ bool cpu_has_avx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
 }
-// What gs_span8x.cpp is built for.
-bool cpu_has_avx512() {
-  static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
-                          __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw") &&
-                          __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("bmi2");
-  return has;
-}
 #endif
 
 // The lean loop for a primitive's state, or null when it needs the general one; rows, when not null,
@@ -434,5 +427,16 @@ bool draws_on_texture(const Setup& s, const TexReach& reach) {
     if (w[i] & reach.pages[i]) return true;
   return false;
 }
+
+#if GS_WIDE_SPANS
+bool cpu_has_avx512() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+           __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("bmi2");
+  }();
+  return has;
+}
+#endif
 
 }  // namespace gsi
