@@ -21,8 +21,16 @@ u64 xyz(f32 x, f32 y, u32 z) { return gs_xyz(u32((x + 2048) * 16), u32((y + 2048
 // test failing with the frame alone written (the pixels that pass the depth test take the frame's
 // alpha alone). LAYER draws a textured full-screen layer in that state with a flat colour (the
 // title's): the texture magnified twice through a flat Q and of alpha 0 in half of its squares of
-// 32 x 32 texels (the groups of pixels there write the frame's alpha alone).
-enum Flags : u32 { TEX = 1, GOURAUD = 2, ZTEST = 4, BLEND = 8, BILINEAR = 16, SPRITE = 32, PERSP = 64, NARROW = 128, FADED = 256, LAYER = 512 };
+// 32 x 32 texels (the groups of pixels there write the frame's alpha alone). HALF gives the layer's
+// texels alpha 0x40 everywhere instead (as the title's are almost everywhere: every pixel blends half
+// of its source over half of the frame). UPPER and LOWER draw one triangle of the layer alone, split
+// along the diagonal from (W, 0) to (0, H): the upper-left one's rows all start at x = 0 with the same
+// S, the lower-right one's each at another x (on the diagonal); ns_per_pixel then counts the
+// triangle's half of the screen.
+enum Flags : u32 {
+  TEX = 1, GOURAUD = 2, ZTEST = 4, BLEND = 8, BILINEAR = 16, SPRITE = 32, PERSP = 64, NARROW = 128, FADED = 256, LAYER = 512,
+  HALF = 1024, UPPER = 2048, LOWER = 4096
+};
 
 void setup(u32 flags) {
   gs_reset();
@@ -43,7 +51,7 @@ void setup(u32 flags) {
   for (u32 i = 0; i < 256 * 256; ++i) {
     seed = seed * 1664525u + 1013904223u;
     const bool clear = (flags & LAYER) && ((i % 256 / 32 + i / 256 / 32) & 1);
-    tex[i] = clear ? (seed >> 8) : (seed >> 8) | 0x80000000u;
+    tex[i] = (flags & HALF) ? (seed >> 8) | 0x40000000u : clear ? (seed >> 8) : (seed >> 8) | 0x80000000u;
   }
   gs_write_reg(GS_BITBLTBUF, gs_bitbltbuf(0, 0, 0, 7168, 4, GS_PSMCT32));
   gs_write_reg(GS_TRXPOS, gs_trxpos(0, 0, 0, 0));
@@ -68,10 +76,14 @@ void draw(u32 flags, u32 frame) {
     gs_write_reg(GS_XYZ2, xyz(W, H, z0));
     return;
   }
-  gs_write_reg(GS_PRIM, gs_prim(GS_PRIM_TRISTRIP, iip, tme, 0, abe));
+  const bool one = flags & (UPPER | LOWER);
+  gs_write_reg(GS_PRIM, gs_prim(one ? GS_PRIM_TRIANGLE : GS_PRIM_TRISTRIP, iip, tme, 0, abe));
   if (flags & LAYER) {
+    // Corners 0 .. 3: (0, 0), (W, 0), (0, H), (W, H); the strip's triangles are corners 0, 1, 2 and
+    // 1, 2, 3.
     const f32 q = 2.5f;
-    for (int i = 0; i < 4; ++i) {
+    const int first = (flags & LOWER) ? 1 : 0, last = one ? first + 2 : 3;
+    for (int i = first; i <= last; ++i) {
       gs_write_reg(GS_RGBAQ, gs_rgbaq(0x80, 0x80, 0x80, 0x80, q));
       gs_write_reg(GS_ST, gs_st((i & 1) * 1.0f * q, (i >> 1) * 0.875f * q));
       gs_write_reg(GS_XYZ2, xyz((i & 1) * f32(W), (i >> 1) * f32(H), z0));
@@ -98,7 +110,7 @@ void run(benchmark::State& state, u32 flags) {
     draw(flags, frame++);
     benchmark::ClobberMemory();
   }
-  double px = double(state.iterations()) * W * H;
+  const double px = double(state.iterations()) * W * H / ((flags & (UPPER | LOWER)) ? 2 : 1);
   state.counters["ns_per_pixel"] = benchmark::Counter(px * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
@@ -143,5 +155,8 @@ BENCHMARK_CAPTURE(run, sprite_textured_point, SPRITE | TEX);
 BENCHMARK_CAPTURE(run, sprite_textured_bilinear_blend, SPRITE | TEX | BILINEAR | BLEND);
 BENCHMARK_CAPTURE(run, faded_textured_tri_bilinear_blend_z16, TEX | BILINEAR | BLEND | ZTEST | FADED);
 BENCHMARK_CAPTURE(run, layer_textured_tri_bilinear_blend_z16, TEX | BILINEAR | BLEND | ZTEST | LAYER);
+BENCHMARK_CAPTURE(run, half_layer, TEX | BILINEAR | BLEND | ZTEST | LAYER | HALF);
+BENCHMARK_CAPTURE(run, half_layer_upper, TEX | BILINEAR | BLEND | ZTEST | LAYER | HALF | UPPER);
+BENCHMARK_CAPTURE(run, half_layer_lower, TEX | BILINEAR | BLEND | ZTEST | LAYER | HALF | LOWER);
 BENCHMARK_CAPTURE(run, textured_tri_bilinear_persp_ztest_sse2, TEX | GOURAUD | BILINEAR | PERSP | ZTEST | NARROW);
 BENCHMARK_CAPTURE(run, gouraud_tri_ztest_blend_sse2, GOURAUD | ZTEST | BLEND | NARROW);
