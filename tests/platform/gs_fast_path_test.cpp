@@ -804,6 +804,83 @@ TEST(GsFastPath, RowsAlikeAlongXMatchTheGeneralPipeline) {
   }
 }
 
+TEST(GsFastPath, RowsStartingAlongADiagonalMatchTheGeneralPipeline) {
+  // Bilinear rows that each start at another pixel (a quad's triangle beyond its diagonal) share the
+  // filtering along a texel row where their own pixels' texel columns and weights are those it was
+  // made from. Quads split along either diagonal, magnified twice (the title's layers, with their
+  // flat Q of 2.5), about a texel a pixel, at odd scales and minified, through Qs that make the
+  // texel coordinates of rows starting elsewhere differ in their last bit, wrapping at the texture's
+  // edge and clamped, in ST and in UV, over a texture of alpha 0x40 (the standard blend's half)
+  // but in bands of alpha 0 and of any alpha.
+  struct Case {
+    const char* name;
+    f32 magx, magy, q;  // pixels a texel; the flat Q (0: UV)
+    bool rising, clamp;  // split along the diagonal from the top left (else from the top right)
+  };
+  const Case cases[] = {
+      {"2x, Q 2.5", 2.0f, 2.0f, 2.5f, false, false},
+      {"2x, Q 2.5, other diagonal", 2.0f, 2.0f, 2.5f, true, false},
+      {"1:1, Q 3", 1.0f, 1.0f, 3.0f, false, false},
+      {"1.37 x 0.8, Q 0.7", 1.37f, 0.8f, 0.7f, true, false},
+      {"minified, Q 1.3", 0.6f, 0.45f, 1.3f, false, true},
+      {"2x, Q 2.5, clamped", 2.0f, 2.0f, 2.5f, true, true},
+      {"3.1 x 2, Q 1, clamped", 3.1f, 2.0f, 1.0f, false, true},
+      {"2x, UV", 2.0f, 2.0f, 0.0f, false, false},
+      {"1.13 x 1.7, UV, other diagonal", 1.13f, 1.7f, 0.0f, true, false},
+  };
+  constexpr u32 kTex = 64;
+  u32 seed = 0;
+  for (const Case& k : cases) {
+    ++seed;
+    Rng r{seed * 2246822519u + u32(std::strlen(k.name)) * 97u};
+    std::vector<u32> texels(kTex * kTex);
+    const u32 band_v = r.below(kTex), band_u = r.below(kTex);
+    for (u32 v = 0; v < kTex; ++v)
+      for (u32 u = 0; u < kTex; ++u) {
+        u32 a = 0x40;
+        if ((v >= band_v && v < band_v + 3) || r.chance(1)) a = 0;
+        if ((u >= band_u && u < band_u + 2) || r.chance(1)) a = r.below(256);
+        texels[v * kTex + u] = (r.next() & 0xFFFFFF) | a << 24;
+      }
+    Scene sc;
+    sc.seed = seed;
+    auto put = [&](u32 reg, u64 v) { sc.regs.emplace_back(reg, v); };
+    put_square_texture(sc.regs, texels, kTex);
+    put_case_state(r, sc.regs, with(CaseState{k.name}, [](CaseState& c) { c.zpsm = GS_PSMZ16; c.tbw = 1; }));
+    put(GS_TEX1_1, gs_tex1(0, 0, 1, 1, 0, 0, 0));
+    put(GS_CLAMP_1, k.clamp ? gs_clamp(GS_CLAMP, GS_CLAMP, 0, 0, 0, 0) : 0);
+    const bool fst = k.q == 0.0f;
+    for (u32 i = 0; i < 8; ++i) {
+      const f32 w = f32(40 + r.below(200)) + f32(r.below(16)) / 16.0f, h = f32(20 + r.below(150)) + f32(r.below(16)) / 16.0f;
+      const f32 x0 = f32(s32(r.below(60)) - 10) + f32(r.below(16)) / 16.0f, y0 = f32(s32(r.below(60)) - 10);
+      // Texel coordinates at the top left corner: anywhere (near the texture's edge one time in
+      // three, to wrap or clamp inside the quad).
+      const f32 u0 = r.chance(33) ? f32(kTex) - f32(r.below(8)) : f32(r.below(kTex)) + f32(r.below(16)) / 16.0f;
+      const f32 v0 = f32(r.below(kTex)) + f32(r.below(16)) / 16.0f;
+      const u32 attr = GsPrim::tme | GsPrim::abe | (fst ? GsPrim::fst : 0u);
+      const u32 z = r.chance(50) ? r.below(1u << 16) : r.next();
+      const u32 alpha = r.chance(75) ? 0x80 : r.below(256);
+      auto vertex = [&](f32 x, f32 y, f32 u, f32 v) {
+        put(GS_RGBAQ, gs_rgbaq(0x80, 0x80, 0x80, alpha, fst ? 1.0f : k.q));
+        if (fst)
+          put(GS_UV, uv(u, v));
+        else
+          put(GS_ST, gs_st(u / f32(kTex) * k.q, v / f32(kTex) * k.q));
+        put(GS_XYZ2, xyz(x, y, z) & ~(u64(0xFF) << 56));
+      };
+      // Corners 0 .. 3: top left, top right, bottom left, bottom right; a strip of 0, 1, 2, 3 splits
+      // along 1 - 2, one of 1, 0, 3, 2 along 0 - 3.
+      const f32 cx[4] = {x0, x0 + w, x0, x0 + w}, cy[4] = {y0, y0, y0 + h, y0 + h};
+      const f32 cu[4] = {u0, u0 + w / k.magx, u0, u0 + w / k.magx}, cv[4] = {v0, v0, v0 + h / k.magy, v0 + h / k.magy};
+      put(GS_PRIM, GS_PRIM_TRISTRIP | attr);
+      constexpr int kOrder[2][4] = {{0, 1, 2, 3}, {1, 0, 3, 2}};
+      for (const int c : kOrder[k.rising])
+        vertex(cx[c], cy[c], cu[c], cv[c]);
+    }
+    ASSERT_TRUE(every_width_matches(sc)) << k.name;
+  }
+}
+
 TEST(GsFastPath, ClearStripsMatchTheGeneralPipeline) {
   // The camera clear's shape: 32-pixel strips over a 512 x 448 frame with a 24-bit depth buffer,
   // colour and depth, depth only (frame fully masked), with the alpha test's fail modes, and a
