@@ -537,6 +537,22 @@ void put_square_texture(Stream& regs, const std::vector<u32>& texels, u32 n) {
   for (u32 i = 0; i < n * n; i += 2) regs.emplace_back(GS_HWREG, u64(texels[i]) | u64(texels[i + 1]) << 32);
 }
 
+// An n x n texture of alpha 0x40 (the standard blend's half) but in a band of three rows and lone
+// texels of alpha 0, and a band of two columns (and, with rows_of_any, one of two rows) and lone
+// texels of any alpha; the colours random.
+std::vector<u32> half_alpha_texels(Rng& r, u32 n, bool rows_of_any) {
+  std::vector<u32> texels(n * n);
+  const u32 band_v = r.below(n), band_u = r.below(n), band_w = rows_of_any ? r.below(n) : n;
+  for (u32 v = 0; v < n; ++v)
+    for (u32 u = 0; u < n; ++u) {
+      u32 a = 0x40;
+      if ((v >= band_v && v < band_v + 3) || r.chance(1)) a = 0;
+      if ((u >= band_u && u < band_u + 2) || (v >= band_w && v < band_w + 2) || r.chance(1)) a = r.below(256);
+      texels[v * n + u] = (r.next() & 0xFFFFFF) | a << 24;
+    }
+  return texels;
+}
+
 // A vertex's texture coordinates (texels with FST, else S and T over a square texture of n texels),
 // fog and position, after its colour.
 template <typename Put>
@@ -656,15 +672,7 @@ TEST(GsFastPath, TexturesOfHalfAlphaMatchTheGeneralPipeline) {
   for (const Case& k : cases)
     for (u32 seed = 1; seed <= 3; ++seed) {
       Rng r{seed * 3266489917u + u32(std::strlen(k.st.name)) * 101u};
-      std::vector<u32> texels(kTex * kTex);
-      const u32 band_v = r.below(kTex), band_u = r.below(kTex), band_w = r.below(kTex);
-      for (u32 v = 0; v < kTex; ++v)
-        for (u32 u = 0; u < kTex; ++u) {
-          u32 a = 0x40;
-          if ((v >= band_v && v < band_v + 3) || r.chance(1)) a = 0;
-          if ((u >= band_u && u < band_u + 2) || (v >= band_w && v < band_w + 2) || r.chance(1)) a = r.below(256);
-          texels[v * kTex + u] = (r.next() & 0xFFFFFF) | a << 24;
-        }
+      const std::vector<u32> texels = half_alpha_texels(r, kTex, true);
       Scene sc;
       sc.seed = seed;
       auto put = [&](u32 reg, u64 v) { sc.regs.emplace_back(reg, v); };
@@ -805,9 +813,10 @@ TEST(GsFastPath, RowsAlikeAlongXMatchTheGeneralPipeline) {
 }
 
 TEST(GsFastPath, RowsStartingAlongADiagonalMatchTheGeneralPipeline) {
-  // Bilinear rows that each start at another pixel (a quad's triangle beyond its diagonal) share the
-  // filtering along a texel row where their own pixels' texel columns and weights are those it was
-  // made from. Quads split along either diagonal, magnified twice (the title's layers, with their
+  // Bilinear rows that each start at another pixel (a quad's triangle beyond its diagonal) are not
+  // alike along x: each filters its own texels, and none takes the lerps that rows alike share (see
+  // RowsAlikeAlongXMatchTheGeneralPipeline), whose texel columns and weights can differ from its own
+  // in the last bit. Quads split along either diagonal, magnified twice (the title's layers, with their
   // flat Q of 2.5), about a texel a pixel, at odd scales and minified, through Qs that make the
   // texel coordinates of rows starting elsewhere differ in their last bit, wrapping at the texture's
   // edge and clamped, in ST and in UV, over a texture of alpha 0x40 (the standard blend's half)
@@ -833,15 +842,7 @@ TEST(GsFastPath, RowsStartingAlongADiagonalMatchTheGeneralPipeline) {
   for (const Case& k : cases) {
     ++seed;
     Rng r{seed * 2246822519u + u32(std::strlen(k.name)) * 97u};
-    std::vector<u32> texels(kTex * kTex);
-    const u32 band_v = r.below(kTex), band_u = r.below(kTex);
-    for (u32 v = 0; v < kTex; ++v)
-      for (u32 u = 0; u < kTex; ++u) {
-        u32 a = 0x40;
-        if ((v >= band_v && v < band_v + 3) || r.chance(1)) a = 0;
-        if ((u >= band_u && u < band_u + 2) || r.chance(1)) a = r.below(256);
-        texels[v * kTex + u] = (r.next() & 0xFFFFFF) | a << 24;
-      }
+    const std::vector<u32> texels = half_alpha_texels(r, kTex, false);
     Scene sc;
     sc.seed = seed;
     auto put = [&](u32 reg, u64 v) { sc.regs.emplace_back(reg, v); };
