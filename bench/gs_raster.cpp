@@ -26,10 +26,12 @@ u64 xyz(f32 x, f32 y, u32 z) { return gs_xyz(u32((x + 2048) * 16), u32((y + 2048
 // of its source over half of the frame). UPPER and LOWER draw one triangle of the layer alone, split
 // along the diagonal from (W, 0) to (0, H): the upper-left one's rows all start at x = 0 with the same
 // S, the lower-right one's each at another x (on the diagonal); ns_per_pixel then counts the
-// triangle's half of the screen.
+// triangle's half of the screen. Sprites and layers move a fraction of a texel from one frame to the
+// next, so that they are filtered afresh every frame, but with KEPT: a layer that stays where it is
+// takes the texels it filtered the frame before.
 enum Flags : u32 {
   TEX = 1, GOURAUD = 2, ZTEST = 4, BLEND = 8, BILINEAR = 16, SPRITE = 32, PERSP = 64, NARROW = 128, FADED = 256, LAYER = 512,
-  HALF = 1024, UPPER = 2048, LOWER = 4096
+  HALF = 1024, UPPER = 2048, LOWER = 4096, KEPT = 8192
 };
 
 void setup(u32 flags) {
@@ -67,12 +69,13 @@ void setup(u32 flags) {
 void draw(u32 flags, u32 frame) {
   u32 z0 = 0x1000 + frame * 16;
   const u32 tme = (flags & TEX) ? 1 : 0, iip = (flags & GOURAUD) ? 1 : 0, abe = (flags & BLEND) ? 1 : 0;
+  const u32 along = (flags & KEPT) ? 0 : frame % 16;  // sixteenths of a texel
   if (flags & SPRITE) {
     gs_write_reg(GS_PRIM, gs_prim(GS_PRIM_SPRITE, iip, tme, 0, abe, 0, 1));
     gs_write_reg(GS_RGBAQ, gs_rgbaq(0x80, 0x70, 0x60, 0x60));
-    gs_write_reg(GS_UV, gs_uv(0, 0));
+    gs_write_reg(GS_UV, gs_uv(along, 0));
     gs_write_reg(GS_XYZ2, xyz(0, 0, z0));
-    gs_write_reg(GS_UV, gs_uv(512 * 16, 448 * 16));
+    gs_write_reg(GS_UV, gs_uv(512 * 16 + along, 448 * 16));
     gs_write_reg(GS_XYZ2, xyz(W, H, z0));
     return;
   }
@@ -85,7 +88,7 @@ void draw(u32 flags, u32 frame) {
     const int first = (flags & LOWER) ? 1 : 0, last = one ? first + 2 : 3;
     for (int i = first; i <= last; ++i) {
       gs_write_reg(GS_RGBAQ, gs_rgbaq(0x80, 0x80, 0x80, 0x80, q));
-      gs_write_reg(GS_ST, gs_st((i & 1) * 1.0f * q, (i >> 1) * 0.875f * q));
+      gs_write_reg(GS_ST, gs_st(((i & 1) * 1.0f + f32(along) / 4096.0f) * q, (i >> 1) * 0.875f * q));
       gs_write_reg(GS_XYZ2, xyz((i & 1) * f32(W), (i >> 1) * f32(H), z0));
     }
     return;
@@ -156,6 +159,7 @@ BENCHMARK_CAPTURE(run, sprite_textured_bilinear_blend, SPRITE | TEX | BILINEAR |
 BENCHMARK_CAPTURE(run, faded_textured_tri_bilinear_blend_z16, TEX | BILINEAR | BLEND | ZTEST | FADED);
 BENCHMARK_CAPTURE(run, layer_textured_tri_bilinear_blend_z16, TEX | BILINEAR | BLEND | ZTEST | LAYER);
 BENCHMARK_CAPTURE(run, half_layer, TEX | BILINEAR | BLEND | ZTEST | LAYER | HALF);
+BENCHMARK_CAPTURE(run, half_layer_kept, TEX | BILINEAR | BLEND | ZTEST | LAYER | HALF | KEPT);
 BENCHMARK_CAPTURE(run, half_layer_upper, TEX | BILINEAR | BLEND | ZTEST | LAYER | HALF | UPPER);
 BENCHMARK_CAPTURE(run, half_layer_lower, TEX | BILINEAR | BLEND | ZTEST | LAYER | HALF | LOWER);
 BENCHMARK_CAPTURE(run, textured_tri_bilinear_persp_ztest_sse2, TEX | GOURAUD | BILINEAR | PERSP | ZTEST | NARROW);

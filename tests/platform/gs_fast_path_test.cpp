@@ -882,6 +882,106 @@ TEST(GsFastPath, RowsStartingAlongADiagonalMatchTheGeneralPipeline) {
   }
 }
 
+TEST(GsFastPath, PicturesDrawnFrameAfterFrameMatchTheGeneralPipeline) {
+  // Large bilinear pictures drawn again frame after frame, as a title's layers are, take the
+  // texels they filtered the frames before: the same pictures for three frames, then frames that
+  // change one thing and go back: a depth in front of part of the pictures for a frame (groups whose
+  // texels all have alpha 0 where they are seen come to show other pixels, and the other way),
+  // texels sent up again with a few of them changed (and later as they were), the scissor narrowed
+  // along x, another flat colour (no longer the 0x80 that gives the texels back), and a picture
+  // half a pixel along. ST and UV, wrapping and clamped, magnified twice (the title's) or at
+  // odd scales, under the standard state on 16-bit depth and under an additive one on 32-bit depth.
+  struct Case {
+    const char* name;
+    f32 mag, q;  // pixels a texel; the flat Q (0: UV)
+    bool clamp, additive;
+  };
+  const Case cases[] = {
+      {"2x, Q 2.5", 2.0f, 2.5f, false, false},
+      {"2x, UV, clamped", 2.0f, 0.0f, true, false},
+      {"1.37x, Q 0.7, additive", 1.37f, 0.7f, false, true},
+      {"0.8x, UV, clamped, additive", 0.8f, 0.0f, true, true},
+  };
+  constexpr u32 kTex = 64, kFrames = 14;
+  u32 seed = 0;
+  for (const Case& k : cases) {
+    ++seed;
+    Rng r{seed * 2654435761u + u32(std::strlen(k.name)) * 131u};
+    std::vector<u32> texels = half_alpha_texels(r, kTex, true);
+    std::vector<u32> changed = texels;
+    for (u32 i = 0; i < 6; ++i) changed[r.below(kTex * kTex)] ^= 0x00FF00FFu;
+    Scene sc;
+    sc.seed = seed;
+    auto put = [&](u32 reg, u64 v) { sc.regs.emplace_back(reg, v); };
+    put_square_texture(sc.regs, texels, kTex);
+    const CaseState st = with(CaseState{k.name}, [&](CaseState& c) {
+      c.zpsm = k.additive ? GS_PSMZ32 : GS_PSMZ16;
+      c.b = k.additive ? 2 : 1;
+      c.tbw = 1;
+    });
+    const size_t state_at = sc.regs.size();
+    put_case_state(r, sc.regs, st);
+    // The scissor and tests the state has; the depth cleared to 0 first, so that the pictures are seen.
+    u64 scissor = 0, test = 0;
+    for (size_t i = state_at; i < sc.regs.size(); ++i) {
+      if (sc.regs[i].first == GS_SCISSOR_1) scissor = sc.regs[i].second;
+      if (sc.regs[i].first == GS_TEST_1) test = sc.regs[i].second;
+    }
+    // An untextured rectangle of depth z over pixels [0, w) x [0, 192), whatever depth is there.
+    auto put_depth = [&](u32 w, u32 z) {
+      put(GS_TEST_1, gs_test(0, 0, 0, 0, 0, 0, 1, GS_ZTST_ALWAYS));
+      put(GS_PRIM, GS_PRIM_SPRITE);
+      put(GS_RGBAQ, gs_rgbaq(40, 50, 60, 0x80, 1.0f));
+      put(GS_XYZ2, xyz(0, 0, z) & ~(u64(0xFF) << 56));
+      put(GS_XYZ2, xyz(f32(w), 192, z) & ~(u64(0xFF) << 56));
+      put(GS_TEST_1, test);
+    };
+    put_depth(256, 0);
+    put(GS_TEX1_1, gs_tex1(0, 0, 1, 1, 0, 0, 0));
+    put(GS_CLAMP_1, k.clamp ? gs_clamp(GS_CLAMP, GS_CLAMP, 0, 0, 0, 0) : 0);
+    const bool fst = k.q == 0.0f;
+    // Three pictures, each two triangles or a sprite, flat in depth.
+    struct Picture {
+      f32 x0, y0, w, h, u0, v0;
+      u32 z;
+      bool sprite;
+    } pics[3];
+    for (Picture& p : pics)
+      p = {f32(r.below(40)) + f32(r.below(16)) / 16.0f, f32(r.below(30)), f32(100 + r.below(140)), f32(60 + r.below(120)),
+           f32(r.below(kTex)) + f32(r.below(16)) / 16.0f, f32(r.below(kTex)), 0x4000 + r.below(0x100), r.chance(50)};
+    for (u32 f = 0; f < kFrames; ++f) {
+      // Each frame in a frame buffer of its own (clear of the depth and the texture), so that what
+      // one frame drew wrongly is not blended away by the frames after it.
+      put(GS_FRAME_1, gs_frame(80 + 24 * f, 4, GS_PSMCT32, 0));
+      if (f == 3) put_square_texture(sc.regs, changed, kTex);
+      if (f == 5) put_square_texture(sc.regs, texels, kTex);
+      // Rows cut shorter at both ends (the same rows handed over, starting and ending elsewhere).
+      const u64 narrowed = (scissor & ~0x07FF07FFull) | ((scissor & 0x7FF) + 7) | (((scissor >> 16 & 0x7FF) - 9) << 16);
+      put(GS_SCISSOR_1, f == 7 ? narrowed : scissor);
+      // A depth in front of the pictures' left half for a frame (the frame their texels are first
+      // kept, and a later one), cleared again the frame after.
+      if (f == 1 || f == 10) put_depth(120, 0xFFFF);
+      if (f == 2 || f == 11) put_depth(256, 0);
+      const u32 grey = f == 9 ? 0x60 : 0x80;
+      for (u32 i = 0; i < 3; ++i) {
+        const Picture& p = pics[i];
+        const f32 x0 = p.x0 + (f == 12 && i == 1 ? 0.5f : 0.0f);
+        const u32 attr = GsPrim::tme | GsPrim::abe | (fst ? GsPrim::fst : 0u);
+        auto vertex = [&](f32 x, f32 y, f32 u, f32 v) {
+          put(GS_RGBAQ, gs_rgbaq(grey, grey, grey, 0x80, fst ? 1.0f : k.q));
+          if (fst)
+            put(GS_UV, uv(u, v));
+          else
+            put(GS_ST, gs_st(u / f32(kTex) * k.q, v / f32(kTex) * k.q));
+          put(GS_XYZ2, xyz(x, y, p.z) & ~(u64(0xFF) << 56));
+        };
+        put_rect(put, vertex, p.sprite, attr, x0, p.y0, p.w, p.h, p.u0, p.v0, p.u0 + p.w / k.mag, p.v0 + p.h / k.mag);
+      }
+    }
+    ASSERT_TRUE(every_width_matches(sc)) << k.name;
+  }
+}
+
 TEST(GsFastPath, ClearStripsMatchTheGeneralPipeline) {
   // The camera clear's shape: 32-pixel strips over a 512 x 448 frame with a 24-bit depth buffer,
   // colour and depth, depth only (frame fully masked), with the alpha test's fail modes, and a

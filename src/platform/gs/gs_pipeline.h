@@ -62,6 +62,9 @@ struct Wrap {
 
 struct Level {
   const u32* tex = nullptr;
+  // The version of the texels under tex: a number no other contents of any decoded texture have
+  // had or will have (see TexEntry), so that texels filtered from them can be kept.
+  const u64* version = nullptr;
   u32 w = 1, h = 1;
   s32 minu = 0, maxu = 0, minv = 0, maxv = 0;
   Wrap wu, wv;
@@ -187,6 +190,7 @@ struct TexEntry;
 TexEntry* tex_lookup(u32 tbp, u32 tbw, u32 psm, u32 w, u32 h, u64 tex0);
 void tex_ensure(TexEntry& e, s32 u0, s32 v0, s32 u1, s32 v1, u64 tex0);
 const u32* tex_texels(const TexEntry& e);
+const u64* tex_version(const TexEntry& e);
 extern u32 g_span_lanes;
 // gs_span.cpp: the general loop by span_key.
 u32 span_key(const Setup& s);

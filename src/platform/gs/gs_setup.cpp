@@ -374,6 +374,7 @@ bool make_setup(Setup& s, const Vertex* v, int n, bool sprite, TexReach* reach) 
       }
       for (u32 i = 0; i < nr; ++i) tex_ensure(*e, r[i][0], r[i][1], r[i][2], r[i][3], t0);
       L.tex = tex_texels(*e);
+      L.version = tex_version(*e);
       if (reach) {
         for (u32 i = 0; i < nr; ++i) add_cells(L, r[i], *reach, l);
         page_bits(psm, tbp, tbw, 0, 0, s32(L.w), s32(L.h), reach->pages);
@@ -415,6 +416,7 @@ void extend_reach(Setup& s, TexReach& reach, const Vertex* v, int n, bool sprite
     TexEntry* e = tex_lookup(tbp, tbw, GsTex0::PSM.of(c.tex0), L.w, L.h, c.tex0);
     for (u32 i = 0; i < nr; ++i) tex_ensure(*e, r[i][0], r[i][1], r[i][2], r[i][3], c.tex0);
     L.tex = tex_texels(*e);
+    L.version = tex_version(*e);
     for (u32 i = 0; i < nr; ++i) add_cells(L, r[i], reach, l);
   }
 }

@@ -21,7 +21,10 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
+#include <unordered_map>
+#include <vector>
 
 namespace gsi {
 namespace {
@@ -907,6 +910,186 @@ struct HRows {
 };
 HRows g_hrows;
 
+// The words px of a group's pixels in fmask written to the frame's columns fca (pixels 0 .. 7) and
+// fcb (8 .. 15), at the row's words of them (rowbits): the pixels spread back to a column's words
+// (the even and the odd row's words alike).
+GS_INLINE void store_frame16(u32* fca, u32* fcb, __mmask16 fmask, u32 rowbits, __m512i px) {
+  if (!fmask) return;
+  const __m512i spreadA = _mm512_setr_epi32(0, 1, 0, 1, 2, 3, 2, 3, 4, 5, 4, 5, 6, 7, 6, 7);
+  const __m512i spreadB = _mm512_add_epi32(spreadA, _mm512_set1_epi32(8));
+  _mm512_mask_storeu_epi32(fca, __mmask16(_pdep_u32(fmask & 0xFFu, rowbits)), _mm512_permutexvar_epi32(spreadA, px));
+  _mm512_mask_storeu_epi32(fcb, __mmask16(_pdep_u32(u32(fmask) >> 8, rowbits)), _mm512_permutexvar_epi32(spreadB, px));
+}
+
+// The depths z of a group's pixels in zmask written to the depth's columns zca and zcb: in 16 bits,
+// each pixel's half of its word alone (zshv, zsha, zshb: the halves' shifts); else over the bits
+// of zrow (the columns' words as read) above the format's (zmax).
+template <bool Z16>
+GS_INLINE void store_depth16(u32* zca, u32* zcb, __mmask16 zmask, u32 rowbits, __m512i z, __m512i zrow, __m512i zmax,
+                             __m512i zshv, u32 zsha, u32 zshb) {
+  if (!zmask) return;
+  const __m512i spreadA = _mm512_setr_epi32(0, 1, 0, 1, 2, 3, 2, 3, 4, 5, 4, 5, 6, 7, 6, 7);
+  const __m512i spreadB = _mm512_add_epi32(spreadA, _mm512_set1_epi32(8));
+  const u32 wa = _pdep_u32(zmask & 0xFFu, rowbits), wb = _pdep_u32(u32(zmask) >> 8, rowbits);
+  if constexpr (Z16) {
+    const __m512i zv = _mm512_sllv_epi32(z, zshv);
+    _mm512_mask_storeu_epi16(zca, _pdep_u32(wa, zsha ? 0xAAAAAAAAu : 0x55555555u), _mm512_permutexvar_epi32(spreadA, zv));
+    _mm512_mask_storeu_epi16(zcb, _pdep_u32(wb, zshb ? 0xAAAAAAAAu : 0x55555555u), _mm512_permutexvar_epi32(spreadB, zv));
+  } else {
+    const __m512i zv = _mm512_or_si512(_mm512_andnot_si512(zmax, zrow), z);
+    _mm512_mask_storeu_epi32(zca, __mmask16(wa), _mm512_permutexvar_epi32(spreadA, zv));
+    _mm512_mask_storeu_epi32(zcb, __mmask16(wb), _mm512_permutexvar_epi32(spreadB, zv));
+  }
+}
+
+// Filtered texels kept across frames. A screen draws the same large pictures frame after frame (a
+// title's layers, a menu's backdrop), filtering every texel pair again; here the bilinear rows of a
+// large primitive keep, group by group, the filtered texels (packed to bytes: the lerps lie between
+// two texel bytes) and the mask of pixels whose texels are not all of alpha 0, and a later call
+// with the same texels, the same texture state and steps, and rows starting at the same pixels with
+// the same texture coordinates takes them instead of filtering. The texels' version (see TexEntry)
+// names their contents; each row is checked against the one kept before its groups are used, so a
+// row that differs is filtered as ever. A primitive is kept the second time it is seen, so pictures
+// that move every frame pay only the look-up.
+struct MemoPrim {
+  u64 version = 0;
+  s32 w = 0, h = 0;
+  s32 wu[5] = {}, wv[5] = {};
+  u32 tw = 0, th = 0, ds = 0, dt = 0, dq = 0, uv = 0;
+  s64 dus = 0, dvs = 0;
+  bool operator==(const MemoPrim&) const = default;
+};
+struct MemoRow {
+  s32 x0, x1;
+  u32 s, t, q;
+  s64 us, vs;
+  u32 group;  // its first group in FilterMemo::tex
+  bool same(const MemoRow& o) const {
+    return x0 == o.x0 && x1 == o.x1 && s == o.s && t == o.t && q == o.q && us == o.us && vs == o.vs;
+  }
+};
+struct alignas(64) Packed64 {
+  u8 b[64];
+};
+struct FilterMemo {
+  MemoPrim key;
+  u64 used = 0;
+  std::vector<MemoRow> rows;
+  std::vector<Packed64> tex;
+  std::vector<u16> nz;
+};
+constexpr u32 kMemoMinPixels = 1024;             // smaller calls filter in less than a look-up
+constexpr size_t kMemoBytes = size_t(48) << 20;  // the bytes of kept groups at most
+constexpr size_t kMemoSeen = 4096;               // calls seen once, by hash, at most
+struct FilterMemos {
+  std::unordered_map<u64, FilterMemo> kept;  // by the hash of the call's state and rows
+  std::unordered_map<u64, u64> seen;         // calls seen once: hash to clock
+  size_t bytes = 0;
+  u64 clock = 0;
+};
+FilterMemos g_memos;
+
+GS_INLINE u64 memo_mix(u64 h, u64 v) {
+  h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+  return h * 0xFF51AFD7ED558CCDull;
+}
+
+template <typename F>
+GS_INLINE u32 bits_of(F f) {
+  u32 b;
+  std::memcpy(&b, &f, 4);
+  return b;
+}
+
+// The kept texels for a call of wide16_rows (replay), a slot to keep them in (record), or neither.
+template <bool UV>
+FilterMemo* memo_begin(const Setup& s, const Row* rows, u32 nrows, const Attr& d, bool* record) {
+  *record = false;
+  const Level& L = s.lv[0];
+  if (reference_path || !L.version) return nullptr;
+  MemoPrim k;
+  k.version = *L.version;
+  k.w = s32(L.w);
+  k.h = s32(L.h);
+  const Wrap* wr[2] = {&L.wu, &L.wv};
+  for (int i = 0; i < 2; ++i) {
+    s32* o = i ? k.wv : k.wu;
+    o[0] = wr[i]->clamp;
+    o[1] = wr[i]->msk;
+    o[2] = wr[i]->fix;
+    o[3] = wr[i]->lo;
+    o[4] = wr[i]->hi;
+  }
+  k.tw = bits_of(s.tw);
+  k.th = bits_of(s.th);
+  k.uv = UV;
+  if constexpr (UV) {
+    k.dus = d.us;
+    k.dvs = d.vs;
+  } else {
+    k.ds = bits_of(d.s);
+    k.dt = bits_of(d.t);
+    k.dq = bits_of(d.q);
+  }
+  u64 h = memo_mix(memo_mix(memo_mix(k.version, u64(k.ds) | u64(k.dq) << 32), u64(k.dus)), u64(k.w) << 32 | u32(k.h));
+  u64 px = 0;
+  for (u32 i = 0; i < nrows; ++i) {
+    const Row& r = rows[i];
+    px += u64(std::max(r.x1 - r.x0, 0));
+    h = memo_mix(h, u64(u32(r.y)) << 32 | u32(r.x0));
+    h = memo_mix(h, UV ? u64(r.a.us) ^ u64(r.a.vs) << 1 : u64(bits_of(r.a.s)) << 32 | bits_of(r.a.q));
+    if constexpr (!UV) h = memo_mix(h, u64(u32(r.x1)) << 32 | bits_of(r.a.t));
+    else h = memo_mix(h, u64(u32(r.x1)));
+  }
+  if (px < kMemoMinPixels) return nullptr;
+  FilterMemos& m = g_memos;
+  ++m.clock;
+  if (auto it = m.kept.find(h); it != m.kept.end()) {
+    if (it->second.key == k) {
+      it->second.used = m.clock;
+      return &it->second;
+    }
+  } else if (!m.seen.contains(h)) {
+    if (m.seen.size() >= kMemoSeen) m.seen.clear();
+    m.seen.emplace(h, m.clock);
+    return nullptr;
+  }
+  // Kept from now on: the calls least lately used make room, by the groups this one may keep.
+  u64 groups = 0;
+  for (u32 i = 0; i < nrows; ++i) groups += u64(std::max(rows[i].x1 - (rows[i].x0 & ~7), 0) + 15) >> 4;
+  const size_t need = groups * sizeof(Packed64);
+  if (need > kMemoBytes) return nullptr;
+  m.seen.erase(h);
+  if (auto it = m.kept.find(h); it != m.kept.end()) {
+    m.bytes -= it->second.tex.capacity() * sizeof(Packed64);
+    m.kept.erase(it);
+  }
+  while (m.bytes + need > kMemoBytes && !m.kept.empty()) {
+    auto old = std::min_element(m.kept.begin(), m.kept.end(), [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
+    m.bytes -= old->second.tex.capacity() * sizeof(Packed64);
+    m.kept.erase(old);
+  }
+  FilterMemo& f = m.kept[h];
+  f.key = k;
+  f.used = m.clock;
+  f.tex.reserve(groups);
+  f.nz.reserve(groups);
+  m.bytes += f.tex.capacity() * sizeof(Packed64);
+  *record = true;
+  return &f;
+}
+
+// A kept call whose rows did not all match is dropped: the next one like it is seen afresh.
+void memo_drop(const FilterMemo* f) {
+  FilterMemos& m = g_memos;
+  for (auto it = m.kept.begin(); it != m.kept.end(); ++it)
+    if (&it->second == f) {
+      m.bytes -= f->tex.capacity() * sizeof(Packed64);
+      m.kept.erase(it);
+      return;
+    }
+}
+
 template <u32 K, u32 T, u32 M, bool STD>
 void wide16_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
   constexpr bool TME = T != T_NONE, ZREAD = K & F_ZREAD, ZWRITE = K & F_ZWRITE;
@@ -920,9 +1103,6 @@ void wide16_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
   const __m512i dz16 = _mm512_set1_epi64(s64(u64(d.z) * 16)), du16 = _mm512_set1_epi64(s64(u64(d.us) * 16));
   const __m512i zmax = p.zmax, zmaxf = p.zmaxf;
   const bool zgequal = p.zgequal;
-  // The pixels spread back to a column's words (the even and the odd row's words alike).
-  const __m512i spreadA = _mm512_setr_epi32(0, 1, 0, 1, 2, 3, 2, 3, 4, 5, 4, 5, 6, 7, 6, 7);
-  const __m512i spreadB = _mm512_add_epi32(spreadA, _mm512_set1_epi32(8));
   // Texture.
   const Level& L = p.L;
   const s32* const tex = p.tex;
@@ -972,6 +1152,11 @@ void wide16_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
   // frame bytes.
   const bool half_ok = STD && TME && ccol && !fog && alpha_pass(5, 0x40, s32(s.aref));
   const __m512i half_alpha = _mm512_set1_epi32(0x40000000), ones8 = _mm512_set1_epi8(1);
+  // The filtered texels kept for these rows (see FilterMemo): taken row by row (mrow the next kept
+  // row), or kept as they are made (record).
+  bool record = false, stale = false;
+  FilterMemo* const memo = LIN ? memo_begin<UV>(s, rows, nrows, d, &record) : nullptr;
+  u32 mrow = 0;
 
   for (u32 ri = 0; ri < nrows; ++ri) {
     RowStart r;
@@ -1041,10 +1226,44 @@ void wide16_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
     const u32 fa = u32(_mm_extract_epi16(_mm512_castsi512_si128(cflat), 3));
     const u32 blit_alpha = !tcc ? 1u : tfx == 1 || fa == 0x80 ? 0u : 2u;
     const __m512i flat_alpha = _mm512_set1_epi32(s32(fa << 24)), alpha_mul = _mm512_set1_epi32(s32(fa));
+    // Modulating by a flat 0x80 in every lane gives the texels back: kept texels are the source.
+    const bool ident = ccol && _mm512_cmpneq_epi16_mask(cflat, _mm512_set1_epi16(0x80)) == 0;
     // The scratch rows of the upper and the lower texel row, for a row like the one before it.
     const __m512i *hta = nullptr, *htb = nullptr;
     const u16 *hna = nullptr, *hnb = nullptr;
-    if constexpr (LIN) {
+    // The row's kept groups (replay), or where its groups are to be kept (record).
+    const Packed64* mtex = nullptr;
+    const u16* mnz = nullptr;
+    Packed64* otex = nullptr;
+    u16* onz = nullptr;
+    if (memo) {
+      MemoRow mr{x0, x1, 0, 0, 0, 0, 0, 0};
+      if constexpr (UV) {
+        mr.us = a.us;
+        mr.vs = a.vs;
+      } else {
+        mr.s = bits_of(a.s);
+        mr.t = bits_of(a.t);
+        mr.q = bits_of(a.q);
+      }
+      const u32 ng = u32(x1 - gx0 + 15) >> 4;
+      if (record) {
+        mr.group = u32(memo->tex.size());
+        memo->rows.push_back(mr);
+        memo->tex.resize(mr.group + ng);
+        memo->nz.resize(mr.group + ng);
+        otex = memo->tex.data() + mr.group;
+        onz = memo->nz.data() + mr.group;
+      } else if (mrow < memo->rows.size() && memo->rows[mrow].same(mr)) {
+        mtex = memo->tex.data() + memo->rows[mrow].group;
+        mnz = memo->nz.data() + memo->rows[mrow].group;
+        ++mrow;
+      } else {
+        stale = true;
+        ++mrow;
+      }
+    }
+    if (LIN && !mtex) {
       HKey key{x0, 0, 0, 0};
       if constexpr (UV) {
         key.us = a.us;
@@ -1101,6 +1320,45 @@ void wide16_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
       }
     }
 
+    if constexpr (STD && LIN) {
+      if (mtex && ident && half_ok && zconst) {
+        // A kept row of the standard state under a flat 0x80 and a flat depth: the kept texels are
+        // the source; each group is its depth test, then the frame's alpha alone (texels all of
+        // alpha 0), the mean of source and frame (source alpha 0x40 throughout) or the colour stage.
+        for (s32 gx = gx0; gx < x1; gx += 16, kv = _mm512_add_epi32(kv, sixteen)) {
+          const u32 g = u32(gx - gx0) >> 4;
+          __mmask16 live = _mm512_cmp_epi32_mask(kv, zero, _MM_CMPINT_NLT) & _mm512_cmp_epi32_mask(kv, span_end, _MM_CMPINT_LT);
+          const u32 zea = elem(zr, u32(gx)), zeb = elem(zr, u32(gx + 8));
+          u32* const zca = m32 + ((z16 ? zea >> 1 : zea) & ~15u);
+          u32* const zcb = m32 + ((z16 ? zeb >> 1 : zeb) & ~15u);
+          const __m512i zrow = _mm512_permutex2var_epi32(_mm512_loadu_si512(zca), ridx, _mm512_loadu_si512(zcb));
+          const u32 zsha = z16 ? (zea & 1) * 16 : 0, zshb = z16 ? (zeb & 1) * 16 : 0;
+          const __m512i zshv = z16 ? _mm512_mask_blend_epi32(0xFF00, _mm512_set1_epi32(s32(zsha)), _mm512_set1_epi32(s32(zshb))) : zero;
+          const __m512i zd = _mm512_and_si512(z16 ? _mm512_srlv_epi32(zrow, zshv) : zrow, zmax);
+          live &= ~(zgequal ? _mm512_cmplt_epu32_mask(zflat, zd) : _mm512_cmple_epu32_mask(zflat, zd));
+          if (clear_ok && (live & mnz[g]) == 0) {
+            store_alpha16(m32 + (elem(fr, u32(gx)) & ~15u), m32 + (elem(fr, u32(gx + 8)) & ~15u), live, rowbits, clear_alpha);
+            continue;
+          }
+          const __m512i cs = _mm512_load_si512(mtex[g].b);
+          u32* const fca = m32 + (elem(fr, u32(gx)) & ~15u);
+          u32* const fcb = m32 + (elem(fr, u32(gx + 8)) & ~15u);
+          const __m512i frow = _mm512_permutex2var_epi32(_mm512_loadu_si512(fca), ridx, _mm512_loadu_si512(fcb));
+          __mmask16 fmask = live, zmask = live;
+          __m512i px;
+          if (!_mm512_mask_cmpneq_epi32_mask(live, _mm512_and_si512(cs, alpha_bits), half_alpha)) {
+            const __m512i mean = _mm512_sub_epi8(_mm512_avg_epu8(cs, frow), _mm512_ternarylogic_epi32(cs, frow, ones8, 0x28));
+            px = _mm512_ternarylogic_epi32(mean, cs, alpha_bits, 0xD8);  // alpha_bits ? cs : mean
+          } else {
+            px = colour(col, dcol16, cflat, _mm512_unpacklo_epi8(cs, zero), _mm512_unpackhi_epi8(cs, zero), fog0, kv, frow, live,
+                        &fmask, &zmask);
+          }
+          store_frame16(fca, fcb, fmask, rowbits, px);
+          store_depth16<z16>(zca, zcb, zmask, rowbits, zflat, zrow, zmax, zshv, zsha, zshb);
+        }
+        continue;
+      }
+    }
     for (s32 gx = gx0; gx < x1; gx += 16, kv = _mm512_add_epi32(kv, sixteen)) {
       __mmask16 live = _mm512_cmp_epi32_mask(kv, zero, _MM_CMPINT_NLT) & _mm512_cmp_epi32_mask(kv, span_end, _MM_CMPINT_LT);
       // Depth.
@@ -1137,10 +1395,19 @@ void wide16_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
       // Texels.
       __m512i tx0 = zero, tx1 = zero, traw = zero;
       bool clear = false;  // every live pixel's texels of alpha 0
-      if (LIN && hta) {
+      u16 nz = 0;          // the pixels whose texels are not all of alpha 0 (bilinear)
+      __m512i kept = zero;  // the kept texels, packed
+      if (mtex) {
         const u32 g = u32(gx - gx0) >> 4;
-        clear = clear_ok && (live & (hna[g] | hnb[g])) == 0;
-        if (!clear) {
+        kept = _mm512_load_si512(mtex[g].b);
+        clear = clear_ok && (live & mnz[g]) == 0;
+        tx0 = _mm512_unpacklo_epi8(kept, zero);
+        tx1 = _mm512_unpackhi_epi8(kept, zero);
+      } else if (LIN && hta) {
+        const u32 g = u32(gx - gx0) >> 4;
+        nz = u16(hna[g] | hnb[g]);
+        clear = clear_ok && (live & nz) == 0;
+        if (!clear || otex) {
           tx0 = lerp32(hta[2 * g], htb[2 * g], fvrow);
           tx1 = lerp32(hta[2 * g + 1], htb[2 * g + 1], fvrow);
         }
@@ -1202,9 +1469,9 @@ void wide16_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
             td = _mm512_i32gather_epi32(_mm512_add_epi32(rb, xb), tex, 4);
           }
           // Four texels of alpha 0 filter to 0.
-          clear = clear_ok && !_mm512_mask_test_epi32_mask(
-                                  live, _mm512_or_si512(_mm512_ternarylogic_epi32(ta, tb, tc, 0xFE), td), alpha_bits);
-          if (!clear) {
+          nz = _mm512_test_epi32_mask(_mm512_or_si512(_mm512_ternarylogic_epi32(ta, tb, tc, 0xFE), td), alpha_bits);
+          clear = clear_ok && (live & nz) == 0;
+          if (!clear || otex) {
             const __m512i fu7 = _mm512_slli_epi32(fu, 7);
             const __m512i wu = _mm512_or_si512(fu7, _mm512_slli_epi32(fu7, 16));
             const __m512i wu0 = _mm512_unpacklo_epi32(wu, wu), wu1 = _mm512_unpackhi_epi32(wu, wu);
@@ -1217,6 +1484,11 @@ void wide16_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
           }
         }
       }
+      if (otex) {
+        const u32 g = u32(gx - gx0) >> 4;
+        _mm512_store_si512(otex[g].b, _mm512_packus_epi16(tx0, tx1));
+        onz[g] = nz;
+      }
       if (BLIT && blit) {
         if (blit_alpha == 1) {
           traw = _mm512_ternarylogic_epi32(traw, rgb_bits, flat_alpha, 0xEA);  // t & rgb | alpha
@@ -1225,10 +1497,7 @@ void wide16_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
                                               _mm512_set1_epi32(255));
           traw = _mm512_ternarylogic_epi32(traw, rgb_bits, _mm512_slli_epi32(am, 24), 0xEA);
         }
-        u32* const pa = m32 + (elem(fr, u32(gx)) & ~15u);
-        u32* const pb = m32 + (elem(fr, u32(gx + 8)) & ~15u);
-        _mm512_mask_storeu_epi32(pa, __mmask16(_pdep_u32(live & 0xFFu, rowbits)), _mm512_permutexvar_epi32(spreadA, traw));
-        _mm512_mask_storeu_epi32(pb, __mmask16(_pdep_u32(u32(live) >> 8, rowbits)), _mm512_permutexvar_epi32(spreadB, traw));
+        store_frame16(m32 + (elem(fr, u32(gx)) & ~15u), m32 + (elem(fr, u32(gx + 8)) & ~15u), live, rowbits, traw);
         continue;
       }
       if (clear) {
@@ -1245,7 +1514,9 @@ void wide16_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
       __mmask16 fmask, zmask;
       __m512i px;
       // Half the source over half the frame: every live pixel's source alpha is 0x40 (see half_ok).
-      const __m512i cs = half_ok ? _mm512_packus_epi16(tex_fn(0, true, tx0, cflat, c255), tex_fn(0, true, tx1, cflat, c255)) : zero;
+      const __m512i cs = !half_ok        ? zero
+                         : mtex && ident ? kept
+                                         : _mm512_packus_epi16(tex_fn(0, true, tx0, cflat, c255), tex_fn(0, true, tx1, cflat, c255));
       if (half_ok && !_mm512_mask_cmpneq_epi32_mask(live, _mm512_and_si512(cs, alpha_bits), half_alpha)) {
         // floor((Cs + Cd) / 2): the rounded-up mean less the odd bit; the source's alpha.
         const __m512i mean = _mm512_sub_epi8(_mm512_avg_epu8(cs, frow), _mm512_ternarylogic_epi32(cs, frow, ones8, 0x28));
@@ -1254,27 +1525,11 @@ void wide16_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
       } else {
         px = colour(col, dcol16, cflat, tx0, tx1, fog0, kv, frow, live, &fmask, &zmask);
       }
-      if (fmask) {
-        _mm512_mask_storeu_epi32(fca, __mmask16(_pdep_u32(fmask & 0xFFu, rowbits)), _mm512_permutexvar_epi32(spreadA, px));
-        _mm512_mask_storeu_epi32(fcb, __mmask16(_pdep_u32(u32(fmask) >> 8, rowbits)), _mm512_permutexvar_epi32(spreadB, px));
-      }
-      if constexpr (ZWRITE) {
-        if (zmask) {
-          const u32 wa = _pdep_u32(zmask & 0xFFu, rowbits), wb = _pdep_u32(u32(zmask) >> 8, rowbits);
-          if (z16) {
-            // Each pixel's half of its word alone.
-            const __m512i zv = _mm512_sllv_epi32(z, zshv);
-            _mm512_mask_storeu_epi16(zca, _pdep_u32(wa, zsha ? 0xAAAAAAAAu : 0x55555555u), _mm512_permutexvar_epi32(spreadA, zv));
-            _mm512_mask_storeu_epi16(zcb, _pdep_u32(wb, zshb ? 0xAAAAAAAAu : 0x55555555u), _mm512_permutexvar_epi32(spreadB, zv));
-          } else {
-            const __m512i zv = _mm512_or_si512(_mm512_andnot_si512(zmax, zrow), z);
-            _mm512_mask_storeu_epi32(zca, __mmask16(wa), _mm512_permutexvar_epi32(spreadA, zv));
-            _mm512_mask_storeu_epi32(zcb, __mmask16(wb), _mm512_permutexvar_epi32(spreadB, zv));
-          }
-        }
-      }
+      store_frame16(fca, fcb, fmask, rowbits, px);
+      if constexpr (ZWRITE) store_depth16<z16>(zca, zcb, zmask, rowbits, z, zrow, zmax, zshv, zsha, zshb);
     }
   }
+  if (memo && !record && (stale || mrow != memo->rows.size())) memo_drop(memo);
 }
 
 // The pixels of [x0, x1) among the sixteen from g on, as bits.

@@ -1,6 +1,7 @@
 // The cache of decoded textures: texture levels turned into 32-bit colours once and kept until a
 // write touches the pages they were decoded from, and the page marks of drawn primitives that its
 // look-ups wait for.
+#include <memory>
 #include <vector>
 
 #include "platform/gs/gs_pipeline.h"
@@ -35,6 +36,10 @@ struct TexEntry {
   std::vector<u8> raw_ok;
   u64 stamp = 0;
   u64 used = 0;
+  // A new number from g_tex_versions whenever texels are decoded into the entry (not when a tile is
+  // found to hold the bytes it was decoded from); kept apart so that it stays where it is while the
+  // entries move.
+  std::unique_ptr<u64> version = std::make_unique<u64>(0);
 };
 
 namespace {
@@ -44,6 +49,7 @@ u64 g_tex_clock = 0;
 constexpr size_t kMaxTex = 48;
 constexpr size_t kMaxTexTexels = size_t(16) << 20;  // 64 MB of decoded texels at most
 size_t g_tex_texels = 0;
+u64 g_tex_versions = 0;  // never reset: a version names one set of texels for the life of the process
 
 bool indexed(u32 psm) {
   return psm == GS_PSMT8 || psm == GS_PSMT8H || psm == GS_PSMT4 || psm == GS_PSMT4HL || psm == GS_PSMT4HH;
@@ -157,6 +163,7 @@ TexEntry* tex_lookup(u32 tbp, u32 tbw, u32 psm, u32 w, u32 h, u64 tex0) {
     if (psm == GS_PSMT8 || psm == GS_PSMT4) hit->raw_ok.assign(hit->tile_ok.size(), 0);
     entry_pages(*hit);
     hit->stamp = mem_gen;
+    *hit->version = ++g_tex_versions;
   }
   hit->used = g_tex_clock;
   mem_gen_seen = mem_gen;
@@ -293,6 +300,7 @@ void tex_decode_tile(TexEntry& e, u32 tx, u32 ty, u64 tex0) {
       std::memcpy(keep + i * kBlockBytes, b, kBlockBytes);
     });
   }
+  *e.version = ++g_tex_versions;
   if (!reference_path && tex_decode_blocks(e, x0, y0, x1, y1)) {
     e.tile_ok[tile] = 1;
     return;
@@ -361,6 +369,7 @@ void tex_ensure(TexEntry& e, s32 u0, s32 v0, s32 u1, s32 v1, u64 tex0) {
 }
 
 const u32* tex_texels(const TexEntry& e) { return e.texels.data(); }
+const u64* tex_version(const TexEntry& e) { return e.version.get(); }
 
 // Marks the frame and depth pages a primitive may write.
 void mark_written(const Setup& s, s32 x0, s32 y0, s32 x1, s32 y1) {
