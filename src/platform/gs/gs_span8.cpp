@@ -951,22 +951,44 @@ GS_INLINE void store_depth16(u32* zca, u32* zcb, __mmask16 zmask, u32 rowbits, _
 // names their contents; each row is checked against the one kept before its groups are used, so a
 // row that differs is filtered as ever. A primitive is kept the second time it is seen, so pictures
 // that move every frame pay only the look-up.
+// Texture coordinates (or their steps) as bits: S, T and Q, or U and V.
+struct CoordBits {
+  u32 s = 0, t = 0, q = 0;
+  s64 us = 0, vs = 0;
+  bool operator==(const CoordBits&) const = default;
+};
+template <typename F>
+GS_INLINE u32 bits_of(F f) {
+  u32 b;
+  std::memcpy(&b, &f, 4);
+  return b;
+}
+template <bool UV>
+GS_INLINE CoordBits coord_bits(const Attr& a) {
+  CoordBits c;
+  if constexpr (UV) {
+    c.us = a.us;
+    c.vs = a.vs;
+  } else {
+    c.s = bits_of(a.s);
+    c.t = bits_of(a.t);
+    c.q = bits_of(a.q);
+  }
+  return c;
+}
 struct MemoPrim {
   u64 version = 0;
   s32 w = 0, h = 0;
   s32 wu[5] = {}, wv[5] = {};
-  u32 tw = 0, th = 0, ds = 0, dt = 0, dq = 0, uv = 0;
-  s64 dus = 0, dvs = 0;
+  u32 tw = 0, th = 0, uv = 0;
+  CoordBits step;
   bool operator==(const MemoPrim&) const = default;
 };
 struct MemoRow {
   s32 x0, x1;
-  u32 s, t, q;
-  s64 us, vs;
+  CoordBits at;
   u32 group;  // its first group in FilterMemo::tex
-  bool same(const MemoRow& o) const {
-    return x0 == o.x0 && x1 == o.x1 && s == o.s && t == o.t && q == o.q && us == o.us && vs == o.vs;
-  }
+  bool same(const MemoRow& o) const { return x0 == o.x0 && x1 == o.x1 && at == o.at; }
 };
 struct alignas(64) Packed64 {
   u8 b[64];
@@ -994,13 +1016,6 @@ GS_INLINE u64 memo_mix(u64 h, u64 v) {
   return h * 0xFF51AFD7ED558CCDull;
 }
 
-template <typename F>
-GS_INLINE u32 bits_of(F f) {
-  u32 b;
-  std::memcpy(&b, &f, 4);
-  return b;
-}
-
 // The kept texels for a call of wide16_rows (replay), a slot to keep them in (record), or neither.
 template <bool UV>
 FilterMemo* memo_begin(const Setup& s, const Row* rows, u32 nrows, const Attr& d, bool* record) {
@@ -1023,15 +1038,8 @@ FilterMemo* memo_begin(const Setup& s, const Row* rows, u32 nrows, const Attr& d
   k.tw = bits_of(s.tw);
   k.th = bits_of(s.th);
   k.uv = UV;
-  if constexpr (UV) {
-    k.dus = d.us;
-    k.dvs = d.vs;
-  } else {
-    k.ds = bits_of(d.s);
-    k.dt = bits_of(d.t);
-    k.dq = bits_of(d.q);
-  }
-  u64 h = memo_mix(memo_mix(memo_mix(k.version, u64(k.ds) | u64(k.dq) << 32), u64(k.dus)), u64(k.w) << 32 | u32(k.h));
+  k.step = coord_bits<UV>(d);
+  u64 h = memo_mix(memo_mix(memo_mix(k.version, u64(k.step.s) | u64(k.step.q) << 32), u64(k.step.us)), u64(k.w) << 32 | u32(k.h));
   u64 px = 0;
   for (u32 i = 0; i < nrows; ++i) {
     const Row& r = rows[i];
@@ -1237,15 +1245,7 @@ void wide16_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
     Packed64* otex = nullptr;
     u16* onz = nullptr;
     if (memo) {
-      MemoRow mr{x0, x1, 0, 0, 0, 0, 0, 0};
-      if constexpr (UV) {
-        mr.us = a.us;
-        mr.vs = a.vs;
-      } else {
-        mr.s = bits_of(a.s);
-        mr.t = bits_of(a.t);
-        mr.q = bits_of(a.q);
-      }
+      MemoRow mr{x0, x1, coord_bits<UV>(a), 0};
       const u32 ng = u32(x1 - gx0 + 15) >> 4;
       if (record) {
         mr.group = u32(memo->tex.size());
