@@ -58,6 +58,7 @@ using RowsFn = void (*)(const Setup&, const Row* rows, u32 n, const Attr& d);
 struct Wrap {
   bool clamp = false;
   s32 msk = 0, fix = 0, lo = 0, hi = 0;
+  bool operator==(const Wrap&) const = default;
 };
 
 struct Level {

@@ -24,6 +24,7 @@
 #include <cstring>
 #include <utility>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace gsi {
@@ -921,36 +922,53 @@ GS_INLINE void store_frame16(u32* fca, u32* fcb, __mmask16 fmask, u32 rowbits, _
   _mm512_mask_storeu_epi32(fcb, __mmask16(_pdep_u32(u32(fmask) >> 8, rowbits)), _mm512_permutexvar_epi32(spreadB, px));
 }
 
-// The depths z of a group's pixels in zmask written to the depth's columns zca and zcb: in 16 bits,
-// each pixel's half of its word alone (zshv, zsha, zshb: the halves' shifts); else over the bits
-// of zrow (the columns' words as read) above the format's (zmax).
+// A group's depth columns: zca and zcb hold pixels 0 .. 7 and 8 .. 15 (a 16-bit column is laid out
+// as a 32-bit one whose words hold pixels x and x + 8 in their low and high halves; zsha and zshb
+// are the shifts of the group's halves, zshv the same by lane), zrow the row's words of them as read.
 template <bool Z16>
-GS_INLINE void store_depth16(u32* zca, u32* zcb, __mmask16 zmask, u32 rowbits, __m512i z, __m512i zrow, __m512i zmax,
-                             __m512i zshv, u32 zsha, u32 zshb) {
-  if (!zmask) return;
-  const __m512i spreadA = _mm512_setr_epi32(0, 1, 0, 1, 2, 3, 2, 3, 4, 5, 4, 5, 6, 7, 6, 7);
-  const __m512i spreadB = _mm512_add_epi32(spreadA, _mm512_set1_epi32(8));
-  const u32 wa = _pdep_u32(zmask & 0xFFu, rowbits), wb = _pdep_u32(u32(zmask) >> 8, rowbits);
-  if constexpr (Z16) {
-    const __m512i zv = _mm512_sllv_epi32(z, zshv);
-    _mm512_mask_storeu_epi16(zca, _pdep_u32(wa, zsha ? 0xAAAAAAAAu : 0x55555555u), _mm512_permutexvar_epi32(spreadA, zv));
-    _mm512_mask_storeu_epi16(zcb, _pdep_u32(wb, zshb ? 0xAAAAAAAAu : 0x55555555u), _mm512_permutexvar_epi32(spreadB, zv));
-  } else {
-    const __m512i zv = _mm512_or_si512(_mm512_andnot_si512(zmax, zrow), z);
-    _mm512_mask_storeu_epi32(zca, __mmask16(wa), _mm512_permutexvar_epi32(spreadA, zv));
-    _mm512_mask_storeu_epi32(zcb, __mmask16(wb), _mm512_permutexvar_epi32(spreadB, zv));
-  }
-}
+struct DepthCols16 {
+  u32 *zca = nullptr, *zcb = nullptr;
+  __m512i zrow = _mm512_setzero_si512(), zshv = _mm512_setzero_si512();
+  u32 zsha = 0, zshb = 0;
 
-// Filtered texels kept across frames. A screen draws the same large pictures frame after frame (a
-// title's layers, a menu's backdrop), filtering every texel pair again; here the bilinear rows of a
-// large primitive keep, group by group, the filtered texels (packed to bytes: the lerps lie between
-// two texel bytes) and the mask of pixels whose texels are not all of alpha 0, and a later call
-// with the same texels, the same texture state and steps, and rows starting at the same pixels with
-// the same texture coordinates takes them instead of filtering. The texels' version (see TexEntry)
-// names their contents; each row is checked against the one kept before its groups are used, so a
-// row that differs is filtered as ever. A primitive is kept the second time it is seen, so pictures
-// that move every frame pay only the look-up.
+  // The columns of pixels gx .. gx + 15 of depth row zr, read (ridx: the row's words in the two).
+  GS_INLINE static DepthCols16 read(u32* m32, const RowAddr& zr, s32 gx, __m512i ridx) {
+    DepthCols16 c;
+    const u32 zea = elem(zr, u32(gx)), zeb = elem(zr, u32(gx + 8));
+    c.zca = m32 + ((Z16 ? zea >> 1 : zea) & ~15u);
+    c.zcb = m32 + ((Z16 ? zeb >> 1 : zeb) & ~15u);
+    c.zrow = _mm512_permutex2var_epi32(_mm512_loadu_si512(c.zca), ridx, _mm512_loadu_si512(c.zcb));
+    if constexpr (Z16) {
+      c.zsha = (zea & 1) * 16;
+      c.zshb = (zeb & 1) * 16;
+      c.zshv = _mm512_mask_blend_epi32(0xFF00, _mm512_set1_epi32(s32(c.zsha)), _mm512_set1_epi32(s32(c.zshb)));
+    }
+    return c;
+  }
+  // The pixels whose depth z passes the test (GEQUAL, else GREATER) against the buffer's.
+  GS_INLINE __mmask16 pass(__m512i z, __m512i zmax, bool zgequal) const {
+    const __m512i zd = _mm512_and_si512(Z16 ? _mm512_srlv_epi32(zrow, zshv) : zrow, zmax);
+    return __mmask16(~(zgequal ? _mm512_cmplt_epu32_mask(z, zd) : _mm512_cmple_epu32_mask(z, zd)));
+  }
+  // The depths z of the pixels in zmask written (rowbits: the row's words of a column): in 16 bits
+  // each pixel's half of its word alone, else over the bits of zrow above the format's (zmax).
+  GS_INLINE void store(__mmask16 zmask, u32 rowbits, __m512i z, __m512i zmax) const {
+    if (!zmask) return;
+    const __m512i spreadA = _mm512_setr_epi32(0, 1, 0, 1, 2, 3, 2, 3, 4, 5, 4, 5, 6, 7, 6, 7);
+    const __m512i spreadB = _mm512_add_epi32(spreadA, _mm512_set1_epi32(8));
+    const u32 wa = _pdep_u32(zmask & 0xFFu, rowbits), wb = _pdep_u32(u32(zmask) >> 8, rowbits);
+    if constexpr (Z16) {
+      const __m512i zv = _mm512_sllv_epi32(z, zshv);
+      _mm512_mask_storeu_epi16(zca, _pdep_u32(wa, zsha ? 0xAAAAAAAAu : 0x55555555u), _mm512_permutexvar_epi32(spreadA, zv));
+      _mm512_mask_storeu_epi16(zcb, _pdep_u32(wb, zshb ? 0xAAAAAAAAu : 0x55555555u), _mm512_permutexvar_epi32(spreadB, zv));
+    } else {
+      const __m512i zv = _mm512_or_si512(_mm512_andnot_si512(zmax, zrow), z);
+      _mm512_mask_storeu_epi32(zca, __mmask16(wa), _mm512_permutexvar_epi32(spreadA, zv));
+      _mm512_mask_storeu_epi32(zcb, __mmask16(wb), _mm512_permutexvar_epi32(spreadB, zv));
+    }
+  }
+};
+
 // Texture coordinates (or their steps) as bits: S, T and Q, or U and V.
 struct CoordBits {
   u32 s = 0, t = 0, q = 0;
@@ -976,10 +994,20 @@ GS_INLINE CoordBits coord_bits(const Attr& a) {
   }
   return c;
 }
+
+// Filtered texels kept across frames. A screen draws the same large pictures frame after frame (a
+// title's layers, a menu's backdrop), filtering every texel pair again; here the bilinear rows of a
+// large primitive keep, group by group, the filtered texels (packed to bytes: the lerps lie between
+// two texel bytes) and the mask of pixels whose texels are not all of alpha 0, and a later call
+// with the same texels, the same texture state and steps, and rows starting at the same pixels with
+// the same texture coordinates takes them instead of filtering. The texels' version (see TexEntry)
+// names their contents; each row is checked against the one kept before its groups are used, so a
+// row that differs is filtered as ever. A primitive is kept the second time it is seen, so pictures
+// that move every frame pay only the look-up.
 struct MemoPrim {
   u64 version = 0;
   s32 w = 0, h = 0;
-  s32 wu[5] = {}, wv[5] = {};
+  Wrap wu, wv;
   u32 tw = 0, th = 0, uv = 0;
   CoordBits step;
   bool operator==(const MemoPrim&) const = default;
@@ -995,6 +1023,7 @@ struct alignas(64) Packed64 {
 };
 struct FilterMemo {
   MemoPrim key;
+  u64 hash = 0;  // its key in FilterMemos::kept
   u64 used = 0;
   std::vector<MemoRow> rows;
   std::vector<Packed64> tex;
@@ -1005,7 +1034,7 @@ constexpr size_t kMemoBytes = size_t(48) << 20;  // the bytes of kept groups at 
 constexpr size_t kMemoSeen = 4096;               // calls seen once, by hash, at most
 struct FilterMemos {
   std::unordered_map<u64, FilterMemo> kept;  // by the hash of the call's state and rows
-  std::unordered_map<u64, u64> seen;         // calls seen once: hash to clock
+  std::unordered_set<u64> seen;              // calls seen once, by hash
   size_t bytes = 0;
   u64 clock = 0;
 };
@@ -1026,15 +1055,8 @@ FilterMemo* memo_begin(const Setup& s, const Row* rows, u32 nrows, const Attr& d
   k.version = *L.version;
   k.w = s32(L.w);
   k.h = s32(L.h);
-  const Wrap* wr[2] = {&L.wu, &L.wv};
-  for (int i = 0; i < 2; ++i) {
-    s32* o = i ? k.wv : k.wu;
-    o[0] = wr[i]->clamp;
-    o[1] = wr[i]->msk;
-    o[2] = wr[i]->fix;
-    o[3] = wr[i]->lo;
-    o[4] = wr[i]->hi;
-  }
+  k.wu = L.wu;
+  k.wv = L.wv;
   k.tw = bits_of(s.tw);
   k.th = bits_of(s.th);
   k.uv = UV;
@@ -1059,7 +1081,7 @@ FilterMemo* memo_begin(const Setup& s, const Row* rows, u32 nrows, const Attr& d
     }
   } else if (!m.seen.contains(h)) {
     if (m.seen.size() >= kMemoSeen) m.seen.clear();
-    m.seen.emplace(h, m.clock);
+    m.seen.insert(h);
     return nullptr;
   }
   // Kept from now on: the calls least lately used make room, by the groups this one may keep.
@@ -1079,6 +1101,7 @@ FilterMemo* memo_begin(const Setup& s, const Row* rows, u32 nrows, const Attr& d
   }
   FilterMemo& f = m.kept[h];
   f.key = k;
+  f.hash = h;
   f.used = m.clock;
   f.tex.reserve(groups);
   f.nz.reserve(groups);
@@ -1090,12 +1113,8 @@ FilterMemo* memo_begin(const Setup& s, const Row* rows, u32 nrows, const Attr& d
 // A kept call whose rows did not all match is dropped: the next one like it is seen afresh.
 void memo_drop(const FilterMemo* f) {
   FilterMemos& m = g_memos;
-  for (auto it = m.kept.begin(); it != m.kept.end(); ++it)
-    if (&it->second == f) {
-      m.bytes -= f->tex.capacity() * sizeof(Packed64);
-      m.kept.erase(it);
-      return;
-    }
+  m.bytes -= f->tex.capacity() * sizeof(Packed64);
+  m.kept.erase(f->hash);
 }
 
 template <u32 K, u32 T, u32 M, bool STD>
@@ -1328,14 +1347,8 @@ void wide16_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
         for (s32 gx = gx0; gx < x1; gx += 16, kv = _mm512_add_epi32(kv, sixteen)) {
           const u32 g = u32(gx - gx0) >> 4;
           __mmask16 live = _mm512_cmp_epi32_mask(kv, zero, _MM_CMPINT_NLT) & _mm512_cmp_epi32_mask(kv, span_end, _MM_CMPINT_LT);
-          const u32 zea = elem(zr, u32(gx)), zeb = elem(zr, u32(gx + 8));
-          u32* const zca = m32 + ((z16 ? zea >> 1 : zea) & ~15u);
-          u32* const zcb = m32 + ((z16 ? zeb >> 1 : zeb) & ~15u);
-          const __m512i zrow = _mm512_permutex2var_epi32(_mm512_loadu_si512(zca), ridx, _mm512_loadu_si512(zcb));
-          const u32 zsha = z16 ? (zea & 1) * 16 : 0, zshb = z16 ? (zeb & 1) * 16 : 0;
-          const __m512i zshv = z16 ? _mm512_mask_blend_epi32(0xFF00, _mm512_set1_epi32(s32(zsha)), _mm512_set1_epi32(s32(zshb))) : zero;
-          const __m512i zd = _mm512_and_si512(z16 ? _mm512_srlv_epi32(zrow, zshv) : zrow, zmax);
-          live &= ~(zgequal ? _mm512_cmplt_epu32_mask(zflat, zd) : _mm512_cmple_epu32_mask(zflat, zd));
+          const DepthCols16<z16> dc = DepthCols16<z16>::read(m32, zr, gx, ridx);
+          live &= dc.pass(zflat, zmax, zgequal);
           if (clear_ok && (live & mnz[g]) == 0) {
             store_alpha16(m32 + (elem(fr, u32(gx)) & ~15u), m32 + (elem(fr, u32(gx + 8)) & ~15u), live, rowbits, clear_alpha);
             continue;
@@ -1354,7 +1367,7 @@ void wide16_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
                         &fmask, &zmask);
           }
           store_frame16(fca, fcb, fmask, rowbits, px);
-          store_depth16<z16>(zca, zcb, zmask, rowbits, zflat, zrow, zmax, zshv, zsha, zshb);
+          dc.store(zmask, rowbits, zflat, zmax);
         }
         continue;
       }
@@ -1362,9 +1375,8 @@ void wide16_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
     for (s32 gx = gx0; gx < x1; gx += 16, kv = _mm512_add_epi32(kv, sixteen)) {
       __mmask16 live = _mm512_cmp_epi32_mask(kv, zero, _MM_CMPINT_NLT) & _mm512_cmp_epi32_mask(kv, span_end, _MM_CMPINT_LT);
       // Depth.
-      __m512i z = zero, zrow = zero, zshv = zero;
-      u32 *zca = nullptr, *zcb = nullptr;
-      u32 zsha = 0, zshb = 0;
+      __m512i z = zero;
+      DepthCols16<z16> dc;
       if constexpr (ZREAD || ZWRITE) {
         if (zconst) {
           z = zflat;
@@ -1378,19 +1390,8 @@ void wide16_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
           za = _mm512_add_epi64(za, dz16);
           zb = _mm512_add_epi64(zb, dz16);
         }
-        const u32 zea = elem(zr, u32(gx)), zeb = elem(zr, u32(gx + 8));
-        zca = m32 + ((z16 ? zea >> 1 : zea) & ~15u);
-        zcb = m32 + ((z16 ? zeb >> 1 : zeb) & ~15u);
-        zrow = _mm512_permutex2var_epi32(_mm512_loadu_si512(zca), ridx, _mm512_loadu_si512(zcb));
-        if (z16) {
-          zsha = (zea & 1) * 16;
-          zshb = (zeb & 1) * 16;
-          zshv = _mm512_mask_blend_epi32(0xFF00, _mm512_set1_epi32(s32(zsha)), _mm512_set1_epi32(s32(zshb)));
-        }
-        if constexpr (ZREAD) {
-          const __m512i zd = _mm512_and_si512(z16 ? _mm512_srlv_epi32(zrow, zshv) : zrow, zmax);
-          live &= ~(zgequal ? _mm512_cmplt_epu32_mask(z, zd) : _mm512_cmple_epu32_mask(z, zd));
-        }
+        dc = DepthCols16<z16>::read(m32, zr, gx, ridx);
+        if constexpr (ZREAD) live &= dc.pass(z, zmax, zgequal);
       }
       // Texels.
       __m512i tx0 = zero, tx1 = zero, traw = zero;
@@ -1526,7 +1527,7 @@ void wide16_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
         px = colour(col, dcol16, cflat, tx0, tx1, fog0, kv, frow, live, &fmask, &zmask);
       }
       store_frame16(fca, fcb, fmask, rowbits, px);
-      if constexpr (ZWRITE) store_depth16<z16>(zca, zcb, zmask, rowbits, z, zrow, zmax, zshv, zsha, zshb);
+      if constexpr (ZWRITE) dc.store(zmask, rowbits, z, zmax);
     }
   }
   if (memo && !record && (stale || mrow != memo->rows.size())) memo_drop(memo);
