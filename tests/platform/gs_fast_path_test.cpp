@@ -890,17 +890,18 @@ TEST(GsFastPath, PicturesDrawnFrameAfterFrameMatchTheGeneralPipeline) {
   // texels sent up again with a few of them changed (and later as they were), the scissor narrowed
   // along x, another flat colour (no longer the 0x80 that gives the texels back), and a picture
   // half a pixel along. ST and UV, wrapping and clamped, magnified twice (the title's) or at
-  // odd scales, under the standard state on 16-bit depth and under an additive one on 32-bit depth.
+  // odd scales, under the standard state on 16-bit and 32-bit depth and under an additive one.
   struct Case {
     const char* name;
     f32 mag, q;  // pixels a texel; the flat Q (0: UV)
-    bool clamp, additive;
+    bool clamp, additive, z32;
   };
   const Case cases[] = {
-      {"2x, Q 2.5", 2.0f, 2.5f, false, false},
-      {"2x, UV, clamped", 2.0f, 0.0f, true, false},
-      {"1.37x, Q 0.7, additive", 1.37f, 0.7f, false, true},
-      {"0.8x, UV, clamped, additive", 0.8f, 0.0f, true, true},
+      {"2x, Q 2.5", 2.0f, 2.5f, false, false, false},
+      {"2x, UV, clamped", 2.0f, 0.0f, true, false, false},
+      {"1.37x, Q 0.7, 32-bit depth", 1.37f, 0.7f, false, false, true},
+      {"1.37x, Q 0.7, additive", 1.37f, 0.7f, false, true, true},
+      {"0.8x, UV, clamped, additive", 0.8f, 0.0f, true, true, true},
   };
   constexpr u32 kTex = 64, kFrames = 14;
   u32 seed = 0;
@@ -915,7 +916,7 @@ TEST(GsFastPath, PicturesDrawnFrameAfterFrameMatchTheGeneralPipeline) {
     auto put = [&](u32 reg, u64 v) { sc.regs.emplace_back(reg, v); };
     put_square_texture(sc.regs, texels, kTex);
     const CaseState st = with(CaseState{k.name}, [&](CaseState& c) {
-      c.zpsm = k.additive ? GS_PSMZ32 : GS_PSMZ16;
+      c.zpsm = k.z32 ? GS_PSMZ32 : GS_PSMZ16;
       c.b = k.additive ? 2 : 1;
       c.tbw = 1;
     });
