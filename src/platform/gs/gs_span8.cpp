@@ -1568,39 +1568,6 @@ void wide16_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
       }
     }
 
-    if constexpr (STD && LIN) {
-      if (mtex && ident && half_ok && zconst) {
-        // A kept row of the standard state under a flat 0x80 and a flat depth: the kept texels are
-        // the source; each group is its depth test, then the frame's alpha alone (texels all of
-        // alpha 0), the mean of source and frame (source alpha 0x40 throughout) or the colour stage.
-        for (s32 gx = gx0; gx < x1; gx += 16, kv = _mm512_add_epi32(kv, sixteen)) {
-          const u32 g = u32(gx - gx0) >> 4;
-          __mmask16 live = _mm512_cmp_epi32_mask(kv, zero, _MM_CMPINT_NLT) & _mm512_cmp_epi32_mask(kv, span_end, _MM_CMPINT_LT);
-          const DepthCols16<z16> dc = DepthCols16<z16>::read(m32, zr, gx, ridx);
-          live &= dc.pass(zflat, zmax, zgequal);
-          if (clear_ok && (live & mnz[g]) == 0) {
-            store_alpha16(m32 + (elem(fr, u32(gx)) & ~15u), m32 + (elem(fr, u32(gx + 8)) & ~15u), live, rowbits, clear_alpha);
-            continue;
-          }
-          const __m512i cs = _mm512_load_si512(mtex[g].b);
-          u32* const fca = m32 + (elem(fr, u32(gx)) & ~15u);
-          u32* const fcb = m32 + (elem(fr, u32(gx + 8)) & ~15u);
-          const __m512i frow = _mm512_permutex2var_epi32(_mm512_loadu_si512(fca), ridx, _mm512_loadu_si512(fcb));
-          __mmask16 fmask = live, zmask = live;
-          __m512i px;
-          if (!_mm512_mask_cmpneq_epi32_mask(live, _mm512_and_si512(cs, alpha_bits), half_alpha)) {
-            const __m512i mean = _mm512_sub_epi8(_mm512_avg_epu8(cs, frow), _mm512_ternarylogic_epi32(cs, frow, ones8, 0x28));
-            px = _mm512_ternarylogic_epi32(mean, cs, alpha_bits, 0xD8);  // alpha_bits ? cs : mean
-          } else {
-            px = colour(col, dcol16, cflat, _mm512_unpacklo_epi8(cs, zero), _mm512_unpackhi_epi8(cs, zero), fog0, kv, frow, live,
-                        &fmask, &zmask);
-          }
-          store_frame16(fca, fcb, fmask, rowbits, px);
-          dc.store(zmask, rowbits, zflat, zmax);
-        }
-        continue;
-      }
-    }
     for (s32 gx = gx0; gx < x1; gx += 16, kv = _mm512_add_epi32(kv, sixteen)) {
       __mmask16 live = _mm512_cmp_epi32_mask(kv, zero, _MM_CMPINT_NLT) & _mm512_cmp_epi32_mask(kv, span_end, _MM_CMPINT_LT);
       // Depth.
