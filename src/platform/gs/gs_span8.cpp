@@ -995,6 +995,27 @@ GS_INLINE CoordBits coord_bits(const Attr& a) {
   return c;
 }
 
+// The columns of a row pair (an even row and the odd one below it, which share them): their offsets
+// in a page, the same in every page of the row (pages start on a page of memory, so a page's offsets
+// add to its start without carries), the frame's of pixels 8 j and, depth used, the depth's of 16 j
+// (16-bit) or 8 j; and where the page of 64 pixels from x starts, in words.
+struct PairCols {
+  u32 foff[8], zoff[8];
+  PairCols(const RowAddr& fr, const RowAddr* zr, bool z16) {
+    for (u32 j = 0; j < 8; ++j) {
+      foff[j] = fr.tab[8 * j] & ~15u;
+      if (zr) zoff[j] = z16 ? (zr->tab[16 * (j & 3)] >> 1) & ~15u : zr->tab[8 * j] & ~15u;
+    }
+  }
+  static u32 page(const RowAddr& r, s32 x, bool z16) { return ((r.base + (u32(x) >> 6) * r.page) & r.mask) >> (z16 ? 1 : 0); }
+};
+// Each word's depth in a row pair's column: the even row's ze in its words (4k and 4k + 1), the odd
+// row's zo in the others; in 16-bit depth, in both halves of the word.
+GS_INLINE __m512i pair_depths(u64 ze, u64 zo, bool z16) {
+  const u64 rep = z16 ? 0x0001000100010001ull : 0x0000000100000001ull;
+  return _mm512_broadcast_i32x4(_mm_set_epi64x(s64(zo * rep), s64(ze * rep)));
+}
+
 // Filtered texels kept across frames. A screen draws the same large pictures frame after frame (a
 // title's layers, a menu's backdrop), filtering every texel pair again; here the bilinear rows of a
 // large primitive keep, group by group, the filtered texels (packed to bytes: the lerps lie between
@@ -1017,7 +1038,7 @@ struct MemoRow {
   CoordBits at;
   u32 group;  // its first group in FilterMemo::tex
   s32 y;
-  bool same(const MemoRow& o) const { return x0 == o.x0 && x1 == o.x1 && at == o.at; }
+  bool same(const MemoRow& o) const { return y == o.y && x0 == o.x0 && x1 == o.x1 && at == o.at; }
 };
 struct alignas(64) Packed64 {
   u8 b[64];
@@ -1231,7 +1252,7 @@ bool kept_pairs(const Setup& s, FilterMemo& f, const Row* rows, u32 nrows, const
     if (go == RowGo::Skip) continue;
     if (go == RowGo::General || mrow >= f.rows.size()) return false;
     const MemoRow& k = f.rows[mrow];
-    if (k.y != r.y || !k.same(MemoRow{r.x0, r.x1, coord_bits<UV>(r.a), 0, r.y})) return false;
+    if (!k.same(MemoRow{r.x0, r.x1, coord_bits<UV>(r.a), 0, r.y})) return false;
     if (mrow == 0) a0 = r.a;
     if ((r.a.r ^ a0.r) >> 16 || (r.a.g ^ a0.g) >> 16 || (r.a.b ^ a0.b) >> 16 || (r.a.a ^ a0.a) >> 16) return false;
     zrow[mrow++] = flat_depth(s, r.a.z);
@@ -1255,24 +1276,14 @@ bool kept_pairs(const Setup& s, FilterMemo& f, const Row* rows, u32 nrows, const
   __m512i col[4] = {zero, zero, zero, zero};
   for (const MemoPair& pr : f.pairs) {
     const RowAddr fr = row_addr(s.fpsm, s.fbp, s.fbw, u32(pr.ye)), zr = row_addr(s.zpsm, s.zbp, s.zbw, u32(pr.ye));
-    // Each word's depth: the even row's in its words (4k and 4k + 1), the odd row's in the others;
-    // in 16-bit depth, in both halves of the word.
-    const u64 rep = z16 ? 0x0001000100010001ull : 0x0000000100000001ull;
-    const u64 ze = pr.re >= 0 ? zrow[size_t(pr.re)] : 0, zo = pr.ro >= 0 ? zrow[size_t(pr.ro)] : 0;
-    const __m512i zv = _mm512_broadcast_i32x4(_mm_set_epi64x(s64(zo * rep), s64(ze * rep)));
-    // The columns' offsets in a page, the same in every page of the row (see alpha_zero_pairs16):
-    // the frame's of pixels 8 j, the depth's of 16 j (16-bit) or 8 j.
-    u32 foff[8], zoff[8];
-    for (u32 j = 0; j < 8; ++j) {
-      foff[j] = fr.tab[8 * j] & ~15u;
-      zoff[j] = z16 ? (zr.tab[16 * (j & 3)] >> 1) & ~15u : zr.tab[8 * j] & ~15u;
-    }
+    const __m512i zv = pair_depths(pr.re >= 0 ? zrow[size_t(pr.re)] : 0, pr.ro >= 0 ? zrow[size_t(pr.ro)] : 0, z16);
+    const PairCols cols(fr, &zr, z16);
+    const u32 *const foff = cols.foff, *const zoff = cols.zoff;
     const PairMasks* const pm = f.pmask.data() + pr.first;
     const Packed64* const kt = f.ptex.data() + 2 * size_t(pr.first);
     const s32 hi = pr.bx0 + s32(16 * pr.nb);
     for (s32 pg = pr.bx0 & ~63; pg < hi; pg += 64) {
-      const u32 fpage = (fr.base + (u32(pg) >> 6) * fr.page) & fr.mask;
-      const u32 zpage = ((zr.base + (u32(pg) >> 6) * zr.page) & zr.mask) >> (z16 ? 1 : 0);
+      const u32 fpage = PairCols::page(fr, pg, false), zpage = PairCols::page(zr, pg, z16);
       for (u32 k = (u32(std::max(pg, pr.bx0)) & 63) >> 4; k < 4; ++k) {
         const s32 g = pg + s32(16 * k);
         if (g >= hi) break;
@@ -1770,29 +1781,19 @@ void alpha_zero_pairs16(const Setup& s, const Row* rows, u32 nrows, const Attr& 
     if (y < 0) continue;
     const RowAddr fr = row_addr(s.fpsm, s.fbp, s.fbw, u32(y));
     RowAddr zr{};
-    // Each row's depth at its words of a column (words 4k, 4k + 1 the even row's), in 16-bit or
-    // 32-bit lanes.
     __m512i zv = _mm512_setzero_si512();
     if (ZREAD) {
       zr = row_addr(s.zpsm, s.zbp, s.zbw, u32(y));
-      const u64 rep = z16 ? 0x0001000100010001ull : 0x0000000100000001ull;
-      zv = _mm512_broadcast_i32x4(_mm_set_epi64x(s64(zrow[1] * rep), s64(zrow[0] * rep)));
+      zv = pair_depths(zrow[0], zrow[1], z16);
     }
     const s32 lo = (x0[0] == x1[0] ? x0[1] : x0[1] == x1[1] ? x0[0] : std::min(x0[0], x0[1])) & ~15;
     const s32 hi = std::max(x1[0], x1[1]);
     // Groups inside both spans have every pixel live.
     const s32 in0 = std::max(x0[0], x0[1]), in1 = std::min(x1[0], x1[1]);
-    // The columns' offsets in a page, the same in every page of the row (pages start on a page of
-    // memory, so a page's offsets add to its start without carries): the frame's of pixels 8 j and
-    // the depth's of 16 j.
-    u32 foff[8], zoff[8];
-    for (u32 j = 0; j < 8; ++j) {
-      foff[j] = fr.tab[8 * j] & ~15u;
-      if (ZREAD) zoff[j] = z16 ? (zr.tab[16 * (j & 3)] >> 1) & ~15u : zr.tab[8 * j] & ~15u;
-    }
+    const PairCols cols(fr, ZREAD ? &zr : nullptr, z16);
+    const u32 *const foff = cols.foff, *const zoff = cols.zoff;
     for (s32 pg = lo & ~63; pg < hi; pg += 64) {
-      const u32 fpage = (fr.base + (u32(pg) >> 6) * fr.page) & fr.mask;
-      const u32 zpage = ZREAD ? ((zr.base + (u32(pg) >> 6) * zr.page) & zr.mask) >> (z16 ? 1 : 0) : 0;
+      const u32 fpage = PairCols::page(fr, pg, false), zpage = ZREAD ? PairCols::page(zr, pg, z16) : 0;
       for (u32 k = (u32(std::max(pg, lo)) & 63) >> 4; k < 4; ++k) {
         const s32 g = pg + s32(16 * k);
         if (g >= hi) break;
