@@ -131,6 +131,27 @@ TEST_F(MeshTest, MaterialsMakeMeshesWithTranslucentOnesLast) {
   RpMaterialDestroy(glass);
 }
 
+TEST_F(MeshTest, TrianglesOfOneMaterialKeepTheirOrder) {
+  // Enough triangles for a quicksort to partition: equal ones must still come out as they went in.
+  RpMaterial* glass = RpMaterialCreate();
+  glass->color.alpha = 128;
+  RpBuildMesh* bm = _rpBuildMeshCreate(0);
+  std::vector<uint16_t> opaque, clear;
+  for (uint16_t i = 0; i < 96; ++i) {
+    const bool g = (i * 7) % 3 == 0;
+    const uint16_t v = uint16_t(i * 3);
+    _rpBuildMeshAddTriangle(bm, g ? glass : mat, v, v + 1, v + 2, g ? 0 : 1, 0, 0, 0);
+    (g ? clear : opaque).insert((g ? clear : opaque).end(), {v, uint16_t(v + 1), uint16_t(v + 2)});
+  }
+  RpMeshHeader* h = _rpMeshOptimise(bm, 0);
+  ASSERT_NE(h, nullptr);
+  ASSERT_EQ(h->numMeshes, 2);
+  EXPECT_EQ(indices(rpMeshHeaderGetMeshes(h)[0]), opaque);
+  EXPECT_EQ(indices(rpMeshHeaderGetMeshes(h)[1]), clear);
+  _rpMeshDestroy(h);
+  RpMaterialDestroy(glass);
+}
+
 TEST_F(MeshTest, TriangleListsAreBatchedWithoutSharedVertices) {
   Built b = build({{0, 1, 2}, {2, 3, 4}, {5, 6, 7}}, mat);
   RpMeshHeader* h = _rpMeshOptimise(b.bm, 0);

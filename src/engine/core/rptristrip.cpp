@@ -1,4 +1,5 @@
 // Polygon sorting, triangle lists and triangle strips for mesh building.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -38,7 +39,10 @@ static RpBuildMeshTriangle** sortedTriangles(RpBuildMesh* bm) {
     return nullptr;
   }
   for (RwUInt32 i = 0; i < bm->numTriangles; ++i) p[i] = bm->meshTriangles + i;
-  std::qsort(p, bm->numTriangles, sizeof(void*), SortPolygons);
+  // Triangles of one material keep the order they were added in: a C library's qsort may leave them
+  // in any order, and one that changed between versions would change what a mesh draws first.
+  std::stable_sort(p, p + bm->numTriangles,
+                   [](const RpBuildMeshTriangle* a, const RpBuildMeshTriangle* b) { return SortPolygons(&a, &b) < 0; });
   return p;
 }
 
