@@ -1,7 +1,8 @@
 // A dungeon-sized 3D frame through the device's pipelines, the VU1 programs and the GS, headless on
 // one core: a world of 16 sectors holding about 20,000 lit, textured, fogged triangles in view and ten
-// clumps, in frames per second (real time is 60); and the same frame with the GS's output thrown
-// away, per vertex the programs transformed (the CPU side and the VU1 routines).
+// clumps, in frames per second and as a multiple of real time (60 frames a second); and the same
+// frame with the GS's output thrown away, per vertex the programs transformed (the CPU side and the
+// VU1 routines).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -144,6 +145,7 @@ void frames(benchmark::State& state, bool gs) {
   if (!r.error.empty()) state.SkipWithError(r.error.c_str());
   const double perFrame = state.iterations() ? double(vertices) / double(state.iterations()) : 0.0;
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["x_realtime"] = benchmark::Counter(double(state.iterations()) / 60.0, benchmark::Counter::kIsRate);
   state.counters["vertices"] = perFrame;
   state.counters["tris_drawn"] = state.iterations() ? double(skyG3Counters.triangles) / double(state.iterations()) : 0.0;
   state.counters["ns_per_vertex"] =
