@@ -80,15 +80,16 @@ int main(int argc, char** argv) {
   std::map<std::string, Bytes> headers;  // sound bank headers by path without extension
   std::vector<std::pair<std::string, Bytes>> bodies;
   for (fs::recursive_directory_iterator it(disc, ec), end; !ec && it != end; it.increment(ec)) {
-    if (!it->is_regular_file(ec)) continue;
-    const fs::path rel = fs::relative(it->path(), disc, ec);
+    std::error_code fe;  // a file that cannot be looked at is left out; only the walk's errors stop it
+    if (!it->is_regular_file(fe)) continue;
+    const fs::path rel = it->path().lexically_relative(disc);
     const std::string ext = upper(it->path().extension().string());
     // The name dictionary is a .BIN of its own, not a pack.
     const bool dictionary = upper(rel.filename().string()) == "NAMEDIC.BIN";
     const auto t = dictionary ? by_ext.end() : by_ext.find(ext);
     const bool bank = ext == ".HD" || ext == ".BD";
     if (!dictionary && t == by_ext.end() && !bank) continue;
-    if (!dictionary && ext == ".BIN" && it->file_size(ec) > kMaxPack) continue;
+    if (!dictionary && ext == ".BIN" && (it->file_size(fe) > kMaxPack || fe)) continue;
     Bytes b;
     if (!read(it->path(), &b)) {
       std::fprintf(stderr, "mkfuzzseeds: cannot read %s\n", it->path().c_str());
