@@ -58,6 +58,18 @@ std::string seed_name(const fs::path& rel) {
   return s;
 }
 
+// The target a disc file seeds, or none (empty): disc files are taken as they are, by extension,
+// the name dictionary being a .BIN of its own, not a pack; a sound bank's header and body are
+// joined into one seed.
+std::string target_of(const fs::path& rel) {
+  static const std::map<std::string, std::string> by_ext = {
+      {".TMX", "tmx_reader"}, {".ADX", "adx_stream"}, {".FNT", "font_file"}, {".TXD", "rw_texture"},
+      {".BIN", "pack"},       {".HD", "sound_bank"},  {".BD", "sound_bank"}};
+  if (upper(rel.filename().string()) == "NAMEDIC.BIN") return "name_dic";
+  const auto t = by_ext.find(upper(rel.extension().string()));
+  return t == by_ext.end() ? std::string() : t->second;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -72,48 +84,35 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // Disc files taken as they are, by extension; packs only when small, so that runs stay quick.
-  const std::map<std::string, std::string> by_ext = {{".TMX", "tmx_reader"}, {".ADX", "adx_stream"},
-                                                     {".FNT", "font_file"},  {".TXD", "rw_texture"},
-                                                     {".BIN", "pack"}};
-  constexpr uintmax_t kMaxPack = 128 * 1024;
-  std::map<std::string, Bytes> headers;  // sound bank headers by path without extension
-  std::vector<std::pair<std::string, Bytes>> bodies;
+  constexpr uintmax_t kMaxPack = 128 * 1024;  // packs only when small, so that runs stay quick
+  std::map<std::string, Bytes> bank[2];        // sound bank headers and bodies, by path without extension
   for (fs::recursive_directory_iterator it(disc, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code fe;  // a file that cannot be looked at is left out; only the walk's errors stop it
     if (!it->is_regular_file(fe)) continue;
     const fs::path rel = it->path().lexically_relative(disc);
-    const std::string ext = upper(it->path().extension().string());
-    // The name dictionary is a .BIN of its own, not a pack.
-    const bool dictionary = upper(rel.filename().string()) == "NAMEDIC.BIN";
-    const auto t = dictionary ? by_ext.end() : by_ext.find(ext);
-    const bool bank = ext == ".HD" || ext == ".BD";
-    if (!dictionary && t == by_ext.end() && !bank) continue;
-    if (!dictionary && ext == ".BIN" && (it->file_size(fe) > kMaxPack || fe)) continue;
+    const std::string target = target_of(rel);
+    if (target.empty() || (target == "pack" && (it->file_size(fe) > kMaxPack || fe))) continue;
     Bytes b;
     if (!read(it->path(), &b)) {
       std::fprintf(stderr, "mkfuzzseeds: cannot read %s\n", it->path().c_str());
       g_failed = true;
       continue;
     }
-    const std::string key = (rel.parent_path() / rel.stem()).generic_string();
-    if (dictionary)
-      put(out, "name_dic", seed_name(rel), b);
-    else if (ext == ".HD")
-      headers[key] = std::move(b);
-    else if (ext == ".BD")
-      bodies.emplace_back(key, std::move(b));
-    else
-      put(out, t->second, seed_name(rel), b);
+    if (target != "sound_bank") {
+      put(out, target, seed_name(rel), b);
+      continue;
+    }
+    const bool body = upper(rel.extension().string()) == ".BD";
+    bank[body][(rel.parent_path() / rel.stem()).generic_string()] = std::move(b);
   }
   if (ec) {
     std::fprintf(stderr, "mkfuzzseeds: %s: %s\n", argv[1], ec.message().c_str());
     return 1;
   }
   // A sound bank seed: the header's length in two bytes, the header, the body.
-  for (const auto& [key, body] : bodies) {
-    const auto h = headers.find(key);
-    if (h == headers.end() || h->second.size() > 0xFFFF) continue;
+  for (const auto& [key, body] : bank[1]) {
+    const auto h = bank[0].find(key);
+    if (h == bank[0].end() || h->second.size() > 0xFFFF) continue;
     Bytes b = {uint8_t(h->second.size()), uint8_t(h->second.size() >> 8)};
     b.insert(b.end(), h->second.begin(), h->second.end());
     b.insert(b.end(), body.begin(), body.end());
