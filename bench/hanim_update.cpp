@@ -9,6 +9,7 @@
 #include "core/vostharness.h"
 #include "engine/plugins/rphanim.h"
 #include "rwwrite/animwrite.h"
+#include "platform/vmath.h"
 
 namespace {
 
@@ -34,9 +35,9 @@ RtAnimAnimation* walkCycle() {
     const float phase = 0.01f * float(b % 10);
     for (int k = 0; k <= 20; ++k) {
       float t = k == 0 ? 0.0f : std::fmin(2.0f, float(k) * 0.1f - phase);
-      float a = 0.4f * std::sin(t * 3.1415927f + float(b));
+      float a = 0.4f * vm_sinf(t * 3.1415927f + float(b));
       const float axis[3] = {float(b % 3 == 0), float(b % 3 == 1), float(b % 3 == 2)};
-      rwwrite::HAnimKey key{t, {axis[0] * std::sin(a), axis[1] * std::sin(a), axis[2] * std::sin(a), std::cos(a)}, {0, 0.2f, 0}};
+      rwwrite::HAnimKey key{t, {axis[0] * vm_sinf(a), axis[1] * vm_sinf(a), axis[2] * vm_sinf(a), vm_cosf(a)}, {0, 0.2f, 0}};
       tracks[size_t(b)].push_back(key);
     }
   }

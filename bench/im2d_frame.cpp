@@ -9,6 +9,7 @@
 #include "core/vosttask.h"
 #include "engine/core/rwcore.h"
 #include "game_frames.h"
+#include "platform/vmath.h"
 
 namespace {
 
@@ -25,8 +26,8 @@ void buildTriangles(f32 radius) {
       RwIm2DVertex& v = g_vertices[size_t(i * 3 + j)];
       v = RwIm2DVertex{};
       f32 a = f32(j) * 2.0943951f + f32(i) * 0.1f;
-      v.x = cx + radius * std::cos(a);
-      v.y = cy + radius * std::sin(a);
+      v.x = cx + radius * vm_cosf(a);
+      v.y = cy + radius * vm_sinf(a);
       v.z = RwIm2DGetNearScreenZ() - 100.0f;
       v.recipZ = 2.5f;
       v.r = f32((i * 7) % 256);

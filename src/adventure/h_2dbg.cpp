@@ -12,6 +12,7 @@
 #include "engine/core/rwmatrix.h"
 #include "engine/core/rwtexture.h"
 #include "engine/plugins/pending.h"
+#include "platform/vmath.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ void H_2DBgDrawSub(H2DBgWork* b) {
     case 1: {
       f32 p = b->wavePhase;
       for (s32 i = 0; i < 448; ++i, p += b->waveStep) {
-        f32 off = b->waveAmp * std::sin(kPi * p / 180.0f);
+        f32 off = b->waveAmp * vm_sinf(kPi * p / 180.0f);
         quad(b, 0, f32(i), 512, f32(i + 1), (sx + off) / w, (sy + f32(i)) / h, (512.0f + sx + off) / w,
              (sy + f32(i) + 1.0f) / h);
       }
@@ -94,7 +95,7 @@ void H_2DBgDrawSub(H2DBgWork* b) {
     case 2: {
       f32 p = b->wavePhase;
       for (s32 i = 0; i < 512; ++i, p += b->waveStep) {
-        f32 off = b->waveAmp * std::sin(kPi * p / 180.0f);
+        f32 off = b->waveAmp * vm_sinf(kPi * p / 180.0f);
         quad(b, f32(i), 0, f32(i + 1), 448, (sx + f32(i)) / w, (sy + off) / h, (sx + f32(i) + 1.0f) / w,
              (448.0f + sy + off) / h);
       }
@@ -124,7 +125,7 @@ void H_2DBgDrawSub(H2DBgWork* b) {
       RwMatrixSetIdentity(&m);
       const RwV3d axis{0.0f, 0.0f, 1.0f};
       const f32 rad = kPi * a / 180.0f;
-      RwMatrixRotateOneMinusCosineSine(&m, &axis, 1.0f - std::cos(rad), std::sin(rad), rwCOMBINEREPLACE);
+      RwMatrixRotateOneMinusCosineSine(&m, &axis, 1.0f - vm_cosf(rad), vm_sinf(rad), rwCOMBINEREPLACE);
       RwV3d in[4] = {{-w / 2, -h / 2, 0}, {w / 2, -h / 2, 0}, {-w / 2, h / 2, 0}, {w / 2, h / 2, 0}};
       RwV3d out[4];
       RwV3dTransformPoints(out, in, 4, &m);

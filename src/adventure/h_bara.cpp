@@ -11,6 +11,7 @@
 #include "core/vostroot.h"
 #include "core/vosttask.h"
 #include "ui2d/h_blbrd.h"
+#include "platform/vmath.h"
 
 namespace {
 
@@ -54,8 +55,8 @@ void iris(BaraWork* w) {
   for (s32 i = 0; i < 16; ++i) {
     const f32 ang = 3.14159265f * f32(22 * i) / 180.0f;
     for (s32 k = 0; k < 3; ++k) {
-      px[k][i] = w->centre[0] + r[k] * std::cos(ang);
-      py[k][i] = w->centre[1] + r[k] * std::sin(ang);
+      px[k][i] = w->centre[0] + r[k] * vm_cosf(ang);
+      py[k][i] = w->centre[1] + r[k] * vm_sinf(ang);
     }
   }
   for (s32 i = 0; i < 16; ++i) {

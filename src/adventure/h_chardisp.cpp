@@ -12,6 +12,7 @@
 #include "core/vosttask.h"
 #include "engine/core/rwtexture.h"
 #include "engine/plugins/pending.h"
+#include "platform/vmath.h"
 
 HCharDisp h_char_disp[CHAR_DISP_SLOTS];
 
@@ -51,7 +52,7 @@ void draw_slot(HCharDisp& s) {
   if (s.waveMode == 2) {
     f32 p = s.wavePhase;
     for (s32 i = 0; i < 512; ++i, p += s.waveStep) {
-      f32 off = s.waveAmp * std::sin(kPi * p / 180.0f);
+      f32 off = s.waveAmp * vm_sinf(kPi * p / 180.0f);
       f32 x = s.x + f32(i);
       strip(x, s.y + off, x + 1.0f, s.y + off + 512.0f, z, s.rgba, s.rgba[3], x / 512.0f, s.y / 512.0f,
             (x + 1.0f) / 512.0f, (s.y + 512.0f) / 512.0f);
@@ -60,7 +61,7 @@ void draw_slot(HCharDisp& s) {
   } else if (s.waveMode == 1) {
     f32 p = s.wavePhase;
     for (s32 i = 0; i < 512; ++i, p += s.waveStep) {
-      f32 off = s.waveAmp * std::sin(kPi * p / 180.0f);
+      f32 off = s.waveAmp * vm_sinf(kPi * p / 180.0f);
       f32 y = s.y + f32(i);
       strip(s.x, y, s.x + 512.0f, y + 1.0f, z, s.rgba, s.rgba[3], (s.x + off) / 512.0f, y / 512.0f,
             (s.x + off + 512.0f) / 512.0f, (y + 1.0f) / 512.0f);

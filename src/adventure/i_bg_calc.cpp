@@ -7,6 +7,7 @@
 #include "core/memory.h"
 #include "core/vosttask.h"
 #include "engine/core/rwtexture.h"
+#include "platform/vmath.h"
 
 namespace {
 
@@ -181,11 +182,11 @@ void i_CalcScreenFromAngle(f32 out[2], f32 yaw, f32 pitch, f32 ox, f32 oy, const
 // Applied one after the other and scaled by the blur level, the offsets walk the mesh round a circle
 // in 24-degree steps.
 void i_CreateBlurOfsTableBG(BGHandle* h) {
-  h->blurOfs[0][0] = std::cos(0.0f);
-  h->blurOfs[0][1] = std::sin(0.0f);
+  h->blurOfs[0][0] = vm_cosf(0.0f);
+  h->blurOfs[0][1] = vm_sinf(0.0f);
   for (s32 k = 1; k < BG_BLUR_OFFSETS; ++k) {
     const f32 a = f32(24 * k) * kDeg, b = f32(24 * (k - 1)) * kDeg;
-    h->blurOfs[k][0] = std::cos(a) - std::cos(b);
-    h->blurOfs[k][1] = std::sin(a) - std::sin(b);
+    h->blurOfs[k][0] = vm_cosf(a) - vm_cosf(b);
+    h->blurOfs[k][1] = vm_sinf(a) - vm_sinf(b);
   }
 }

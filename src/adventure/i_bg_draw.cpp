@@ -10,6 +10,7 @@
 #include "engine/core/rwraster.h"
 #include "engine/core/rwtexture.h"
 #include "ui2d/ui2d_draw.h"
+#include "platform/vmath.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ void i_SetMatrix(f32 m[3][3], f32 a, f32 b, f32 c) {
   a = wrap_2pi(a);
   b = wrap_2pi(b);
   c = wrap_2pi(c);
-  const f32 ca = std::cos(a), sa = std::sin(a), cb = std::cos(b), sb = std::sin(b), cc = std::cos(c), sc = std::sin(c);
+  const f32 ca = vm_cosf(a), sa = vm_sinf(a), cb = vm_cosf(b), sb = vm_sinf(b), cc = vm_cosf(c), sc = vm_sinf(c);
   const f32 rx[3][3] = {{1, 0, 0}, {0, ca, sa}, {0, -sa, ca}};
   const f32 ry[3][3] = {{cb, 0, -sb}, {0, 1, 0}, {sb, 0, cb}};
   const f32 rz[3][3] = {{cc, sc, 0}, {-sc, cc, 0}, {0, 0, 1}};
@@ -66,8 +67,8 @@ void i_TransForm(const f32 m[3][3], BGHandle* h, f32 d, f32 k) {
       const f32 X = px * m[0][0] + py * m[1][0] + d * m[2][0];
       const f32 Y = px * m[0][1] + py * m[1][1] + d * m[2][1];
       const f32 Z = px * m[0][2] + py * m[1][2] + d * m[2][2];
-      const f32 yawA = std::atan2(X, Z);
-      const f32 pitchA = std::atan2(Y, std::sqrt(X * X + Z * Z));
+      const f32 yawA = vm_atan2f(X, Z);
+      const f32 pitchA = vm_atan2f(Y, std::sqrt(X * X + Z * Z));
       f32* uv = h->uv + 2 * (r * n + c);
       uv[0] = (h->scale * k * yawA + f32(tw / 2)) / f32(tw);
       uv[1] = (k * pitchA + f32(th / 2)) / f32(th);
@@ -75,7 +76,7 @@ void i_TransForm(const f32 m[3][3], BGHandle* h, f32 d, f32 k) {
 }
 
 void i_CreateMeshBG(BGHandle* h) {
-  const f32 d = f32(h->areaWidth) / (2.0f * std::tan(h->dstFovy * kDeg / 2.0f));
+  const f32 d = f32(h->areaWidth) / (2.0f * vm_tanf(h->dstFovy * kDeg / 2.0f));
   const f32 k = f32(h->texWidth) / (4.0f * (h->srcFovy * kDeg));
   f32 m[3][3];
   i_SetMatrix(m, h->pitch * kDeg, 0.0f, 0.0f);

@@ -13,6 +13,7 @@
 #include "scripts/y_effscript.h"
 #include "ui2d/h_blbrd.h"
 #include "ui2d/ui2d_draw.h"
+#include "platform/vmath.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ ProcWord Y_RainEffectProc(ProcessRecord* self) {
     case 3:
       for (s32 i = 0; i < RAIN_STREAKS; ++i) {
         const f32 ys = r->pos[i][1];
-        f32 y = ys + (800.0f - ys) * std::sin(f32(r->frame[i]) * kPi / (2.0f * f32(r->period[i])));
+        f32 y = ys + (800.0f - ys) * vm_sinf(f32(r->frame[i]) * kPi / (2.0f * f32(r->period[i])));
         f32 x = r->pos[i][0];
         if (++r->frame[i] >= r->period[i]) {
           r->frame[i] = 0;

@@ -12,6 +12,7 @@
 #include "minigame/rf_main.h"
 #include "minigame/rf_work.h"
 #include "ui2d/h_blbrd.h"
+#include "platform/vmath.h"
 
 namespace {
 
@@ -97,8 +98,8 @@ void disk_offset(f32 a, f32* px, f32* py) {
   s32 A = s32(360.0f + (a - 90.0f)) % 360;
   if (A < 0) A += 360;
   f32 th = 3.14159265f * f32(A) / 180.0f;
-  *px = 130.0f * std::cos(th);
-  *py = 80.0f * std::sin(th);
+  *px = 130.0f * vm_cosf(th);
+  *py = 80.0f * vm_sinf(th);
 }
 void place_disk(s32 i, f32 px, f32 py, f32 s, bool alpha) {
   BlbrdSprite* sp = _ssp->spr[11 + i];
@@ -338,7 +339,7 @@ f32 _ScaleCalc(f32 a) {
   s32 A = s32(360.0f + a) % 360;
   if (A < 0) A += 360;
   s32 d = A - 180 < 0 ? 180 - A : A - 180;
-  f32 v = d <= 90 ? std::sin(3.14159265f * f32(d) / 360.0f) : std::cos(3.14159265f * f32(180 - d) / 360.0f);
+  f32 v = d <= 90 ? vm_sinf(3.14159265f * f32(d) / 360.0f) : vm_cosf(3.14159265f * f32(180 - d) / 360.0f);
   f32 S = 0.4f + 0.6f * v;
   return S < 0.42f ? 0.42f : S;
 }

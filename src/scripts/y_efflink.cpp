@@ -7,6 +7,7 @@
 #include "adventure/y_advse.h"
 #include "core/vosttask.h"
 #include "scripts/y_effobj.h"
+#include "platform/vmath.h"
 
 namespace {
 
@@ -170,7 +171,7 @@ void Y_ADV_EFFCMDFUNC_LINK_EFFECT(EffectScriptWork* w, u8 step) {
         done = true;
         if (!o || !s || !ps) break;
         const f32 dx = std::fabs(s->x - ps->x), dy = std::fabs(s->y - ps->y);
-        const s32 angle = whole_degrees(atan2f(dy, dx));
+        const s32 angle = whole_degrees(vm_atan2f(dy, dx));
         const f32 radius = dx == 0.0f ? dy : dy == 0.0f ? dx : sqrtf(dx * dx + dy * dy);
         if (o->spriteProc && existProcess(o->spriteProc)) killProcess(o->spriteProc);
         // The sprite layer's loop move places the sprite: the spiral step is left off so that the two

@@ -12,6 +12,7 @@
 #include "ui2d/h_blbrd.h"
 #include "ui2d/s_chrfnt.h"
 #include "ui2d/s_numfont.h"
+#include "platform/vmath.h"
 
 namespace {
 const char kSrc[] = "y_effrock.c";
@@ -104,7 +105,7 @@ ProcWord Y_FallingRockEffectProc(ProcessRecord* self) {
             if (r.fallCounter < r.fallFrames) {
               const f32 c = f32(r.fallCounter);
               if (s) {
-                s->y = 600.0f - 700.0f * cosf(c * kPi / (2.0f * f32(r.fallFrames)));
+                s->y = 600.0f - 700.0f * vm_cosf(c * kPi / (2.0f * f32(r.fallFrames)));
                 s->rotation = r.startRot + c * r.turn / f32(r.fallFrames);
               }
               ++r.fallCounter;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "scripts/y_effscript.h"
+#include "platform/vmath.h"
 
 namespace {
 constexpr f32 kPi = 3.1415927f;
@@ -11,11 +12,11 @@ constexpr f32 kPi = 3.1415927f;
 bool swing(f32* out, s8 kind, s8 side, u8 amp, f32 s, f32 theta) {
   const f32 a = f32(amp);
   if (kind == 1) {
-    *out = side == 0 ? s - a * sinf(theta) : s + a * sinf(theta);
+    *out = side == 0 ? s - a * vm_sinf(theta) : s + a * vm_sinf(theta);
     return true;
   }
   if (kind == 2) {
-    *out = side == 0 ? (s + a) - a * cosf(theta) : (s - a) + a * cosf(theta);
+    *out = side == 0 ? (s + a) - a * vm_cosf(theta) : (s - a) + a * vm_cosf(theta);
     return true;
   }
   return false;
@@ -44,11 +45,11 @@ f32 Y_ReTransModeAnalyze(s8 mode, s32 total, s32 frame, f32 start, f32 end) {
     case 0: return start + (f32(frame) * (end - start)) / f32(total);
     case 1: {
       const f32 k = kPi / f32(2 * total);
-      return start + (end - start) * sinf(f32(frame) * k);
+      return start + (end - start) * vm_sinf(f32(frame) * k);
     }
     case 2: {
       const f32 k = kPi / f32(2 * total);
-      return end - (end - start) * cosf(f32(frame) * k);
+      return end - (end - start) * vm_cosf(f32(frame) * k);
     }
     default: return start;
   }
@@ -61,7 +62,7 @@ void Y_ReRevolutionCoord(EffPoint* out, s8 dir, s32 frame, f32 px, f32 py, f32 c
     out->y = py;
     return;
   }
-  const f32 ang = atan2f(fabsf(py - cy), fabsf(px - cx));
+  const f32 ang = vm_atan2f(fabsf(py - cy), fabsf(px - cx));
   const f32 g = ang * 180.0f / kPi;
   s32 n = s32(g);
   if (s32(g * 10.0f) - n * 10 >= 5) ++n;
@@ -75,15 +76,15 @@ void Y_ReRevolutionCoord(EffPoint* out, s8 dir, s32 frame, f32 px, f32 py, f32 c
   const f32 k = kPi / (a / 2.0f);
   // The radius comes from the start point's larger offset from the centre: dividing by the cosine
   // alone gives 0 for a start point straight above or below the centre and the path collapses.
-  const f32 c0 = cosf(k * t0), s0 = sinf(k * t0);
+  const f32 c0 = vm_cosf(k * t0), s0 = vm_sinf(k * t0);
   f32 r;
   if (fabsf(c0) >= fabsf(s0))
     r = (cx - px) / c0;
   else
     r = (dir == 0 ? py - cy : cy - py) / s0;
   const f32 th = k * (f32(frame) + t0);
-  out->x = cx - r * cosf(th);
-  out->y = dir == 0 ? cy + r * sinf(th) : cy - r * sinf(th);
+  out->x = cx - r * vm_cosf(th);
+  out->y = dir == 0 ? cy + r * vm_sinf(th) : cy - r * vm_sinf(th);
 }
 
 void Y_ReAppointPosWaveMove(EffPoint* out, s8 kind, s8 mode, s8 side, s8 axis, u8 amp, s32 cycles, s32 frame,

@@ -7,6 +7,7 @@
 #include "core/vost_assert.h"
 #include "core/vosttask.h"
 #include "ui2d/h_blbrd.h"
+#include "platform/vmath.h"
 
 namespace {
 
@@ -111,8 +112,8 @@ ProcWord LoopProc(ProcessRecord* self) {
   w->radius = w->startRadius / f32(w->frames) * left;
   const s32 angle = s32(f32(w->startAngle) + (240.0f / f32(w->frames)) * left);
   const f32 rad = 3.14159265358979f * f32(angle) / 180.0f;
-  w->s->x = w->cx + w->radius * std::cos(rad);
-  w->s->y = w->cy + w->radius * std::sin(rad);
+  w->s->x = w->cx + w->radius * vm_cosf(rad);
+  w->s->y = w->cy + w->radius * vm_sinf(rad);
   if (w->counter >= w->frames) w->state = 2;
   return PROC_CONTINUE;
 }

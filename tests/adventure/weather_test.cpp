@@ -10,6 +10,7 @@
 #include "adventure/y_advweather.h"
 #include "core/h_task.h"
 #include "ui2d/h_blbrd.h"
+#include "platform/vmath.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ TEST_F(WeatherTest, RainDirections) {
       const f32 ys = r->pos[0][1];
       const u16 f = r->frame[0], period = r->period[0];
       rain->proc(rain);
-      const f32 want = ys + (800.0f - ys) * std::sin(f32(f) * 3.14159265f / (2.0f * f32(period)));
+      const f32 want = ys + (800.0f - ys) * vm_sinf(f32(f) * 3.14159265f / (2.0f * f32(period)));
       if (f + 1 < period) {
         EXPECT_FLOAT_EQ(static_cast<RainDrawWork*>(getProcessData(r->draw[0]))->y, want);
       }

@@ -3,6 +3,7 @@
 
 #include "plugins_fixture.h"
 #include "rwwrite/splwrite.h"
+#include "platform/vmath.h"
 
 namespace {
 
@@ -10,7 +11,7 @@ class SplineTest : public EnginePluginsTest {};
 
 std::vector<RwV3d> points(int n) {
   std::vector<RwV3d> p;
-  for (int i = 0; i < n; ++i) p.push_back({float(i), std::sin(float(i)) * 3.0f, float(i * i % 7)});
+  for (int i = 0; i < n; ++i) p.push_back({float(i), vm_sinf(float(i)) * 3.0f, float(i * i % 7)});
   return p;
 }
 

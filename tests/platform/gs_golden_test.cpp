@@ -5,6 +5,7 @@
 
 #include "golden.h"
 #include "platform/gs_util.h"
+#include "platform/vmath.h"
 
 using namespace gst;
 
@@ -86,7 +87,7 @@ TEST(GsGolden, GouraudStripAndFan) {
   vtx(0xFF, 0xFF, 0xFF, 0x80, 190, 135);
   for (int i = 0; i <= 6; ++i) {
     f32 a = f32(i) * 3.14159265f / 3;
-    vtx(i & 1 ? 0xFF : 0, i & 2 ? 0xFF : 0, i & 4 ? 0xFF : 0x40, 0x80, 190 + 50 * std::cos(a), 135 + 45 * std::sin(a));
+    vtx(i & 1 ? 0xFF : 0, i & 2 ? 0xFF : 0, i & 4 ? 0xFF : 0x40, 0x80, 190 + 50 * vm_cosf(a), 135 + 45 * vm_sinf(a));
   }
   // Lines, a line strip and points.
   gs_write_reg(GS_PRIM, GS_PRIM_LINE | GsPrim::iip);

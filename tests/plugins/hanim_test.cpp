@@ -1,6 +1,7 @@
 // Animation hierarchies: the frame chunk, attaching to frames and the matrix update with its
 // push/pop parent stack.
 #include "plugins/anim_fixture.h"
+#include "platform/vmath.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ RtAnimAnimation* StillPose(int nodes) {
   std::vector<std::vector<HAnimKey>> tracks;
   for (int i = 0; i < nodes; ++i) {
     float a = 0.7853982f * float(i);
-    HAnimKey k{0.0f, {0, 0, std::sin(a), std::cos(a)}, {float(i + 1), 0, 0}};
+    HAnimKey k{0.0f, {0, 0, vm_sinf(a), vm_cosf(a)}, {float(i + 1), 0, 0}};
     HAnimKey k2 = k;
     k2.time = 1.0f;
     tracks.push_back({k, k2});

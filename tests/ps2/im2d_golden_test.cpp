@@ -7,6 +7,7 @@
 #include "engine/ps2/skydevice.h"
 #include "game_fixture.h"
 #include "golden.h"
+#include "platform/vmath.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ ProcWord drawShapes(ProcessRecord*) {
   fan[0] = vtx(380, 120, 255, 255, 255, 255);
   for (int i = 0; i <= 6; ++i) {
     f32 a = f32(i) * 3.14159265f / 3.0f;
-    fan[1 + i] = vtx(380.0f + 90.0f * std::cos(a), 120.0f + 90.0f * std::sin(a), 255, 0, 255, i % 2 ? 64 : 200);
+    fan[1 + i] = vtx(380.0f + 90.0f * vm_cosf(a), 120.0f + 90.0f * vm_sinf(a), 255, 0, 255, i % 2 ? 64 : 200);
   }
   RwIm2DRenderPrimitive(rwPRIMTYPETRIFAN, fan, 8);
 

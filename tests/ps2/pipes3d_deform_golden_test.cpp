@@ -15,6 +15,7 @@
 #include "rwwrite/figure.h"
 #include "view/view.h"
 #include "view/viewanim.h"
+#include "platform/vmath.h"
 
 namespace {
 
@@ -129,7 +130,7 @@ rwwrite::Clump ball(const char* texture) {
   for (int j = 0; j <= kStacks; ++j)
     for (int i = 0; i <= kSlices; ++i) {
       const float a = 6.2831853f * float(i) / kSlices, b = 3.1415927f * float(j) / kStacks;
-      const float n[3] = {std::sin(b) * std::cos(a), std::cos(b), std::sin(b) * std::sin(a)};
+      const float n[3] = {vm_sinf(b) * vm_cosf(a), vm_cosf(b), vm_sinf(b) * vm_sinf(a)};
       m.positions.insert(m.positions.end(), {n[0], n[1], n[2]});
       m.normals.insert(m.normals.end(), {n[0], n[1], n[2]});
       m.uv.insert(m.uv.end(), {2.0f * float(i) / kSlices, float(j) / kStacks});

@@ -13,6 +13,7 @@
 #include "rwwrite/samples.h"
 #include "texdict/samples.h"
 #include "view/view.h"
+#include "platform/vmath.h"
 
 namespace {
 
@@ -235,7 +236,7 @@ TEST(Pipes3DGolden, CloneBatchOfOneClump) {
     RpPDSCloneRecord records[9];
     for (int i = 0; i < 9; ++i) {
       const float x = float(i % 3 - 1) * 3.0f, z = float(i / 3 - 1) * 3.0f, a = 0.3f * float(i);
-      const float c = std::cos(a), s = std::sin(a), k = 0.5f + 0.05f * float(i);
+      const float c = vm_cosf(a), s = vm_sinf(a), k = 0.5f + 0.05f * float(i);
       RpPDSCloneRecord& r = records[i];
       const float m[4][4] = {{c * k, 0, -s * k, 0}, {0, k, 0, 0}, {s * k, 0, c * k, 0}, {x, 0, z, 0}};
       std::memcpy(r.m, m, sizeof m);

@@ -9,6 +9,7 @@
 #include "core/memory.h"
 #include "script_fixture.h"
 #include "state/vost_dat.h"
+#include "platform/vmath.h"
 
 namespace {
 
@@ -19,8 +20,8 @@ f32 eased(int mode, int frames, int f, f32 s, f32 e) {
   const f32 pi = 3.1415927f;
   if (mode == 0) return s + (f32(f) * (e - s)) / f32(frames);
   const f32 k = pi / f32(2 * frames);
-  if (mode == 1) return s + (e - s) * sinf(f32(f) * k);
-  return e - (e - s) * cosf(f32(f) * k);
+  if (mode == 1) return s + (e - s) * vm_sinf(f32(f) * k);
+  return e - (e - s) * vm_cosf(f32(f) * k);
 }
 
 class SceneE2eTest : public ScriptGameTest {};

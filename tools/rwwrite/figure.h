@@ -8,6 +8,7 @@
 
 #include "rwwrite/animwrite.h"
 #include "rwwrite/rpwrite.h"
+#include "platform/vmath.h"
 
 namespace rwwrite {
 
@@ -134,8 +135,8 @@ inline Clump figureClump() {
 // A turn of `degrees` about an axis as a quaternion (x, y, z, w).
 inline std::array<float, 4> figureTurn(std::array<float, 3> axis, float degrees) {
   float h = degrees * 3.1415927f / 360.0f;
-  float s = std::sin(h);
-  return {axis[0] * s, axis[1] * s, axis[2] * s, std::cos(h)};
+  float s = vm_sinf(h);
+  return {axis[0] * s, axis[1] * s, axis[2] * s, vm_cosf(h)};
 }
 
 // Per bone its turn about x (legs and arms swing) or z (the wave) at each key time.
@@ -148,7 +149,7 @@ inline HAnimAnimation figureAnimation(const std::vector<float>& times,
       std::array<float, 3> axis{1, 0, 0};
       float a = angle(int(b), t, &axis);
       std::array<float, 3> j = figureLocalJoint(int(b));
-      if (b == 0) j[1] += 0.03f * std::cos(t * 4.0f * 3.1415927f / duration) * (duration > 0 ? 1.0f : 0.0f);
+      if (b == 0) j[1] += 0.03f * vm_cosf(t * 4.0f * 3.1415927f / duration) * (duration > 0 ? 1.0f : 0.0f);
       tracks[b].push_back({t, figureTurn(axis, a), j});
     }
   return hanimFromTracks(tracks, duration);
@@ -161,7 +162,7 @@ inline HAnimAnimation figureWalk() {
   return figureAnimation(
       times,
       [](int b, float t, std::array<float, 3>*) -> float {
-        const float s = std::sin(t * 2.0f * 3.1415927f);
+        const float s = vm_sinf(t * 2.0f * 3.1415927f);
         switch (b) {
           case 7: return 30.0f * s;
           case 9: return -30.0f * s;
@@ -185,7 +186,7 @@ inline HAnimAnimation figureWave() {
       times,
       [](int b, float t, std::array<float, 3>* axis) -> float {
         *axis = {0, 0, 1};
-        const float s = std::sin(t * 2.0f * 3.1415927f);
+        const float s = vm_sinf(t * 2.0f * 3.1415927f);
         switch (b) {
           case 5: return -150.0f;
           case 6: return 30.0f * s;

@@ -8,6 +8,7 @@
 #include "engine/core/rwerror.h"
 #include "engine/core/rwmemory.h"
 #include "engine/core/rwplugin.h"
+#include "platform/vmath.h"
 
 static RwModuleInfo imageModule;
 static RwFreeList imageFreeListSpace;
@@ -380,8 +381,8 @@ RwBool RwImageSetGamma(RwReal gamma) {
   g.gammaTable[0] = g.invGammaTable[0] = 0;
   for (int i = 1; i < 256; ++i) {
     RwReal v = RwReal(i) / 255.0f;
-    g.gammaTable[i] = RwUInt8(RwInt32(255.0f * std::pow(v, 1.0f / gamma) + 0.5f));
-    g.invGammaTable[i] = RwUInt8(RwInt32(255.0f * std::pow(v, gamma) + 0.5f));
+    g.gammaTable[i] = RwUInt8(RwInt32(255.0f * vm_powf(v, 1.0f / gamma) + 0.5f));
+    g.invGammaTable[i] = RwUInt8(RwInt32(255.0f * vm_powf(v, gamma) + 0.5f));
   }
   return TRUE;
 }

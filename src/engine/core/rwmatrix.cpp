@@ -9,6 +9,7 @@
 #include "engine/core/rwmemory.h"
 #include "engine/core/rwplugin.h"
 #include "engine/core/rwstream.h"
+#include "platform/vmath.h"
 
 static RwModuleInfo vectorModule;
 static RwModuleInfo matrixModule;
@@ -252,7 +253,7 @@ RwMatrix* RwMatrixRotate(RwMatrix* m, const RwV3d* axis, RwReal angle, RwOpCombi
   RwV3d unit;
   _rwV3dNormalize(&unit, axis);
   RwReal rad = angle * 0.017453292f;
-  RwMatrixRotateOneMinusCosineSine(m, &unit, 1.0f - std::cos(rad), std::sin(rad), c);
+  RwMatrixRotateOneMinusCosineSine(m, &unit, 1.0f - vm_cosf(rad), vm_sinf(rad), c);
   return m;
 }
 

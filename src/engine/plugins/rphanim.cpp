@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/plugins/rpplgchunk.h"
+#include "platform/vmath.h"
 
 RpHAnimAtomicGlobalVars RpHAnimAtomicGlobals;
 
@@ -39,7 +40,7 @@ void slerpLerp(RtQuat* qo, RwV3d* to, RtQuat* q1, const RwV3d* t1, RtQuat* q2, c
   }
   RwReal w1, w2;
   if (c < 0.999f) {
-    const RwReal theta = std::acos(c);
+    const RwReal theta = vm_acosf(c);
     const RwReal recip = 1.0f / _rpHAnimSin(theta);
     w1 = _rpHAnimSin((1.0f - t) * theta) * recip;
     w2 = _rpHAnimSin(t * theta) * recip;

@@ -6,6 +6,7 @@
 
 #include "core/memory.h"
 #include "engine/plugins/rpboundread.h"
+#include "platform/vmath.h"
 
 rpPVSGlobalVars rpPVSGlobals{nullptr, -1, -1, 0, 0, 0, 0.0f};
 
@@ -76,7 +77,7 @@ RpWorldSector* PVSCopyAndTagSectors(RpWorldSector* sector, void*) {
       d->levels[a] = 0;
       continue;
     }
-    d->levels[a] = -RwInt32(std::log2(ratio));
+    d->levels[a] = -RwInt32(vm_log2f(ratio));
   }
   return sector;
 }

@@ -7,6 +7,7 @@
 
 #include "engine/plugins/rpmatfx.h"
 #include "engine/plugins/rpplgchunk.h"
+#include "platform/vmath.h"
 
 RpUVAnimMaterialGlobalVars RpUVAnimMaterialGlobals;
 RwFreeList* _rpUVAnimCustomDataFreeList;
@@ -445,7 +446,7 @@ void RpUVAnimKeyFrameInit(const RtAnimAnimation* anim, RpUVAnimKeyFrame* frame, 
     return;
   }
   RpUVAnimParamKeyFrameData& p = frame->data.param;
-  p.theta = std::atan2(-m->up.x, m->right.x);
+  p.theta = vm_atan2f(-m->up.x, m->right.x);
   RwMatrix c = *m;
   aboutCentre(&c, -p.theta);
   p.s0 = c.right.x;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/ps2/skydevice.h"
+#include "platform/vmath.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ RwTexture* MipKCalculateWorldKValue(RwTexture* texture, void* data) {
   c->sum = 0.0f;
   c->count = 0;
   RpWorldForAllWorldSectors(c->world, MipKSumKValuesForSector, c);
-  if (c->count >= 1) RpSkyTextureSetMipmapK(texture, -(std::log(c->sum / RwReal(c->count)) / std::log(2.0f)));
+  if (c->count >= 1) RpSkyTextureSetMipmapK(texture, -(vm_logf(c->sum / RwReal(c->count)) / vm_logf(2.0f)));
   return texture;
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/gs/gs_pipeline.h"
+#include "platform/vmath.h"
 
 namespace gsi {
 namespace {
@@ -65,7 +66,7 @@ void span(const Setup& sp, s32 y, s32 x0, s32 x1, Attr a, const Attr& dp) {
         if (s.simple)
           tx = sample_level(s.lv[0], su, sv, LIN, 0);
         else
-          tx = sample(s, su, sv, s.lod_const ? s.lod : -std::log2(std::fabs(qq)) * s.lod_l + s.lod_k);
+          tx = sample(s, su, sv, s.lod_const ? s.lod : -vm_log2f(std::fabs(qq)) * s.lod_l + s.lod_k);
       }
       texture_function(s.tfx, s.tcc, tx, cr, cg, cb, ca);
     }
