@@ -8,8 +8,8 @@
 
 #include "core/vostharness.h"
 #include "engine/plugins/rphanim.h"
-#include "rwwrite/animwrite.h"
 #include "platform/vmath.h"
+#include "rwwrite/animwrite.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "core/pending.h"
 #include "core/vostroot.h"
 #include "core/vosttask.h"
-#include "ui2d/h_blbrd.h"
 #include "platform/vmath.h"
+#include "ui2d/h_blbrd.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "adventure/i_bg.h"
 #include "engine/core/rwraster.h"
 #include "engine/core/rwtexture.h"
-#include "ui2d/ui2d_draw.h"
 #include "platform/vmath.h"
+#include "ui2d/ui2d_draw.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include "core/h_task.h"
 #include "core/memory.h"
 #include "core/vosttask.h"
+#include "platform/vmath.h"
 #include "scripts/y_effscript.h"
 #include "ui2d/h_blbrd.h"
 #include "ui2d/ui2d_draw.h"
-#include "platform/vmath.h"
 
 namespace {
 

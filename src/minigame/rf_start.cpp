@@ -11,8 +11,8 @@
 #include "core/vosttask.h"
 #include "minigame/rf_main.h"
 #include "minigame/rf_work.h"
-#include "ui2d/h_blbrd.h"
 #include "platform/vmath.h"
+#include "ui2d/h_blbrd.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "adventure/y_advse.h"
 #include "core/vosttask.h"
-#include "scripts/y_effobj.h"
 #include "platform/vmath.h"
+#include "scripts/y_effobj.h"
 
 namespace {
 

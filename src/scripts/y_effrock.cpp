@@ -8,11 +8,11 @@
 #include "core/memory.h"
 #include "core/vosttask.h"
 #include "platform/text/sjis.h"
+#include "platform/vmath.h"
 #include "scripts/y_effscript.h"
 #include "ui2d/h_blbrd.h"
 #include "ui2d/s_chrfnt.h"
 #include "ui2d/s_numfont.h"
-#include "platform/vmath.h"
 
 namespace {
 const char kSrc[] = "y_effrock.c";

@@ -2,8 +2,8 @@
 // frame of a timed transition. Single precision throughout.
 #include <cmath>
 
-#include "scripts/y_effscript.h"
 #include "platform/vmath.h"
+#include "scripts/y_effscript.h"
 
 namespace {
 constexpr f32 kPi = 3.1415927f;

@@ -6,8 +6,8 @@
 #include "core/memory.h"
 #include "core/vost_assert.h"
 #include "core/vosttask.h"
-#include "ui2d/h_blbrd.h"
 #include "platform/vmath.h"
+#include "ui2d/h_blbrd.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "adv_logic_fixture.h"
 #include "adventure/y_advweather.h"
 #include "core/h_task.h"
-#include "ui2d/h_blbrd.h"
 #include "platform/vmath.h"
+#include "ui2d/h_blbrd.h"
 
 namespace {
 

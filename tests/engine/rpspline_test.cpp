@@ -1,9 +1,9 @@
 #include <cmath>
 #include <fstream>
 
+#include "platform/vmath.h"
 #include "plugins_fixture.h"
 #include "rwwrite/splwrite.h"
-#include "platform/vmath.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Animation hierarchies: the frame chunk, attaching to frames and the matrix update with its
 // push/pop parent stack.
-#include "plugins/anim_fixture.h"
 #include "platform/vmath.h"
+#include "plugins/anim_fixture.h"
 
 namespace {
 

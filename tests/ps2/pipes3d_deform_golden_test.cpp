@@ -9,13 +9,13 @@
 #include "engine/plugins/rpdmorph.h"
 #include "engine/plugins/rpmatfx.h"
 #include "golden.h"
+#include "platform/vmath.h"
 #include "texdict/samples.h"
 #include "rwwrite/animwrite.h"
 #include "rwwrite/dmorphsample.h"
 #include "rwwrite/figure.h"
 #include "view/view.h"
 #include "view/viewanim.h"
-#include "platform/vmath.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include "engine/ps2/pds.h"
 #include "engine/ps2/pdsclone.h"
 #include "golden.h"
+#include "platform/vmath.h"
 #include "rwwrite/samples.h"
 #include "texdict/samples.h"
 #include "view/view.h"
-#include "platform/vmath.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include "adventure/y_advscript.h"
 #include "core/memory.h"
+#include "platform/vmath.h"
 #include "script_fixture.h"
 #include "state/vost_dat.h"
-#include "platform/vmath.h"
 
 namespace {
 

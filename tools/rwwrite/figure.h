@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/vmath.h"
 #include "rwwrite/animwrite.h"
 #include "rwwrite/rpwrite.h"
-#include "platform/vmath.h"
 
 namespace rwwrite {
 
