@@ -3,6 +3,7 @@
 // scenario queue's opcodes, and the install's refusal of damaged data.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/hh_pad.h"
 #include "minigame/rf_blocks_fixture.h"
@@ -314,6 +315,16 @@ TEST_F(RfBlocks, ScriptedBattleSetUpLettersAndGroups) {
   // Kinds the file does not hold fall back to a kind it does.
   _Battle_Encount(1, -1, 42, 2, -1, -1, -1, 0, 0, 0);
   EXPECT_EQ(bb->slot[0].kind, 0);
+}
+
+TEST_F(RfBlocks, EnemyNamesAreCopiedUpToTheirEnd) {
+  _Battle_Encount(1, -1, 1, 1, -1, -1, -1, 0, 0, 0);
+  EXPECT_STREQ(rf->bb->slot[0].name, rf_enm_name(1));
+  EXPECT_NE(rf->bb->slot[0].name[0], 0);
+  // A name field that never ends (written over after the install) reads as an empty name.
+  std::memset(rf->enm + rf_enm_off(1), 'N', 32);
+  _Battle_Encount(1, -1, 1, 1, -1, -1, -1, 0, 0, 0);
+  EXPECT_STREQ(rf->bb->slot[0].name, "");
 }
 
 TEST_F(RfBlocks, ToleranceNeverTurnsAHitIntoHealing) {

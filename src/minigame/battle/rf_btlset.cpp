@@ -1,5 +1,6 @@
 // A battle's set-up: the random draw from the floor's encounter entry or the scripted enemies, the
 // enemy slots with their letters and groups, and the ambush roll.
+#include <cstdio>
 #include <cstring>
 
 #include "engine/plugins/pending.h"
@@ -119,8 +120,7 @@ void _Battle_Encount(s32 scripted, s32 ev, s32 k1, s32 c1, s32 k2, s32 c2, s32 i
   for (s32 s = 0; s < n; ++s) {
     RfEnemySlot& e = bb->slot[s];
     const s32 k = e.kind;
-    std::memcpy(e.name, rf_enm_name(k), 32);
-    e.name[31] = 0;
+    std::snprintf(e.name, sizeof e.name, "%s", rf_enm_name(k));  // a field without its end reads as ""
     e.type = rf_enm_s8(k, 33);
     e.atk = rf_enm_s8(k, 38);
     e.spd = rf_enm_s8(k, 39);
