@@ -49,6 +49,23 @@ TEST_F(TextCodesTest, OutputStaysWithinItsBuffer) {
   EXPECT_EQ(norm[5], 0);
 }
 
+TEST_F(TextCodesTest, AControlCodeCutOffBeforeItsParameterEndsThePrint) {
+  // A long print first leaves its codes where the next print's are made.
+  ASSERT_TRUE(S_CHRFNT_SjisPrint(nullptr, 2, 0xFFFFFFFFu, "%s", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", 0.0f, 0.0f, 0.0f, 100.0f, 1.0f));
+  // A colour code the text ends before its parameter.
+  ProcessRecord* p = S_CHRFNT_SjisPrint(nullptr, 2, 0xFFFFFFFFu, "%s", "A\x49\xFF", 0.0f, 40.0f, 0.0f, 100.0f, 1.0f);
+  ASSERT_TRUE(p);
+  const auto* c = static_cast<const ChrFntCanvas*>(p->data);
+  EXPECT_EQ(c->glyphCount, 1);
+  std::vector<std::pair<u8, u16>> got;
+  for (const ChrFntEntry* e = c->first; e; e = e->next) got.emplace_back(e->kind, e->kind == CHRFNT_GLYPH ? 0 : e->code);
+  const std::vector<std::pair<u8, u16>> want = {{u8(CHRFNT_GLYPH), 0},
+                                                {u8(CHRFNT_CTRL), S_CODE_COLOR},
+                                                {u8(CHRFNT_PARAM), S_CODE_END},
+                                                {u8(CHRFNT_CTRL), S_CODE_END}};
+  EXPECT_EQ(got, want);
+}
+
 TEST_F(TextCodesTest, DictionariesAreSortedAndFoundByBinarySearch) {
   struct Dict {
     s32 font;
