@@ -1,11 +1,9 @@
 // Text canvases and printing.
 #include "ui2d/s_chrfnt.h"
 
-#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 
 #include "adventure/pending.h"
 #include "core/memory.h"
@@ -118,10 +116,7 @@ void print_text(ChrFntCanvas* c, const char* formatted, const char* kept, bool l
   std::snprintf(text, sizeof text, "%s", formatted);
   if (ruby) Y_ReSpecialRubiFontCheck(text);
   std::snprintf(text, sizeof text, "%s", ReFontChangeCode(0, text));
-  // Past the converted codes every one reads as the end: a control code the text cuts off before
-  // its parameters takes the end as them and stops there, never running on into stale memory.
   u16 codes[S_FONT_CODE_MAX];
-  std::fill(std::begin(codes), std::end(codes), u16(S_CODE_END));
   s32 count = S_FONTUTIL_Sjis2IFCode(c->font, codes, text, S_FONT_CODE_MAX);
   if (count >= s32(S_FONT_CODE_MAX)) VOST_ASSERT_FAIL();
   keep_text(c, kept, loud);

@@ -33,7 +33,7 @@ s32 copy_name(s32 font, const char* name, u32 firstA, u32 firstB) {
   u16 codes[S_FONT_CODE_MAX];
   S_FONTUTIL_Sjis2IFCode(font, codes, name);
   s32 n = 0;
-  for (u32 i = 0; codes[i] != S_CODE_END && n < 4; ++i) {
+  for (u32 i = 0; i < S_FONT_CODE_MAX && codes[i] != S_CODE_END && n < 4; ++i) {
     if (S_IsCtrlCode(codes[i])) {
       i += S_CtrlParamCount(codes[i]);
       continue;

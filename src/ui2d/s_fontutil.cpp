@@ -1,5 +1,6 @@
 // Text codes: normalisation of raw Shift-JIS strings, control words, glyph look-up and the
 // conversions the printers apply before a text is laid out.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -77,7 +78,9 @@ s32 convert(s32 font, u16* out, const char* text, u32 outMax) {
     ++count;
     i += 2;
   }
-  out[o] = S_CODE_END;
+  // The end code fills the rest: a control code the text cut off before its parameters, skipped
+  // with them by a reader, lands on the end again and never on stale codes.
+  std::fill(out + o, out + outMax, u16(S_CODE_END));
   return count;
 }
 

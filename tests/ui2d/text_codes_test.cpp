@@ -43,6 +43,10 @@ TEST_F(TextCodesTest, OutputStaysWithinItsBuffer) {
   s32 n = S_FONTUTIL_Sjis2IFCode(2, out.data(), "あいうえおかきくけこ"_sj, 4);
   EXPECT_EQ(n, 3);
   EXPECT_EQ(out[3], S_CODE_END);
+  // The end code fills the rest of the room given, and nothing past it.
+  out.assign(8, 0xEEEE);
+  EXPECT_EQ(S_FONTUTIL_Sjis2IFCode(2, out.data(), "A", 6), 1);
+  EXPECT_EQ(out, (std::vector<u16>{Glyph(2, "Ａ"_sj), S_CODE_END, S_CODE_END, S_CODE_END, S_CODE_END, S_CODE_END, 0xEEEE, 0xEEEE}));
   u8 norm[6];
   EXPECT_EQ(S_SJIS_Str2SjisCodes("ABCDEF", norm, sizeof norm), 4u);
   EXPECT_EQ(norm[4], 0);
