@@ -171,8 +171,14 @@ s32 rf_ProcWordInput() {
           while (i <= m->lastBlank && !(m->mask & (0x80 >> i))) ++i;
           m->pos = i;
         } else {
-          rf->text[0] = 0;
-          for (s32 i = 0; i < m->letters && i < 12; ++i) std::strncat(rf->text, m->cell[i], 2);
+          // The cells' letters joined (a cell holds one two-byte letter, or nothing yet).
+          size_t len = 0;
+          for (s32 i = 0; i < m->letters && i < 12; ++i) {
+            const size_t add = strnlen(m->cell[i], 2);
+            std::memcpy(rf->text + len, m->cell[i], add);
+            len += add;
+          }
+          rf->text[len] = 0;
           rf_PushAnyKeyFlagSet();
           const size_t n = std::strlen(m->answer);
           const bool right = std::strlen(rf->text) == n && std::memcmp(rf->text, m->answer, n) == 0;

@@ -95,7 +95,7 @@ TEST_F(BackdropTest, MessageBackdropStates) {
 // their text cut at 28 bytes on a character boundary; the gain goes into the last record.
 TEST_F(LogTest, RingKeepsTheLast255Records) {
   static char lines[300][8];
-  for (s32 i = 0; i < 300; ++i) std::snprintf(lines[i], sizeof lines[i], "L%03dr", i);
+  for (u32 i = 0; i < 300; ++i) std::snprintf(lines[i], sizeof lines[i], "L%03dr", i);
   w->speakerId = 2;
   for (s32 i = 0; i < 300; ++i) Y_AdvMesLogRecord(lines[i], i % 7 == 0 ? 1 : 0);
   EXPECT_EQ(w->sceneLogCount, 300);

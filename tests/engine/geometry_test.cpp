@@ -290,7 +290,7 @@ TEST_F(GeometryTest, ReaderRefusesWhatDoesNotFitAndFreesWhatItMade) {
   }
   {
     std::vector<uint8_t> b = bytesOf(quad(0));
-    b.resize(b.size() - 20);
+    b.erase(b.end() - 20, b.end());
     cases.push_back({"cut short", b, E_RW_READ});
   }
   for (const Case& c : cases) {

@@ -202,7 +202,7 @@ TEST_F(WorldTest, CorruptWorldsAreRefused) {
          w.root = std::move(s);
        },
        same, E_RW_READ},
-      {"cut short", nothing, [](std::vector<uint8_t>& b) { b.resize(b.size() - 30); }, E_RW_ENDOFSTREAM},
+      {"cut short", nothing, [](std::vector<uint8_t>& b) { b.erase(b.end() - 30, b.end()); }, E_RW_ENDOFSTREAM},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

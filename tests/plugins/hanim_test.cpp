@@ -99,7 +99,7 @@ TEST_F(HAnimTest, ACorruptFrameChunkFailsTheClump) {
   bad.push_back(FrameExt(10, nodes));
   bad.back()[20] = 0xFF, bad.back()[21] = 0xFF, bad.back()[22] = 0xFF, bad.back()[23] = 0x0F;  // node count
   std::vector<uint8_t> cut = FrameExt(10, nodes);
-  cut.resize(cut.size() - 4);
+  cut.erase(cut.end() - 4, cut.end());
   cut[4] -= 4;  // a sub-chunk that ends inside its last node
   bad.push_back(cut);
   for (const auto& ext : bad) {
