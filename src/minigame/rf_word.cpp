@@ -171,7 +171,7 @@ s32 rf_ProcWordInput() {
           while (i <= m->lastBlank && !(m->mask & (0x80 >> i))) ++i;
           m->pos = i;
         } else {
-          // The cells' letters joined (a cell holds one two-byte letter, or nothing yet).
+          // The cells joined: each holds up to two bytes (a letter and its voicing mark) or nothing yet.
           size_t len = 0;
           for (s32 i = 0; i < m->letters && i < 12; ++i) {
             const size_t add = strnlen(m->cell[i], 2);
