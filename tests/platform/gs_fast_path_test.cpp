@@ -142,10 +142,6 @@ std::vector<u8> draw(const Scene& sc, bool reference, u32 lanes = 16) {
   return std::vector<u8>(m, m + GS_LOCAL_MEMORY_SIZE);
 }
 
-size_t first_difference(const std::vector<u8>& a, const std::vector<u8>& b) {
-  return size_t(std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin());
-}
-
 // The scene drawn by the loops of every width against the general pipeline: the first width whose
 // local memory differs, and the first byte where it does.
 ::testing::AssertionResult every_width_matches(const Scene& sc) {

@@ -35,7 +35,7 @@ std::vector<u8> run(u32 seed, bool reference, const Steps& steps) {
 
 ::testing::AssertionResult same_both_ways(u32 seed, const Steps& steps) {
   const std::vector<u8> want = run(seed, true, steps), got = run(seed, false, steps);
-  const size_t at = size_t(std::mismatch(want.begin(), want.end(), got.begin()).first - want.begin());
+  const size_t at = first_difference(want, got);
   if (at == want.size()) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "local memory differs first at byte 0x" << std::hex << at;
 }

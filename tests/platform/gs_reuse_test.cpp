@@ -101,7 +101,7 @@ TEST(GsReuse, RegisterWrittenBetweenPrimitivesReachesTheNextOne) {
     const std::vector<u8> want = run(with, true);
     EXPECT_NE(want, run(without, true)) << c.name << ": the change must show";
     const std::vector<u8> got = run(with, false);
-    const size_t at = size_t(std::mismatch(want.begin(), want.end(), got.begin()).first - want.begin());
+    const size_t at = first_difference(want, got);
     EXPECT_EQ(at, want.size()) << c.name << ": differs first at byte 0x" << std::hex << at;
   }
 }

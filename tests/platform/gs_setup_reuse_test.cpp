@@ -216,7 +216,7 @@ TEST(GsSetupReuse, RunsOfTexturedPrimitivesMatchFreshSetUps) {
     const std::vector<u8> want = draw(s, seed, true, 8);
     for (u32 lanes : {8u, 4u}) {
       const std::vector<u8> got = draw(s, seed, false, lanes);
-      const size_t at = size_t(std::mismatch(want.begin(), want.end(), got.begin()).first - want.begin());
+      const size_t at = first_difference(want, got);
       ASSERT_EQ(at, want.size()) << "seed " << seed << ", " << lanes << " lanes: local memory differs first at byte 0x"
                                  << std::hex << at;
     }
@@ -290,7 +290,7 @@ TEST(GsSetupReuse, TexelsChangedUnderTheSameRegistersAreSeen) {
   };
   for (const Staleness& c : cases) {
     const std::vector<u8> want = staleness(c, true), got = staleness(c, false);
-    const size_t at = size_t(std::mismatch(want.begin(), want.end(), got.begin()).first - want.begin());
+    const size_t at = first_difference(want, got);
     EXPECT_EQ(at, want.size()) << c.name << ": local memory differs first at byte 0x" << std::hex << at;
   }
 }

@@ -324,8 +324,7 @@ TEST(GsTriangleRows, ListsDrawingOnTheirOwnTextureSeeEachOthersPixels) {
       end();
       memory[reference ? 0 : 1].assign(m, m + GS_LOCAL_MEMORY_SIZE);
     }
-    const size_t at = size_t(std::mismatch(memory[0].begin(), memory[0].end(), memory[1].begin()).first -
-                             memory[0].begin());
+    const size_t at = first_difference(memory[0], memory[1]);
     EXPECT_EQ(at, memory[0].size()) << "seed " << seed << ": local memory differs first at byte 0x" << std::hex << at;
   }
 }

@@ -1,5 +1,6 @@
 // Small helpers that drive the GS the way the GIF would: register writes and image data.
 #pragma once
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -26,6 +27,18 @@ struct Rng {
   }
   f32 unit() { return f32(below(1u << 16)) / 65536.0f; }  // in [0, 1)
 };
+
+// The first byte where two images of local memory of the same size differ, or their size where they
+// do not. Blocks are compared with memcmp first: a byte loop over 4 MB is slow in a debug build.
+inline size_t first_difference(const std::vector<u8>& a, const std::vector<u8>& b) {
+  const size_t n = std::min(a.size(), b.size());
+  constexpr size_t kBlock = 4096;
+  size_t i = 0;
+  while (i < n && std::memcmp(a.data() + i, b.data() + i, std::min(kBlock, n - i)) == 0) i += kBlock;
+  for (; i < n; ++i)
+    if (a[i] != b[i]) return i;
+  return n;
+}
 
 inline void upload(u32 psm, u32 bp, u32 bw, u32 x, u32 y, u32 w, u32 h, const void* data, size_t bytes) {
   gs_write_reg(GS_BITBLTBUF, gs_bitbltbuf(0, 0, 0, bp, bw, psm));
