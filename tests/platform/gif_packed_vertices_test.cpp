@@ -49,7 +49,7 @@ Drawn draw(const Case& k, u32 seed, bool forward) {
     const u32 v = r.next();
     std::memcpy(m + i, &v, 4);
   }
-  const std::vector<u8> start(m, m + GS_LOCAL_MEMORY_SIZE);
+  const std::vector<u8> start = local_memory_copy();
   for (u32 c = 0; c < 2; ++c) {
     gs_write_reg(gs_ctx_reg(GS_FRAME_1, c), gs_frame(c * 40, 4, GS_PSMCT32));
     gs_write_reg(gs_ctx_reg(GS_ZBUF_1, c), gs_zbuf(80 + c * 40, GS_PSMZ24));
@@ -97,7 +97,7 @@ Drawn draw(const Case& k, u32 seed, bool forward) {
   gs_write_reg(GS_XYZ2, gs_xyz((2048 + 200) * 16, (2048 + 20) * 16, 2000));
   size_t drawn = 0;
   for (u32 i = 0; i < GS_LOCAL_MEMORY_SIZE; ++i) drawn += m[i] != start[i];
-  return {std::vector<u8>(m, m + GS_LOCAL_MEMORY_SIZE), quadwords, drawn};
+  return {local_memory_copy(), quadwords, drawn};
 }
 
 TEST(GifPackedVertices, RunsGiveTheMemoryOfRegisterWrites) {
@@ -128,9 +128,7 @@ TEST(GifPackedVertices, RunsGiveTheMemoryOfRegisterWrites) {
       const Drawn slow = draw(k, seed, true), fast = draw(k, seed, false);
       EXPECT_EQ(fast.quadwords, slow.quadwords);
       EXPECT_EQ(fast.quadwords, 3u * k.loops);
-      size_t differ = 0;
-      for (size_t i = 0; i < slow.mem.size(); ++i) differ += slow.mem[i] != fast.mem[i];
-      EXPECT_EQ(differ, 0u);
+      EXPECT_EQ(first_difference(slow.mem, fast.mem), slow.mem.size()) << "the first byte that differs";
       drawn += fast.drawn;
     }
   EXPECT_GT(drawn, 100000u);
@@ -209,13 +207,11 @@ TEST(GifPackedVertices, ListsMarkTheirPagesAndReachTheirTexels) {
     }
     put(tris, packed);
     sprite(100);
-    return std::vector<u8>(m, m + GS_LOCAL_MEMORY_SIZE);
+    return local_memory_copy();
   };
   const std::vector<u8> one = run(false), all = run(true);
   ASSERT_EQ(one.size(), all.size());
-  size_t differ = 0;
-  for (size_t i = 0; i < one.size(); ++i) differ += one[i] != all[i];
-  EXPECT_EQ(differ, 0u);
+  EXPECT_EQ(first_difference(one, all), one.size()) << "the first byte that differs";
   // The second sprite shows what the triangles drew (a pixel of their first one), not the texels
   // of the first.
   u32 px;

@@ -121,9 +121,9 @@ Scene make_scene(u32 seed, bool common) {
   return sc;
 }
 
-// lanes: the widest span loop allowed (16 takes the loops built for AVX-512 where the processor has
-// it, 8 the AVX2 ones, 4 the SSE2 ones).
-std::vector<u8> draw(const Scene& sc, bool reference, u32 lanes = 16) {
+// The scene drawn into the GS's local memory. lanes: the widest span loop allowed (16 takes the
+// loops built for AVX-512 where the processor has it, 8 the AVX2 ones, 4 the SSE2 ones).
+void paint(const Scene& sc, bool reference, u32 lanes = 16) {
   gs_reset();
   gs_set_reference_path(reference);
   gs_set_span_lanes(lanes);
@@ -139,7 +139,12 @@ std::vector<u8> draw(const Scene& sc, bool reference, u32 lanes = 16) {
   for (const auto& [reg, v] : sc.regs) gs_write_reg(reg, v);
   gs_set_reference_path(false);
   gs_set_span_lanes(16);
-  return std::vector<u8>(m, m + GS_LOCAL_MEMORY_SIZE);
+}
+
+// The local memory the scene leaves.
+std::vector<u8> draw(const Scene& sc, bool reference, u32 lanes = 16) {
+  paint(sc, reference, lanes);
+  return local_memory_copy();
 }
 
 // The scene drawn by the loops of every width against the general pipeline: the first width whose
@@ -147,7 +152,8 @@ std::vector<u8> draw(const Scene& sc, bool reference, u32 lanes = 16) {
 ::testing::AssertionResult every_width_matches(const Scene& sc) {
   const std::vector<u8> want = draw(sc, true);
   for (u32 lanes : {16u, 8u, 4u}) {
-    const size_t at = first_difference(want, draw(sc, false, lanes));
+    paint(sc, false, lanes);
+    const size_t at = first_difference(want.data(), gs_local_memory(), want.size());
     if (at != want.size()) {
       std::ostringstream where;
       where << lanes << " lanes: local memory differs first at byte 0x" << std::hex << at;

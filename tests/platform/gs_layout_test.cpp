@@ -226,7 +226,7 @@ std::vector<u8> noise_memory(u32 seed) {
     const u32 v = rng();
     std::memcpy(m + i, &v, 4);
   }
-  return std::vector<u8>(m, m + GS_LOCAL_MEMORY_SIZE);
+  return local_memory_copy();
 }
 
 bool memory_is(const std::vector<u8>& want) { return std::memcmp(gs_local_memory(), want.data(), want.size()) == 0; }

@@ -30,7 +30,7 @@ std::vector<u8> run(u32 seed, bool reference, const Steps& steps) {
   Rng sr{seed + 99u};
   steps(sr);
   gs_set_reference_path(false);
-  return std::vector<u8>(m, m + GS_LOCAL_MEMORY_SIZE);
+  return local_memory_copy();
 }
 
 ::testing::AssertionResult same_both_ways(u32 seed, const Steps& steps) {

@@ -207,7 +207,7 @@ std::vector<u8> draw(const Stream& s, u32 seed, bool reference, u32 lanes) {
   }
   gs_set_reference_path(false);
   gs_set_span_lanes(8);
-  return std::vector<u8>(m, m + GS_LOCAL_MEMORY_SIZE);
+  return local_memory_copy();
 }
 
 TEST(GsSetupReuse, RunsOfTexturedPrimitivesMatchFreshSetUps) {

@@ -322,7 +322,7 @@ TEST(GsTriangleRows, ListsDrawingOnTheirOwnTextureSeeEachOthersPixels) {
       }
       gs_write_packed_vertices(reinterpret_cast<const u8*>(vs.data()), u32(vs.size()));
       end();
-      memory[reference ? 0 : 1].assign(m, m + GS_LOCAL_MEMORY_SIZE);
+      memory[reference ? 0 : 1] = local_memory_copy();
     }
     const size_t at = first_difference(memory[0], memory[1]);
     EXPECT_EQ(at, memory[0].size()) << "seed " << seed << ": local memory differs first at byte 0x" << std::hex << at;

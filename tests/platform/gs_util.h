@@ -28,16 +28,26 @@ struct Rng {
   f32 unit() { return f32(below(1u << 16)) / 65536.0f; }  // in [0, 1)
 };
 
-// The first byte where two images of local memory of the same size differ, or their size where they
-// do not. Blocks are compared with memcmp first: a byte loop over 4 MB is slow in a debug build.
-inline size_t first_difference(const std::vector<u8>& a, const std::vector<u8>& b) {
-  const size_t n = std::min(a.size(), b.size());
+// A copy of the GS's local memory, taken with memcpy: a sanitizer build copies a range given to
+// std::copy (memmove) a byte at a time.
+inline std::vector<u8> local_memory_copy() {
+  std::vector<u8> out(GS_LOCAL_MEMORY_SIZE);
+  std::memcpy(out.data(), gs_local_memory(), out.size());
+  return out;
+}
+
+// The first byte where two images of local memory of n bytes differ, or n where they do not.
+// Blocks are compared with memcmp first: a byte loop over 4 MB is slow in a debug build.
+inline size_t first_difference(const u8* a, const u8* b, size_t n) {
   constexpr size_t kBlock = 4096;
   size_t i = 0;
-  while (i < n && std::memcmp(a.data() + i, b.data() + i, std::min(kBlock, n - i)) == 0) i += kBlock;
+  while (i < n && std::memcmp(a + i, b + i, std::min(kBlock, n - i)) == 0) i += kBlock;
   for (; i < n; ++i)
     if (a[i] != b[i]) return i;
   return n;
+}
+inline size_t first_difference(const std::vector<u8>& a, const std::vector<u8>& b) {
+  return first_difference(a.data(), b.data(), std::min(a.size(), b.size()));
 }
 
 inline void upload(u32 psm, u32 bp, u32 bw, u32 x, u32 y, u32 w, u32 h, const void* data, size_t bytes) {
