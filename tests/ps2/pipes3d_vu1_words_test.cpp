@@ -149,6 +149,55 @@ TEST(Pipes3DVU1Words, SkinBonesAndWeights) {
   }
 }
 
+// Directional lights enough to overfill the light block from 976: those that fit whole go in, the
+// block ends with its zero quadword before the object's constants at 0x3F0, and the constants are
+// those of the same frame with one light.
+TEST(Pipes3DVU1Words, LightBlockEndsBeforeTheConstants) {
+  auto run = [](int lights) {
+    rwwrite::Geometry g = rwwrite::geometryOf(unitSquareMesh(), {rwwrite::colour(255, 255, 255)});
+    g.format = 0x02 | 0x08 | 0x10 | 0x20;  // positions, prelight, normals, lit
+    g.texCoords.clear();
+    rwwrite::Clump c;
+    c.geometries = {g};
+    c.atomics = {{0, 0, 0x05}};
+    view::Options o;
+    o.bytes = rwwrite::clumpFile(c);
+    o.lights = false;
+    o.scene = [lights](RpWorld* world, RwCamera*, RpClump*) {
+      spyOn({"G3_GenericPER", "G3_BFGenericPER"});
+      for (int i = 0; i < lights; ++i) {
+        RpLight* l = RpLightCreate(rpLIGHTDIRECTIONAL);
+        const RwRGBAReal colour{0.05f, 0.05f, 0.05f, 1.0f};
+        RpLightSetColor(l, &colour);
+        RpLightSetFrame(l, RwFrameCreate());
+        RpWorldAddLight(world, l);
+      }
+    };
+    const view::Result r = view::render(o);
+    EXPECT_EQ(r.error, "");
+    EXPECT_TRUE(gSpy.seen);
+    return gSpy;
+  };
+  // The directional records {colour, type 1} {direction} from 980, and where the zero quadword is.
+  auto records = [](const Spy& s, u32* end) {
+    u32 n = 0, a = 980;
+    while (a < 1024 && s.at(a, 3) == 1) ++n, a += 2;
+    *end = a;
+    return n;
+  };
+  const Spy one = run(1), many = run(20);
+  ASSERT_TRUE(one.seen && many.seen);
+  u32 end = 0;
+  EXPECT_EQ(records(one, &end), 1u);
+  EXPECT_EQ(end, 982u);
+  // Four matrix rows and thirteen lights of two quadwords: 30 of the 31.
+  EXPECT_EQ(records(many, &end), 13u);
+  EXPECT_EQ(end, 1006u);
+  for (u32 w = 0; w < 4; ++w) EXPECT_EQ(many.at(end, w), 0u);
+  for (u32 qw = 0x3F0; qw < 0x400; ++qw)
+    for (u32 w = 0; w < 4; ++w) EXPECT_EQ(many.at(qw, w), one.at(qw, w)) << std::hex << qw << " " << w;
+}
+
 // The object set-up of a clone renderer: the atomic's own, without lights, whose block from 976 the
 // records of a full batch reach.
 RwBool cloneObjectSetup(RxPS2AllPipeState* s, RwMatrix** transform) {

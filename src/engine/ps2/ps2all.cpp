@@ -14,6 +14,11 @@
 
 // The light buffer: one quadword of VIF codes, then up to 128 quadwords of light data.
 alignas(16) static RwUInt32 _rwSkyLightBuffer[4 * 129];
+// The light block goes to VU1 data memory at 976 after the object's constants (0x3F0 on) in the
+// same packet, and must end, with its closing zero quadword, before them: 31 quadwords of light
+// data at most (the four rows of the object's matrix, then the lights). A light that does not fit
+// whole is left out.
+constexpr RwUInt32 kLightRoom = 0x3F0 - 976 - 1;
 RwUInt32* _rwSkyLightFillPos;
 RwUInt32 _rwSkyLightQWordsWritten;
 RwInt32 _rwSkyLightCount;
@@ -87,7 +92,7 @@ RwBool PS2AllNodeBody(RxPipelineNode* self, const RxPipelineNodeParam* params) {
     lightQw = 2;
   } else if (count != -1) {
     RwUInt32 n = count == -5 ? 4 : RwUInt32(count);
-    if (n > 128) n = 128;
+    if (n > kLightRoom) n = kLightRoom;
     RwUInt32* zero = _rwSkyLightBuffer + 4 + 4 * n;
     zero[0] = zero[1] = zero[2] = zero[3] = 0;
     ++n;
@@ -232,7 +237,18 @@ void reDestroyCallBack(RwResEntry* entry) {
 }
 
 void RxPipelineNodePS2AllApplyLight(RpLight* light, const RwMatrix* inv, RwReal scale, RwReal invScale) {
-  if (RwInt32(_rwSkyLightQWordsWritten) < 0 || _rwSkyLightQWordsWritten >= 124) return;
+  if (RwInt32(_rwSkyLightQWordsWritten) < 0) return;
+  const RwInt32 type = RpLightGetType(light);
+  RwFrame* f = RpLightGetFrame(light);
+  const RwMatrix* m = f ? RwFrameGetLTM(f) : nullptr;
+  // The quadwords this light adds: the matrix rows first, then its colour and its vectors.
+  RwUInt32 need = _rwSkyLightQWordsWritten == 0 ? 4 : 0;
+  if (type != 0) {
+    ++need;
+    if (m && (type == rpLIGHTDIRECTIONAL || type == rpLIGHTPOINT)) need += 1;
+    if (m && (type == rpLIGHTSPOT || type == rpLIGHTSPOTSOFT)) need += 2;
+  }
+  if (_rwSkyLightQWordsWritten + need > kLightRoom) return;
   auto put = [](RwReal a, RwReal b, RwReal c, RwReal d) {
     RwReal v[4] = {a, b, c, d};
     std::memcpy(_rwSkyLightFillPos, v, 16);
@@ -252,14 +268,11 @@ void RxPipelineNodePS2AllApplyLight(RpLight* light, const RwMatrix* inv, RwReal 
       put(0, 0, 0, invScale);
     }
   }
-  const RwInt32 type = RpLightGetType(light);
   RwReal t;
   const RwInt32 typeWord = type;
   std::memcpy(&t, &typeWord, 4);
   if (type == 0) return;
   put(light->color.red, light->color.green, light->color.blue, t);
-  RwFrame* f = RpLightGetFrame(light);
-  const RwMatrix* m = f ? RwFrameGetLTM(f) : nullptr;
   if (!m) return;
   switch (type) {
     case rpLIGHTDIRECTIONAL:
