@@ -238,22 +238,13 @@ void reDestroyCallBack(RwResEntry* entry) {
 
 void RxPipelineNodePS2AllApplyLight(RpLight* light, const RwMatrix* inv, RwReal scale, RwReal invScale) {
   if (RwInt32(_rwSkyLightQWordsWritten) < 0) return;
-  const RwInt32 type = RpLightGetType(light);
-  RwFrame* f = RpLightGetFrame(light);
-  const RwMatrix* m = f ? RwFrameGetLTM(f) : nullptr;
-  // The quadwords this light adds: the matrix rows first, then its colour and its vectors.
-  RwUInt32 need = _rwSkyLightQWordsWritten == 0 ? 4 : 0;
-  if (type != 0) {
-    ++need;
-    if (m && (type == rpLIGHTDIRECTIONAL || type == rpLIGHTPOINT)) need += 1;
-    if (m && (type == rpLIGHTSPOT || type == rpLIGHTSPOTSOFT)) need += 2;
-  }
-  if (_rwSkyLightQWordsWritten + need > kLightRoom) return;
-  auto put = [](RwReal a, RwReal b, RwReal c, RwReal d) {
-    RwReal v[4] = {a, b, c, d};
-    std::memcpy(_rwSkyLightFillPos, v, 16);
-    _rwSkyLightFillPos += 4;
-    ++_rwSkyLightQWordsWritten;
+  // The light's quadwords are staged, and the block takes them only if they fit whole: the matrix
+  // rows first (with the first light), then its colour and its vectors.
+  RwReal staged[7][4];
+  RwUInt32 n = 0;
+  auto put = [&](RwReal a, RwReal b, RwReal c, RwReal d) {
+    staged[n][0] = a, staged[n][1] = b, staged[n][2] = c, staged[n][3] = d;
+    ++n;
   };
   if (_rwSkyLightQWordsWritten == 0) {
     if (inv) {
@@ -268,25 +259,32 @@ void RxPipelineNodePS2AllApplyLight(RpLight* light, const RwMatrix* inv, RwReal 
       put(0, 0, 0, invScale);
     }
   }
-  RwReal t;
-  const RwInt32 typeWord = type;
-  std::memcpy(&t, &typeWord, 4);
-  if (type == 0) return;
-  put(light->color.red, light->color.green, light->color.blue, t);
-  if (!m) return;
-  switch (type) {
-    case rpLIGHTDIRECTIONAL:
-      put(m->at.x, m->at.y, m->at.z, 0);
-      break;
-    case rpLIGHTPOINT:
-      put(m->pos.x, m->pos.y, m->pos.z, light->radius);
-      break;
-    case rpLIGHTSPOT:
-    case rpLIGHTSPOTSOFT:
-      put(m->pos.x, m->pos.y, m->pos.z, light->radius);
-      put(m->at.x, m->at.y, m->at.z, light->minusCosAngle);
-      break;
-    default:
-      break;
+  const RwInt32 type = RpLightGetType(light);
+  if (type != 0) {
+    RwReal t;
+    std::memcpy(&t, &type, 4);
+    put(light->color.red, light->color.green, light->color.blue, t);
+    RwFrame* f = RpLightGetFrame(light);
+    if (const RwMatrix* m = f ? RwFrameGetLTM(f) : nullptr) {
+      switch (type) {
+        case rpLIGHTDIRECTIONAL:
+          put(m->at.x, m->at.y, m->at.z, 0);
+          break;
+        case rpLIGHTPOINT:
+          put(m->pos.x, m->pos.y, m->pos.z, light->radius);
+          break;
+        case rpLIGHTSPOT:
+        case rpLIGHTSPOTSOFT:
+          put(m->pos.x, m->pos.y, m->pos.z, light->radius);
+          put(m->at.x, m->at.y, m->at.z, light->minusCosAngle);
+          break;
+        default:
+          break;
+      }
+    }
   }
+  if (_rwSkyLightQWordsWritten + n > kLightRoom) return;
+  std::memcpy(_rwSkyLightFillPos, staged, 16 * n);
+  _rwSkyLightFillPos += 4 * n;
+  _rwSkyLightQWordsWritten += n;
 }
