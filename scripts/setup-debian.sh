@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and testing need on a Debian 12 machine (as root), only when missing.
 set -euo pipefail
-pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev ccache pkg-config
+pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev lld ccache pkg-config
       libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev libpng-dev libfreetype-dev
       fonts-ipafont-gothic xvfb xauth ffmpeg
       libavformat-dev libavcodec-dev libavutil-dev)
