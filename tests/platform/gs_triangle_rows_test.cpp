@@ -1,6 +1,7 @@
 // The rows a triangle hands to its span loop: first and last pixels, start attributes and steps, on
 // every path (the widest build, the narrower ones, the general per-row path) against the reference
-// path, record for record.
+// path, record for record; and lists of small triangles drawn on the fastest path against the
+// reference one, pixel for pixel.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -327,6 +328,80 @@ TEST(GsTriangleRows, ListsDrawingOnTheirOwnTextureSeeEachOthersPixels) {
     const size_t at = first_difference(memory[0], memory[1]);
     EXPECT_EQ(at, memory[0].size()) << "seed " << seed << ": local memory differs first at byte 0x" << std::hex << at;
   }
+}
+
+TEST(GsTriangleRows, ListsOfSmallTrianglesDrawTheReferencePixels) {
+  // Lists of small textured triangles under the usual state of 3D scenes (depth test and write,
+  // blending, the alpha test), whose rows go to their loop in pairs queued across triangles, mixed
+  // with taller triangles and ones of alpha 0 that go their own ways, overlapping each other, some
+  // clipped by the scissor or only queued: the whole local memory must come out as on the reference
+  // path, bit for bit, under each variant of the state.
+  struct Case {
+    const char* name;
+    u32 zpsm, ztst, clamp, linear, iip, fge, scanmsk;
+  };
+  const Case cases[] = {
+      {"bilinear, 16-bit depth, fog", GS_PSMZ16, 2, 0, 1, 1, 1, 0},
+      {"bilinear, 32-bit depth, clamped", GS_PSMZ32, 3, 1, 1, 1, 0, 0},
+      {"point sampled, flat colour", GS_PSMZ16, 2, 0, 0, 0, 1, 0},
+      {"bilinear, odd rows only", GS_PSMZ24, 2, 1, 1, 1, 1, 3},
+  };
+  for (const Case& c : cases)
+    for (u32 seed = 1; seed <= 3; ++seed) {
+      std::vector<u8> memory[2];
+      for (bool reference : {true, false}) {
+        // The table's registers for the case, with no tap: the rows go their fastest way.
+        const State st{c.name, 0, bool(c.iip), true, false, bool(c.fge), c.ztst, false, GS_PSMCT32, c.scanmsk, false};
+        Tri area{};
+        area.sc[0] = 3, area.sc[1] = 250, area.sc[2] = 2, area.sc[3] = 180;
+        begin(st, area, reference, 16);
+        gsi::g_row_tap = nullptr;
+        gs_write_reg(GS_ZBUF_1, gs_zbuf(64, c.zpsm));
+        gs_write_reg(GS_TEST_1, gs_test(1, GS_ATST_GEQUAL, 0x20, GS_AFAIL_FB_ONLY, 0, 0, 1, c.ztst));
+        gs_write_reg(GS_TEX1_1, gs_tex1(0, 0, c.linear, c.linear, 0, 0, 0));
+        gs_write_reg(GS_CLAMP_1, c.clamp);
+        gs_write_reg(GS_PRIM, gs_prim(GS_PRIM_TRIANGLE, c.iip, 1, c.fge, 1, 0, 0));
+        u8* const m = gs_local_memory();
+        Rng r{seed * 48271u + 3u};
+        for (u32 i = 0; i < GS_LOCAL_MEMORY_SIZE / 4; ++i) {
+          const u32 v = r.next();
+          std::memcpy(m + i * 4, &v, 4);
+        }
+        // Lists of up to a hundred triangles: most of a few pixels, every tenth up to forty rows
+        // tall, every seventh of alpha 0, some only queued.
+        for (u32 list = 0; list < 6; ++list) {
+          std::vector<PackedVertex> vs;
+          const u32 n = 20 + r.below(80);
+          for (u32 i = 0; i < n; ++i) {
+            const bool clear = i % 7 == 6, queued = r.chance(5);
+            const f32 size = i % 10 == 9 ? 40.0f : clear ? 7.0f : 1.0f + f32(r.below(90)) / 10.0f;
+            const f32 x = f32(r.below(48)) - 4.0f, y = f32(r.below(40)) - 4.0f;  // crowded: they overlap
+            for (int k = 0; k < 3; ++k) {
+              const f32 q = 0.5f + f32(r.below(1000)) / 500.0f;
+              const f32 sv = f32(r.below(3000)) / 1000.0f * q - 0.5f * q, tv = f32(r.below(3000)) / 1000.0f * q - 0.5f * q;
+              PackedVertex v{};
+              std::memcpy(&v.w[0], &sv, 4);
+              std::memcpy(&v.w[1], &tv, 4);
+              std::memcpy(&v.w[2], &q, 4);
+              const u32 rgba = r.next();
+              v.w[4] = rgba & 0xFF, v.w[5] = rgba >> 8 & 0xFF, v.w[6] = rgba >> 16 & 0xFF;
+              v.w[7] = clear ? 0 : rgba >> 24;
+              v.w[8] = P(x + f32(r.below(u32(size * 16))) / 16.0f), v.w[9] = P(y + f32(r.below(u32(size * 16))) / 16.0f);
+              // Alpha 0 nearest: drawn after a triangle over it, in place of before, it would show.
+              v.w[10] = (clear ? 0xF000 + r.below(0x800) : 0x8000 + r.below(0x1000)) << 4;
+              v.w[11] = r.below(256) << 4 | (k == 2 && queued ? 0x8000u : 0);
+              vs.push_back(v);
+            }
+          }
+          gs_write_packed_vertices(reinterpret_cast<const u8*>(vs.data()), u32(vs.size()));
+        }
+        end();
+        memory[reference ? 0 : 1] = local_memory_copy();
+      }
+      const size_t at = first_difference(memory[0], memory[1]);
+      EXPECT_EQ(at, memory[0].size()) << c.name << ", seed " << seed << ": local memory differs first at byte 0x"
+                                      << std::hex << at;
+    }
 }
 
 }  // namespace

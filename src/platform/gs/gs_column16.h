@@ -20,6 +20,10 @@
 // of a small triangle are a few pixels long and start anywhere, so a pair's pixels seldom lie in one
 // aligned group of eight but nearly always in eight neighbouring columns: a window a pass takes them
 // in one.
+//
+// A list's small triangles under the common 3D state come already paired, many triangles to a call
+// (column_pairs, see RowPair): a triangle of a dozen pixels then costs no call, no set-up of the
+// state and no search for its pairs of its own.
 
 // The window of eight pixels starting at offset o (0 .. 7) into its first column, by o: load, the
 // words of the two columns (the first's 0 .. 15, the second's 16 .. 31) of each lane (the even row's
@@ -49,20 +53,48 @@ GS_INLINE void window_masks(u32 m, u32 o, u32* first, u32* second) {
   *second = _pdep_u32(e >> (8 - o), 0x3333u) | _pdep_u32(od >> (8 - o), 0xCCCCu);
 }
 
-// The rows of a primitive, two at a time. The frame and the depth buffer must not share memory
-// (Setup::quad), and the texel rows may change along a row.
+// What the pair loop reads of a primitive's steps: made once for all the rows of column_rows, and
+// once a pair for column_pairs, whose pairs may come from different triangles.
+struct PairSteps {
+  __m512i dcol, dcol8, dz8, du8, dv8, dfog;
+  __m512 ds, dt, dq;
+  s64 dz, dus, dvs;
+  bool ccol;
+};
+GS_INLINE PairSteps pair_steps(const Attr& d) {
+  static_assert(offsetof(Attr, r) == 0 && offsetof(Attr, a) == 12, "pair_steps reads the colour steps whole");
+  PairSteps o;
+  o.dcol = _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&d.r)));
+  o.dcol8 = _mm512_slli_epi32(o.dcol, 3);
+  o.dz8 = _mm512_set1_epi64(s64(u64(d.z) * 8));
+  o.du8 = _mm512_set1_epi64(s64(u64(d.us) * 8));
+  o.dv8 = _mm512_set1_epi64(s64(u64(d.vs) * 8));
+  o.dfog = _mm512_set1_epi32(d.f);
+  o.ds = _mm512_set1_ps(d.s);
+  o.dt = _mm512_set1_ps(d.t);
+  o.dq = _mm512_set1_ps(d.q);
+  o.dz = d.z;
+  o.dus = d.us;
+  o.dvs = d.vs;
+  o.ccol = (d.r | d.g | d.b | d.a) == 0;
+  return o;
+}
+
+// The passes of a pair: the even row ye, pixels [ex0, ex1) from the start attributes ae, and the odd
+// row below it, [ox0, ox1) from ao, either of them possibly empty (then with the other's attributes,
+// whose values it computes and drops). The frame and the depth buffer must not share memory
+// (Setup::quad), and the texel rows may change along a row. colour's steps are st's.
 template <u32 K, u32 T, u32 M, bool STD>
-void column_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
+GS_INLINE void pair_passes(const Setup& s, const Prim16<K, T, M, STD>& p, const Colour16<K, T, STD>& colour,
+                           const PairSteps& st, s32 ye, s32 ex0, s32 ex1, s32 ox0, s32 ox1, const Attr& ae,
+                           const Attr& ao) {
   constexpr bool TME = T != T_NONE, ZREAD = K & F_ZREAD, ZWRITE = K & F_ZWRITE;
   constexpr bool UV = T == T_UV_POINT || T == T_UV_LINEAR, LIN = T == T_UV_LINEAR || T == T_ST_LINEAR;
   constexpr bool z16 = M & W_Z16;
-  const Prim16<K, T, M, STD> p(s, d);
   u32* const m32 = p.m32;
   const __m512i lane8 = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
   const __m512i eight = _mm512_set1_epi32(8);
-  const __m512i dcol = p.dcol, dcol8 = _mm512_slli_epi32(dcol, 3);
-  const __m512i dz8 = _mm512_set1_epi64(s64(u64(d.z) * 8)), du8 = _mm512_set1_epi64(s64(u64(d.us) * 8)),
-                dv8 = _mm512_set1_epi64(s64(u64(d.vs) * 8));
+  const __m512i dcol = st.dcol, dcol8 = st.dcol8, dz8 = st.dz8, du8 = st.du8, dv8 = st.dv8;
   const __m512i zmax = p.zmax, zmaxf = p.zmaxf;
   const bool zgequal = p.zgequal;
   // Texture.
@@ -70,11 +102,198 @@ void column_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
   const u32 lw = p.lw;
   const bool uclamp = p.uclamp, vclamp = p.vclamp;
   const __m512i umsk = p.umsk, ufix = p.ufix, ulo = p.ulo, uhi = p.uhi, vmsk = p.vmsk, vfix = p.vfix, vlo = p.vlo, vhi = p.vhi;
-  const __m512 ds = p.ds, dt = p.dt, dq = p.dq, tw = p.tw, th = p.th;
-  const Colour16<K, T, STD>& colour = p.colour;
-  const bool ccol = colour.ccol;
+  const __m512 ds = st.ds, dt = st.dt, dq = st.dq, tw = p.tw, th = p.th;
+  const bool ccol = st.ccol;
   const __m512i c255 = colour.c255, zero = colour.zero;
+  const bool have_e = ex0 < ex1, have_o = ox0 < ox1;
+  const s32 gx0 = have_e && have_o ? std::min(ex0, ox0) : have_e ? ex0 : ox0;
+  const s32 gx1 = have_e && have_o ? std::max(ex1, ox1) : have_e ? ex1 : ox1;
+  // Lanes 0 .. 7 step from the even row's first pixel, 8 .. 15 from the odd row's.
+  const s32 ke = gx0 - ex0, ko = gx0 - ox0;
+  __m512i kv = _mm512_add_epi32(lane8, _mm512_mask_blend_epi32(0xFF00, _mm512_set1_epi32(ke), _mm512_set1_epi32(ko)));
+  const __m512i span_end = _mm512_mask_blend_epi32(0xFF00, _mm512_set1_epi32(ex1 - ex0), _mm512_set1_epi32(ox1 - ox0));
+  const RowAddr fr = row_addr(s.fpsm, s.fbp, s.fbw, u32(ye));
+  RowAddr zr{};
+  if (ZREAD || ZWRITE) zr = row_addr(s.zpsm, s.zbp, s.zbw, u32(ye));
+  // Colours: pixels j and j + 4 of each row in register j (RGBA in 32-bit lanes, 16.16), the even
+  // row's in its low half.
+  const __m512i acol = _mm512_mask_blend_epi32(0xFF00, _mm512_setr_epi32(ae.r, ae.g, ae.b, ae.a, ae.r, ae.g, ae.b, ae.a, 0, 0, 0, 0, 0, 0, 0, 0),
+                                               _mm512_setr_epi32(0, 0, 0, 0, 0, 0, 0, 0, ao.r, ao.g, ao.b, ao.a, ao.r, ao.g, ao.b, ao.a));
+  __m512i col[4] = {zero, zero, zero, zero};
+  __m512i cflat = zero;
+  if (ccol) {
+    cflat = _mm512_min_epu16(_mm512_packus_epi32(_mm512_srai_epi32(acol, 16), _mm512_srai_epi32(acol, 16)), c255);
+  } else {
+    const __m512i kc = _mm512_mask_blend_epi32(0xFF00, _mm512_set1_epi32(ke), _mm512_set1_epi32(ko));
+    const __m512i kj = _mm512_add_epi32(kc, _mm512_setr_epi32(0, 0, 0, 0, 4, 4, 4, 4, 0, 0, 0, 0, 4, 4, 4, 4));
+    for (int j = 0; j < 4; ++j)  // a + d k, wrapping like wmad
+      col[j] = _mm512_add_epi32(acol, _mm512_mullo_epi32(dcol, _mm512_add_epi32(kj, _mm512_set1_epi32(j))));
+  }
+  // Depth and UV: the even row's eight pixels in one register of 64-bit lanes, the odd row's in
+  // another.
+  auto steps = [&](s64 ve, s64 vo, s64 dv, __m512i* e, __m512i* o) {
+    *e = steps64(ve, dv, ke);
+    *o = steps64(vo, dv, ko);
+  };
+  __m512i za = zero, zb = zero, ua = zero, ub = zero, va = zero, vb = zero;
+  if (ZREAD || ZWRITE) steps(ae.z, ao.z, st.dz, &za, &zb);
+  if (UV) {
+    steps(ae.us, ao.us, st.dus, &ua, &ub);
+    steps(ae.vs, ao.vs, st.dvs, &va, &vb);
+  }
+  __m512 s0 = _mm512_setzero_ps(), t0 = s0, q0 = s0;
+  if (T == T_ST_POINT || T == T_ST_LINEAR) {
+    s0 = _mm512_mask_blend_ps(0xFF00, _mm512_set1_ps(ae.s), _mm512_set1_ps(ao.s));
+    t0 = _mm512_mask_blend_ps(0xFF00, _mm512_set1_ps(ae.t), _mm512_set1_ps(ao.t));
+    q0 = _mm512_mask_blend_ps(0xFF00, _mm512_set1_ps(ae.q), _mm512_set1_ps(ao.q));
+  }
+  const __m512i fog0 = _mm512_mask_blend_epi32(0xFF00, _mm512_set1_epi32(ae.f), _mm512_set1_epi32(ao.f));
 
+  for (s32 gx = gx0; gx < gx1; gx += 8, kv = _mm512_add_epi32(kv, eight)) {
+    // The lanes inside the spans; the texels are fetched for all of them, so that the fetches need
+    // not wait for the depth test (the lanes it fails are dropped at the writes).
+    const __mmask16 span = _mm512_cmp_epi32_mask(kv, zero, _MM_CMPINT_NLT) & _mm512_cmp_epi32_mask(kv, span_end, _MM_CMPINT_LT);
+    __mmask16 live = span;
+    // Depth, clamped to the format's range (a value inside it is kept as it is).
+    // The window's columns: its first pixel's and the next (the same where the window is aligned).
+    const u32 off = u32(gx) & 7, ca = u32(gx) & ~7u, cb = off ? ca + 8 : ca;
+    const __m512i lidx = _mm512_load_si512(kWindow.load[off]);
+    __m512i z = zero, zrow = zero, zcva = zero, zcvb = zero;
+    u32* zca = nullptr;
+    u32* zcb = nullptr;
+    u32 zsha = 0, zshb = 0;
+    if constexpr (ZREAD || ZWRITE) {
+      const __m512i p = _mm512_min_epi64(_mm512_max_epi64(za, zero), zmaxf);
+      const __m512i q = _mm512_min_epi64(_mm512_max_epi64(zb, zero), zmaxf);
+      z = low_words16(_mm512_srli_epi64(p, 16), _mm512_srli_epi64(q, 16));
+      za = _mm512_add_epi64(za, dz8);
+      zb = _mm512_add_epi64(zb, dz8);
+      const u32 zea = elem(zr, ca), zeb = elem(zr, cb);
+      zca = m32 + ((z16 ? zea >> 1 : zea) & ~15u);
+      zcb = m32 + ((z16 ? zeb >> 1 : zeb) & ~15u);
+      zcva = _mm512_loadu_si512(zca);
+      zcvb = _mm512_loadu_si512(zcb);
+      zrow = _mm512_permutex2var_epi32(zcva, lidx, zcvb);
+      if (z16) {
+        zsha = (zea & 1) * 16;
+        zshb = (zeb & 1) * 16;
+        // The lanes of the second column: the last off of each row's eight.
+        const __mmask16 second = __mmask16(((0xFF00u >> off) & 0xFFu) * 0x0101u);
+        zrow = _mm512_srlv_epi32(zrow, _mm512_mask_blend_epi32(second, _mm512_set1_epi32(s32(zsha)), _mm512_set1_epi32(s32(zshb))));
+      }
+      if constexpr (ZREAD) {
+        const __m512i zd = _mm512_and_si512(zrow, zmax);
+        live &= ~(zgequal ? _mm512_cmplt_epu32_mask(z, zd) : _mm512_cmple_epu32_mask(z, zd));
+      }
+    }
+    // Texel coordinates of the sixteen pixels, then their texels.
+    __m512i tx0 = zero, tx1 = zero;
+    if constexpr (TME) {
+      __m512i su, sv;
+      if constexpr (UV) {
+        su = low_words16(_mm512_srli_epi64(ua, 16), _mm512_srli_epi64(ub, 16));
+        sv = low_words16(_mm512_srli_epi64(va, 16), _mm512_srli_epi64(vb, 16));
+        ua = _mm512_add_epi64(ua, du8);
+        ub = _mm512_add_epi64(ub, du8);
+        va = _mm512_add_epi64(va, dv8);
+        vb = _mm512_add_epi64(vb, dv8);
+      } else {
+        const __m512 kf = _mm512_cvtepi32_ps(kv);
+        const __m512 iq = _mm512_div_ps(_mm512_set1_ps(1.0f), _mm512_add_ps(q0, _mm512_mul_ps(dq, kf)));
+        su = fixed16(_mm512_mul_ps(_mm512_mul_ps(_mm512_add_ps(s0, _mm512_mul_ps(ds, kf)), iq), tw));
+        sv = fixed16(_mm512_mul_ps(_mm512_mul_ps(_mm512_add_ps(t0, _mm512_mul_ps(dt, kf)), iq), th));
+      }
+      if constexpr (!LIN) {
+        const __m512i iu = wrap16(_mm512_srai_epi32(su, 16), uclamp, umsk, ufix, ulo, uhi);
+        const __m512i iv = wrap16(_mm512_srai_epi32(sv, 16), vclamp, vmsk, vfix, vlo, vhi);
+        const __m512i t = _mm512_mask_i32gather_epi32(zero, span, _mm512_add_epi32(_mm512_slli_epi32(iv, lw), iu), tex, 4);
+        tx0 = _mm512_unpacklo_epi8(t, zero);
+        tx1 = _mm512_unpackhi_epi8(t, zero);
+      } else {
+        const __m512i one = _mm512_set1_epi32(1), half = _mm512_set1_epi32(0x8000), ff = _mm512_set1_epi32(0xFF);
+        su = _mm512_sub_epi32(su, half);
+        sv = _mm512_sub_epi32(sv, half);
+        const __m512i iu = _mm512_srai_epi32(su, 16), iv = _mm512_srai_epi32(sv, 16);
+        const __m512i fu = _mm512_and_si512(_mm512_srai_epi32(su, 8), ff), fv = _mm512_and_si512(_mm512_srai_epi32(sv, 8), ff);
+        const __m512i xa = wrap16(iu, uclamp, umsk, ufix, ulo, uhi), xb = wrap16(_mm512_add_epi32(iu, one), uclamp, umsk, ufix, ulo, uhi);
+        const __m512i ra = _mm512_slli_epi32(wrap16(iv, vclamp, vmsk, vfix, vlo, vhi), lw);
+        const __m512i rb = _mm512_slli_epi32(wrap16(_mm512_add_epi32(iv, one), vclamp, vmsk, vfix, vlo, vhi), lw);
+        const __m512i ia = _mm512_add_epi32(ra, xa), ic = _mm512_add_epi32(rb, xa);
+        __m512i ta, tb, tc, td;
+        if ((_mm512_cmpneq_epi32_mask(xb, _mm512_add_epi32(xa, one)) & span) == 0) {
+          // No pixel of the spans wraps between its two columns: each pair is one 64-bit word of its row.
+          const __m512i lo = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+          const __m512i hi = _mm512_add_epi32(lo, one);
+          auto pairs = [&](__m512i idx, __m512i* p, __m512i* q) {
+            const __m512i a = _mm512_mask_i32gather_epi64(zero, __mmask8(span), _mm512_castsi512_si256(idx), tex, 4);
+            const __m512i b = _mm512_mask_i32gather_epi64(zero, __mmask8(span >> 8), _mm512_extracti64x4_epi64(idx, 1), tex, 4);
+            *p = _mm512_permutex2var_epi32(a, lo, b);
+            *q = _mm512_permutex2var_epi32(a, hi, b);
+          };
+          pairs(ia, &ta, &tb);
+          pairs(ic, &tc, &td);
+        } else {
+          ta = _mm512_mask_i32gather_epi32(zero, span, ia, tex, 4);
+          tb = _mm512_mask_i32gather_epi32(zero, span, _mm512_add_epi32(ra, xb), tex, 4);
+          tc = _mm512_mask_i32gather_epi32(zero, span, ic, tex, 4);
+          td = _mm512_mask_i32gather_epi32(zero, span, _mm512_add_epi32(rb, xb), tex, 4);
+        }
+        // Each pixel's weights (times 128, see lerp16) in its four lanes.
+        const __m512i fu7 = _mm512_slli_epi32(fu, 7), fv7 = _mm512_slli_epi32(fv, 7);
+        const __m512i wu = _mm512_or_si512(fu7, _mm512_slli_epi32(fu7, 16)), wv = _mm512_or_si512(fv7, _mm512_slli_epi32(fv7, 16));
+        const __m512i wu0 = _mm512_unpacklo_epi32(wu, wu), wu1 = _mm512_unpackhi_epi32(wu, wu);
+        const __m512i wv0 = _mm512_unpacklo_epi32(wv, wv), wv1 = _mm512_unpackhi_epi32(wv, wv);
+        const __m512i top0 = lerp32(_mm512_unpacklo_epi8(ta, zero), _mm512_unpacklo_epi8(tb, zero), wu0);
+        const __m512i top1 = lerp32(_mm512_unpackhi_epi8(ta, zero), _mm512_unpackhi_epi8(tb, zero), wu1);
+        const __m512i bot0 = lerp32(_mm512_unpacklo_epi8(tc, zero), _mm512_unpacklo_epi8(td, zero), wu0);
+        const __m512i bot1 = lerp32(_mm512_unpackhi_epi8(tc, zero), _mm512_unpackhi_epi8(td, zero), wu1);
+        tx0 = lerp32(top0, bot0, wv0);
+        tx1 = lerp32(top1, bot1, wv1);
+      }
+    }
+    u32* const fca = m32 + (elem(fr, ca) & ~15u);
+    u32* const fcb = m32 + (elem(fr, cb) & ~15u);
+    const __m512i fcva = _mm512_loadu_si512(fca), fcvb = _mm512_loadu_si512(fcb);
+    __mmask16 fmask, zmask;
+    const __m512i px = colour(col, dcol8, cflat, tx0, tx1, fog0, kv, _mm512_permutex2var_epi32(fcva, lidx, fcvb), live, &fmask, &zmask);
+    // Whole columns go back, the words of the pixels not written as they were read: a later pass
+    // reading the column gets it forwarded from this store, which a masked store would not allow.
+    const __m512i sidx = _mm512_load_si512(kWindow.store[off]);
+    if (fmask) {
+      u32 wa, wb;
+      window_masks(fmask, off, &wa, &wb);
+      const __m512i pw = _mm512_permutexvar_epi32(sidx, px);
+      if (wa) _mm512_storeu_si512(fca, _mm512_mask_blend_epi32(__mmask16(wa), fcva, pw));
+      if (wb) _mm512_storeu_si512(fcb, _mm512_mask_blend_epi32(__mmask16(wb), fcvb, pw));
+    }
+    if constexpr (ZWRITE) {
+      if (zmask) {
+        u32 wa, wb;
+        window_masks(zmask, off, &wa, &wb);
+        if (z16) {
+          // Each pixel's half of its word alone; the second column may be the first's other half.
+          const __m512i zw = _mm512_permutexvar_epi32(sidx, z);
+          const __m512i na = _mm512_mask_blend_epi16(_pdep_u32(wa, zsha ? 0xAAAAAAAAu : 0x55555555u), zcva,
+                                                     _mm512_sll_epi32(zw, _mm_cvtsi32_si128(s32(zsha))));
+          if (wa) _mm512_storeu_si512(zca, na);
+          if (wb)
+            _mm512_storeu_si512(zcb, _mm512_mask_blend_epi16(_pdep_u32(wb, zshb ? 0xAAAAAAAAu : 0x55555555u), zcb == zca ? na : zcvb,
+                                                             _mm512_sll_epi32(zw, _mm_cvtsi32_si128(s32(zshb)))));
+        } else {
+          const __m512i zw = _mm512_permutexvar_epi32(sidx, _mm512_or_si512(_mm512_andnot_si512(zmax, zrow), z));
+          if (wa) _mm512_storeu_si512(zca, _mm512_mask_blend_epi32(__mmask16(wa), zcva, zw));
+          if (wb) _mm512_storeu_si512(zcb, _mm512_mask_blend_epi32(__mmask16(wb), zcvb, zw));
+        }
+      }
+    }
+  }
+}
+
+// The rows of a primitive, two at a time, under the same conditions.
+template <u32 K, u32 T, u32 M, bool STD>
+void column_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
+  const Prim16<K, T, M, STD> p(s, d);
+  const PairSteps st = pair_steps(d);
   for (u32 ri = 0; ri < nrows;) {
     // The pair: the even row and the odd row below it, either of them possibly absent or empty.
     const Row* re = nullptr;
@@ -103,187 +322,23 @@ void column_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
     if (!have_e && !have_o) continue;
     if (!have_e) ae = ao;  // the empty half computes the other's values and drops them
     if (!have_o) ao = ae;
-    const s32 ye = re ? re->y : ro->y - 1;
-    const s32 gx0 = have_e && have_o ? std::min(ex0, ox0) : have_e ? ex0 : ox0;
-    const s32 gx1 = have_e && have_o ? std::max(ex1, ox1) : have_e ? ex1 : ox1;
-    // Lanes 0 .. 7 step from the even row's first pixel, 8 .. 15 from the odd row's.
-    const s32 ke = gx0 - ex0, ko = gx0 - ox0;
-    __m512i kv = _mm512_add_epi32(lane8, _mm512_mask_blend_epi32(0xFF00, _mm512_set1_epi32(ke), _mm512_set1_epi32(ko)));
-    const __m512i span_end = _mm512_mask_blend_epi32(0xFF00, _mm512_set1_epi32(ex1 - ex0), _mm512_set1_epi32(ox1 - ox0));
-    const RowAddr fr = row_addr(s.fpsm, s.fbp, s.fbw, u32(ye));
-    RowAddr zr{};
-    if (ZREAD || ZWRITE) zr = row_addr(s.zpsm, s.zbp, s.zbw, u32(ye));
-    // Colours: pixels j and j + 4 of each row in register j (RGBA in 32-bit lanes, 16.16), the even
-    // row's in its low half.
-    const __m512i acol = _mm512_mask_blend_epi32(0xFF00, _mm512_setr_epi32(ae.r, ae.g, ae.b, ae.a, ae.r, ae.g, ae.b, ae.a, 0, 0, 0, 0, 0, 0, 0, 0),
-                                                 _mm512_setr_epi32(0, 0, 0, 0, 0, 0, 0, 0, ao.r, ao.g, ao.b, ao.a, ao.r, ao.g, ao.b, ao.a));
-    __m512i col[4] = {zero, zero, zero, zero};
-    __m512i cflat = zero;
-    if (ccol) {
-      cflat = _mm512_min_epu16(_mm512_packus_epi32(_mm512_srai_epi32(acol, 16), _mm512_srai_epi32(acol, 16)), c255);
-    } else {
-      const __m512i kc = _mm512_mask_blend_epi32(0xFF00, _mm512_set1_epi32(ke), _mm512_set1_epi32(ko));
-      const __m512i kj = _mm512_add_epi32(kc, _mm512_setr_epi32(0, 0, 0, 0, 4, 4, 4, 4, 0, 0, 0, 0, 4, 4, 4, 4));
-      for (int j = 0; j < 4; ++j)  // a + d k, wrapping like wmad
-        col[j] = _mm512_add_epi32(acol, _mm512_mullo_epi32(dcol, _mm512_add_epi32(kj, _mm512_set1_epi32(j))));
-    }
-    // Depth and UV: the even row's eight pixels in one register of 64-bit lanes, the odd row's in
-    // another.
-    auto steps = [&](s64 ve, s64 vo, s64 dv, __m512i* e, __m512i* o) {
-      *e = steps64(ve, dv, ke);
-      *o = steps64(vo, dv, ko);
-    };
-    __m512i za = zero, zb = zero, ua = zero, ub = zero, va = zero, vb = zero;
-    if (ZREAD || ZWRITE) steps(ae.z, ao.z, d.z, &za, &zb);
-    if (UV) {
-      steps(ae.us, ao.us, d.us, &ua, &ub);
-      steps(ae.vs, ao.vs, d.vs, &va, &vb);
-    }
-    __m512 s0 = _mm512_setzero_ps(), t0 = s0, q0 = s0;
-    if (T == T_ST_POINT || T == T_ST_LINEAR) {
-      s0 = _mm512_mask_blend_ps(0xFF00, _mm512_set1_ps(ae.s), _mm512_set1_ps(ao.s));
-      t0 = _mm512_mask_blend_ps(0xFF00, _mm512_set1_ps(ae.t), _mm512_set1_ps(ao.t));
-      q0 = _mm512_mask_blend_ps(0xFF00, _mm512_set1_ps(ae.q), _mm512_set1_ps(ao.q));
-    }
-    const __m512i fog0 = _mm512_mask_blend_epi32(0xFF00, _mm512_set1_epi32(ae.f), _mm512_set1_epi32(ao.f));
+    pair_passes(s, p, p.colour, st, re ? re->y : ro->y - 1, ex0, ex1, ox0, ox1, ae, ao);
+  }
+}
 
-    for (s32 gx = gx0; gx < gx1; gx += 8, kv = _mm512_add_epi32(kv, eight)) {
-      // The lanes inside the spans; the texels are fetched for all of them, so that the fetches need
-      // not wait for the depth test (the lanes it fails are dropped at the writes).
-      const __mmask16 span = _mm512_cmp_epi32_mask(kv, zero, _MM_CMPINT_NLT) & _mm512_cmp_epi32_mask(kv, span_end, _MM_CMPINT_LT);
-      __mmask16 live = span;
-      // Depth, clamped to the format's range (a value inside it is kept as it is).
-      // The window's columns: its first pixel's and the next (the same where the window is aligned).
-      const u32 off = u32(gx) & 7, ca = u32(gx) & ~7u, cb = off ? ca + 8 : ca;
-      const __m512i lidx = _mm512_load_si512(kWindow.load[off]);
-      __m512i z = zero, zrow = zero, zcva = zero, zcvb = zero;
-      u32* zca = nullptr;
-      u32* zcb = nullptr;
-      u32 zsha = 0, zshb = 0;
-      if constexpr (ZREAD || ZWRITE) {
-        const __m512i p = _mm512_min_epi64(_mm512_max_epi64(za, zero), zmaxf);
-        const __m512i q = _mm512_min_epi64(_mm512_max_epi64(zb, zero), zmaxf);
-        z = low_words16(_mm512_srli_epi64(p, 16), _mm512_srli_epi64(q, 16));
-        za = _mm512_add_epi64(za, dz8);
-        zb = _mm512_add_epi64(zb, dz8);
-        const u32 zea = elem(zr, ca), zeb = elem(zr, cb);
-        zca = m32 + ((z16 ? zea >> 1 : zea) & ~15u);
-        zcb = m32 + ((z16 ? zeb >> 1 : zeb) & ~15u);
-        zcva = _mm512_loadu_si512(zca);
-        zcvb = _mm512_loadu_si512(zcb);
-        zrow = _mm512_permutex2var_epi32(zcva, lidx, zcvb);
-        if (z16) {
-          zsha = (zea & 1) * 16;
-          zshb = (zeb & 1) * 16;
-          // The lanes of the second column: the last off of each row's eight.
-          const __mmask16 second = __mmask16(((0xFF00u >> off) & 0xFFu) * 0x0101u);
-          zrow = _mm512_srlv_epi32(zrow, _mm512_mask_blend_epi32(second, _mm512_set1_epi32(s32(zsha)), _mm512_set1_epi32(s32(zshb))));
-        }
-        if constexpr (ZREAD) {
-          const __m512i zd = _mm512_and_si512(zrow, zmax);
-          live &= ~(zgequal ? _mm512_cmplt_epu32_mask(z, zd) : _mm512_cmple_epu32_mask(z, zd));
-        }
-      }
-      // Texel coordinates of the sixteen pixels, then their texels.
-      __m512i tx0 = zero, tx1 = zero;
-      if constexpr (TME) {
-        __m512i su, sv;
-        if constexpr (UV) {
-          su = low_words16(_mm512_srli_epi64(ua, 16), _mm512_srli_epi64(ub, 16));
-          sv = low_words16(_mm512_srli_epi64(va, 16), _mm512_srli_epi64(vb, 16));
-          ua = _mm512_add_epi64(ua, du8);
-          ub = _mm512_add_epi64(ub, du8);
-          va = _mm512_add_epi64(va, dv8);
-          vb = _mm512_add_epi64(vb, dv8);
-        } else {
-          const __m512 kf = _mm512_cvtepi32_ps(kv);
-          const __m512 iq = _mm512_div_ps(_mm512_set1_ps(1.0f), _mm512_add_ps(q0, _mm512_mul_ps(dq, kf)));
-          su = fixed16(_mm512_mul_ps(_mm512_mul_ps(_mm512_add_ps(s0, _mm512_mul_ps(ds, kf)), iq), tw));
-          sv = fixed16(_mm512_mul_ps(_mm512_mul_ps(_mm512_add_ps(t0, _mm512_mul_ps(dt, kf)), iq), th));
-        }
-        if constexpr (!LIN) {
-          const __m512i iu = wrap16(_mm512_srai_epi32(su, 16), uclamp, umsk, ufix, ulo, uhi);
-          const __m512i iv = wrap16(_mm512_srai_epi32(sv, 16), vclamp, vmsk, vfix, vlo, vhi);
-          const __m512i t = _mm512_mask_i32gather_epi32(zero, span, _mm512_add_epi32(_mm512_slli_epi32(iv, lw), iu), tex, 4);
-          tx0 = _mm512_unpacklo_epi8(t, zero);
-          tx1 = _mm512_unpackhi_epi8(t, zero);
-        } else {
-          const __m512i one = _mm512_set1_epi32(1), half = _mm512_set1_epi32(0x8000), ff = _mm512_set1_epi32(0xFF);
-          su = _mm512_sub_epi32(su, half);
-          sv = _mm512_sub_epi32(sv, half);
-          const __m512i iu = _mm512_srai_epi32(su, 16), iv = _mm512_srai_epi32(sv, 16);
-          const __m512i fu = _mm512_and_si512(_mm512_srai_epi32(su, 8), ff), fv = _mm512_and_si512(_mm512_srai_epi32(sv, 8), ff);
-          const __m512i xa = wrap16(iu, uclamp, umsk, ufix, ulo, uhi), xb = wrap16(_mm512_add_epi32(iu, one), uclamp, umsk, ufix, ulo, uhi);
-          const __m512i ra = _mm512_slli_epi32(wrap16(iv, vclamp, vmsk, vfix, vlo, vhi), lw);
-          const __m512i rb = _mm512_slli_epi32(wrap16(_mm512_add_epi32(iv, one), vclamp, vmsk, vfix, vlo, vhi), lw);
-          const __m512i ia = _mm512_add_epi32(ra, xa), ic = _mm512_add_epi32(rb, xa);
-          __m512i ta, tb, tc, td;
-          if ((_mm512_cmpneq_epi32_mask(xb, _mm512_add_epi32(xa, one)) & span) == 0) {
-            // No pixel of the spans wraps between its two columns: each pair is one 64-bit word of its row.
-            const __m512i lo = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
-            const __m512i hi = _mm512_add_epi32(lo, one);
-            auto pairs = [&](__m512i idx, __m512i* p, __m512i* q) {
-              const __m512i a = _mm512_mask_i32gather_epi64(zero, __mmask8(span), _mm512_castsi512_si256(idx), tex, 4);
-              const __m512i b = _mm512_mask_i32gather_epi64(zero, __mmask8(span >> 8), _mm512_extracti64x4_epi64(idx, 1), tex, 4);
-              *p = _mm512_permutex2var_epi32(a, lo, b);
-              *q = _mm512_permutex2var_epi32(a, hi, b);
-            };
-            pairs(ia, &ta, &tb);
-            pairs(ic, &tc, &td);
-          } else {
-            ta = _mm512_mask_i32gather_epi32(zero, span, ia, tex, 4);
-            tb = _mm512_mask_i32gather_epi32(zero, span, _mm512_add_epi32(ra, xb), tex, 4);
-            tc = _mm512_mask_i32gather_epi32(zero, span, ic, tex, 4);
-            td = _mm512_mask_i32gather_epi32(zero, span, _mm512_add_epi32(rb, xb), tex, 4);
-          }
-          // Each pixel's weights (times 128, see lerp16) in its four lanes.
-          const __m512i fu7 = _mm512_slli_epi32(fu, 7), fv7 = _mm512_slli_epi32(fv, 7);
-          const __m512i wu = _mm512_or_si512(fu7, _mm512_slli_epi32(fu7, 16)), wv = _mm512_or_si512(fv7, _mm512_slli_epi32(fv7, 16));
-          const __m512i wu0 = _mm512_unpacklo_epi32(wu, wu), wu1 = _mm512_unpackhi_epi32(wu, wu);
-          const __m512i wv0 = _mm512_unpacklo_epi32(wv, wv), wv1 = _mm512_unpackhi_epi32(wv, wv);
-          const __m512i top0 = lerp32(_mm512_unpacklo_epi8(ta, zero), _mm512_unpacklo_epi8(tb, zero), wu0);
-          const __m512i top1 = lerp32(_mm512_unpackhi_epi8(ta, zero), _mm512_unpackhi_epi8(tb, zero), wu1);
-          const __m512i bot0 = lerp32(_mm512_unpacklo_epi8(tc, zero), _mm512_unpacklo_epi8(td, zero), wu0);
-          const __m512i bot1 = lerp32(_mm512_unpackhi_epi8(tc, zero), _mm512_unpackhi_epi8(td, zero), wu1);
-          tx0 = lerp32(top0, bot0, wv0);
-          tx1 = lerp32(top1, bot1, wv1);
-        }
-      }
-      u32* const fca = m32 + (elem(fr, ca) & ~15u);
-      u32* const fcb = m32 + (elem(fr, cb) & ~15u);
-      const __m512i fcva = _mm512_loadu_si512(fca), fcvb = _mm512_loadu_si512(fcb);
-      __mmask16 fmask, zmask;
-      const __m512i px = colour(col, dcol8, cflat, tx0, tx1, fog0, kv, _mm512_permutex2var_epi32(fcva, lidx, fcvb), live, &fmask, &zmask);
-      // Whole columns go back, the words of the pixels not written as they were read: a later pass
-      // reading the column gets it forwarded from this store, which a masked store would not allow.
-      const __m512i sidx = _mm512_load_si512(kWindow.store[off]);
-      if (fmask) {
-        u32 wa, wb;
-        window_masks(fmask, off, &wa, &wb);
-        const __m512i pw = _mm512_permutexvar_epi32(sidx, px);
-        if (wa) _mm512_storeu_si512(fca, _mm512_mask_blend_epi32(__mmask16(wa), fcva, pw));
-        if (wb) _mm512_storeu_si512(fcb, _mm512_mask_blend_epi32(__mmask16(wb), fcvb, pw));
-      }
-      if constexpr (ZWRITE) {
-        if (zmask) {
-          u32 wa, wb;
-          window_masks(zmask, off, &wa, &wb);
-          if (z16) {
-            // Each pixel's half of its word alone; the second column may be the first's other half.
-            const __m512i zw = _mm512_permutexvar_epi32(sidx, z);
-            const __m512i na = _mm512_mask_blend_epi16(_pdep_u32(wa, zsha ? 0xAAAAAAAAu : 0x55555555u), zcva,
-                                                       _mm512_sll_epi32(zw, _mm_cvtsi32_si128(s32(zsha))));
-            if (wa) _mm512_storeu_si512(zca, na);
-            if (wb)
-              _mm512_storeu_si512(zcb, _mm512_mask_blend_epi16(_pdep_u32(wb, zshb ? 0xAAAAAAAAu : 0x55555555u), zcb == zca ? na : zcvb,
-                                                               _mm512_sll_epi32(zw, _mm_cvtsi32_si128(s32(zshb)))));
-          } else {
-            const __m512i zw = _mm512_permutexvar_epi32(sidx, _mm512_or_si512(_mm512_andnot_si512(zmax, zrow), z));
-            if (wa) _mm512_storeu_si512(zca, _mm512_mask_blend_epi32(__mmask16(wa), zcva, zw));
-            if (wb) _mm512_storeu_si512(zcb, _mm512_mask_blend_epi32(__mmask16(wb), zcvb, zw));
-          }
-        }
-      }
-    }
+// Small triangles' row pairs, in order (see RowPair), under the same conditions.
+template <u32 K, u32 T, u32 M, bool STD>
+void column_pairs(const Setup& s, const RowPair* pairs, u32 n) {
+  if (!n) return;
+  const Prim16<K, T, M, STD> p(s, *pairs[0].d);
+  Colour16<K, T, STD> colour = p.colour;
+  for (u32 i = 0; i < n; ++i) {
+    const RowPair& r = pairs[i];
+    const bool have_e = r.x0e < r.x1e, have_o = r.x0o < r.x1o;
+    if (!have_e && !have_o) continue;
+    const PairSteps st = pair_steps(*r.d);
+    colour.dfog = st.dfog;
+    colour.ccol = st.ccol;
+    pair_passes(s, p, colour, st, r.y, r.x0e, r.x1e, r.x0o, r.x1o, r.a[have_e ? 0 : 1], r.a[have_o ? 1 : 0]);
   }
 }

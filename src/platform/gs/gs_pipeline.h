@@ -53,6 +53,17 @@ struct Row {
 };
 using RowsFn = void (*)(const Setup&, const Row* rows, u32 n, const Attr& d);
 
+// Two rows of a small triangle that lie in the same columns: the even row y and the odd row below it,
+// each with its pixels [x0, x1) (none where x0 == x1) and its start attributes, and the triangle's
+// steps. A loop taking such pairs takes them in order, with no rows of other primitives between.
+struct alignas(64) RowPair {
+  s32 y;
+  s32 x0e, x1e, x0o, x1o;
+  const Attr* d;
+  alignas(64) Attr a[2];  // the even row's, the odd row's
+};
+using PairsFn = void (*)(const Setup&, const RowPair* pairs, u32 n);
+
 // Texel coordinate wrapping of one axis, either as a mask ((i & msk) | fix: repeat and region
 // repeat) or as a clamp to [lo, hi] (clamp and region clamp).
 struct Wrap {
@@ -114,6 +125,7 @@ struct Setup {
   u32 key = 0;  // span variant
   SpanFn fast = nullptr;  // lean span loop, if any
   RowsFn rows = nullptr;  // the same loop taking a primitive's rows at once, if it has one
+  PairsFn pairs = nullptr;  // the same loop taking small triangles' row pairs, if it has one
   bool quad = false;  // the lean loop may take four pixels at once (frame and depth apart)
   bool apart = false; // no frame element under the scissor shares memory with a depth element
   // The loop for a primitive of this state whose source alpha is 0 at every pixel (see
@@ -215,6 +227,9 @@ extern const std::array<SpanFn, 16 * T_COUNT * W_COUNT> kWideSpansX;
 extern const std::array<SpanFn, u32(T_COUNT) * W_COUNT> kWideStdSpansX;
 extern const std::array<RowsFn, 16 * T_COUNT * W_COUNT> kWideRowsX;
 extern const std::array<RowsFn, u32(T_COUNT) * W_COUNT> kWideStdRowsX;
+// gs_span8x.cpp: the loops of kWideStdRowsX taking small triangles' row pairs, where the frame and the
+// depth buffer lie apart (null in a build without them).
+extern const std::array<PairsFn, u32(T_COUNT) * W_COUNT> kWideStdPairsX;
 // gs_setup.cpp: whether the processor has what gs_span8x.cpp and gs_tri16.cpp are built for.
 bool cpu_has_avx512();
 #endif

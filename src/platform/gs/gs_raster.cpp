@@ -494,9 +494,19 @@ struct RowsInTurn {
 #if GS_WIDE_SPANS
   MadeRows m[2];
   u32 cur = 0;
-  void hand_over() { m[cur ^ 1].hand_over(); }
-  // The triangle's rows made, then the one before handed over; false (nothing done) where it is not small.
+  PairQueue q;  // never holding rows while m does: each take hands the other over
+  void hand_over() {
+    q.flush();
+    m[cur ^ 1].hand_over();
+  }
+  // The triangle's rows made (queued as pairs where its loop takes them), then the ones before
+  // handed over; false (nothing done) where it is not small.
   bool take(const Setup& s, const TriangleIn& t) {
+    if (takes_pairs(s, t)) {
+      m[cur ^ 1].hand_over();
+      make_pairs_x(s, t, &q);
+      return true;
+    }
     if (!make_rows_x(s, t, &m[cur])) return false;
     hand_over();
     cur ^= 1;

@@ -196,8 +196,9 @@ bool cpu_has_avx2() {
 
 // The lean loop for a primitive's state, or null when it needs the general one; rows, when not null,
 // gets the same loop taking a primitive's rows at once where there is one.
-SpanFn fast_span_for(const Setup& s, RowsFn* rows) {
+SpanFn fast_span_for(const Setup& s, RowsFn* rows, PairsFn* pairs) {
   *rows = nullptr;
+  *pairs = nullptr;
   if (reference_path || s.fpsm != GS_PSMCT32 || s.fbmsk || s.date || s.dither || !s.colclamp ||
       s.pabe || s.fba)
     return nullptr;
@@ -218,6 +219,7 @@ SpanFn fast_span_for(const Setup& s, RowsFn* rows) {
     if (k == (F_ZREAD | F_ZWRITE | F_ABE | F_ATE) && std_state) {
       const u32 i = (s.key / 16) * W_COUNT + m;
       *rows = x ? kWideStdRowsX[i] : kWideStdRows[i];
+      if (x) *pairs = kWideStdPairsX[i];
       return x ? kWideStdSpansX[i] : kWideStdSpans[i];
     }
     *rows = x ? kWideRowsX[at * W_COUNT + m] : kWideRows[at * W_COUNT + m];
@@ -382,9 +384,10 @@ bool make_setup(Setup& s, const Vertex* v, int n, bool sprite, TexReach* reach) 
     }
   }
   s.key = span_key(s);
-  s.fast = fast_span_for(s, &s.rows);
+  s.fast = fast_span_for(s, &s.rows, &s.pairs);
   s.apart = frame_apart_from_depth(s);
   s.quad = s.fast && s.apart;
+  if (!s.quad) s.pairs = nullptr;  // the pairs' loop reads and writes the frame and depth apart
   if (!reference_path && alpha_zero_state(s)) {
     const u32 z = (s.zread ? u32(Z_READ) : 0u) | (s.zmax == 0xFFFFu ? u32(Z_16) : 0u);
     s.a0_rows = kAlphaZeroRows[z];

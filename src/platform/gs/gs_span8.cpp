@@ -1969,8 +1969,18 @@ template <template <u32> class V, bool STD, u32... Ns>
 constexpr std::array<RowsFn, sizeof...(Ns)> rows_table(std::integer_sequence<u32, Ns...>) {
   return {&wide_rows<V<Ns>::K, V<Ns>::T, V<Ns>::M, STD>...};
 }
+#if defined(GS_WIDE16)
+template <template <u32> class V, bool STD, u32... Ns>
+constexpr std::array<PairsFn, sizeof...(Ns)> pairs_table(std::integer_sequence<u32, Ns...>) {
+  return {&column_pairs<V<Ns>::K, V<Ns>::T, V<Ns>::M, STD>...};
+}
+#endif
 }  // namespace
 
+#if defined(GS_WIDE16)
+constinit const std::array<PairsFn, u32(T_COUNT) * W_COUNT> GS_WIDE_TABLE(kWideStdPairs) =
+    pairs_table<StdVariant, true>(std::make_integer_sequence<u32, u32(T_COUNT) * W_COUNT>{});
+#endif
 #if defined(GS_WIDE16)
 constinit const std::array<RowsFn, Z_COUNT> GS_WIDE_TABLE(kAlphaZeroRowsWide) = {
     &alpha_zero_rows16<0>, &alpha_zero_rows16<1>, &alpha_zero_rows16<2>, &alpha_zero_rows16<3>};

@@ -246,12 +246,12 @@ GS_INLINE void triangle_rows(const Setup& s, const TriangleIn& t) {
 
 // A triangle of at most eight rows for a loop taking them at once (nearly every triangle of a
 // scene): its rows made in registers, nothing of them through memory but their records, and handed
-// over in one call. The same records as triangle_rows, bit for bit. N is the need when known at
-// compile time (then with colour: a fast set-up's shaded triangle, so no flat colour is put in), or
-// kAnyNeed.
+// over in one call. The same records as triangle_rows, bit for bit: into out, or (PAIRS) as pairs
+// into q. N is the need when known at compile time (then with colour: a fast set-up's shaded
+// triangle, so no flat colour is put in), or kAnyNeed.
 constexpr u32 kAnyNeed = ~0u;
-template <u32 N, bool UV>
-GS_INLINE void small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, MadeRows* out) {
+template <u32 N, bool UV, bool PAIRS>
+GS_INLINE void small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, MadeRows* out, PairQueue* q) {
   static_assert(N == kAnyNeed || ((N & NEED_COLOUR) && bool(N & NEED_UV) == UV), "a need known is shaded");
   const u32 need = N == kAnyNeed ? t.need : N;
   const Planes P = planes_of(s, t);
@@ -293,9 +293,13 @@ GS_INLINE void small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, Ma
     qv = _mm512_cvtpd_ps(sat8(at, _mm512_set1_pd(1e30)));
   }
   // The rows' records' first 16 bytes: y, first pixel, first pixel past (and y again), four rows to a
-  // register.
+  // register; for pairs, a row's first pixel and first pixel past, both 0 where it is not drawn.
   alignas(64) s32 heads[8][4];
-  {
+  alignas(64) u64 xs[8];
+  if (PAIRS) {
+    const __m512i xl = _mm512_cvtepu32_epi64(_mm512_cvttpd_epi32(L)), xr = _mm512_cvtepu32_epi64(_mm512_cvttpd_epi32(R));
+    _mm512_store_si512(xs, _mm512_maskz_mov_epi64(__mmask8(draw), _mm512_or_si512(xl, _mm512_slli_epi64(xr, 32))));
+  } else {
     const __m512i yl = _mm512_inserti64x4(
         _mm512_castsi256_si512(_mm256_add_epi32(_mm256_set1_epi32(yb), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7))),
         _mm512_cvttpd_epi32(L), 1);
@@ -324,7 +328,8 @@ GS_INLINE void small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, Ma
                             _mm512_setr_pd(double(t.last->r) * 65536.0, double(t.last->g) * 65536.0,
                                            double(t.last->b) * 65536.0, double(t.last->a) * 65536.0, 0, 0, 0, 0));
   const __m512d DX = _mm512_maskz_mul_pd(stepped, P.dx, scale), DY = _mm512_maskz_mul_pd(stepped, P.dy, scale);
-  put_step<UV>(&out->step, P, DX, take, flat, stq);
+  Attr* const step = PAIRS ? &q->steps[q->nt++] : &out->step;
+  put_step<UV>(step, P, DX, take, flat, stq);
   // The rows' offsets from the first vertex and their q, read a row at a time.
   alignas(64) double px[8], py[8];
   alignas(32) f32 qs[8];
@@ -333,14 +338,38 @@ GS_INLINE void small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, Ma
   _mm256_store_ps(qs, qv);
   // Without FST coordinates the last two words of a record are 0: taken from the 0 after q.
   const __m512i words2 = UV ? words : _mm512_setr_epi32(0, 2, 4, 6, 8, 19, 10, 11, 16, 17, 18, 19, 19, 19, 19, 19);
-  Row* const rows = out->rows;
+  Row* const rows = PAIRS ? nullptr : out->rows;
   u32 kept = 0;
+  // Pairs: the even row yb & ~1 and the odd row below it, then every second row; a row i in pair (i +
+  // par) / 2, its half (i + par) % 2. The room for five pairs is filled first, every row empty.
+  const u32 par = u32(yb) & 1;
+  RowPair* const pairs = PAIRS ? q->pairs + q->n : nullptr;
+  if (PAIRS) {
+    static_assert(offsetof(RowPair, y) == 0 && offsetof(RowPair, x0e) == 4 && offsetof(RowPair, x0o) == 12 &&
+                      offsetof(RowPair, d) == 24 && offsetof(RowPair, a) == 64,
+                  "small_triangle writes the pair record's layout");
+    const __m256i head = _mm256_insert_epi64(_mm256_setr_epi32(yb & ~1, 0, 0, 0, 0, 0, 0, 0), s64(step), 3);
+    for (u32 k = 0; k < PairQueue::kRoom; ++k)
+      _mm256_store_si256(reinterpret_cast<__m256i*>(&pairs[k]), _mm256_add_epi32(head, _mm256_setr_epi32(s32(2 * k), 0, 0, 0, 0, 0, 0, 0)));
+  }
   for (u32 i = 0; i < n; ++i) {
     // Every row made, and kept when drawn: the loop's count is known from the rows the triangle
     // spans, long before the divisions tell which rows are drawn, so no branch waits on them.
-    u8* const o = reinterpret_cast<u8*>(&rows[kept]);
-    kept += draw >> i & 1;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_load_si128(reinterpret_cast<const __m128i*>(heads[i])));
+    u8* o;
+    u8* o2 = nullptr;
+    if (PAIRS) {
+      // The row's half, and the other half too where the row may have no partner (the first row of
+      // an odd start, and a row of an even one until the next row writes its own).
+      RowPair& pr = pairs[(i + par) >> 1];
+      const u32 h = (i + par) & 1;
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(&pr.x0e + 2 * h), _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&xs[i])));
+      o = reinterpret_cast<u8*>(&pr.a[h]) - 16;
+      o2 = reinterpret_cast<u8*>(&pr.a[(h == 0 || i == 0) ? 1 - h : h]) - 16;
+    } else {
+      o = reinterpret_cast<u8*>(&rows[kept]);
+      kept += draw >> i & 1;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_load_si128(reinterpret_cast<const __m128i*>(heads[i])));
+    }
     const __m512d at = _mm512_add_pd(_mm512_add_pd(V0, _mm512_mul_pd(DX, _mm512_set1_pd(px[i]))),
                                      _mm512_mul_pd(DY, _mm512_set1_pd(py[i])));
     const __m512d v = sat8(UV ? _mm512_maskz_mov_pd(__mmask8(take | flat), at) : at, lim);
@@ -350,11 +379,31 @@ GS_INLINE void small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, Ma
       more = _mm512_inserti64x2(
           more, floor2(sat2(_mm_mul_pd(_mm512_extractf64x2_pd(at, 3), _mm_set1_pd(4294967296.0)), 4.0e18)), 1);
     const __m512i ints = _mm512_cvt_roundpd_epi64(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-    _mm512_storeu_si512(o + 16, _mm512_permutex2var_epi32(ints, words2, more));
+    const __m512i rec = _mm512_permutex2var_epi32(ints, words2, more);
+    if (PAIRS) _mm512_storeu_si512(o2 + 16, rec);
+    _mm512_storeu_si512(o + 16, rec);
+  }
+  if (PAIRS) {
+    q->n += (n + par + 1) >> 1;
+    return;
   }
   out->s = &s;
   out->fn = fn;
   out->n = kept;
+}
+
+// small_triangle by the triangle's need: the common ones known at compile time.
+template <bool PAIRS>
+GS_INLINE void small_triangle_for(const Setup& s, const TriangleIn& t, RowsFn fn, MadeRows* out, PairQueue* q) {
+  switch (t.need) {
+    case NEED_COLOUR | NEED_FOG | NEED_Z | NEED_STQ:
+      return small_triangle<NEED_COLOUR | NEED_FOG | NEED_Z | NEED_STQ, false, PAIRS>(s, t, fn, out, q);
+    case NEED_COLOUR | NEED_Z | NEED_STQ: return small_triangle<NEED_COLOUR | NEED_Z | NEED_STQ, false, PAIRS>(s, t, fn, out, q);
+    case NEED_COLOUR | NEED_FOG | NEED_Z: return small_triangle<NEED_COLOUR | NEED_FOG | NEED_Z, false, PAIRS>(s, t, fn, out, q);
+    default:
+      if (t.need & NEED_UV) return small_triangle<kAnyNeed, true, PAIRS>(s, t, fn, out, q);
+      return small_triangle<kAnyNeed, false, PAIRS>(s, t, fn, out, q);
+  }
 }
 
 }  // namespace
@@ -362,19 +411,14 @@ GS_INLINE void small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, Ma
 bool make_rows_x(const Setup& s, const TriangleIn& t, MadeRows* out) {
   const RowsFn fn = t.alpha_zero ? s.a0_rows : s.rows;
   if (!fn || t.ry1 - t.ry0 > 8) return false;
-  switch (t.need) {
-    case NEED_COLOUR | NEED_FOG | NEED_Z | NEED_STQ:
-      small_triangle<NEED_COLOUR | NEED_FOG | NEED_Z | NEED_STQ, false>(s, t, fn, out);
-      break;
-    case NEED_COLOUR | NEED_Z | NEED_STQ: small_triangle<NEED_COLOUR | NEED_Z | NEED_STQ, false>(s, t, fn, out); break;
-    case NEED_COLOUR | NEED_FOG | NEED_Z: small_triangle<NEED_COLOUR | NEED_FOG | NEED_Z, false>(s, t, fn, out); break;
-    default:
-      if (t.need & NEED_UV)
-        small_triangle<kAnyNeed, true>(s, t, fn, out);
-      else
-        small_triangle<kAnyNeed, false>(s, t, fn, out);
-  }
+  small_triangle_for<false>(s, t, fn, out, nullptr);
   return true;
+}
+
+void make_pairs_x(const Setup& s, const TriangleIn& t, PairQueue* q) {
+  if (q->n + PairQueue::kRoom > PairQueue::kPairs || (q->n && q->s != &s)) q->flush();
+  q->s = &s;
+  small_triangle_for<true>(s, t, nullptr, nullptr, q);
 }
 
 void draw_triangle_x(const Setup& s, const TriangleIn& t) {

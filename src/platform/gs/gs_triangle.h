@@ -43,6 +43,21 @@ struct MadeRows {
   }
 };
 
+// Small triangles' row pairs for their set-up's pair loop (Setup::pairs), queued in order and drawn
+// together, with the steps of the triangles they come from: all under one set-up.
+struct PairQueue {
+  static constexpr u32 kPairs = 64;
+  static constexpr u32 kRoom = 5;  // the pairs a triangle of at most eight rows may take
+  const Setup* s = nullptr;
+  u32 n = 0, nt = 0;
+  alignas(64) Attr steps[kPairs];
+  alignas(64) RowPair pairs[kPairs];
+  void flush() {
+    if (n) s->pairs(*s, pairs, n);
+    n = nt = 0;
+  }
+};
+
 // gs_tri16.cpp: the triangle's planes, steps and rows as draw_triangle makes them, bit for bit,
 // several rows at once in AVX-512. Only where the processor has it.
 void draw_triangle_x(const Setup& s, const TriangleIn& t);
@@ -50,6 +65,14 @@ void draw_triangle_x(const Setup& s, const TriangleIn& t);
 // out (which holds the set-up's address: it must outlive the hand-over), none handed over, and true;
 // otherwise false and nothing done.
 bool make_rows_x(const Setup& s, const TriangleIn& t, MadeRows* out);
+// Whether make_pairs_x takes the triangle: a set-up with a pair loop, a triangle of at most eight rows
+// whose loop is the set-up's (not the alpha-0 one), and no tap looking at rows.
+inline bool takes_pairs(const Setup& s, const TriangleIn& t) {
+  return s.pairs && !t.alpha_zero && !g_row_tap && t.ry1 - t.ry0 <= 8;
+}
+// The same rows as make_rows_x makes, as pairs queued into q (q drawn first when full or under
+// another set-up), for a triangle takes_pairs takes.
+void make_pairs_x(const Setup& s, const TriangleIn& t, PairQueue* q);
 
 namespace {
 
