@@ -227,8 +227,8 @@ extern const std::array<SpanFn, 16 * T_COUNT * W_COUNT> kWideSpansX;
 extern const std::array<SpanFn, u32(T_COUNT) * W_COUNT> kWideStdSpansX;
 extern const std::array<RowsFn, 16 * T_COUNT * W_COUNT> kWideRowsX;
 extern const std::array<RowsFn, u32(T_COUNT) * W_COUNT> kWideStdRowsX;
-// gs_span8x.cpp: the loops of kWideStdRowsX taking small triangles' row pairs, where the frame and the
-// depth buffer lie apart (null in a build without them).
+// gs_span8x.cpp: the loops of kWideStdRowsX taking small triangles' row pairs (for a state whose frame
+// and depth buffer lie apart).
 extern const std::array<PairsFn, u32(T_COUNT) * W_COUNT> kWideStdPairsX;
 // gs_setup.cpp: whether the processor has what gs_span8x.cpp and gs_tri16.cpp are built for.
 bool cpu_has_avx512();
