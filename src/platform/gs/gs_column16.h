@@ -53,13 +53,13 @@ GS_INLINE void window_masks(u32 m, u32 o, u32* first, u32* second) {
   *second = _pdep_u32(e >> (8 - o), 0x3333u) | _pdep_u32(od >> (8 - o), 0xCCCCu);
 }
 
-// What the pair loop reads of a primitive's steps: made once for all the rows of column_rows, and
-// once a pair for column_pairs, whose pairs may come from different triangles.
+// What the pair loop reads of a primitive's steps besides its colour stage's: made once for all the
+// rows of column_rows, and once a pair for column_pairs, whose pairs may come from different
+// triangles.
 struct PairSteps {
-  __m512i dcol, dcol8, dz8, du8, dv8, dfog;
+  __m512i dcol, dcol8, dz8, du8, dv8;
   __m512 ds, dt, dq;
   s64 dz, dus, dvs;
-  bool ccol;
 };
 GS_INLINE PairSteps pair_steps(const Attr& d) {
   static_assert(offsetof(Attr, r) == 0 && offsetof(Attr, a) == 12, "pair_steps reads the colour steps whole");
@@ -69,21 +69,19 @@ GS_INLINE PairSteps pair_steps(const Attr& d) {
   o.dz8 = _mm512_set1_epi64(s64(u64(d.z) * 8));
   o.du8 = _mm512_set1_epi64(s64(u64(d.us) * 8));
   o.dv8 = _mm512_set1_epi64(s64(u64(d.vs) * 8));
-  o.dfog = _mm512_set1_epi32(d.f);
   o.ds = _mm512_set1_ps(d.s);
   o.dt = _mm512_set1_ps(d.t);
   o.dq = _mm512_set1_ps(d.q);
   o.dz = d.z;
   o.dus = d.us;
   o.dvs = d.vs;
-  o.ccol = (d.r | d.g | d.b | d.a) == 0;
   return o;
 }
 
 // The passes of a pair: the even row ye, pixels [ex0, ex1) from the start attributes ae, and the odd
 // row below it, [ox0, ox1) from ao, either of them possibly empty (then with the other's attributes,
 // whose values it computes and drops). The frame and the depth buffer must not share memory
-// (Setup::quad), and the texel rows may change along a row. colour's steps are st's.
+// (Setup::quad), and the texel rows may change along a row. colour takes the same steps as st.
 template <u32 K, u32 T, u32 M, bool STD>
 GS_INLINE void pair_passes(const Setup& s, const Prim16<K, T, M, STD>& p, const Colour16<K, T, STD>& colour,
                            const PairSteps& st, s32 ye, s32 ex0, s32 ex1, s32 ox0, s32 ox1, const Attr& ae,
@@ -103,7 +101,7 @@ GS_INLINE void pair_passes(const Setup& s, const Prim16<K, T, M, STD>& p, const 
   const bool uclamp = p.uclamp, vclamp = p.vclamp;
   const __m512i umsk = p.umsk, ufix = p.ufix, ulo = p.ulo, uhi = p.uhi, vmsk = p.vmsk, vfix = p.vfix, vlo = p.vlo, vhi = p.vhi;
   const __m512 ds = st.ds, dt = st.dt, dq = st.dq, tw = p.tw, th = p.th;
-  const bool ccol = st.ccol;
+  const bool ccol = colour.ccol;
   const __m512i c255 = colour.c255, zero = colour.zero;
   const bool have_e = ex0 < ex1, have_o = ox0 < ox1;
   const s32 gx0 = have_e && have_o ? std::min(ex0, ox0) : have_e ? ex0 : ox0;
@@ -337,8 +335,7 @@ void column_pairs(const Setup& s, const RowPair* pairs, u32 n) {
     const bool have_e = r.x0e < r.x1e, have_o = r.x0o < r.x1o;
     if (!have_e && !have_o) continue;
     const PairSteps st = pair_steps(*r.d);
-    colour.dfog = st.dfog;
-    colour.ccol = st.ccol;
+    colour.steps(*r.d);
     pair_passes(s, p, colour, st, r.y, r.x0e, r.x1e, r.x0o, r.x1o, r.a[have_e ? 0 : 1], r.a[have_o ? 1 : 0]);
   }
 }

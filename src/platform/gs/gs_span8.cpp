@@ -734,13 +734,19 @@ struct Colour16 {
         afail(STD ? 1u : s.afail),
         tcc(STD ? true : s.tcc),
         fog(s.fge),
-        ccol((d.r | d.g | d.b | d.a) == 0),  // flat colour: cflat at every pixel
         bfix(_mm512_set1_epi16(s16(s.fix << 6))),
         aref(_mm512_set1_epi32(s32(s.aref))),
         c255(_mm512_set1_epi16(255)),
         zero(_mm512_setzero_si512()),
-        dfog(_mm512_set1_epi32(d.f)),
-        fogcol(_mm512_set1_epi64(s64(u64(u16(s.fcr)) | u64(u16(s.fcg)) << 16 | u64(u16(s.fcb)) << 32))) {}
+        fogcol(_mm512_set1_epi64(s64(u64(u16(s.fcr)) | u64(u16(s.fcg)) << 16 | u64(u16(s.fcb)) << 32))) {
+    steps(d);
+  }
+  // What the stage takes of a primitive's steps (a loop whose primitives change under one state
+  // takes each one's).
+  GS_INLINE void steps(const Attr& d) {
+    ccol = (d.r | d.g | d.b | d.a) == 0;  // flat colour: cflat at every pixel
+    dfog = _mm512_set1_epi32(d.f);
+  }
 
   // col: the colours of pixels j, j + 4, ... in register j (16.16), or cflat under a flat colour; the
   // texels tx0, tx1 of pixels (0, 1, 4, 5, ...) and (2, 3, 6, 7, ...); fog0 + dfog kv the fog
