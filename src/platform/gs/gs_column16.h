@@ -237,14 +237,11 @@ GS_INLINE void pair_passes(const Setup& s, const Prim16<K, T, M, STD>& p, const 
           td = _mm512_mask_i32gather_epi32(zero, span, _mm512_add_epi32(rb, xb), tex, 4);
         }
         // Each pixel's weights (times 128, see lerp16) in its four lanes.
-        const __m512i fu7 = _mm512_slli_epi32(fu, 7), fv7 = _mm512_slli_epi32(fv, 7);
-        const __m512i wu = _mm512_or_si512(fu7, _mm512_slli_epi32(fu7, 16)), wv = _mm512_or_si512(fv7, _mm512_slli_epi32(fv7, 16));
-        const __m512i wu0 = _mm512_unpacklo_epi32(wu, wu), wu1 = _mm512_unpackhi_epi32(wu, wu);
-        const __m512i wv0 = _mm512_unpacklo_epi32(wv, wv), wv1 = _mm512_unpackhi_epi32(wv, wv);
-        const __m512i top0 = lerp32(_mm512_unpacklo_epi8(ta, zero), _mm512_unpacklo_epi8(tb, zero), wu0);
-        const __m512i top1 = lerp32(_mm512_unpackhi_epi8(ta, zero), _mm512_unpackhi_epi8(tb, zero), wu1);
-        const __m512i bot0 = lerp32(_mm512_unpacklo_epi8(tc, zero), _mm512_unpacklo_epi8(td, zero), wu0);
-        const __m512i bot1 = lerp32(_mm512_unpackhi_epi8(tc, zero), _mm512_unpackhi_epi8(td, zero), wu1);
+        __m512i wu0, wu1, wv0, wv1, top0, top1, bot0, bot1;
+        weights16(fu, &wu0, &wu1);
+        weights16(fv, &wv0, &wv1);
+        lerp_texels16(ta, tb, wu0, wu1, &top0, &top1);
+        lerp_texels16(tc, td, wu0, wu1, &bot0, &bot1);
         tx0 = lerp32(top0, bot0, wv0);
         tx1 = lerp32(top1, bot1, wv1);
       }

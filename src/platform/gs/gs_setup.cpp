@@ -194,8 +194,9 @@ bool cpu_has_avx2() {
 }
 #endif
 
-// The lean loop for a primitive's state, or null when it needs the general one; rows, when not null,
-// gets the same loop taking a primitive's rows at once where there is one.
+// The lean loop for a primitive's state, or null when it needs the general one; rows gets the same
+// loop taking a primitive's rows at once, and pairs the one taking small triangles' row pairs, where
+// there are such (null otherwise).
 SpanFn fast_span_for(const Setup& s, RowsFn* rows, PairsFn* pairs) {
   *rows = nullptr;
   *pairs = nullptr;

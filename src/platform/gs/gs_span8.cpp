@@ -688,6 +688,23 @@ GS_INLINE __m512i lerp32(__m512i p, __m512i q, __m512i w7) {  // lerp16, 32 lane
   return _mm512_add_epi16(p, _mm512_mulhi_epi16(_mm512_slli_epi16(_mm512_sub_epi16(q, p), 1), w7));
 }
 
+// The weights lerp32 takes from a texel fraction (0 .. 255 in each of sixteen pixels' 32-bit lanes),
+// for the channels of pixels (0, 1, 4, 5, ...) in w0 and of (2, 3, 6, 7, ...) in w1.
+GS_INLINE void weights16(__m512i f, __m512i* w0, __m512i* w1) {
+  const __m512i f7 = _mm512_slli_epi32(f, 7);
+  const __m512i w = _mm512_or_si512(f7, _mm512_slli_epi32(f7, 16));
+  *w0 = _mm512_unpacklo_epi32(w, w);
+  *w1 = _mm512_unpackhi_epi32(w, w);
+}
+
+// Sixteen pixels' texels ta and tb blended by weights from weights16, their channels in 16-bit lanes:
+// pixels (0, 1, 4, 5, ...) in lo, (2, 3, 6, 7, ...) in hi.
+GS_INLINE void lerp_texels16(__m512i ta, __m512i tb, __m512i w0, __m512i w1, __m512i* lo, __m512i* hi) {
+  const __m512i zero = _mm512_setzero_si512();
+  *lo = lerp32(_mm512_unpacklo_epi8(ta, zero), _mm512_unpacklo_epi8(tb, zero), w0);
+  *hi = lerp32(_mm512_unpackhi_epi8(ta, zero), _mm512_unpackhi_epi8(tb, zero), w1);
+}
+
 
 GS_INLINE __mmask16 alpha_pass16(u32 atst, __m512i a, __m512i ref) {
   switch (atst) {
@@ -887,7 +904,7 @@ GS_INLINE void store_alpha16(u32* fa, u32* fb, u32 live, u32 rowbits, __m512i va
 // texels are not both of alpha 0.
 GS_INLINE __mmask16 hfilter16(const s32* tex, s32 row, s32 wlim, __m512i xa, __m512i xb, __m512i wu0, __m512i wu1,
                               __m512i* lo, __m512i* hi) {
-  const __m512i one = _mm512_set1_epi32(1), zero = _mm512_setzero_si512();
+  const __m512i one = _mm512_set1_epi32(1);
   __m512i ta, tb;
   const s32 b = std::min(_mm_cvtsi128_si32(_mm512_castsi512_si128(xa)), _mm_extract_epi32(_mm512_extracti32x4_epi32(xa, 3), 3));
   const __m512i dx = _mm512_sub_epi32(xa, _mm512_set1_epi32(b));
@@ -902,8 +919,7 @@ GS_INLINE __mmask16 hfilter16(const s32* tex, s32 row, s32 wlim, __m512i xa, __m
     ta = _mm512_i32gather_epi32(_mm512_add_epi32(r, xa), tex, 4);
     tb = _mm512_i32gather_epi32(_mm512_add_epi32(r, xb), tex, 4);
   }
-  *lo = lerp32(_mm512_unpacklo_epi8(ta, zero), _mm512_unpacklo_epi8(tb, zero), wu0);
-  *hi = lerp32(_mm512_unpackhi_epi8(ta, zero), _mm512_unpackhi_epi8(tb, zero), wu1);
+  lerp_texels16(ta, tb, wu0, wu1, lo, hi);
   return _mm512_test_epi32_mask(_mm512_or_si512(ta, tb), _mm512_set1_epi32(s32(0xFF000000u)));
 }
 
@@ -1566,12 +1582,11 @@ void wide16_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
             }
             su = _mm512_sub_epi32(su, _mm512_set1_epi32(0x8000));
             const __m512i iu = _mm512_srai_epi32(su, 16);
-            const __m512i fu7 = _mm512_slli_epi32(_mm512_and_si512(_mm512_srai_epi32(su, 8), _mm512_set1_epi32(0xFF)), 7);
-            const __m512i wu = _mm512_or_si512(fu7, _mm512_slli_epi32(fu7, 16));
+            __m512i wu0, wu1;
+            weights16(_mm512_and_si512(_mm512_srai_epi32(su, 8), _mm512_set1_epi32(0xFF)), &wu0, &wu1);
             const __m512i xa = wrap16(iu, uclamp, umsk, ufix, ulo, uhi);
             const __m512i xb = wrap16(_mm512_add_epi32(iu, _mm512_set1_epi32(1)), uclamp, umsk, ufix, ulo, uhi);
-            g_hrows.nz[h][g] = hfilter16(tex, t, ntex - 32 - t, xa, xb, _mm512_unpacklo_epi32(wu, wu), _mm512_unpackhi_epi32(wu, wu),
-                                         &g_hrows.v[h][2 * g], &g_hrows.v[h][2 * g + 1]);
+            g_hrows.nz[h][g] = hfilter16(tex, t, ntex - 32 - t, xa, xb, wu0, wu1, &g_hrows.v[h][2 * g], &g_hrows.v[h][2 * g + 1]);
           }
         };
         int ha = hrow[0] == rowa ? 0 : hrow[1] == rowa ? 1 : hrow[0] == rowb ? 1 : 0;
@@ -1686,13 +1701,10 @@ void wide16_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
           nz = _mm512_test_epi32_mask(_mm512_or_si512(_mm512_ternarylogic_epi32(ta, tb, tc, 0xFE), td), alpha_bits);
           clear = clear_ok && (live & nz) == 0;
           if (!clear || otex) {
-            const __m512i fu7 = _mm512_slli_epi32(fu, 7);
-            const __m512i wu = _mm512_or_si512(fu7, _mm512_slli_epi32(fu7, 16));
-            const __m512i wu0 = _mm512_unpacklo_epi32(wu, wu), wu1 = _mm512_unpackhi_epi32(wu, wu);
-            const __m512i top0 = lerp32(_mm512_unpacklo_epi8(ta, zero), _mm512_unpacklo_epi8(tb, zero), wu0);
-            const __m512i top1 = lerp32(_mm512_unpackhi_epi8(ta, zero), _mm512_unpackhi_epi8(tb, zero), wu1);
-            const __m512i bot0 = lerp32(_mm512_unpacklo_epi8(tc, zero), _mm512_unpacklo_epi8(td, zero), wu0);
-            const __m512i bot1 = lerp32(_mm512_unpackhi_epi8(tc, zero), _mm512_unpackhi_epi8(td, zero), wu1);
+            __m512i wu0, wu1, top0, top1, bot0, bot1;
+            weights16(fu, &wu0, &wu1);
+            lerp_texels16(ta, tb, wu0, wu1, &top0, &top1);
+            lerp_texels16(tc, td, wu0, wu1, &bot0, &bot1);
             tx0 = lerp32(top0, bot0, fvrow);
             tx1 = lerp32(top1, bot1, fvrow);
           }
