@@ -53,6 +53,12 @@ GS_INLINE void window_masks(u32 m, u32 o, u32* first, u32* second) {
   *second = _pdep_u32(e >> (8 - o), 0x3333u) | _pdep_u32(od >> (8 - o), 0xCCCCu);
 }
 
+// The words a window's second column starts from: the first's as just written when the two are one
+// column (same), else its own as read; chosen by a mask, not a branch.
+GS_INLINE __m512i same_column(bool same, __m512i first, __m512i second) {
+  return _mm512_mask_mov_epi32(second, __mmask16(-s32(same)), first);
+}
+
 // What the pair loop reads of a primitive's steps besides its colour stage's: made once for all the
 // rows of column_rows, and once a pair for column_pairs, whose pairs may come from different
 // triangles.
@@ -104,8 +110,12 @@ GS_INLINE void pair_passes(const Setup& s, const Prim16<K, T, M, STD>& p, const 
   const bool ccol = colour.ccol;
   const __m512i c255 = colour.c255, zero = colour.zero;
   const bool have_e = ex0 < ex1, have_o = ox0 < ox1;
-  const s32 gx0 = have_e && have_o ? std::min(ex0, ox0) : have_e ? ex0 : ox0;
-  const s32 gx1 = have_e && have_o ? std::max(ex1, ox1) : have_e ? ex1 : ox1;
+  // The pixels of either row, chosen by masks: which half is empty (a triangle's first or last row
+  // may have no partner) is as good as random along a list, and a branch would often guess wrong.
+  constexpr s32 kFar = 1 << 30;
+  const s32 me = -s32(have_e), mo = -s32(have_o);
+  const s32 gx0 = std::min((ex0 & me) | (kFar & ~me), (ox0 & mo) | (kFar & ~mo));
+  const s32 gx1 = std::max((ex1 & me) | (-kFar & ~me), (ox1 & mo) | (-kFar & ~mo));
   // Lanes 0 .. 7 step from the even row's first pixel, 8 .. 15 from the odd row's.
   const s32 ke = gx0 - ex0, ko = gx0 - ox0;
   __m512i kv = _mm512_add_epi32(lane8, _mm512_mask_blend_epi32(0xFF00, _mm512_set1_epi32(ke), _mm512_set1_epi32(ko)));
@@ -253,32 +263,35 @@ GS_INLINE void pair_passes(const Setup& s, const Prim16<K, T, M, STD>& p, const 
     const __m512i px = colour(col, dcol8, cflat, tx0, tx1, fog0, kv, _mm512_permutex2var_epi32(fcva, lidx, fcvb), live, &fmask, &zmask);
     // Whole columns go back, the words of the pixels not written as they were read: a later pass
     // reading the column gets it forwarded from this store, which a masked store would not allow.
+    // Both columns go back every pass, written or not (whether a window's second column is written
+    // is as good as random, and a branch on it costs more than the store): where the window is
+    // aligned the two are one column, and the second store then starts from the first's words.
     const __m512i sidx = _mm512_load_si512(kWindow.store[off]);
-    if (fmask) {
+    {
       u32 wa, wb;
       window_masks(fmask, off, &wa, &wb);
       const __m512i pw = _mm512_permutexvar_epi32(sidx, px);
-      if (wa) _mm512_storeu_si512(fca, _mm512_mask_blend_epi32(__mmask16(wa), fcva, pw));
-      if (wb) _mm512_storeu_si512(fcb, _mm512_mask_blend_epi32(__mmask16(wb), fcvb, pw));
+      const __m512i na = _mm512_mask_blend_epi32(__mmask16(wa), fcva, pw);
+      _mm512_storeu_si512(fca, na);
+      _mm512_storeu_si512(fcb, _mm512_mask_blend_epi32(__mmask16(wb), same_column(fcb == fca, na, fcvb), pw));
     }
     if constexpr (ZWRITE) {
-      if (zmask) {
-        u32 wa, wb;
-        window_masks(zmask, off, &wa, &wb);
-        if (z16) {
-          // Each pixel's half of its word alone; the second column may be the first's other half.
-          const __m512i zw = _mm512_permutexvar_epi32(sidx, z);
-          const __m512i na = _mm512_mask_blend_epi16(_pdep_u32(wa, zsha ? 0xAAAAAAAAu : 0x55555555u), zcva,
-                                                     _mm512_sll_epi32(zw, _mm_cvtsi32_si128(s32(zsha))));
-          if (wa) _mm512_storeu_si512(zca, na);
-          if (wb)
-            _mm512_storeu_si512(zcb, _mm512_mask_blend_epi16(_pdep_u32(wb, zshb ? 0xAAAAAAAAu : 0x55555555u), zcb == zca ? na : zcvb,
-                                                             _mm512_sll_epi32(zw, _mm_cvtsi32_si128(s32(zshb)))));
-        } else {
-          const __m512i zw = _mm512_permutexvar_epi32(sidx, _mm512_or_si512(_mm512_andnot_si512(zmax, zrow), z));
-          if (wa) _mm512_storeu_si512(zca, _mm512_mask_blend_epi32(__mmask16(wa), zcva, zw));
-          if (wb) _mm512_storeu_si512(zcb, _mm512_mask_blend_epi32(__mmask16(wb), zcvb, zw));
-        }
+      u32 wa, wb;
+      window_masks(zmask, off, &wa, &wb);
+      if (z16) {
+        // Each pixel's half of its word alone; the second column may be the first's other half.
+        const __m512i zw = _mm512_permutexvar_epi32(sidx, z);
+        const __m512i na = _mm512_mask_blend_epi16(_pdep_u32(wa, zsha ? 0xAAAAAAAAu : 0x55555555u), zcva,
+                                                   _mm512_sll_epi32(zw, _mm_cvtsi32_si128(s32(zsha))));
+        _mm512_storeu_si512(zca, na);
+        _mm512_storeu_si512(zcb, _mm512_mask_blend_epi16(_pdep_u32(wb, zshb ? 0xAAAAAAAAu : 0x55555555u),
+                                                         same_column(zcb == zca, na, zcvb),
+                                                         _mm512_sll_epi32(zw, _mm_cvtsi32_si128(s32(zshb)))));
+      } else {
+        const __m512i zw = _mm512_permutexvar_epi32(sidx, _mm512_or_si512(_mm512_andnot_si512(zmax, zrow), z));
+        const __m512i na = _mm512_mask_blend_epi32(__mmask16(wa), zcva, zw);
+        _mm512_storeu_si512(zca, na);
+        _mm512_storeu_si512(zcb, _mm512_mask_blend_epi32(__mmask16(wb), same_column(zcb == zca, na, zcvb), zw));
       }
     }
   }

@@ -13,6 +13,7 @@
 // unchanged (and, textured, while its texels cannot have changed). Everything is evaluated the same
 // way every run, so a frame is reproducible bit for bit. Where the processor has AVX-512, a
 // triangle's planes, steps and rows come from gs_tri16.cpp: the same records, several at once.
+#include <cstdint>
 #include <memory>
 #include <utility>
 
@@ -471,11 +472,16 @@ struct ByY {
 GS_INLINE ByY by_y(const Vertex& a, const Vertex& b, const Vertex& c) {
   ByY o{{&a, &b, &c}, 0, 0, 0, 0, 0};
   const Vertex** v = o.v;
-  if (v[1]->y < v[0]->y) std::swap(v[0], v[1]);
-  if (v[2]->y < v[1]->y) {
-    std::swap(v[1], v[2]);
-    if (v[1]->y < v[0]->y) std::swap(v[0], v[1]);
-  }
+  // Three compare-exchanges, each a swap by a mask: which vertex is highest is as good as random
+  // along a list, and branches would often guess wrong.
+  auto order = [](const Vertex*& p, const Vertex*& q) {
+    const uintptr_t m = (reinterpret_cast<uintptr_t>(p) ^ reinterpret_cast<uintptr_t>(q)) & -uintptr_t(q->y < p->y);
+    p = reinterpret_cast<const Vertex*>(reinterpret_cast<uintptr_t>(p) ^ m);
+    q = reinterpret_cast<const Vertex*>(reinterpret_cast<uintptr_t>(q) ^ m);
+  };
+  order(v[0], v[1]);
+  order(v[1], v[2]);
+  order(v[0], v[1]);
   const s64 x0 = v[0]->x, y0 = v[0]->y, x1 = v[1]->x, y1 = v[1]->y, x2 = v[2]->x, y2 = v[2]->y;
   o.area = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
   o.ry0 = s32(ceil_div(y0, 16));

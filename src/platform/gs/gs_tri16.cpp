@@ -352,9 +352,11 @@ GS_INLINE void small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, Ma
     for (u32 k = 0; k < PairQueue::kRoom; ++k)
       _mm256_store_si256(reinterpret_cast<__m256i*>(&pairs[k]), _mm256_add_epi32(head, _mm256_setr_epi32(s32(2 * k), 0, 0, 0, 0, 0, 0, 0)));
   }
-  for (u32 i = 0; i < n; ++i) {
-    // Every row made, and kept when drawn: the loop's count is known from the rows the triangle
-    // spans, long before the divisions tell which rows are drawn, so no branch waits on them.
+  for (u32 i = 0; i < 8; ++i) {
+    // Every row made, and kept when drawn: the loop's count is fixed, so no branch waits on the
+    // divisions to tell which rows are drawn, nor guesses how many rows the triangle spans. Rows
+    // past the triangle's are not drawn: their records go to room no drawn row takes (a record past
+    // the kept ones, the empty half of a pair, a pair past the triangle's inside the room for five).
     u8* o;
     u8* o2 = nullptr;
     if (PAIRS) {
