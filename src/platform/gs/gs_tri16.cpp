@@ -352,11 +352,15 @@ GS_INLINE void small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, Ma
     for (u32 k = 0; k < PairQueue::kRoom; ++k)
       _mm256_store_si256(reinterpret_cast<__m256i*>(&pairs[k]), _mm256_add_epi32(head, _mm256_setr_epi32(s32(2 * k), 0, 0, 0, 0, 0, 0, 0)));
   }
-  for (u32 i = 0; i < 8; ++i) {
-    // Every row made, and kept when drawn: the loop's count is fixed, so no branch waits on the
-    // divisions to tell which rows are drawn, nor guesses how many rows the triangle spans. Rows
-    // past the triangle's are not drawn: their records go to room no drawn row takes (a record past
-    // the kept ones, the empty half of a pair, a pair past the triangle's inside the room for five).
+  // Four rows made or eight: the loop's count is one of two, so its end is seldom guessed wrong (as
+  // the count of the rows the triangle spans, one of eight, often was), at the cost of a few rows
+  // more. Rows past the triangle's are not drawn: their records go to room no drawn row takes (a
+  // record past the kept ones, the empty half of a pair, a pair past the triangle's inside the room
+  // for five).
+  const u32 made = n <= 4 ? 4 : 8;
+  for (u32 i = 0; i < made; ++i) {
+    // Every row made, and kept when drawn: the loop's count is known from the rows the triangle
+    // spans, long before the divisions tell which rows are drawn, so no branch waits on them.
     u8* o;
     u8* o2 = nullptr;
     if (PAIRS) {
