@@ -59,6 +59,14 @@ GS_INLINE __m512i same_column(bool same, __m512i first, __m512i second) {
   return _mm512_mask_mov_epi32(second, __mmask16(-s32(same)), first);
 }
 
+// A window's two columns of 32-bit words (ca, cb, as read in va, vb) written back whole, the words
+// wa of the first and wb of the second taken from w (the window's words by column position).
+GS_INLINE void put_window32(u32* ca, u32* cb, __m512i va, __m512i vb, u32 wa, u32 wb, __m512i w) {
+  const __m512i na = _mm512_mask_blend_epi32(__mmask16(wa), va, w);
+  _mm512_storeu_si512(ca, na);
+  _mm512_storeu_si512(cb, _mm512_mask_blend_epi32(__mmask16(wb), same_column(cb == ca, na, vb), w));
+}
+
 // What the pair loop reads of a primitive's steps besides its colour stage's: made once for all the
 // rows of column_rows, and once a pair for column_pairs, whose pairs may come from different
 // triangles.
@@ -270,10 +278,7 @@ GS_INLINE void pair_passes(const Setup& s, const Prim16<K, T, M, STD>& p, const 
     {
       u32 wa, wb;
       window_masks(fmask, off, &wa, &wb);
-      const __m512i pw = _mm512_permutexvar_epi32(sidx, px);
-      const __m512i na = _mm512_mask_blend_epi32(__mmask16(wa), fcva, pw);
-      _mm512_storeu_si512(fca, na);
-      _mm512_storeu_si512(fcb, _mm512_mask_blend_epi32(__mmask16(wb), same_column(fcb == fca, na, fcvb), pw));
+      put_window32(fca, fcb, fcva, fcvb, wa, wb, _mm512_permutexvar_epi32(sidx, px));
     }
     if constexpr (ZWRITE) {
       u32 wa, wb;
@@ -288,10 +293,8 @@ GS_INLINE void pair_passes(const Setup& s, const Prim16<K, T, M, STD>& p, const 
                                                          same_column(zcb == zca, na, zcvb),
                                                          _mm512_sll_epi32(zw, _mm_cvtsi32_si128(s32(zshb)))));
       } else {
-        const __m512i zw = _mm512_permutexvar_epi32(sidx, _mm512_or_si512(_mm512_andnot_si512(zmax, zrow), z));
-        const __m512i na = _mm512_mask_blend_epi32(__mmask16(wa), zcva, zw);
-        _mm512_storeu_si512(zca, na);
-        _mm512_storeu_si512(zcb, _mm512_mask_blend_epi32(__mmask16(wb), same_column(zcb == zca, na, zcvb), zw));
+        put_window32(zca, zcb, zcva, zcvb, wa, wb,
+                     _mm512_permutexvar_epi32(sidx, _mm512_or_si512(_mm512_andnot_si512(zmax, zrow), z)));
       }
     }
   }
