@@ -178,6 +178,79 @@ GS_INLINE u32 windows_for(__m256i x, s32 extra, s32* base) {
   return 0;
 }
 
+// The two texels of each of eight pixels whose second column is the one right of the first (no pixel
+// wraps between them), at indices idx of the first: each pair is one 64-bit word of its texel row. The
+// channels in 16-bit lanes: the first texels of pixels (0, 1, 4, 5) in p0 and (2, 3, 6, 7) in p1, the
+// second ones in q0 and q1.
+GS_INLINE void texel_pairs8(const s32* tex, __m256i idx, __m256i* p0, __m256i* q0, __m256i* p1, __m256i* q1) {
+  alignas(32) u32 ix[8];  // never negative, as in fetch8
+  _mm256_store_si256(reinterpret_cast<__m256i*>(ix), idx);
+  auto ld = [&](int i) {
+    s64 v;
+    std::memcpy(&v, tex + ix[i], 8);
+    return v;
+  };
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i x = _mm256_shuffle_epi32(_mm256_setr_epi64x(ld(0), ld(1), ld(4), ld(5)), 0xD8);  // 0 1 | 4 5
+  const __m256i y = _mm256_shuffle_epi32(_mm256_setr_epi64x(ld(2), ld(3), ld(6), ld(7)), 0xD8);  // 2 3 | 6 7
+  *p0 = _mm256_unpacklo_epi8(x, zero);
+  *q0 = _mm256_unpackhi_epi8(x, zero);
+  *p1 = _mm256_unpacklo_epi8(y, zero);
+  *q1 = _mm256_unpackhi_epi8(y, zero);
+}
+
+// A texture axis's wrapping (wrap8's constants).
+struct Wrap8 {
+  bool clamp;
+  __m256i msk, fix, lo, hi;
+  GS_INLINE __m256i operator()(__m256i v) const { return wrap8(v, clamp, msk, fix, lo, hi); }
+};
+
+// The texels of eight pixels at texel coordinates su, sv (16.16), each from its own texel row, as
+// wide_rows8 fetches those of a row whose texel row changes along it: point sampled, or (LIN) the
+// bilinear blend of four. The channels in 16-bit lanes: pixels (0, 1, 4, 5) in tx0, (2, 3, 6, 7) in
+// tx1.
+template <bool LIN>
+GS_INLINE void texels8(const s32* tex, __m256i su, __m256i sv, __m128i wshift, const Wrap8& wu, const Wrap8& wv,
+                       __m256i* tx0, __m256i* tx1) {
+  const __m256i zero = _mm256_setzero_si256();
+  if constexpr (!LIN) {
+    const __m256i t = fetch8(tex, _mm256_add_epi32(_mm256_sll_epi32(wv(_mm256_srai_epi32(sv, 16)), wshift),
+                                                   wu(_mm256_srai_epi32(su, 16))));
+    *tx0 = _mm256_unpacklo_epi8(t, zero);
+    *tx1 = _mm256_unpackhi_epi8(t, zero);
+  } else {
+    const __m256i half = _mm256_set1_epi32(0x8000), one = _mm256_set1_epi32(1), ff = _mm256_set1_epi32(0xFF);
+    su = _mm256_sub_epi32(su, half);
+    sv = _mm256_sub_epi32(sv, half);
+    const __m256i iu = _mm256_srai_epi32(su, 16), iv = _mm256_srai_epi32(sv, 16);
+    const __m256i fu = _mm256_and_si256(_mm256_srai_epi32(su, 8), ff), fv = _mm256_and_si256(_mm256_srai_epi32(sv, 8), ff);
+    const __m256i xa = wu(iu), xb = wu(_mm256_add_epi32(iu, one));
+    const __m256i ra = _mm256_sll_epi32(wv(iv), wshift), rb = _mm256_sll_epi32(wv(_mm256_add_epi32(iv, one)), wshift);
+    // Texels (x0, row) and (x1, row) of pixels (0, 1, 4, 5) and (2, 3, 6, 7) in 16-bit lanes.
+    __m256i a0, b0, a1, b1, c0, d0, c1, d1;
+    const __m256i ia = _mm256_add_epi32(ra, xa), ic = _mm256_add_epi32(rb, xa);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(xb, _mm256_add_epi32(xa, one))) == -1) {
+      texel_pairs8(tex, ia, &a0, &b0, &a1, &b1);
+      texel_pairs8(tex, ic, &c0, &d0, &c1, &d1);
+    } else {
+      const __m256i ta = fetch8(tex, ia), tb = fetch8(tex, _mm256_add_epi32(ra, xb));
+      const __m256i tc = fetch8(tex, ic), td = fetch8(tex, _mm256_add_epi32(rb, xb));
+      a0 = _mm256_unpacklo_epi8(ta, zero); a1 = _mm256_unpackhi_epi8(ta, zero);
+      b0 = _mm256_unpacklo_epi8(tb, zero); b1 = _mm256_unpackhi_epi8(tb, zero);
+      c0 = _mm256_unpacklo_epi8(tc, zero); c1 = _mm256_unpackhi_epi8(tc, zero);
+      d0 = _mm256_unpacklo_epi8(td, zero); d1 = _mm256_unpackhi_epi8(td, zero);
+    }
+    // Each pixel's weights (times 128, see lerp16) in its four lanes.
+    const __m256i fu7 = _mm256_slli_epi32(fu, 7), fv7 = _mm256_slli_epi32(fv, 7);
+    const __m256i wgu = _mm256_or_si256(fu7, _mm256_slli_epi32(fu7, 16)), wgv = _mm256_or_si256(fv7, _mm256_slli_epi32(fv7, 16));
+    const __m256i wu0 = _mm256_unpacklo_epi32(wgu, wgu), wu1 = _mm256_unpackhi_epi32(wgu, wgu);
+    const __m256i wv0 = _mm256_unpacklo_epi32(wgv, wgv), wv1 = _mm256_unpackhi_epi32(wgv, wgv);
+    *tx0 = lerp16(lerp16(a0, b0, wu0), lerp16(c0, d0, wu0), wv0);
+    *tx1 = lerp16(lerp16(a1, b1, wu1), lerp16(c1, d1, wu1), wv1);
+  }
+}
+
 // Alpha test of eight 32-bit lanes.
 GS_INLINE __m256i alpha_pass8(u32 atst, __m256i a, __m256i ref) {
   const __m256i ones = _mm256_set1_epi32(-1);
@@ -500,23 +573,8 @@ void wide_rows8(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
             d0 = _mm256_unpacklo_epi8(td, zero); d1 = _mm256_unpackhi_epi8(td, zero);
           } else if (next) {
             // No pixel wraps between its two columns: each pair is one 64-bit word of the row.
-            auto pairs = [&](__m256i idx, __m256i* p0, __m256i* q0, __m256i* p1, __m256i* q1) {
-              alignas(32) u32 ix[8];  // never negative, as in fetch8
-              _mm256_store_si256(reinterpret_cast<__m256i*>(ix), idx);
-              auto ld = [&](int i) {
-                s64 v;
-                std::memcpy(&v, tex + ix[i], 8);
-                return v;
-              };
-              const __m256i x = _mm256_shuffle_epi32(_mm256_setr_epi64x(ld(0), ld(1), ld(4), ld(5)), 0xD8);  // 0 1 | 4 5
-              const __m256i y = _mm256_shuffle_epi32(_mm256_setr_epi64x(ld(2), ld(3), ld(6), ld(7)), 0xD8);  // 2 3 | 6 7
-              *p0 = _mm256_unpacklo_epi8(x, zero);
-              *q0 = _mm256_unpackhi_epi8(x, zero);
-              *p1 = _mm256_unpacklo_epi8(y, zero);
-              *q1 = _mm256_unpackhi_epi8(y, zero);
-            };
-            pairs(ia, &a0, &b0, &a1, &b1);
-            pairs(ic, &c0, &d0, &c1, &d1);
+            texel_pairs8(tex, ia, &a0, &b0, &a1, &b1);
+            texel_pairs8(tex, ic, &c0, &d0, &c1, &d1);
           } else {
             const __m256i ta = fetch8(tex, ia), tb = fetch8(tex, _mm256_add_epi32(ra, xb));
             const __m256i tc = fetch8(tex, ic), td = fetch8(tex, _mm256_add_epi32(rb, xb));
@@ -659,6 +717,241 @@ void alpha_zero_rows8(const Setup& s, const Row* rows, u32 nrows, const Attr& d)
       const __m256i fhi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fcol + 8));
       const __m256i frow = column_row(flo, fhi, odd);
       column_store(fcol, flo, fhi, _mm256_blendv_epi8(frow, _mm256_or_si256(_mm256_and_si256(frow, keep), val), live), odd);
+    }
+  }
+}
+
+// Two rows at a time, in blocks of four pixels of each (the AVX2 build's loop for a small triangle's
+// rows, whose rows are a few pixels long and start anywhere): the rows are taken by pairs, an even
+// row and the odd row below it. A 32-bit column's words 0 .. 7 hold pixels 0 .. 3 of its even row and
+// of its odd row (words 8 .. 15 pixels 4 .. 7), and a 16-bit depth column's words the same pixels in
+// one of their halves, so four aligned pixels of both rows of a pair are 32 bytes in a row: one load
+// reads them and one store writes them back whole, the words of the pixels not written as they were.
+// Lane l of a block is its word l: pixel 2 (l / 4) + l % 2 of the block, of the even row where l % 4
+// is 0 or 1, of the odd row otherwise; the 64-bit attributes of the even row's lanes (0, 1, 4, 5) are
+// pixels 0 .. 3 of that row, those of the odd row's (2, 3, 6, 7) pixels 0 .. 3 of the other, the
+// order wide_rows8 keeps them in.
+//
+// Each lane steps from its own row's start attributes exactly as wide_rows8 steps a row (a + d k of
+// the pixel's offset k from the row's first pixel, in the same integers and floats), and texels come
+// from each lane's own texel row, so the value of every pixel is the eight-pixel loop's. The frame and
+// the depth buffer must not share memory (Setup::quad), or depth not be used.
+template <u32 K, u32 T, u32 M, bool STD>
+void block_rows8(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
+  constexpr bool TME = T != T_NONE, ZREAD = K & F_ZREAD, ZWRITE = K & F_ZWRITE, ABE = K & F_ABE,
+                 ATE = K & F_ATE;
+  constexpr bool UV = T == T_UV_POINT || T == T_UV_LINEAR, LIN = T == T_UV_LINEAR || T == T_ST_LINEAR;
+  constexpr bool z16 = M & W_Z16;
+  u32* const m32 = reinterpret_cast<u32*>(mem);
+  // A lane's pixel in its block, and the odd row's lanes.
+  const __m256i lanep = _mm256_setr_epi32(0, 1, 0, 1, 2, 3, 2, 3);
+  const __m256i oddl = _mm256_setr_epi32(0, 0, -1, -1, 0, 0, -1, -1);
+  const __m256i four = _mm256_set1_epi32(4);
+  const __m256i dcol = _mm256_setr_epi32(d.r, d.g, d.b, d.a, d.r, d.g, d.b, d.a);
+  const __m256i dcol4 = _mm256_slli_epi32(dcol, 2);
+  // 64-bit steps: four pixels' worth, and pixels 0 .. 3 of a row from its first (wrapping like wmad).
+  auto steps4 = [](s64 dv) {
+    return _mm256_setr_epi64x(0, dv, s64(u64(dv) * 2), s64(u64(dv) * 3));
+  };
+  const __m256i dz4 = _mm256_set1_epi64x(s64(u64(d.z) * 4)), du4 = _mm256_set1_epi64x(s64(u64(d.us) * 4)),
+                dv4 = _mm256_set1_epi64x(s64(u64(d.vs) * 4));
+  const __m256i zsteps = steps4(d.z), usteps = steps4(d.us), vsteps = steps4(d.vs);
+  const __m256i zmax = _mm256_set1_epi32(s32(s.zmax)), zmaxf = _mm256_set1_epi64x(s64(s.zmax) << 16);
+  const __m256i sign = _mm256_set1_epi32(s32(0x80000000u));
+  const bool zgequal = s.ztst == 2;
+  // Texture.
+  const Level& L = s.lv[0];
+  const s32* const tex = reinterpret_cast<const s32*>(L.tex);
+  const __m128i wshift = _mm_cvtsi32_si128(__builtin_ctz(L.w));
+  const Wrap8 wu{(M & W_REPEAT) ? false : L.wu.clamp, _mm256_set1_epi32(L.wu.msk), _mm256_set1_epi32(L.wu.fix),
+                 _mm256_set1_epi32(L.wu.lo), _mm256_set1_epi32(L.wu.hi)};
+  const Wrap8 wv{(M & W_REPEAT) ? false : L.wv.clamp, _mm256_set1_epi32(L.wv.msk), _mm256_set1_epi32(L.wv.fix),
+                 _mm256_set1_epi32(L.wv.lo), _mm256_set1_epi32(L.wv.hi)};
+  const __m256 ds = _mm256_set1_ps(d.s), dt = _mm256_set1_ps(d.t), dq = _mm256_set1_ps(d.q);
+  const __m256 tw = _mm256_set1_ps(s.tw), th = _mm256_set1_ps(s.th);
+  const u32 tfx = STD ? 0u : s.tfx;
+  const bool tcc = STD ? true : s.tcc;
+  // Blending and the alpha test.
+  const u32 ba = STD ? 0u : s.ba, bb = STD ? 1u : s.bb, bc = STD ? 0u : s.bc, bd = STD ? 1u : s.bd;
+  const __m256i bfix = _mm256_set1_epi16(s16(s.fix << 6));
+  const u32 atst = STD ? 5u : s.atst, afail = STD ? 1u : s.afail;
+  const __m256i aref = _mm256_set1_epi32(s32(s.aref));
+  const __m256i c255 = _mm256_set1_epi16(255), zero = _mm256_setzero_si256();
+  // Fog.
+  const bool fog = s.fge;
+  const __m256i dfog = _mm256_set1_epi32(d.f);
+  const __m256i fogcol = _mm256_setr_epi16(s16(s.fcr), s16(s.fcg), s16(s.fcb), 0, s16(s.fcr), s16(s.fcg), s16(s.fcb), 0,
+                                           s16(s.fcr), s16(s.fcg), s16(s.fcb), 0, s16(s.fcr), s16(s.fcg), s16(s.fcb), 0);
+
+  for (u32 ri = 0; ri < nrows;) {
+    // The pair: the even row and the odd row below it, either of them possibly absent or empty (its
+    // lanes then compute the other's values and drop them).
+    const Row* re = nullptr;
+    const Row* ro = nullptr;
+    if (rows[ri].y & 1) {
+      ro = &rows[ri++];
+    } else {
+      re = &rows[ri++];
+      if (ri < nrows && rows[ri].y == re->y + 1) ro = &rows[ri++];
+    }
+    s32 ex0 = 0, ex1 = 0, ox0 = 0, ox1 = 0;
+    Attr ae{}, ao{};
+    if (re) {
+      ex0 = re->x0;
+      ex1 = re->x1;
+      ae = re->a;
+      if (!clip_span(s, ex0, ex1, ae, d)) ex0 = ex1 = 0;
+    }
+    if (ro) {
+      ox0 = ro->x0;
+      ox1 = ro->x1;
+      ao = ro->a;
+      if (!clip_span(s, ox0, ox1, ao, d)) ox0 = ox1 = 0;
+    }
+    const bool have_e = ex0 < ex1, have_o = ox0 < ox1;
+    if (!have_e && !have_o) continue;
+    if (!have_e) {
+      ae = ao;
+      ex0 = ex1 = ox0;
+    }
+    if (!have_o) {
+      ao = ae;
+      ox0 = ox1 = ex0;
+    }
+    const s32 ye = re ? re->y : ro->y - 1;
+    const s32 bx0 = std::min(ex0, ox0) & ~3;
+    const s32 bx1 = std::max(ex1, ox1);
+    const RowAddr fr = row_addr(s.fpsm, s.fbp, s.fbw, u32(ye));
+    RowAddr zr{};
+    if (ZREAD || ZWRITE) zr = row_addr(s.zpsm, s.zbp, s.zbw, u32(ye));
+    // Pixel offsets from their rows' first pixels of the first block's lanes.
+    const s32 ke = bx0 - ex0, ko = bx0 - ox0;
+    __m256i kv = _mm256_add_epi32(lanep, _mm256_blendv_epi8(_mm256_set1_epi32(ke), _mm256_set1_epi32(ko), oddl));
+    const __m256i span_end = _mm256_blendv_epi8(_mm256_set1_epi32(ex1 - ex0), _mm256_set1_epi32(ox1 - ox0), oddl);
+    // Colours: lanes j and j + 4 in register j (RGBA in 32-bit lanes, 16.16), both of one row.
+    __m256i col[4];
+    for (int j = 0; j < 4; ++j) {  // a + d k, wrapping like wmad
+      const Attr& a = (j & 2) ? ao : ae;
+      const s32 k = ((j & 2) ? ko : ke) + (j & 1);
+      col[j] = _mm256_add_epi32(_mm256_setr_epi32(a.r, a.g, a.b, a.a, a.r, a.g, a.b, a.a),
+                                _mm256_mullo_epi32(dcol, _mm256_setr_epi32(k, k, k, k, k + 2, k + 2, k + 2, k + 2)));
+    }
+    // Depth and UV: the even row's four pixels in one register of 64-bit lanes, the odd row's in
+    // another.
+    auto start = [&](s64 ve, s64 vo, s64 dv, __m256i st, __m256i* e, __m256i* o) {
+      *e = _mm256_add_epi64(_mm256_set1_epi64x(wmad(ve, dv, ke)), st);
+      *o = _mm256_add_epi64(_mm256_set1_epi64x(wmad(vo, dv, ko)), st);
+    };
+    __m256i za = zero, zb = zero, ua = zero, ub = zero, va = zero, vb = zero;
+    bool zclamp = false;
+    if (ZREAD || ZWRITE) {
+      start(ae.z, ao.z, d.z, zsteps, &za, &zb);
+      zclamp = depth_clamped(s, ae, d, ex1 - ex0) || depth_clamped(s, ao, d, ox1 - ox0);
+    }
+    if (UV) {
+      start(ae.us, ao.us, d.us, usteps, &ua, &ub);
+      start(ae.vs, ao.vs, d.vs, vsteps, &va, &vb);
+    }
+    __m256 s0 = _mm256_setzero_ps(), t0 = s0, q0 = s0;
+    if (T == T_ST_POINT || T == T_ST_LINEAR) {
+      const __m256 odd = _mm256_castsi256_ps(oddl);
+      s0 = _mm256_blendv_ps(_mm256_set1_ps(ae.s), _mm256_set1_ps(ao.s), odd);
+      t0 = _mm256_blendv_ps(_mm256_set1_ps(ae.t), _mm256_set1_ps(ao.t), odd);
+      q0 = _mm256_blendv_ps(_mm256_set1_ps(ae.q), _mm256_set1_ps(ao.q), odd);
+    }
+    const __m256i fog0 = _mm256_blendv_epi8(_mm256_set1_epi32(ae.f), _mm256_set1_epi32(ao.f), oddl);
+
+    for (s32 bx = bx0; bx < bx1; bx += 4, kv = _mm256_add_epi32(kv, four)) {
+      __m256i live = _mm256_andnot_si256(_mm256_cmpgt_epi32(zero, kv), _mm256_cmpgt_epi32(span_end, kv));
+      // The block's words in the frame's column and the depth buffer's.
+      const u32 half = (u32(bx) & 4) << 1;
+      // Depth.
+      __m256i z = zero, zrow = zero;
+      u32* zblk = nullptr;
+      __m128i zsh = _mm_setzero_si128();
+      if constexpr (ZREAD || ZWRITE) {
+        __m256i p = za, q = zb;
+        if (zclamp) {
+          p = _mm256_andnot_si256(_mm256_cmpgt_epi64(zero, p), p);
+          q = _mm256_andnot_si256(_mm256_cmpgt_epi64(zero, q), q);
+          p = _mm256_blendv_epi8(p, zmaxf, _mm256_cmpgt_epi64(p, zmaxf));
+          q = _mm256_blendv_epi8(q, zmaxf, _mm256_cmpgt_epi64(q, zmaxf));
+        }
+        z = low_words(_mm256_srli_epi64(p, 16), _mm256_srli_epi64(q, 16));
+        za = _mm256_add_epi64(za, dz4);
+        zb = _mm256_add_epi64(zb, dz4);
+        const u32 ze = elem(zr, u32(bx));
+        zblk = m32 + (((z16 ? ze >> 1 : ze) & ~15u) | half);
+        zsh = _mm_cvtsi32_si128(z16 ? s32(ze & 1) * 16 : 0);
+        zrow = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(zblk));
+        if constexpr (ZREAD) {
+          const __m256i zs = _mm256_xor_si256(z, sign), zd = _mm256_xor_si256(_mm256_and_si256(z16 ? _mm256_srl_epi32(zrow, zsh) : zrow, zmax), sign);
+          const __m256i fail = zgequal ? _mm256_cmpgt_epi32(zd, zs) : _mm256_xor_si256(_mm256_cmpgt_epi32(zs, zd), _mm256_set1_epi32(-1));
+          live = _mm256_andnot_si256(fail, live);
+        }
+      }
+      // Texel coordinates of the eight pixels, then their texels.
+      __m256i tx0 = zero, tx1 = zero;
+      if constexpr (TME) {
+        __m256i su, sv;
+        if constexpr (UV) {
+          su = low_words(_mm256_srli_epi64(ua, 16), _mm256_srli_epi64(ub, 16));
+          sv = low_words(_mm256_srli_epi64(va, 16), _mm256_srli_epi64(vb, 16));
+          ua = _mm256_add_epi64(ua, du4); ub = _mm256_add_epi64(ub, du4);
+          va = _mm256_add_epi64(va, dv4); vb = _mm256_add_epi64(vb, dv4);
+        } else {
+          const __m256 kf = _mm256_cvtepi32_ps(kv);
+          const __m256 iq = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_add_ps(q0, _mm256_mul_ps(dq, kf)));
+          su = fixed8(_mm256_mul_ps(_mm256_mul_ps(_mm256_add_ps(s0, _mm256_mul_ps(ds, kf)), iq), tw));
+          sv = fixed8(_mm256_mul_ps(_mm256_mul_ps(_mm256_add_ps(t0, _mm256_mul_ps(dt, kf)), iq), th));
+        }
+        texels8<LIN>(tex, su, sv, wshift, wu, wv, &tx0, &tx1);
+      }
+      // Colours of lanes (0, 1, 4, 5) and (2, 3, 6, 7), RGBA in 16-bit lanes, clamped to 0..255.
+      __m256i c0 = _mm256_min_epu16(_mm256_packus_epi32(_mm256_srai_epi32(col[0], 16), _mm256_srai_epi32(col[1], 16)), c255);
+      __m256i c1 = _mm256_min_epu16(_mm256_packus_epi32(_mm256_srai_epi32(col[2], 16), _mm256_srai_epi32(col[3], 16)), c255);
+      for (int j = 0; j < 4; ++j) col[j] = _mm256_add_epi32(col[j], dcol4);
+      if constexpr (TME) {
+        c0 = tex_fn(tfx, tcc, tx0, c0, c255);
+        c1 = tex_fn(tfx, tcc, tx1, c1, c255);
+      }
+      if (fog) {
+        const __m256i fc = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(_mm256_add_epi32(fog0, _mm256_mullo_epi32(dfog, kv)), 16), zero),
+                                            _mm256_set1_epi32(255));
+        const __m256i fw = _mm256_or_si256(fc, _mm256_slli_epi32(fc, 16));
+        c0 = fog_fn(c0, _mm256_unpacklo_epi32(fw, fw), fogcol, c255);
+        c1 = fog_fn(c1, _mm256_unpackhi_epi32(fw, fw), fogcol, c255);
+      }
+      u32* const fblk = m32 + ((elem(fr, u32(bx)) & ~15u) | half);
+      const __m256i frow = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fblk));
+      if constexpr (ABE) {
+        c0 = blend_fn(ba, bb, bc, bd, c0, _mm256_unpacklo_epi8(frow, zero), bfix, zero);
+        c1 = blend_fn(ba, bb, bc, bd, c1, _mm256_unpackhi_epi8(frow, zero), bfix, zero);
+      }
+      // Clamped to 0..255 by the pack, in lane order.
+      __m256i px = _mm256_packus_epi16(c0, c1);
+      __m256i fmask = live, zmask = live;
+      if constexpr (ATE) {
+        const __m256i pass = alpha_pass8(atst, _mm256_srli_epi32(px, 24), aref);
+        switch (afail) {
+          case 0: fmask = zmask = _mm256_and_si256(live, pass); break;
+          case 1: zmask = _mm256_and_si256(live, pass); break;
+          case 2: fmask = _mm256_and_si256(live, pass); break;
+          default:
+            zmask = _mm256_and_si256(live, pass);
+            // The alpha of failing pixels is kept.
+            px = _mm256_blendv_epi8(px, frow, _mm256_andnot_si256(pass, _mm256_set1_epi32(s32(0xFF000000u))));
+            break;
+        }
+      }
+      // The block goes back whole, written or not: a later pass reading it gets it forwarded from
+      // this store, and whether any pixel of it is written is seldom in doubt anyway.
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(fblk), _mm256_blendv_epi8(frow, px, fmask));
+      if constexpr (ZWRITE) {
+        const __m256i zv = z16 ? _mm256_or_si256(_mm256_andnot_si256(_mm256_sll_epi32(zmax, zsh), zrow), _mm256_sll_epi32(z, zsh))
+                               : _mm256_or_si256(_mm256_andnot_si256(zmax, zrow), z);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(zblk), _mm256_blendv_epi8(zrow, zv, zmask));
+      }
     }
   }
 }
@@ -1953,6 +2246,23 @@ void wide_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
     return;
   }
   if (columns) return column_rows<K, T, M, STD>(s, rows, nrows, d);
+#else
+  // The AVX2 build likewise: short rows, and the rows of a primitive whose texel rows change along
+  // them, to the loop that takes two rows in blocks of four pixels, where frame and depth lie apart.
+  constexpr bool UV = T == T_UV_POINT || T == T_UV_LINEAR;
+  if (!(K & (F_ZREAD | F_ZWRITE)) || s.quad) {
+    if (T == T_NONE || (UV ? d.vs == 0 : d.q == 0.0f && d.t == 0.0f)) {
+      for (u32 i = 0; i < nrows;) {
+        const bool wide = rows[i].x1 - rows[i].x0 >= 8;
+        u32 j = i + 1;
+        while (j < nrows && (rows[j].x1 - rows[j].x0 >= 8) == wide) ++j;
+        (wide ? wide_rows8<K, T, M, STD> : block_rows8<K, T, M, STD>)(s, rows + i, j - i, d);
+        i = j;
+      }
+      return;
+    }
+    return block_rows8<K, T, M, STD>(s, rows, nrows, d);
+  }
 #endif
   wide_rows8<K, T, M, STD>(s, rows, nrows, d);
 }
