@@ -721,21 +721,78 @@ void alpha_zero_rows8(const Setup& s, const Row* rows, u32 nrows, const Attr& d)
   }
 }
 
-// Two rows at a time, in blocks of four pixels of each (the AVX2 build's loop for a small triangle's
-// rows, whose rows are a few pixels long and start anywhere): the rows are taken by pairs, an even
-// row and the odd row below it. A 32-bit column's words 0 .. 7 hold pixels 0 .. 3 of its even row and
-// of its odd row (words 8 .. 15 pixels 4 .. 7), and a 16-bit depth column's words the same pixels in
-// one of their halves, so four aligned pixels of both rows of a pair are 32 bytes in a row: one load
-// reads them and one store writes them back whole, the words of the pixels not written as they were.
-// Lane l of a block is its word l: pixel 2 (l / 4) + l % 2 of the block, of the even row where l % 4
-// is 0 or 1, of the odd row otherwise; the 64-bit attributes of the even row's lanes (0, 1, 4, 5) are
-// pixels 0 .. 3 of that row, those of the odd row's (2, 3, 6, 7) pixels 0 .. 3 of the other, the
-// order wide_rows8 keeps them in.
+// Two rows at a time, four pixels of each a pass (the AVX2 build's loop for a small triangle's rows,
+// which are a few pixels long and start anywhere): the rows are taken by pairs, an even row and the
+// odd row below it. A 32-bit column's words 0 .. 7 hold pixels 0 .. 3 of its even row and of its odd
+// row (words 8 .. 15 pixels 4 .. 7), and a 16-bit depth column's words the same pixels in one of
+// their halves: four aligned pixels of both rows of a pair, a block, are 32 bytes in a row. A pass is
+// a window of four pixels of each row starting at any x: it reads the block of its first pixel and
+// the next one (the same block read twice where the window is aligned), takes its eight lanes out of
+// their sixteen words with two permutations and a blend, and puts them back likewise, both blocks
+// written back whole, the words of the pixels not written as they were. Lane l of a window is its
+// pixel 2 (l / 4) + l % 2 of the even row where l % 4 is 0 or 1, of the odd row otherwise (the order
+// of a block's words); the 64-bit attributes of the even row's lanes (0, 1, 4, 5) are pixels 0 .. 3 of
+// that row, those of the odd row's (2, 3, 6, 7) pixels 0 .. 3 of the other, the order wide_rows8
+// keeps them in.
 //
 // Each lane steps from its own row's start attributes exactly as wide_rows8 steps a row (a + d k of
 // the pixel's offset k from the row's first pixel, in the same integers and floats), and texels come
 // from each lane's own texel row, so the value of every pixel is the eight-pixel loop's. The frame and
 // the depth buffer must not share memory (Setup::quad), or depth not be used.
+
+// The window of four pixels of each row starting at offset o (0 .. 3) into its first block, by o:
+// load, the word of each lane in its block, and fromb, all ones where that block is the second;
+// store, for each word of the first block (sa, ina) and of the second (sb, inb), the lane holding it
+// and all ones where the window holds it.
+struct Window4Tables {
+  alignas(32) s32 load[4][8];
+  alignas(32) s32 fromb[4][8];
+  alignas(32) s32 sa[4][8];
+  alignas(32) s32 ina[4][8];
+  alignas(32) s32 sb[4][8];
+  alignas(32) s32 inb[4][8];
+};
+constexpr Window4Tables window4_tables() {
+  Window4Tables t{};
+  for (s32 o = 0; o < 4; ++o) {
+    for (s32 l = 0; l < 8; ++l) {
+      const s32 p = 2 * (l >> 2) + (l & 1), h = (l >> 1) & 1, q = (o + p) & 3;
+      t.load[o][l] = 4 * (q >> 1) + 2 * h + (q & 1);
+      t.fromb[o][l] = o + p >= 4 ? -1 : 0;
+    }
+    for (s32 w = 0; w < 8; ++w) {
+      const s32 h = (w >> 1) & 1, q = 2 * (w >> 2) + (w & 1), pa = q - o, pb = q + 4 - o;
+      t.sa[o][w] = pa >= 0 ? 4 * (pa >> 1) + 2 * h + (pa & 1) : 0;
+      t.ina[o][w] = pa >= 0 ? -1 : 0;
+      t.sb[o][w] = pb <= 3 ? 4 * (pb >> 1) + 2 * h + (pb & 1) : 0;
+      t.inb[o][w] = pb <= 3 ? -1 : 0;
+    }
+  }
+  return t;
+}
+inline constexpr Window4Tables kWindow4 = window4_tables();
+GS_INLINE __m256i row8(const s32* t) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(t)); }
+
+// The lanes of a window at offset o whose blocks hold the words a and b.
+GS_INLINE __m256i window_of(__m256i a, __m256i b, u32 o) {
+  const __m256i idx = row8(kWindow4.load[o]);
+  return _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(a, idx), _mm256_permutevar8x32_epi32(b, idx), row8(kWindow4.fromb[o]));
+}
+
+// A window's blocks at pa and pb (read as a and b) written back whole, its lanes v put in where mask
+// is all ones. Where the two are one block, the second store starts from the first's words: chosen by
+// a blend, not a branch (whether a window is aligned is as good as random).
+GS_INLINE void put_window4(u32* pa, u32* pb, __m256i a, __m256i b, __m256i v, __m256i mask, u32 o) {
+  const __m256i ia = row8(kWindow4.sa[o]), ib = row8(kWindow4.sb[o]);
+  const __m256i na = _mm256_blendv_epi8(
+      a, _mm256_permutevar8x32_epi32(v, ia), _mm256_and_si256(_mm256_permutevar8x32_epi32(mask, ia), row8(kWindow4.ina[o])));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(pa), na);
+  const __m256i from = _mm256_blendv_epi8(b, na, _mm256_set1_epi32(-s32(pa == pb)));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(pb),
+                      _mm256_blendv_epi8(from, _mm256_permutevar8x32_epi32(v, ib),
+                                         _mm256_and_si256(_mm256_permutevar8x32_epi32(mask, ib), row8(kWindow4.inb[o]))));
+}
+
 template <u32 K, u32 T, u32 M, bool STD>
 void block_rows8(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
   constexpr bool TME = T != T_NONE, ZREAD = K & F_ZREAD, ZWRITE = K & F_ZWRITE, ABE = K & F_ABE,
@@ -819,13 +876,12 @@ void block_rows8(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
       ox0 = ox1 = ex0;
     }
     const s32 ye = re ? re->y : ro->y - 1;
-    const s32 bx0 = std::min(ex0, ox0) & ~3;
-    const s32 bx1 = std::max(ex1, ox1);
+    const s32 wx0 = std::min(ex0, ox0), wx1 = std::max(ex1, ox1);
     const RowAddr fr = row_addr(s.fpsm, s.fbp, s.fbw, u32(ye));
     RowAddr zr{};
     if (ZREAD || ZWRITE) zr = row_addr(s.zpsm, s.zbp, s.zbw, u32(ye));
-    // Pixel offsets from their rows' first pixels of the first block's lanes.
-    const s32 ke = bx0 - ex0, ko = bx0 - ox0;
+    // Pixel offsets from their rows' first pixels of the first window's lanes.
+    const s32 ke = wx0 - ex0, ko = wx0 - ox0;
     __m256i kv = _mm256_add_epi32(lanep, _mm256_blendv_epi8(_mm256_set1_epi32(ke), _mm256_set1_epi32(ko), oddl));
     const __m256i span_end = _mm256_blendv_epi8(_mm256_set1_epi32(ex1 - ex0), _mm256_set1_epi32(ox1 - ox0), oddl);
     // Colours: lanes j and j + 4 in register j (RGBA in 32-bit lanes, 16.16), both of one row.
@@ -861,14 +917,14 @@ void block_rows8(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
     }
     const __m256i fog0 = _mm256_blendv_epi8(_mm256_set1_epi32(ae.f), _mm256_set1_epi32(ao.f), oddl);
 
-    for (s32 bx = bx0; bx < bx1; bx += 4, kv = _mm256_add_epi32(kv, four)) {
+    for (s32 wx = wx0; wx < wx1; wx += 4, kv = _mm256_add_epi32(kv, four)) {
       __m256i live = _mm256_andnot_si256(_mm256_cmpgt_epi32(zero, kv), _mm256_cmpgt_epi32(span_end, kv));
-      // The block's words in the frame's column and the depth buffer's.
-      const u32 half = (u32(bx) & 4) << 1;
+      // The window's blocks: its first pixel's and the next (the same where the window is aligned).
+      const u32 o = u32(wx) & 3, xa = u32(wx) & ~3u, xb = o ? xa + 4 : xa;
       // Depth.
-      __m256i z = zero, zrow = zero;
-      u32* zblk = nullptr;
-      __m128i zsh = _mm_setzero_si128();
+      __m256i z = zero, zrow = zero, zva = zero, zvb = zero, zsh = zero;
+      u32* zpa = nullptr;
+      u32* zpb = nullptr;
       if constexpr (ZREAD || ZWRITE) {
         __m256i p = za, q = zb;
         if (zclamp) {
@@ -880,12 +936,19 @@ void block_rows8(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
         z = low_words(_mm256_srli_epi64(p, 16), _mm256_srli_epi64(q, 16));
         za = _mm256_add_epi64(za, dz4);
         zb = _mm256_add_epi64(zb, dz4);
-        const u32 ze = elem(zr, u32(bx));
-        zblk = m32 + (((z16 ? ze >> 1 : ze) & ~15u) | half);
-        zsh = _mm_cvtsi32_si128(z16 ? s32(ze & 1) * 16 : 0);
-        zrow = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(zblk));
+        const u32 zea = elem(zr, xa), zeb = elem(zr, xb);
+        zpa = m32 + (((z16 ? zea >> 1 : zea) & ~15u) | (xa & 4) << 1);
+        zpb = m32 + (((z16 ? zeb >> 1 : zeb) & ~15u) | (xb & 4) << 1);
+        zva = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(zpa));
+        zvb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(zpb));
+        zrow = window_of(zva, zvb, o);
+        // A 16-bit depth word's half: the lane's block's (the two blocks may hold their pixels in
+        // different halves).
+        if (z16)
+          zsh = _mm256_blendv_epi8(_mm256_set1_epi32(s32(zea & 1) * 16), _mm256_set1_epi32(s32(zeb & 1) * 16),
+                                   row8(kWindow4.fromb[o]));
         if constexpr (ZREAD) {
-          const __m256i zs = _mm256_xor_si256(z, sign), zd = _mm256_xor_si256(_mm256_and_si256(z16 ? _mm256_srl_epi32(zrow, zsh) : zrow, zmax), sign);
+          const __m256i zs = _mm256_xor_si256(z, sign), zd = _mm256_xor_si256(_mm256_and_si256(z16 ? _mm256_srlv_epi32(zrow, zsh) : zrow, zmax), sign);
           const __m256i fail = zgequal ? _mm256_cmpgt_epi32(zd, zs) : _mm256_xor_si256(_mm256_cmpgt_epi32(zs, zd), _mm256_set1_epi32(-1));
           live = _mm256_andnot_si256(fail, live);
         }
@@ -922,8 +985,11 @@ void block_rows8(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
         c0 = fog_fn(c0, _mm256_unpacklo_epi32(fw, fw), fogcol, c255);
         c1 = fog_fn(c1, _mm256_unpackhi_epi32(fw, fw), fogcol, c255);
       }
-      u32* const fblk = m32 + ((elem(fr, u32(bx)) & ~15u) | half);
-      const __m256i frow = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fblk));
+      u32* const fpa = m32 + ((elem(fr, xa) & ~15u) | (xa & 4) << 1);
+      u32* const fpb = m32 + ((elem(fr, xb) & ~15u) | (xb & 4) << 1);
+      const __m256i fva = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fpa));
+      const __m256i fvb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fpb));
+      const __m256i frow = window_of(fva, fvb, o);
       if constexpr (ABE) {
         c0 = blend_fn(ba, bb, bc, bd, c0, _mm256_unpacklo_epi8(frow, zero), bfix, zero);
         c1 = blend_fn(ba, bb, bc, bd, c1, _mm256_unpackhi_epi8(frow, zero), bfix, zero);
@@ -944,13 +1010,13 @@ void block_rows8(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
             break;
         }
       }
-      // The block goes back whole, written or not: a later pass reading it gets it forwarded from
-      // this store, and whether any pixel of it is written is seldom in doubt anyway.
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(fblk), _mm256_blendv_epi8(frow, px, fmask));
+      // Both blocks go back whole, written or not: a later pass reading one gets it forwarded from
+      // this store, and whether any pixel of a block is written is seldom in doubt anyway.
+      put_window4(fpa, fpb, fva, fvb, px, fmask, o);
       if constexpr (ZWRITE) {
-        const __m256i zv = z16 ? _mm256_or_si256(_mm256_andnot_si256(_mm256_sll_epi32(zmax, zsh), zrow), _mm256_sll_epi32(z, zsh))
+        const __m256i zv = z16 ? _mm256_or_si256(_mm256_andnot_si256(_mm256_sllv_epi32(zmax, zsh), zrow), _mm256_sllv_epi32(z, zsh))
                                : _mm256_or_si256(_mm256_andnot_si256(zmax, zrow), z);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(zblk), _mm256_blendv_epi8(zrow, zv, zmask));
+        put_window4(zpa, zpb, zva, zvb, zv, zmask, o);
       }
     }
   }
