@@ -794,7 +794,7 @@ GS_INLINE void put_window4(u32* pa, u32* pb, __m256i a, __m256i b, __m256i v, __
 }
 
 template <u32 K, u32 T, u32 M, bool STD>
-void block_rows8(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
+void pair_rows8(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
   constexpr bool TME = T != T_NONE, ZREAD = K & F_ZREAD, ZWRITE = K & F_ZWRITE, ABE = K & F_ABE,
                  ATE = K & F_ATE;
   constexpr bool UV = T == T_UV_POINT || T == T_UV_LINEAR, LIN = T == T_UV_LINEAR || T == T_ST_LINEAR;
@@ -2313,21 +2313,24 @@ void wide_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
   }
   if (columns) return column_rows<K, T, M, STD>(s, rows, nrows, d);
 #else
-  // The AVX2 build likewise: short rows, and the rows of a primitive whose texel rows change along
-  // them, to the loop that takes two rows in blocks of four pixels, where frame and depth lie apart.
+  // The AVX2 build likewise, where frame and depth lie apart: the rows of a primitive whose texel
+  // rows change along them, and short untextured rows, to the loop that takes two rows a pass. A
+  // texture's rows whose texel row is fixed (a 2D picture's) stay with the eight-pixel loop, which
+  // reads their texels from windows of the texel row, however short they are.
   constexpr bool UV = T == T_UV_POINT || T == T_UV_LINEAR;
   if (!(K & (F_ZREAD | F_ZWRITE)) || s.quad) {
-    if (T == T_NONE || (UV ? d.vs == 0 : d.q == 0.0f && d.t == 0.0f)) {
+    if (T != T_NONE && (UV ? d.vs == 0 : d.q == 0.0f && d.t == 0.0f)) return wide_rows8<K, T, M, STD>(s, rows, nrows, d);
+    if (T == T_NONE) {
       for (u32 i = 0; i < nrows;) {
         const bool wide = rows[i].x1 - rows[i].x0 >= 8;
         u32 j = i + 1;
         while (j < nrows && (rows[j].x1 - rows[j].x0 >= 8) == wide) ++j;
-        (wide ? wide_rows8<K, T, M, STD> : block_rows8<K, T, M, STD>)(s, rows + i, j - i, d);
+        (wide ? wide_rows8<K, T, M, STD> : pair_rows8<K, T, M, STD>)(s, rows + i, j - i, d);
         i = j;
       }
       return;
     }
-    return block_rows8<K, T, M, STD>(s, rows, nrows, d);
+    return pair_rows8<K, T, M, STD>(s, rows, nrows, d);
   }
 #endif
   wide_rows8<K, T, M, STD>(s, rows, nrows, d);
