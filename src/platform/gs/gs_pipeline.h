@@ -230,7 +230,9 @@ extern const std::array<RowsFn, u32(T_COUNT) * W_COUNT> kWideStdRowsX;
 // gs_span8x.cpp: the loops of kWideStdRowsX taking small triangles' row pairs (for a state whose frame
 // and depth buffer lie apart).
 extern const std::array<PairsFn, u32(T_COUNT) * W_COUNT> kWideStdPairsX;
-// gs_setup.cpp: whether the processor has what gs_span8x.cpp and gs_tri16.cpp are built for.
+// gs_setup.cpp: whether the processor has what gs_span8.cpp and gs_tri8.cpp are built for, and what
+// gs_span8x.cpp and gs_tri16.cpp are.
+bool cpu_has_avx2();
 bool cpu_has_avx512();
 #endif
 // gs_span.cpp: the general loop of a primitive whose source alpha is 0 at every pixel, under a state

@@ -12,7 +12,8 @@
 // triangle or sprite reuses the set-up of the one before it while the registers it was made from are
 // unchanged (and, textured, while its texels cannot have changed). Everything is evaluated the same
 // way every run, so a frame is reproducible bit for bit. Where the processor has AVX-512, a
-// triangle's planes, steps and rows come from gs_tri16.cpp: the same records, several at once.
+// triangle's planes, steps and rows come from gs_tri16.cpp, and a small triangle's from gs_tri8.cpp
+// where it has AVX2: the same records, several at once.
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -447,9 +448,14 @@ GS_INLINE void plane_steps(const double va[3][kPlanes], u32 planes, double e1x, 
 }
 
 #if GS_WIDE_SPANS
-// Whether triangles go to draw_triangle_x: the processor has what gs_tri16.cpp is built for and the
-// widest span loops are allowed.
-bool wide_triangles() { return cpu_has_avx512() && g_span_lanes >= 16; }
+// Where triangles go: to draw_triangle_x where the processor has what gs_tri16.cpp is built for and
+// the widest span loops are allowed; else, the small ones, to make_rows_8 where it has what
+// gs_tri8.cpp is built for and loops of eight pixels are allowed; else to the plain path alone.
+enum Wide : u8 { WIDE_NONE, WIDE_8, WIDE_16 };
+Wide wide_triangles() {
+  if (cpu_has_avx512() && g_span_lanes >= 16) return WIDE_16;
+  return cpu_has_avx2() && g_span_lanes >= 8 ? WIDE_8 : WIDE_NONE;
+}
 #endif
 
 }  // namespace
@@ -491,8 +497,8 @@ GS_INLINE ByY by_y(const Vertex& a, const Vertex& b, const Vertex& c) {
   return o;
 }
 
-// Triangles of a list drawn in turn, where the processor has AVX-512: a small triangle's rows are
-// made before those of the one before it are handed to the loop, so that its planes' divisions and
+// Triangles of a list drawn in turn, where the processor has AVX-512 or AVX2: a small triangle's rows
+// are made before those of the one before it are handed to the loop, so that its planes' divisions and
 // edges are worked out while the loop draws the one before (the rows still reach the loop in their
 // order). The one before is handed over before anything else is drawn and before its set-up can
 // change: a set-up made or extended, and the end of the list.
@@ -506,14 +512,15 @@ struct RowsInTurn {
     m[cur ^ 1].hand_over();
   }
   // The triangle's rows made (queued as pairs where its loop takes them), then the ones before
-  // handed over; false (nothing done) where it is not small.
-  bool take(const Setup& s, const TriangleIn& t) {
-    if (takes_pairs(s, t)) {
+  // handed over; false (nothing done) where it is not small or gs_tri8.cpp does not take it. x: the
+  // rows come from gs_tri16.cpp (else from gs_tri8.cpp).
+  bool take(const Setup& s, const TriangleIn& t, bool x) {
+    if (x && takes_pairs(s, t)) {
       m[cur ^ 1].hand_over();
       make_pairs_x(s, t, &q);
       return true;
     }
-    if (!make_rows_x(s, t, &m[cur])) return false;
+    if (!(x ? make_rows_x(s, t, &m[cur]) : make_rows_8(s, t, &m[cur]))) return false;
     hand_over();
     cur ^= 1;
     return true;
@@ -542,13 +549,21 @@ void triangle_rows(const Setup& s, const Vertex& a, const Vertex& b, const Verte
   // reads (the others stay 0, as attr_at leaves their values).
   const u32 need = attr_need(s, alpha_zero);
 #if GS_WIDE_SPANS
-  if (need != NEED_ALL && !reference_path && wide_triangles()) {
+  if (need != NEED_ALL && !reference_path) {
+    const Wide w = wide_triangles();
     const TriangleIn t{{v[0], v[1], v[2]}, &c, ry0, ry1, area > 0, alpha_zero, need};
-    if (turn) {
-      if (turn->take(s, t)) return;
-      turn->hand_over();
+    if (w == WIDE_16) {
+      if (turn) {
+        if (turn->take(s, t, true)) return;
+        turn->hand_over();
+      }
+      return draw_triangle_x(s, t);
     }
-    return draw_triangle_x(s, t);
+    // A list's triangles come here with turn once draw_triangles has tried them (see there).
+    if (w == WIDE_8 && !turn) {
+      MadeRows m;
+      if (make_rows_8(s, t, &m)) return m.hand_over();
+    }
   }
 #endif
   if (turn) turn->hand_over();
@@ -678,8 +693,8 @@ void draw_triangles(const Vertex* v, const bool* draw, u32 n) {
   const Setup* sp = nullptr;
   RowsInTurn turn;
 #if GS_WIDE_SPANS
-  // Whether the set-up's triangles go to gs_tri16.cpp, and what their loops read (see triangle_rows).
-  bool wide = false;
+  // Where the set-up's triangles go, and what their loops read (see triangle_rows).
+  Wide wide = WIDE_NONE;
   u32 need_colour = NEED_ALL, need_a0 = NEED_ALL;
 #endif
   s32 mx0 = 0, my0 = 0, mx1 = 0, my1 = 0;  // empty while mx0 == mx1
@@ -699,7 +714,7 @@ void draw_triangles(const Vertex* v, const bool* draw, u32 n) {
       sp = setup_for(slot, a, b, c, 3);
       if (!sp) return;  // then none is drawn, the registers being the same
 #if GS_WIDE_SPANS
-      wide = !reference_path && wide_triangles();
+      wide = reference_path ? WIDE_NONE : wide_triangles();
       need_colour = attr_need(*sp, false);
       need_a0 = attr_need(*sp, true);
 #endif
@@ -723,11 +738,11 @@ void draw_triangles(const Vertex* v, const bool* draw, u32 n) {
     }
 #if GS_WIDE_SPANS
     // A small triangle straight to its rows, as triangle_rows would make them.
-    if (wide) {
+    if (wide != WIDE_NONE) {
       const bool alpha_zero = alpha_zero_of(s, a, b, c);
       const u32 need = alpha_zero ? need_a0 : need_colour;
       const TriangleIn tin{{o.v[0], o.v[1], o.v[2]}, &c, ry0, ry1, o.area > 0, alpha_zero, need};
-      if (need != NEED_ALL && turn.take(s, tin)) continue;
+      if (need != NEED_ALL && turn.take(s, tin, wide == WIDE_16)) continue;
     }
 #endif
     triangle_rows(s, a, b, c, o, ry0, ry1, &turn);

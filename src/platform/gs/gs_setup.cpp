@@ -187,13 +187,6 @@ void page_bits(u32 psm, u32 bp, u32 bw, s32 x0, s32 y0, s32 x1, s32 y1, u64* bit
     }
 }
 
-#if GS_WIDE_SPANS
-bool cpu_has_avx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-#endif
-
 // The lean loop for a primitive's state, or null when it needs the general one; rows gets the same
 // loop taking a primitive's rows at once, and pairs the one taking small triangles' row pairs, where
 // there are such (null otherwise).
@@ -435,6 +428,11 @@ bool draws_on_texture(const Setup& s, const TexReach& reach) {
 }
 
 #if GS_WIDE_SPANS
+bool cpu_has_avx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
 bool cpu_has_avx512() {
   static const bool has = [] {
     __builtin_cpu_init();

@@ -1,5 +1,5 @@
-// A primitive's rows on their way to its span loop, shared by gs_raster.cpp and the AVX-512 build of
-// a triangle's planes and rows (gs_tri16.cpp); internal to the GS.
+// A primitive's rows on their way to its span loop, shared by gs_raster.cpp and the AVX-512 and AVX2
+// builds of a triangle's planes and rows (gs_tri16.cpp, gs_tri8.cpp); internal to the GS.
 #pragma once
 #include "platform/gs/gs_pipeline.h"
 
@@ -73,6 +73,11 @@ inline bool takes_pairs(const Setup& s, const TriangleIn& t) {
 // The same rows as make_rows_x makes, as pairs queued into q (q drawn first when full or under
 // another set-up), for a triangle takes_pairs takes.
 void make_pairs_x(const Setup& s, const TriangleIn& t, PairQueue* q);
+
+// gs_tri8.cpp: make_rows_x in AVX2, for a triangle of at most eight rows whose loop takes rows at
+// once and whose rows' values it converts exactly; otherwise false and nothing handed over (its
+// rows and step in out may have been written). Only where the processor has AVX2.
+bool make_rows_8(const Setup& s, const TriangleIn& t, MadeRows* out);
 
 namespace {
 
