@@ -1,6 +1,6 @@
 // A small triangle's planes, steps and rows as the AVX-512 build makes them for a loop taking rows at
-// once (make_rows_x), one thread, no pixels drawn: the set-up cost a triangle of a scene of small
-// triangles pays before its pixels. The triangles are a dungeon frame's kind: shaded, fogged, depth,
+// once (make_rows_x), and as the AVX2 one does (make_rows_8), one thread, no pixels drawn: the set-up
+// cost a triangle of a scene of small triangles pays before its pixels. The triangles are a dungeon frame's kind: shaded, fogged, depth,
 // ST/Q, at most eight rows high and ten pixels wide, spread over a 640 x 448 frame.
 #include <benchmark/benchmark.h>
 
@@ -53,11 +53,9 @@ Scene small_triangles(u32 need) {
   return sc;
 }
 
-void BM_SmallTriangleRows(benchmark::State& state) {
-  if (!gsi::cpu_has_avx512()) {
-    state.SkipWithError("the processor has no AVX-512");
-    return;
-  }
+// The triangles' rows by make (make_rows_x or make_rows_8).
+template <bool (*make)(const gsi::Setup&, const gsi::TriangleIn&, gsi::MadeRows*)>
+void small_triangle_rows(benchmark::State& state) {
   gsi::Setup s{};
   s.rows = s.a0_rows = take_rows;
   s.sx0 = 0, s.sx1 = 639, s.sy0 = 0, s.sy1 = 447;
@@ -68,7 +66,7 @@ void BM_SmallTriangleRows(benchmark::State& state) {
   for (auto _ : state) {
     for (size_t i = 0; i < sc.t.size(); ++i) {
       gsi::MadeRows& m = made[i & 3];
-      benchmark::DoNotOptimize(gsi::make_rows_x(s, sc.t[i], &m));
+      benchmark::DoNotOptimize(make(s, sc.t[i], &m));
       rows += m.n;
       m.n = 0;  // not handed over
     }
@@ -78,7 +76,24 @@ void BM_SmallTriangleRows(benchmark::State& state) {
   state.counters["ns_per_triangle"] = benchmark::Counter(tris, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["rows_per_triangle"] = double(rows) / tris;
 }
+
+void BM_SmallTriangleRows(benchmark::State& state) {
+  if (!gsi::cpu_has_avx512()) {
+    state.SkipWithError("the processor has no AVX-512");
+    return;
+  }
+  small_triangle_rows<gsi::make_rows_x>(state);
+}
 BENCHMARK(BM_SmallTriangleRows)->Unit(benchmark::kMicrosecond);
+
+void BM_SmallTriangleRows8(benchmark::State& state) {
+  if (!gsi::cpu_has_avx2()) {
+    state.SkipWithError("the processor has no AVX2");
+    return;
+  }
+  small_triangle_rows<gsi::make_rows_8>(state);
+}
+BENCHMARK(BM_SmallTriangleRows8)->Unit(benchmark::kMicrosecond);
 #endif
 
 }  // namespace
