@@ -10,8 +10,8 @@
 //   then pinned and rounded down as there. AVX2 converts no double to a 64-bit integer: a whole
 //   number v with |v| < 2^51 is exact in v + 2^52 + 2^51, whose bits less those of 2^52 + 2^51 are v
 //   as an integer. Depth and the FST coordinates, the values held in 64 bits, lie far inside that
-//   range at every pixel of a triangle; a drawn row whose values do not leaves the triangle to the
-//   plain path.
+//   range at every pixel of a triangle; a triangle with a row whose values do not is left to the
+//   plain path, and so is one whose ST/Q planes are not finite (whose values sat would take to 0).
 //
 // This file alone is compiled for AVX2 (see CMakeLists.txt); draw_triangle calls it only where the
 // processor has it.
@@ -23,7 +23,6 @@
 #endif
 #include <immintrin.h>
 
-#include <cmath>
 #include <cstring>
 
 namespace gsi {
@@ -32,16 +31,16 @@ namespace {
 // The need when known at compile time, or any need (see small_triangle).
 constexpr u32 kAnyNeed = ~0u;
 
-// sat of gs_raster.cpp, for values that are never not-a-number (colours, fog, depth and FST
-// coordinates: sums of products of finite values).
+// sat of gs_raster.cpp, for values that are never not-a-number: colours, fog, depth and FST
+// coordinates, sums of products of finite values, and ST/Q once their planes are seen to be finite
+// (the registers hold the floats as they were written; the values of finite planes at a row are
+// finite, far below the largest double).
 GS_INLINE __m256d pin(__m256d v, __m256d lim) {
   return _mm256_min_pd(_mm256_max_pd(v, _mm256_sub_pd(_mm256_setzero_pd(), lim)), lim);
 }
-// sat itself, not-a-number to 0 (ST/Q come from floats the registers hold as they were written).
-GS_INLINE __m256d sat4(__m256d v, double lim) {
-  return _mm256_and_pd(pin(v, _mm256_set1_pd(lim)), _mm256_cmp_pd(v, v, _CMP_ORD_Q));
+GS_INLINE __m128d pin(__m128d v, __m128d lim) {
+  return _mm_min_pd(_mm_max_pd(v, _mm_sub_pd(_mm_setzero_pd(), lim)), lim);
 }
-GS_INLINE double sat(double v, double lim) { return v > -lim ? (v < lim ? v : lim) : (v == v ? -lim : 0.0); }
 
 GS_INLINE __m256d floor4(__m256d v) { return _mm256_round_pd(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC); }
 
@@ -61,25 +60,35 @@ template <bool UV>
 GS_INLINE __m256d fzuv_of(const Vertex& v) {
   return _mm256_setr_pd(double(v.f), double(v.z), UV ? double(v.u) / 16.0 : 0.0, UV ? double(v.v) / 16.0 : 0.0);
 }
-GS_INLINE __m256d stq_of(const Vertex& v) { return _mm256_cvtps_pd(_mm_setr_ps(v.s, v.t, v.q, 0.0f)); }
+static_assert(offsetof(Vertex, t) == offsetof(Vertex, s) + 4 && offsetof(Vertex, q) == offsetof(Vertex, s) + 8 &&
+                  offsetof(Vertex, u) == offsetof(Vertex, s) + 12,
+              "stq_of reads the vertex record's layout");
+GS_INLINE __m256d stq_of(const Vertex& v) {
+  return _mm256_cvtps_pd(_mm_blend_ps(_mm_loadu_ps(&v.s), _mm_setzero_ps(), 8));  // u's word replaced
+}
 
 // A group of planes: the first vertex's values and the steps across and down, as plane_steps solves
 // them.
 struct Group {
   __m256d v0, dx, dy;
 };
+// The edges from the first vertex to the second (1) and to the third (2) in pixels, and the
+// determinant, each in every lane.
 struct Edges {
-  double e1x, e1y, e2x, e2y, det;
+  __m256d e1x, e1y, e2x, e2y, det;
 };
 GS_INLINE Group solve(const Edges& e, __m256d a0, __m256d a1, __m256d a2) {
-  const __m256d d1 = _mm256_sub_pd(a1, a0), d2 = _mm256_sub_pd(a2, a0), D = _mm256_set1_pd(e.det);
+  const __m256d d1 = _mm256_sub_pd(a1, a0), d2 = _mm256_sub_pd(a2, a0);
   Group g;
   g.v0 = a0;
-  g.dx = _mm256_div_pd(
-      _mm256_sub_pd(_mm256_mul_pd(d1, _mm256_set1_pd(e.e2y)), _mm256_mul_pd(d2, _mm256_set1_pd(e.e1y))), D);
-  g.dy = _mm256_div_pd(
-      _mm256_sub_pd(_mm256_mul_pd(d2, _mm256_set1_pd(e.e1x)), _mm256_mul_pd(d1, _mm256_set1_pd(e.e2x))), D);
+  g.dx = _mm256_div_pd(_mm256_sub_pd(_mm256_mul_pd(d1, e.e2y), _mm256_mul_pd(d2, e.e1y)), e.det);
+  g.dy = _mm256_div_pd(_mm256_sub_pd(_mm256_mul_pd(d2, e.e1x), _mm256_mul_pd(d1, e.e2x)), e.det);
   return g;
+}
+// Lane k of v in every lane.
+template <int k>
+GS_INLINE __m256d lane(__m256d v) {
+  return _mm256_permute4x64_pd(v, k * 0x55);
 }
 // The group scaled to fixed point by scale and its lanes not taken (keep 0) cleared: a product or sum
 // scaled by a power of two is the scaled product or sum exactly (gs_tri16.cpp), and a cleared plane
@@ -105,7 +114,8 @@ GS_INLINE __m256d lanes_of(u32 bits) {
 }
 
 // A triangle of at most eight rows: its steps and rows made into out, as triangle_rows makes them,
-// true; or false where a drawn row's depth or FST coordinates lie beyond what to_int64 converts.
+// true; or false where a row's depth or FST coordinates lie beyond what to_int64 converts, or the
+// ST/Q planes are not finite.
 // N is the need when known at compile time (then with colour: a fast set-up's shaded triangle), or
 // kAnyNeed; UV whether the need takes the FST coordinates.
 template <u32 N, bool UV>
@@ -116,11 +126,26 @@ GS_INLINE bool small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, Ma
   // (a flat triangle's colour its last vertex's with steps of 0), so rows take no tests on it.
   constexpr bool kFzuv = N == kAnyNeed || (N & (NEED_FOG | NEED_Z | NEED_UV)), kStq = N == kAnyNeed || (N & NEED_STQ);
   const Vertex &v0 = *t.v[0], &v1 = *t.v[1], &v2 = *t.v[2];
-  const s64 x0 = v0.x, y0 = v0.y, x1 = v1.x, y1 = v1.y, x2 = v2.x, y2 = v2.y;
+  // The triangle's edges in lanes: the long one (first vertex to third), the upper one (first to
+  // second) and the lower one (second to third), each from (xa, ya) by (ex, ey) in sixteenths, and xa
+  // ey - ya ex: whole numbers, exact in doubles (the lane after them is not read).
+  static_assert(offsetof(Vertex, y) == offsetof(Vertex, x) + 4, "small_triangle reads the vertex record's layout");
+  const __m128i p0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v0.x)),
+                p1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v1.x)),
+                p2 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v2.x));
+  const __m128i x01y01 = _mm_unpacklo_epi32(p0, p1);
+  const __m256d VX = _mm256_cvtepi32_pd(_mm_unpacklo_epi64(x01y01, p2));  // x0 x1 x2 y2
+  const __m256d VY = _mm256_cvtepi32_pd(_mm_unpackhi_epi64(x01y01, _mm_shuffle_epi32(p2, 0x55)));  // y0 y1 y2 y2
+  const __m256d XA = _mm256_permute4x64_pd(VX, _MM_SHUFFLE(0, 1, 0, 0)),
+                YA = _mm256_permute4x64_pd(VY, _MM_SHUFFLE(0, 1, 0, 0));
+  const __m256d EX = _mm256_sub_pd(_mm256_permute4x64_pd(VX, _MM_SHUFFLE(0, 2, 1, 2)), XA),
+                EY = _mm256_sub_pd(_mm256_permute4x64_pd(VY, _MM_SHUFFLE(0, 2, 1, 2)), YA);
+  const __m256d EN = _mm256_sub_pd(_mm256_mul_pd(XA, EY), _mm256_mul_pd(YA, EX));
+  const __m256d sixteenth = _mm256_set1_pd(1.0 / 16), EXp = _mm256_mul_pd(EX, sixteenth),
+                EYp = _mm256_mul_pd(EY, sixteenth);
   Edges e;
-  e.e1x = double(x1 - x0) / 16, e.e1y = double(y1 - y0) / 16, e.e2x = double(x2 - x0) / 16,
-  e.e2y = double(y2 - y0) / 16;
-  e.det = e.e1x * e.e2y - e.e2x * e.e1y;
+  e.e1x = lane<1>(EXp), e.e1y = lane<1>(EYp), e.e2x = lane<0>(EXp), e.e2y = lane<0>(EYp);
+  e.det = _mm256_sub_pd(_mm256_mul_pd(e.e1x, e.e2y), _mm256_mul_pd(e.e2x, e.e1y));
 
   const __m256d ones = _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), fixed = _mm256_set1_pd(65536.0);
   // A flat triangle's colour is its last vertex's at every row, with steps of 0; an unread one is 0.
@@ -137,6 +162,12 @@ GS_INLINE bool small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, Ma
                 _mm256_setr_pd(65536.0, 65536.0, 4294967296.0, 4294967296.0), keep);
   }
   if (kStq && (need & NEED_STQ)) stq = solve(e, stq_of(v0), stq_of(v1), stq_of(v2));
+  // Values a row cannot take: ST/Q planes not finite (a product by 0 of each is then not a number),
+  // and below, a row's depth or FST coordinates beyond what to_int64 converts.
+  const __m256d zero = _mm256_setzero_pd();
+  const __m256d finite = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(stq.v0, zero), _mm256_mul_pd(stq.dx, zero)),
+                                       _mm256_mul_pd(stq.dy, zero));
+  __m256d beyond = _mm256_cmp_pd(finite, finite, _CMP_UNORD_Q);
 
   // The steps, as make_step_for makes them: truncated (the FST coordinates to nearest); a flat
   // triangle's colour does not step.
@@ -147,38 +178,42 @@ GS_INLINE bool small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, Ma
   {
     u8* const o = reinterpret_cast<u8*>(&out->step);
     _mm_store_si128(reinterpret_cast<__m128i*>(o), _mm256_cvttpd_epi32(pin(col.dx, _mm256_set1_pd(2.0e9))));
-    alignas(32) double d[4] = {};
-    if (kFzuv) _mm256_store_pd(d, fz.dx);
-    const s64 f = s64(u32(s32(sat(d[0], 2.0e9)))), z = s64(sat(d[1], 9.0e18));
+    // Fog and depth truncated; the FST coordinates rounded to nearest (even, as nearbyint) by the
+    // conversion's rounding.
+    const __m128d fzd = pin(_mm256_castpd256_pd128(fz.dx), _mm_setr_pd(2.0e9, 9.0e18));
+    const s64 f = s64(u32(_mm_cvttsd_si32(fzd))), z = _mm_cvttsd_si64(_mm_unpackhi_pd(fzd, fzd));
     _mm_store_si128(reinterpret_cast<__m128i*>(o + 16), _mm_set_epi64x(z, f));
     // (The step of the 0 after q may be -0: the record holds 0.)
     _mm_store_ps(reinterpret_cast<f32*>(o + 32),
-                 kStq ? _mm_blend_ps(_mm256_cvtpd_ps(sat4(stq.dx, 1e30)), _mm_setzero_ps(), 8) : _mm_setzero_ps());
-    const s64 us = UV ? s64(std::nearbyint(sat(d[2], 4.0e18))) : 0,
-              vs = UV ? s64(std::nearbyint(sat(d[3], 4.0e18))) : 0;
-    _mm_store_si128(reinterpret_cast<__m128i*>(o + 48), _mm_set_epi64x(vs, us));
+                 _mm_blend_ps(_mm256_cvtpd_ps(pin(stq.dx, _mm256_set1_pd(1e30))), _mm_setzero_ps(), 8));
+    __m128i uv = _mm_setzero_si128();
+    if (UV) {
+      const __m128d d = pin(_mm256_extractf128_pd(fz.dx, 1), _mm_set1_pd(4.0e18));
+      uv = _mm_set_epi64x(_mm_cvtsd_si64(_mm_unpackhi_pd(d, d)), _mm_cvtsd_si64(d));
+    }
+    _mm_store_si128(reinterpret_cast<__m128i*>(o + 48), uv);
   }
 
   // The rows' first pixels L and first pixels past R, four rows to a register, as small_triangle of
   // gs_tri16.cpp makes them: an edge from (xa, ya) by (dx, dy) has at sample line sy the exact
   // numerator xa dy - ya dx + sy dx over 16 dy. Then the rows drawn: those the triangle spans, the
   // scan mask leaves and that have pixels. Four rows made or eight (see gs_tri16.cpp); the offsets of
-  // a row made and not drawn are 0, so that its values are the first vertex's and never out of range.
+  // a row made past the triangle's are 0, so that its values are the first vertex's, never out of
+  // range (its edges need not even be numbers). Those of a row without pixels can lie some way
+  // outside the triangle, seldom far enough to leave it to the plain path: not waiting on which rows
+  // are drawn, the rows' values are ready sooner.
   const s32 yb = t.ry0;
   const u32 n = u32(t.ry1 - yb);
   const u32 made = n <= 4 ? 4 : 8;
-  const s64 lx = x2 - x0, ly = y2 - y0, ux = x1 - x0, uy = y1 - y0, wx = x2 - x1, wy = y2 - y1;
-  const __m256d ln = _mm256_set1_pd(double(x0 * ly - y0 * lx)), lk = _mm256_set1_pd(double(lx)),
-                ld = _mm256_set1_pd(double(ly * 16));
-  const __m256d un = _mm256_set1_pd(double(x0 * uy - y0 * ux)), uk = _mm256_set1_pd(double(ux)),
-                ud = _mm256_set1_pd(double(uy * 16));
-  const __m256d wn = _mm256_set1_pd(double(x1 * wy - y1 * wx)), wk = _mm256_set1_pd(double(wx)),
-                wd = _mm256_set1_pd(double(wy * 16));
+  const __m256d ED = _mm256_mul_pd(EY, _mm256_set1_pd(16.0));
+  const __m256d ln = lane<0>(EN), lk = lane<0>(EX), ld = lane<0>(ED);
+  const __m256d un = lane<1>(EN), uk = lane<1>(EX), ud = lane<1>(ED);
+  const __m256d wn = lane<2>(EN), wk = lane<2>(EX), wd = lane<2>(ED);
   // Which edge is the left one is as likely either way: taken by a blend, not a branch.
   const __m256d ll = _mm256_castsi256_pd(_mm256_set1_epi64x(-s64(t.long_left)));
   const __m256d sx0 = _mm256_set1_pd(s.sx0), sx1 = _mm256_set1_pd(double(s.sx1) + 1.0);
-  const __m256d Y1 = _mm256_set1_pd(double(y1)), FX0 = _mm256_set1_pd(double(x0) / 16),
-                FY0 = _mm256_set1_pd(double(y0) / 16);
+  const __m256d Y1 = lane<1>(VY), FX0 = _mm256_mul_pd(lane<0>(VX), sixteenth),
+                FY0 = _mm256_mul_pd(lane<0>(VY), sixteenth);
   __m256d L[2], R[2], Yd[2];
   u32 lit = 0;  // rows with pixels
   for (u32 h = 0; h < made / 4; ++h) {
@@ -201,7 +236,7 @@ GS_INLINE bool small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, Ma
   alignas(32) double px[8], py[8];
   alignas(16) s32 heads[8][4];
   for (u32 h = 0; h < made / 4; ++h) {
-    const __m256d m = lanes_of(draw >> (4 * h) & 15);
+    const __m256d m = lanes_of(((1u << n) - 1) >> (4 * h) & 15);
     _mm256_store_pd(px + 4 * h, _mm256_and_pd(_mm256_sub_pd(L[h], FX0), m));
     _mm256_store_pd(py + 4 * h, _mm256_and_pd(_mm256_sub_pd(Yd[h], FY0), m));
     const __m128i y = _mm_add_epi32(_mm_set1_epi32(yb + s32(4 * h)), _mm_setr_epi32(0, 1, 2, 3));
@@ -214,12 +249,14 @@ GS_INLINE bool small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, Ma
     _mm_store_si128(reinterpret_cast<__m128i*>(heads[4 * h + 3]), _mm_unpackhi_epi64(yl1, ry1));
   }
 
-  const __m256d lim_col = _mm256_set1_pd(2.0e9), lim_fz = _mm256_setr_pd(2.0e9, 9.0e18, 4.0e18, 4.0e18);
-  const __m256d exact = _mm256_set1_pd(2251799813685248.0);  // 2^51
-  const __m256d sign = _mm256_set1_pd(-0.0);
+  const __m256d lim_col = _mm256_set1_pd(2.0e9), lim_fz = _mm256_setr_pd(2.0e9, 9.0e18, 4.0e18, 4.0e18),
+                lim_stq = _mm256_set1_pd(1e30);
   // fog's 32 bits with its high word 0, the rest whole.
   const __m256i fog_word = _mm256_setr_epi64x(0xFFFFFFFFll, -1, -1, -1);
-  __m256d beyond = _mm256_setzero_pd();
+  // The rows' fog, depth and FST coordinates, their bits ORed: a double's magnitude is in the order of
+  // its bits as an integer, and bits ORed are no less than any of them, so where the ORed bits'
+  // magnitude is below 2^51, so is every value's.
+  __m256d bits = _mm256_setzero_pd();
   Row* const rows = out->rows;
   u32 kept = 0;
   for (u32 i = 0; i < made; ++i) {
@@ -233,7 +270,7 @@ GS_INLINE bool small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, Ma
                     _mm256_cvttpd_epi32(floor4(pin(at(col, PX, PY), lim_col))));
     if (kFzuv) {
       const __m256d v = floor4(pin(at(fz, PX, PY), lim_fz));
-      beyond = _mm256_or_pd(beyond, _mm256_cmp_pd(_mm256_andnot_pd(sign, v), exact, _CMP_GE_OQ));
+      bits = _mm256_or_pd(bits, v);
       const __m256i w = _mm256_and_si256(to_int64(v), fog_word);
       _mm_store_si128(reinterpret_cast<__m128i*>(o + 32), _mm256_castsi256_si128(w));
       _mm_store_si128(reinterpret_cast<__m128i*>(o + 64), _mm256_extracti128_si256(w, 1));
@@ -242,8 +279,10 @@ GS_INLINE bool small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, Ma
       _mm_store_si128(reinterpret_cast<__m128i*>(o + 64), _mm_setzero_si128());
     }
     _mm_store_ps(reinterpret_cast<f32*>(o + 48),
-                 kStq ? _mm256_cvtpd_ps(sat4(at(stq, PX, PY), 1e30)) : _mm_setzero_ps());
+                 kStq ? _mm256_cvtpd_ps(pin(at(stq, PX, PY), lim_stq)) : _mm_setzero_ps());
   }
+  beyond = _mm256_or_pd(beyond, _mm256_cmp_pd(_mm256_andnot_pd(_mm256_set1_pd(-0.0), bits),
+                                              _mm256_set1_pd(2251799813685248.0), _CMP_GE_OQ));  // 2^51
   if (_mm256_movemask_pd(beyond)) return false;
   out->s = &s;
   out->fn = fn;
