@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -147,14 +148,19 @@ std::vector<Seen> rows_of(const State& st, const Tri& t, u32 seed, bool referenc
   begin(st, t, reference, lanes);
   Rng r{seed * 2654435761u + 99u};
   // From seed 4 on the vertices take their attributes' extremes, where a row's start, a hair off
-  // the extreme, must still round down.
+  // the extreme, must still round down. Seed 7 also gives one vertex an S that is not a number and
+  // another an infinite T, as the registers may hold them.
   const bool extremes = seed >= 4;
   for (int k = 0; k < 3; ++k) {
     const u32 c = extremes ? (r.next() & 0x01010101u) * 0xFF : r.next();
     // Q from tiny to large; S and T beyond the texture both ways; depth anywhere in 32 bits.
     const f32 q = k == 1 && seed % 3 == 0 ? 1e-6f : 0.02f + f32(r.below(4000)) / 200.0f;
     gs_write_reg(GS_RGBAQ, gs_rgbaq(c & 0xFF, c >> 8 & 0xFF, c >> 16 & 0xFF, st.alpha_zero ? 0 : c >> 24, q));
-    gs_write_reg(GS_ST, gs_st((f32(r.below(4000)) / 500.0f - 4.0f) * q, (f32(r.below(4000)) / 500.0f - 4.0f) * q));
+    f32 sv = (f32(r.below(4000)) / 500.0f - 4.0f) * q;
+    f32 tv = (f32(r.below(4000)) / 500.0f - 4.0f) * q;
+    if (seed == 7 && k == 1) sv = std::numeric_limits<f32>::quiet_NaN();
+    if (seed == 7 && k == 2) tv = -std::numeric_limits<f32>::infinity();
+    gs_write_reg(GS_ST, gs_st(sv, tv));
     gs_write_reg(GS_UV, gs_uv(r.below(1u << 14), r.below(1u << 14)));
     gs_write_reg(GS_FOG, gs_fog(extremes ? r.below(2) * 255 : r.below(256)));
     const u32 z = extremes ? (r.chance(50) ? 0 : ~0u) : seed % 2 ? r.next() : r.below(1u << 24);
@@ -205,7 +211,7 @@ TEST(GsTriangleRows, EveryPathHandsTheReferenceRows) {
   // and computes every attribute.
   for (const State& st : kStates)
     for (const Tri& t : kTris)
-      for (u32 seed = 1; seed <= 6; ++seed) {
+      for (u32 seed = 1; seed <= 7; ++seed) {
         const std::string what = std::string(st.name) + ", " + t.name + ", seed " + std::to_string(seed);
         const std::vector<Seen> want = rows_of(st, t, seed, true, 16);
         if (!st.scanmsk) {
