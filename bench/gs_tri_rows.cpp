@@ -1,7 +1,8 @@
 // A small triangle's planes, steps and rows as the AVX-512 build makes them for a loop taking rows at
 // once (make_rows_x), and as the AVX2 one does (make_rows_8), one thread, no pixels drawn: the set-up
-// cost a triangle of a scene of small triangles pays before its pixels. The triangles are a dungeon frame's kind: shaded, fogged, depth,
-// ST/Q, at most eight rows high and ten pixels wide, spread over a 640 x 448 frame.
+// cost a triangle of a scene of small triangles pays before its pixels. The triangles are a dungeon
+// frame's kind: shaded, fogged, depth, ST/Q, at most eight rows high and ten pixels wide, spread over
+// a 640 x 448 frame.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

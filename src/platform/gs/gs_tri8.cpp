@@ -253,10 +253,9 @@ GS_INLINE bool small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, Ma
                 lim_stq = _mm256_set1_pd(1e30);
   // fog's 32 bits with its high word 0, the rest whole.
   const __m256i fog_word = _mm256_setr_epi64x(0xFFFFFFFFll, -1, -1, -1);
-  // The rows' fog, depth and FST coordinates, their bits ORed: a double's magnitude is in the order of
-  // its bits as an integer, and bits ORed are no less than any of them, so where the ORed bits'
-  // magnitude is below 2^51, so is every value's.
-  __m256d bits = _mm256_setzero_pd();
+  // The largest magnitude of the rows' fog, depth and FST coordinates, lane by lane (sums of products
+  // of finite values, pinned: never not a number).
+  __m256d most = _mm256_setzero_pd();
   Row* const rows = out->rows;
   u32 kept = 0;
   for (u32 i = 0; i < made; ++i) {
@@ -270,7 +269,7 @@ GS_INLINE bool small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, Ma
                     _mm256_cvttpd_epi32(floor4(pin(at(col, PX, PY), lim_col))));
     if (kFzuv) {
       const __m256d v = floor4(pin(at(fz, PX, PY), lim_fz));
-      bits = _mm256_or_pd(bits, v);
+      most = _mm256_max_pd(most, _mm256_andnot_pd(_mm256_set1_pd(-0.0), v));
       const __m256i w = _mm256_and_si256(to_int64(v), fog_word);
       _mm_store_si128(reinterpret_cast<__m128i*>(o + 32), _mm256_castsi256_si128(w));
       _mm_store_si128(reinterpret_cast<__m128i*>(o + 64), _mm256_extracti128_si256(w, 1));
@@ -281,8 +280,7 @@ GS_INLINE bool small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, Ma
     _mm_store_ps(reinterpret_cast<f32*>(o + 48),
                  kStq ? _mm256_cvtpd_ps(pin(at(stq, PX, PY), lim_stq)) : _mm_setzero_ps());
   }
-  beyond = _mm256_or_pd(beyond, _mm256_cmp_pd(_mm256_andnot_pd(_mm256_set1_pd(-0.0), bits),
-                                              _mm256_set1_pd(2251799813685248.0), _CMP_GE_OQ));  // 2^51
+  beyond = _mm256_or_pd(beyond, _mm256_cmp_pd(most, _mm256_set1_pd(2251799813685248.0), _CMP_GE_OQ));  // 2^51
   if (_mm256_movemask_pd(beyond)) return false;
   out->s = &s;
   out->fn = fn;
