@@ -306,34 +306,8 @@ void column_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
   const Prim16<K, T, M, STD> p(s, d);
   const PairSteps st = pair_steps(d);
   for (u32 ri = 0; ri < nrows;) {
-    // The pair: the even row and the odd row below it, either of them possibly absent or empty.
-    const Row* re = nullptr;
-    const Row* ro = nullptr;
-    if (rows[ri].y & 1) {
-      ro = &rows[ri++];
-    } else {
-      re = &rows[ri++];
-      if (ri < nrows && rows[ri].y == re->y + 1) ro = &rows[ri++];
-    }
-    s32 ex0 = 0, ex1 = 0, ox0 = 0, ox1 = 0;
-    Attr ae{}, ao{};
-    if (re) {
-      ex0 = re->x0;
-      ex1 = re->x1;
-      ae = re->a;
-      if (!clip_span(s, ex0, ex1, ae, d)) ex0 = ex1 = 0;
-    }
-    if (ro) {
-      ox0 = ro->x0;
-      ox1 = ro->x1;
-      ao = ro->a;
-      if (!clip_span(s, ox0, ox1, ao, d)) ox0 = ox1 = 0;
-    }
-    const bool have_e = ex0 < ex1, have_o = ox0 < ox1;
-    if (!have_e && !have_o) continue;
-    if (!have_e) ae = ao;  // the empty half computes the other's values and drops them
-    if (!have_o) ao = ae;
-    pair_passes(s, p, p.colour, st, re ? re->y : ro->y - 1, ex0, ex1, ox0, ox1, ae, ao);
+    RowPairIn pr;
+    if (next_pair(s, rows, nrows, ri, d, pr)) pair_passes(s, p, p.colour, st, pr.ye, pr.ex0, pr.ex1, pr.ox0, pr.ox1, pr.ae, pr.ao);
   }
 }
 

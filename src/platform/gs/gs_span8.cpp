@@ -178,6 +178,17 @@ GS_INLINE u32 windows_for(__m256i x, s32 extra, s32* base) {
   return 0;
 }
 
+// The channels of four texels of each of eight pixels (ta .. td) in 16-bit lanes: those of pixels
+// (0, 1, 4, 5) in a0 .. d0, of (2, 3, 6, 7) in a1 .. d1.
+GS_INLINE void channels4(__m256i ta, __m256i tb, __m256i tc, __m256i td, __m256i* a0, __m256i* a1, __m256i* b0,
+                         __m256i* b1, __m256i* c0, __m256i* c1, __m256i* d0, __m256i* d1) {
+  const __m256i zero = _mm256_setzero_si256();
+  *a0 = _mm256_unpacklo_epi8(ta, zero), *a1 = _mm256_unpackhi_epi8(ta, zero);
+  *b0 = _mm256_unpacklo_epi8(tb, zero), *b1 = _mm256_unpackhi_epi8(tb, zero);
+  *c0 = _mm256_unpacklo_epi8(tc, zero), *c1 = _mm256_unpackhi_epi8(tc, zero);
+  *d0 = _mm256_unpacklo_epi8(td, zero), *d1 = _mm256_unpackhi_epi8(td, zero);
+}
+
 // The two texels of each of eight pixels whose second column is the one right of the first (no pixel
 // wraps between them), at indices idx of the first: each pair is one 64-bit word of its texel row. The
 // channels in 16-bit lanes: the first texels of pixels (0, 1, 4, 5) in p0 and (2, 3, 6, 7) in p1, the
@@ -236,10 +247,7 @@ GS_INLINE void texels8(const s32* tex, __m256i su, __m256i sv, __m128i wshift, c
     } else {
       const __m256i ta = fetch8(tex, ia), tb = fetch8(tex, _mm256_add_epi32(ra, xb));
       const __m256i tc = fetch8(tex, ic), td = fetch8(tex, _mm256_add_epi32(rb, xb));
-      a0 = _mm256_unpacklo_epi8(ta, zero); a1 = _mm256_unpackhi_epi8(ta, zero);
-      b0 = _mm256_unpacklo_epi8(tb, zero); b1 = _mm256_unpackhi_epi8(tb, zero);
-      c0 = _mm256_unpacklo_epi8(tc, zero); c1 = _mm256_unpackhi_epi8(tc, zero);
-      d0 = _mm256_unpacklo_epi8(td, zero); d1 = _mm256_unpackhi_epi8(td, zero);
+      channels4(ta, tb, tc, td, &a0, &a1, &b0, &b1, &c0, &c1, &d0, &d1);
     }
     // Each pixel's weights (times 128, see lerp16) in its four lanes.
     const __m256i fu7 = _mm256_slli_epi32(fu, 7), fv7 = _mm256_slli_epi32(fv, 7);
@@ -265,6 +273,85 @@ GS_INLINE __m256i alpha_pass8(u32 atst, __m256i a, __m256i ref) {
     default: return ones;
   }
 }
+
+// The depth of eight pixels from their 64-bit values in 16.16 (pixels (0, 1, 4, 5) in p, (2, 3, 6, 7)
+// in q), clamped to the format's range (zmaxf, in 16.16) where clamp says they may lie outside it.
+GS_INLINE __m256i depth8(__m256i p, __m256i q, bool clamp, __m256i zmaxf) {
+  if (clamp) {
+    const __m256i zero = _mm256_setzero_si256();
+    p = _mm256_andnot_si256(_mm256_cmpgt_epi64(zero, p), p);
+    q = _mm256_andnot_si256(_mm256_cmpgt_epi64(zero, q), q);
+    p = _mm256_blendv_epi8(p, zmaxf, _mm256_cmpgt_epi64(p, zmaxf));
+    q = _mm256_blendv_epi8(q, zmaxf, _mm256_cmpgt_epi64(q, zmaxf));
+  }
+  return low_words(_mm256_srli_epi64(p, 16), _mm256_srli_epi64(q, 16));
+}
+
+// The lanes whose depth z fails the test against the buffer's zd (both inside the format's range,
+// compared unsigned): GEQUAL where gequal, else GREATER.
+GS_INLINE __m256i depth_fails8(__m256i z, __m256i zd, bool gequal) {
+  const __m256i sign = _mm256_set1_epi32(s32(0x80000000u));
+  const __m256i zs = _mm256_xor_si256(z, sign), zb = _mm256_xor_si256(zd, sign);
+  return gequal ? _mm256_cmpgt_epi32(zb, zs) : _mm256_xor_si256(_mm256_cmpgt_epi32(zs, zb), _mm256_set1_epi32(-1));
+}
+
+// The colour stage of the eight-pixel loops (wide_rows8, pair_rows8), after the texels, with the
+// state it reads, made once a primitive (STD: fixed at compile time): the texture function, fog,
+// blending over the frame's pixels and the alpha test.
+template <u32 K, u32 T, bool STD>
+struct Stage8 {
+  u32 tfx, ba, bb, bc, bd, atst, afail;
+  bool tcc, fog;
+  __m256i dfog, bfix, aref, c255, fogcol;
+  Stage8(const Setup& s, const Attr& d)
+      : tfx(STD ? 0u : s.tfx), ba(STD ? 0u : s.ba), bb(STD ? 1u : s.bb), bc(STD ? 0u : s.bc), bd(STD ? 1u : s.bd),
+        atst(STD ? 5u : s.atst), afail(STD ? 1u : s.afail), tcc(STD ? true : s.tcc), fog(s.fge),
+        dfog(_mm256_set1_epi32(d.f)), bfix(_mm256_set1_epi16(s16(s.fix << 6))), aref(_mm256_set1_epi32(s32(s.aref))),
+        c255(_mm256_set1_epi16(255)),
+        // The fog colour in each pixel's RGB lanes.
+        fogcol(_mm256_setr_epi16(s16(s.fcr), s16(s.fcg), s16(s.fcb), 0, s16(s.fcr), s16(s.fcg), s16(s.fcb), 0,
+                                 s16(s.fcr), s16(s.fcg), s16(s.fcb), 0, s16(s.fcr), s16(s.fcg), s16(s.fcb), 0)) {}
+  // The words of eight pixels in lane order, from their vertex colours c0 and c1 (RGBA in 16-bit
+  // lanes, clamped to 0..255: pixels (0, 1, 4, 5) and (2, 3, 6, 7)), their texels tx0 and tx1 (the
+  // same), their fog coefficients fog0 + dfog k (the coefficient steps per pixel like a colour) and
+  // the frame's words frow; fmask and zmask get the lanes of live whose frame and depth are written.
+  GS_INLINE __m256i operator()(__m256i c0, __m256i c1, __m256i tx0, __m256i tx1, __m256i fog0, __m256i kv,
+                               __m256i frow, __m256i live, __m256i* fmask, __m256i* zmask) const {
+    const __m256i zero = _mm256_setzero_si256();
+    if constexpr (T != T_NONE) {
+      c0 = tex_fn(tfx, tcc, tx0, c0, c255);
+      c1 = tex_fn(tfx, tcc, tx1, c1, c255);
+    }
+    if (fog) {
+      const __m256i fc = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(_mm256_add_epi32(fog0, _mm256_mullo_epi32(dfog, kv)), 16), zero),
+                                          _mm256_set1_epi32(255));
+      const __m256i fw = _mm256_or_si256(fc, _mm256_slli_epi32(fc, 16));
+      c0 = fog_fn(c0, _mm256_unpacklo_epi32(fw, fw), fogcol, c255);
+      c1 = fog_fn(c1, _mm256_unpackhi_epi32(fw, fw), fogcol, c255);
+    }
+    if constexpr (K & F_ABE) {
+      c0 = blend_fn(ba, bb, bc, bd, c0, _mm256_unpacklo_epi8(frow, zero), bfix, zero);
+      c1 = blend_fn(ba, bb, bc, bd, c1, _mm256_unpackhi_epi8(frow, zero), bfix, zero);
+    }
+    // Clamped to 0..255 by the pack, in lane order.
+    __m256i px = _mm256_packus_epi16(c0, c1);
+    *fmask = *zmask = live;
+    if constexpr (K & F_ATE) {
+      const __m256i pass = alpha_pass8(atst, _mm256_srli_epi32(px, 24), aref);
+      switch (afail) {
+        case 0: *fmask = *zmask = _mm256_and_si256(live, pass); break;
+        case 1: *zmask = _mm256_and_si256(live, pass); break;
+        case 2: *fmask = _mm256_and_si256(live, pass); break;
+        default:
+          *zmask = _mm256_and_si256(live, pass);
+          // The alpha of failing pixels is kept.
+          px = _mm256_blendv_epi8(px, frow, _mm256_andnot_si256(pass, _mm256_set1_epi32(s32(0xFF000000u))));
+          break;
+      }
+    }
+    return px;
+  }
+};
 
 // True when pixels [x0, x1) of two rows (elements of fsize and zsize bytes) lie in pages that do not
 // share memory.
@@ -343,8 +430,7 @@ GS_INLINE DepthStart8 depth_start8(const Setup& s, const RowStart& r, const Attr
 // GEQUAL whose failures still write the frame).
 template <u32 K, u32 T, u32 M, bool STD = false>
 void wide_rows8(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
-  constexpr bool TME = T != T_NONE, ZREAD = K & F_ZREAD, ZWRITE = K & F_ZWRITE, ABE = K & F_ABE,
-                 ATE = K & F_ATE;
+  constexpr bool TME = T != T_NONE, ZREAD = K & F_ZREAD, ZWRITE = K & F_ZWRITE;
   constexpr bool UV = T == T_UV_POINT || T == T_UV_LINEAR, LIN = T == T_UV_LINEAR || T == T_ST_LINEAR;
   constexpr bool z16 = M & W_Z16;
   u32* const m32 = reinterpret_cast<u32*>(mem);
@@ -356,8 +442,7 @@ void wide_rows8(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
   const __m256i dz8 = _mm256_set1_epi64x(s64(u64(d.z) * 8)), du8 = _mm256_set1_epi64x(s64(u64(d.us) * 8)),
                 dv8 = _mm256_set1_epi64x(s64(u64(d.vs) * 8));
   const __m256i zmax = _mm256_set1_epi32(s32(s.zmax)), zmaxf = _mm256_set1_epi64x(s64(s.zmax) << 16);
-  const __m256i sign = _mm256_set1_epi32(s32(0x80000000u));
-  const bool zgreater = s.ztst == 2;
+  const bool zgequal = s.ztst == 2;
   // Texture.
   const Level& L = s.lv[0];
   const s32* const tex = reinterpret_cast<const s32*>(L.tex);
@@ -373,19 +458,8 @@ void wide_rows8(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
   // then q0 + dq bit for bit at every live pixel (k >= 0 gives dq k the sign of dq), so the
   // reciprocal is taken once a row. Pixels left of the span (k < 0) are dropped whatever they compute.
   const bool qflat = d.q == 0.0f;
-  const u32 tfx = STD ? 0u : s.tfx;
-  const bool tcc = STD ? true : s.tcc;
-  // Blending and the alpha test.
-  const u32 ba = STD ? 0u : s.ba, bb = STD ? 1u : s.bb, bc = STD ? 0u : s.bc, bd = STD ? 1u : s.bd;
-  const __m256i bfix = _mm256_set1_epi16(s16(s.fix << 6));
-  const u32 atst = STD ? 5u : s.atst, afail = STD ? 1u : s.afail;
-  const __m256i aref = _mm256_set1_epi32(s32(s.aref));
+  const Stage8<K, T, STD> stage(s, d);
   const __m256i c255 = _mm256_set1_epi16(255), zero = _mm256_setzero_si256();
-  // Fog: the coefficient steps per pixel like a colour; the fog colour in each pixel's RGB lanes.
-  const bool fog = s.fge;
-  const __m256i dfog = _mm256_set1_epi32(d.f);
-  const __m256i fogcol = _mm256_setr_epi16(s16(s.fcr), s16(s.fcg), s16(s.fcb), 0, s16(s.fcr), s16(s.fcg), s16(s.fcb), 0,
-                                           s16(s.fcr), s16(s.fcg), s16(s.fcb), 0, s16(s.fcr), s16(s.fcg), s16(s.fcb), 0);
   // Flat colour and flat depth (a sprite, a 2D quad): the same at every pixel of a row.
   const bool ccol = (d.r | d.g | d.b | d.a) == 0, zconst = d.z == 0;
   // The texture's texels, for the windows' bound.
@@ -482,14 +556,7 @@ void wide_rows8(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
         if (zconst) {
           z = zflat;
         } else {
-          __m256i p = za, q = zb;
-          if (zclamp) {
-            p = _mm256_andnot_si256(_mm256_cmpgt_epi64(zero, p), p);
-            q = _mm256_andnot_si256(_mm256_cmpgt_epi64(zero, q), q);
-            p = _mm256_blendv_epi8(p, zmaxf, _mm256_cmpgt_epi64(p, zmaxf));
-            q = _mm256_blendv_epi8(q, zmaxf, _mm256_cmpgt_epi64(q, zmaxf));
-          }
-          z = low_words(_mm256_srli_epi64(p, 16), _mm256_srli_epi64(q, 16));
+          z = depth8(za, zb, zclamp, zmaxf);
           za = _mm256_add_epi64(za, dz8);
           zb = _mm256_add_epi64(zb, dz8);
         }
@@ -501,11 +568,8 @@ void wide_rows8(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
         zlo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(zcol));
         zhi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(zcol + 8));
         zrow = column_row(zlo, zhi, odd);
-        if constexpr (ZREAD) {
-          const __m256i zs = _mm256_xor_si256(z, sign), zd = _mm256_xor_si256(_mm256_and_si256(z16 ? _mm256_srl_epi32(zrow, zsh) : zrow, zmax), sign);
-          const __m256i fail = zgreater ? _mm256_cmpgt_epi32(zd, zs) : _mm256_xor_si256(_mm256_cmpgt_epi32(zs, zd), _mm256_set1_epi32(-1));
-          live = _mm256_andnot_si256(fail, live);
-        }
+        if constexpr (ZREAD)
+          live = _mm256_andnot_si256(depth_fails8(z, _mm256_and_si256(z16 ? _mm256_srl_epi32(zrow, zsh) : zrow, zmax), zgequal), live);
       }
       // Texel coordinates of the eight pixels, then their texels.
       __m256i tx0 = zero, tx1 = zero;
@@ -567,10 +631,7 @@ void wide_rows8(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
             const s32 *const pa = tex + rowa + b, *const pc = tex + rowb + b;
             const __m256i ta = window8(pa, dx, nw == 2), tb = window8(pa, dx1, nw == 2);
             const __m256i tc = window8(pc, dx, nw == 2), td = window8(pc, dx1, nw == 2);
-            a0 = _mm256_unpacklo_epi8(ta, zero); a1 = _mm256_unpackhi_epi8(ta, zero);
-            b0 = _mm256_unpacklo_epi8(tb, zero); b1 = _mm256_unpackhi_epi8(tb, zero);
-            c0 = _mm256_unpacklo_epi8(tc, zero); c1 = _mm256_unpackhi_epi8(tc, zero);
-            d0 = _mm256_unpacklo_epi8(td, zero); d1 = _mm256_unpackhi_epi8(td, zero);
+            channels4(ta, tb, tc, td, &a0, &a1, &b0, &b1, &c0, &c1, &d0, &d1);
           } else if (next) {
             // No pixel wraps between its two columns: each pair is one 64-bit word of the row.
             texel_pairs8(tex, ia, &a0, &b0, &a1, &b1);
@@ -578,10 +639,7 @@ void wide_rows8(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
           } else {
             const __m256i ta = fetch8(tex, ia), tb = fetch8(tex, _mm256_add_epi32(ra, xb));
             const __m256i tc = fetch8(tex, ic), td = fetch8(tex, _mm256_add_epi32(rb, xb));
-            a0 = _mm256_unpacklo_epi8(ta, zero); a1 = _mm256_unpackhi_epi8(ta, zero);
-            b0 = _mm256_unpacklo_epi8(tb, zero); b1 = _mm256_unpackhi_epi8(tb, zero);
-            c0 = _mm256_unpacklo_epi8(tc, zero); c1 = _mm256_unpackhi_epi8(tc, zero);
-            d0 = _mm256_unpacklo_epi8(td, zero); d1 = _mm256_unpackhi_epi8(td, zero);
+            channels4(ta, tb, tc, td, &a0, &a1, &b0, &b1, &c0, &c1, &d0, &d1);
           }
           // Each pixel's weight (times 128, see lerp16) in its four lanes.
           const __m256i fu7 = _mm256_slli_epi32(fu, 7);
@@ -607,41 +665,12 @@ void wide_rows8(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
         c1 = _mm256_min_epu16(_mm256_packus_epi32(_mm256_srai_epi32(col[2], 16), _mm256_srai_epi32(col[3], 16)), c255);
         for (int j = 0; j < 4; ++j) col[j] = _mm256_add_epi32(col[j], dcol8);
       }
-      if constexpr (TME) {
-        c0 = tex_fn(tfx, tcc, tx0, c0, c255);
-        c1 = tex_fn(tfx, tcc, tx1, c1, c255);
-      }
-      if (fog) {
-        const __m256i fc = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(_mm256_add_epi32(fog0, _mm256_mullo_epi32(dfog, kv)), 16), zero),
-                                            _mm256_set1_epi32(255));
-        const __m256i fw = _mm256_or_si256(fc, _mm256_slli_epi32(fc, 16));
-        c0 = fog_fn(c0, _mm256_unpacklo_epi32(fw, fw), fogcol, c255);
-        c1 = fog_fn(c1, _mm256_unpackhi_epi32(fw, fw), fogcol, c255);
-      }
       u32* const fcol = m32 + (elem(fr, u32(gx)) & ~15u);
       const __m256i flo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fcol));
       const __m256i fhi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fcol + 8));
       const __m256i frow = column_row(flo, fhi, odd);
-      if constexpr (ABE) {
-        c0 = blend_fn(ba, bb, bc, bd, c0, _mm256_unpacklo_epi8(frow, zero), bfix, zero);
-        c1 = blend_fn(ba, bb, bc, bd, c1, _mm256_unpackhi_epi8(frow, zero), bfix, zero);
-      }
-      // Clamped to 0..255 by the pack, in pixel order.
-      __m256i px = _mm256_packus_epi16(c0, c1);
-      __m256i fmask = live, zmask = live;
-      if constexpr (ATE) {
-        const __m256i pass = alpha_pass8(atst, _mm256_srli_epi32(px, 24), aref);
-        switch (afail) {
-          case 0: fmask = zmask = _mm256_and_si256(live, pass); break;
-          case 1: zmask = _mm256_and_si256(live, pass); break;
-          case 2: fmask = _mm256_and_si256(live, pass); break;
-          default:
-            zmask = _mm256_and_si256(live, pass);
-            // The alpha of failing pixels is kept.
-            px = _mm256_blendv_epi8(px, frow, _mm256_andnot_si256(pass, _mm256_set1_epi32(s32(0xFF000000u))));
-            break;
-        }
-      }
+      __m256i fmask, zmask;
+      const __m256i px = stage(c0, c1, tx0, tx1, fog0, kv, frow, live, &fmask, &zmask);
       if (!_mm256_testz_si256(fmask, fmask)) column_store(fcol, flo, fhi, _mm256_blendv_epi8(frow, px, fmask), odd);
       if constexpr (ZWRITE) {
         if (!_mm256_testz_si256(zmask, zmask)) {
@@ -689,14 +718,7 @@ void alpha_zero_rows8(const Setup& s, const Row* rows, u32 nrows, const Attr& d)
       if constexpr (ZREAD) {
         __m256i z = zflat;
         if (!zconst) {
-          __m256i p = za, q = zb;
-          if (zclamp) {
-            p = _mm256_andnot_si256(_mm256_cmpgt_epi64(zero, p), p);
-            q = _mm256_andnot_si256(_mm256_cmpgt_epi64(zero, q), q);
-            p = _mm256_blendv_epi8(p, zmaxf, _mm256_cmpgt_epi64(p, zmaxf));
-            q = _mm256_blendv_epi8(q, zmaxf, _mm256_cmpgt_epi64(q, zmaxf));
-          }
-          z = low_words(_mm256_srli_epi64(p, 16), _mm256_srli_epi64(q, 16));
+          z = depth8(za, zb, zclamp, zmaxf);
           za = _mm256_add_epi64(za, dz8);
           zb = _mm256_add_epi64(zb, dz8);
         }
@@ -719,6 +741,44 @@ void alpha_zero_rows8(const Setup& s, const Row* rows, u32 nrows, const Attr& d)
       column_store(fcol, flo, fhi, _mm256_blendv_epi8(frow, _mm256_or_si256(_mm256_and_si256(frow, keep), val), live), odd);
     }
   }
+}
+
+// A primitive's rows taken by pairs, an even row and the odd row below it, either of them possibly
+// absent or cut away by the scissor: the pair from rows[ri] on, cut to the scissor, into p, and ri
+// past it; false when neither row has a pixel left. An empty row's pixels are [0, 0) and its start
+// attributes the other's, whose values it then computes and drops. ye is the even row.
+struct RowPairIn {
+  s32 ye, ex0, ex1, ox0, ox1;
+  Attr ae, ao;
+};
+GS_INLINE bool next_pair(const Setup& s, const Row* rows, u32 nrows, u32& ri, const Attr& d, RowPairIn& p) {
+  const Row* re = nullptr;
+  const Row* ro = nullptr;
+  if (rows[ri].y & 1) {
+    ro = &rows[ri++];
+  } else {
+    re = &rows[ri++];
+    if (ri < nrows && rows[ri].y == re->y + 1) ro = &rows[ri++];
+  }
+  p.ex0 = p.ex1 = p.ox0 = p.ox1 = 0;
+  if (re) {
+    p.ex0 = re->x0;
+    p.ex1 = re->x1;
+    p.ae = re->a;
+    if (!clip_span(s, p.ex0, p.ex1, p.ae, d)) p.ex0 = p.ex1 = 0;
+  }
+  if (ro) {
+    p.ox0 = ro->x0;
+    p.ox1 = ro->x1;
+    p.ao = ro->a;
+    if (!clip_span(s, p.ox0, p.ox1, p.ao, d)) p.ox0 = p.ox1 = 0;
+  }
+  const bool have_e = p.ex0 < p.ex1, have_o = p.ox0 < p.ox1;
+  if (!have_e && !have_o) return false;
+  if (!have_e) p.ae = p.ao;
+  if (!have_o) p.ao = p.ae;
+  p.ye = re ? re->y : ro->y - 1;
+  return true;
 }
 
 // Two rows at a time, four pixels of each a pass (the AVX2 build's loop for a small triangle's rows,
@@ -795,8 +855,7 @@ GS_INLINE void put_window4(u32* pa, u32* pb, __m256i a, __m256i b, __m256i v, __
 
 template <u32 K, u32 T, u32 M, bool STD>
 void pair_rows8(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
-  constexpr bool TME = T != T_NONE, ZREAD = K & F_ZREAD, ZWRITE = K & F_ZWRITE, ABE = K & F_ABE,
-                 ATE = K & F_ATE;
+  constexpr bool TME = T != T_NONE, ZREAD = K & F_ZREAD, ZWRITE = K & F_ZWRITE;
   constexpr bool UV = T == T_UV_POINT || T == T_UV_LINEAR, LIN = T == T_UV_LINEAR || T == T_ST_LINEAR;
   constexpr bool z16 = M & W_Z16;
   u32* const m32 = reinterpret_cast<u32*>(mem);
@@ -814,7 +873,6 @@ void pair_rows8(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
                 dv4 = _mm256_set1_epi64x(s64(u64(d.vs) * 4));
   const __m256i zsteps = steps4(d.z), usteps = steps4(d.us), vsteps = steps4(d.vs);
   const __m256i zmax = _mm256_set1_epi32(s32(s.zmax)), zmaxf = _mm256_set1_epi64x(s64(s.zmax) << 16);
-  const __m256i sign = _mm256_set1_epi32(s32(0x80000000u));
   const bool zgequal = s.ztst == 2;
   // Texture.
   const Level& L = s.lv[0];
@@ -826,56 +884,17 @@ void pair_rows8(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
                  _mm256_set1_epi32(L.wv.lo), _mm256_set1_epi32(L.wv.hi)};
   const __m256 ds = _mm256_set1_ps(d.s), dt = _mm256_set1_ps(d.t), dq = _mm256_set1_ps(d.q);
   const __m256 tw = _mm256_set1_ps(s.tw), th = _mm256_set1_ps(s.th);
-  const u32 tfx = STD ? 0u : s.tfx;
-  const bool tcc = STD ? true : s.tcc;
-  // Blending and the alpha test.
-  const u32 ba = STD ? 0u : s.ba, bb = STD ? 1u : s.bb, bc = STD ? 0u : s.bc, bd = STD ? 1u : s.bd;
-  const __m256i bfix = _mm256_set1_epi16(s16(s.fix << 6));
-  const u32 atst = STD ? 5u : s.atst, afail = STD ? 1u : s.afail;
-  const __m256i aref = _mm256_set1_epi32(s32(s.aref));
+  const Stage8<K, T, STD> stage(s, d);
   const __m256i c255 = _mm256_set1_epi16(255), zero = _mm256_setzero_si256();
-  // Fog.
-  const bool fog = s.fge;
-  const __m256i dfog = _mm256_set1_epi32(d.f);
-  const __m256i fogcol = _mm256_setr_epi16(s16(s.fcr), s16(s.fcg), s16(s.fcb), 0, s16(s.fcr), s16(s.fcg), s16(s.fcb), 0,
-                                           s16(s.fcr), s16(s.fcg), s16(s.fcb), 0, s16(s.fcr), s16(s.fcg), s16(s.fcb), 0);
 
   for (u32 ri = 0; ri < nrows;) {
-    // The pair: the even row and the odd row below it, either of them possibly absent or empty (its
-    // lanes then compute the other's values and drop them).
-    const Row* re = nullptr;
-    const Row* ro = nullptr;
-    if (rows[ri].y & 1) {
-      ro = &rows[ri++];
-    } else {
-      re = &rows[ri++];
-      if (ri < nrows && rows[ri].y == re->y + 1) ro = &rows[ri++];
-    }
-    s32 ex0 = 0, ex1 = 0, ox0 = 0, ox1 = 0;
-    Attr ae{}, ao{};
-    if (re) {
-      ex0 = re->x0;
-      ex1 = re->x1;
-      ae = re->a;
-      if (!clip_span(s, ex0, ex1, ae, d)) ex0 = ex1 = 0;
-    }
-    if (ro) {
-      ox0 = ro->x0;
-      ox1 = ro->x1;
-      ao = ro->a;
-      if (!clip_span(s, ox0, ox1, ao, d)) ox0 = ox1 = 0;
-    }
-    const bool have_e = ex0 < ex1, have_o = ox0 < ox1;
-    if (!have_e && !have_o) continue;
-    if (!have_e) {
-      ae = ao;
-      ex0 = ex1 = ox0;
-    }
-    if (!have_o) {
-      ao = ae;
-      ox0 = ox1 = ex0;
-    }
-    const s32 ye = re ? re->y : ro->y - 1;
+    RowPairIn pr;
+    if (!next_pair(s, rows, nrows, ri, d, pr)) continue;
+    // An empty row's lanes start where the other's do.
+    const s32 ye = pr.ye;
+    const Attr &ae = pr.ae, &ao = pr.ao;
+    const s32 ex0 = pr.ex0 < pr.ex1 ? pr.ex0 : pr.ox0, ex1 = pr.ex0 < pr.ex1 ? pr.ex1 : pr.ox0;
+    const s32 ox0 = pr.ox0 < pr.ox1 ? pr.ox0 : ex0, ox1 = pr.ox0 < pr.ox1 ? pr.ox1 : ex0;
     const s32 wx0 = std::min(ex0, ox0), wx1 = std::max(ex1, ox1);
     const RowAddr fr = row_addr(s.fpsm, s.fbp, s.fbw, u32(ye));
     RowAddr zr{};
@@ -926,14 +945,7 @@ void pair_rows8(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
       u32* zpa = nullptr;
       u32* zpb = nullptr;
       if constexpr (ZREAD || ZWRITE) {
-        __m256i p = za, q = zb;
-        if (zclamp) {
-          p = _mm256_andnot_si256(_mm256_cmpgt_epi64(zero, p), p);
-          q = _mm256_andnot_si256(_mm256_cmpgt_epi64(zero, q), q);
-          p = _mm256_blendv_epi8(p, zmaxf, _mm256_cmpgt_epi64(p, zmaxf));
-          q = _mm256_blendv_epi8(q, zmaxf, _mm256_cmpgt_epi64(q, zmaxf));
-        }
-        z = low_words(_mm256_srli_epi64(p, 16), _mm256_srli_epi64(q, 16));
+        z = depth8(za, zb, zclamp, zmaxf);
         za = _mm256_add_epi64(za, dz4);
         zb = _mm256_add_epi64(zb, dz4);
         const u32 zea = elem(zr, xa), zeb = elem(zr, xb);
@@ -947,11 +959,8 @@ void pair_rows8(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
         if (z16)
           zsh = _mm256_blendv_epi8(_mm256_set1_epi32(s32(zea & 1) * 16), _mm256_set1_epi32(s32(zeb & 1) * 16),
                                    row8(kWindow4.fromb[o]));
-        if constexpr (ZREAD) {
-          const __m256i zs = _mm256_xor_si256(z, sign), zd = _mm256_xor_si256(_mm256_and_si256(z16 ? _mm256_srlv_epi32(zrow, zsh) : zrow, zmax), sign);
-          const __m256i fail = zgequal ? _mm256_cmpgt_epi32(zd, zs) : _mm256_xor_si256(_mm256_cmpgt_epi32(zs, zd), _mm256_set1_epi32(-1));
-          live = _mm256_andnot_si256(fail, live);
-        }
+        if constexpr (ZREAD)
+          live = _mm256_andnot_si256(depth_fails8(z, _mm256_and_si256(z16 ? _mm256_srlv_epi32(zrow, zsh) : zrow, zmax), zgequal), live);
       }
       // Texel coordinates of the eight pixels, then their texels.
       __m256i tx0 = zero, tx1 = zero;
@@ -971,45 +980,15 @@ void pair_rows8(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
         texels8<LIN>(tex, su, sv, wshift, wu, wv, &tx0, &tx1);
       }
       // Colours of lanes (0, 1, 4, 5) and (2, 3, 6, 7), RGBA in 16-bit lanes, clamped to 0..255.
-      __m256i c0 = _mm256_min_epu16(_mm256_packus_epi32(_mm256_srai_epi32(col[0], 16), _mm256_srai_epi32(col[1], 16)), c255);
-      __m256i c1 = _mm256_min_epu16(_mm256_packus_epi32(_mm256_srai_epi32(col[2], 16), _mm256_srai_epi32(col[3], 16)), c255);
+      const __m256i c0 = _mm256_min_epu16(_mm256_packus_epi32(_mm256_srai_epi32(col[0], 16), _mm256_srai_epi32(col[1], 16)), c255);
+      const __m256i c1 = _mm256_min_epu16(_mm256_packus_epi32(_mm256_srai_epi32(col[2], 16), _mm256_srai_epi32(col[3], 16)), c255);
       for (int j = 0; j < 4; ++j) col[j] = _mm256_add_epi32(col[j], dcol4);
-      if constexpr (TME) {
-        c0 = tex_fn(tfx, tcc, tx0, c0, c255);
-        c1 = tex_fn(tfx, tcc, tx1, c1, c255);
-      }
-      if (fog) {
-        const __m256i fc = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(_mm256_add_epi32(fog0, _mm256_mullo_epi32(dfog, kv)), 16), zero),
-                                            _mm256_set1_epi32(255));
-        const __m256i fw = _mm256_or_si256(fc, _mm256_slli_epi32(fc, 16));
-        c0 = fog_fn(c0, _mm256_unpacklo_epi32(fw, fw), fogcol, c255);
-        c1 = fog_fn(c1, _mm256_unpackhi_epi32(fw, fw), fogcol, c255);
-      }
       u32* const fpa = m32 + ((elem(fr, xa) & ~15u) | (xa & 4) << 1);
       u32* const fpb = m32 + ((elem(fr, xb) & ~15u) | (xb & 4) << 1);
       const __m256i fva = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fpa));
       const __m256i fvb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fpb));
-      const __m256i frow = window_of(fva, fvb, o);
-      if constexpr (ABE) {
-        c0 = blend_fn(ba, bb, bc, bd, c0, _mm256_unpacklo_epi8(frow, zero), bfix, zero);
-        c1 = blend_fn(ba, bb, bc, bd, c1, _mm256_unpackhi_epi8(frow, zero), bfix, zero);
-      }
-      // Clamped to 0..255 by the pack, in lane order.
-      __m256i px = _mm256_packus_epi16(c0, c1);
-      __m256i fmask = live, zmask = live;
-      if constexpr (ATE) {
-        const __m256i pass = alpha_pass8(atst, _mm256_srli_epi32(px, 24), aref);
-        switch (afail) {
-          case 0: fmask = zmask = _mm256_and_si256(live, pass); break;
-          case 1: zmask = _mm256_and_si256(live, pass); break;
-          case 2: fmask = _mm256_and_si256(live, pass); break;
-          default:
-            zmask = _mm256_and_si256(live, pass);
-            // The alpha of failing pixels is kept.
-            px = _mm256_blendv_epi8(px, frow, _mm256_andnot_si256(pass, _mm256_set1_epi32(s32(0xFF000000u))));
-            break;
-        }
-      }
+      __m256i fmask, zmask;
+      const __m256i px = stage(c0, c1, tx0, tx1, fog0, kv, window_of(fva, fvb, o), live, &fmask, &zmask);
       // Both blocks go back whole, written or not: a later pass reading one gets it forwarded from
       // this store, and whether any pixel of a block is written is seldom in doubt anyway.
       put_window4(fpa, fpb, fva, fvb, px, fmask, o);
