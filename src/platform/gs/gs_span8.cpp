@@ -5,6 +5,8 @@
 // pixels of a row that an aligned group covers come from two 32-byte loads and go back with two
 // stores, the other row's words written back as they were read. Colours live in 16-bit lanes, four
 // channels of two pixels to a 128-bit half; every step gives the lean loops' integers and floats.
+// Short rows and the rows of textured triangles go two rows at a time instead (pair_rows8), four
+// pixels of each a pass, from the 32-byte blocks a column's words make of four pixels of both rows.
 //
 // This file alone is compiled for AVX2 (see CMakeLists.txt); nothing in it runs before the set-up has
 // seen that the processor has it.
