@@ -266,7 +266,6 @@ GS_INLINE __m128i floor2(__m128d v) {
 // N, when not kAnyNeed, is the need known at compile time (the row loop of a triangle is built for
 // the common needs so the tests below and the zeroing of the record fold away); kAnyNeed takes need.
 // The planes are kPlanes wide.
-constexpr u32 kAnyNeed = ~0u;
 template <u32 N = kAnyNeed>
 Attr attr_at(const double* v0, const double* dx, const double* dy, double px, double py, u32 need) {
   if constexpr (N != kAnyNeed) need = N;

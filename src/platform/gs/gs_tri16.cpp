@@ -163,12 +163,6 @@ struct Edges {
   }
 };
 
-// The rows the scan mask leaves of eight from row yb.
-GS_INLINE __mmask8 scan_rows(const Setup& s, s32 yb) {
-  const bool odd = yb & 1;
-  return s.scanmsk == 2 ? (odd ? 0x55 : 0xAA) : s.scanmsk == 3 ? (odd ? 0xAA : 0x55) : 0xFF;
-}
-
 template <bool UV>
 GS_INLINE void triangle_rows(const Setup& s, const TriangleIn& t) {
   const u32 need = t.need;
@@ -249,7 +243,6 @@ GS_INLINE void triangle_rows(const Setup& s, const TriangleIn& t) {
 // over in one call. The same records as triangle_rows, bit for bit: into out, or (PAIRS) as pairs
 // into q. N is the need when known at compile time (then with colour: a fast set-up's shaded
 // triangle, so no flat colour is put in), or kAnyNeed.
-constexpr u32 kAnyNeed = ~0u;
 template <u32 N, bool UV, bool PAIRS>
 GS_INLINE void small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, MadeRows* out, PairQueue* q) {
   static_assert(N == kAnyNeed || ((N & NEED_COLOUR) && bool(N & NEED_UV) == UV), "a need known is shaded");

@@ -28,9 +28,6 @@
 namespace gsi {
 namespace {
 
-// The need when known at compile time, or any need (see small_triangle).
-constexpr u32 kAnyNeed = ~0u;
-
 // sat of gs_raster.cpp, for values that are never not-a-number: colours, fog, depth and FST
 // coordinates, sums of products of finite values, and ST/Q once their planes are seen to be finite
 // (the registers hold the floats as they were written; the values of finite planes at a row are
@@ -99,12 +96,6 @@ GS_INLINE Group scaled(const Group& g, __m256d scale, __m256d keep) {
 }
 GS_INLINE __m256d at(const Group& g, __m256d px, __m256d py) {
   return _mm256_add_pd(_mm256_add_pd(g.v0, _mm256_mul_pd(g.dx, px)), _mm256_mul_pd(g.dy, py));
-}
-
-// The rows the scan mask leaves of eight from row yb.
-GS_INLINE u32 scan_rows(const Setup& s, s32 yb) {
-  const bool odd = yb & 1;
-  return s.scanmsk == 2 ? (odd ? 0x55 : 0xAA) : s.scanmsk == 3 ? (odd ? 0xAA : 0x55) : 0xFF;
 }
 
 // Four bits as four lanes of all ones or zeros.

@@ -10,8 +10,16 @@ namespace gsi {
 // the rows and start attributes of the paths through it.
 extern RowsFn g_row_tap;
 
-// The attributes a primitive's span loop reads (see attr_need in gs_raster.cpp).
+// The attributes a primitive's span loop reads (see attr_need in gs_raster.cpp), and the need of a
+// row maker built for any need (where it is not known at compile time).
 enum : u32 { NEED_COLOUR = 1, NEED_FOG = 2, NEED_Z = 4, NEED_STQ = 8, NEED_UV = 16, NEED_ALL = 31 };
+constexpr u32 kAnyNeed = ~0u;
+
+// The rows the scan mask leaves of eight from row yb, one bit a row.
+inline u32 scan_rows(const Setup& s, s32 yb) {
+  const bool odd = yb & 1;
+  return s.scanmsk == 2 ? (odd ? 0x55 : 0xAA) : s.scanmsk == 3 ? (odd ? 0xAA : 0x55) : 0xFF;
+}
 
 // A triangle's vertices by y (equal y in their order) and what draw_triangle decided of it.
 struct TriangleIn {
