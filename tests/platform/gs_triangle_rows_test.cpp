@@ -341,7 +341,7 @@ TEST(GsTriangleRows, ListsOfSmallTrianglesDrawTheReferencePixels) {
   // blending, the alpha test), whose rows go to their loop in pairs queued across triangles, mixed
   // with taller triangles and ones of alpha 0 that go their own ways, overlapping each other, some
   // clipped by the scissor or only queued: the whole local memory must come out as on the reference
-  // path, bit for bit, under each variant of the state.
+  // path, bit for bit, under each variant of the state, with the widest loops and with the AVX2 ones.
   struct Case {
     const char* name;
     u32 zpsm, ztst, clamp, linear, iip, fge, scanmsk;
@@ -354,13 +354,14 @@ TEST(GsTriangleRows, ListsOfSmallTrianglesDrawTheReferencePixels) {
   };
   for (const Case& c : cases)
     for (u32 seed = 1; seed <= 3; ++seed) {
-      std::vector<u8> memory[2];
-      for (bool reference : {true, false}) {
+      std::vector<u8> memory[3];  // reference, 16 lanes, 8 lanes
+      for (u32 path = 0; path < 3; ++path) {
+        const bool reference = path == 0;
         // The table's registers for the case, with no tap: the rows go their fastest way.
         const State st{c.name, 0, bool(c.iip), true, false, bool(c.fge), c.ztst, false, GS_PSMCT32, c.scanmsk, false};
         Tri area{};
         area.sc[0] = 3, area.sc[1] = 250, area.sc[2] = 2, area.sc[3] = 180;
-        begin(st, area, reference, 16);
+        begin(st, area, reference, path == 2 ? 8 : 16);
         gsi::g_row_tap = nullptr;
         gs_write_reg(GS_ZBUF_1, gs_zbuf(64, c.zpsm));
         gs_write_reg(GS_TEST_1, gs_test(1, GS_ATST_GEQUAL, 0x20, GS_AFAIL_FB_ONLY, 0, 0, 1, c.ztst));
@@ -374,7 +375,8 @@ TEST(GsTriangleRows, ListsOfSmallTrianglesDrawTheReferencePixels) {
           std::memcpy(m + i * 4, &v, 4);
         }
         // Lists of up to a hundred triangles: most of a few pixels, every tenth up to forty rows
-        // tall, every seventh of alpha 0, some only queued.
+        // tall, every seventh of alpha 0, some only queued, every eleventh with an S or T that is
+        // not a number or infinite (its rows then come another way, after the pairs queued before).
         for (u32 list = 0; list < 6; ++list) {
           std::vector<PackedVertex> vs;
           const u32 n = 20 + r.below(80);
@@ -384,7 +386,13 @@ TEST(GsTriangleRows, ListsOfSmallTrianglesDrawTheReferencePixels) {
             const f32 x = f32(r.below(48)) - 4.0f, y = f32(r.below(40)) - 4.0f;  // crowded: they overlap
             for (int k = 0; k < 3; ++k) {
               const f32 q = 0.5f + f32(r.below(1000)) / 500.0f;
-              const f32 sv = f32(r.below(3000)) / 1000.0f * q - 0.5f * q, tv = f32(r.below(3000)) / 1000.0f * q - 0.5f * q;
+              f32 sv = f32(r.below(3000)) / 1000.0f * q - 0.5f * q, tv = f32(r.below(3000)) / 1000.0f * q - 0.5f * q;
+              if (i % 11 == 5 && k == 1) {
+                if (list & 1)
+                  sv = std::numeric_limits<f32>::infinity();
+                else
+                  tv = std::numeric_limits<f32>::quiet_NaN();
+              }
               PackedVertex v{};
               std::memcpy(&v.w[0], &sv, 4);
               std::memcpy(&v.w[1], &tv, 4);
@@ -402,11 +410,13 @@ TEST(GsTriangleRows, ListsOfSmallTrianglesDrawTheReferencePixels) {
           gs_write_packed_vertices(reinterpret_cast<const u8*>(vs.data()), u32(vs.size()));
         }
         end();
-        memory[reference ? 0 : 1] = local_memory_copy();
+        memory[path] = local_memory_copy();
       }
-      const size_t at = first_difference(memory[0], memory[1]);
-      EXPECT_EQ(at, memory[0].size()) << c.name << ", seed " << seed << ": local memory differs first at byte 0x"
-                                      << std::hex << at;
+      for (u32 path = 1; path < 3; ++path) {
+        const size_t at = first_difference(memory[0], memory[path]);
+        EXPECT_EQ(at, memory[0].size()) << c.name << ", seed " << seed << ", " << (path == 2 ? 8 : 16)
+                                        << " lanes: local memory differs first at byte 0x" << std::hex << at;
+      }
     }
 }
 

@@ -54,8 +54,8 @@ struct Row {
 using RowsFn = void (*)(const Setup&, const Row* rows, u32 n, const Attr& d);
 
 // Two rows of a small triangle that lie in the same columns: the even row y and the odd row below it,
-// each with its pixels [x0, x1) (none where x0 == x1) and its start attributes, and the triangle's
-// steps. A loop taking such pairs takes them in order, with no rows of other primitives between.
+// each with its pixels [x0, x1) (none where x0 == x1) and its start attributes (any where it has no
+// pixels: a loop takes the other row's), and the triangle's steps. A loop taking such pairs takes them in order, with no rows of other primitives between.
 struct alignas(64) RowPair {
   s32 y;
   s32 x0e, x1e, x0o, x1o;
@@ -227,8 +227,9 @@ extern const std::array<SpanFn, 16 * T_COUNT * W_COUNT> kWideSpansX;
 extern const std::array<SpanFn, u32(T_COUNT) * W_COUNT> kWideStdSpansX;
 extern const std::array<RowsFn, 16 * T_COUNT * W_COUNT> kWideRowsX;
 extern const std::array<RowsFn, u32(T_COUNT) * W_COUNT> kWideStdRowsX;
-// gs_span8x.cpp: the loops of kWideStdRowsX taking small triangles' row pairs (for a state whose frame
-// and depth buffer lie apart).
+// The loops of kWideStdRows (gs_span8.cpp) and kWideStdRowsX (gs_span8x.cpp) taking small triangles'
+// row pairs (for a state whose frame and depth buffer lie apart).
+extern const std::array<PairsFn, u32(T_COUNT) * W_COUNT> kWideStdPairs;
 extern const std::array<PairsFn, u32(T_COUNT) * W_COUNT> kWideStdPairsX;
 // gs_setup.cpp: whether the processor has what gs_span8.cpp and gs_tri8.cpp are built for, and what
 // gs_span8x.cpp and gs_tri16.cpp are.

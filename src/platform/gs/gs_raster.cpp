@@ -514,8 +514,9 @@ struct RowsInTurn {
   // handed over; false (nothing done) where it is not small or gs_tri8.cpp does not take it. x: the
   // rows come from gs_tri16.cpp (else from gs_tri8.cpp).
   bool take(const Setup& s, const TriangleIn& t, bool x) {
-    if (x && takes_pairs(s, t)) {
+    if (takes_pairs(s, t)) {
       m[cur ^ 1].hand_over();
+      if (!x) return make_pairs_8(s, t, &q);
       make_pairs_x(s, t, &q);
       return true;
     }

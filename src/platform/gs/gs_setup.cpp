@@ -213,7 +213,7 @@ SpanFn fast_span_for(const Setup& s, RowsFn* rows, PairsFn* pairs) {
     if (k == (F_ZREAD | F_ZWRITE | F_ABE | F_ATE) && std_state) {
       const u32 i = (s.key / 16) * W_COUNT + m;
       *rows = x ? kWideStdRowsX[i] : kWideStdRows[i];
-      if (x) *pairs = kWideStdPairsX[i];
+      *pairs = x ? kWideStdPairsX[i] : kWideStdPairs[i];
       return x ? kWideStdSpansX[i] : kWideStdSpans[i];
     }
     *rows = x ? kWideRowsX[at * W_COUNT + m] : kWideRows[at * W_COUNT + m];

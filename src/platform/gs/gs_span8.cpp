@@ -6,7 +6,9 @@
 // stores, the other row's words written back as they were read. Colours live in 16-bit lanes, four
 // channels of two pixels to a 128-bit half; every step gives the lean loops' integers and floats.
 // Short rows and the rows of textured triangles go two rows at a time instead (pair_rows8), four
-// pixels of each a pass, from the 32-byte blocks a column's words make of four pixels of both rows.
+// pixels of each a pass, from the 32-byte blocks a column's words make of four pixels of both rows;
+// a list's small triangles under the common 3D state come to the same passes already paired, many
+// triangles a call (pair_queue8).
 //
 // This file alone is compiled for AVX2 (see CMakeLists.txt); nothing in it runs before the set-up has
 // seen that the processor has it.
@@ -313,6 +315,9 @@ struct Stage8 {
         // The fog colour in each pixel's RGB lanes.
         fogcol(_mm256_setr_epi16(s16(s.fcr), s16(s.fcg), s16(s.fcb), 0, s16(s.fcr), s16(s.fcg), s16(s.fcb), 0,
                                  s16(s.fcr), s16(s.fcg), s16(s.fcb), 0, s16(s.fcr), s16(s.fcg), s16(s.fcb), 0)) {}
+  // What the stage takes of a primitive's steps (a loop whose primitives change under one state
+  // takes each one's).
+  GS_INLINE void steps(const Attr& d) { dfog = _mm256_set1_epi32(d.f); }
   // The words of eight pixels in lane order, from their vertex colours c0 and c1 (RGBA in 16-bit
   // lanes, clamped to 0..255: pixels (0, 1, 4, 5) and (2, 3, 6, 7)), their texels tx0 and tx1 (the
   // same), their fog coefficients fog0 + dfog k (the coefficient steps per pixel like a colour) and
@@ -855,48 +860,75 @@ GS_INLINE void put_window4(u32* pa, u32* pb, __m256i a, __m256i b, __m256i v, __
                                          _mm256_and_si256(_mm256_permutevar8x32_epi32(mask, ib), row8(kWindow4.inb[o]))));
 }
 
-template <u32 K, u32 T, u32 M, bool STD>
-void pair_rows8(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
-  constexpr bool TME = T != T_NONE, ZREAD = K & F_ZREAD, ZWRITE = K & F_ZWRITE;
-  constexpr bool UV = T == T_UV_POINT || T == T_UV_LINEAR, LIN = T == T_UV_LINEAR || T == T_ST_LINEAR;
-  constexpr bool z16 = M & W_Z16;
-  u32* const m32 = reinterpret_cast<u32*>(mem);
-  // A lane's pixel in its block, and the odd row's lanes.
-  const __m256i lanep = _mm256_setr_epi32(0, 1, 0, 1, 2, 3, 2, 3);
-  const __m256i oddl = _mm256_setr_epi32(0, 0, -1, -1, 0, 0, -1, -1);
-  const __m256i four = _mm256_set1_epi32(4);
-  const __m256i dcol = _mm256_setr_epi32(d.r, d.g, d.b, d.a, d.r, d.g, d.b, d.a);
-  const __m256i dcol4 = _mm256_slli_epi32(dcol, 2);
-  // 64-bit steps: four pixels' worth, and pixels 0 .. 3 of a row from its first (wrapping like wmad).
-  auto steps4 = [](s64 dv) {
-    return _mm256_setr_epi64x(0, dv, s64(u64(dv) * 2), s64(u64(dv) * 3));
-  };
-  const __m256i dz4 = _mm256_set1_epi64x(s64(u64(d.z) * 4)), du4 = _mm256_set1_epi64x(s64(u64(d.us) * 4)),
-                dv4 = _mm256_set1_epi64x(s64(u64(d.vs) * 4));
-  const __m256i zsteps = steps4(d.z), usteps = steps4(d.us), vsteps = steps4(d.vs);
-  const __m256i zmax = _mm256_set1_epi32(s32(s.zmax)), zmaxf = _mm256_set1_epi64x(s64(s.zmax) << 16);
-  const bool zgequal = s.ztst == 2;
-  // Texture.
-  const Level& L = s.lv[0];
-  const s32* const tex = reinterpret_cast<const s32*>(L.tex);
-  const __m128i wshift = _mm_cvtsi32_si128(__builtin_ctz(L.w));
-  const Wrap8 wu{(M & W_REPEAT) ? false : L.wu.clamp, _mm256_set1_epi32(L.wu.msk), _mm256_set1_epi32(L.wu.fix),
-                 _mm256_set1_epi32(L.wu.lo), _mm256_set1_epi32(L.wu.hi)};
-  const Wrap8 wv{(M & W_REPEAT) ? false : L.wv.clamp, _mm256_set1_epi32(L.wv.msk), _mm256_set1_epi32(L.wv.fix),
-                 _mm256_set1_epi32(L.wv.lo), _mm256_set1_epi32(L.wv.hi)};
-  const __m256 ds = _mm256_set1_ps(d.s), dt = _mm256_set1_ps(d.t), dq = _mm256_set1_ps(d.q);
-  const __m256 tw = _mm256_set1_ps(s.tw), th = _mm256_set1_ps(s.th);
-  const Stage8<K, T, STD> stage(s, d);
-  const __m256i c255 = _mm256_set1_epi16(255), zero = _mm256_setzero_si256();
+// What the pair loop reads of a primitive's steps, made once a triangle: the colour step of one pixel
+// and of four (RGBA twice), the 64-bit steps of four pixels and those of pixels 0 .. 3 of a row from
+// its first (wrapping like wmad), and the steps of S, T and Q.
+struct PairSteps8 {
+  __m256i dcol, dcol4, dz4, du4, dv4, zsteps, usteps, vsteps;
+  __m256 ds, dt, dq;
+};
+GS_INLINE PairSteps8 pair_steps8(const Attr& d) {
+  auto steps4 = [](s64 dv) { return _mm256_setr_epi64x(0, dv, s64(u64(dv) * 2), s64(u64(dv) * 3)); };
+  PairSteps8 p;
+  p.dcol = _mm256_setr_epi32(d.r, d.g, d.b, d.a, d.r, d.g, d.b, d.a);
+  p.dcol4 = _mm256_slli_epi32(p.dcol, 2);
+  p.dz4 = _mm256_set1_epi64x(s64(u64(d.z) * 4));
+  p.du4 = _mm256_set1_epi64x(s64(u64(d.us) * 4));
+  p.dv4 = _mm256_set1_epi64x(s64(u64(d.vs) * 4));
+  p.zsteps = steps4(d.z);
+  p.usteps = steps4(d.us);
+  p.vsteps = steps4(d.vs);
+  p.ds = _mm256_set1_ps(d.s);
+  p.dt = _mm256_set1_ps(d.t);
+  p.dq = _mm256_set1_ps(d.q);
+  return p;
+}
 
-  for (u32 ri = 0; ri < nrows;) {
-    RowPairIn pr;
-    if (!next_pair(s, rows, nrows, ri, d, pr)) continue;
+// A primitive's state as the pair loop reads it, made once before its rows or pairs: the depth
+// test's constants, level 0 of the texture and its wrapping in both directions, the texture's size
+// and the colour stage.
+template <u32 K, u32 T, u32 M, bool STD>
+struct Pair8 {
+  u32* m32;
+  __m256i zmax, zmaxf;
+  bool zgequal;
+  const s32* tex;
+  __m128i wshift;
+  Wrap8 wu, wv;
+  __m256 tw, th;
+  Stage8<K, T, STD> stage;
+
+  Pair8(const Setup& s, const Attr& d)
+      : m32(reinterpret_cast<u32*>(mem)),
+        zmax(_mm256_set1_epi32(s32(s.zmax))),
+        zmaxf(_mm256_set1_epi64x(s64(s.zmax) << 16)),
+        zgequal(s.ztst == 2),
+        tex(reinterpret_cast<const s32*>(s.lv[0].tex)),
+        wshift(_mm_cvtsi32_si128(__builtin_ctz(s.lv[0].w))),
+        wu{(M & W_REPEAT) ? false : s.lv[0].wu.clamp, _mm256_set1_epi32(s.lv[0].wu.msk), _mm256_set1_epi32(s.lv[0].wu.fix),
+           _mm256_set1_epi32(s.lv[0].wu.lo), _mm256_set1_epi32(s.lv[0].wu.hi)},
+        wv{(M & W_REPEAT) ? false : s.lv[0].wv.clamp, _mm256_set1_epi32(s.lv[0].wv.msk), _mm256_set1_epi32(s.lv[0].wv.fix),
+           _mm256_set1_epi32(s.lv[0].wv.lo), _mm256_set1_epi32(s.lv[0].wv.hi)},
+        tw(_mm256_set1_ps(s.tw)),
+        th(_mm256_set1_ps(s.th)),
+        stage(s, d) {}
+
+  // The passes of the pair of even row ye, its pixels [ex0, ex1) from start attributes ae, and the odd
+  // row below, [ox0, ox1) from ao, under steps d (st made from them); an empty row (x0 == x1) has the
+  // other's start attributes. The stage's steps must be d's.
+  GS_INLINE void passes(const Setup& s, const PairSteps8& st, const Attr& d, s32 ye, s32 ex0, s32 ex1, s32 ox0, s32 ox1,
+                        const Attr& ae, const Attr& ao) const {
+    constexpr bool TME = T != T_NONE, ZREAD = K & F_ZREAD, ZWRITE = K & F_ZWRITE;
+    constexpr bool UV = T == T_UV_POINT || T == T_UV_LINEAR, LIN = T == T_UV_LINEAR || T == T_ST_LINEAR;
+    constexpr bool z16 = M & W_Z16;
+    // A lane's pixel in its block, and the odd row's lanes.
+    const __m256i lanep = _mm256_setr_epi32(0, 1, 0, 1, 2, 3, 2, 3);
+    const __m256i oddl = _mm256_setr_epi32(0, 0, -1, -1, 0, 0, -1, -1);
+    const __m256i four = _mm256_set1_epi32(4);
+    const __m256i c255 = _mm256_set1_epi16(255), zero = _mm256_setzero_si256();
     // An empty row's lanes start where the other's do.
-    const s32 ye = pr.ye;
-    const Attr &ae = pr.ae, &ao = pr.ao;
-    const s32 ex0 = pr.ex0 < pr.ex1 ? pr.ex0 : pr.ox0, ex1 = pr.ex0 < pr.ex1 ? pr.ex1 : pr.ox0;
-    const s32 ox0 = pr.ox0 < pr.ox1 ? pr.ox0 : ex0, ox1 = pr.ox0 < pr.ox1 ? pr.ox1 : ex0;
+    if (ex0 >= ex1) ex0 = ex1 = ox0;
+    if (ox0 >= ox1) ox0 = ox1 = ex0;
     const s32 wx0 = std::min(ex0, ox0), wx1 = std::max(ex1, ox1);
     const RowAddr fr = row_addr(s.fpsm, s.fbp, s.fbw, u32(ye));
     RowAddr zr{};
@@ -911,23 +943,23 @@ void pair_rows8(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
       const Attr& a = (j & 2) ? ao : ae;
       const s32 k = ((j & 2) ? ko : ke) + (j & 1);
       col[j] = _mm256_add_epi32(_mm256_setr_epi32(a.r, a.g, a.b, a.a, a.r, a.g, a.b, a.a),
-                                _mm256_mullo_epi32(dcol, _mm256_setr_epi32(k, k, k, k, k + 2, k + 2, k + 2, k + 2)));
+                                _mm256_mullo_epi32(st.dcol, _mm256_setr_epi32(k, k, k, k, k + 2, k + 2, k + 2, k + 2)));
     }
     // Depth and UV: the even row's four pixels in one register of 64-bit lanes, the odd row's in
     // another.
-    auto start = [&](s64 ve, s64 vo, s64 dv, __m256i st, __m256i* e, __m256i* o) {
-      *e = _mm256_add_epi64(_mm256_set1_epi64x(wmad(ve, dv, ke)), st);
-      *o = _mm256_add_epi64(_mm256_set1_epi64x(wmad(vo, dv, ko)), st);
+    auto start = [&](s64 ve, s64 vo, s64 dv, __m256i steps, __m256i* e, __m256i* o) {
+      *e = _mm256_add_epi64(_mm256_set1_epi64x(wmad(ve, dv, ke)), steps);
+      *o = _mm256_add_epi64(_mm256_set1_epi64x(wmad(vo, dv, ko)), steps);
     };
     __m256i za = zero, zb = zero, ua = zero, ub = zero, va = zero, vb = zero;
     bool zclamp = false;
     if (ZREAD || ZWRITE) {
-      start(ae.z, ao.z, d.z, zsteps, &za, &zb);
+      start(ae.z, ao.z, d.z, st.zsteps, &za, &zb);
       zclamp = depth_clamped(s, ae, d, ex1 - ex0) || depth_clamped(s, ao, d, ox1 - ox0);
     }
     if (UV) {
-      start(ae.us, ao.us, d.us, usteps, &ua, &ub);
-      start(ae.vs, ao.vs, d.vs, vsteps, &va, &vb);
+      start(ae.us, ao.us, d.us, st.usteps, &ua, &ub);
+      start(ae.vs, ao.vs, d.vs, st.vsteps, &va, &vb);
     }
     __m256 s0 = _mm256_setzero_ps(), t0 = s0, q0 = s0;
     if (T == T_ST_POINT || T == T_ST_LINEAR) {
@@ -948,8 +980,8 @@ void pair_rows8(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
       u32* zpb = nullptr;
       if constexpr (ZREAD || ZWRITE) {
         z = depth8(za, zb, zclamp, zmaxf);
-        za = _mm256_add_epi64(za, dz4);
-        zb = _mm256_add_epi64(zb, dz4);
+        za = _mm256_add_epi64(za, st.dz4);
+        zb = _mm256_add_epi64(zb, st.dz4);
         const u32 zea = elem(zr, xa), zeb = elem(zr, xb);
         zpa = m32 + (((z16 ? zea >> 1 : zea) & ~15u) | (xa & 4) << 1);
         zpb = m32 + (((z16 ? zeb >> 1 : zeb) & ~15u) | (xb & 4) << 1);
@@ -971,20 +1003,20 @@ void pair_rows8(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
         if constexpr (UV) {
           su = low_words(_mm256_srli_epi64(ua, 16), _mm256_srli_epi64(ub, 16));
           sv = low_words(_mm256_srli_epi64(va, 16), _mm256_srli_epi64(vb, 16));
-          ua = _mm256_add_epi64(ua, du4); ub = _mm256_add_epi64(ub, du4);
-          va = _mm256_add_epi64(va, dv4); vb = _mm256_add_epi64(vb, dv4);
+          ua = _mm256_add_epi64(ua, st.du4); ub = _mm256_add_epi64(ub, st.du4);
+          va = _mm256_add_epi64(va, st.dv4); vb = _mm256_add_epi64(vb, st.dv4);
         } else {
           const __m256 kf = _mm256_cvtepi32_ps(kv);
-          const __m256 iq = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_add_ps(q0, _mm256_mul_ps(dq, kf)));
-          su = fixed8(_mm256_mul_ps(_mm256_mul_ps(_mm256_add_ps(s0, _mm256_mul_ps(ds, kf)), iq), tw));
-          sv = fixed8(_mm256_mul_ps(_mm256_mul_ps(_mm256_add_ps(t0, _mm256_mul_ps(dt, kf)), iq), th));
+          const __m256 iq = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_add_ps(q0, _mm256_mul_ps(st.dq, kf)));
+          su = fixed8(_mm256_mul_ps(_mm256_mul_ps(_mm256_add_ps(s0, _mm256_mul_ps(st.ds, kf)), iq), tw));
+          sv = fixed8(_mm256_mul_ps(_mm256_mul_ps(_mm256_add_ps(t0, _mm256_mul_ps(st.dt, kf)), iq), th));
         }
         texels8<LIN>(tex, su, sv, wshift, wu, wv, &tx0, &tx1);
       }
       // Colours of lanes (0, 1, 4, 5) and (2, 3, 6, 7), RGBA in 16-bit lanes, clamped to 0..255.
       const __m256i c0 = _mm256_min_epu16(_mm256_packus_epi32(_mm256_srai_epi32(col[0], 16), _mm256_srai_epi32(col[1], 16)), c255);
       const __m256i c1 = _mm256_min_epu16(_mm256_packus_epi32(_mm256_srai_epi32(col[2], 16), _mm256_srai_epi32(col[3], 16)), c255);
-      for (int j = 0; j < 4; ++j) col[j] = _mm256_add_epi32(col[j], dcol4);
+      for (int j = 0; j < 4; ++j) col[j] = _mm256_add_epi32(col[j], st.dcol4);
       u32* const fpa = m32 + ((elem(fr, xa) & ~15u) | (xa & 4) << 1);
       u32* const fpb = m32 + ((elem(fr, xb) & ~15u) | (xb & 4) << 1);
       const __m256i fva = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fpa));
@@ -1000,6 +1032,38 @@ void pair_rows8(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
         put_window4(zpa, zpb, zva, zvb, zv, zmask, o);
       }
     }
+  }
+};
+
+// A primitive's rows, two at a time.
+template <u32 K, u32 T, u32 M, bool STD>
+void pair_rows8(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
+  const Pair8<K, T, M, STD> p(s, d);
+  const PairSteps8 st = pair_steps8(d);
+  for (u32 ri = 0; ri < nrows;) {
+    RowPairIn pr;
+    if (next_pair(s, rows, nrows, ri, d, pr)) p.passes(s, st, d, pr.ye, pr.ex0, pr.ex1, pr.ox0, pr.ox1, pr.ae, pr.ao);
+  }
+}
+
+// Small triangles' row pairs, in order (see RowPair), many triangles a call: the state's constants
+// made once for all of them, the steps' once a triangle.
+template <u32 K, u32 T, u32 M, bool STD>
+void pair_queue8(const Setup& s, const RowPair* pairs, u32 n) {
+  if (!n) return;
+  Pair8<K, T, M, STD> p(s, *pairs[0].d);
+  const Attr* d = pairs[0].d;
+  PairSteps8 st = pair_steps8(*d);
+  for (u32 i = 0; i < n; ++i) {
+    const RowPair& r = pairs[i];
+    const bool have_e = r.x0e < r.x1e, have_o = r.x0o < r.x1o;
+    if (!have_e && !have_o) continue;
+    if (r.d != d) {
+      d = r.d;
+      st = pair_steps8(*d);
+      p.stage.steps(*d);
+    }
+    p.passes(s, st, *d, r.y, r.x0e, r.x1e, r.x0o, r.x1o, r.a[have_e ? 0 : 1], r.a[have_o ? 1 : 0]);
   }
 }
 
@@ -2347,18 +2411,18 @@ template <template <u32> class V, bool STD, u32... Ns>
 constexpr std::array<RowsFn, sizeof...(Ns)> rows_table(std::integer_sequence<u32, Ns...>) {
   return {&wide_rows<V<Ns>::K, V<Ns>::T, V<Ns>::M, STD>...};
 }
-#if defined(GS_WIDE16)
 template <template <u32> class V, bool STD, u32... Ns>
 constexpr std::array<PairsFn, sizeof...(Ns)> pairs_table(std::integer_sequence<u32, Ns...>) {
+#if defined(GS_WIDE16)
   return {&column_pairs<V<Ns>::K, V<Ns>::T, V<Ns>::M, STD>...};
-}
+#else
+  return {&pair_queue8<V<Ns>::K, V<Ns>::T, V<Ns>::M, STD>...};
 #endif
+}
 }  // namespace
 
-#if defined(GS_WIDE16)
 constinit const std::array<PairsFn, u32(T_COUNT) * W_COUNT> GS_WIDE_TABLE(kWideStdPairs) =
     pairs_table<StdVariant, true>(std::make_integer_sequence<u32, u32(T_COUNT) * W_COUNT>{});
-#endif
 #if defined(GS_WIDE16)
 constinit const std::array<RowsFn, Z_COUNT> GS_WIDE_TABLE(kAlphaZeroRowsWide) = {
     &alpha_zero_rows16<0>, &alpha_zero_rows16<1>, &alpha_zero_rows16<2>, &alpha_zero_rows16<3>};

@@ -1,6 +1,7 @@
-// A small triangle's attribute planes, their steps and its rows in AVX2, the same records as the
-// plain path of draw_triangle (gs_raster.cpp) bit for bit, as gs_tri16.cpp makes them where the
-// processor has AVX-512 (whose comment gives why its divisions and sums are the plain path's):
+// A small triangle's attribute planes, their steps and its rows in AVX2 (or its row pairs, queued for
+// its set-up's pair loop), the same records as the plain path of draw_triangle (gs_raster.cpp) bit
+// for bit, as gs_tri16.cpp makes them where the processor has AVX-512 (whose comment gives why its
+// divisions and sums are the plain path's):
 // - the planes lie in three registers of four lanes: the colour (r, g, b, a), fog, depth and the FST
 //   coordinates (f, z, u, v), and ST/Q (s, t, q and a 0), each the same differences, products and
 //   divisions by the determinant as there;
@@ -104,13 +105,14 @@ GS_INLINE __m256d lanes_of(u32 bits) {
   return _mm256_castsi256_pd(_mm256_cmpeq_epi64(_mm256_and_si256(_mm256_set1_epi64x(s64(bits)), bit), bit));
 }
 
-// A triangle of at most eight rows: its steps and rows made into out, as triangle_rows makes them,
-// true; or false where a row's depth or FST coordinates lie beyond what to_int64 converts, or the
-// ST/Q planes are not finite.
+// A triangle of at most eight rows: its steps and rows made into out (PAIRS: its pairs queued into q,
+// which has room for them), as triangle_rows makes them, true; or false where a row's depth or FST
+// coordinates lie beyond what to_int64 converts, or the ST/Q planes are not finite (then nothing is
+// handed over or queued).
 // N is the need when known at compile time (then with colour: a fast set-up's shaded triangle), or
 // kAnyNeed; UV whether the need takes the FST coordinates.
-template <u32 N, bool UV>
-GS_INLINE bool small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, MadeRows* out) {
+template <u32 N, bool UV, bool PAIRS>
+GS_INLINE bool small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, MadeRows* out, PairQueue* q) {
   static_assert(N == kAnyNeed || ((N & NEED_COLOUR) && bool(N & NEED_UV) == UV), "a need known is shaded");
   const u32 need = N == kAnyNeed ? t.need : N;
   // The groups of planes a row computes: with any need, every group, its planes not read cleared
@@ -166,8 +168,9 @@ GS_INLINE bool small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, Ma
                     offsetof(Attr, s) == 32 && offsetof(Attr, us) == 48 && offsetof(Row, a) == 16 &&
                     sizeof(Row) == 80,
                 "small_triangle writes the row and attribute records' layout");
+  Attr* const step = PAIRS ? &q->steps[q->nt] : &out->step;
   {
-    u8* const o = reinterpret_cast<u8*>(&out->step);
+    u8* const o = reinterpret_cast<u8*>(step);
     _mm_store_si128(reinterpret_cast<__m128i*>(o), _mm256_cvttpd_epi32(pin(col.dx, _mm256_set1_pd(2.0e9))));
     // Fog and depth truncated; the FST coordinates rounded to nearest (even, as nearbyint) by the
     // conversion's rounding.
@@ -223,15 +226,23 @@ GS_INLINE bool small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, Ma
   }
   const u32 draw = ((1u << n) - 1) & scan_rows(s, yb) & lit;
   // The rows' offsets from the first vertex, read a row at a time, and the first 16 bytes of their
-  // records: y, first pixel, first pixel past (and y again).
+  // records: y, first pixel, first pixel past (and y again); for pairs, a row's first pixel and first
+  // pixel past, both 0 where it is not drawn.
   alignas(32) double px[8], py[8];
   alignas(16) s32 heads[8][4];
+  alignas(32) u64 xs[8];
   for (u32 h = 0; h < made / 4; ++h) {
     const __m256d m = lanes_of(((1u << n) - 1) >> (4 * h) & 15);
     _mm256_store_pd(px + 4 * h, _mm256_and_pd(_mm256_sub_pd(L[h], FX0), m));
     _mm256_store_pd(py + 4 * h, _mm256_and_pd(_mm256_sub_pd(Yd[h], FY0), m));
-    const __m128i y = _mm_add_epi32(_mm_set1_epi32(yb + s32(4 * h)), _mm_setr_epi32(0, 1, 2, 3));
     const __m128i l = _mm256_cvttpd_epi32(L[h]), r = _mm256_cvttpd_epi32(R[h]);
+    if (PAIRS) {
+      const __m256i lr = _mm256_set_m128i(_mm_unpackhi_epi32(l, r), _mm_unpacklo_epi32(l, r));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(xs + 4 * h),
+                         _mm256_and_si256(lr, _mm256_castpd_si256(lanes_of(draw >> (4 * h) & 15))));
+      continue;
+    }
+    const __m128i y = _mm_add_epi32(_mm_set1_epi32(yb + s32(4 * h)), _mm_setr_epi32(0, 1, 2, 3));
     const __m128i yl0 = _mm_unpacklo_epi32(y, l), yl1 = _mm_unpackhi_epi32(y, l);  // y0 l0 y1 l1, y2 l2 y3 l3
     const __m128i ry0 = _mm_unpacklo_epi32(r, y), ry1 = _mm_unpackhi_epi32(r, y);  // r0 y0 r1 y1, r2 y2 r3 y3
     _mm_store_si128(reinterpret_cast<__m128i*>(heads[4 * h]), _mm_unpacklo_epi64(yl0, ry0));
@@ -247,14 +258,38 @@ GS_INLINE bool small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, Ma
   // The largest magnitude of the rows' fog, depth and FST coordinates, lane by lane (sums of products
   // of finite values, pinned: never not a number).
   __m256d most = _mm256_setzero_pd();
-  Row* const rows = out->rows;
+  Row* const rows = PAIRS ? nullptr : out->rows;
   u32 kept = 0;
+  // Pairs: the even row yb & ~1 and the odd row below it, then every second row; a row i in pair (i +
+  // par) / 2, its half (i + par) % 2. The room for five pairs is filled first, every row empty.
+  const u32 par = u32(yb) & 1;
+  RowPair* const pairs = PAIRS ? q->pairs + q->n : nullptr;
+  if (PAIRS) {
+    static_assert(offsetof(RowPair, y) == 0 && offsetof(RowPair, x0e) == 4 && offsetof(RowPair, x0o) == 12 &&
+                      offsetof(RowPair, d) == 24 && offsetof(RowPair, a) == 64,
+                  "small_triangle writes the pair record's layout");
+    const __m256i head = _mm256_insert_epi64(_mm256_setr_epi32(yb & ~1, 0, 0, 0, 0, 0, 0, 0), s64(step), 3);
+    for (u32 k = 0; k < PairQueue::kRoom; ++k)
+      _mm256_store_si256(reinterpret_cast<__m256i*>(&pairs[k]),
+                         _mm256_add_epi32(head, _mm256_setr_epi32(s32(2 * k), 0, 0, 0, 0, 0, 0, 0)));
+  }
   for (u32 i = 0; i < made; ++i) {
     // Every row made, and kept when drawn: the loop's count is known long before the divisions
     // tell which rows are drawn, so no branch waits on them.
-    u8* const o = reinterpret_cast<u8*>(&rows[kept]);
-    kept += draw >> i & 1;
-    _mm_store_si128(reinterpret_cast<__m128i*>(o), _mm_load_si128(reinterpret_cast<const __m128i*>(heads[i])));
+    u8* o;
+    if (PAIRS) {
+      // Rows past the triangle's go to room no drawn row takes: the empty half of a pair, or a pair
+      // past the triangle's inside the room for five. The start attributes of a half left empty are
+      // never read: the pair loop takes the other half's.
+      RowPair& pr = pairs[(i + par) >> 1];
+      const u32 h = (i + par) & 1;
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(&pr.x0e + 2 * h), _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&xs[i])));
+      o = reinterpret_cast<u8*>(&pr.a[h]) - 16;
+    } else {
+      o = reinterpret_cast<u8*>(&rows[kept]);
+      kept += draw >> i & 1;
+      _mm_store_si128(reinterpret_cast<__m128i*>(o), _mm_load_si128(reinterpret_cast<const __m128i*>(heads[i])));
+    }
     const __m256d PX = _mm256_broadcast_sd(&px[i]), PY = _mm256_broadcast_sd(&py[i]);
     _mm_store_si128(reinterpret_cast<__m128i*>(o + 16),
                     _mm256_cvttpd_epi32(floor4(pin(at(col, PX, PY), lim_col))));
@@ -273,10 +308,29 @@ GS_INLINE bool small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, Ma
   }
   beyond = _mm256_or_pd(beyond, _mm256_cmp_pd(most, _mm256_set1_pd(2251799813685248.0), _CMP_GE_OQ));  // 2^51
   if (_mm256_movemask_pd(beyond)) return false;
+  if (PAIRS) {
+    q->n += (n + par + 1) >> 1;
+    ++q->nt;
+    return true;
+  }
   out->s = &s;
   out->fn = fn;
   out->n = kept;
   return true;
+}
+
+// small_triangle by the triangle's need: the common ones known at compile time.
+template <bool PAIRS>
+GS_INLINE bool small_triangle_for(const Setup& s, const TriangleIn& t, RowsFn fn, MadeRows* out, PairQueue* q) {
+  switch (t.need) {
+    case NEED_COLOUR | NEED_FOG | NEED_Z | NEED_STQ:
+      return small_triangle<NEED_COLOUR | NEED_FOG | NEED_Z | NEED_STQ, false, PAIRS>(s, t, fn, out, q);
+    case NEED_COLOUR | NEED_Z | NEED_STQ: return small_triangle<NEED_COLOUR | NEED_Z | NEED_STQ, false, PAIRS>(s, t, fn, out, q);
+    case NEED_COLOUR | NEED_FOG | NEED_Z: return small_triangle<NEED_COLOUR | NEED_FOG | NEED_Z, false, PAIRS>(s, t, fn, out, q);
+    default:
+      if (t.need & NEED_UV) return small_triangle<kAnyNeed, true, PAIRS>(s, t, fn, out, q);
+      return small_triangle<kAnyNeed, false, PAIRS>(s, t, fn, out, q);
+  }
 }
 
 }  // namespace
@@ -284,15 +338,13 @@ GS_INLINE bool small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, Ma
 bool make_rows_8(const Setup& s, const TriangleIn& t, MadeRows* out) {
   const RowsFn fn = t.alpha_zero ? s.a0_rows : s.rows;
   if (!fn || t.ry1 - t.ry0 > 8) return false;
-  switch (t.need) {
-    case NEED_COLOUR | NEED_FOG | NEED_Z | NEED_STQ:
-      return small_triangle<NEED_COLOUR | NEED_FOG | NEED_Z | NEED_STQ, false>(s, t, fn, out);
-    case NEED_COLOUR | NEED_Z | NEED_STQ: return small_triangle<NEED_COLOUR | NEED_Z | NEED_STQ, false>(s, t, fn, out);
-    case NEED_COLOUR | NEED_FOG | NEED_Z: return small_triangle<NEED_COLOUR | NEED_FOG | NEED_Z, false>(s, t, fn, out);
-    default:
-      if (t.need & NEED_UV) return small_triangle<kAnyNeed, true>(s, t, fn, out);
-      return small_triangle<kAnyNeed, false>(s, t, fn, out);
-  }
+  return small_triangle_for<false>(s, t, fn, out, nullptr);
+}
+
+bool make_pairs_8(const Setup& s, const TriangleIn& t, PairQueue* q) {
+  if (q->n + PairQueue::kRoom > PairQueue::kPairs || (q->n && q->s != &s)) q->flush();
+  q->s = &s;
+  return small_triangle_for<true>(s, t, nullptr, nullptr, q);
 }
 
 }  // namespace gsi

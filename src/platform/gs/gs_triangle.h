@@ -73,7 +73,7 @@ void draw_triangle_x(const Setup& s, const TriangleIn& t);
 // out (which holds the set-up's address: it must outlive the hand-over), none handed over, and true;
 // otherwise false and nothing done.
 bool make_rows_x(const Setup& s, const TriangleIn& t, MadeRows* out);
-// Whether make_pairs_x takes the triangle: a set-up with a pair loop, a triangle of at most eight rows
+// Whether make_pairs_x (make_pairs_8) takes the triangle: a set-up with a pair loop, a triangle of at most eight rows
 // whose loop is the set-up's (not the alpha-0 one), and no tap looking at rows.
 inline bool takes_pairs(const Setup& s, const TriangleIn& t) {
   return s.pairs && !t.alpha_zero && !g_row_tap && t.ry1 - t.ry0 <= 8;
@@ -86,6 +86,10 @@ void make_pairs_x(const Setup& s, const TriangleIn& t, PairQueue* q);
 // once and whose rows' values it converts exactly; otherwise false and nothing handed over (its
 // rows and step in out may have been written). Only where the processor has AVX2.
 bool make_rows_8(const Setup& s, const TriangleIn& t, MadeRows* out);
+// make_pairs_x in AVX2, for a triangle takes_pairs takes and whose rows' values it converts exactly:
+// its pairs queued into q (q drawn first when full or under another set-up), true; otherwise false
+// and nothing queued.
+bool make_pairs_8(const Setup& s, const TriangleIn& t, PairQueue* q);
 
 namespace {
 
