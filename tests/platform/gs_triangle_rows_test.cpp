@@ -376,17 +376,25 @@ TEST(GsTriangleRows, ListsOfSmallTrianglesDrawTheReferencePixels) {
         }
         // Lists of up to a hundred triangles: most of a few pixels, every tenth up to forty rows
         // tall, every seventh of alpha 0, some only queued, every eleventh with an S or T that is
-        // not a number or infinite (its rows then come another way, after the pairs queued before).
+        // not a number or infinite (its rows then come another way, after the pairs queued before),
+        // every ninth with its texel row the same along each of its rows (two vertices on one row
+        // with the same T, and one Q) and over the one before, whose rows go to the loop taking rows.
         for (u32 list = 0; list < 6; ++list) {
           std::vector<PackedVertex> vs;
           const u32 n = 20 + r.below(80);
+          f32 last_x = 0.0f, last_y = 0.0f;
           for (u32 i = 0; i < n; ++i) {
             const bool clear = i % 7 == 6, queued = r.chance(5);
+            const bool fixed_row = i % 9 == 4;
             const f32 size = i % 10 == 9 ? 40.0f : clear ? 7.0f : 1.0f + f32(r.below(90)) / 10.0f;
-            const f32 x = f32(r.below(48)) - 4.0f, y = f32(r.below(40)) - 4.0f;  // crowded: they overlap
+            // Crowded: they overlap.
+            const f32 x = fixed_row ? last_x - 2.0f : f32(r.below(48)) - 4.0f, y = fixed_row ? last_y - 1.0f : f32(r.below(40)) - 4.0f;
+            last_x = x, last_y = y;
+            f32 q = 0.5f + f32(r.below(1000)) / 500.0f, tv = 0.0f;
             for (int k = 0; k < 3; ++k) {
-              const f32 q = 0.5f + f32(r.below(1000)) / 500.0f;
-              f32 sv = f32(r.below(3000)) / 1000.0f * q - 0.5f * q, tv = f32(r.below(3000)) / 1000.0f * q - 0.5f * q;
+              if (!fixed_row) q = 0.5f + f32(r.below(1000)) / 500.0f;
+              f32 sv = f32(r.below(3000)) / 1000.0f * q - 0.5f * q;
+              if (!fixed_row || k != 1) tv = f32(r.below(3000)) / 1000.0f * q - 0.5f * q;
               if (i % 11 == 5 && k == 1) {
                 if (list & 1)
                   sv = std::numeric_limits<f32>::infinity();
@@ -400,7 +408,13 @@ TEST(GsTriangleRows, ListsOfSmallTrianglesDrawTheReferencePixels) {
               const u32 rgba = r.next();
               v.w[4] = rgba & 0xFF, v.w[5] = rgba >> 8 & 0xFF, v.w[6] = rgba >> 16 & 0xFF;
               v.w[7] = clear ? 0 : rgba >> 24;
-              v.w[8] = P(x + f32(r.below(u32(size * 16))) / 16.0f), v.w[9] = P(y + f32(r.below(u32(size * 16))) / 16.0f);
+              if (fixed_row) {  // (x, y), (x + 6, y), (x + 12, y + 7), a little off the pixels
+                v.w[8] = P(x + 6.0f * f32(k) + 0.25f);
+                v.w[9] = P(y + (k == 2 ? 7.0f : 0.0f) + 0.375f);
+              } else {
+                v.w[8] = P(x + f32(r.below(u32(size * 16))) / 16.0f);
+                v.w[9] = P(y + f32(r.below(u32(size * 16))) / 16.0f);
+              }
               // Alpha 0 nearest: drawn after a triangle over it, in place of before, it would show.
               v.w[10] = (clear ? 0xF000 + r.below(0x800) : 0x8000 + r.below(0x1000)) << 4;
               v.w[11] = r.below(256) << 4 | (k == 2 && queued ? 0x8000u : 0);

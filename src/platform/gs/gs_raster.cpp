@@ -516,8 +516,15 @@ struct RowsInTurn {
   bool take(const Setup& s, const TriangleIn& t, bool x) {
     if (takes_pairs(s, t)) {
       m[cur ^ 1].hand_over();
-      if (!x) return make_pairs_8(s, t, &q);
-      make_pairs_x(s, t, &q);
+      if (x) {
+        make_pairs_x(s, t, &q);
+        return true;
+      }
+      const Made made = make_pairs_8(s, t, &q, &m[cur]);
+      if (made != MADE_ROWS) return made == MADE_PAIRS;
+      // Rows made instead, after the pairs queued before them.
+      q.flush();
+      cur ^= 1;
       return true;
     }
     if (!(x ? make_rows_x(s, t, &m[cur]) : make_rows_8(s, t, &m[cur]))) return false;

@@ -105,14 +105,16 @@ GS_INLINE __m256d lanes_of(u32 bits) {
   return _mm256_castsi256_pd(_mm256_cmpeq_epi64(_mm256_and_si256(_mm256_set1_epi64x(s64(bits)), bit), bit));
 }
 
-// A triangle of at most eight rows: its steps and rows made into out (PAIRS: its pairs queued into q,
-// which has room for them), as triangle_rows makes them, true; or false where a row's depth or FST
-// coordinates lie beyond what to_int64 converts, or the ST/Q planes are not finite (then nothing is
-// handed over or queued).
+// A triangle of at most eight rows: its steps and rows made into out, as triangle_rows makes them
+// (MADE_ROWS), or with PAIRS its pairs queued into q, which has room for them (MADE_PAIRS); or nothing
+// handed over or queued (MADE_NONE) where a row's depth or FST coordinates lie beyond what to_int64
+// converts, or the ST/Q planes are not finite. With PAIRS, a triangle whose texel row is the same all
+// along each of its rows has its rows made all the same: the eight-pixel loop reads such texels from
+// windows of the texel row, at less cost than the pair loop's texel by texel.
 // N is the need when known at compile time (then with colour: a fast set-up's shaded triangle), or
 // kAnyNeed; UV whether the need takes the FST coordinates.
 template <u32 N, bool UV, bool PAIRS>
-GS_INLINE bool small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, MadeRows* out, PairQueue* q) {
+GS_INLINE Made small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, MadeRows* out, PairQueue* q) {
   static_assert(N == kAnyNeed || ((N & NEED_COLOUR) && bool(N & NEED_UV) == UV), "a need known is shaded");
   const u32 need = N == kAnyNeed ? t.need : N;
   // The groups of planes a row computes: with any need, every group, its planes not read cleared
@@ -168,7 +170,7 @@ GS_INLINE bool small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, Ma
                     offsetof(Attr, s) == 32 && offsetof(Attr, us) == 48 && offsetof(Row, a) == 16 &&
                     sizeof(Row) == 80,
                 "small_triangle writes the row and attribute records' layout");
-  Attr* const step = PAIRS ? &q->steps[q->nt] : &out->step;
+  Attr* step = PAIRS ? &q->steps[q->nt] : &out->step;
   {
     u8* const o = reinterpret_cast<u8*>(step);
     _mm_store_si128(reinterpret_cast<__m128i*>(o), _mm256_cvttpd_epi32(pin(col.dx, _mm256_set1_pd(2.0e9))));
@@ -186,6 +188,12 @@ GS_INLINE bool small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, Ma
       uv = _mm_set_epi64x(_mm_cvtsd_si64(_mm_unpackhi_pd(d, d)), _mm_cvtsd_si64(d));
     }
     _mm_store_si128(reinterpret_cast<__m128i*>(o + 48), uv);
+  }
+  bool to_pairs = PAIRS;
+  if (PAIRS && (UV ? step->vs == 0 : (need & NEED_STQ) && step->q == 0.0f && step->t == 0.0f)) {
+    out->step = *step;
+    step = &out->step;
+    to_pairs = false;
   }
 
   // The rows' first pixels L and first pixels past R, four rows to a register, as small_triangle of
@@ -236,7 +244,7 @@ GS_INLINE bool small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, Ma
     _mm256_store_pd(px + 4 * h, _mm256_and_pd(_mm256_sub_pd(L[h], FX0), m));
     _mm256_store_pd(py + 4 * h, _mm256_and_pd(_mm256_sub_pd(Yd[h], FY0), m));
     const __m128i l = _mm256_cvttpd_epi32(L[h]), r = _mm256_cvttpd_epi32(R[h]);
-    if (PAIRS) {
+    if (to_pairs) {
       const __m256i lr = _mm256_set_m128i(_mm_unpackhi_epi32(l, r), _mm_unpacklo_epi32(l, r));
       _mm256_store_si256(reinterpret_cast<__m256i*>(xs + 4 * h),
                          _mm256_and_si256(lr, _mm256_castpd_si256(lanes_of(draw >> (4 * h) & 15))));
@@ -258,13 +266,13 @@ GS_INLINE bool small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, Ma
   // The largest magnitude of the rows' fog, depth and FST coordinates, lane by lane (sums of products
   // of finite values, pinned: never not a number).
   __m256d most = _mm256_setzero_pd();
-  Row* const rows = PAIRS ? nullptr : out->rows;
+  Row* const rows = to_pairs ? nullptr : out->rows;
   u32 kept = 0;
   // Pairs: the even row yb & ~1 and the odd row below it, then every second row; a row i in pair (i +
   // par) / 2, its half (i + par) % 2. The room for five pairs is filled first, every row empty.
   const u32 par = u32(yb) & 1;
-  RowPair* const pairs = PAIRS ? q->pairs + q->n : nullptr;
-  if (PAIRS) {
+  RowPair* const pairs = to_pairs ? q->pairs + q->n : nullptr;
+  if (to_pairs) {
     static_assert(offsetof(RowPair, y) == 0 && offsetof(RowPair, x0e) == 4 && offsetof(RowPair, x0o) == 12 &&
                       offsetof(RowPair, d) == 24 && offsetof(RowPair, a) == 64,
                   "small_triangle writes the pair record's layout");
@@ -277,7 +285,7 @@ GS_INLINE bool small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, Ma
     // Every row made, and kept when drawn: the loop's count is known long before the divisions
     // tell which rows are drawn, so no branch waits on them.
     u8* o;
-    if (PAIRS) {
+    if (to_pairs) {
       // Rows past the triangle's go to room no drawn row takes: the empty half of a pair, or a pair
       // past the triangle's inside the room for five. The start attributes of a half left empty are
       // never read: the pair loop takes the other half's.
@@ -307,21 +315,21 @@ GS_INLINE bool small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, Ma
                  kStq ? _mm256_cvtpd_ps(pin(at(stq, PX, PY), lim_stq)) : _mm_setzero_ps());
   }
   beyond = _mm256_or_pd(beyond, _mm256_cmp_pd(most, _mm256_set1_pd(2251799813685248.0), _CMP_GE_OQ));  // 2^51
-  if (_mm256_movemask_pd(beyond)) return false;
-  if (PAIRS) {
+  if (_mm256_movemask_pd(beyond)) return MADE_NONE;
+  if (to_pairs) {
     q->n += (n + par + 1) >> 1;
     ++q->nt;
-    return true;
+    return MADE_PAIRS;
   }
   out->s = &s;
   out->fn = fn;
   out->n = kept;
-  return true;
+  return MADE_ROWS;
 }
 
 // small_triangle by the triangle's need: the common ones known at compile time.
 template <bool PAIRS>
-GS_INLINE bool small_triangle_for(const Setup& s, const TriangleIn& t, RowsFn fn, MadeRows* out, PairQueue* q) {
+GS_INLINE Made small_triangle_for(const Setup& s, const TriangleIn& t, RowsFn fn, MadeRows* out, PairQueue* q) {
   switch (t.need) {
     case NEED_COLOUR | NEED_FOG | NEED_Z | NEED_STQ:
       return small_triangle<NEED_COLOUR | NEED_FOG | NEED_Z | NEED_STQ, false, PAIRS>(s, t, fn, out, q);
@@ -338,13 +346,13 @@ GS_INLINE bool small_triangle_for(const Setup& s, const TriangleIn& t, RowsFn fn
 bool make_rows_8(const Setup& s, const TriangleIn& t, MadeRows* out) {
   const RowsFn fn = t.alpha_zero ? s.a0_rows : s.rows;
   if (!fn || t.ry1 - t.ry0 > 8) return false;
-  return small_triangle_for<false>(s, t, fn, out, nullptr);
+  return small_triangle_for<false>(s, t, fn, out, nullptr) != MADE_NONE;
 }
 
-bool make_pairs_8(const Setup& s, const TriangleIn& t, PairQueue* q) {
+Made make_pairs_8(const Setup& s, const TriangleIn& t, PairQueue* q, MadeRows* out) {
   if (q->n + PairQueue::kRoom > PairQueue::kPairs || (q->n && q->s != &s)) q->flush();
   q->s = &s;
-  return small_triangle_for<true>(s, t, nullptr, nullptr, q);
+  return small_triangle_for<true>(s, t, s.rows, out, q);
 }
 
 }  // namespace gsi

@@ -87,9 +87,11 @@ void make_pairs_x(const Setup& s, const TriangleIn& t, PairQueue* q);
 // rows and step in out may have been written). Only where the processor has AVX2.
 bool make_rows_8(const Setup& s, const TriangleIn& t, MadeRows* out);
 // make_pairs_x in AVX2, for a triangle takes_pairs takes and whose rows' values it converts exactly:
-// its pairs queued into q (q drawn first when full or under another set-up), true; otherwise false
-// and nothing queued.
-bool make_pairs_8(const Setup& s, const TriangleIn& t, PairQueue* q);
+// its pairs queued into q (q drawn first when full or under another set-up), or, where its texel row
+// is the same all along each of its rows, its rows made into out as make_rows_8 makes them (for the
+// eight-pixel loop, which reads such texels faster); otherwise nothing queued or handed over.
+enum Made : u8 { MADE_NONE, MADE_ROWS, MADE_PAIRS };
+Made make_pairs_8(const Setup& s, const TriangleIn& t, PairQueue* q, MadeRows* out);
 
 namespace {
 
