@@ -55,7 +55,8 @@ using RowsFn = void (*)(const Setup&, const Row* rows, u32 n, const Attr& d);
 
 // Two rows of a small triangle that lie in the same columns: the even row y and the odd row below it,
 // each with its pixels [x0, x1) (none where x0 == x1) and its start attributes (any where it has no
-// pixels: a loop takes the other row's), and the triangle's steps. A loop taking such pairs takes them in order, with no rows of other primitives between.
+// pixels: a loop takes the other row's), and the triangle's steps. A loop taking such pairs takes
+// them in order, with no rows of other primitives between.
 struct alignas(64) RowPair {
   s32 y;
   s32 x0e, x1e, x0o, x1o;

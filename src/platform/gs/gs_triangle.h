@@ -73,8 +73,8 @@ void draw_triangle_x(const Setup& s, const TriangleIn& t);
 // out (which holds the set-up's address: it must outlive the hand-over), none handed over, and true;
 // otherwise false and nothing done.
 bool make_rows_x(const Setup& s, const TriangleIn& t, MadeRows* out);
-// Whether make_pairs_x (make_pairs_8) takes the triangle: a set-up with a pair loop, a triangle of at most eight rows
-// whose loop is the set-up's (not the alpha-0 one), and no tap looking at rows.
+// Whether make_pairs_x (make_pairs_8) takes the triangle: a set-up with a pair loop, a triangle of at
+// most eight rows whose loop is the set-up's (not the alpha-0 one), and no tap looking at rows.
 inline bool takes_pairs(const Setup& s, const TriangleIn& t) {
   return s.pairs && !t.alpha_zero && !g_row_tap && t.ry1 - t.ry0 <= 8;
 }
