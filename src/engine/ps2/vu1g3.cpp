@@ -427,7 +427,7 @@ u32 readBatch(u32 top, u32 n, u32 Q, Shape shape) {
     if (Q == 4 && wide16())
       for (; i < n && (top & 0x3FF) + (i + 16) * 4 <= 0x400; i += 16) readSixteen(top & 0x3FF, i);
     if (Q == 4 && wide())
-      for (; i + 8 <= n && (top & 0x3FF) + (i + 8) * 4 <= 0x400; i += 8) readEight(top & 0x3FF, i);
+      for (; i < n && (top & 0x3FF) + (i + 8) * 4 <= 0x400; i += 8) readEight(top & 0x3FF, i);
     if (gLanes >= 4 && Q == 4)
       for (; i + 4 <= n && (top & 0x3FF) + (i + 4) * 4 <= 0x400; i += 4) readFour(top & 0x3FF, i);
   }
@@ -615,7 +615,7 @@ void transformBatch(const Consts& c, const f32 M[4][3], const Lights& L, u32 n, 
   if (wide16())
     for (; i < n; i += 16) transformSixteen(c, M, L, i, b);
   if (wide())
-    for (; i + 8 <= n; i += 8) transformEight(c, M, L, i, b);
+    for (; i < n; i += 8) transformEight(c, M, L, i, b);
   if (gLanes >= 4)
     for (; i + 4 <= n; i += 4) transformFour(c, M, L, i, b);
 #endif
@@ -630,7 +630,7 @@ void projectBatch(const Consts& c, const Batch& b, bool clip) {
   if (wide16())
     for (; i < b.n; i += 16) projectSixteen(c, b, i, clip);
   if (wide())
-    for (; i + 8 <= b.n; i += 8) projectEight(c, b, i, clip);
+    for (; i < b.n; i += 8) projectEight(c, b, i, clip);
   if (gLanes >= 4)
     for (; i + 4 <= b.n; i += 4) projectFour(c, b, i, clip);
 #endif
@@ -647,17 +647,23 @@ void prepare(const Consts& c, u32 top, u32 n, u32 Q, Batch* b, Shape shape) {
   transformBatch(c, c.M, L, readBatch(top, n, Q, shape), b);
 }
 
-// prepare() for a program that reads nothing of gRaw afterwards: where the sixteen-vertex paths run,
-// the plain vertices go from data memory into the batch without passing through gRaw (the batch
-// gets the same bits).
+// prepare() for a program that reads nothing of gRaw afterwards: where the sixteen-vertex or the
+// eight-vertex paths run, the plain vertices go from data memory into the batch without passing
+// through gRaw (the batch gets the same bits).
 void preparePlain(const Consts& c, u32 top, u32 n, Batch* b) {
   const Lights& L = readLights();
 #if defined(__SSE2__)
-  if (wide16() && (top & 0x3FF) + ((n < kMaxVerts ? n : kMaxVerts) + 15) / 16 * 64 <= 0x400) {
-    n = n < kMaxVerts ? n : kMaxVerts;
-    b->n = n;
-    for (u32 i = 0; i < n; i += 16) readTransformSixteen(top & 0x3FF, c, c.M, L, i, b);
-    skyG3Counters.vertices += n;
+  const u32 m = n < kMaxVerts ? n : kMaxVerts;
+  if (wide16() && (top & 0x3FF) + (m + 15) / 16 * 64 <= 0x400) {
+    b->n = m;
+    for (u32 i = 0; i < m; i += 16) readTransformSixteen(top & 0x3FF, c, c.M, L, i, b);
+    skyG3Counters.vertices += m;
+    return;
+  }
+  if (wide() && (top & 0x3FF) + (m + 7) / 8 * 32 <= 0x400) {
+    b->n = m;
+    for (u32 i = 0; i < m; i += 8) readTransformEight(top & 0x3FF, c, c.M, L, i, b);
+    skyG3Counters.vertices += m;
     return;
   }
 #endif
@@ -698,7 +704,7 @@ f32 gOrient[kMaxVerts];
 void orientBatch(const Consts& c, const Batch& B, bool list, u32 tris) {
   u32 t = 0;
   if (wide())
-    for (; t + 8 <= tris; t += 8) orientEight(c, B, t, list, gOrient + t);
+    for (; t < tris; t += 8) orientEight(c, B, t, list, gOrient + t);
   for (; t < tris; ++t) {
     if (list)
       gOrient[t] = orientation(c, B, 3 * t, 3 * t + 1, 3 * t + 2);

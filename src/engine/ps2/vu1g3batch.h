@@ -9,8 +9,9 @@ namespace skyg3 {
 constexpr u32 kMaxVerts = 1024;
 // The per-field arrays below are this long: a few vertices more than a batch holds, so that the same
 // vertex's fields do not lie a multiple of 4 KB apart (loads would then wait on unrelated stores).
-// The sixteen-vertex paths go on to the next multiple of 16 past a batch's last vertex (so never
-// past kMaxVerts, a multiple of 16): the lanes past it hold values nothing reads.
+// The sixteen-vertex and eight-vertex paths go on to the next multiple of 16 or 8 past a batch's last
+// vertex (so never past kMaxVerts, a multiple of 16), and a strip's last eight orientations read a few
+// vertices further: the lanes past the last vertex hold values nothing uses.
 constexpr u32 kLane = kMaxVerts + 40;
 static_assert(kMaxVerts % 16 == 0);
 
@@ -75,12 +76,17 @@ extern Out gOut[kMaxVerts];
 extern u32 gCode[kMaxVerts];
 
 // The eight-vertex paths (AVX2), which give the very bits of the four-vertex and one-vertex code:
-// wideAvailable() tells whether this processor runs them.
+// wideAvailable() tells whether this processor runs them. Like the sixteen-vertex paths below, they
+// go on to the next multiple of 8 past a batch's last vertex or triangle rather than leave a few to
+// the narrower code: the lanes past it hold values nothing reads.
 bool wideAvailable();
 // Eight plain vertices from i into gRaw (Q = 4, none wrapping past the end of data memory).
 void readEight(u32 top, u32 i);
 // Transforms and lights eight vertices from i of gRaw into `b`.
 void transformEight(const Consts& c, const f32 M[4][3], const Lights& L, u32 i, Batch* b);
+// readEight then transformEight, the vertices going from data memory to `b` in registers (gRaw is
+// left as it was).
+void readTransformEight(u32 top, const Consts& c, const f32 M[4][3], const Lights& L, u32 i, Batch* b);
 // The packet quadwords (gOut) and, with `clip`, the clip codes (gCode) of eight vertices from i.
 void projectEight(const Consts& c, const Batch& b, u32 i, bool clip);
 // The orientations of eight triangles from t into out[0..7]: of a list's vertices 3t, 3t + 1, 3t + 2, or

@@ -54,8 +54,16 @@ bool wideAvailable() {
   return has;
 }
 
-void readEight(u32 top, u32 i) {
-  Raw& r = gRaw;
+namespace {
+
+// A group's vertices as they arrived, one register per field (as Raw holds them).
+struct Lanes {
+  V8 px, py, pz, nx, ny, nz, u, v;
+  __m256i col[4];
+};
+
+// Eight plain vertices from i of the batch at `top` (Q = 4, none wrapping past the end of data memory).
+[[gnu::always_inline]] inline Lanes readLanes(u32 top, u32 i) {
   const f32* m = reinterpret_cast<const f32*>(vu1_qw(0));
   // Vertex i + k's cluster c at q + 16k: vertices i..i+3 in the lower halves, i+4..i+7 in the upper.
   auto rows = [&](u32 c, V8& a, V8& b, V8& d, V8& e) {
@@ -66,30 +74,26 @@ void readEight(u32 top, u32 i) {
     e = pair(q + 48, q + 112);
     transpose(a, b, d, e);
   };
+  Lanes in;
   V8 a, b, d, e;
   rows(0, a, b, d, e);
-  _mm256_storeu_ps(r.px + i, a);
-  _mm256_storeu_ps(r.py + i, b);
-  _mm256_storeu_ps(r.pz + i, d);
+  in.px = a, in.py = b, in.pz = d;
   rows(1, a, b, d, e);
-  _mm256_storeu_ps(r.u + i, a);
-  _mm256_storeu_ps(r.v + i, b);
+  in.u = a, in.v = b;
   rows(2, a, b, d, e);
-  _mm256_storeu_ps(reinterpret_cast<f32*>(r.col[0] + i), a);
-  _mm256_storeu_ps(reinterpret_cast<f32*>(r.col[1] + i), b);
-  _mm256_storeu_ps(reinterpret_cast<f32*>(r.col[2] + i), d);
-  _mm256_storeu_ps(reinterpret_cast<f32*>(r.col[3] + i), e);
+  in.col[0] = _mm256_castps_si256(a), in.col[1] = _mm256_castps_si256(b);
+  in.col[2] = _mm256_castps_si256(d), in.col[3] = _mm256_castps_si256(e);
   rows(3, a, b, d, e);
   const V8 k = splat(127.0f);
-  _mm256_storeu_ps(r.nx + i, _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_castps_si256(a)), k));
-  _mm256_storeu_ps(r.ny + i, _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_castps_si256(b)), k));
-  _mm256_storeu_ps(r.nz + i, _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_castps_si256(d)), k));
+  in.nx = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_castps_si256(a)), k);
+  in.ny = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_castps_si256(b)), k);
+  in.nz = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_castps_si256(d)), k);
+  return in;
 }
 
-void transformEight(const Consts& c, const f32 M[4][3], const Lights& L, u32 i, Batch* b) {
-  const Raw& r = gRaw;
-  const V8 px = _mm256_loadu_ps(r.px + i), py = _mm256_loadu_ps(r.py + i), pz = _mm256_loadu_ps(r.pz + i);
-  const V8 nx = _mm256_loadu_ps(r.nx + i), ny = _mm256_loadu_ps(r.ny + i), nz = _mm256_loadu_ps(r.nz + i);
+[[gnu::always_inline]] inline void transformLanes(const Consts& c, const f32 M[4][3], const Lights& L, u32 i, Batch* b,
+                                                  const Lanes& in) {
+  const V8 px = in.px, py = in.py, pz = in.pz, nx = in.nx, ny = in.ny, nz = in.nz;
   auto row = [&](int k) {
     return _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(px, splat(M[0][k])), _mm256_mul_ps(py, splat(M[1][k]))),
                                        _mm256_mul_ps(pz, splat(M[2][k]))),
@@ -98,8 +102,8 @@ void transformEight(const Consts& c, const f32 M[4][3], const Lights& L, u32 i, 
   _mm256_storeu_ps(b->x + i, row(0));
   _mm256_storeu_ps(b->y + i, row(1));
   _mm256_storeu_ps(b->z + i, row(2));
-  _mm256_storeu_ps(b->u + i, _mm256_loadu_ps(r.u + i));
-  _mm256_storeu_ps(b->v + i, _mm256_loadu_ps(r.v + i));
+  _mm256_storeu_ps(b->u + i, in.u);
+  _mm256_storeu_ps(b->v + i, in.v);
   const V8 zero = _mm256_setzero_ps();
   V8 lr = zero, lg = zero, lb = zero;
   auto add = [&](const Light& l, V8 on, V8 k) {
@@ -151,10 +155,7 @@ void transformEight(const Consts& c, const f32 M[4][3], const Lights& L, u32 i, 
     }
   }
   const __m256i low = _mm256_set1_epi32(0xFF);
-  auto bytes = [&](int k) {
-    return _mm256_cvtepi32_ps(
-        _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.col[k] + i)), low));
-  };
+  auto bytes = [&](int k) { return _mm256_cvtepi32_ps(_mm256_and_si256(in.col[k], low)); };
   auto colour = [&](int k, V8 lit, f32* out) {
     _mm256_storeu_ps(out + i, _mm256_mul_ps(_mm256_min_ps(_mm256_add_ps(bytes(k), lit), splat(255.0f)), splat(c.mat[k])));
   };
@@ -162,6 +163,36 @@ void transformEight(const Consts& c, const f32 M[4][3], const Lights& L, u32 i, 
   colour(1, lg, b->g);
   colour(2, lb, b->b);
   _mm256_storeu_ps(b->a + i, _mm256_mul_ps(bytes(3), splat(c.mat[3])));
+}
+
+}  // namespace
+
+void readEight(u32 top, u32 i) {
+  Raw& r = gRaw;
+  const Lanes in = readLanes(top, i);
+  _mm256_storeu_ps(r.px + i, in.px);
+  _mm256_storeu_ps(r.py + i, in.py);
+  _mm256_storeu_ps(r.pz + i, in.pz);
+  _mm256_storeu_ps(r.u + i, in.u);
+  _mm256_storeu_ps(r.v + i, in.v);
+  for (int k = 0; k < 4; ++k) _mm256_storeu_si256(reinterpret_cast<__m256i*>(r.col[k] + i), in.col[k]);
+  _mm256_storeu_ps(r.nx + i, in.nx);
+  _mm256_storeu_ps(r.ny + i, in.ny);
+  _mm256_storeu_ps(r.nz + i, in.nz);
+}
+
+void transformEight(const Consts& c, const f32 M[4][3], const Lights& L, u32 i, Batch* b) {
+  const Raw& r = gRaw;
+  Lanes in;
+  in.px = _mm256_loadu_ps(r.px + i), in.py = _mm256_loadu_ps(r.py + i), in.pz = _mm256_loadu_ps(r.pz + i);
+  in.nx = _mm256_loadu_ps(r.nx + i), in.ny = _mm256_loadu_ps(r.ny + i), in.nz = _mm256_loadu_ps(r.nz + i);
+  in.u = _mm256_loadu_ps(r.u + i), in.v = _mm256_loadu_ps(r.v + i);
+  for (int k = 0; k < 4; ++k) in.col[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.col[k] + i));
+  transformLanes(c, M, L, i, b, in);
+}
+
+void readTransformEight(u32 top, const Consts& c, const f32 M[4][3], const Lights& L, u32 i, Batch* b) {
+  transformLanes(c, M, L, i, b, readLanes(top, i));
 }
 
 void projectEight(const Consts& c, const Batch& b, u32 i, bool clip) {
@@ -259,6 +290,7 @@ bool wideAvailable() { return false; }
 void readEight(u32, u32) {}
 void transformEight(const Consts&, const f32[4][3], const Lights&, u32, Batch*) {}
 void projectEight(const Consts&, const Batch&, u32, bool) {}
+void readTransformEight(u32, const Consts&, const f32[4][3], const Lights&, u32, Batch*) {}
 void orientEight(const Consts&, const Batch&, u32, bool, f32*) {}
 }  // namespace skyg3
 
