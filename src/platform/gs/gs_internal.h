@@ -72,6 +72,10 @@ void raster_reset();
 // Loads the CLUT buffer as TEX0's CLD field asks (gs.cpp).
 void clut_load(u64 tex0);
 
+// The decoded-texture cache (gs_texture.cpp) decodes a level in square tiles of this many texels a
+// side: a look-up that needs any texel of a tile decodes all of it.
+constexpr u32 kTexTile = 32;
+
 // Decodes one texel of a texture (raw format value through CLUT and TEXA) into R | G << 8 | B << 16 |
 // A << 24.
 u32 decode_texel(u32 psm, u32 raw, u64 tex0, u64 texa);

@@ -138,6 +138,17 @@ u32 level_rects(const Setup& s, u32 l, s32 ru0, s32 rv0, s32 ru1, s32 rv1, s32 (
 inline u32 cell_size(u32 n) { return (n + 15) / 16; }
 inline u32 cell_mask(s32 lo, s32 hi) { return lo > hi ? 0u : ((2u << hi) - 1) & ~((1u << lo) - 1); }
 
+// The texels tex_ensure decodes for a rectangle of a level's texels: the whole tiles it touches,
+// inside the level. Cells set by these fill a small texture's reach with its first few primitives,
+// where the rectangles the primitives asked for would leave cells between them unset for many more.
+void tile_rect(const Level& L, const s32* r, s32* out) {
+  constexpr s32 t = s32(kTexTile);
+  out[0] = r[0] / t * t;
+  out[1] = r[1] / t * t;
+  out[2] = std::min((r[2] / t + 1) * t, s32(L.w)) - 1;
+  out[3] = std::min((r[3] / t + 1) * t, s32(L.h)) - 1;
+}
+
 // Sets the cells of level l lying wholly inside a rectangle of its texels that was just decoded.
 void add_cells(const Level& L, const s32* r, TexReach& reach, u32 l) {
   u16* cells = reach.cells[l];
@@ -372,7 +383,11 @@ bool make_setup(Setup& s, const Vertex* v, int n, bool sprite, TexReach* reach) 
       L.tex = tex_texels(*e);
       L.version = tex_version(*e);
       if (reach) {
-        for (u32 i = 0; i < nr; ++i) add_cells(L, r[i], *reach, l);
+        for (u32 i = 0; i < nr; ++i) {
+          s32 t[4];
+          tile_rect(L, r[i], t);
+          add_cells(L, t, *reach, l);
+        }
         page_bits(psm, tbp, tbw, 0, 0, s32(L.w), s32(L.h), reach->pages);
       }
     }
@@ -414,7 +429,11 @@ void extend_reach(Setup& s, TexReach& reach, const Vertex* v, int n, bool sprite
     for (u32 i = 0; i < nr; ++i) tex_ensure(*e, r[i][0], r[i][1], r[i][2], r[i][3], c.tex0);
     L.tex = tex_texels(*e);
     L.version = tex_version(*e);
-    for (u32 i = 0; i < nr; ++i) add_cells(L, r[i], reach, l);
+    for (u32 i = 0; i < nr; ++i) {
+      s32 t[4];
+      tile_rect(L, r[i], t);
+      add_cells(L, t, reach, l);
+    }
   }
 }
 

@@ -15,7 +15,7 @@ namespace gsi {
 // when the base is inside a page) and stays valid until a write touches that page: a texture whose
 // rows wrap round memory onto a buffer being drawn loses only the tiles of the wrapped rows.
 
-constexpr u32 kTile = 32;
+constexpr u32 kTile = kTexTile;
 
 // Named in gs_pipeline.h, so outside the unnamed namespace.
 struct TexEntry {
