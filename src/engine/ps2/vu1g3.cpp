@@ -757,14 +757,19 @@ void drawTriangles(const Consts& c, u32 top, const Batch& b) {
   projectBatch(c, b, clip);
   if (c.word & 4) {
     const u32 tris = b.n / 3;
-    // With the sixteen-vertex paths, which triangles go as they stand is worked out with their
-    // orientations, one bit a triangle (the bits past the last triangle clear).
-    const bool marked = wide16();
+    // With the sixteen-vertex or the eight-vertex paths, which triangles go as they stand is worked
+    // out with their orientations, one bit a triangle (the bits past the last triangle clear).
+    const bool marked = wide();
     u64 whole[kMaxVerts / 3 / 64 + 2] = {};
-    if (marked) {
+    if (wide16()) {
       for (u32 t = 0; t < tris; t += 16) {
         const u32 count = tris - t < 16 ? tris - t : 16;
         whole[t / 64] |= u64(orientListSixteen(c, b, t, count, clip, gOrient + t)) << (t % 64);
+      }
+    } else if (marked) {
+      for (u32 t = 0; t < tris; t += 8) {
+        const u32 count = tris - t < 8 ? tris - t : 8;
+        whole[t / 64] |= u64(orientListEight(c, b, t, count, clip, gOrient + t)) << (t % 64);
       }
     } else {
       orientBatch(c, b, true, tris);

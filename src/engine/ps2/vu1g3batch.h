@@ -93,6 +93,10 @@ void projectEight(const Consts& c, const Batch& b, u32 i, bool clip);
 // of a strip's t, t + 1, t + 2 (t, t + 2, t + 1 for odd t; t is even). Reads no vertex past the last
 // of those triangles.
 void orientEight(const Consts& c, const Batch& B, u32 t, bool list, f32* out);
+// The orientations of a list's triangles t .. t + count - 1 (count <= 8) into out[0..7] (the lanes past
+// count hold values nothing reads), reading no vertex past them; returns which of them go as they
+// stand, as orientListSixteen does.
+u32 orientListEight(const Consts& c, const Batch& B, u32 t, u32 count, bool clip, f32* out);
 
 // The sixteen-vertex paths (AVX-512), likewise: wide16Available() tells whether this processor runs
 // them. Sixteen vertices from i, as the eight-vertex functions above take eight.

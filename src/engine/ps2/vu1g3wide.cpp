@@ -244,18 +244,44 @@ void projectEight(const Consts& c, const Batch& b, u32 i, bool clip) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(gCode + i), code);
 }
 
+namespace {
+
+// Eight list triangles' vertices of one field, 24 in a row (v0, v1, v2), to the triangles' first,
+// second and third vertices.
+void thirds(V8 v0, V8 v1, V8 v2, V8& a, V8& b, V8& d) {
+  a = _mm256_permutevar8x32_ps(_mm256_blend_ps(_mm256_blend_ps(v0, v1, 0x92), v2, 0x24),
+                               _mm256_setr_epi32(0, 3, 6, 1, 4, 7, 2, 5));
+  b = _mm256_permutevar8x32_ps(_mm256_blend_ps(_mm256_blend_ps(v0, v1, 0x24), v2, 0x49),
+                               _mm256_setr_epi32(1, 4, 7, 2, 5, 0, 3, 6));
+  d = _mm256_permutevar8x32_ps(_mm256_blend_ps(_mm256_blend_ps(v0, v1, 0x49), v2, 0x92),
+                               _mm256_setr_epi32(2, 5, 0, 3, 6, 1, 4, 7));
+}
+
+// The orientations of eight triangles whose corners `corners(field, a, b, d)` gives.
+template <typename Corners>
+V8 orientOf(const Consts& c, const Batch& B, Corners corners) {
+  V8 xa, xb, xd, ya, yb, yd;
+  corners(B.x, xa, xb, xd);
+  corners(B.y, ya, yb, yd);
+  if (c.iso)
+    return _mm256_sub_ps(_mm256_mul_ps(_mm256_sub_ps(xb, xa), _mm256_sub_ps(yd, ya)),
+                         _mm256_mul_ps(_mm256_sub_ps(yb, ya), _mm256_sub_ps(xd, xa)));
+  V8 za, zb, zd;
+  corners(B.z, za, zb, zd);
+  return _mm256_add_ps(
+      _mm256_sub_ps(_mm256_mul_ps(xa, _mm256_sub_ps(_mm256_mul_ps(yb, zd), _mm256_mul_ps(zb, yd))),
+                    _mm256_mul_ps(ya, _mm256_sub_ps(_mm256_mul_ps(xb, zd), _mm256_mul_ps(zb, xd)))),
+      _mm256_mul_ps(za, _mm256_sub_ps(_mm256_mul_ps(xb, yd), _mm256_mul_ps(yb, xd))));
+}
+
+}  // namespace
+
 void orientEight(const Consts& c, const Batch& B, u32 t, bool list, f32* out) {
   // One field of the eight triangles' first, second and third vertices.
   auto corners = [&](const f32* f, V8& a, V8& b, V8& d) {
     if (list) {
       // Vertices 3t .. 3t + 23 to every third one from 3t, 3t + 1 and 3t + 2.
-      const V8 v0 = _mm256_loadu_ps(f + 3 * t), v1 = _mm256_loadu_ps(f + 3 * t + 8), v2 = _mm256_loadu_ps(f + 3 * t + 16);
-      a = _mm256_permutevar8x32_ps(_mm256_blend_ps(_mm256_blend_ps(v0, v1, 0x92), v2, 0x24),
-                                   _mm256_setr_epi32(0, 3, 6, 1, 4, 7, 2, 5));
-      b = _mm256_permutevar8x32_ps(_mm256_blend_ps(_mm256_blend_ps(v0, v1, 0x24), v2, 0x49),
-                                   _mm256_setr_epi32(1, 4, 7, 2, 5, 0, 3, 6));
-      d = _mm256_permutevar8x32_ps(_mm256_blend_ps(_mm256_blend_ps(v0, v1, 0x49), v2, 0x92),
-                                   _mm256_setr_epi32(2, 5, 0, 3, 6, 1, 4, 7));
+      thirds(_mm256_loadu_ps(f + 3 * t), _mm256_loadu_ps(f + 3 * t + 8), _mm256_loadu_ps(f + 3 * t + 16), a, b, d);
     } else {
       a = _mm256_loadu_ps(f + t);
       const V8 n1 = _mm256_loadu_ps(f + t + 1), n2 = _mm256_loadu_ps(f + t + 2);
@@ -263,22 +289,34 @@ void orientEight(const Consts& c, const Batch& B, u32 t, bool list, f32* out) {
       d = _mm256_blend_ps(n2, n1, 0xAA);
     }
   };
-  V8 xa, xb, xd, ya, yb, yd;
-  corners(B.x, xa, xb, xd);
-  corners(B.y, ya, yb, yd);
-  V8 o;
-  if (c.iso) {
-    o = _mm256_sub_ps(_mm256_mul_ps(_mm256_sub_ps(xb, xa), _mm256_sub_ps(yd, ya)),
-                      _mm256_mul_ps(_mm256_sub_ps(yb, ya), _mm256_sub_ps(xd, xa)));
-  } else {
-    V8 za, zb, zd;
-    corners(B.z, za, zb, zd);
-    o = _mm256_add_ps(
-        _mm256_sub_ps(_mm256_mul_ps(xa, _mm256_sub_ps(_mm256_mul_ps(yb, zd), _mm256_mul_ps(zb, yd))),
-                      _mm256_mul_ps(ya, _mm256_sub_ps(_mm256_mul_ps(xb, zd), _mm256_mul_ps(zb, xd)))),
-        _mm256_mul_ps(za, _mm256_sub_ps(_mm256_mul_ps(xb, yd), _mm256_mul_ps(yb, xd))));
-  }
+  _mm256_storeu_ps(out, orientOf(c, B, corners));
+}
+
+u32 orientListEight(const Consts& c, const Batch& B, u32 t, u32 count, bool clip, f32* out) {
+  // Vertices 3t .. 3t + 3count - 1 (none past them read), then every third one from 3t, 3t + 1, 3t + 2.
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), n = _mm256_set1_epi32(s32(3 * count));
+  const __m256i m0 = _mm256_cmpgt_epi32(n, lane), m1 = _mm256_cmpgt_epi32(n, _mm256_add_epi32(lane, _mm256_set1_epi32(8))),
+                m2 = _mm256_cmpgt_epi32(n, _mm256_add_epi32(lane, _mm256_set1_epi32(16)));
+  auto corners = [&](const void* f, V8& a, V8& b, V8& d) {
+    const f32* p = static_cast<const f32*>(f) + 3 * std::size_t(t);
+    thirds(_mm256_maskload_ps(p, m0), _mm256_maskload_ps(p + 8, m1), _mm256_maskload_ps(p + 16, m2), a, b, d);
+  };
+  const V8 o = orientOf(c, B, corners);
   _mm256_storeu_ps(out, o);
+  // As sentWhole(): not edge-on, not culled, no vertex outside a plane.
+  const V8 zero = _mm256_setzero_ps();
+  u32 whole = u32(_mm256_movemask_ps(_mm256_cmp_ps(o, zero, _CMP_NEQ_UQ)));
+  if (c.cull) {
+    const u32 front = u32(_mm256_movemask_ps(_mm256_cmp_ps(o, zero, _CMP_LT_OQ)));
+    whole &= (c.sw1 & 0x20) ? ~front : front;
+  }
+  if (clip) {
+    V8 a, b, d;
+    corners(gCode, a, b, d);
+    const __m256i any = _mm256_castps_si256(_mm256_or_ps(_mm256_or_ps(a, b), d));
+    whole &= u32(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(any, _mm256_setzero_si256()))));
+  }
+  return whole & ((1u << count) - 1);
 }
 
 }  // namespace skyg3
@@ -292,6 +330,7 @@ void transformEight(const Consts&, const f32[4][3], const Lights&, u32, Batch*) 
 void projectEight(const Consts&, const Batch&, u32, bool) {}
 void readTransformEight(u32, const Consts&, const f32[4][3], const Lights&, u32, Batch*) {}
 void orientEight(const Consts&, const Batch&, u32, bool, f32*) {}
+u32 orientListEight(const Consts&, const Batch&, u32, u32, bool, f32*) { return 0; }
 }  // namespace skyg3
 
 #endif
