@@ -121,17 +121,22 @@ TEST(GifPackedVertices, RunsGiveTheMemoryOfRegisterWrites) {
       {3, 0x080, 60, 100, false, false},  // nothing drawn
   };
   size_t drawn = 0;
-  for (const Case& k : cases)
-    for (u32 seed : {3u, 101u}) {
-      SCOPED_TRACE(testing::Message() << "type " << k.type << " at 0x" << std::hex << k.qaddr << std::dec << " loops "
-                                      << k.loops << " seed " << seed);
-      const Drawn slow = draw(k, seed, true), fast = draw(k, seed, false);
-      EXPECT_EQ(fast.quadwords, slow.quadwords);
-      EXPECT_EQ(fast.quadwords, 3u * k.loops);
-      EXPECT_EQ(first_difference(slow.mem, fast.mem), slow.mem.size()) << "the first byte that differs";
-      drawn += fast.drawn;
-    }
-  EXPECT_GT(drawn, 100000u);
+  // With the span loops narrowed to four lanes the runs' vertices are built one at a time, with the
+  // wide ones two at a time where the processor has AVX2.
+  for (u32 lanes : {4u, 16u})
+    for (const Case& k : cases)
+      for (u32 seed : {3u, 101u}) {
+        SCOPED_TRACE(testing::Message() << "type " << k.type << " at 0x" << std::hex << k.qaddr << std::dec
+                                        << " loops " << k.loops << " seed " << seed << " lanes " << lanes);
+        gs_set_span_lanes(lanes);
+        const Drawn slow = draw(k, seed, true), fast = draw(k, seed, false);
+        EXPECT_EQ(fast.quadwords, slow.quadwords);
+        EXPECT_EQ(fast.quadwords, 3u * k.loops);
+        EXPECT_EQ(first_difference(slow.mem, fast.mem), slow.mem.size()) << "the first byte that differs";
+        drawn += fast.drawn;
+      }
+  gs_set_span_lanes(16);
+  EXPECT_GT(drawn, 200000u);
 }
 
 // A texture read, then a list drawn over its pages, then the texture read again by a list that

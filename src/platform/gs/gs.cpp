@@ -596,9 +596,24 @@ void gs_write_packed_vertices(const u8* qws, u32 count) {
     alignas(Vertex) unsigned char store[kPiece * sizeof(Vertex)];
     Vertex* const piece = std::launder(reinterpret_cast<Vertex*>(store));
     bool draw[kPiece];
+    // Two vertices at a time where the processor has AVX2 (and the span loops may use it: tests
+    // narrow them to hold the paths against each other).
+#if GS_WIDE_SPANS
+    const bool pairs = g_span_lanes >= 8 && cpu_has_avx2();
+#else
+    const bool pairs = false;
+#endif
     while (count) {
       const u32 n = std::min(count, kPiece);
-      for (u32 i = 0; i < n; ++i, qws += 48) {
+      u32 built = 0;
+#if GS_WIDE_SPANS
+      if (pairs) {
+        build_packed_vertices8(qws, n, ox, oy, u64(tu) | u64(tv) << 32, piece, draw);
+        built = n & ~1u;
+        qws += size_t(built) * 48;
+      }
+#endif
+      for (u32 i = built; i < n; ++i, qws += 48) {
         build(piece[i], qws);
         draw[i] = draws(qws);
       }

@@ -71,8 +71,9 @@ void gs_set_reference_path(bool on);
 
 // The widest span loops the rasteriser may use: 16 (the default) lets in the eight-pixel loops built
 // for AVX-512 where the processor has it, 8 those built for AVX2 (where it has that), 4 the SSE2
-// ones. Every width gives the same memory bit for bit; tests narrow it to compare the loops of each
-// width with the general pipeline.
+// ones; from 8 the vertices of packed vertex runs (gs_write_packed_vertices) are built in AVX2 too.
+// Every width gives the same memory bit for bit; tests narrow it to compare the loops of each width
+// with the general pipeline.
 void gs_set_span_lanes(u32 lanes);
 
 // The picture the display circuits give for the current register state (PMODE, DISPFB1/2, DISPLAY1/2,

@@ -69,6 +69,12 @@ void draw_triangle(const Vertex& a, const Vertex& b, const Vertex& c);
 void draw_sprite(const Vertex& a, const Vertex& b);
 void raster_reset();
 
+// The vertices of a run of PATH1 quadwords (ST, RGBAQ, XYZF2 each loop, 48 bytes a vertex), built two
+// at a time in AVX2 as gs_write_packed_vertices builds them (gs_intake8.cpp, only where the processor
+// has AVX2): vertices 0 to n - 1 rounded down to an even count into out, and whether each draws (no
+// ADC bit) into draw. XYOFFSET's (ox, oy) is taken off x and y; texel is UV's u | v << 32.
+void build_packed_vertices8(const u8* qws, u32 n, s32 ox, s32 oy, u64 texel, Vertex* out, bool* draw);
+
 // Loads the CLUT buffer as TEX0's CLD field asks (gs.cpp).
 void clut_load(u64 tex0);
 
