@@ -344,13 +344,14 @@ TEST(GsTriangleRows, ListsOfSmallTrianglesDrawTheReferencePixels) {
   // path, bit for bit, under each variant of the state, with the widest loops and with the AVX2 ones.
   struct Case {
     const char* name;
-    u32 zpsm, ztst, clamp, linear, iip, fge, scanmsk;
+    u32 zpsm, ztst, clamp, linear, iip, fge, scanmsk, tme = 1;
   };
   const Case cases[] = {
       {"bilinear, 16-bit depth, fog", GS_PSMZ16, 2, 0, 1, 1, 1, 0},
       {"bilinear, 32-bit depth, clamped", GS_PSMZ32, 3, 1, 1, 1, 0, 0},
       {"point sampled, flat colour", GS_PSMZ16, 2, 0, 0, 0, 1, 0},
       {"bilinear, odd rows only", GS_PSMZ24, 2, 1, 1, 1, 1, 3},
+      {"untextured, fog", GS_PSMZ16, 2, 0, 0, 1, 1, 0, 0},
   };
   for (const Case& c : cases)
     for (u32 seed = 1; seed <= 3; ++seed) {
@@ -358,7 +359,7 @@ TEST(GsTriangleRows, ListsOfSmallTrianglesDrawTheReferencePixels) {
       for (u32 path = 0; path < 3; ++path) {
         const bool reference = path == 0;
         // The table's registers for the case, with no tap: the rows go their fastest way.
-        const State st{c.name, 0, bool(c.iip), true, false, bool(c.fge), c.ztst, false, GS_PSMCT32, c.scanmsk, false};
+        const State st{c.name, 0, bool(c.iip), bool(c.tme), false, bool(c.fge), c.ztst, false, GS_PSMCT32, c.scanmsk, false};
         Tri area{};
         area.sc[0] = 3, area.sc[1] = 250, area.sc[2] = 2, area.sc[3] = 180;
         begin(st, area, reference, path == 2 ? 8 : 16);
@@ -367,7 +368,7 @@ TEST(GsTriangleRows, ListsOfSmallTrianglesDrawTheReferencePixels) {
         gs_write_reg(GS_TEST_1, gs_test(1, GS_ATST_GEQUAL, 0x20, GS_AFAIL_FB_ONLY, 0, 0, 1, c.ztst));
         gs_write_reg(GS_TEX1_1, gs_tex1(0, 0, c.linear, c.linear, 0, 0, 0));
         gs_write_reg(GS_CLAMP_1, c.clamp);
-        gs_write_reg(GS_PRIM, gs_prim(GS_PRIM_TRIANGLE, c.iip, 1, c.fge, 1, 0, 0));
+        gs_write_reg(GS_PRIM, gs_prim(GS_PRIM_TRIANGLE, c.iip, c.tme, c.fge, 1, 0, 0));
         u8* const m = gs_local_memory();
         Rng r{seed * 48271u + 3u};
         for (u32 i = 0; i < GS_LOCAL_MEMORY_SIZE / 4; ++i) {
