@@ -520,14 +520,12 @@ struct RowsInTurn {
         make_pairs_x(s, t, &q);
         return true;
       }
+      // Pairs queued, or rows made instead (handed over below, after the pairs queued before them).
       const Made made = make_pairs_8(s, t, &q, &m[cur]);
       if (made != MADE_ROWS) return made == MADE_PAIRS;
-      // Rows made instead, after the pairs queued before them.
-      q.flush();
-      cur ^= 1;
-      return true;
+    } else if (!(x ? make_rows_x(s, t, &m[cur]) : make_rows_8(s, t, &m[cur]))) {
+      return false;
     }
-    if (!(x ? make_rows_x(s, t, &m[cur]) : make_rows_8(s, t, &m[cur]))) return false;
     hand_over();
     cur ^= 1;
     return true;

@@ -394,15 +394,9 @@ GS_INLINE void small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, Ma
 // small_triangle by the triangle's need: the common ones known at compile time.
 template <bool PAIRS>
 GS_INLINE void small_triangle_for(const Setup& s, const TriangleIn& t, RowsFn fn, MadeRows* out, PairQueue* q) {
-  switch (t.need) {
-    case NEED_COLOUR | NEED_FOG | NEED_Z | NEED_STQ:
-      return small_triangle<NEED_COLOUR | NEED_FOG | NEED_Z | NEED_STQ, false, PAIRS>(s, t, fn, out, q);
-    case NEED_COLOUR | NEED_Z | NEED_STQ: return small_triangle<NEED_COLOUR | NEED_Z | NEED_STQ, false, PAIRS>(s, t, fn, out, q);
-    case NEED_COLOUR | NEED_FOG | NEED_Z: return small_triangle<NEED_COLOUR | NEED_FOG | NEED_Z, false, PAIRS>(s, t, fn, out, q);
-    default:
-      if (t.need & NEED_UV) return small_triangle<kAnyNeed, true, PAIRS>(s, t, fn, out, q);
-      return small_triangle<kAnyNeed, false, PAIRS>(s, t, fn, out, q);
-  }
+  by_need(t.need, [&](auto n, auto uv) __attribute__((always_inline)) {
+    small_triangle<decltype(n)::value, decltype(uv)::value, PAIRS>(s, t, fn, out, q);
+  });
 }
 
 }  // namespace
@@ -415,8 +409,7 @@ bool make_rows_x(const Setup& s, const TriangleIn& t, MadeRows* out) {
 }
 
 void make_pairs_x(const Setup& s, const TriangleIn& t, PairQueue* q) {
-  if (q->n + PairQueue::kRoom > PairQueue::kPairs || (q->n && q->s != &s)) q->flush();
-  q->s = &s;
+  q->make_room(s);
   small_triangle_for<true>(s, t, nullptr, nullptr, q);
 }
 

@@ -1,6 +1,8 @@
 // A primitive's rows on their way to its span loop, shared by gs_raster.cpp and the AVX-512 and AVX2
 // builds of a triangle's planes and rows (gs_tri16.cpp, gs_tri8.cpp); internal to the GS.
 #pragma once
+#include <type_traits>
+
 #include "platform/gs/gs_pipeline.h"
 
 namespace gsi {
@@ -64,7 +66,30 @@ struct PairQueue {
     if (n) s->pairs(*s, pairs, n);
     n = nt = 0;
   }
+  // Room for a triangle's pairs under set-up s: the queue drawn first when full or under another.
+  void make_room(const Setup& set_up) {
+    if (n + kRoom > kPairs || (n && s != &set_up)) flush();
+    s = &set_up;
+  }
 };
+
+// A small triangle's row maker by its need (gs_tri16.cpp, gs_tri8.cpp): make(N, UV) with the common
+// needs known at compile time (shaded, without FST coordinates), any other as kAnyNeed with whether it
+// takes the FST coordinates, each an integral_constant.
+template <typename Make>
+GS_INLINE auto by_need(u32 need, Make make) {
+  using std::false_type;
+  using std::integral_constant;
+  switch (need) {
+    case NEED_COLOUR | NEED_FOG | NEED_Z | NEED_STQ:
+      return make(integral_constant<u32, NEED_COLOUR | NEED_FOG | NEED_Z | NEED_STQ>{}, false_type{});
+    case NEED_COLOUR | NEED_Z | NEED_STQ: return make(integral_constant<u32, NEED_COLOUR | NEED_Z | NEED_STQ>{}, false_type{});
+    case NEED_COLOUR | NEED_FOG | NEED_Z: return make(integral_constant<u32, NEED_COLOUR | NEED_FOG | NEED_Z>{}, false_type{});
+    default:
+      if (need & NEED_UV) return make(integral_constant<u32, kAnyNeed>{}, std::true_type{});
+      return make(integral_constant<u32, kAnyNeed>{}, false_type{});
+  }
+}
 
 // gs_tri16.cpp: the triangle's planes, steps and rows as draw_triangle makes them, bit for bit,
 // several rows at once in AVX-512. Only where the processor has it.
