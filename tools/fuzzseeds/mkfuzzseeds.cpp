@@ -1,11 +1,13 @@
 // mkfuzzseeds DISC OUT: writes seed inputs for the fuzz targets into OUT/<target>/, one file a seed,
-// from the files of a built sample disc (pictures, fonts, streams, sound banks, small packs, the
-// name dictionary) and from the engine file writers (clumps, worlds, animations). A fuzz target run with
-// its seed folder as a second corpus starts from inputs it accepts, so it reaches past the first
-// header check at once:
+// from the files of a built sample disc (pictures, fonts, streams, sound banks, scenes, effect
+// scripts, small packs, the name dictionary) and from the engine file writers (clumps, worlds,
+// animations). A fuzz target run with its seed folder as a second corpus starts from inputs it
+// accepts, so it reaches past the first header check at once:
 //   fuzz_rw_world corpus/ OUT/rw_world/
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -58,13 +60,27 @@ std::string seed_name(const fs::path& rel) {
   return s;
 }
 
+// Disc files that a target reads two at a time, as one input: the first file's length in two bytes,
+// the first file, the second (of the same folder and name). Inputs longer than the target takes are
+// left out.
+struct TwoFiles {
+  const char* target;
+  const char* first;
+  const char* second;
+  size_t most;
+};
+constexpr TwoFiles kTwoFiles[] = {
+    {"sound_bank", ".HD", ".BD", SIZE_MAX},      // a sound bank's header and body
+    {"adv_scene", ".MTX", ".QZF", 1u << 20},     // a scene's message text and branch file
+    {"eff_script", ".ESF", ".QZE", 1u << 13}};  // an effect script's label index and text
+
 // The target a disc file seeds, or none (empty): disc files are taken as they are, by extension,
-// the name dictionary being a .BIN of its own, not a pack; a sound bank's header and body are
-// joined into one seed.
+// the name dictionary being a .BIN of its own, not a pack; files read two at a time (kTwoFiles) are
+// not taken here.
 std::string target_of(const fs::path& rel) {
   static const std::map<std::string, std::string> by_ext = {
       {".TMX", "tmx_reader"}, {".ADX", "adx_stream"}, {".FNT", "font_file"}, {".TXD", "rw_texture"},
-      {".BIN", "pack"},       {".HD", "sound_bank"},  {".BD", "sound_bank"}};
+      {".BIN", "pack"}};
   if (upper(rel.filename().string()) == "NAMEDIC.BIN") return "name_dic";
   const auto t = by_ext.find(upper(rel.extension().string()));
   return t == by_ext.end() ? std::string() : t->second;
@@ -85,12 +101,18 @@ int main(int argc, char** argv) {
   }
 
   constexpr uintmax_t kMaxPack = 128 * 1024;  // packs only when small, so that runs stay quick
-  std::map<std::string, Bytes> bank[2];        // sound bank headers and bodies, by path without extension
+  // The files read two at a time, by target and path without extension: first and second.
+  std::map<std::string, std::map<std::string, Bytes>> two[2];
   for (fs::recursive_directory_iterator it(disc, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code fe;  // a file that cannot be looked at is left out; only the walk's errors stop it
     if (!it->is_regular_file(fe)) continue;
     const fs::path rel = it->path().lexically_relative(disc);
-    const std::string target = target_of(rel);
+    const std::string ext = upper(rel.extension().string());
+    const TwoFiles* pair = nullptr;
+    bool second = false;
+    for (const TwoFiles& t : kTwoFiles)
+      if (ext == t.first || ext == t.second) pair = &t, second = ext == t.second;
+    const std::string target = pair ? pair->target : target_of(rel);
     if (target.empty() || (target == "pack" && (it->file_size(fe) > kMaxPack || fe))) continue;
     Bytes b;
     if (!read(it->path(), &b)) {
@@ -98,26 +120,24 @@ int main(int argc, char** argv) {
       g_failed = true;
       continue;
     }
-    if (target != "sound_bank") {
+    if (pair)
+      two[second][target][(rel.parent_path() / rel.stem()).generic_string()] = std::move(b);
+    else
       put(out, target, seed_name(rel), b);
-      continue;
-    }
-    const bool body = upper(rel.extension().string()) == ".BD";
-    bank[body][(rel.parent_path() / rel.stem()).generic_string()] = std::move(b);
   }
   if (ec) {
     std::fprintf(stderr, "mkfuzzseeds: %s: %s\n", argv[1], ec.message().c_str());
     return 1;
   }
-  // A sound bank seed: the header's length in two bytes, the header, the body.
-  for (const auto& [key, body] : bank[1]) {
-    const auto h = bank[0].find(key);
-    if (h == bank[0].end() || h->second.size() > 0xFFFF) continue;
-    Bytes b = {uint8_t(h->second.size()), uint8_t(h->second.size() >> 8)};
-    b.insert(b.end(), h->second.begin(), h->second.end());
-    b.insert(b.end(), body.begin(), body.end());
-    put(out, "sound_bank", seed_name(key), b);
-  }
+  for (const TwoFiles& t : kTwoFiles)
+    for (const auto& [key, first] : two[0][t.target]) {
+      const auto s = two[1][t.target].find(key);
+      if (s == two[1][t.target].end() || first.size() > 0xFFFF || 2 + first.size() + s->second.size() > t.most) continue;
+      Bytes b = {uint8_t(first.size()), uint8_t(first.size() >> 8)};
+      b.insert(b.end(), first.begin(), first.end());
+      b.insert(b.end(), s->second.begin(), s->second.end());
+      put(out, t.target, seed_name(key), b);
+    }
 
   // The engine's files: whole files for the chunk walker; clump and world chunk bodies (past their
   // 12-byte chunk header) for their readers.
