@@ -17,6 +17,8 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/core/rwstream.h"
+#include "engine/plugins/rtanim.h"
 #include "rwwrite/samples.h"
 
 namespace fs = std::filesystem;
@@ -86,6 +88,56 @@ std::string target_of(const fs::path& rel) {
   return t == by_ext.end() ? std::string() : t->second;
 }
 
+// The engine's chunks that hold chunks, which the walk for seeds goes into.
+bool holds_chunks(uint32_t id) {
+  switch (id) {
+    case rwID_EXTENSION: case rwID_TEXTURE: case rwID_MATERIAL: case rwID_MATLIST: case rwID_ATOMICSECT:
+    case rwID_PLANESECT: case rwID_WORLD: case rwID_FRAMELIST: case rwID_GEOMETRY: case rwID_CLUMP:
+    case rwID_LIGHT: case rwID_ATOMIC: case rwID_TEXDICTIONARY: case rwID_GEOMETRYLIST:
+      return true;
+    default:
+      return false;
+  }
+}
+// The chunks whose bodies a target reads, some after a first byte of the target's own (a switch it
+// reads).
+struct BodyTarget {
+  uint32_t id;
+  const char* target;
+  int first;  // the byte put before the body, or -1
+};
+constexpr BodyTarget kBodyTargets[] = {
+    {rwID_GEOMETRY, "rw_geometry", -1},       {rwID_LIGHT, "rw_light", -1},
+    {rwID_MATLIST, "rw_matlist", -1},         {rwID_FRAMELIST, "rw_framelist", 0},
+    {rwID_BINMESHPLUGIN, "rw_mesh", 0},       {rwID_TEXTURENATIVE, "rw_native_texture", -1},
+    {rwID_ANIMANIMATION, "rw_anim_plugins", 0}, {rwID_CLUMP, "rw_anim_plugins", 3}};
+
+uint32_t get32(const Bytes& b, size_t at) {
+  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+// The seeds of the chunks in [at, end) of a file and of those they hold, named after the file, the
+// target's chunk's place in it and its id. A chunk whose size overruns what holds it ends the walk
+// at that level.
+void chunk_seeds(const fs::path& out, const std::string& name, const Bytes& b, size_t at, size_t end, int depth) {
+  while (end - at >= 12) {
+    const uint32_t id = get32(b, at), size = get32(b, at + 4);
+    if (size > end - at - 12) return;
+    const size_t body = at + 12;
+    for (const BodyTarget& t : kBodyTargets) {
+      if (t.id != id) continue;
+      Bytes seed;
+      if (t.first >= 0) seed.push_back(uint8_t(t.first));
+      seed.insert(seed.end(), b.begin() + std::ptrdiff_t(body), b.begin() + std::ptrdiff_t(body + size));
+      char tag[32];
+      std::snprintf(tag, sizeof tag, "_%zu_%X", at, unsigned(id));
+      put(out, t.target, name + tag, seed);
+    }
+    if (depth < 16 && holds_chunks(id)) chunk_seeds(out, name, b, body, body + size, depth + 1);
+    at = body + size;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -120,6 +172,7 @@ int main(int argc, char** argv) {
       g_failed = true;
       continue;
     }
+    if (target == "rw_texture") chunk_seeds(out, seed_name(rel), b, 0, b.size(), 0);
     if (pair)
       two[second][target][(rel.parent_path() / rel.stem()).generic_string()] = std::move(b);
     else
@@ -140,8 +193,10 @@ int main(int argc, char** argv) {
     }
 
   // The engine's files: whole files for the chunk walker; clump and world chunk bodies (past their
-  // 12-byte chunk header) for their readers.
+  // 12-byte chunk header) for their readers; the bodies of the chunks inside them for the readers of
+  // those (kBodyTargets).
   for (const auto& m : rwwrite::sampleMembers()) {
+    chunk_seeds(out, m.name, m.data, 0, m.data.size(), 0);
     const std::string ext = upper(fs::path(m.name).extension().string());
     put(out, "rw_chunks", m.name, m.data);
     const Bytes body(m.data.begin() + std::min<size_t>(12, m.data.size()), m.data.end());
