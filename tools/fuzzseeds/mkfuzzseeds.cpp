@@ -153,17 +153,16 @@ int main(int argc, char** argv) {
   }
 
   constexpr uintmax_t kMaxPack = 128 * 1024;  // packs only when small, so that runs stay quick
-  // The files read two at a time, by target and path without extension: first and second.
-  std::map<std::string, std::map<std::string, Bytes>> two[2];
+  // The files read two at a time, by kTwoFiles entry, first or second, and path without extension.
+  std::map<std::string, Bytes> two[std::size(kTwoFiles)][2];
   for (fs::recursive_directory_iterator it(disc, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code fe;  // a file that cannot be looked at is left out; only the walk's errors stop it
     if (!it->is_regular_file(fe)) continue;
     const fs::path rel = it->path().lexically_relative(disc);
     const std::string ext = upper(rel.extension().string());
     const TwoFiles* pair = nullptr;
-    bool second = false;
     for (const TwoFiles& t : kTwoFiles)
-      if (ext == t.first || ext == t.second) pair = &t, second = ext == t.second;
+      if (ext == t.first || ext == t.second) pair = &t;
     const std::string target = pair ? pair->target : target_of(rel);
     if (target.empty() || (target == "pack" && (it->file_size(fe) > kMaxPack || fe))) continue;
     Bytes b;
@@ -174,7 +173,7 @@ int main(int argc, char** argv) {
     }
     if (target == "rw_texture") chunk_seeds(out, seed_name(rel), b, 0, b.size(), 0);
     if (pair)
-      two[second][target][(rel.parent_path() / rel.stem()).generic_string()] = std::move(b);
+      two[pair - kTwoFiles][ext == pair->second][(rel.parent_path() / rel.stem()).generic_string()] = std::move(b);
     else
       put(out, target, seed_name(rel), b);
   }
@@ -182,10 +181,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mkfuzzseeds: %s: %s\n", argv[1], ec.message().c_str());
     return 1;
   }
-  for (const TwoFiles& t : kTwoFiles)
-    for (const auto& [key, first] : two[0][t.target]) {
-      const auto s = two[1][t.target].find(key);
-      if (s == two[1][t.target].end() || first.size() > 0xFFFF || 2 + first.size() + s->second.size() > t.most) continue;
+  for (size_t i = 0; i < std::size(kTwoFiles); ++i)
+    for (const auto& [key, first] : two[i][0]) {
+      const TwoFiles& t = kTwoFiles[i];
+      const auto s = two[i][1].find(key);
+      if (s == two[i][1].end() || first.size() > 0xFFFF || 2 + first.size() + s->second.size() > t.most) continue;
       Bytes b = {uint8_t(first.size()), uint8_t(first.size() >> 8)};
       b.insert(b.end(), first.begin(), first.end());
       b.insert(b.end(), s->second.begin(), s->second.end());
