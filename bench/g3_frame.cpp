@@ -14,6 +14,7 @@
 #include "engine/ps2/badma.h"
 #include "engine/ps2/vu1g3.h"
 #include "platform/gif/gif.h"
+#include "platform/gs/gs_pipeline.h"
 #include "rwwrite/samples.h"
 #include "texdict/samples.h"
 #include "view/view.h"
@@ -86,7 +87,8 @@ void noReset() {}
 const GifSink kDiscard = {discardReg, discardImage, noImage, noPriv, noPrivWrite, noReset};
 
 // One measured frame, kept out of line so that a profile can count the measured frames alone:
-// valgrind --tool=callgrind --toggle-collect='*dungeonFrame*' gives their instructions.
+// valgrind --tool=callgrind --aspace-minaddr=0x100000000 --toggle-collect='*dungeonFrame*' gives their
+// instructions (the high floor keeps valgrind's own mappings off the console's fixed addresses).
 __attribute__((noinline)) void dungeonFrame(RwCamera* camera, RpWorld* world, const std::vector<RpClump*>& clumps,
                                             const RwRGBA& bg) {
   RwCameraClear(camera, const_cast<RwRGBA*>(&bg), rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
@@ -143,6 +145,12 @@ void frames(benchmark::State& state, bool gs) {
   };
   view::Result r = view::render(o);
   if (!r.error.empty()) state.SkipWithError(r.error.c_str());
+  // The figure depends on the vector loops the GS takes on this processor: say which.
+#if GS_WIDE_SPANS
+  state.SetLabel(gsi::cpu_has_avx512() ? "AVX-512" : gsi::cpu_has_avx2() ? "AVX2" : "SSE2");
+#else
+  state.SetLabel("scalar");
+#endif
   const double perFrame = state.iterations() ? double(vertices) / double(state.iterations()) : 0.0;
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["x_realtime"] = benchmark::Counter(double(state.iterations()) / 60.0, benchmark::Counter::kIsRate);
