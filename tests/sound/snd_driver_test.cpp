@@ -222,10 +222,10 @@ TEST_F(SoundTest, FadeInSeStartsSilentAndFadeOutSeEndsTheSound) {
 
 TEST_F(SoundTest, ARowWhoseFileIsMissingEndsAtOnceWithOneLine) {
   testing::internal::CaptureStderr();
-  ReqSe(kAdxRow + 1);  // file 04014 is not on the disc
+  ReqSe(201);  // file 30003, record 1, is not on the disc
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err, "vost: sound: VOL:\\SOUND\\ADX\\SE1\\04014.ADX: not on the disc\n");
-  EXPECT_EQ(ChkSe(kAdxRow + 1), 1);
+  EXPECT_EQ(err, "vost: sound: VOL:\\SOUND\\ADX\\SE1\\30003.ADX: not on the disc\n");
+  EXPECT_EQ(ChkSe(201), 1);
   ReqBgm(3);  // M03 is not on the disc either
   frame();
   EXPECT_EQ(H_SeVoice[0].active, 0u);

@@ -160,14 +160,28 @@ inline std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files() {
   f.emplace_back("SOUND/ADX/SE1/30174.ADX", mono_adx(tone(Wave::Noise, 24000, 9600, 0, 0, 8000, 1200, 11)));
   f.emplace_back("SOUND/ADX/SE1/30196.ADX", mono_adx(tone(Wave::Triangle, 24000, 7200, 523, 1046, 10000, 240)));
   f.emplace_back("SOUND/ADX/SE1/30217.ADX", mono_adx(tone(Wave::Square, 24000, 4800, 880, 880, 7000, 48)));
+  // The retro mini-game: its title and dungeon music (54 and 58) and the streamed effects of rows
+  // 101-113, which it plays besides row 100 (the text beeps are rows 107-112: short square blips).
+  f.emplace_back("SOUND/ADX/BGM/M54.ADX", music({0, 2, 4, 0, 7, -1, 4, -1, 5, 4, 2, 4, 0, -1, -1, -1}, 220, Wave::Square));
+  f.emplace_back("SOUND/ADX/BGM/M58.ADX", music({0, -1, 0, 3, 2, -1, 1, -1, 0, -1, 0, 5, 4, -1, 2, -1}, 260, Wave::Saw));
+  for (std::int32_t k = 1; k <= 13; ++k) {
+    const std::int32_t hz = 300 + 60 * k;
+    const bool beep = k >= 7 && k <= 12;
+    const Wave w = beep ? Wave::Square : k % 3 == 0 ? Wave::Saw : k % 3 == 1 ? Wave::Square : Wave::Triangle;
+    const Pcm pcm = beep ? tone(w, 24000, 960, hz * 2, hz * 2, 5000, 16)
+                         : tone(w, 24000, 3600 + 240 * std::uint32_t(k), hz, k % 2 ? hz * 2 : hz / 2, 9000, 48);
+    char name[32];
+    std::snprintf(name, sizeof name, "SOUND/ADX/SE1/%05d.ADX", 4013 + k);
+    f.emplace_back(name, mono_adx(pcm));
+  }
   // Navigation voices 37 (an entry obtained) and 59 (mail), in the Japanese and English sets.
   f.emplace_back("SOUND/ADX/SE5/60037.ADX", mono_adx(voice(6, 180)));
   f.emplace_back("SOUND/ADX/SE5/60059.ADX", mono_adx(voice(5, 200)));
   f.emplace_back("SOUND/ADX/SE5/60137.ADX", mono_adx(voice(6, 150)));
   f.emplace_back("SOUND/ADX/SE5/60159.ADX", mono_adx(voice(5, 170)));
-  // Banks: sets 2-4 (start-up, slots 0-2) and 15 (the title, slot 4), 33 sounds each as the sound
-  // table's slots hold them.
-  for (auto [set, name] : {std::pair{2u, "SE01"}, {3u, "SE02"}, {4u, "SE03"}, {15u, "SE08_08"}}) {
+  // Banks: sets 2-4 (start-up, slots 0-2), 5 (the mini-game's, slot 2) and 15 (the title, slot 4),
+  // 33 sounds each as the sound table's slots hold them.
+  for (auto [set, name] : {std::pair{2u, "SE01"}, {3u, "SE02"}, {4u, "SE03"}, {5u, "SE04"}, {15u, "SE08_08"}}) {
     std::vector<bankw::Sound> sounds;
     for (std::uint32_t i = 0; i < 33; ++i) sounds.push_back(bank_sound(set, i));
     bankw::Bank b;
