@@ -160,10 +160,19 @@ inline std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files() {
   f.emplace_back("SOUND/ADX/SE1/30174.ADX", mono_adx(tone(Wave::Noise, 24000, 9600, 0, 0, 8000, 1200, 11)));
   f.emplace_back("SOUND/ADX/SE1/30196.ADX", mono_adx(tone(Wave::Triangle, 24000, 7200, 523, 1046, 10000, 240)));
   f.emplace_back("SOUND/ADX/SE1/30217.ADX", mono_adx(tone(Wave::Square, 24000, 4800, 880, 880, 7000, 48)));
-  // The retro mini-game: its title and dungeon music (54 and 58) and the streamed effects of rows
-  // 101-113, which it plays besides row 100 (the text beeps are rows 107-112: short square blips).
+  // The retro mini-game: its music (the title 54, the dungeon 58, battles 59, its scenes 55-57 and
+  // 65-68) and the streamed effects of rows 101-113, which it plays besides row 100 (the text beeps
+  // are rows 107-112: short square blips).
   f.emplace_back("SOUND/ADX/BGM/M54.ADX", music({0, 2, 4, 0, 7, -1, 4, -1, 5, 4, 2, 4, 0, -1, -1, -1}, 220, Wave::Square));
+  f.emplace_back("SOUND/ADX/BGM/M55.ADX", music({4, 4, 5, 7, 7, 5, 4, 2, 0, 0, 2, 4, 4, -1, 2, -1}, 300, Wave::Triangle));
+  f.emplace_back("SOUND/ADX/BGM/M56.ADX", music({7, -1, 5, -1, 4, -1, 2, -1, 0, 2, 4, 5, 4, -1, -1, -1}, 340, Wave::Triangle));
+  f.emplace_back("SOUND/ADX/BGM/M57.ADX", music({2, 4, 2, 0, 2, 4, 5, -1, 4, 2, 4, 5, 7, -1, -1, -1}, 260, Wave::Square));
   f.emplace_back("SOUND/ADX/BGM/M58.ADX", music({0, -1, 0, 3, 2, -1, 1, -1, 0, -1, 0, 5, 4, -1, 2, -1}, 260, Wave::Saw));
+  f.emplace_back("SOUND/ADX/BGM/M59.ADX", music({0, 0, 7, 0, 6, 0, 5, 4, 0, 0, 7, 0, 9, 7, 5, 4}, 150, Wave::Saw));
+  f.emplace_back("SOUND/ADX/BGM/M65.ADX", music({0, 4, 7, 9, 7, 4, 0, -1}, 240, Wave::Square));
+  f.emplace_back("SOUND/ADX/BGM/M66.ADX", music({9, 7, 5, 4, 2, 0, 2, -1}, 300, Wave::Triangle));
+  f.emplace_back("SOUND/ADX/BGM/M67.ADX", music({0, 2, 0, -1, 3, 2, 0, -1}, 380, Wave::Saw));
+  f.emplace_back("SOUND/ADX/BGM/M68.ADX", music({4, 5, 7, 9, 11, 9, 7, 5, 4, -1, 7, -1, 11, -1, -1, -1}, 200, Wave::Square));
   for (std::int32_t k = 1; k <= 13; ++k) {
     const std::int32_t hz = 300 + 60 * k;
     const bool beep = k >= 7 && k <= 12;
