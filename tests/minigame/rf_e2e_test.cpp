@@ -45,8 +45,12 @@ TEST_F(RfGameTest, OpeningPlaysToTheFirstScriptedBattleWhichAutoWins) {
   ASSERT_TRUE(ToTitle());
   NewGameAtScene(7);  // scene 008, the opening's fight
   std::vector<s32> seen;
-  // Scene 008 is the fight; scene 009 starts when it is won.
-  ASSERT_TRUE(PlayScenes(this, [] { return rf->resumeScene == 9; }, 6000, &seen));
+  // Scene 008 is the fight; scene 009 starts when it is won. Its music and sounds are on the disc.
+  testing::internal::CaptureStderr();
+  const bool won = PlayScenes(this, [] { return rf->resumeScene == 9; }, 6000, &seen);
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(won);
+  EXPECT_EQ(err.find("not on the disc"), std::string::npos) << err;
   EXPECT_EQ(rf->scn.battleResult, 0);
   EXPECT_EQ(rf->pl->exp, 2u * 9u);  // two of kind 9, 9 EXP each
   EXPECT_GT(rf->pl->hp, 0);
