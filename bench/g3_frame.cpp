@@ -88,7 +88,7 @@ const GifSink kDiscard = {discardReg, discardImage, noImage, noPriv, noPrivWrite
 
 // One measured frame, kept out of line so that a profile can count the measured frames alone:
 // valgrind --tool=callgrind --aspace-minaddr=0x100000000 --toggle-collect='*dungeonFrame*' gives their
-// instructions (the high floor keeps valgrind's own mappings off the console's fixed addresses).
+// instructions (the high floor keeps the libraries valgrind maps off the console's fixed addresses).
 __attribute__((noinline)) void dungeonFrame(RwCamera* camera, RpWorld* world, const std::vector<RpClump*>& clumps,
                                             const RwRGBA& bg) {
   RwCameraClear(camera, const_cast<RwRGBA*>(&bg), rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
