@@ -339,6 +339,25 @@ GS_INLINE RowAddr row_addr(u32 psm, u32 bp, u32 bw, u32 y) {
   }
 }
 
+// row_addr of one buffer taken apart once, for loops that start many rows of it: a row is then a
+// shift, a product and a table row, with no switch on the format.
+struct BufferRows {
+  u32 base, stride, shift, ymask, page, mask;
+  const u16* tab;  // the format's table, 64 offsets a row
+  GS_INLINE BufferRows(u32 psm, u32 bp, u32 bw) {
+    const RowAddr r0 = row_addr(psm, bp, bw, 0);
+    const bool wide = r0.page == 2048;  // the 32-bit formats: pages 32 rows high
+    base = r0.base;
+    stride = r0.page * bw;
+    shift = wide ? 5 : 6;
+    ymask = wide ? 31 : 63;
+    page = r0.page;
+    mask = r0.mask;
+    tab = r0.tab;
+  }
+  GS_INLINE RowAddr at(u32 y) const { return {base + (y >> shift) * stride, tab + (y & ymask) * 64, page, mask}; }
+};
+
 GS_INLINE u32 elem(const RowAddr& r, u32 x) { return (r.base + (x >> 6) * r.page + r.tab[x & 63]) & r.mask; }
 
 #if defined(__SSE2__)

@@ -864,7 +864,7 @@ GS_INLINE void put_window4(u32* pa, u32* pb, __m256i a, __m256i b, __m256i v, __
 // and of four (RGBA twice), the 64-bit steps of four pixels and those of pixels 0 .. 3 of a row from
 // its first (wrapping like wmad), and the steps of S, T and Q.
 struct PairSteps8 {
-  __m256i dcol, dcol4, dz4, du4, dv4, zsteps, usteps, vsteps;
+  __m256i dcol, dcol4, dcol2h, dz4, du4, dv4, zsteps, usteps, vsteps;
   __m256 ds, dt, dq;
 };
 GS_INLINE PairSteps8 pair_steps8(const Attr& d) {
@@ -872,6 +872,7 @@ GS_INLINE PairSteps8 pair_steps8(const Attr& d) {
   PairSteps8 p;
   p.dcol = _mm256_setr_epi32(d.r, d.g, d.b, d.a, d.r, d.g, d.b, d.a);
   p.dcol4 = _mm256_slli_epi32(p.dcol, 2);
+  p.dcol2h = _mm256_blend_epi32(_mm256_setzero_si256(), _mm256_slli_epi32(p.dcol, 1), 0xF0);  // lanes 4 .. 7
   p.dz4 = _mm256_set1_epi64x(s64(u64(d.z) * 4));
   p.du4 = _mm256_set1_epi64x(s64(u64(d.us) * 4));
   p.dv4 = _mm256_set1_epi64x(s64(u64(d.vs) * 4));
@@ -885,11 +886,12 @@ GS_INLINE PairSteps8 pair_steps8(const Attr& d) {
 }
 
 // A primitive's state as the pair loop reads it, made once before its rows or pairs: the depth
-// test's constants, level 0 of the texture and its wrapping in both directions, the texture's size
-// and the colour stage.
+// test's constants, level 0 of the texture and its wrapping in both directions, the texture's size,
+// the colour stage and the frame's and depth buffer's rows.
 template <u32 K, u32 T, u32 M, bool STD>
 struct Pair8 {
   u32* m32;
+  BufferRows frows, zrows;
   __m256i zmax, zmaxf;
   bool zgequal;
   const s32* tex;
@@ -900,6 +902,8 @@ struct Pair8 {
 
   Pair8(const Setup& s, const Attr& d)
       : m32(reinterpret_cast<u32*>(mem)),
+        frows(s.fpsm, s.fbp, s.fbw),
+        zrows(s.zpsm, s.zbp, s.zbw),
         zmax(_mm256_set1_epi32(s32(s.zmax))),
         zmaxf(_mm256_set1_epi64x(s64(s.zmax) << 16)),
         zgequal(s.ztst == 2),
@@ -930,21 +934,24 @@ struct Pair8 {
     if (ex0 >= ex1) ex0 = ex1 = ox0;
     if (ox0 >= ox1) ox0 = ox1 = ex0;
     const s32 wx0 = std::min(ex0, ox0), wx1 = std::max(ex1, ox1);
-    const RowAddr fr = row_addr(s.fpsm, s.fbp, s.fbw, u32(ye));
+    const RowAddr fr = frows.at(u32(ye));
     RowAddr zr{};
-    if (ZREAD || ZWRITE) zr = row_addr(s.zpsm, s.zbp, s.zbw, u32(ye));
+    if (ZREAD || ZWRITE) zr = zrows.at(u32(ye));
     // Pixel offsets from their rows' first pixels of the first window's lanes.
     const s32 ke = wx0 - ex0, ko = wx0 - ox0;
     __m256i kv = _mm256_add_epi32(lanep, _mm256_blendv_epi8(_mm256_set1_epi32(ke), _mm256_set1_epi32(ko), oddl));
     const __m256i span_end = _mm256_blendv_epi8(_mm256_set1_epi32(ex1 - ex0), _mm256_set1_epi32(ox1 - ox0), oddl);
-    // Colours: lanes j and j + 4 in register j (RGBA in 32-bit lanes, 16.16), both of one row.
+    // Colours: lanes j and j + 4 in register j (RGBA in 32-bit lanes, 16.16), both of one row: a + d
+    // k, wrapping like wmad (so the pixel right of one is its colour plus d, wrapping the same).
     __m256i col[4];
-    for (int j = 0; j < 4; ++j) {  // a + d k, wrapping like wmad
-      const Attr& a = (j & 2) ? ao : ae;
-      const s32 k = ((j & 2) ? ko : ke) + (j & 1);
-      col[j] = _mm256_add_epi32(_mm256_setr_epi32(a.r, a.g, a.b, a.a, a.r, a.g, a.b, a.a),
-                                _mm256_mullo_epi32(st.dcol, _mm256_setr_epi32(k, k, k, k, k + 2, k + 2, k + 2, k + 2)));
-    }
+    auto colours = [&](const Attr& a, s32 k, __m256i* c) __attribute__((always_inline)) {
+      static_assert(offsetof(Attr, g) == 4 && offsetof(Attr, b) == 8 && offsetof(Attr, a) == 12, "RGBA in a row");
+      const __m256i rgba = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&a.r)));
+      c[0] = _mm256_add_epi32(_mm256_add_epi32(rgba, _mm256_mullo_epi32(st.dcol, _mm256_set1_epi32(k))), st.dcol2h);
+      c[1] = _mm256_add_epi32(c[0], st.dcol);
+    };
+    colours(ae, ke, col);
+    colours(ao, ko, col + 2);
     // Depth and UV: the even row's four pixels in one register of 64-bit lanes, the odd row's in
     // another.
     auto start = [&](s64 ve, s64 vo, s64 dv, __m256i steps, __m256i* e, __m256i* o) {
