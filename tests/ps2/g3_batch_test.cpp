@@ -192,10 +192,16 @@ TEST(G3Batch, ClippedTrianglesKickTheSameWords) {
     const f32 cz = real(-3, 90), cx = real(-1.2f, 1.2f) * (cz > 1 ? cz : 1), cy = real(-1, 1) * (cz > 1 ? cz : 1);
     for (u32 k = 0; k < 3; ++k) {
       const u32 q = 4 * (3 * t + k);
-      putf(q, cx + real(-6, 6), cy + real(-6, 6), cz + real(-8, 8), 1);
-      putf(q + 1, real(-2, 2), real(-2, 2), 0, 0);
-      putu(q + 2, rng() & 0xFF, rng() & 0xFF, rng() & 0xFF, 128);
-      putu(q + 3, u32(s32(rng() % 256) - 128), u32(s32(rng() % 256) - 128), u32(s32(rng() % 256) - 128), 0);
+      // Each quad's values drawn from its last to its first, one statement each: the checksum below
+      // was taken in that order, and the order of a call's arguments differs between compilers.
+      const f32 z = cz + real(-8, 8), y = cy + real(-6, 6), x = cx + real(-6, 6);
+      putf(q, x, y, z, 1);
+      const f32 tv = real(-2, 2), tu = real(-2, 2);
+      putf(q + 1, tu, tv, 0, 0);
+      const u32 b = rng() & 0xFF, g = rng() & 0xFF, r = rng() & 0xFF;
+      putu(q + 2, r, g, b, 128);
+      const s32 nz = s32(rng() % 256) - 128, ny = s32(rng() % 256) - 128, nx = s32(rng() % 256) - 128;
+      putu(q + 3, u32(nx), u32(ny), u32(nz), 0);
     }
   }
   u64 sums[2] = {};
