@@ -404,8 +404,10 @@ GS_INLINE RowGo row_start(const Setup& s, const Row& r, const Attr& d, u32 zsize
 // not when no step can wrap and both ends lie inside it. And the depth of a row of flat depth,
 // clamped.
 GS_INLINE bool depth_clamped(const Setup& s, const Attr& a, const Attr& d, s32 n) {
-  const s64 zlast = wmad(a.z, d.z, n - 1), top = s64(s.zmax) << 16, big = s64(1) << 48;
-  return !(a.z >= 0 && a.z <= top && zlast >= 0 && zlast <= top && d.z > -big && d.z < big);
+  // Compared unsigned, a value below 0 is above top, and d.z lies in (-2^48, 2^48) when d.z + 2^48 - 1
+  // lies in [0, 2^49 - 2]; the three tests are taken together, with no branch between them.
+  const u64 zlast = u64(wmad(a.z, d.z, n - 1)), top = u64(s.zmax) << 16, big = u64(1) << 48;
+  return (u64(a.z) > top) | (zlast > top) | (u64(d.z) + (big - 1) > 2 * big - 2);
 }
 GS_INLINE u32 flat_depth(const Setup& s, s64 z) {
   const s64 top = s64(s.zmax) << 16;
