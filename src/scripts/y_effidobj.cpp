@@ -45,6 +45,13 @@ s32 Y_EffSubLookup(EffectScriptWork* w, const EffKeyword* table, s32 count, cons
 
 u8 Y_EffByte(f32 v) { return v <= 0.0f ? 0 : v >= 255.0f ? 255 : u8(v); }
 
+s32 Y_EffWhole(f32 v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483648.0f) return 0x7FFFFFFF;
+  if (v <= -2147483648.0f) return s32(0x80000000u);
+  return s32(v);
+}
+
 void Y_EffPlayMode(BlbrdSprite* s, u8 code) {
   static const s8 kMap[6] = {0, -1, 1, 2, 3, 4};
   if (s && code < 6 && kMap[code] >= 0) s->playMode = kMap[code];
@@ -450,7 +457,7 @@ void move_step(EffectScriptWork* w, s32 n, bool scene) {
   }
   o.prevX = s->x, o.prevY = s->y;
   s->x = o.targetX, s->y = o.targetY;
-  const f32 oldX = f32(s32(o.startX)), oldY = f32(s32(o.startY));
+  const f32 oldX = f32(Y_EffWhole(o.startX)), oldY = f32(Y_EffWhole(o.startY));
   const s32 oldDepth = o.startDepth;
   o.startX = o.targetX, o.startY = o.targetY;
   o.startDepth = o.targetDepth;

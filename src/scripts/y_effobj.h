@@ -8,6 +8,9 @@ s32 Y_EffSubLookup(EffectScriptWork* w, const EffKeyword* table, s32 count, cons
                    char* name);
 // A float value as a colour byte (limited to 0-255).
 u8 Y_EffByte(f32 v);
+// A float value's whole part (truncated), held to the range of s32 and 0 for not-a-number: script
+// values near the ends of that range round to floats just past them.
+s32 Y_EffWhole(f32 v);
 // The sprite's play mode for an "A_TYPE" code (1 and unknown codes leave it).
 void Y_EffPlayMode(BlbrdSprite* s, u8 code);
 // A new sprite of a loaded group, invisible (its four alphas 0); null when the group is not in.

@@ -179,6 +179,16 @@ std::vector<Case> cases() {
                      EXPECT_EQ(w.id[1].rollActive, 0);
                      EXPECT_EQ(w.id[1].rollLoopCounter, 2);
                    }});
+  c.push_back({.name = "an L_MOVE from the largest X comes back to it (the float past the integers is held to them)",
+               .src = std::string(kObject) + "ID_OBJ 0 GRP 5 ANIM 0 L_MOVE 2147483647,20,0,60,5,0,2\n"
+                      "WAIT 30\nFLAG_ON 97\nWAIT 2\nEND\n",
+               .on = {97},
+               .check =
+                   [](const EffectScriptWork& w) {
+                     EXPECT_EQ(w.idSprite[0]->x, 2147483648.0f);
+                     EXPECT_EQ(w.idSprite[0]->y, 20.0f);
+                     EXPECT_EQ(w.id[0].moveActive, 0);
+                   }});
   c.push_back({.name = "object numbers outside 0-119 and a trail count above 10 are refused",
                .src = std::string(kObject) +
                       "ID_OBJ 120 GRP 5 ANIM 0 ALPHA 255 MOVE 1,1,1,0\n"
