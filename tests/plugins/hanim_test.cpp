@@ -208,6 +208,28 @@ TEST_F(HAnimTest, NodesWithoutFramesStillGetMatricesAndUnbalancedArraysStayInBou
   RtAnimAnimationDestroy(a);
 }
 
+TEST_F(HAnimTest, KeyframesTooSmallForTheStandardOnePoseEveryNodeAsACleared) {
+  // A hierarchy made (or read from a stream) for keyframes smaller than the standard one, updated
+  // before any animation: no slot is read past its end, and each node is posed unrotated at its
+  // parent's origin.
+  for (RwInt32 size : {0, 4, 32}) {
+    std::vector<RwInt32> ids{1, 2, 3};
+    std::vector<RwUInt32> flags(3, 0);
+    RpHAnimHierarchy* h = RpHAnimHierarchyCreate(3, flags.data(), ids.data(), 0, size);
+    ASSERT_NE(h, nullptr) << size;
+    RwFrame* f = RwFrameCreate();
+    h->parentFrame = f;
+    RpHAnimHierarchyAttach(h);
+    EXPECT_TRUE(RpHAnimHierarchyUpdateMatrices(h));
+    RwMatrix identity;
+    RwMatrixSetIdentity(&identity);
+    for (int i = 0; i < 3; ++i) ExpectMatrixNear(h->pMatrixArray[i], identity);
+    h->parentFrame = nullptr;
+    RpHAnimHierarchyDestroy(h);
+    RwFrameDestroy(f);
+  }
+}
+
 TEST_F(HAnimTest, ACopiedFrameGetsItsOwnHierarchy) {
   RpClump* c = ReadClump({0, 1}, {-1, 0}, 0x1000);
   ASSERT_NE(c, nullptr);

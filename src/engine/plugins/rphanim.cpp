@@ -289,10 +289,15 @@ void queueRoot(RwFrame* frame) {
   }
 }
 
+// A node's local matrix from its interpolated keyframe. The standard keyframe's is read only from
+// slots that hold one: a hierarchy made with smaller keyframes and no animation yet poses every node
+// as a cleared slot would (a zero quaternion at the origin).
 inline void localMatrix(RwMatrix* l, RtAnimInterpolator* in, RwInt32 i, bool standard) {
   void* f = rtANIMGETINTERPFRAME(in, i);
   if (standard) {
-    auto* k = static_cast<RpHAnimInterpFrame*>(f);
+    static const RpHAnimInterpFrame cleared{};
+    const bool fits = rtAnimHostInterpFrameSize(in->currentInterpKeyFrameSize) >= RwInt32(sizeof(RpHAnimInterpFrame));
+    const RpHAnimInterpFrame* k = fits ? static_cast<RpHAnimInterpFrame*>(f) : &cleared;
     quatToMatrix(l, &k->q, &k->t);
   } else {
     in->keyFrameApplyCB(l, f);
