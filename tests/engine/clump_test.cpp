@@ -2,6 +2,7 @@
 // iteration order, rendering, cloning, and the clump file reader with its round trips.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine_fixture.h"
 #include "rwwrite/rpwrite.h"
@@ -428,6 +429,14 @@ TEST_F(ClumpFileTest, CorruptClumpsAreRefusedAndLeaveNothingBehind) {
     std::vector<uint8_t> b = rwwrite::clumpFile(sampleClump());
     b.resize(b.size() * 2 / 3);
     cases.push_back({"cut short", b});
+  }
+  {
+    // The counts of lights and cameras (after the clump's and its record's headers), whose sum
+    // passes the 32-bit range.
+    std::vector<uint8_t> b = rwwrite::clumpFile(sampleClump());
+    const uint8_t counts[8] = {0, 0, 0, 0x40, 0, 0, 0, 0x50};
+    std::memcpy(b.data() + 28, counts, sizeof counts);
+    cases.push_back({"counts of lights and cameras summing past 32 bits", b});
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,4 +1,5 @@
 // Clump stream reading and the right-to-render sub-chunk.
+#include <cstdint>
 #include <cstring>
 
 #include "core/memory.h"
@@ -189,7 +190,9 @@ RpClump* RpClumpStreamRead(RwStream* stream) {
     if (!a) return fail();
     RpClumpAddAtomic(clump, a);
   }
-  for (RwInt32 i = 0; i < numLights + numCameras; ++i) {
+  // Lights, then cameras: two counts from the file, which may not sum in 32 bits.
+  const std::int64_t numObjects = std::int64_t(numLights) + numCameras;
+  for (std::int64_t i = 0; i < numObjects; ++i) {
     bool light = i < numLights;
     RwUInt8 idx[4] = {};
     if (!RwStreamFindChunk(stream, rwID_STRUCT, &length, nullptr) || !_rwStreamReadStruct(stream, idx, 4, length))
