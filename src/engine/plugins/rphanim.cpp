@@ -289,19 +289,27 @@ void queueRoot(RwFrame* frame) {
   }
 }
 
-// A node's local matrix from its interpolated keyframe. The standard keyframe's is read only from
-// slots that hold one: a hierarchy made with smaller keyframes and no animation yet poses every node
-// as a cleared slot would (a zero quaternion at the origin).
-inline void localMatrix(RwMatrix* l, RtAnimInterpolator* in, RwInt32 i, bool standard) {
+// How an update reads its nodes' interpolated keyframes, decided once for all of them: through the
+// animation's apply callback, or as standard keyframes. The standard keyframe is read only from slots
+// that hold one: a hierarchy made with smaller keyframes and no animation yet poses every node as a
+// cleared slot would (a zero quaternion at the origin).
+enum class Keyframes { Apply, Standard, Cleared };
+Keyframes keyframesOf(const RtAnimInterpolator* in) {
+  if (in->keyFrameApplyCB && in->keyFrameApplyCB != RpHAnimKeyFrameApply) return Keyframes::Apply;
+  return rtAnimHostInterpFrameSize(in->currentInterpKeyFrameSize) >= RwInt32(sizeof(RpHAnimInterpFrame))
+             ? Keyframes::Standard
+             : Keyframes::Cleared;
+}
+
+inline void localMatrix(RwMatrix* l, RtAnimInterpolator* in, RwInt32 i, Keyframes read) {
   void* f = rtANIMGETINTERPFRAME(in, i);
-  if (standard) {
-    static const RpHAnimInterpFrame cleared{};
-    const bool fits = rtAnimHostInterpFrameSize(in->currentInterpKeyFrameSize) >= RwInt32(sizeof(RpHAnimInterpFrame));
-    const RpHAnimInterpFrame* k = fits ? static_cast<RpHAnimInterpFrame*>(f) : &cleared;
-    quatToMatrix(l, &k->q, &k->t);
-  } else {
+  if (read == Keyframes::Apply) {
     in->keyFrameApplyCB(l, f);
+    return;
   }
+  static const RpHAnimInterpFrame cleared{};
+  const RpHAnimInterpFrame* k = read == Keyframes::Standard ? static_cast<RpHAnimInterpFrame*>(f) : &cleared;
+  quatToMatrix(l, &k->q, &k->t);
 }
 
 inline void writeFrame(RwFrame* frame, RwInt32 flags, const RwMatrix* l, const RwMatrix* m, const RwMatrix* b) {
@@ -320,7 +328,7 @@ inline void writeFrame(RwFrame* frame, RwInt32 flags, const RwMatrix* l, const R
 bool noMatricesUpdate(RpHAnimHierarchy* h) {
   RtAnimInterpolator* in = h->currentAnim;
   const RwInt32 flags = h->flags;
-  const bool standard = in->keyFrameApplyCB == RpHAnimKeyFrameApply || !in->keyFrameApplyCB;
+  const Keyframes read = keyframesOf(in);
   RwMatrix base, parent, saved[rpHANIMSTACKDEPTH];
   RwInt32 depth = 0;
   baseMatrix(&base, h->parentFrame);
@@ -328,7 +336,7 @@ bool noMatricesUpdate(RpHAnimHierarchy* h) {
   if (flags & rpHANIMHIERARCHYUPDATELTMS) queueRoot(h->parentFrame);
   for (RwInt32 i = 0; i < h->numNodes; ++i) {
     RwMatrix l, m;
-    localMatrix(&l, in, i, standard);
+    localMatrix(&l, in, i, read);
     RwMatrixMultiply(&m, &l, &parent);
     const RpHAnimNodeInfo& node = h->pNodeInfo[i];
     if (node.pFrame) writeFrame(node.pFrame, flags, &l, &m, nullptr);
@@ -537,7 +545,7 @@ RwBool RpHAnimHierarchyUpdateMatrices(RpHAnimHierarchy* h) {
   const RwMatrix* start = parent;
   if (flags & rpHANIMHIERARCHYUPDATELTMS) queueRoot(h->parentFrame);
   // Before any animation the slots are cleared: a zero quaternion poses every node unrotated.
-  const bool standard = in->keyFrameApplyCB == RpHAnimKeyFrameApply || !in->keyFrameApplyCB;
+  const Keyframes read = keyframesOf(in);
   // The parent of the next node by this node's flags; an unbalanced node array neither overruns the
   // stack nor pops from an empty one (the starting parent stands under it).
   const RwMatrix* saved[rpHANIMSTACKDEPTH];
@@ -545,7 +553,7 @@ RwBool RpHAnimHierarchyUpdateMatrices(RpHAnimHierarchy* h) {
   RwMatrix* m = h->pMatrixArray;
   for (RwInt32 i = 0; i < h->numNodes; ++i, ++m) {
     RwMatrix l;
-    localMatrix(&l, in, i, standard);
+    localMatrix(&l, in, i, read);
     RwMatrixMultiply(m, &l, parent);
     const RpHAnimNodeInfo& node = h->pNodeInfo[i];
     if (node.pFrame) writeFrame(node.pFrame, flags, &l, m, (flags & rpHANIMHIERARCHYLOCALSPACEMATRICES) ? b : nullptr);
