@@ -239,7 +239,7 @@ void Y_ADV_EFFCMDFUNC_IDOBJ_EFFECT(EffectScriptWork* w, u8 step) {
         Y_EffPlayMode(s, src.playCode);
         if (!ss) break;
         o->startX = s->x = ss->x, o->startY = s->y = ss->y;
-        o->targetDepth = o->startDepth = s32(ss->depth);
+        o->targetDepth = o->startDepth = Y_EffWhole(ss->depth);
         s->depth = f32(o->startDepth);
         for (s32 i = 0; i < 4; ++i) {
           o->sA[i] = s->fade[i].a = ss->fade[i].a;
@@ -373,7 +373,7 @@ void Y_ADV_EFFCMDFUNC_IDOBJ_EFFECT(EffectScriptWork* w, u8 step) {
         nums(3);
         done = true;
         if (o && s) {
-          o->startAngle = f32(s32(s->rotation));
+          o->startAngle = f32(Y_EffWhole(s->rotation));
           o->targetAngle = f32(v[0]);
           o->rollTotal = s16(v[1]);
           o->rollLoopCount = s16(v[2]);

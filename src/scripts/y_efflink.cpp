@@ -22,19 +22,8 @@ const EffKeyword LkObjEffCommand[39] = {
 };
 #undef KW
 
-constexpr f32 kPi = 3.1415927f;
-
 BlbrdSprite* parent_sprite(EffectScriptWork* w, s32 parent) {
   return parent >= 0 && parent < EFF_OBJS ? w->idSprite[parent] : nullptr;
-}
-
-
-// Whole degrees of an angle in radians, rounded at the first decimal.
-s32 whole_degrees(f32 rad) {
-  const f32 g = rad * 180.0f / kPi;
-  s32 n = s32(g);
-  if (s32(g * 10.0f) - n * 10 >= 5) ++n;
-  return n;
 }
 
 void revolution(EffPoint* out, const EffLkObj& o, s32 frame, const BlbrdSprite* ps) {
@@ -148,7 +137,7 @@ void Y_ADV_EFFCMDFUNC_LINK_EFFECT(EffectScriptWork* w, u8 step) {
         nums(k == 38 ? 4 : 2);
         done = true;
         if (!o || !ps) break;
-        o->orbitSweep = f32(std::abs(v[0]));
+        o->orbitSweep = std::fabs(f32(v[0]));  // the integer's own magnitude overflows at its lower end
         o->orbitDir = s8(v[0] < 0 ? 0 : 1);
         o->orbitFrames = f32(v[1]);
         o->orbitX = ps->x + o->offX, o->orbitY = ps->y + o->offY;
@@ -171,7 +160,7 @@ void Y_ADV_EFFCMDFUNC_LINK_EFFECT(EffectScriptWork* w, u8 step) {
         done = true;
         if (!o || !s || !ps) break;
         const f32 dx = std::fabs(s->x - ps->x), dy = std::fabs(s->y - ps->y);
-        const s32 angle = whole_degrees(vm_atan2f(dy, dx));
+        const s32 angle = Y_EffDegrees(vm_atan2f(dy, dx));
         const f32 radius = dx == 0.0f ? dy : dy == 0.0f ? dx : sqrtf(dx * dx + dy * dy);
         if (o->spriteProc && existProcess(o->spriteProc)) killProcess(o->spriteProc);
         // The sprite layer's loop move places the sprite: the spiral step is left off so that the two
@@ -206,7 +195,7 @@ void Y_ADV_EFFCMDFUNC_LINK_EFFECT(EffectScriptWork* w, u8 step) {
         done = true;
         if (o && s) {
           o->rollTarget = v[0];
-          o->rollStart = s32(s->rotation);
+          o->rollStart = Y_EffWhole(s->rotation);
           o->rollTotal = s16(v[1]);
           o->rollFrame = 0;
           o->rollActive = 1;
@@ -245,8 +234,8 @@ void Y_ADV_EFFCMDFUNC_LINK_EFFECT(EffectScriptWork* w, u8 step) {
         done = true;
         Y_EffPlayMode(s, src.playCode);
         if (!ss) break;
-        o->moveStartX = s->x = f32(s32(ss->x)), o->moveStartY = s->y = f32(s32(ss->y));
-        o->depth = f32(s32(ss->depth));
+        o->moveStartX = s->x = f32(Y_EffWhole(ss->x)), o->moveStartY = s->y = f32(Y_EffWhole(ss->y));
+        o->depth = f32(Y_EffWhole(ss->depth));
         s->depth = o->depth + 1.0f;
         for (s32 i = 0; i < 4; ++i) o->sA[i] = s->fade[i].a = ss->fade[i].a;
         o->startSX = ss->scaleX;
@@ -386,7 +375,7 @@ void roll_step(EffectScriptWork* w, s32 n, s32 parent) {
       o.rollFollowStarted = 1;
     }
     o.prevX = s->x, o.prevY = s->y;
-    const s32 t = s32(std::fabs(p.targetAngle));
+    const s32 t = Y_EffWhole(std::fabs(p.targetAngle));
     if (t == 0) return;
     o.rollFollowRate = 360.0f / f32(t);
     EffPoint pt{s->x, s->y};
@@ -400,7 +389,8 @@ void roll_step(EffectScriptWork* w, s32 n, s32 parent) {
     ++o.rollFrame;
     if (o.rollTarget != o.rollStart) {
       o.angle = s->rotation;
-      s->rotation = f32(o.rollStart + (o.rollTarget - o.rollStart) * o.rollFrame / o.rollTotal);
+      // In 64 bits: the start and the target may lie at the two ends of the integers.
+      s->rotation = f32(s64(o.rollStart) + (s64(o.rollTarget) - o.rollStart) * o.rollFrame / o.rollTotal);
     }
     return;
   }
@@ -439,8 +429,8 @@ void spiral_step(EffectScriptWork* w, s32 n, s32 parent) {
     o.prevX = s->x, o.prevY = s->y;
     EffPoint pt{s->x, s->y};
     revolution(&pt, o, o.orbitFrame, ps);
-    s->x = Y_ReTransModeAnalyze(0, s32(o.orbitFrames), o.orbitFrame, pt.x, ps->x);
-    s->y = Y_ReTransModeAnalyze(0, s32(o.orbitFrames), o.orbitFrame, pt.y, ps->y);
+    s->x = Y_ReTransModeAnalyze(0, Y_EffWhole(o.orbitFrames), o.orbitFrame, pt.x, ps->x);
+    s->y = Y_ReTransModeAnalyze(0, Y_EffWhole(o.orbitFrames), o.orbitFrame, pt.y, ps->y);
     return;
   }
   o.orbitFrame = 0;

@@ -49,7 +49,7 @@ void create_text(EffMesObj& m, bool copies) {
   for (s32 i = 0; i < m.copyCount && i < EFF_TRAILS; ++i) {
     EffMesCopy& c = m.copy[i];
     end_canvas(c.canvas);
-    c.x = s32(m.x), c.y = s32(m.y);
+    c.x = Y_EffWhole(m.x), c.y = Y_EffWhole(m.y);
     c.canvas = make_canvas(m, f32(c.x), f32(c.y));
     if (c.canvas) Y_CHRFNT_FontScale(c.canvas, m.sx, m.sy);
   }
@@ -416,9 +416,9 @@ void Y_MESOBJ_ImageCom(EffectScriptWork* w, s32 n) {
     if (!alive(c.canvas)) continue;
     f32 at[2] = {f32(c.x), f32(c.y)};
     Y_CHRFNT_ReCoordinate(at, c.canvas);
-    const s32 px = i ? m.copy[i - 1].x : s32(m.readX), py = i ? m.copy[i - 1].y : s32(m.readY);
+    const s32 px = i ? m.copy[i - 1].x : Y_EffWhole(m.readX), py = i ? m.copy[i - 1].y : Y_EffWhole(m.readY);
     // Entry i - 1 already holds where copy i - 1 stood before it moved this frame.
-    const s32 keepX = s32(at[0]), keepY = s32(at[1]);
+    const s32 keepX = Y_EffWhole(at[0]), keepY = Y_EffWhole(at[1]);
     S_CHRFNT_SetXy(c.canvas, i ? f32(px) : m.readX, i ? f32(py) : m.readY);
     c.x = keepX, c.y = keepY;
     if (m.fadeActive && m.fadeFrames) {

@@ -442,6 +442,9 @@ struct EffPoint {
   f32 x, y;
 };
 f32 Y_ReTransModeAnalyze(s8 mode, s32 total, s32 frame, f32 start, f32 end);
+// Whole degrees of an angle in radians, rounded at the first decimal (held to the integers, 0 for
+// not-a-number).
+s32 Y_EffDegrees(f32 rad);
 void Y_ReRevolutionCoord(EffPoint* out, s8 dir, s32 frame, f32 px, f32 py, f32 cx, f32 cy, f32 a, f32 b, f32 wv);
 void Y_ReAppointPosWaveMove(EffPoint* out, s8 kind, s8 mode, s8 side, s8 axis, u8 amp, s32 cycles, s32 frame,
                             f32 sx, f32 sy, f32 tx, f32 ty, f32 total);

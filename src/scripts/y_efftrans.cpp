@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/vmath.h"
+#include "scripts/y_effobj.h"
 #include "scripts/y_effscript.h"
 
 namespace {
@@ -38,6 +39,13 @@ void wave(EffPoint* out, s8 kind, s8 mode, s8 side, s8 axis, u8 amp, s32 cycles,
 }
 }  // namespace
 
+s32 Y_EffDegrees(f32 rad) {
+  const f32 g = rad * 180.0f / kPi;
+  const s32 n = Y_EffWhole(g);
+  // The first decimal, in 64 bits: the whole part may be either end of the integers.
+  return s64(Y_EffWhole(g * 10.0f)) - s64(n) * 10 >= 5 && n < 0x7FFFFFFF ? n + 1 : n;
+}
+
 f32 Y_ReTransModeAnalyze(s8 mode, s32 total, s32 frame, f32 start, f32 end) {
   // A transition of no frames is at its end.
   if (total <= 0) return mode >= 0 && mode <= 2 ? end : start;
@@ -62,10 +70,7 @@ void Y_ReRevolutionCoord(EffPoint* out, s8 dir, s32 frame, f32 px, f32 py, f32 c
     out->y = py;
     return;
   }
-  const f32 ang = vm_atan2f(fabsf(py - cy), fabsf(px - cx));
-  const f32 g = ang * 180.0f / kPi;
-  s32 n = s32(g);
-  if (s32(g * 10.0f) - n * 10 >= 5) ++n;
+  s32 n = Y_EffDegrees(vm_atan2f(fabsf(py - cy), fabsf(px - cx)));
   if (dir == 0) {
     if ((cx <= px && cy <= py) || (cx > px && cy >= py)) n = 180 - n;
   } else {

@@ -189,6 +189,37 @@ std::vector<Case> cases() {
                      EXPECT_EQ(w.idSprite[0]->y, 20.0f);
                      EXPECT_EQ(w.id[0].moveActive, 0);
                    }});
+  // Script numbers near the ends of the integers become floats just past them (2147483647 is
+  // 2147483648.0f); where a statement takes such a value back as an integer it is held to them.
+  c.push_back({.name = "rolls, copies, depths, orbits and texts at the ends of the integers are held to them",
+               .src = std::string(kObject) +
+                      "ID_OBJ 0 GRP 5 ANIM 0 X 2147483647 Y 0 DEPTH 2147483647 ALPHA 255 SETEND}\n"
+                      "ID_OBJ 1 GRP 5 ANIM 0 ALPHA 255 S_ROLL 2147483647 L_ROLL 0,10,0\n"
+                      "ID_OBJ 2 GRP 5 ANIM 0 ALPHA 255 COPY 0\n"
+                      "LK_OBJ 0 GRP 5 ANIM 1 OBJ_NUM 0 X 0 Y 0 DEPTH 2147483647 ALPHA 255 S_ROLL 2147483647 "
+                      "ROLL -2147483648,10\n"
+                      "LK_OBJ 1 GRP 5 ANIM 1 OBJ_NUM 0 ALPHA 255 COPY 0\n"
+                      "LK_OBJ 2 GRP 5 ANIM 1 OBJ_NUM 0 X 50 Y 0 ALPHA 255 RNROLL -2147483648,2147483647\n"
+                      "LK_OBJ 3 GRP 5 ANIM 1 OBJ_NUM 0 X 50 Y 0 ALPHA 255 ROLL_LK 1 SETEND}\n"
+                      "ID_OBJ 0 S_ROLL 0 L_ROLL 2147483647,30,0\n"
+                      "MES 0 IM_NUM 2\n"
+                      "MES 0 SET{ X 2147483647 Y -2147483648 WORD あ SETEND}\n"
+                      "WAIT 5\nFLAG_ON 97\nWAIT 2\nEND\n",
+               .on = {97},
+               .check =
+                   [](const EffectScriptWork& w) {
+                     EXPECT_EQ(w.id[1].startAngle, 2147483648.0f);
+                     EXPECT_EQ(w.id[2].targetDepth, 2147483647);
+                     EXPECT_EQ(w.lk[0].rollStart, 2147483647);
+                     ASSERT_NE(w.lkSprite[1], nullptr);
+                     EXPECT_EQ(w.lkSprite[1]->x, 2147483648.0f);
+                     EXPECT_EQ(w.lk[1].depth, 2147483648.0f);
+                     EXPECT_EQ(w.lk[2].spiralActive, 1);
+                     EXPECT_EQ(w.lk[2].orbitSweep, 2147483648.0f);
+                     EXPECT_EQ(w.lk[3].rollFollowRate, 360.0f / 2147483647.0f);
+                     EXPECT_EQ(w.mes[0].copy[0].x, 2147483647);
+                     EXPECT_EQ(w.mes[0].copy[0].y, -2147483647 - 1);
+                   }});
   c.push_back({.name = "object numbers outside 0-119 and a trail count above 10 are refused",
                .src = std::string(kObject) +
                       "ID_OBJ 120 GRP 5 ANIM 0 ALPHA 255 MOVE 1,1,1,0\n"
