@@ -301,7 +301,7 @@ ProcessRecord* startH_2DBgDraw(ProcessRecord* parent, s32 row, s32 frames) {
   if (row < 0 || row >= 205) return nullptr;
   auto* b = static_cast<H2DBgWork*>(custom_calloc(1, sizeof(H2DBgWork), MEM_CATEGORY_GAME, kSrc, __LINE__));
   if (!b) return nullptr;
-  b->fadeFrames = s16(frames < 1 ? 1 : frames);
+  b->fadeFrames = adv_count16(frames);
   b->row = s16(row);
   b->depth = 400.0f;
   b->zoomX = b->zoomY = 1.0f;
@@ -321,7 +321,7 @@ void H_FadeOut2DBgDrawl(ProcessRecord* bg, s32 frames) {
   if (H2DBgWork* b = H_2DBgWork(bg)) {
     b->state = 4;
     b->timer = 0;
-    b->fadeFrames = s16(frames < 1 ? 1 : frames);
+    b->fadeFrames = adv_count16(frames);
   }
 }
 

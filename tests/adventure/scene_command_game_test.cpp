@@ -7,6 +7,7 @@
 #include "adventure/pending.h"
 #include "adventure/y_advmes.h"
 #include "adventure/y_advcmdfunc.h"
+#include "adventure/y_advnbg.h"
 #include "adventure/y_advscript.h"
 #include "core/hh_pad.h"
 #include "core/vosttask.h"
@@ -160,6 +161,26 @@ TEST_F(ViewCommandTest, PanoramaInTurnZoomScaleOut) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(Command("ds0bi10bg300"), 3);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("background 300"), std::string::npos);
+}
+
+// A 2D background's fade of more frames than its work's 16 bits hold is held to the longest fade
+// (32767 frames), not wrapped to a negative length or to 0, which would divide by zero: the fade is
+// still under way after 40 frames, in and out. Its last frames are then skipped to.
+TEST_F(ViewCommandTest, BackgroundFadesPastSixteenBits) {
+  for (const char* frames : {"65536", "40000", "2147483647"}) {
+    SCOPED_TRACE(frames);
+    const std::string in = std::string("ds0bi") + frames + "bg6000", out = std::string("ds0bo") + frames;
+    for (const std::string& text : {in, out}) {
+      EXPECT_EQ(Command(text.c_str(), 40), 40);
+      H2DBgWork* b = H_2DBgWork(Y_ReAdvBgTask(AdvNBg->task));
+      ASSERT_NE(b, nullptr);
+      EXPECT_EQ(b->fadeFrames, 0x7FFF);
+      EXPECT_GT(b->timer, 0);
+      b->timer = 0x7FFF - 3;
+      EXPECT_LT(Command(text.c_str()), 20);
+    }
+    EXPECT_EQ(Y_ReAdvBgTask(AdvNBg->task), nullptr);
+  }
 }
 
 TEST_F(ViewCommandTest, WeatherStartsAndEnds) {
