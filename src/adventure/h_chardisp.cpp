@@ -331,7 +331,7 @@ ProcessRecord* startH_FadeCharDisp(ProcessRecord* parent, s32 slot, s32 out, s32
 ProcessRecord* startH_ShakeCharDisp(ProcessRecord* parent, s32 slot, s32 xRange, s32 yRange) {
   if (!slot_of(slot)) return nullptr;
   return start_effect(parent, "H_ShakeCharDisp", H_ShakeCharDisp, H_ShakeCharDispDell,
-                      ShakeWork{0, s16(slot), s16(yRange < 1 ? 1 : yRange), s16(xRange < 1 ? 1 : xRange), 0, 0});
+                      ShakeWork{0, s16(slot), adv_count16(yRange), adv_count16(xRange), 0, 0});
 }
 
 ProcessRecord* startH_ZoomCharDisp(ProcessRecord* parent, s32 slot, s32 frames, f32 sx, f32 sy) {

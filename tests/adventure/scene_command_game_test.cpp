@@ -1,6 +1,9 @@
 // Scene commands in the running game on the sample disc: a coloured flash half way out and back,
 // driven by the "fla" and "flo" commands frame by frame over a background and a character picture;
-// the money dialog; a movie held for its frames and waited for.
+// the money dialog; a movie held for its frames and waited for; an effect script's picture shake.
+#include <cmath>
+#include <string>
+
 #include "adv_game_fixture.h"
 #include "adventure/h_2dbg.h"
 #include "adventure/h_chardisp.h"
@@ -12,6 +15,7 @@
 #include "core/hh_pad.h"
 #include "core/vosttask.h"
 #include "golden.h"
+#include "scripts/script_fixture.h"
 #include "state/vost_dat.h"
 
 namespace {
@@ -244,6 +248,56 @@ TEST_F(ViewCommandTest, PicturesInCrossFadeEffectsTurnOut) {
   EXPECT_FLOAT_EQ(*H_GetPosPtrCharDisp(1), 0.0f);  // back on screen
   EXPECT_EQ(Command("ds0co10") > 10, true);
   EXPECT_EQ(AdvChBg->bankState[1], ADV_BANK_FADED);
+}
+
+// An effect script started by the scene's "esc" command shakes picture slot 0 by ranges of more
+// than the shake's 16 bits hold: each range is held to the widest shake (32767), not wrapped to 0
+// (a modulo by zero) or to a negative range whose offsets run outside the screen's numbers.
+class SceneEffectScriptTest : public scripttest::ScriptGameTest {
+ protected:
+  static constexpr const char* kRanges[] = {"65536,65536", "40000,131072", "2147483647,2147483647"};
+  void AddScripts(scripttest::ScriptDisc& d) override {
+    for (s32 i = 0; i < 3; ++i)
+      ASSERT_TRUE(d.Add(i + 1, std::string("CH_OBJ 0 SHAKE ") + kRanges[i] + "\nWAIT 40\nEND\n"));
+  }
+  void SetUp() override {
+    ScriptGameTest::SetUp();
+    Y_AdvScenarioAnalyze_Init();
+    ASSERT_NE(Y_ASWork, nullptr);
+  }
+  void TearDown() override {
+    Y_AdvScenarioAnalyze_Free();
+    H_AllReleaseCharDisp();
+    ScriptGameTest::TearDown();
+  }
+  // A frame with the scene's check of its effect scripts, which starts a script once it is read.
+  static void Frame() {
+    Y_EffectScriptFileCheck();
+    Step();
+  }
+};
+
+TEST_F(SceneEffectScriptTest, PictureShakePastSixteenBits) {
+  for (s32 i = 0; i < 3; ++i) {
+    SCOPED_TRACE(kRanges[i]);
+    const std::string esc = "esc" + std::to_string(i + 1);
+    const char* t = esc.c_str();
+    do t = Y_AdvScenarioAnalyzeCommand(t);
+    while (Y_ASWork->cmdState != 0);
+    f32 widest = 0.0f;
+    for (int f = 0; f < 30; ++f) {
+      Frame();
+      const f32* p = H_GetPosPtrCharDisp(0);
+      EXPECT_LE(std::fabs(p[0]), 16383.0f);
+      EXPECT_LE(std::fabs(p[1]), 16383.0f);
+      widest = std::fmax(widest, std::fabs(p[0]));
+    }
+    EXPECT_GT(widest, 1000.0f);
+    for (int f = 0; f < 100 && searchProcessName("adv effect proc"); ++f) Frame();
+    ASSERT_EQ(searchProcessName("adv effect proc"), nullptr);
+    if (ProcessRecord* shake = searchProcessName("H_ShakeCharDisp")) killProcess(shake);
+    Frame();
+  }
 }
 
 }  // namespace
