@@ -602,7 +602,12 @@ void Y_ADV_CMDFUNC_PLAYER_SKILLUP(Y_ASWORK* w, s8) {
   s32 v[2];
   const char* end;
   Y_AdvCmdKeyedArgs(w, kKeys, 1, v, &end);
-  if (const Subject* s = subject(w, v[0])) s->set(PLAYER, s16(s->get(PLAYER) + v[1]));
+  if (const Subject* s = subject(w, v[0])) {
+    // The step is added in full width and the level held to the 16 bits it is kept in: a step near
+    // the ends of the integers must not overflow the sum.
+    const s64 level = s64(s->get(PLAYER)) + v[1];
+    s->set(PLAYER, s16(level < -0x8000 ? -0x8000 : level > 0x7FFF ? 0x7FFF : level));
+  }
   Y_AdvCmdFinish(w, end);
 }
 

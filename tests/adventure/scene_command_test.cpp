@@ -95,6 +95,9 @@ TEST_F(SceneCommandTest, ArgumentForms) {
       {"ku2p-25", 2, 7, [](Y_ASWORK*) { EXPECT_EQ(St_GetParamMathematical(0x8000), 0); }},
       {"ku2p25", 2, 6, [](Y_ASWORK*) { EXPECT_EQ(St_GetParamMathematical(0x8000), 25); }},
       {"ku2p25", 2, 6, [](Y_ASWORK*) { EXPECT_EQ(St_GetParamMathematical(0x8000), 30); }},  // the store caps it
+      // A step of any size is added in full width and held to the 16 bits the level is stored in.
+      {"ku2p2147483647", 2, 14, [](Y_ASWORK*) { EXPECT_EQ(St_GetParamMathematical(0x8000), 30); }},
+      {"ku2p-2147483647", 2, 15, [](Y_ASWORK*) { EXPECT_EQ(St_GetParamMathematical(0x8000), 0); }},
       {"ku17p5", 2, 6, nullptr},  // no such subject
       {"mail4", 2, 5, [](Y_ASWORK*) { EXPECT_TRUE(AddrPDAMailWork()[4].flags & 1); }},
       {"sfmail9t120", 2, 11, [](Y_ASWORK*) {
