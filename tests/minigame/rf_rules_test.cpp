@@ -217,13 +217,16 @@ TEST_F(RfBlocks, AttacksPerTurnFromTheSpeeds) {
 
 // A melee weapon of the test's own: item 60 rewritten (class 0, power, element), against kind 0 with a
 // given resistance. Speed 50 makes a miss (1 in 50, then 1 in S + 100) rare; over the seeds every hit is
-// exactly strength x (power / 50) x tolerance.
+// exactly strength x (power / 50) x tolerance. The files' largest power against the lowest resistance
+// takes the product past 32 bits before its division.
 TEST_F(RfBlocks, PlayerDamageScalesByPowerAndTolerance) {
   struct Case {
     s32 power, element, resistance, want;
+    s8 strength = 10;
   };
-  const Case cases[] = {{100, 0, 0, 20}, {149, 0, 0, 20}, {150, 0, 0, 30}, {49, 0, 0, 1},
-                        {100, 2, 100, 0}, {100, 2, -100, 40}, {100, 2, 50, 10}, {100, 2, 120, 0}};
+  const Case cases[] = {{100, 0, 0, 20},      {149, 0, 0, 20},    {150, 0, 0, 30},   {49, 0, 0, 1},
+                        {100, 2, 100, 0},     {100, 2, -100, 40}, {100, 2, 50, 10},  {100, 2, 120, 0},
+                        {65535, 2, -128, 379323, 127}};
   for (const Case& c : cases) {
     const u32 o = rf_itm_off(60);
     rf_put8(rf->itm, o + 33, 0), rf_put8(rf->itm, o + 35, 0), rf_put8(rf->itm, o + 38, u8(c.element));
@@ -232,7 +235,7 @@ TEST_F(RfBlocks, PlayerDamageScalesByPowerAndTolerance) {
     rf_put8(rf->enm, rf_enm_off(0) + 41, u8(s8(c.resistance)));                   // element 2
     one_enemy(0, 50, 1);
     rf->pl->weapon = 60;
-    rf->pl->str = 10;
+    rf->pl->str = c.strength;
     rf->pl->spd = 50;
     std::vector<s32> hits;
     for (u32 seed = 1; seed <= 40; ++seed) {

@@ -65,7 +65,8 @@ s32 _CalcDamege_DarivereToEnemy(s32 slot, s32* critical) {
     if (dmg == 0) dmg = 1;
   }
   const s32 kind = slot >= 0 && slot < 8 ? rf->bb->slot[slot].kind : 0;
-  if (dmg >= 1 && elem >= 1 && elem <= 7) dmg = dmg * (rf_CalcEnmTolerance(kind, elem) * 100) / 10000;
+  // The product in 64 bits: the files' largest power and lowest resistance take it past 32; the quotient fits.
+  if (dmg >= 1 && elem >= 1 && elem <= 7) dmg = s32(s64(dmg) * (rf_CalcEnmTolerance(kind, elem) * 100) / 10000);
   return dmg;
 }
 
