@@ -1,6 +1,7 @@
 // The mini-game's own text: half-width kana shown as hiragana or katakana, narrow and wide Latin
 // letters, inline "@" codes, a typewriter reveal; the numbered messages in the message window, the
 // status line and the compass with the mini-map.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -645,9 +646,10 @@ void rf_StatusPut() {
   if (p->status & 4) rf_FontBltRGBA(ox + 21 + 24 * n++, oy + 200, 0, r, g, b, 255, "Zzz.");
   rf_FontBltRGBA(ox + 90, oy + 190, 0, r, g, b, 255, "@zHP@x%3d/%3d  ﾁｶﾗ%2d ﾊﾔｻ%2d"_sj, p->showHp, p->maxHp, p->str,
                  p->spd);
-  s32 left = s32(p->nextExp) - s32(p->showExp);
+  // The record's words read as signed; their difference in 64 bits, held to 0 and the integers' top.
+  const s64 left = s64(s32(p->nextExp)) - s32(p->showExp);
   rf_FontBltRGBA(ox + 90, oy + 200, 0, r, g, b, 255, "@zLV@x%2d @zEXP@x%6d ｱﾄ%6d"_sj, p->level, s32(p->showExp),
-                 left < 0 ? 0 : left);
+                 s32(std::clamp<s64>(left, 0, 0x7FFFFFFF)));
 }
 
 void rf_CompasMiniMapPut() {

@@ -2,8 +2,10 @@
 // conversion and one-way walls, the battle formulas and phases, the save record's layout, the
 // scenario queue's opcodes, and the install's refusal of damaged data.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/hh_pad.h"
 #include "minigame/rf_blocks_fixture.h"
@@ -402,6 +404,31 @@ TEST_F(RfBlocks, SaveRecordLayoutRoundTrip) {
   rf_fromDataSaveStructSet();
   EXPECT_TRUE(rf_in_grid(p->x, p->y));
   EXPECT_EQ(rf->pit[0].floor, -1);
+}
+
+// The status line's experience still to go, from a record's experience words taken as signed: the
+// difference of two words at opposite ends is held to the integers, and shown as 0 below them.
+TEST_F(RfBlocks, StatusLineExperienceLeftFromTheSaveRecord) {
+  struct Case {
+    u32 shown, next;
+    s32 want;
+  };
+  const Case cases[] = {{1200, 1560, 360}, {1560, 1200, 0}, {0x80000000u, 0x7FFFFFFFu, 0x7FFFFFFF},
+                        {0x7FFFFFFFu, 0x80000000u, 0}};
+  for (const Case& c : cases) {
+    rf_toDataSaveStructSet();
+    for (u32 i = 0; i < 4; ++i) {
+      rf_sa.raw[1084 + 64 + i] = rf_sa.raw[1084 + 68 + i] = u8(c.shown >> (8 * i));  // exp, shown exp
+      rf_sa.raw[1084 + 72 + i] = u8(c.next >> (8 * i));
+    }
+    rf_fromDataSaveStructSet();
+    rf_StatusPut();
+    char want[16];
+    std::snprintf(want, sizeof want, "%6d", c.want);
+    const std::string line = rf->plain, tail = std::string("ｱﾄ"_sj) + want;
+    ASSERT_GE(line.size(), tail.size());
+    EXPECT_EQ(line.substr(line.size() - tail.size()), tail) << c.shown << " of " << c.next;
+  }
 }
 
 // ---- scenario queue -----------------------------------------------------------------------------------
