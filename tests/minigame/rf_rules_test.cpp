@@ -492,6 +492,30 @@ TEST_F(RfBlocks, ScenarioStepsRunOneHeadPerFrame) {
   EXPECT_EQ(rf->queue[0].op, 7) << "ALLRELEASEIMAGE of the return scene";
 }
 
+// A scroll across the whole 16-bit range over more than 32768 frames: the step times the distance
+// passes 32 bits, and the plane still moves in a straight line to its target, then the head ends.
+TEST_F(RfBlocks, LongScrollsAcrossTheWholeRangeReachTheirTarget) {
+  constexpr s32 kFrames = 40000;
+  for (bool vertical : {false, true}) {
+    _ClearScriptQueue();
+    rf_ScriptStart();
+    rf->mode = 0;
+    rfcommandPUTIMAGE(0, 101, -32768, -32768);
+    if (vertical) rfcommandSCROLLIMAGE_Y(0, 32767, kFrames, 1);
+    else rfcommandSCROLLIMAGE_X(0, 32767, kFrames, 1);
+    const RfPlane& pl = rf->scn.plane[0];
+    auto at = [&] { return vertical ? pl.y : pl.x; };
+    // The put, then the scroll's first frame: after frame f the step is f - 1.
+    for (s32 f = 1; f <= 32770; ++f) rf_ScriptProc();
+    EXPECT_EQ(at(), -32768 + s32(s64(32769) * 65535 / kFrames)) << "vertical " << vertical;
+    for (s32 f = 32771; f <= kFrames + 1; ++f) rf_ScriptProc();
+    EXPECT_EQ(at(), 32767) << "vertical " << vertical;
+    EXPECT_EQ(rf->scn.count, 1);
+    rf_ScriptProc();
+    EXPECT_EQ(rf->scn.count, 0);
+  }
+}
+
 TEST_F(RfBlocks, EmptySceneSlotsGoBackToWalking) {
   rf->mode = 1040;
   rf->sceneCall[0] = 0;

@@ -345,15 +345,16 @@ void planes(s32 head) {
       --p.tFrames;
     }
     if (p.slot < 0) continue;
+    // The step times the distance in 64 bits: a scroll of over 32768 frames across the range passes 32.
     if (p.stepX < p.framesX) {
       ++p.stepX;
-      p.x = s16(p.sx0 + p.stepX * (p.tx - p.sx0) / p.framesX);
+      p.x = s16(p.sx0 + s64(p.stepX) * (p.tx - p.sx0) / p.framesX);
     } else if (head == SCROLLIMAGE_X && p.wait) {
       g_complete = true;
     }
     if (p.stepY < p.framesY) {
       ++p.stepY;
-      p.y = s16(p.sy0 + p.stepY * (p.ty - p.sy0) / p.framesY);
+      p.y = s16(p.sy0 + s64(p.stepY) * (p.ty - p.sy0) / p.framesY);
     } else if (head == SCROLLIMAGE_Y && p.wait) {
       g_complete = true;
     }
