@@ -7,6 +7,12 @@ const char* rf_item_desc(s32 item) {
   return item >= 0 && item < s32(RF_ITM_COUNT) ? rf_text(rf->itm, rf_itm_off(item) + 42, 56) : "";
 }
 
+// Adds to an item's count, held to 0-99; in 64 bits, as a script's count may be any integer.
+static void add_count(s32 item, s32 count) {
+  const s64 n = s64(rf_itm_count(item)) + count;
+  rf_itm_set_count(item, n > 99 ? 99 : s32(n));
+}
+
 s32 rf_GetItem(s32 item, s32 count) {
   if (item < 0 || item >= s32(RF_ITM_COUNT)) return 1;
   if ((item >= 90 && item <= 99) || (item >= 1 && item <= 10)) {
@@ -16,8 +22,7 @@ s32 rf_GetItem(s32 item, s32 count) {
   }
   if (item == 49) {
     rfPLAY_SE(14, 0);
-    s32 n = rf_itm_count(item) + count;
-    rf_itm_set_count(item, n > 99 ? 99 : n);
+    add_count(item, count);
     return 0;
   }
   if (item >= 50 && item <= 54) {
@@ -32,8 +37,7 @@ s32 rf_GetItem(s32 item, s32 count) {
     rf_itm_set_count(item, 99);
     return 1;
   }
-  s32 n = rf_itm_count(item) + count;
-  rf_itm_set_count(item, n > 99 ? 99 : n);
+  add_count(item, count);
   return 0;
 }
 

@@ -492,6 +492,26 @@ TEST_F(RfBlocks, ScenarioStepsRunOneHeadPerFrame) {
   EXPECT_EQ(rf->queue[0].op, 7) << "ALLRELEASEIMAGE of the return scene";
 }
 
+// A script's item gain adds to the held count without overflowing at the ends of the integers, the
+// count held to 0-99.
+TEST_F(RfBlocks, ScriptItemGainsHoldTheCountTo99) {
+  struct Case {
+    s32 item, held, count, want;
+  };
+  const Case cases[] = {{26, 7, 3, 10},           {26, 7, 0x7FFFFFFF, 99}, {49, 5, 0x7FFFFFFF, 99},
+                        {26, 7, -0x7FFFFFFF - 1, 0}, {49, 5, 200, 99}};
+  for (const Case& c : cases) {
+    _ClearScriptQueue();
+    rf_ScriptStart();
+    rf->mode = 0;
+    rf_itm_set_count(c.item, c.held);
+    rfcommandITEMGET(c.item, c.count);
+    rf_ScriptProc();
+    EXPECT_EQ(rf->scn.count, 0);
+    EXPECT_EQ(rf_itm_count(c.item), c.want) << "item " << c.item << " count " << c.count;
+  }
+}
+
 // A scroll across the whole 16-bit range over more than 32768 frames: the step times the distance
 // passes 32 bits, and the plane still moves in a straight line to its target, then the head ends.
 TEST_F(RfBlocks, LongScrollsAcrossTheWholeRangeReachTheirTarget) {
