@@ -512,6 +512,18 @@ TEST_F(RfBlocks, ScriptItemGainsHoldTheCountTo99) {
   }
 }
 
+// The queue stores a flag number plus one: the last integer, which names no flag, sets none.
+TEST_F(RfBlocks, ScriptFlagNumberAtTheTopOfTheIntegersSetsNone) {
+  _ClearScriptQueue();
+  rf_ScriptStart();
+  rf->mode = 0;
+  std::memset(rf->eflag, 0, sizeof rf->eflag);
+  rfcommandSETEVENTFLAG(0x7FFFFFFF, 1);
+  rf_ScriptProc();
+  EXPECT_EQ(rf->scn.count, 0);
+  for (u32 w : rf->eflag) EXPECT_EQ(w, 0u);
+}
+
 // A scroll across the whole 16-bit range over more than 32768 frames: the step times the distance
 // passes 32 bits, and the plane still moves in a straight line to its target, then the head ends.
 TEST_F(RfBlocks, LongScrollsAcrossTheWholeRangeReachTheirTarget) {

@@ -592,7 +592,8 @@ void rfcommandITEMGET(s32 item, s32 count) {
 void rfcommandWAIT(s32 frames) { _ScrptAddQueue(WAIT, frames, nullptr); }
 void rfcommandSETEVENTFLAG(s32 flag, s32 value) {
   RfCmd& st = S().staging;
-  set_opnd(st, 1, flag + 1), set_opnd(st, 2, value);
+  // The last integer names no flag either way: it is kept instead of overflowing.
+  set_opnd(st, 1, flag < 0x7FFFFFFF ? flag + 1 : flag), set_opnd(st, 2, value);
   _ScrptAddQueue(SETEVENTFLAG, 0, nullptr);
 }
 void rcommandIF(s32 kind, s32 value, RfSceneFunc scene) {
