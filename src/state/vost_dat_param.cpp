@@ -1,5 +1,6 @@
 // The player's profile, party, experience and level, the body and academic parameters with their
 // effective values, maximum AP and the step and turn regenerations.
+#include <algorithm>
 #include <cstring>
 
 #include "adventure/pending.h"
@@ -198,14 +199,15 @@ s32 party_body(s32 i) {
 
 s32 eff_body(u16 id, s32 i) {
   if (id != ST_PC_ID) return real_body(id, i);
-  s32 v = pc_body(i) + party_body(i);
+  // In 64 bits: a save record's HP may lie at either end of the integers; the sum is held to them.
+  s64 v = s64(pc_body(i)) + party_body(i);
   u16 acce = St_GetItemId(4);
   const ItemTblRow* row = acce != ST_NONE ? GetItemTblPtr(acce) : nullptr;
   if (row && row->kind == ITEM_KIND_ACCESSORY && row->detail) {
     const acce_data_fmt* a = static_cast<const acce_data_fmt*>(row->detail);
     if (a->paramCode == i) v += a->amount;
   }
-  return v < 0 ? 0 : v;
+  return v < 0 ? 0 : s32(std::min<s64>(v, 0x7FFFFFFF));
 }
 
 void set_body(u16 id, s32 i, s32 v) {

@@ -1,4 +1,17 @@
+#include <vector>
+
+#include "state/h_memcrd_draw.h"
 #include "state/store_fixture.h"
+
+namespace {
+// The store written to a save record and read back: the record's fields come back unchecked.
+void through_save_record() {
+  std::vector<u8> b(H_SaveRecordSize());
+  H_MakeSaveRecord(b.data());
+  Init_StBuff();
+  ASSERT_EQ(H_ReadSaveRecord(b.data(), u32(b.size()), true), SAVE_RECORD_OK);
+}
+}  // namespace
 
 TEST_F(StoreTest, LevelsFromExperience) {
   struct Case {
@@ -124,6 +137,31 @@ TEST_F(StoreTest, EffectiveParameters) {
   EXPECT_EQ(St_GetParamPreparation(ST_PC_ID), 25);
   St_SetParamPreparation(ST_PC_ID, 25);
   EXPECT_EQ(St_GetParamPreparation(ST_PC_ID), 30);
+}
+
+// A save record's body parameter at the ends of its 32 bits: the buddy's and the accessory's amounts
+// are added without overflowing, the sum held to the integers (and to 0 below).
+TEST_F(StoreTest, EffectiveParametersFromRecordExtremes) {
+  struct Case {
+    s32 hp;
+    u16 buddy;
+    bool accessory;
+    s32 want;
+  };
+  const Case cases[] = {
+      {0x7FFFFFFF, 0x8003, false, 0x7FFFFFFF},  // HP +10
+      {-0x7FFFFFFF - 1, 0x8001, false, 0},      // HP -5
+      {0x7FFFFFFF, ST_NONE, true, 0x7FFFFFFF},
+      {0x7FFFFFF0, 0x8003, false, 0x7FFFFFFA},
+  };
+  for (const Case& c : cases) {
+    Init_StBuff();
+    StBuff.pc_status.hp = c.hp;
+    St_SetBuddy(ST_PC_ID, 0, c.buddy);
+    if (c.accessory) equip(4, find_accessory(2, false));
+    through_save_record();
+    EXPECT_EQ(St_GetParamHp(ST_PC_ID), c.want) << "HP " << c.hp << " buddy " << c.buddy;
+  }
 }
 
 TEST_F(StoreTest, MaxAp) {
