@@ -398,7 +398,9 @@ void St_dng_walk_skill(s32 mode) {
         }
         if (c == 2) {
           if (step >= 300) {
-            St_SetPcMony(ST_PC_ID, pc().mony + 100 + s32(RpRandom() % 2901));
+            // In 64 bits: a save record's money may lie at the top of the integers; the store caps it.
+            const s64 mony = s64(pc().mony) + 100 + s32(RpRandom() % 2901);
+            St_SetPcMony(ST_PC_ID, s32(std::min<s64>(mony, 0x7FFFFFFF)));
             ReqSe(21);
             step = 0;
           }

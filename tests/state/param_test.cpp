@@ -291,4 +291,12 @@ TEST_F(StoreTest, EquipmentCodeRegeneration) {
   s32 gain = St_GetPcMony(ST_PC_ID) - 30000;
   EXPECT_GE(gain, 100);
   EXPECT_LE(gain, 3000);
+
+  // Money from a save record at the top of its 32 bits: the gain holds it at the cap.
+  Init_StBuff();
+  equip(4, find_item(ITEM_KIND_ACCESSORY, 43));
+  *St_GetPcMonyPtr(ST_PC_ID) = 0x7FFFFFFF;
+  through_save_record();
+  for (int i = 0; i < 300; ++i) St_dng_walk_skill(0);
+  EXPECT_EQ(St_GetPcMony(ST_PC_ID), 999999999);
 }
