@@ -206,12 +206,15 @@ ProcWord tskConstructor(ProcessRecord* self) {
   for (ChrFntEntry* e = c->first; e; e = e->next) {
     if (e->kind != CHRFNT_GLYPH || (!e->cell && e->nameIndex < 0)) continue;
     if (c->shadow) {
+      // Effect scripts give the amount as any byte; a colour byte is 0 from a shift of 8 on, so the
+      // shift is held at 31, within the integer.
+      const s32 shift = c->shadow < 31 ? c->shadow : 31;
       RwIm2DVertex sv[4];
       for (int k = 0; k < 4; ++k) {
         sv[k] = e->v[k];
-        sv[k].r = f32(s32(sv[k].r) >> c->shadow);
-        sv[k].g = f32(s32(sv[k].g) >> c->shadow);
-        sv[k].b = f32(s32(sv[k].b) >> c->shadow);
+        sv[k].r = f32(s32(sv[k].r) >> shift);
+        sv[k].g = f32(s32(sv[k].g) >> shift);
+        sv[k].b = f32(s32(sv[k].b) >> shift);
         sv[k].x += 1.0f;
         sv[k].y += 1.0f;
       }

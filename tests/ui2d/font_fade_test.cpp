@@ -1,5 +1,6 @@
 // Typing fades: the all-fade starts one glyph fade every interval + 2 frames, each glyph rises to full
-// alpha over its duration, and the end command shows the whole text at once.
+// alpha over its duration, and the end command shows the whole text at once; a canvas's shadow.
+#include "draw_recorder.h"
 #include "ui2d_fixture.h"
 
 namespace {
@@ -191,6 +192,38 @@ TEST_F(FontFadeTest, FadesBeyondTheEntriesChangeNothing) {
   EXPECT_FALSE(existProcess(f));
   EXPECT_EQ(Children(canvas, "y_font fade proc"), 0);
   EXPECT_EQ(Alphas(c), std::vector<f32>(1, 1.0f));
+}
+
+// A shadow draws each glyph first, one pixel right and down, in its colour shifted right by the shadow's
+// amount. Effect scripts set the amount from a text's depth, any byte: from 8 on the shadow is black,
+// and no amount shifts past the colour's 32 bits.
+TEST_F(FontFadeTest, ShadowsDarkenByTheirAmountDownToBlack) {
+  struct Case {
+    u8 amount;
+    f32 want;
+  } cases[] = {{1, 127.0f}, {7, 1.0f}, {8, 0.0f}, {32, 0.0f}, {255, 0.0f}};
+  for (const Case& k : cases) {
+    canvas = S_CHRFNT_SjisPrint(owner, 2, 0xFFFFFFFFu, "%s", static_cast<const char*>("あい"_sj), 20.0f, 20.0f, 0.0f,
+                                10.0f, 1.0f);
+    ASSERT_TRUE(canvas);
+    S_CHRFNT_SetShadow(canvas, k.amount);
+    std::vector<Ui2dDrawEvent> events;
+    Ui2dRecord(&events);
+    Frames(1);
+    Ui2dRecord(nullptr);
+    std::vector<const Ui2dDrawEvent*> quads;
+    for (const Ui2dDrawEvent& e : events)
+      if (e.kind == 1) quads.push_back(&e);
+    ASSERT_EQ(quads.size(), 4u) << "amount " << int(k.amount);
+    for (size_t g = 0; g < 4; g += 2) {
+      const RwIm2DVertex &shadow = quads[g]->verts[0], &glyph = quads[g + 1]->verts[0];
+      EXPECT_EQ(glyph.r, 255.0f);
+      EXPECT_EQ(shadow.r, k.want) << "amount " << int(k.amount);
+      EXPECT_EQ(shadow.x, glyph.x + 1.0f);
+    }
+    killProcess(canvas);
+    Frames(2);
+  }
 }
 
 }  // namespace
