@@ -446,7 +446,8 @@ s32 rf_ProcSavePoint() {
 
 void rf_toDataSaveStructSet() {
   std::memset(rf_sa.raw, 0, sizeof rf_sa.raw);
-  ++rf->saveCount;
+  // A record read back may hold the last integer: the count stays there.
+  if (rf->saveCount < 0x7FFFFFFF) ++rf->saveCount;
   put32(120, u32(rf->saveCount));
   rf_sa.raw[0] = rf->resume;
   rf_sa.raw[1] = u8(rf->resumeScene);

@@ -406,6 +406,23 @@ TEST_F(RfBlocks, SaveRecordLayoutRoundTrip) {
   EXPECT_EQ(rf->pit[0].floor, -1);
 }
 
+// Saving counts the saves: a record's count at the top of the integers stays there.
+TEST_F(RfBlocks, SaveCountGrowsUpToTheTopOfTheIntegers) {
+  struct Case {
+    u32 read, want;
+  };
+  const Case cases[] = {{4, 5}, {0x7FFFFFFEu, 0x7FFFFFFFu}, {0x7FFFFFFFu, 0x7FFFFFFFu}};
+  for (const Case& c : cases) {
+    rf_toDataSaveStructSet();
+    for (u32 i = 0; i < 4; ++i) rf_sa.raw[120 + i] = u8(c.read >> (8 * i));
+    rf_fromDataSaveStructSet();
+    rf_toDataSaveStructSet();
+    EXPECT_EQ(u32(rf->saveCount), c.want) << c.read;
+    EXPECT_EQ(u32(rf_sa.raw[120]) | u32(rf_sa.raw[121]) << 8 | u32(rf_sa.raw[122]) << 16 | u32(rf_sa.raw[123]) << 24,
+              c.want);
+  }
+}
+
 // The status line's experience still to go, from a record's experience words taken as signed: the
 // difference of two words at opposite ends is held to the integers, and shown as 0 below them.
 TEST_F(RfBlocks, StatusLineExperienceLeftFromTheSaveRecord) {
