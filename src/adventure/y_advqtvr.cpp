@@ -1,6 +1,7 @@
 // The scene's panoramic background: the VR task and its view table.
 #include "adventure/y_advqtvr.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "adventure/i_bg.h"
@@ -59,9 +60,11 @@ void end_slot(AdvQtvrWork* q, s32 slot) {
   if (AdvBgDat) AdvBgDat->slotState[slot] = ADV_BG_EMPTY;
 }
 
-// The fade's level this step; true on its last step. A fade of 0 frames is over in its first step.
+// The fade's level this step; true on its last step. A fade of 0 frames is over in its first step;
+// a longer one than the 16-bit step counter counts (a script's "bi" or "bo" is any integer) is held
+// to 32767 frames, or the counter would wrap before it and the fade never end.
 bool fade_step(AdvQtvrWork* q, s32* a) {
-  const s32 frames = AdvBgDat ? AdvBgDat->fadeFrames : 0;
+  const s32 frames = AdvBgDat ? std::min(AdvBgDat->fadeFrames, s32(0x7FFF)) : 0;
   if (frames <= 0 || q->frame >= frames) {
     *a = 255;
     return true;

@@ -254,6 +254,19 @@ TEST_F(QtvrTaskTest, FadesRunTheirFramesAndEmptyTheOldSlot) {
   EXPECT_EQ(AdvBgDat->slotState[1], ADV_BG_EMPTY);
 }
 
+TEST_F(QtvrTaskTest, AFadeLongerThanTheStepCounterEndsAtItsTop) {
+  AdvBgDat->fadeFrames = 40000;
+  AdvBgDat->curSlot = 0;
+  BGHandle* h = ReadBlank(0);
+  ASSERT_NE(h, nullptr);
+  Y_AdvQtvrFadeCommand(task, 0);
+  int steps = 0;
+  for (; State() == 4 && steps < 70000; ++steps) Step();
+  EXPECT_EQ(steps, 32768);
+  EXPECT_EQ(h->alpha, 255);
+  EXPECT_EQ(AdvBgDat->slotState[0], ADV_BG_SHOWN);
+}
+
 TEST_F(QtvrTaskTest, TurnLandsWhereItWasGoing) {
   BGHandle* h = ReadBlank(0);
   ASSERT_NE(h, nullptr);
