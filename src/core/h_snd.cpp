@@ -316,8 +316,10 @@ s32 ReqVoiceNaviSe(s32 v) {
     case 351: base = 2933; break;
     default: base = GetPDAConfig_voiceNavi() == 1 ? 2847 : 2761; break;
   }
+  // A script's voice number may be any integer: one whose row is past the table plays nothing, and
+  // is told apart before the sum, which could overflow.
+  if (v < -base || v >= SE_TBL_ROWS - base) return 1;
   const s32 n = base + v;
-  if (!row_ok(n)) return 1;
   SeVoice* rec = &H_SeVoice[SeTbl[n].voice];
   if (rec->active && rec->number == n) {
     if (ADXT_GetStat(rec->stream) != ADXT_STAT_PLAYEND) return 1;

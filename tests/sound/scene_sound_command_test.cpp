@@ -102,6 +102,19 @@ TEST_F(SceneSoundTest, SlotSoundsPlayFadeAndStopOnTheirRecord) {
   EXPECT_EQ(H_SeVoice[3].number, 2761 + 37);
 }
 
+// A navigation voice's number is any number the script gives: one past the table, up to the largest
+// integer, plays nothing and leaves every record as it was.
+TEST_F(SceneSoundTest, NavigationVoicesPastTheTablePlayNothing) {
+  Run("nvo37");
+  const SeVoice before = H_SeVoice[3];
+  for (const char* text : {"nvo430", "nvo2147483647", "nvo99999999999"}) {
+    Run(text);
+    EXPECT_EQ(H_SeVoice[3].number, before.number) << text;
+    EXPECT_EQ(H_SeVoice[3].stream, before.stream) << text;
+    EXPECT_EQ(w->cmdState, 0) << text;
+  }
+}
+
 // "sw" waits for slot 0 only, "vow" for the last voice: both hold the text while the bell rings
 // (0.4 s) and let it go when it has ended.
 TEST_F(SceneSoundTest, WaitsHoldUntilTheSoundHasEnded) {
