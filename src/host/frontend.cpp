@@ -206,6 +206,12 @@ int vost_host_main(int argc, char** argv) {
     std::fprintf(stderr, "vost: disc folder cannot be read: %s\n", g_opt.disc.c_str());
     return 1;
   }
+  // The card's folder may be missing (it is made on first use), but a file in its place would leave
+  // the game without a card, and every save would fail.
+  if (!g_opt.card.empty() && stat(g_opt.card.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+    std::fprintf(stderr, "vost: card is not a folder: %s\n", g_opt.card.c_str());
+    return 1;
+  }
   for (const auto& shot : g_opt.shots) {
     std::string why;
     if (!shot_writable(shot.path, &why)) {

@@ -78,6 +78,7 @@ TEST(Vost, BadOptionsAndAMissingDiscEndAtOnceWithOneLine) {
       {"--headless --disc ''", 2, "vost: option --disc needs a value, not an empty one\n"},
       {"--headless --shot 0:/tmp/vost-zero.png", 2, "vost: --shot frames count from 1, not '0:/tmp/vost-zero.png'\n"},
       {"--headless --disc /etc/hostname", 1, "vost: disc is not a folder: /etc/hostname\n"},
+      {"--headless --frames 3 --card /etc/hostname --disc " + disc(), 1, "vost: card is not a folder: /etc/hostname\n"},
       {"--headless --input /tmp --disc " + disc(), 1, "vost: pad script /tmp: not a regular file\n"},
       {"--headless --input /dev/zero --disc " + disc(), 1, "vost: pad script /dev/zero: not a regular file\n"},
       {"--headless --frames 3 --shot 2:/proc/x.png --disc " + disc(), 1,
