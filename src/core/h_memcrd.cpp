@@ -37,6 +37,9 @@ McInfo load_info;
 McInfo format_info;
 s32 save_result;
 s32 load_result;
+// How often a save has started over after the card was found fine, and how often it may.
+u16 save_restarts;
+constexpr u16 kSaveRestarts = 3;
 u16 save_slot_cnt;
 u8* save_zero_block;
 u8 icon_sys_buf[MEMCRD_ICON_SYS_SIZE];
@@ -334,6 +337,7 @@ s32 H_SeqMemcrdSave() {
   s32 r = 0;
   switch (mem_card_mode) {
     case 0:
+      save_restarts = 0;
       release_icon_pack();
       MEMCRD_CDVD = H_ReqCDvdRead(kIconPack, 1);
       mem_card_mode = 1;
@@ -451,7 +455,10 @@ s32 H_SeqMemcrdSave() {
     case 12: {
       s32 e = H_SeqErrorMemCard();
       if (e == 0) break;
-      if (e == 1) mem_card_mode = 1;
+      // With the card found fine, what failed was the save's own files: a card that refuses them
+      // (a folder or a damaged file in their place) refuses them again however often it starts over.
+      if (e == 1 && ++save_restarts > kSaveRestarts) save_result = MEMCRD_FAILED;
+      else if (e == 1) mem_card_mode = 1;
       else save_result = e == 2 || e == 5 ? e : 3;
       break;
     }

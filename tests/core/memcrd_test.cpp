@@ -140,6 +140,44 @@ TEST_F(MemCard, MissingOrDamagedSlotFileIsReportedNotRetried) {
   EXPECT_EQ(fill[10], 0xAA);
 }
 
+// A card whose save files the card itself refuses stays so however often it is checked: the save
+// ends with an error instead of starting over for ever, and the old save is kept.
+TEST_F(MemCard, SaveOverFilesTheCardRefusesEndsWithAnErrorAndKeepsTheOldSave) {
+  namespace fs = std::filesystem;
+  const std::string folder = card.path("DEZIDU-70382Save");
+  const struct {
+    const char* what;
+    void (*damage)(const std::string& folder);
+  } cases[] = {
+      {"a folder in a slot file's place",
+       [](const std::string& d) {
+         fs::remove(d + "/DEZIDU-70382Save4");
+         fs::create_directory(d + "/DEZIDU-70382Save4");
+       }},
+      {"a file in the save folder's place",
+       [](const std::string& d) {
+         fs::remove_all(d);
+         std::ofstream(d) << "x";
+       }},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(card.dir());
+    mc_set_card_dir(card.dir());
+    H_ResetMemCard();
+    Bytes old = memcrd_pattern(3000, 6), now = memcrd_pattern(3000, 7);
+    ASSERT_EQ(save(old, 0), 1) << c.what;
+    c.damage(folder);
+    const s32 r = save(now, 0);
+    EXPECT_NE(r, -100) << c.what << ": the save never ended";
+    EXPECT_NE(r, 1) << c.what;
+    if (fs::is_directory(folder)) {
+      Bytes back(3000);
+      EXPECT_EQ(load(2, back), 1) << c.what;
+      EXPECT_EQ(back, old) << c.what;
+    }
+  }
+}
+
 TEST_F(MemCard, FullCardIsReportedAndKeepsTheOldSave) {
   Bytes old = memcrd_pattern(1000, 3);
   ASSERT_EQ(save(old, 0), 1);
