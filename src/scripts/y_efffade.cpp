@@ -22,7 +22,9 @@ struct ScreenFadeWork {
   u8 drawState;
   RwIm2DVertex v[4];
   s16 in, hold, out;
-  s16 counter;
+  // A phase ends once the counter passes its frames: it counts in 32 bits, or a phase of 32767
+  // frames (a script's SRNFADE 32767) would wrap it first and never end.
+  s32 counter;
   u8 phase;
 };
 

@@ -315,6 +315,16 @@ std::vector<Case> cases() {
                      EXPECT_NEAR(w.lkSprite[1]->x, 200.0f, 0.05f);
                      EXPECT_NEAR(w.lkSprite[1]->y, 200.0f, 0.05f);
                    }});
+  // Frame counts at the top of the 16-bit counts that hold them still end.
+  c.push_back({.name = "a veil of 32767 frames ends",
+               .src = "SRNFADE 32767,-1,-1\nWAIT 32767\nWAIT 20\nFLAG_ON 97\nWAIT 2\nEND\n",
+               .limit = 32830,
+               .on = {97},
+               .check =
+                   [](const EffectScriptWork& w) {
+                     EXPECT_EQ(w.veil.state, 0);
+                     EXPECT_EQ(w.veil.proc, nullptr);
+                   }});
   c.push_back({.name = "link trails: only the alphas fall off",
                .src = std::string(kObject) +
                       "ID_OBJ 0 GRP 5 ANIM 0 X 200 Y 200 ALPHA 255 SETEND}\n"

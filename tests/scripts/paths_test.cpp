@@ -88,8 +88,15 @@ TEST(EffVeil, AlphaRampOfTheVeil) {
   int n = 0;
   while (!Y_StartScreenFade(z) && n < 10) ++n;
   EXPECT_LE(n, 4);
+  // Phases at the top of their 16 bits (a script's SRNFADE 32767,32767,32767) end as shorter ones do:
+  // each takes its frames and two more.
+  ProcessRecord* top = Y_ScreenFadeProc(nullptr, 0, 0, 0, 32767, 32767, 32767, 0.0f);
+  s32 calls = 1;
+  while (!Y_StartScreenFade(top) && calls < 200000) ++calls;
+  EXPECT_EQ(calls, 3 * 32767 + 6);
   killProcess(v);
   killProcess(z);
+  killProcess(top);
   vost_task_reset();
 }
 
