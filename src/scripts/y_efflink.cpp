@@ -1,6 +1,7 @@
 // Link objects: sprites that hang on an ID object. A link keeps an offset from its parent, can follow
 // the parent's moves, fades, scaling and turning, orbit it or spiral into it, and has timed channels
 // of its own ("LK_OBJ" statements, freed with "LK_FREE").
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -139,7 +140,9 @@ void Y_ADV_EFFCMDFUNC_LINK_EFFECT(EffectScriptWork* w, u8 step) {
         if (!o || !ps) break;
         o->orbitSweep = std::fabs(f32(v[0]));  // the integer's own magnitude overflows at its lower end
         o->orbitDir = s8(v[0] < 0 ? 0 : 1);
-        o->orbitFrames = f32(v[1]);
+        // The orbit's frame counter is 16 bits: a longer count is held to the 32767 frames it counts
+        // to, or the counter would wrap before it and the orbit never end.
+        o->orbitFrames = f32(std::min(v[1], s32(0x7FFF)));
         o->orbitX = ps->x + o->offX, o->orbitY = ps->y + o->offY;
         o->orbitFrame = 0;
         if (k == 22) {

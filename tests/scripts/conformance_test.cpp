@@ -315,13 +315,24 @@ std::vector<Case> cases() {
                      EXPECT_NEAR(w.lkSprite[1]->x, 200.0f, 0.05f);
                      EXPECT_NEAR(w.lkSprite[1]->y, 200.0f, 0.05f);
                    }});
-  // Frame counts at the top of the 16-bit counts that hold them still end.
-  c.push_back({.name = "a veil of 32767 frames ends",
-               .src = "SRNFADE 32767,-1,-1\nWAIT 32767\nWAIT 20\nFLAG_ON 97\nWAIT 2\nEND\n",
+  // Frame counts at or past the top of the 16-bit counters that step them still end: an orbit's
+  // longer count is held to 32767 frames.
+  c.push_back({.name = "N_ROLL and RNROLL over more than 32767 frames end after 32767; a veil of 32767 ends",
+               .src = std::string(kObject) +
+                      "ID_OBJ 0 GRP 5 ANIM 0 X 200 Y 200 ALPHA 255 SETEND}\n"
+                      "LK_OBJ 0 GRP 5 ANIM 1 OBJ_NUM 0 X 60 Y 0 ALPHA 255 N_ROLL 360,40000\n"
+                      "LK_OBJ 1 GRP 5 ANIM 1 OBJ_NUM 0 X 0 Y 80 ALPHA 255 RNROLL 360,2147483647\n"
+                      "SRNFADE 32767,-1,-1\n"
+                      "WAIT 32767\nWAIT 20\nFLAG_ON 97\nWAIT 2\nEND\n",
                .limit = 32830,
                .on = {97},
                .check =
                    [](const EffectScriptWork& w) {
+                     EXPECT_EQ(w.lk[0].orbitActive, 0);
+                     EXPECT_EQ(w.lk[0].orbitFrame, 32767);
+                     EXPECT_EQ(w.lk[1].spiralActive, 0);
+                     EXPECT_NEAR(w.lkSprite[1]->x, 200.0f, 0.05f);
+                     EXPECT_NEAR(w.lkSprite[1]->y, 200.0f, 0.05f);
                      EXPECT_EQ(w.veil.state, 0);
                      EXPECT_EQ(w.veil.proc, nullptr);
                    }});
