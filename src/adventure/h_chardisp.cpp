@@ -91,7 +91,7 @@ struct FadeWork {
   s16 state;
   s16 out;
   s16 slot;
-  s16 timer;
+  s32 timer;  // passes frames at the end: 32 bits, as frames may be 32767
   s16 frames;
   s16 start;
 };
@@ -120,7 +120,7 @@ ProcWord H_FadeCharDisp(ProcessRecord* self) {
     case 1: {
       s32 frames = f->frames < 1 ? 1 : f->frames;
       if (++f->timer > frames) {
-        f->timer = s16(frames);
+        f->timer = frames;
         f->state = 2;
       }
       s32 a = f->out ? f->start - f->start * f->timer / frames : f->start + (255 - f->start) * f->timer / frames;
@@ -325,7 +325,7 @@ void H_SeqCharDisp() {
 ProcessRecord* startH_FadeCharDisp(ProcessRecord* parent, s32 slot, s32 out, s32 frames) {
   if (!slot_of(slot)) return nullptr;
   return start_effect(parent, "H_FadeCharDisp", H_FadeCharDisp, free_work,
-                      FadeWork{0, s16(out), s16(slot), 0, s16(frames), 0});
+                      FadeWork{0, s16(out), s16(slot), 0, adv_count16(frames), 0});
 }
 
 ProcessRecord* startH_ShakeCharDisp(ProcessRecord* parent, s32 slot, s32 xRange, s32 yRange) {

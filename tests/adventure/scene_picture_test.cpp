@@ -102,6 +102,24 @@ TEST_F(ScenePictureTest, FadesCrossFadeAndBankStates) {
   EXPECT_EQ(AdvChBg->lastChara, 0xFFFF);
 }
 
+// A picture's fade of the most frames its work keeps (32767, or a script's longer count held to it)
+// ends after them, shown, as shorter ones do.
+TEST_F(ScenePictureTest, LongestFadeEnds) {
+  Background(1);
+  Read(0, 1, 0);
+  for (s32 frames : {4, 32767, 40000, 2147483647}) {
+    SCOPED_TRACE(frames);
+    ProcessRecord* f = startH_FadeCharDisp(nullptr, 0, 0, frames);
+    ASSERT_NE(f, nullptr);
+    extra.push_back(f);
+    int steps = 0;
+    while (f->proc(f) == PROC_CONTINUE && steps < 40000) ++steps;
+    // The first step starts the fade; then a step a frame and one past the last.
+    EXPECT_EQ(steps, std::min(frames, 32767) + 2);
+    EXPECT_EQ(h_char_disp[0].rgba[3], 255);
+  }
+}
+
 // Slides take 16 frames; a request made while the task is busy is ignored; a tint change with s of
 // 0 sets the target at once.
 TEST_F(ScenePictureTest, SlidesTintsAndIgnoredRequests) {
