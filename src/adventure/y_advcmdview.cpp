@@ -358,6 +358,10 @@ void Y_ADV_CMDFUNC_EFFECTEND(Y_ASWORK* w, s8) {
 
 namespace {
 
+// A view command's frames (its "s" key, any integer) in the 16 bits the turn or zoom keeps them: a
+// count above 32767 is held to it, not wrapped (to a turn at once, or to another length).
+s16 view_frames(s32 n) { return s16(n > 0x7FFF ? 0x7FFF : n); }
+
 // The view commands: the values in step 0, the speaker plate away in step 1, the request in step 3,
 // the wait for the VR task in step 4.
 template <typename Set>
@@ -393,7 +397,7 @@ void Y_ADV_CMDFUNC_QTVR(Y_ASWORK* w, s8 step) {
   view_command(w, step, kKeys, 2, 0, [w](const s32* v, s32 found) {
     w->vrYawTurn = f32(v[0]);
     if (found >= 1) w->vrPitchTurn = f32(v[1]);
-    if (found >= 2) w->vrMoveFrames = s16(v[2]);
+    if (found >= 2) w->vrMoveFrames = view_frames(v[2]);
   });
 }
 
@@ -401,7 +405,7 @@ void Y_ADV_CMDFUNC_QTVR_VZ(Y_ASWORK* w, s8 step) {
   static const char* const kKeys[] = {"s"};
   view_command(w, step, kKeys, 1, 1, [w](const s32* v, s32 found) {
     w->vrZoomTarget = s16(v[0]);
-    if (found >= 1) w->vrMoveFrames = s16(v[1]);
+    if (found >= 1) w->vrMoveFrames = view_frames(v[1]);
   });
 }
 
@@ -409,7 +413,7 @@ void Y_ADV_CMDFUNC_QTVR_VG(Y_ASWORK* w, s8 step) {
   static const char* const kKeys[] = {"s"};
   view_command(w, step, kKeys, 1, 2, [w](const s32* v, s32 found) {
     w->vrScaleTarget = s16(v[0]);
-    if (found >= 1) w->vrMoveFrames = s16(v[1]);
+    if (found >= 1) w->vrMoveFrames = view_frames(v[1]);
   });
 }
 

@@ -197,7 +197,8 @@ struct Y_ASWORK {
   f32 vrYaw, vrPitch;           // the base view
   f32 vrYawMove, vrPitchMove;   // progress of a turn
   f32 vrDestAngle, vrDestPitch;
-  s16 vrMoveFrames, vrMoveFrame;
+  s16 vrMoveFrames;
+  s32 vrMoveFrame;              // passes vrMoveFrames at the end: 32 bits, as that may be 32767
   s16 vrZoomTarget, vrZoom, vrZoomStep;
   s16 vrScaleTarget, vrScale, vrScaleStep;
   u16 vrBgNumber;

@@ -311,6 +311,36 @@ TEST_F(QtvrTaskTest, TurnLandsWhereItWasGoing) {
   }
 }
 
+// A view command's frames (its "s" key, any integer) of up to 32767 run to their end, and a longer
+// count is held to 32767: the command, then the task, once a frame, until the command has finished.
+TEST_F(QtvrTaskTest, ViewCommandsOfTheMostFramesEnd) {
+  ASSERT_NE(ReadBlank(0), nullptr);
+  auto frames_of = [&](const char* text) {
+    const char* t = text;
+    int n = 0;
+    do {
+      t = Y_AdvScenarioAnalyzeCommand(t);
+      Step();
+      ++n;
+    } while (w->cmdState != 0 && n < 40000);
+    return n;
+  };
+  const int ten = frames_of("vr10y0s10");
+  EXPECT_LT(ten, 20);
+  struct Case {
+    const char* text;
+    s32 held;
+  } cases[] = {
+      {"vr10y0s32767", 32767}, {"vr10y0s40000", 32767}, {"vz60s32767", 32767}, {"vg80s2147483647", 32767},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(frames_of(c.text), ten + c.held - 10);
+    EXPECT_EQ(w->vrMoveFrames, c.held);
+    EXPECT_EQ(State(), 1);
+  }
+}
+
 TEST_F(QtvrTaskTest, ZoomAndScaleReachTheirTargets) {
   BGHandle* h = ReadBlank(0);
   ASSERT_NE(h, nullptr);
