@@ -190,7 +190,7 @@ struct Y_ASWORK {
 
   // looped vibration
   u8 vibLoop;
-  s16 vibCounter;
+  s32 vibCounter;  // counts to a pulse (vibArg[1], up to 65535) and 5: 32 bits
 
   // panorama view
   f32 vrYawTurn, vrPitchTurn;   // the turn amounts

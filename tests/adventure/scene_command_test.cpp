@@ -150,6 +150,25 @@ TEST_F(SceneCommandTest, ArgumentForms) {
   EXPECT_EQ(Queued(0)->num, 3);
 }
 
+// A looped vibration ("fans") asks for its pulse again 5 frames after each pulse ("t" frames, any
+// 16-bit count) has run: the scene's duties, once a frame, until the pad is asked again.
+TEST_F(SceneCommandTest, LoopedVibrationRepeatsAfterItsLongestPulses) {
+  for (s32 t : {30, 32762, 32763, 65535}) {
+    SCOPED_TRACE(t);
+    Run(("fans100t" + std::to_string(t) + "b2f3").c_str());
+    ASSERT_EQ(w->vibLoop, 1);
+    pad_act_depth = 0;
+    u32 log = 0;
+    s32 frames = 0;
+    while (pad_act_depth == 0 && frames < 70000) {
+      Y_AdvScenarioDrawDuties(nullptr, &log);
+      ++frames;
+    }
+    EXPECT_EQ(frames, t + 6);
+  }
+  Run("ane");
+}
+
 // Forms that would hold the text for good: a required key missing, a character without voices, a
 // movie hold of 0. Each goes on after what it could read.
 TEST_F(SceneCommandTest, MalformedFormsDoNotHoldTheText) {
