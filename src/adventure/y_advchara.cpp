@@ -2,6 +2,8 @@
 // picture banks, one step per frame, and the display effect applied when a picture has faded in.
 #include "adventure/y_advchara.h"
 
+#include <algorithm>
+
 #include "adventure/h_chardisp.h"
 #include "adventure/y_advscript.h"
 #include "core/memory.h"
@@ -157,7 +159,9 @@ ProcWord Y_AdvCharaDispRootProc(ProcessRecord* self) {
       t->state = ST_FADE_WAIT;
       break;
     case ST_FADE_WAIT:
-      if (++t->counter > c->fadeFrames) {
+      // As long as the picture's fade runs: a count past the 32767 frames it is held to is held to
+      // them here too, or the wait would outlast the fade, and for the largest integer never end.
+      if (++t->counter > std::min(c->fadeFrames, s32(0x7FFF))) {
         t->state = ST_IDLE;
         t->counter = 0;
       }

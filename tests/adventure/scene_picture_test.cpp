@@ -120,6 +120,24 @@ TEST_F(ScenePictureTest, LongestFadeEnds) {
   }
 }
 
+// The task waits out a picture's fade for as long as the fade runs: a script's count ("ci" or "co",
+// any integer) past the 32767 frames the fade is held to is held to them too, where a wait for the
+// largest integer could never pass it. The task alone is stepped; a fade in, then out, then in.
+TEST_F(ScenePictureTest, FadeWaitEndsWithTheLongestFade) {
+  Background(1);
+  Read(0, 1, 0);
+  s32 kind = 0;
+  for (s32 frames : {32767, 40000, 2147483647}) {
+    SCOPED_TRACE(frames);
+    AdvChBg->fadeFrames = frames;
+    Y_AdvCharaFadeProc(task, kind);
+    kind ^= 1;
+    int steps = 0;
+    while (Y_AdvCharaProcStat(task) && steps < 40000) task->proc(task), ++steps;
+    EXPECT_EQ(steps, 32767 + 2);  // the request's frame, then fade frames + 1
+  }
+}
+
 // Slides take 16 frames; a request made while the task is busy is ignored; a tint change with s of
 // 0 sets the target at once.
 TEST_F(ScenePictureTest, SlidesTintsAndIgnoredRequests) {
