@@ -1,5 +1,5 @@
-// Small helpers for the scene's immediate-mode 2D drawing: vertices at a layer depth, the render
-// states that the fades, pictures and backgrounds set before they draw, and their effects' counts.
+// Small helpers for the scene's immediate-mode 2D drawing: vertices at a layer depth and the render
+// states that the fades, pictures and backgrounds set before they draw.
 #pragma once
 #include <cstdint>
 
@@ -11,10 +11,6 @@
 struct RwRaster;
 
 inline void* adv_rs(s32 v) { return reinterpret_cast<void*>(intptr_t(v)); }
-
-// A count from a scene or an effect script (a fade's frames, a shake's range) as the 16-bit works
-// keep it: at least 1 and held to 32767, so that it cannot wrap to 0 (a division by zero) or below.
-inline s16 adv_count16(s32 n) { return s16(n < 1 ? 1 : n > 0x7FFF ? 0x7FFF : n); }
 
 // Without a running engine (logic tests) nothing is drawn.
 inline bool adv_can_draw() { return RwEngineInstance != nullptr; }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "adventure/adv_count.h"
 #include "adventure/adv_draw.h"
 #include "core/h_cdvd.h"
 #include "core/memory.h"

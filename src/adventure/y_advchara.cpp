@@ -2,8 +2,7 @@
 // picture banks, one step per frame, and the display effect applied when a picture has faded in.
 #include "adventure/y_advchara.h"
 
-#include <algorithm>
-
+#include "adventure/adv_count.h"
 #include "adventure/h_chardisp.h"
 #include "adventure/y_advscript.h"
 #include "core/memory.h"
@@ -161,7 +160,7 @@ ProcWord Y_AdvCharaDispRootProc(ProcessRecord* self) {
     case ST_FADE_WAIT:
       // As long as the picture's fade runs: a count past the 32767 frames it is held to is held to
       // them here too, or the wait would outlast the fade, and for the largest integer never end.
-      if (++t->counter > std::min(c->fadeFrames, s32(0x7FFF))) {
+      if (++t->counter > adv_frames16(c->fadeFrames)) {
         t->state = ST_IDLE;
         t->counter = 0;
       }

@@ -2,6 +2,7 @@
 // the weather: each hands a short request to the task that does the work and waits until it is idle.
 #include <cstdio>
 
+#include "adventure/adv_count.h"
 #include "adventure/h_2dbg.h"
 #include "adventure/h_chardisp.h"
 #include "adventure/pending.h"
@@ -358,10 +359,6 @@ void Y_ADV_CMDFUNC_EFFECTEND(Y_ASWORK* w, s8) {
 
 namespace {
 
-// A view command's frames (its "s" key, any integer) in the 16 bits the turn or zoom keeps them: a
-// count above 32767 is held to it, not wrapped (to a turn at once, or to another length).
-s16 view_frames(s32 n) { return s16(n > 0x7FFF ? 0x7FFF : n); }
-
 // The view commands: the values in step 0, the speaker plate away in step 1, the request in step 3,
 // the wait for the VR task in step 4.
 template <typename Set>
@@ -397,7 +394,7 @@ void Y_ADV_CMDFUNC_QTVR(Y_ASWORK* w, s8 step) {
   view_command(w, step, kKeys, 2, 0, [w](const s32* v, s32 found) {
     w->vrYawTurn = f32(v[0]);
     if (found >= 1) w->vrPitchTurn = f32(v[1]);
-    if (found >= 2) w->vrMoveFrames = view_frames(v[2]);
+    if (found >= 2) w->vrMoveFrames = s16(adv_frames16(v[2]));
   });
 }
 
@@ -405,7 +402,7 @@ void Y_ADV_CMDFUNC_QTVR_VZ(Y_ASWORK* w, s8 step) {
   static const char* const kKeys[] = {"s"};
   view_command(w, step, kKeys, 1, 1, [w](const s32* v, s32 found) {
     w->vrZoomTarget = s16(v[0]);
-    if (found >= 1) w->vrMoveFrames = view_frames(v[1]);
+    if (found >= 1) w->vrMoveFrames = s16(adv_frames16(v[1]));
   });
 }
 
@@ -413,7 +410,7 @@ void Y_ADV_CMDFUNC_QTVR_VG(Y_ASWORK* w, s8 step) {
   static const char* const kKeys[] = {"s"};
   view_command(w, step, kKeys, 1, 2, [w](const s32* v, s32 found) {
     w->vrScaleTarget = s16(v[0]);
-    if (found >= 1) w->vrMoveFrames = view_frames(v[1]);
+    if (found >= 1) w->vrMoveFrames = s16(adv_frames16(v[1]));
   });
 }
 

@@ -1,9 +1,9 @@
 // The scene's panoramic background: the VR task and its view table.
 #include "adventure/y_advqtvr.h"
 
-#include <algorithm>
 #include <cstring>
 
+#include "adventure/adv_count.h"
 #include "adventure/i_bg.h"
 #include "adventure/y_advscript.h"
 #include "core/memory.h"
@@ -64,7 +64,7 @@ void end_slot(AdvQtvrWork* q, s32 slot) {
 // a longer one than the 16-bit step counter counts (a script's "bi" or "bo" is any integer) is held
 // to 32767 frames, or the counter would wrap before it and the fade never end.
 bool fade_step(AdvQtvrWork* q, s32* a) {
-  const s32 frames = AdvBgDat ? std::min(AdvBgDat->fadeFrames, s32(0x7FFF)) : 0;
+  const s32 frames = AdvBgDat ? adv_frames16(AdvBgDat->fadeFrames) : 0;
   if (frames <= 0 || q->frame >= frames) {
     *a = 255;
     return true;

@@ -1,10 +1,10 @@
 // Link objects: sprites that hang on an ID object. A link keeps an offset from its parent, can follow
 // the parent's moves, fades, scaling and turning, orbit it or spiral into it, and has timed channels
 // of its own ("LK_OBJ" statements, freed with "LK_FREE").
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "adventure/adv_count.h"
 #include "adventure/y_advse.h"
 #include "core/vosttask.h"
 #include "platform/vmath.h"
@@ -142,7 +142,7 @@ void Y_ADV_EFFCMDFUNC_LINK_EFFECT(EffectScriptWork* w, u8 step) {
         o->orbitDir = s8(v[0] < 0 ? 0 : 1);
         // The orbit's frame counter is 16 bits: a longer count is held to the 32767 frames it counts
         // to, or the counter would wrap before it and the orbit never end.
-        o->orbitFrames = f32(std::min(v[1], s32(0x7FFF)));
+        o->orbitFrames = f32(adv_frames16(v[1]));
         o->orbitX = ps->x + o->offX, o->orbitY = ps->y + o->offY;
         o->orbitFrame = 0;
         if (k == 22) {

@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,14 +60,16 @@ class AdvLogicTest : public ::testing::Test {
     }
     return w->phaseState == state;
   }
-  // Runs one command word to its end; returns the calls it took (fetch and analysis included).
-  int RunCommand(const char* text, const char** after) {
+  // Runs one command word to its end, `each` after every call (the tasks the command waits on, a
+  // frame at a time); returns the calls it took (fetch and analysis included), at most `limit`.
+  int RunCommand(const char* text, const char** after, const std::function<void()>& each = {}, int limit = 10000) {
     const char* t = text;
     int calls = 0;
     do {
       t = Y_AdvScenarioAnalyzeCommand(t);
+      if (each) each();
       ++calls;
-    } while (w->cmdState != 0 && calls < 10000);
+    } while (w->cmdState != 0 && calls < limit);
     *after = t;
     return calls;
   }

@@ -316,14 +316,8 @@ TEST_F(QtvrTaskTest, TurnLandsWhereItWasGoing) {
 TEST_F(QtvrTaskTest, ViewCommandsOfTheMostFramesEnd) {
   ASSERT_NE(ReadBlank(0), nullptr);
   auto frames_of = [&](const char* text) {
-    const char* t = text;
-    int n = 0;
-    do {
-      t = Y_AdvScenarioAnalyzeCommand(t);
-      Step();
-      ++n;
-    } while (w->cmdState != 0 && n < 40000);
-    return n;
+    const char* after = nullptr;
+    return RunCommand(text, &after, [&] { Step(); }, 40000);
   };
   const int ten = frames_of("vr10y0s10");
   EXPECT_LT(ten, 20);
