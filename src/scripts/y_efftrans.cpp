@@ -30,8 +30,10 @@ void wave(EffPoint* out, s8 kind, s8 mode, s8 side, s8 axis, u8 amp, s32 cycles,
     out->y = Y_ReTransModeAnalyze(mode, s32(total), frame, sy, ty);
   else
     out->x = Y_ReTransModeAnalyze(mode, s32(total), frame, sx, tx);
-  // With no cycles there is no swing (the phase would divide by zero).
-  const f32 theta = cycles ? f32(swingFrame) * (kPi / (2.0f * swingTotal / f32(cycles))) : 0.0f;
+  // With no cycles, or a swing period of no frames (its frame is always 0), there is no swing: the
+  // phase would divide by zero.
+  const f32 theta =
+      cycles && swingTotal != 0.0f ? f32(swingFrame) * (kPi / (2.0f * swingTotal / f32(cycles))) : 0.0f;
   if (axis == 0)
     swing(&out->x, kind, side, amp, sx, theta);
   else

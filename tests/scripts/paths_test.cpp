@@ -68,6 +68,17 @@ TEST(EffPaths, WaveSwings) {
   EXPECT_EQ(p.x, 100.0f);
 }
 
+// A wavy move whose swing period is 0 (its swing frame is always 0) stays on its path instead of
+// taking a NaN phase; the move along the main axis is unchanged.
+TEST(EffPaths, WavyMoveOfNoSwingPeriodStaysOnItsPath) {
+  for (s32 cycles : {1, 2, -3}) {
+    EffPoint p{};
+    Y_ReWavyMovePos(&p, 1, 0, 1, 0, 20, cycles, 0, 100.0f, 50.0f, 300.0f, 250.0f, 0.0f, 40.0f, 10);
+    EXPECT_EQ(p.x, 100.0f) << cycles;
+    EXPECT_EQ(p.y, 100.0f) << cycles;
+  }
+}
+
 TEST(EffVeil, AlphaRampOfTheVeil) {
   ProcessRecord* v = Y_ScreenFadeProc(nullptr, 10, 20, 30, 10, 20, 10, 5.0f);
   ASSERT_NE(v, nullptr);
