@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "core/vostharness.h"
@@ -156,6 +157,42 @@ TEST(Pipes3D, InstanceDataOfASmallMeshWordForWord) {
   for (float v : pos) sum += v;
   EXPECT_EQ(sum, 4.0f);
   EXPECT_EQ(pos[2], 0.0f);
+}
+
+// A normal component a file holds as not-a-number or infinite packs to a byte as the clamp gives it:
+// 0 for not-a-number, the ends of the range for the infinities; the other components as before.
+TEST(Pipes3D, NormalsOutsideTheUnitRangePackToBytes) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const struct {
+    float x;
+    RwUInt32 byte;
+  } cases[] = {{nan, 0x00}, {-nan, 0x00}, {inf, 0x7F}, {-inf, 0x80}, {0.5f, 0x3F}};
+  for (const auto& c : cases) {
+    rwwrite::Clump clump = square();
+    for (size_t v = 0; v < 4; ++v) clump.geometries[0].morphTargets[0].normals[3 * v] = c.x;
+    view::Options o;
+    o.bytes = rwwrite::clumpFile(clump);
+    o.lights = false;
+    RpClump* seen = nullptr;
+    std::vector<RwUInt32> normals;
+    o.scene = [&](RpWorld*, RwCamera*, RpClump* k) { seen = k; };
+    o.draw = [&](RwCamera*) {
+      RwResEntry* e = meshEntry(firstGeometry(seen));
+      ASSERT_NE(e, nullptr);
+      normals = words(rwPS2AllResEntryHeaderFromEntry(e)->data + 44 * 4, 3);
+    };
+    view::Result r = view::render(o);
+    ASSERT_EQ(r.error, "") << c.x;
+    ASSERT_EQ(normals.size(), 3u) << c.x;
+    // Four vertices of three bytes: x, 0, 127 each.
+    std::vector<RwUInt8> bytes(12);
+    std::memcpy(bytes.data(), normals.data(), 12);
+    for (int v = 0; v < 4; ++v) {
+      EXPECT_EQ(bytes[3 * v], c.byte) << c.x << " vertex " << v;
+      EXPECT_EQ(bytes[3 * v + 1], 0u) << c.x << " vertex " << v;
+      EXPECT_EQ(bytes[3 * v + 2], 0x7Fu) << c.x << " vertex " << v;
+    }
+  }
 }
 
 TEST(Pipes3D, InstanceReuseAndReinstance) {

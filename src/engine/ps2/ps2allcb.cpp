@@ -361,6 +361,7 @@ RwInt8 normalByte(RwReal c) {
   RwReal v = c * 127.0f;
   if (v > 127.0f) v = 127.0f;
   if (v < -128.0f) v = -128.0f;
+  if (v != v) return 0;  // not a number (a corrupt normal) passes both tests: packed as 0
   return RwInt8(v);
 }
 
