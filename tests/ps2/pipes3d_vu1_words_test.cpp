@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "engine/plugins/rpdmorph.h"
@@ -260,8 +261,8 @@ TEST(Pipes3DVU1Words, CloneRecordsFrom767) {
 // ---------------------------------------------------------------- delta morph
 
 // The unit square as a triangle list (indices 0 1 2, 2 1 3) with three targets: the first moves
-// vertices 2 and 3, the second turns vertex 0's normal, the third moves every vertex.
-rwwrite::Clump morphedSquare() {
+// vertices 2 and 3, the second turns vertex 0's normal (by `turnBy`), the third moves every vertex.
+rwwrite::Clump morphedSquare(std::vector<float> turnBy = {1, 0, -1}) {
   const rwwrite::Mesh m = unitSquareMesh();
   rwwrite::Geometry g = rwwrite::geometryOf(m, {rwwrite::colour(255, 255, 255)});
   g.storeMeshes = true;
@@ -274,7 +275,7 @@ rwwrite::Clump morphedSquare() {
   turn.flags = 0x10;
   turn.runs = {0x81, 0x03};
   turn.deltas = 1;
-  turn.normals = {1, 0, -1};
+  turn.normals = turnBy;
   rwwrite::DMorphTarget faint;
   faint.flags = 0x2;
   faint.runs = {0x84};
@@ -430,6 +431,65 @@ TEST(Pipes3DVU1Words, DeltaMorphBlocksAndWeights) {
     for (u32 j = 0; j < 3; ++j) EXPECT_EQ(gSpy.at(4 * k, j), bitsOf(pos[order[k]][j])) << k;
     EXPECT_EQ(gSpy.at(4 * k + 2, 0), rgba[order[k]] & 0xFF) << k;
     EXPECT_EQ(gSpy.at(4 * k + 3, 2), 127u) << k;
+  }
+}
+
+// The words a delta-morph mesh is instanced into, read at `draw` time.
+struct DMorphBlock {
+  std::vector<u32> words;
+  u32 at = 0;
+  std::vector<u32> read(u32 address, size_t n) const {
+    const size_t i = (address - at) / 4;
+    return i + n <= words.size() ? std::vector<u32>(words.begin() + long(i), words.begin() + long(i + n))
+                                 : std::vector<u32>{};
+  }
+};
+
+// A target's normal component a file holds as not-a-number or infinite packs to a byte as the clamp
+// gives it: 0 for not-a-number, the ends of the range for the infinities.
+TEST(Pipes3DVU1Words, DeltaMorphNormalsOutsideTheUnitRangePackToBytes) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const struct {
+    float x;
+    u32 word;  // vertex 0's turned normal: x, 0, -127 as bytes
+  } cases[] = {{nan, 0x00810000u}, {-nan, 0x00810000u}, {inf, 0x0081007Fu}, {-inf, 0x00810081u}};
+  for (const auto& c : cases) {
+    view::Options o;
+    o.bytes = rwwrite::clumpFile(morphedSquare({c.x, 0, -1}));
+    o.attach = view::attachAnimPlugins;
+    o.lights = false;
+    RpClump* seen = nullptr;
+    DMorphBlock block;
+    o.scene = [&](RpWorld*, RwCamera*, RpClump* clump) { seen = clump; };
+    o.draw = [&](RwCamera*) {
+      RpAtomic* a = nullptr;
+      RpClumpForAllAtomics(
+          seen, [](RpAtomic* at, void* d) {
+            *static_cast<RpAtomic**>(d) = at;
+            return at;
+          },
+          &a);
+      ASSERT_NE(a, nullptr);
+      rwPS2AllMeshCache* cache = *rpGeometryMeshCacheWord(a->geometry);
+      ASSERT_TRUE(cache && cache->meshes[0]);
+      const auto* h = reinterpret_cast<const u32*>(rwPS2AllResEntryHeaderFromEntry(cache->meshes[0]));
+      block.at = ee_addr(h);
+      block.words.assign(h, h + RwUInt32(cache->meshes[0]->size) / 4);
+    };
+    view::Result r = view::render(o);
+    ASSERT_EQ(r.error, "") << c.x;
+    ASSERT_FALSE(block.words.empty()) << c.x;
+    PDSDMorphHeader header;
+    std::memcpy(&header, &block.words[sizeof(rwPS2AllResEntryHeader) / 4], sizeof header);
+    const std::vector<u32> table = block.read(header.targetTable, 9);
+    ASSERT_EQ(table.size(), 9u) << c.x;
+    const std::vector<u32> tag = block.read(table[3 * 1 + 2], 4);
+    ASSERT_EQ(tag.size(), 4u) << c.x;
+    // After the codes and six vertices' positions, the normals' UNPACK and vertex 0's normal.
+    const std::vector<u32> normals = block.read(tag[1] + 4 * (4 + 18), 2);
+    ASSERT_EQ(normals.size(), 2u) << c.x;
+    EXPECT_EQ(normals[0], 0x6E068001u) << c.x;
+    EXPECT_EQ(normals[1], c.word) << c.x;
   }
 }
 

@@ -203,6 +203,7 @@ RwInt32 entryOf(const Source& src, RwUInt32 v) {
 RwUInt8 normalByte(RwReal c) {
   RwReal v = c * 127.0f;
   v = v > 127.0f ? 127.0f : v < -127.0f ? -127.0f : v;
+  if (v != v) return 0;  // not a number (a corrupt normal) passes both tests: packed as 0
   return RwUInt8(RwInt8(RwInt32(v)));
 }
 
