@@ -1,4 +1,6 @@
 // Geometry deformers: skins, morph interpolators and delta morphs, read from clumps.
+#include <limits>
+
 #include "plugins/anim_fixture.h"
 
 namespace {
@@ -274,6 +276,33 @@ TEST_F(DeformTest, DeltaTargetsMoveTheVerticesTheirRunsName) {
   EXPECT_EQ(c.geometry->preLitLum[3].blue, 100);
   RpDMorphAtomicSetAnimation(c.atomic, nullptr);
   RpDMorphAnimationDestroy(a);
+}
+
+// A weight an animation file gives far outside 0..1 (or not a number) moves the prelight colours by
+// an amount beyond any integer; the build still takes off what it put on, so a weight of 0 again
+// gives the colours back.
+TEST_F(DeformTest, DeltaWeightsBeyondTheIntegersComeOffAgain) {
+  for (float weight : {3.0e9f, -3.0e9f, 1.0e30f, std::numeric_limits<float>::quiet_NaN()}) {
+    TestClump c(6, DMorphExt({ColourTarget()}), {}, 1, 0x02 | 0x08);
+    ASSERT_NE(c.atomic, nullptr);
+    const RwRGBA before = c.geometry->preLitLum[3];
+    RpDMorphAnimation* far = ReadDMorphAnim({{{weight, weight, 1.0f, -1}}});
+    RpDMorphAnimation* rest = ReadDMorphAnim({{{0.0f, 0.0f, 1.0f, -1}}});
+    ASSERT_NE(far, nullptr);
+    ASSERT_NE(rest, nullptr);
+    RpDMorphAtomicSetAnimation(c.atomic, far);
+    DMorphAtomicLinearBuild(c.atomic);
+    RpDMorphAtomicSetAnimation(c.atomic, rest);
+    DMorphAtomicLinearBuild(c.atomic);
+    const RwRGBA after = c.geometry->preLitLum[3];
+    EXPECT_EQ(after.red, before.red) << weight;
+    EXPECT_EQ(after.green, before.green) << weight;
+    EXPECT_EQ(after.blue, before.blue) << weight;
+    EXPECT_EQ(after.alpha, before.alpha) << weight;
+    RpDMorphAtomicSetAnimation(c.atomic, nullptr);
+    RpDMorphAnimationDestroy(far);
+    RpDMorphAnimationDestroy(rest);
+  }
 }
 
 struct Loops {

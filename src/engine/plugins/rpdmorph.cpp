@@ -265,6 +265,17 @@ RwStream* atomicRead(RwStream* stream, RwInt32 length, void*, RwInt32, RwInt32) 
 RwStream* atomicWrite(RwStream* stream, RwInt32, const void*, RwInt32, RwInt32) { return stream; }
 RwInt32 atomicSize(const void*, RwInt32, RwInt32) { return 0; }
 
+// A colour delta scaled by a weight, as the whole number the build adds: an animation file may give
+// a weight far outside 0..1 (or not a number), whose product is held to the integers (not a number
+// counting as 0) so that the same weight always takes off what it put on.
+RwInt32 scaledDelta(RwReal weight, RwUInt8 delta) {
+  const RwReal v = weight * RwReal(delta);
+  if (v != v) return 0;
+  if (v >= 2147483648.0f) return 0x7FFFFFFF;
+  if (v < -2147483648.0f) return RwInt32(-0x7FFFFFFF - 1);
+  return RwInt32(v);
+}
+
 void applyValue(RwReal* value, const RpDMorphFrame* f, RwReal frameTime) {
   *value = f->startValue + frameTime * f->recipDuration * (f->endValue - f->startValue);
 }
@@ -580,7 +591,8 @@ RpAtomic* DMorphAtomicLinearBuild(RpAtomic* atomic) {
             RwUInt8* c[4] = {&p.red, &p.green, &p.blue, &p.alpha};
             const RwUInt8 dc[4] = {dp.red, dp.green, dp.blue, dp.alpha};
             for (int ch = 0; ch < 4; ++ch)
-              *c[ch] = RwUInt8(*c[ch] - RwInt32(was * RwReal(dc[ch])) + RwInt32(a * RwReal(dc[ch])));
+              *c[ch] = RwUInt8(RwUInt32(*c[ch]) - RwUInt32(scaledDelta(was, dc[ch])) +
+                               RwUInt32(scaledDelta(a, dc[ch])));
           }
         }
       }
