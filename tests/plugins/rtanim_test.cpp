@@ -136,6 +136,31 @@ TEST_F(RtAnimTest, BackwardStepsRewindPairsAndWrapBelowZero) {
   RtAnimAnimationDestroy(a);
 }
 
+TEST_F(RtAnimTest, APairOfKeysAtOneTimeStepsToTheLaterKey) {
+  // A step in x from 0 to 10 at `step`, then a slide to 30 at 2; the pose at `time`, reached from 0,
+  // is the later key of the step once the player stands on it, as it is once the pair is passed.
+  struct Case {
+    float step, time, x;
+  } cases[] = {
+      {0.0f, 0.0f, 10.0f},   // the pose the animation starts in
+      {0.0f, 1.0f, 20.0f},
+      {0.5f, 0.0f, 10.0f},   // a node's first pair, later than the start
+      {0.5f, 0.5f, 10.0f},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::vector<HAnimKey>> tracks = {
+        {{c.step, {0, 0, 0, 1}, {0, 0, 0}}, {c.step, {0, 0, 0, 1}, {10, 0, 0}}, {2.0f, {0, 0, 0, 1}, {30, 0, 0}}}};
+    RtAnimAnimation* a = ReadAnim(rwwrite::hanimFile(rwwrite::hanimFromTracks(tracks, 2.0f)));
+    ASSERT_NE(a, nullptr);
+    ASSERT_TRUE(RtAnimInterpolatorSetCurrentAnim(in, a));
+    RtAnimInterpolatorAddAnimTime(in, c.time);
+    EXPECT_FLOAT_EQ(Node(in, 0)->t.x, c.x) << c.step << " at " << c.time;
+    EXPECT_FLOAT_EQ(Node(in, 0)->q.real, 1.0f) << c.step << " at " << c.time;
+    RtAnimInterpolatorSetCurrentAnim(in, anim);
+    RtAnimAnimationDestroy(a);
+  }
+}
+
 TEST_F(RtAnimTest, KeyframesOfManyNodesAreConsumedInOrder) {
   // Two nodes with keys at different times: each node interpolates its own pair.
   std::vector<std::vector<HAnimKey>> tracks = {

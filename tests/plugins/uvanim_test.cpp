@@ -179,6 +179,30 @@ TEST_F(UVAnimTest, ACorruptSlotChunkFailsTheMaterial) {
   EXPECT_NE(TakeError().errorCode, E_RW_NOERROR);
 }
 
+// Two keys at the start, a step from no offset to half the texture: the material starts in the
+// later key's transform, of either scheme.
+TEST_F(UVAnimTest, APairOfKeysAtOneTimeStepsToTheLaterKey) {
+  for (bool param : {false, true}) {
+    UVAnimation a;
+    a.name = "step";
+    a.param = param;
+    using Key = std::array<float, 6>;
+    const Key from = param ? Key{0, 1, 1, 0, 0, 0} : kIdentity;
+    const Key to = param ? Key{0, 1, 1, 0, 0.5f, 0} : Key{1, 0, 0, 1, 0.5f, 0};
+    a.keys = {{0.0f, from, -1}, {0.0f, to, 0}, {1.0f, to, 1}};
+    Current({a});
+    ReadMaterial r(SlotsExt({"step"}));
+    ASSERT_NE(r.m, nullptr) << param;
+    RpMaterialUVAnimApplyUpdate(r.m);
+    RwMatrix* base = Transforms(r.m).first;
+    ASSERT_NE(base, nullptr) << param;
+    EXPECT_NEAR(base->pos.x, 0.5f, 1e-6f) << param;
+    EXPECT_NEAR(base->pos.y, 0.0f, 1e-6f) << param;
+    EXPECT_NEAR(base->right.x, 1.0f, 1e-6f) << param;
+    EXPECT_NEAR(base->up.y, 1.0f, 1e-6f) << param;
+  }
+}
+
 TEST_F(UVAnimTest, ParameterKeysTurnTheShortWayAboutTheCentre) {
   RpUVAnimKeyFrame k1{nullptr, 0.0f, {}}, k2{&k1, 1.0f, {}};
   k1.data.param = {3.0f, 1, 1, 0, 0, 0};

@@ -379,7 +379,10 @@ void RpHAnimKeyFrameInterpolate(void* voidOut, void* voidIn1, void* voidIn2, RwR
   auto* out = static_cast<RpHAnimInterpFrame*>(voidOut);
   auto* k1 = static_cast<RpHAnimKeyFrame*>(voidIn1);
   auto* k2 = static_cast<RpHAnimKeyFrame*>(voidIn2);
-  const RwReal t = (time - k1->time) / (k2->time - k1->time);
+  // A pair that spans no time (a step: two keyframes at one time) gives its later keyframe, as the
+  // player does once it has passed the pair.
+  const RwReal span = k2->time - k1->time;
+  const RwReal t = span != 0.0f ? (time - k1->time) / span : 1.0f;
   slerpLerp(&out->q, &out->t, &k1->q, &k1->t, &k2->q, &k2->t, t);
 }
 

@@ -58,6 +58,13 @@ void copyName(RwChar (&to)[rpUVANIMNAMELENGTH], const RwChar* from) {
 
 RpUVAnimCustomData* custom(const RtAnimAnimation* a) { return static_cast<RpUVAnimCustomData*>(a->customData); }
 
+// Where `time` falls between a pair of keyframes; a pair that spans no time (a step: two keyframes
+// at one time) gives its later keyframe, as the player does once it has passed the pair.
+RwReal pairFraction(const RpUVAnimKeyFrame* k1, const RpUVAnimKeyFrame* k2, RwReal time) {
+  const RwReal span = k2->time - k1->time;
+  return span != 0.0f ? (time - k1->time) / span : 1.0f;
+}
+
 void lerp6(RwReal* o, const RwReal* a, const RwReal* b, RwReal t) {
   for (int i = 0; i < 6; ++i) o[i] = a[i] + t * (b[i] - a[i]);
 }
@@ -298,7 +305,7 @@ void RpUVAnimParamKeyFrameApply(void* matrix, void* voidIFrame) {
 void RpUVAnimLinearKeyFrameInterpolate(void* out, void* in1, void* in2, RwReal time, void*) {
   auto* k1 = static_cast<RpUVAnimKeyFrame*>(in1);
   auto* k2 = static_cast<RpUVAnimKeyFrame*>(in2);
-  const RwReal t = (time - k1->time) / (k2->time - k1->time);
+  const RwReal t = pairFraction(k1, k2, time);
   lerp6(&static_cast<RpUVAnimInterpFrame*>(out)->data.linear.a, &k1->data.linear.a, &k2->data.linear.a, t);
 }
 
@@ -310,7 +317,7 @@ void RpUVAnimLinearKeyFrameBlend(void* out, void* in1, void* in2, RwReal alpha) 
 void RpUVAnimParamKeyFrameInterpolate(void* out, void* in1, void* in2, RwReal time, void*) {
   auto* k1 = static_cast<RpUVAnimKeyFrame*>(in1);
   auto* k2 = static_cast<RpUVAnimKeyFrame*>(in2);
-  const RwReal t = (time - k1->time) / (k2->time - k1->time);
+  const RwReal t = pairFraction(k1, k2, time);
   paramLerp(&static_cast<RpUVAnimInterpFrame*>(out)->data.param, &k1->data.param, &k2->data.param, t);
 }
 
