@@ -18,13 +18,17 @@ s32 GetRankerRand(s16 day, s32 ranker) {
   return ranker % 4 == 0 ? 200 : 0;
 }
 
-// A mail whose delay has run out is registered as received and its queue slot freed.
+// A mail whose delay has run out is registered as received and its queue slot freed. A delay of 1 or
+// less is due now: a save record gives back any delay, and the smallest integer has no one less.
 void CntMailWork() {
   vostNotBuilt("CntMailWork");
   for (s32 i = 0; i < ST_MAIL_QUEUE; ++i) {
     MailDatWork* m = AddrMailDatWork(i);
     if (m->no < 0) continue;
-    if (--m->frames > 0) continue;
+    if (m->frames > 1) {
+      --m->frames;
+      continue;
+    }
     SetPDAContWork_Get(0, 0, m->no);
     m->no = m->frames = -1;
   }

@@ -3,6 +3,7 @@
 // the game: the billboard groups that the sequence waits for are loaded by the 2D layer's pass.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "platform/dma/dma.h"
 #include "platform/kernel/kernel.h"
 #include "state/h_gmseq.h"
+#include "state/h_memcrd_draw.h"
 #include "state/h_myroom.h"
 #include "state/st_tbl.h"
 #include "state/vost_dat.h"
@@ -368,6 +370,34 @@ TEST_F(GameSeq, MailArrivesOnlyWhileAllowed) {
   killProcess(mode);
   frames(2);
   EXPECT_EQ(work()->state, 17);
+}
+
+// The delivery queue comes back from a save record as it was written, any delay the reader takes:
+// a mail that is due (a delay of 1 or less, down to the smallest integer) comes in the next count.
+TEST_F(GameSeq, SavedMailArrivesWhateverItsDelay) {
+  ASSERT_TRUE(to_dispatch());
+  ProcessRecord* mode = regProcess__(seq, 2113, "test mode", stay_proc, nullptr, nullptr);
+  H_SetCallProcGameSeq(seq, mode);
+  frames(2);
+  ASSERT_EQ(work()->state, 11);
+  const struct {
+    s32 no, delay, frames;  // frames until it comes
+  } kCases[] = {{12, INT32_MIN, 1}, {13, -1, 1}, {14, 0, 1}, {15, 1, 1}, {16, 2, 2}};
+  for (const auto& c : kCases) {
+    MailDatWork* m = AddrMailDatWork(0);
+    *m = {c.no, c.delay};
+    std::vector<u8> record(H_SaveRecordSize());
+    H_MakeSaveRecord(record.data());
+    *m = {-1, -1};
+    ASSERT_EQ(H_ReadSaveRecord(record.data(), u32(record.size()), true), SAVE_RECORD_OK) << c.delay;
+    ASSERT_EQ(m->frames, c.delay);
+    frames(c.frames - 1);
+    EXPECT_EQ(m->no, c.no) << c.delay;
+    frame();
+    EXPECT_EQ(m->no, -1) << c.delay;
+    EXPECT_TRUE(AddrPDAContWork(0, 0, c.no)->flags & 0x1u) << c.delay;
+  }
+  killProcess(mode);
 }
 
 TEST_F(GameSeq, DungeonEntriesPlaceThePlayer) {
