@@ -31,6 +31,11 @@ struct Options {
   uint8_t background[3] = {40, 48, 64};
   float target[3] = {0, 0, 0};  // looked-at point offset from the object's centre
   bool lights = true;           // an ambient and a directional light
+  // The device's video mode and the camera's rasters, which the mode's drawing area must hold (a
+  // fuzz run takes the smallest mode, 66: 256 x 224).
+  int videoMode = 81;
+  int width = 512, height = 448;
+  bool picture = true;            // read the displayed picture back into the result
   void (*attach)() = nullptr;   // attaches further plugins before the engine opens
   // Called after the scene is made, before the frame: tests add lights, clones, states.
   std::function<void(RpWorld* world, RwCamera* camera, RpClump* clump)> scene;
@@ -103,7 +108,7 @@ inline Result render(Options o) {
       }
     }
   }
-  if (!vostHarnessUp({.what = VOST_HARNESS_ENGINE, .arena = 0x800000, .attach = o.attach, .videoMode = 81})) {
+  if (!vostHarnessUp({.what = VOST_HARNESS_ENGINE, .arena = 0x800000, .attach = o.attach, .videoMode = o.videoMode})) {
     r.error = "the engine did not start";
     return r;
   }
@@ -238,8 +243,8 @@ inline Result render(Options o) {
   const RwReal distance = o.distance > 0 ? o.distance : 2.6f * radius;
   camera = RwCameraCreate();
   cameraFrame = RwFrameCreate();
-  RwRaster* fb = RwRasterCreate(512, 448, 0, rwRASTERTYPECAMERA);
-  RwRaster* zb = RwRasterCreate(512, 448, 0, rwRASTERTYPEZBUFFER);
+  RwRaster* fb = RwRasterCreate(o.width, o.height, 0, rwRASTERTYPECAMERA);
+  RwRaster* zb = RwRasterCreate(o.width, o.height, 0, rwRASTERTYPEZBUFFER);
   if (!camera || !cameraFrame || !fb || !zb) {
     if (fb) RwRasterDestroy(fb);
     if (zb) RwRasterDestroy(zb);
@@ -256,7 +261,7 @@ inline Result render(Options o) {
   const RwV3d pos{centre.x - m->at.x * distance, centre.y - m->at.y * distance, centre.z - m->at.z * distance};
   RwFrameTranslate(cameraFrame, &pos, rwCOMBINEPOSTCONCAT);
   RwCameraSetFrame(camera, cameraFrame);
-  const RwV2d window{0.5f, 0.5f * 448.0f / 512.0f};
+  const RwV2d window{0.5f, 0.5f * float(o.height) / float(o.width)};
   RwCameraSetViewWindow(camera, &window);
   RwCameraSetNearClipPlane(camera, o.nearPlane > 0 ? o.nearPlane : std::max(0.05f, distance * 0.02f));
   RwCameraSetFarClipPlane(camera, distance + 4 * radius + 10.0f);
@@ -283,7 +288,7 @@ inline Result render(Options o) {
     RwCameraShowRaster(camera, nullptr, 0);
   }
   _rwDMADrain();
-  gs_display_picture(&r.picture);
+  if (o.picture) gs_display_picture(&r.picture);
   RwError late{0, 0};
   RwErrorGet(&late);
   (void)late;

@@ -1,0 +1,53 @@
+// A clump or a world carried through a whole frame: read, instanced by the device's pipelines into
+// DMA packets, run by the VU1 programs and drawn by the software GS, in the smallest video mode. The first
+// byte chooses what the rest is and how it is looked at:
+//   bit 0     a world (else a clump): the rest is the chunk's body, its header is made here
+//   bit 1     the sample texture dictionary is current (its textures are named by the sample disc)
+//   bits 2-4  the camera's yaw, in eighths of a turn
+//   bits 5-6  the camera's pitch: 20, -35, 80 or 0 degrees
+//   bit 7     fog
+// The animation and deformation plugins are attached, as rwview does, so skinned, morphed and
+// effect-carrying clumps reach their own pipes.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "texdict/samples.h"
+#include "view/view.h"
+#include "view/viewanim.h"
+
+namespace {
+
+// The library version stamp the sample disc's files carry.
+constexpr uint32_t kVersionStamp = 0x1803FFFFu;
+
+void put32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1 || size > (1u << 20)) return 0;
+  static const std::vector<uint8_t> dictionary = texdict::dictionary(texdict::sampleTextures());
+  const uint8_t sel = data[0];
+  view::Options o;
+  o.bytes.reserve(size + 11);
+  put32(o.bytes, (sel & 1) ? rwID_WORLD : rwID_CLUMP);
+  put32(o.bytes, uint32_t(size - 1));
+  put32(o.bytes, kVersionStamp);
+  o.bytes.insert(o.bytes.end(), data + 1, data + size);
+  if (sel & 2) o.txdBytes = dictionary;
+  o.yaw = 45.0f * float((sel >> 2) & 7);
+  static const float pitches[4] = {20.0f, -35.0f, 80.0f, 0.0f};
+  o.pitch = pitches[(sel >> 5) & 3];
+  o.fog = (sel & 0x80) ? 8.0f : 0.0f;
+  // The smallest video mode and a camera that fills it; the picture is not read back.
+  o.videoMode = 66;
+  o.width = 256;
+  o.height = 224;
+  o.picture = false;
+  o.attach = view::attachAnimPlugins;
+  view::render(o);
+  return 0;
+}
