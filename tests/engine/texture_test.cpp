@@ -352,6 +352,31 @@ TEST_F(TextureFileTest, ImagesAreSizedToTheDevicesRaster) {
   EXPECT_EQ(TakeError().errorCode, 0x16);
 }
 
+TEST_F(TextureFileTest, ImagesFarLargerThanARasterAreSizedDown) {
+  // An image file tens of thousands of pixels on a side: the raster takes 1024, each of its pixels
+  // the average of some forty of the image's, here all of one colour.
+  const uint32_t colour = 0x40 | 0x80u << 8 | 0xC0u << 16 | 0xFFu << 24;
+  const struct {
+    uint32_t w, h;
+    RwInt32 rw, rh;
+  } cases[] = {{40000, 1, 1024, 1}, {1, 40000, 1, 1024}, {65535, 2, 1024, 2}};
+  for (const auto& c : cases) {
+    file("wide.tst", solid(c.w, c.h, colour));
+    RwTexture* t = RwTextureRead("wide", nullptr);
+    ASSERT_NE(t, nullptr) << c.w << " x " << c.h;
+    ASSERT_NE(t->raster, nullptr);
+    EXPECT_EQ(t->raster->width, c.rw);
+    EXPECT_EQ(t->raster->height, c.rh);
+    RwImage* got = levelImage(t->raster);
+    for (int y = 0; y < c.rh; ++y)
+      for (int x = 0; x < c.rw; ++x)
+        ASSERT_EQ(pixelOf(got, x, y), colour) << c.w << " x " << c.h << " at " << x << "," << y;
+    RwImageDestroy(got);
+    RwTexDictionaryRemoveTexture(t);
+    RwTextureDestroy(t);
+  }
+}
+
 TEST_F(TextureFileTest, PalettisedImagesKeepTheirPalettes) {
   // An 8-bit image at its size keeps its indices and palette.
   TstImage p8{16, 16, 8, {}, {}};

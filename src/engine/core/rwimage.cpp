@@ -425,13 +425,14 @@ struct Acc {
   RwReal c[4];
 };
 
-// Weighted average of one source row over the 16.16 span [x0, x1].
-void rowAverage(const RwImage* src, RwInt32 row, RwInt32 x0, RwInt32 x1, Acc* out) {
+// Weighted average of one source row over the 16.16 span [x0, x1]. Spans count in 64 bits: across an
+// image over 32767 pixels wide they pass the 32-bit integers.
+void rowAverage(const RwImage* src, RwInt32 row, s64 x0, s64 x1, Acc* out) {
   const RwUInt8* p = src->cpPixels + size_t(row) * src->stride;
   RwReal w = RwReal(x1 - x0) / 65536.0f;
-  RwInt32 ix0 = x0 >> 16, ix1 = x1 >> 16;
+  s64 ix0 = x0 >> 16, ix1 = x1 >> 16;
   Acc sum{{0, 0, 0, 0}};
-  auto add = [&](RwInt32 ix, RwReal wt) {
+  auto add = [&](s64 ix, RwReal wt) {
     if (wt == 0.0f) return;
     const RwUInt8* px = p + ix * 4;
     for (int c = 0; c < 4; ++c) sum.c[c] += wt * (RwReal(px[c]) * (1.0f / 255.0f));
@@ -440,7 +441,7 @@ void rowAverage(const RwImage* src, RwInt32 row, RwInt32 x0, RwInt32 x1, Acc* ou
     add(ix0, w);
   } else {
     add(ix0, RwReal((ix0 + 1) * 65536 - x0) / 65536.0f);
-    for (RwInt32 ix = ix0 + 1; ix < ix1; ++ix) add(ix, 1.0f);
+    for (s64 ix = ix0 + 1; ix < ix1; ++ix) add(ix, 1.0f);
     add(ix1, RwReal(x1 - ix1 * 65536) / 65536.0f);
   }
   for (int c = 0; c < 4; ++c) out->c[c] = w > 0.0f ? sum.c[c] / w : 0.0f;
@@ -451,15 +452,16 @@ void rowAverage(const RwImage* src, RwInt32 row, RwInt32 x0, RwInt32 x1, Acc* ou
 RwImage* RwImageResample(RwImage* dst, const RwImage* src) {
   dst->flags |= src->flags & rwIMAGEGAMMACORRECTED;
   if (dst->width <= 0 || dst->height <= 0 || src->width <= 0 || src->height <= 0) return dst;
-  RwInt32 xStep = RwInt32(65536.0f * (RwReal(src->width) / RwReal(dst->width)));
-  RwInt32 yStep = RwInt32(65536.0f * (RwReal(src->height) / RwReal(dst->height)));
+  // Positions in 16.16 count in 64 bits, as rowAverage's do.
+  const s64 xStep = s64(65536.0f * (RwReal(src->width) / RwReal(dst->width)));
+  const s64 yStep = s64(65536.0f * (RwReal(src->height) / RwReal(dst->height)));
   for (RwInt32 j = 0; j < dst->height; ++j) {
-    RwInt32 y0 = j * yStep, y1 = y0 + yStep - 1;
+    s64 y0 = j * yStep, y1 = y0 + yStep - 1;
     RwReal h = RwReal(y1 - y0) / 65536.0f;
-    RwInt32 iy0 = y0 >> 16, iy1 = y1 >> 16;
+    RwInt32 iy0 = RwInt32(y0 >> 16), iy1 = RwInt32(y1 >> 16);
     RwUInt8* d = dst->cpPixels + size_t(j) * dst->stride;
     for (RwInt32 i = 0; i < dst->width; ++i) {
-      RwInt32 x0 = i * xStep, x1 = x0 + xStep - 1;
+      s64 x0 = i * xStep, x1 = x0 + xStep - 1;
       Acc sum{{0, 0, 0, 0}};
       auto addRow = [&](RwInt32 iy, RwReal wt) {
         if (wt == 0.0f) return;
@@ -470,9 +472,9 @@ RwImage* RwImageResample(RwImage* dst, const RwImage* src) {
       if (iy0 == iy1) {
         addRow(iy0, h);
       } else {
-        addRow(iy0, RwReal((iy0 + 1) * 65536 - y0) / 65536.0f);
+        addRow(iy0, RwReal((s64(iy0) + 1) * 65536 - y0) / 65536.0f);
         for (RwInt32 iy = iy0 + 1; iy < iy1; ++iy) addRow(iy, 1.0f);
-        addRow(iy1, RwReal(y1 - iy1 * 65536) / 65536.0f);
+        addRow(iy1, RwReal(y1 - s64(iy1) * 65536) / 65536.0f);
       }
       for (int c = 0; c < 4; ++c) {
         RwReal avg = h > 0.0f ? sum.c[c] / h : 0.0f;
