@@ -493,6 +493,51 @@ TEST(Pipes3DVU1Words, DeltaMorphNormalsOutsideTheUnitRangePackToBytes) {
   }
 }
 
+// A list of 60000 triangles (all one, of the square's four vertices) under 1842 moving targets:
+// their blocks of deltas for 180000 vertices come to just over 4 GB, which in 32 bits would read as
+// an entry of under 5 MB. The mesh is not instanced.
+TEST(Pipes3DVU1Words, DeltaMorphDataBeyondThirtyTwoBitsDrawsNothing) {
+  const rwwrite::Mesh m = unitSquareMesh();
+  rwwrite::Geometry g = rwwrite::geometryOf(m, {rwwrite::colour(255, 255, 255)});
+  g.format &= ~0x01u;  // a list: three vertices a triangle
+  g.storeMeshes = true;
+  g.triangles.assign(60000, rwwrite::Triangle{0, 1, 2, 0});
+  rwwrite::DMorphTarget still;
+  still.flags = 0x2;
+  rwwrite::ChunkWriter w;
+  rwwrite::dmorphGeometryExtension(w, std::vector<rwwrite::DMorphTarget>(1842, still));
+  g.ext = w.bytes();
+  rwwrite::Clump c;
+  c.geometries = {g};
+  rwwrite::Atomic a;
+  a.rightsPluginId = 0x122;
+  c.atomics = {a};
+  view::Options o;
+  o.bytes = rwwrite::clumpFile(c);
+  o.attach = view::attachAnimPlugins;
+  o.lights = false;
+  RpClump* seen = nullptr;
+  bool drawn = false, instanced = true;
+  o.scene = [&](RpWorld*, RwCamera*, RpClump* clump) { seen = clump; };
+  o.draw = [&](RwCamera*) {
+    drawn = true;
+    RpAtomic* at = nullptr;
+    RpClumpForAllAtomics(
+        seen, [](RpAtomic* x, void* d) {
+          *static_cast<RpAtomic**>(d) = x;
+          return x;
+        },
+        &at);
+    ASSERT_NE(at, nullptr);
+    rwPS2AllMeshCache* cache = *rpGeometryMeshCacheWord(at->geometry);
+    instanced = cache && cache->meshes[0];
+  };
+  view::Result r = view::render(o);
+  ASSERT_EQ(r.error, "");
+  EXPECT_TRUE(drawn);
+  EXPECT_FALSE(instanced);
+}
+
 TEST(Pipes3DVU1Words, DeltaMorphRunLengthIndex) {
   // Runs of 3 untouched, 2 changed, 5 untouched: vertices 3 and 4 have slots 0 and 1.
   RwUInt8 runs[3] = {0x03, 0x82, 0x05};

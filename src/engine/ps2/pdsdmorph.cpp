@@ -142,7 +142,14 @@ struct Layout {
   Batching batching;
   RwUInt32 baseMask, targetMask;
   RwUInt32 tableAt, tagsAt, blocksAt, end;
+  bool fits;  // within what an entry can hold; otherwise the places are not set
 };
+
+// An entry's size is a 32-bit count that the resource heap takes as signed: a layout larger than
+// that (a long mesh under many targets) can have no entry. The size asked for it then is one no
+// heap gives.
+constexpr RwUInt64 kMaxEntryBytes = 0x7FFFFFFFu;
+constexpr RwUInt32 kNoEntry = 0x80000000u;
 
 Layout layoutOf(const RxPS2AllPipeState* s, std::uintptr_t start) {
   auto* a = static_cast<RpAtomic*>(s->sourceObject);
@@ -155,6 +162,15 @@ Layout layoutOf(const RxPS2AllPipeState* s, std::uintptr_t start) {
   l.targetMask = targetClusters(s, a->geometry);
   const RwUInt32 headerAt = RwUInt32(sizeof(rwPS2AllResEntryHeader));
   l.tableAt = headerAt + RwUInt32(sizeof(PDSDMorphHeader));
+  // The whole counted first in 64 bits, with room for the two alignments and the caller's.
+  RwUInt64 total = RwUInt64(l.tableAt) + RwUInt64(l.targets) * sizeof(PDSDMorphTargetBatches) +
+                   16 * RwUInt64(l.batches) * (1 + RwUInt64(l.targets)) + 64;
+  for (RwUInt32 k = 0; k < l.batches && total <= kMaxEntryBytes; ++k) {
+    const RwUInt32 n = batchVertices(l.batching, vertices, k);
+    total += baseBlockBytes(l.baseMask, n) + RwUInt64(l.targets) * targetBlockBytes(l.targetMask, n);
+  }
+  l.fits = total <= kMaxEntryBytes;
+  if (!l.fits) return l;
   const RwUInt32 tableEnd = l.tableAt + l.targets * RwUInt32(sizeof(PDSDMorphTargetBatches));
   auto alignAbs = [start](RwUInt32 off) { return RwUInt32(align16(RwUInt32((start + off) & 0xFFFFFFFFu)) - RwUInt32(start & 0xFFFFFFFFu)); };
   l.tagsAt = alignAbs(tableEnd);
@@ -272,6 +288,7 @@ RwBool _rpPDS_G3_DMorph_UnrleIndex(const RpDMorphTarget* target, RwUInt32 vertex
 
 RwUInt32 _rpPDS_G3_DMorph_ResEntryAlloc(RxPS2AllPipeState* state, void* data) {
   const Layout l = layoutOf(state, reinterpret_cast<std::uintptr_t>(data));
+  if (!l.fits) return kNoEntry;
   // Without the data the alignment is not known yet: room for the worst case.
   if (!data) return l.end + 15;
   auto* base = static_cast<RwUInt8*>(data);
