@@ -1,4 +1,6 @@
 #include <cmath>
+#include <limits>
+#include <vector>
 
 #include "engine/plugins/rtmipk.h"
 #include "engine/ps2/skydevice.h"
@@ -67,4 +69,53 @@ TEST_F(MipKTest, KFromTexelAndPixelDensity) {
   RwCameraDestroy(cam);
   RpWorldDestroy(world);
   for (RwTexture* t : tex) RwTextureDestroy(t);
+}
+
+// A triangle whose corners or texture coordinates a file holds as not-a-number, or so large that
+// its areas are both infinite, gives no ratio: it counts as no triangle, and K comes from the others.
+TEST_F(MipKTest, TrianglesWithoutARatioAreLeftOut) {
+  RwTexDictionary* dict = RwTexDictionaryGetCurrent();
+  ASSERT_NE(dict, nullptr);
+  RwTexture* tex = RwTextureCreate(RwRasterCreate(64, 32, 32, rwRASTERTYPETEXTURE));
+  ASSERT_NE(tex, nullptr);
+  RwTextureSetName(tex, "mipd");
+  RwTexDictionaryAddTexture(dict, tex);
+  RwCamera* cam = RwCameraCreate();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  // The K of a world of the good triangle and, when asked, a second triangle of these corners and
+  // coordinates.
+  auto kOf = [&](const std::vector<float>* corners, const std::vector<float>* uv) {
+    RpSkyTextureSetMipmapK(tex, 1.5f);
+    rwwrite::World w = boxWorld({4, 4, 4, 0, 0, 0});
+    w.format = 0x04;
+    w.materials.push_back({.texture = "mipd"});
+    auto s = std::make_unique<rwwrite::Sector>();
+    s->positions = {0, 0, 0, 4, 0, 0, 0, 2, 0};
+    s->texCoords = {{0, 0, 1, 0, 0, 1}};
+    s->triangles = {{0, 1, 2, 0}};
+    if (corners) {
+      s->positions.insert(s->positions.end(), corners->begin(), corners->end());
+      s->texCoords[0].insert(s->texCoords[0].end(), uv->begin(), uv->end());
+      s->triangles.push_back({3, 4, 5, 0});
+    }
+    s->tightMax = {4, 3, 2};
+    w.root = std::move(s);
+    RpWorld* world = readWorld(rwwrite::worldFile(w));
+    EXPECT_NE(world, nullptr);
+    if (!world) return 0;
+    RtMipKWorldCalculateKValues(world, cam);
+    RpWorldDestroy(world);
+    return storedK16(tex);
+  };
+  const int alone = kOf(nullptr, nullptr);
+  EXPECT_NE(alone, 24);
+  const std::vector<float> corners = {0, 0, 1, 1, 0, 1, 0, 1, 1}, uv = {0, 0, 0.5f, 0, 0, 0.5f};
+  const std::vector<float> nanCorner = {nan, 0, 1, 1, 0, 1, 0, 1, 1}, nanUV = {0, 0, nan, 0, 0, 0.5f};
+  const std::vector<float> vast = {0, 0, 1, 3e38f, 0, 1, 0, 3e38f, 1}, vastUV = {0, 0, 3e38f, 0, 0, 3e38f};
+  const struct {
+    const std::vector<float>*corners, *uv;
+  } cases[] = {{&nanCorner, &uv}, {&corners, &nanUV}, {&vast, &vastUV}};
+  for (const auto& c : cases) EXPECT_EQ(kOf(c.corners, c.uv), alone) << (c.corners == &vast ? "vast" : "nan");
+  RwCameraDestroy(cam);
+  RwTextureDestroy(tex);
 }

@@ -26,7 +26,11 @@ void MipKAddTriangle(const RwTexCoords* uv, const RwV3d* v, RwUInt16 i0, RwUInt1
   RwV3dCrossProduct(&n, &a, &b);
   const RwReal worldArea = 0.5f * RwV3dLength(&n);
   if (worldArea <= 0.0f || texelArea <= 1.0f) return;
-  c->sum += std::sqrt(worldArea * c->pixelDensity / texelArea);
+  // A triangle of corners or coordinates that are not numbers (or of two infinite areas) has no
+  // ratio: it counts as no triangle rather than making the texture's K not a number.
+  const RwReal ratio = std::sqrt(worldArea * c->pixelDensity / texelArea);
+  if (ratio != ratio) return;
+  c->sum += ratio;
   c->count += 1;
 }
 
