@@ -85,7 +85,9 @@ constexpr u16 FNTRAS_NO_GLYPH = 0xFFFF;
 struct FntRasCell {
   u16 x, y;
   u16 glyph;
-  s16 ref;
+  // The glyph entries showing the cell: effect scripts alone can keep tens of thousands of one
+  // character on screen, more than 16 bits count.
+  s32 ref;
   u8 state;
   u8 reserved[2];
   FntRasCell* next;

@@ -77,6 +77,37 @@ TEST_F(GlyphCacheTest, ExhaustionSkipsTheGlyph) {
   EXPECT_EQ(S_FNTRAS_AcquireGlyph(2, 60000, FNTRAS_RULE_PLAIN), nullptr);
 }
 
+// Effect scripts keep up to 256 texts of 14 characters on screen, each with up to 10 copies: 39424
+// glyphs, which may all be one character and so share one cell. Ending one text leaves the cell to
+// the others; it goes to the cache list, once, with the last.
+TEST_F(GlyphCacheTest, ACellSharedByEveryTextOfTheEffectsKeepsItsCount) {
+  const s32 font = 1;
+  FntRasManager& m = M(font);
+  const char* text = "ああああああああああああああ"_sj;
+  std::vector<ProcessRecord*> texts;
+  for (s32 i = 0; i < 256 * 11; ++i) {
+    // Off the screen: the test needs the glyphs, not their pixels.
+    texts.push_back(S_CHRFNT_SjisPrint(nullptr, font, 0xFFFFFFFFu, "%s", text, -1000.0f, -1000.0f, 0.0f, 100.0f, 1.0f));
+    ASSERT_TRUE(texts.back());
+  }
+  FntRasCell* cell = m.map[Glyph(font, "あ"_sj)];
+  ASSERT_TRUE(cell);
+  EXPECT_EQ(cell->ref, 256 * 11 * 14);
+  killProcess(texts[0]);
+  Frames(3);
+  EXPECT_EQ(cell->ref, 2815 * 14);
+  EXPECT_EQ(cell->state, FNTRAS_USED);
+  EXPECT_EQ(m.cacheHead, nullptr);
+  for (size_t i = 1; i < texts.size(); ++i) killProcess(texts[i]);
+  Frames(3);
+  EXPECT_EQ(cell->ref, 0);
+  EXPECT_EQ(cell->state, FNTRAS_CACHED);
+  EXPECT_EQ(m.cacheHead, cell);
+  EXPECT_EQ(m.cacheTail, cell);
+  EXPECT_EQ(cell->next, nullptr);
+  EXPECT_EQ(cell->prev, nullptr);
+}
+
 TEST_F(GlyphCacheTest, NameAreaCellsAreNeverHandedOut) {
   std::vector<FntRasCell*> got;
   for (u16 g = 100; g < 200; ++g)
