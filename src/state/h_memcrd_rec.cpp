@@ -189,6 +189,10 @@ SaveRecordError H_ReadSaveRecord(const u8* in, u32 size, bool apply) {
   if (e != SAVE_RECORD_OK || !apply) return e;
   Reader r{in + kHeader, body_size()};
   walk(r, StBuff);
+  // The game keeps each name at most 31 bytes and a zero; one that fills its field (a crafted or
+  // damaged record) would read on into the next.
+  PcStatus& pc = StBuff.pc_status;
+  pc.firstName[31] = pc.name[31] = pc.rubiFirstName[31] = pc.rubiName[31] = 0;
   H_EXEC_GAME_MODE = u16(le32(in + 16));
   return r.ok ? SAVE_RECORD_OK : SAVE_RECORD_DAMAGED;
 }

@@ -1,3 +1,5 @@
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "state/h_memcrd_draw.h"
@@ -299,4 +301,19 @@ TEST_F(StoreTest, EquipmentCodeRegeneration) {
   through_save_record();
   for (int i = 0; i < 300; ++i) St_dng_walk_skill(0);
   EXPECT_EQ(St_GetPcMony(ST_PC_ID), 999999999);
+}
+
+// A save record's names come back ending in a zero within their 32 bytes, as the game itself sets
+// them: a record whose name fills its field (a crafted or damaged one) no longer reads on into the
+// next name.
+TEST_F(StoreTest, NamesFromASaveRecordEndInTheirFields) {
+  St_SetName(ST_PC_ID, "Kiri");
+  St_SetRubiName(ST_PC_ID, "Lune");
+  std::memset(StBuff.pc_status.firstName, 'A', sizeof StBuff.pc_status.firstName);
+  std::memset(StBuff.pc_status.rubiFirstName, 'B', sizeof StBuff.pc_status.rubiFirstName);
+  through_save_record();
+  EXPECT_EQ(std::string(St_Get1StName(ST_PC_ID)), std::string(31, 'A'));
+  EXPECT_STREQ(St_GetName(ST_PC_ID), "Kiri");
+  EXPECT_EQ(std::string(St_GetRubi1StName(ST_PC_ID)), std::string(31, 'B'));
+  EXPECT_STREQ(St_GetRubiName(ST_PC_ID), "Lune");
 }
