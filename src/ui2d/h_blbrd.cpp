@@ -1,6 +1,7 @@
 // Billboard groups, the sprite pool and the draw passes.
 #include "ui2d/h_blbrd.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -139,6 +140,9 @@ void set_2d_no_blend() {
 }
 
 f32 wrap180(f32 a) {
+  // Whole turns come off at once first for an angle of many turns (a script's may be any integer):
+  // exact, as each 360 taken off is below 2^27, where the loop's steps are exact too.
+  if (std::fabs(a) > 3600.0f) a = std::fmod(a, 360.0f);
   while (a > 180.0f) a -= 360.0f;
   while (a < -180.0f) a += 360.0f;
   return a;

@@ -228,6 +228,29 @@ TEST_F(BlbrdTest, RotationAndTurn) {
   EXPECT_NEAR(H_BlbrdSin(3.14159265f / 6), 0.5f, 1e-6);
 }
 
+// A script's rotation may be any integer: far from 0 it turns the sprite by its angle modulo a whole
+// turn, as near 0 (whole turns were taken off 360 degrees at a time, which at 2^31 degrees stepped by
+// the float's rounding instead and came out at another angle).
+TEST_F(BlbrdTest, RotationsOfManyTurnsTurnByTheirAngleModuloATurn) {
+  const struct {
+    f32 far, near;
+  } kCases[] = {{2147483648.0f, 128.0f}, {-2147483648.0f, -128.0f}, {36090.0f, 90.0f}, {16777216.0f, 136.0f},
+                {-1e9f, -280.0f}};
+  BlbrdSprite* s = H_CreateBlbrd(0, 0, 100, 100, BLBRD_PLAY_FROZEN, 5);
+  for (const auto& c : kCases) {
+    s->rotation = c.near;
+    H_SeqBlbrd();
+    const auto want = Prims().back()->verts;
+    s->rotation = c.far;
+    H_SeqBlbrd();
+    const auto got = Prims().back()->verts;
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(got[i].x, want[i].x) << c.far << " corner " << i;
+      EXPECT_EQ(got[i].y, want[i].y) << c.far << " corner " << i;
+    }
+  }
+}
+
 TEST_F(BlbrdTest, GroupReferenceCounts) {
   // The packs are not on the test machine's disc: each read completes as missing, and the groups
   // still become ready (their textures stay empty).
