@@ -14,6 +14,7 @@
 #include "engine/core/rwtexture.h"
 #include "engine/plugins/pending.h"
 #include "platform/vmath.h"
+#include "ui2d/h_blbrd.h"
 
 namespace {
 
@@ -119,9 +120,7 @@ void H_2DBgDrawSub(H2DBgWork* b) {
       break;
     }
     case 5: {
-      f32 a = b->angle;
-      while (a > 180.0f) a -= 360.0f;
-      while (a < -180.0f) a += 360.0f;
+      const f32 a = H_BlbrdWrap180(b->angle);
       RwMatrix m;
       RwMatrixSetIdentity(&m);
       const RwV3d axis{0.0f, 0.0f, 1.0f};

@@ -139,7 +139,11 @@ void set_2d_no_blend() {
   RwRenderStateSet(rwRENDERSTATEVERTEXALPHAENABLE, RwRenderStateWord(TRUE));
 }
 
-f32 wrap180(f32 a) {
+constexpr f32 kPi = 3.14159265358979f;
+
+}  // namespace
+
+f32 H_BlbrdWrap180(f32 a) {
   // Whole turns come off at once first for an angle of many turns (a script's may be any integer):
   // exact, as each 360 taken off is below 2^27, where the loop's steps are exact too.
   if (std::fabs(a) > 3600.0f) a = std::fmod(a, 360.0f);
@@ -147,10 +151,6 @@ f32 wrap180(f32 a) {
   while (a < -180.0f) a += 360.0f;
   return a;
 }
-
-constexpr f32 kPi = 3.14159265358979f;
-
-}  // namespace
 
 f32 H_BlbrdSin(f32 x) {
   // Odd series to x^13: within single precision over -pi..pi.
@@ -405,7 +405,7 @@ void spriteQuad(BlbrdSprite* s, const BlbrdAnimFrame& fr, f32 z, RwIm2DVertex* v
   const f32 us[4] = {fr.u0, fr.u1, fr.u0, fr.u1}, vs[4] = {fr.v0, fr.v0, fr.v1, fr.v1};
   f32 r = s->rotation + fr.rotation;
   if (r != 0.0f) {
-    const f32 rad = kPi * wrap180(r) / 180.0f, sn = H_BlbrdSin(rad), cs = H_BlbrdCos(rad);
+    const f32 rad = kPi * H_BlbrdWrap180(r) / 180.0f, sn = H_BlbrdSin(rad), cs = H_BlbrdCos(rad);
     for (s32 i = 0; i < 4; ++i) {
       const f32 x = cx[i], y = cy[i];
       cx[i] = x * cs - y * sn;
@@ -413,7 +413,7 @@ void spriteQuad(BlbrdSprite* s, const BlbrdAnimFrame& fr, f32 z, RwIm2DVertex* v
     }
   }
   if (s->turn != 0.0f) {
-    const f32 cs = H_BlbrdCos(kPi * wrap180(s->turn) / 180.0f);
+    const f32 cs = H_BlbrdCos(kPi * H_BlbrdWrap180(s->turn) / 180.0f);
     for (f32& x : cx) x *= cs;
   }
   const f32 rz = Ui2dRecipZ();

@@ -145,6 +145,8 @@ f32 H_GetDepthToCameraZ(f32 cz);
 // Single-precision series for the sprite rotations (angle in radians).
 f32 H_BlbrdSin(f32 rad);
 f32 H_BlbrdCos(f32 rad);
+// An angle in degrees turned into -180..180 by whole turns, as the 2D rotations draw it.
+f32 H_BlbrdWrap180(f32 deg);
 
 // ---- effect processes ----
 ProcessRecord* __startH_BlbrdFadeInDraw(ProcessRecord* parent, BlbrdSprite* s, s32 direction);

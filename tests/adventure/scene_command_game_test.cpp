@@ -68,6 +68,23 @@ TEST_F(EffectCommandTest, FlashHalfWay) {
   EXPECT_EQ(H_ChkFadeActive(), 0);
 }
 
+// A background turned by an angle of many turns (a script's may be any integer) shows the same
+// picture as one turned by that angle modulo a whole turn.
+TEST_F(EffectCommandTest, BackgroundTurnedByManyTurns) {
+  ProcessRecord* bg = startH_2DBgDraw(nullptr, 0, 1);
+  ASSERT_NE(bg, nullptr);
+  ASSERT_TRUE(Until([&] { return H_Sync2DBgDraw(bg); }, 120));
+  auto turned = [&](f32 angle) {
+    EXPECT_NE(startH_Rot2DDraw(bg, 1, angle), nullptr);
+    RunFrames(3);
+    return Picture().rgba;
+  };
+  const struct {
+    f32 far, near;
+  } kCases[] = {{2147483648.0f, 128.0f}, {-1e9f, -280.0f}};
+  for (const auto& c : kCases) EXPECT_TRUE(turned(c.far) == turned(c.near)) << c.far;
+}
+
 // A loss is shown as its amount and taken once the dialog opens; the dialog waits for a key after
 // its text has faded in (30 frames) and held (30 frames). A loss beyond the money in hand and any
 // change at the cap show nothing.
