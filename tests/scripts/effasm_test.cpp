@@ -1,9 +1,11 @@
 // The effect-script assembler: what it writes for a readable source, and the linter's refusals.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "adv/effasm.h"
+#include "tool_run.h"
 
 namespace {
 
@@ -56,6 +58,38 @@ TEST(EffAsm, LinterRefusals) {
     bool found = false;
     for (const std::string& e : r.errors) found = found || e.find(row.why) != std::string::npos;
     EXPECT_TRUE(found) << row.src << " gave " << r.errors.front();
+  }
+}
+
+// The command (effasm) on bad input and on output that cannot be written: one line on stderr naming
+// the problem, a non-zero exit, and no file left that looks like a good one.
+TEST(EffAsm, ToolRefusesBadInputAndOutputWithOneLineAndNoFile) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* what;
+    const char* before;  // shell commands before the tool
+    const char* args;
+    int code;
+    const char* out;
+  } cases[] = {
+      {"a folder for the source", "mkdir dir;", "dir out", 1, "effasm: cannot read dir\n"},
+      {"a full device for both files", "ln -s /dev/full out.QZE; ln -s /dev/full out.ESF;", "script.eff out", 1,
+       "effasm: cannot write out.QZE or out.ESF\n"},
+      {"a folder in the way of the second file", "mkdir out.ESF;", "script.eff out", 1,
+       "effasm: cannot write out.QZE or out.ESF\n"},
+      {"files larger than the size limit",
+       "for i in $(seq 40); do echo :L$i,; done >big.eff; echo END >>big.eff; ulimit -f 1;", "big.eff out", 1,
+       "effasm: cannot write out.QZE or out.ESF\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dir = ToolScratch();
+    fs::copy_file(fs::path(VOST_SOURCE_DIR) / "tools/disc/data/adv/eff/eff0001.eff", dir / "script.eff");
+    const ToolRun r = RunTool("adv/effasm", c.args, dir, c.before);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(r.out, c.out);
+    for (const char* name : {"out.QZE", "out.ESF", "out.QZE.tmp", "out.ESF.tmp"})
+      EXPECT_FALSE(fs::is_regular_file(dir / name)) << name;
   }
 }
 

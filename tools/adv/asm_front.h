@@ -5,24 +5,28 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "fileio/fileio.h"
 
 namespace asmfront {
 
-inline bool read(const char* path, std::string* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out->assign(std::istreambuf_iterator<char>(in), {});
-  return true;
-}
+inline bool read(const char* path, std::string* out) { return fileio::read(path, out); }
 
-inline bool write(const std::string& path, const std::vector<std::uint8_t>& b) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-  return bool(out);
+// Writes the two files of a source, both or neither: each is written whole beside its name first,
+// and the second name is given only after the first; when the second cannot be, the first goes
+// again, so that no new file stands beside an old or missing partner.
+inline bool write_pair(const std::string& path1, const std::vector<std::uint8_t>& b1, const std::string& path2,
+                       const std::vector<std::uint8_t>& b2) {
+  fileio::File f1(path1), f2(path2);
+  for (auto [f, b] : {std::pair{&f1, &b1}, std::pair{&f2, &b2}})
+    if (!f->get() || (!b->empty() && std::fwrite(b->data(), 1, b->size(), f->get()) != b->size())) return false;
+  if (!f1.commit()) return false;
+  if (f2.commit()) return true;
+  if (!f1.in_place()) std::remove(path1.c_str());
+  return false;
 }
 
 // Assembles a source and takes one of its two files into out; why gets the first error.
@@ -57,7 +61,7 @@ int run(const char* tool, const char* usage, int argc, char** argv, R (*assemble
   if (!r.ok()) return 1;
   if (argc == 3) {
     std::string out = argv[2];
-    if (!write(out + "." + ext1, r.*first) || !write(out + "." + ext2, r.*second)) {
+    if (!write_pair(out + "." + ext1, r.*first, out + "." + ext2, r.*second)) {
       std::fprintf(stderr, "%s: cannot write %s.%s or %s.%s\n", tool, out.c_str(), ext1, out.c_str(), ext2);
       return 1;
     }

@@ -1,0 +1,47 @@
+// The scene assembler's command (advasm) on bad input and on output that cannot be written: one line
+// on stderr naming the problem, a non-zero exit, and no file left that looks like a good one.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tool_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(AdvAsmTool, BadInputAndOutputEndWithOneLineAndNoFile) {
+  struct Case {
+    const char* what;
+    const char* before;  // shell commands before the tool
+    const char* args;
+    int code;
+    const char* out;
+  } cases[] = {
+      {"a missing source", "", "missing.adv out", 1, "advasm: cannot read missing.adv\n"},
+      {"a folder for the source", "mkdir dir;", "dir out", 1, "advasm: cannot read dir\n"},
+      {"a folder to check", "mkdir dir;", "--check dir dir", 1, "advasm: cannot read dir or dir\n"},
+      {"no source", "", "", 2, "usage: advasm SOURCE [OUT] | advasm --check FILE.MTX FILE.QZF\n"},
+      {"a full device for both files", "ln -s /dev/full out.MTX; ln -s /dev/full out.QZF;", "scene.adv out", 1,
+       "advasm: cannot write out.MTX or out.QZF\n"},
+      {"a folder in the way of the second file", "mkdir out.QZF;", "scene.adv out", 1,
+       "advasm: cannot write out.MTX or out.QZF\n"},
+      {"files larger than the size limit", "ulimit -f 1;", "scene.adv out", 1,
+       "advasm: cannot write out.MTX or out.QZF\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dir = ToolScratch();
+    fs::copy_file(fs::path(VOST_SOURCE_DIR) / "tools/disc/data/adv/ms02_00.adv", dir / "scene.adv");
+    const ToolRun r = RunTool("adv/advasm", c.args, dir, c.before);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(r.out, c.out);
+    // Neither file of the pair stands as a file, nor a temporary one.
+    for (const char* name : {"out.MTX", "out.QZF", "out.MTX.tmp", "out.QZF.tmp"})
+      EXPECT_FALSE(fs::is_regular_file(dir / name)) << name;
+  }
+}
+
+}  // namespace

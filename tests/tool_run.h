@@ -1,0 +1,47 @@
+// Runs one of the data tools as a user would, for the tests of what it does with bad input: the
+// command line goes through the shell, in a scratch folder of the test's own, and what the tool
+// prints on stdout and stderr comes back with its exit code.
+#pragma once
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+struct ToolRun {
+  int code = -1;    // the exit code, or -1 when the tool did not end by itself (a signal)
+  std::string out;  // stdout and stderr
+};
+
+// The built tool at tools/<path> of the build folder, e.g. "adv/advasm".
+inline std::string ToolPath(const std::string& path) { return std::string(VOST_BINARY_DIR) + "/tools/" + path; }
+
+// A scratch folder for the running test, empty.
+inline std::filesystem::path ToolScratch() {
+  const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) /
+                                    ("vost-tool-" + std::to_string(getpid()) + "-" + t->test_suite_name() + "-" + t->name());
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+// Runs `args` (a shell command line after the tool's path) in dir, through sh. `before` goes first in
+// the same shell, e.g. "ulimit -f 4;" to limit the files the tool writes to 4 blocks of 512 bytes (a
+// file size limit's signal is ignored, so that a write past it fails as on a full disc).
+inline ToolRun RunTool(const std::string& tool, const std::string& args, const std::filesystem::path& dir,
+                       const std::string& before = "") {
+  const std::string cmd = "cd '" + dir.string() + "' && trap '' XFSZ && " + before + " '" + ToolPath(tool) + "' " +
+                          args + " 2>&1";
+  ToolRun r;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  const int status = pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
