@@ -3,6 +3,7 @@
 
 #include "host/png.h"
 #include "tmx/png2tmx.h"
+#include "tool_run.h"
 #include "ui2d/uttmx.h"
 #include "ui2d_fixture.h"
 
@@ -93,6 +94,39 @@ TEST(Png2Tmx, ReadsAPngFile) {
   EXPECT_EQ(fromFile.size(), 64u + 64u + 9u);
   fs::remove(p);
   EXPECT_FALSE(png2tmx::png_file(p.c_str(), 0, &fromFile, &err));
+}
+
+// The command (mktmx) on bad input, a bad option and output that cannot be written: one line on
+// stderr naming the problem, a non-zero exit, and no TMX file left.
+TEST(Png2Tmx, ToolRefusesBadInputAndOutputWithOneLineAndNoFile) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* what;
+    const char* before;  // shell commands before the tool
+    const char* args;
+    int code;
+    const char* out;
+  } cases[] = {
+      {"a missing picture", "", "missing.png out.tmx", 1, "mktmx: missing.png: No such file or directory\n"},
+      {"a picture cut short", "head -c 100 big.png >cut.png;", "cut.png out.tmx", 1, "mktmx: cut.png: Read Error\n"},
+      {"a depth that is not a number", "", "-d x small.png out.tmx", 2, "mktmx: -d needs 4, 8 or 32, not 'x'\n"},
+      {"a depth the converter does not take", "", "-d 16 small.png out.tmx", 1,
+       "mktmx: small.png: depth must be 4, 8 or 32\n"},
+      {"a full device", "ln -s /dev/full out.tmx;", "small.png out.tmx", 1, "mktmx: cannot write out.tmx\n"},
+      {"a missing folder", "", "small.png no/out.tmx", 1, "mktmx: cannot write no/out.tmx\n"},
+      {"a file larger than the size limit", "ulimit -f 1;", "big.png out.tmx", 1, "mktmx: cannot write out.tmx\n"},
+  };
+  const std::vector<u32> small = Picture(6, 3, 4), big = Picture(64, 64, 300);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dir = ToolScratch();
+    ASSERT_TRUE(png_write_rgba((dir / "small.png").c_str(), 6, 3, small.data()));
+    ASSERT_TRUE(png_write_rgba((dir / "big.png").c_str(), 64, 64, big.data()));
+    const ToolRun r = RunTool("tmx/mktmx", c.args, dir, c.before);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(r.out, c.out);
+    for (const char* name : {"out.tmx", "out.tmx.tmp"}) EXPECT_FALSE(fs::is_regular_file(dir / name)) << name;
+  }
 }
 
 }  // namespace

@@ -2,16 +2,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "fileio/fileio.h"
 #include "tmx/png2tmx.h"
 
 int main(int argc, char** argv) {
   int depth = 0, a = 1;
   if (argc == 5 && std::strcmp(argv[1], "-d") == 0) {
-    depth = std::atoi(argv[2]);
+    // A depth is a number: anything else is refused here, a number the converter does not take there.
+    char* end = nullptr;
+    const long d = std::strtol(argv[2], &end, 10);
+    if (!*argv[2] || *end || d < -1000 || d > 1000) {
+      std::fprintf(stderr, "mktmx: -d needs 4, 8 or 32, not '%s'\n", argv[2]);
+      return 2;
+    }
+    depth = int(d);
     a = 3;
   }
   if (argc - a != 2) {
@@ -24,9 +31,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mktmx: %s: %s\n", argv[a], err.c_str());
     return 1;
   }
-  std::ofstream out(argv[a + 1], std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(tmx.data()), std::streamsize(tmx.size()));
-  if (!out) {
+  if (!fileio::write(argv[a + 1], tmx)) {
     std::fprintf(stderr, "mktmx: cannot write %s\n", argv[a + 1]);
     return 1;
   }
