@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "disc_fixture.h"
 #include "engine/core/rwerror.h"
 #include "pack/pack_writer.h"
+#include "tool_run.h"
 #include "ui2d/h_dbprt.h"
 #include "ui2d/s_numfont.h"
 
@@ -412,6 +415,36 @@ TEST_F(CdvdFileFunctions, OpenWithoutMemoryForTheCopy) {
   EXPECT_EQ(f, nullptr);
   EXPECT_EQ(out, " pak open empty \n");
   EXPECT_EQ(std::string(H_DbgGridRow(4)).substr(4, 14), "PAK OPEN EMPTY");
+}
+
+// The command (mkpack) on a member it cannot read and a pack it cannot write: one line on stderr
+// naming the problem, a non-zero exit, and no pack left.
+TEST(PackTool, RefusesBadInputAndOutputWithOneLineAndNoFile) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* what;
+    const char* before;  // shell commands before the tool
+    const char* args;
+    int code;
+    const char* out;
+  } cases[] = {
+      {"a missing member", "", "out.bin A=missing.txt", 1, "mkpack: cannot read missing.txt\n"},
+      {"a folder for a member", "mkdir dir;", "out.bin A=dir", 1, "mkpack: cannot read dir\n"},
+      {"a member without a name", "", "out.bin =a.txt", 1, "mkpack: : empty member name\n"},
+      {"an argument without '='", "", "out.bin a.txt", 2, "mkpack: a.txt: expected NAME=FILE\n"},
+      {"a full device", "ln -s /dev/full out.bin;", "out.bin A=a.txt", 1, "mkpack: cannot write out.bin\n"},
+      {"a pack larger than the size limit", "head -c 5000 /dev/zero >big; ulimit -f 4;", "out.bin A=big", 1,
+       "mkpack: cannot write out.bin\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dir = ToolScratch();
+    std::ofstream(dir / "a.txt") << "hello\n";
+    const ToolRun r = RunTool("pack/mkpack", c.args, dir, c.before);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(r.out, c.out);
+    for (const char* name : {"out.bin", "out.bin.tmp"}) EXPECT_FALSE(fs::is_regular_file(dir / name)) << name;
+  }
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // mkpack OUT.BIN NAME=FILE...: writes a pack of the given files, each under the member name before '='.
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "fileio/fileio.h"
 #include "pack/pack_writer.h"
 
 int main(int argc, char** argv) {
@@ -19,12 +20,12 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "mkpack: %s: expected NAME=FILE\n", argv[i]);
       return 2;
     }
-    std::ifstream in(arg.substr(eq + 1), std::ios::binary);
-    if (!in) {
+    pack::Member m{arg.substr(0, eq), {}};
+    if (!fileio::read(arg.substr(eq + 1), &m.data)) {
       std::fprintf(stderr, "mkpack: cannot read %s\n", arg.substr(eq + 1).c_str());
       return 1;
     }
-    members.push_back({arg.substr(0, eq), {std::istreambuf_iterator<char>(in), {}}});
+    members.push_back(std::move(m));
   }
   std::string err;
   std::vector<std::uint8_t> bytes = pack::write(members, &err);
@@ -32,9 +33,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mkpack: %s\n", err.c_str());
     return 1;
   }
-  std::ofstream out(argv[1], std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  if (!out) {
+  if (!fileio::write(argv[1], bytes)) {
     std::fprintf(stderr, "mkpack: cannot write %s\n", argv[1]);
     return 1;
   }
