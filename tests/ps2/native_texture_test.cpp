@@ -2,6 +2,7 @@
 // read back byte for byte, the independent dictionary writer's files read by the device, and a table of
 // damaged streams that must be refused without a crash or a leak.
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "engine/ps2/skytexstream.h"
 #include "texdict/samples.h"
 #include "texdict/texdict.h"
+#include "tool_run.h"
 
 namespace {
 
@@ -407,6 +409,35 @@ TEST_F(NativeTextureTest, TheSampleDiscDictionary) {
   EXPECT_EQ(RwRasterGetFormat(ts[1]->raster), 0x2504);
   EXPECT_EQ(RwRasterGetFormat(ts[2]->raster), 0x0504);
   RwTexDictionaryDestroy(d);
+}
+
+// The command (mktexdict) on a picture it cannot read, a bad argument and a dictionary it cannot write:
+// one line on stderr naming the problem, a non-zero exit, and no dictionary left.
+TEST(TexDictTool, RefusesBadInputAndOutputWithOneLineAndNoFile) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* what;
+    const char* before;  // shell commands before the tool
+    const char* args;
+    int code;
+    const char* out;
+  } cases[] = {
+      {"a missing picture", "", "out.txd A=missing.png", 1, "mktexdict: cannot read missing.png\n"},
+      {"a folder for a picture", "mkdir dir;", "out.txd A=dir", 1, "mktexdict: cannot read dir\n"},
+      {"a bad pattern size", "", "out.txd A=@0x4", 2, "mktexdict: A=@0x4: expected @WxH\n"},
+      {"an unknown option", "", "out.txd A=@4x4,16", 2, "mktexdict: A=@4x4,16: unknown option 16\n"},
+      {"a full device", "ln -s /dev/full out.txd;", "out.txd A=@4x4", 1, "mktexdict: cannot write out.txd\n"},
+      {"a dictionary larger than the size limit", "ulimit -f 1;", "out.txd A=@16x16", 1,
+       "mktexdict: cannot write out.txd\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dir = ToolScratch();
+    const ToolRun r = RunTool("texdict/mktexdict", c.args, dir, c.before);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(r.out, c.out);
+    for (const char* name : {"out.txd", "out.txd.tmp"}) EXPECT_FALSE(fs::is_regular_file(dir / name)) << name;
+  }
 }
 
 }  // namespace

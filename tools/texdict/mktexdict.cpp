@@ -8,11 +8,11 @@
 // for 32 bits, a checker of 16 colours for the palettes). With no texture arguments the sample
 // textures are written.
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "fileio/fileio.h"
 #include "host/png.h"
 #include "texdict/samples.h"
 #include "texdict/texdict.h"
@@ -107,9 +107,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mktexdict: %s\n", e.what());
     return 1;
   }
-  std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  if (!out) {
+  if (!fileio::write(argv[1], bytes)) {
     std::fprintf(stderr, "mktexdict: cannot write %s\n", argv[1]);
     return 1;
   }
