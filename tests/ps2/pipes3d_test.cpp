@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "engine/ps2/ps2allcb.h"
 #include "pipes3d_fixture.h"
 #include "rwwrite/samples.h"
+#include "tool_run.h"
 #include "view/view.h"
 
 namespace {
@@ -387,6 +390,44 @@ TEST(Pipes3D, ImmediateModePipelines) {
   EXPECT_EQ(RwIm3DSetRenderPipeline(nullptr, 1), RpPDSGetPipe(7));
   _rwIm3DPoolStash empty{};
   EXPECT_EQ(RxPipelineExecute(_rwIm3DGlobals.currentTransformPipeline, &empty, TRUE), nullptr);
+}
+
+// The viewer's command (rwview) on files it cannot read: one line on stderr naming the problem, a
+// non-zero exit, and no picture.
+TEST(ViewTool, RefusesWhatItCannotReadWithOneLineAndNoPicture) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* what;
+    const char* before;  // shell commands before the tool
+    const char* args;
+    int code;
+    const char* out;
+  } cases[] = {
+      {"a missing clump", "", "missing.dff --shot out.png", 1, "rwview: missing.dff: cannot read the file\n"},
+      {"a folder for the clump", "mkdir dir;", "dir --shot out.png", 1, "rwview: dir: cannot read the file\n"},
+      {"a folder for the dictionary", "mkdir dir;", "cube.dff --txd dir --shot out.png", 1,
+       "rwview: dir: cannot read the file\n"},
+      {"a folder for the animation", "mkdir dir;", "cube.dff --anim dir --time 1 --shot out.png", 1,
+       "rwview: dir: cannot read the file\n"},
+      {"a clump cut short", "head -c 500 cube.dff >cut.dff;", "cut.dff --shot out.png", 1,
+       "rwview: cut.dff: cannot be read (engine error 1/0x00000005)\n"},
+      {"a bad number", "", "cube.dff --yaw x --shot out.png", 2, "rwview: --yaw needs a number, not 'x'\n"},
+      {"a missing folder for the picture", "", "cube.dff --shot no/out.png", 1, "rwview: cannot write no/out.png\n"},
+  };
+  std::vector<uint8_t> cube;
+  for (const pack::Member& m : rwwrite::sampleMembers())
+    if (m.name == "CUBE.DFF") cube = m.data;
+  ASSERT_FALSE(cube.empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dir = ToolScratch();
+    std::ofstream(dir / "cube.dff", std::ios::binary).write(reinterpret_cast<const char*>(cube.data()),
+                                                             std::streamsize(cube.size()));
+    const ToolRun r = RunTool("view/rwview", c.args, dir, c.before);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_FALSE(fs::exists(dir / "out.png"));
+  }
 }
 
 }  // namespace

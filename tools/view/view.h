@@ -15,6 +15,7 @@
 #include "engine/core/rwcore.h"
 #include "engine/core/rpworld.h"
 #include "engine/ps2/badma.h"
+#include "fileio/fileio.h"
 #include "platform/gs/gs.h"
 
 namespace view {
@@ -49,10 +50,9 @@ struct Result {
 };
 
 inline std::vector<uint8_t> readFile(const std::string& path, bool* ok) {
-  std::ifstream in(path, std::ios::binary);
-  *ok = bool(in);
-  if (!in) return {};
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  std::vector<uint8_t> bytes;
+  *ok = fileio::read(path, &bytes);
+  return bytes;
 }
 
 inline std::string engineError(const char* what) {
