@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "core/h_cdvd.h"
@@ -14,6 +16,7 @@
 #include "engine/core/rwerror.h"
 #include "platform/disc/disc.h"
 #include "platform/kernel/kernel.h"
+#include "tool_run.h"
 
 namespace {
 
@@ -117,6 +120,43 @@ TEST(DiscRun, HeadlessRunOnTheSampleDisc) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << out;
   EXPECT_EQ(out.find("vost: disc:"), std::string::npos) << "no request of the start-up may fail:\n" << out;
+}
+
+// The disc writer (mkdisc) on a manifest whose sources it cannot read and a disc file it cannot write:
+// one line on stderr naming the problem, a non-zero exit, and no disc file cut short.
+TEST(DiscWriter, RefusesBadSourcesAndOutputWithOneLineAndNoFile) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* what;
+    const char* manifest;
+    const char* before;  // shell commands before the tool
+    const char* args;
+    int code;
+    const char* out;
+  } cases[] = {
+      {"a missing source folder", "", "", "out nosrc", 1, "mkdisc: cannot read nosrc/disc.txt\n"},
+      {"a missing source", "file TEST/A.BIN missing\n", "", "out src", 1,
+       "mkdisc: src/disc.txt:1: data/missing: cannot read\n"},
+      {"a folder for a source", "file TEST/A.BIN dir\n", "mkdir src/data/dir;", "out src", 1,
+       "mkdisc: src/disc.txt:1: data/dir: cannot read\n"},
+      {"a picture cut short", "file TEST/A.TMX cut.png\n", "printf '\\211PNG\\r\\n\\032\\n' >src/data/cut.png;", "out src", 1,
+       "mkdisc: src/disc.txt:1: data/cut.png: Read Error\n"},
+      {"a line of an unknown kind", "copy TEST/A.BIN a\n", "", "out src", 1,
+       "mkdisc: src/disc.txt:1: unknown line kind 'copy'\n"},
+      {"a file larger than the size limit", "file TEST/A.BIN big\n",
+       "head -c 5000 /dev/zero >src/data/big; ulimit -f 4;", "out src", 1, "mkdisc: cannot write TEST/A.BIN\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dir = ToolScratch();
+    fs::create_directories(dir / "src/data");
+    std::ofstream(dir / "src/disc.txt") << c.manifest;
+    const ToolRun r = RunTool("disc/mkdisc", c.args, dir, c.before);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(r.out, c.out);
+    for (const char* name : {"out/TEST/A.BIN", "out/TEST/A.TMX", "out/TEST/A.BIN.tmp"})
+      EXPECT_FALSE(fs::exists(dir / name)) << name;
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fileio/fileio.h"
 #include "screens/paint.h"
 
 namespace adv_vr_disc {
@@ -112,9 +113,7 @@ inline bool write(const std::filesystem::path& out) {
     std::vector<std::uint8_t> old;
     if (std::ifstream o(to, std::ios::binary); o) old.assign(std::istreambuf_iterator<char>(o), {});
     if (old == bytes) continue;
-    std::ofstream w(to, std::ios::binary | std::ios::trunc);
-    w.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    if (!w) {
+    if (!fileio::write(to.string(), bytes)) {
       std::fprintf(stderr, "mkdisc: cannot write %s\n", volume);
       return false;
     }

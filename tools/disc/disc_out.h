@@ -1,6 +1,6 @@
 // Writing a file of the sample disc: its folders are made, and the file is written only when its
 // bytes differ, so that an unchanged disc keeps its files' times (and the build does not redo what
-// depends on them).
+// depends on them). A file is written whole or not at all (fileio.h).
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +9,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "fileio/fileio.h"
 
 namespace disc_out {
 
@@ -21,9 +23,7 @@ inline bool put(const std::filesystem::path& out, const std::string& volume, con
   if (std::ifstream in(to, std::ios::binary); in) old.assign(std::istreambuf_iterator<char>(in), {});
   const char* bytes = static_cast<const char*>(data);
   if (old.size() == size && std::equal(old.begin(), old.end(), bytes)) return true;
-  std::ofstream w(to, std::ios::binary | std::ios::trunc);
-  w.write(bytes, std::streamsize(size));
-  if (!w) {
+  if (!fileio::write(to.string(), bytes, size)) {
     std::fprintf(stderr, "mkdisc: cannot write %s\n", volume.c_str());
     return false;
   }

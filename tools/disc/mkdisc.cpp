@@ -24,6 +24,7 @@
 #include "core/h_cdvd.h"
 #include "disc/adv_vr_disc.h"
 #include "disc/ui2d_disc.h"
+#include "fileio/fileio.h"
 #include "pack/pack_writer.h"
 #include "screens/screens_disc.h"
 #include "movie/movie_writer.h"
@@ -47,12 +48,7 @@ struct Pack {
   int line;
 };
 
-bool read_file(const fs::path& p, std::vector<std::uint8_t>* out) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return false;
-  out->assign(std::istreambuf_iterator<char>(in), {});
-  return true;
-}
+bool read_file(const fs::path& p, std::vector<std::uint8_t>* out) { return fileio::read(p.string(), out); }
 
 std::string upper(std::string s);
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fileio/fileio.h"
 #include "screens/namedic.h"
 #include "screens/paint.h"
 
@@ -124,10 +125,9 @@ inline bool write(const std::filesystem::path& out, const std::filesystem::path&
     std::vector<std::uint8_t> old;
     if (std::ifstream o(to, std::ios::binary); o) old.assign(std::istreambuf_iterator<char>(o), {});
     if (old == bytes) return true;
-    std::ofstream w(to, std::ios::binary | std::ios::trunc);
-    w.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    if (!w) std::fprintf(stderr, "mkdisc: cannot write %s\n", volume.c_str());
-    return bool(w);
+    if (fileio::write(to.string(), bytes)) return true;
+    std::fprintf(stderr, "mkdisc: cannot write %s\n", volume.c_str());
+    return false;
   };
   static const char* const kLogo[4] = {"VOLMI", "VELKO", "RW", "CRI"};
   char name[64];
