@@ -9,10 +9,10 @@
 #include FT_FREETYPE_H
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "fileio/fileio.h"
 #include "font/fontfile.h"
 #include "font/fontsets.h"
 #include "font/tmxfile.h"
@@ -108,11 +108,7 @@ void emit_dict(std::FILE* f, const char* name, const fontsets::Layout& L) {
   std::fputs("};\n", f);
 }
 
-bool save(const std::string& path, const std::vector<std::uint8_t>& b) {
-  std::ofstream o(path, std::ios::binary | std::ios::trunc);
-  o.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-  return bool(o);
-}
+bool save(const std::string& path, const std::vector<std::uint8_t>& b) { return fileio::write(path, b); }
 
 // A 256 x 256 4-bit sheet of ASCII characters: character c at column (c - first) % 16 and row
 // (c - first) / 16 of cw x ch cells starting at row y0, drawn at px pixels in a w x h box.
@@ -170,7 +166,8 @@ int main(int argc, char** argv) {
   }
 
   std::string src = out + "/font_data.cpp";
-  std::FILE* f = std::fopen(src.c_str(), "w");
+  fileio::File file(src);
+  std::FILE* f = file.get();
   if (!f) {
     std::fprintf(stderr, "mkfont: cannot write %s\n", src.c_str());
     return 1;
@@ -188,7 +185,10 @@ int main(int argc, char** argv) {
   emit_bytes(f, "adv24x26dat", fontfile::write(glyphs(adv, 24, 26, 22), 24, 26));
   emit_bytes(f, "name_entry", fontfile::write(glyphs(sys, 16, 18, 16, 20), 16, 18));
   emit_bytes(f, "adv_name_entry", fontfile::write(glyphs(ne, 24, 26, 22, 20), 24, 26));
-  std::fclose(f);
+  if (!file.commit()) {
+    std::fprintf(stderr, "mkfont: cannot write %s\n", src.c_str());
+    return 1;
+  }
   FT_Done_Face(g_face);
   FT_Done_FreeType(g_lib);
   return 0;
