@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "fileio/fileio.h"
 #include "font/tmxfile.h"
 #include "minigame/rf_dgp.h"
 #include "minigame/rf_sample.h"
@@ -503,10 +504,9 @@ bool write(const fs::path& p, const Bytes& b) {
   Bytes old;
   if (std::ifstream in(p, std::ios::binary); in) old.assign(std::istreambuf_iterator<char>(in), {});
   if (old == b) return true;
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-  if (!out) std::fprintf(stderr, "mkrf: cannot write %s\n", p.c_str());
-  return bool(out);
+  if (fileio::write(p.string(), b)) return true;
+  std::fprintf(stderr, "mkrf: cannot write %s\n", p.c_str());
+  return false;
 }
 
 }  // namespace
