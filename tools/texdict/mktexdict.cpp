@@ -78,7 +78,10 @@ int main(int argc, char** argv) {
     u32 w, h;
     std::vector<u32> pixels;
     if (!file.empty() && file[0] == '@') {
-      if (std::sscanf(file.c_str(), "@%ux%u", &w, &h) != 2 || w < 1 || h < 1 || w > 1024 || h > 1024) {
+      // The whole argument, with numbers of at most four digits (a longer one would wrap in the reading).
+      int used = 0;
+      if (std::sscanf(file.c_str(), "@%4ux%4u%n", &w, &h, &used) != 2 || size_t(used) != file.size() || w < 1 ||
+          h < 1 || w > 1024 || h > 1024) {
         std::fprintf(stderr, "mktexdict: %s: expected @WxH\n", argv[i]);
         return 2;
       }
