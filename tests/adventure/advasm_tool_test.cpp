@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 TEST(AdvAsmTool, BadInputAndOutputEndWithOneLineAndNoFile) {
   struct Case {
     const char* what;
-    const char* before;  // shell commands before the tool
+    std::string before;  // shell commands before the tool
     const char* args;
     int code;
     const char* out;
@@ -24,6 +24,9 @@ TEST(AdvAsmTool, BadInputAndOutputEndWithOneLineAndNoFile) {
       {"a folder for the source", "mkdir dir;", "dir out", 1, "advasm: cannot read dir\n"},
       {"a folder to check", "mkdir dir;", "--check dir dir", 1, "advasm: cannot read dir or dir\n"},
       {"no source", "", "", 2, "usage: advasm SOURCE [OUT] | advasm --check FILE.MTX FILE.QZF\n"},
+      {"a pair whose branch file is cut short",
+       "'" + ToolPath("adv/advasm") + "' scene.adv pair && head -c 100 pair.QZF >cut.QZF;", "--check pair.MTX cut.QZF", 1,
+       "advasm: pair.MTX, cut.QZF: a phase record runs past the branch file\n"},
       {"a full device for both files", "ln -s /dev/full out.MTX; ln -s /dev/full out.QZF;", "scene.adv out", 1,
        "advasm: cannot write out.MTX or out.QZF\n"},
       {"a folder in the way of the second file", "mkdir out.QZF;", "scene.adv out", 1,

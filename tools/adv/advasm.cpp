@@ -14,8 +14,8 @@ int main(int argc, char** argv) {
     }
     const char* why = Y_AdvCheckScenePair(reinterpret_cast<const u8*>(m.data()), u32(m.size()),
                                           reinterpret_cast<const u8*>(q.data()), u32(q.size()));
-    if (why) {
-      std::fprintf(stderr, "advasm: %s: %s\n", argv[2], why);
+    if (why) {  // about either file of the pair
+      std::fprintf(stderr, "advasm: %s, %s: %s\n", argv[2], argv[3], why);
       return 1;
     }
     return 0;
