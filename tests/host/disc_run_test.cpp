@@ -135,6 +135,8 @@ TEST(DiscWriter, RefusesBadSourcesAndOutputWithOneLineAndNoFile) {
     const char* out;
   } cases[] = {
       {"a missing source folder", "", "", "out nosrc", 1, "mkdisc: cannot read nosrc/disc.txt\n"},
+      {"a folder for the manifest", "", "rm src/disc.txt; mkdir src/disc.txt;", "out src", 1,
+       "mkdisc: cannot read src/disc.txt\n"},
       {"a missing source", "file TEST/A.BIN missing\n", "", "out src", 1,
        "mkdisc: src/disc.txt:1: data/missing: cannot read\n"},
       {"a folder for a source", "file TEST/A.BIN dir\n", "mkdir src/data/dir;", "out src", 1,

@@ -197,6 +197,10 @@ int main(int argc, char** argv) {
       bad("unknown line kind '" + kind + "'");
     }
   }
+  if (in.bad()) {  // a read that failed (a folder by the manifest's name) ends the lines as the end would
+    std::fprintf(stderr, "mkdisc: cannot read %s\n", manifest.c_str());
+    return 1;
+  }
   if (!ok) return 1;
 
   for (auto& [vpath, bytes] : files)
