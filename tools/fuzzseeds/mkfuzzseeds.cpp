@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/core/rwstream.h"
+#include "fileio/fileio.h"
 #include "engine/plugins/rtanim.h"
 #include "rwwrite/samples.h"
 
@@ -28,16 +29,17 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 bool g_failed = false;
+bool g_cannotWrite = false;  // a seed could not be written
 int g_written = 0;
 
+// Once a seed could not be written no more are tried: the first failure is the one reported.
 void put(const fs::path& out, const std::string& target, const std::string& name, const Bytes& bytes) {
+  if (g_cannotWrite) return;
   std::error_code ec;
   fs::create_directories(out / target, ec);
-  std::ofstream f(out / target / name, std::ios::binary);
-  f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  if (ec || !f) {
+  if (ec || !fileio::write((out / target / name).string(), bytes)) {
     std::fprintf(stderr, "mkfuzzseeds: cannot write %s\n", (out / target / name).c_str());
-    g_failed = true;
+    g_failed = g_cannotWrite = true;
     return;
   }
   ++g_written;
