@@ -24,6 +24,13 @@ TEST(AdvAsmTool, BadInputAndOutputEndWithOneLineAndNoFile) {
       {"a folder for the source", "mkdir dir;", "dir out", 1, "advasm: cannot read dir\n"},
       {"a folder to check", "mkdir dir;", "--check dir dir", 1, "advasm: cannot read dir or dir\n"},
       {"no source", "", "", 2, "usage: advasm SOURCE [OUT] | advasm --check FILE.MTX FILE.QZF\n"},
+      // Ruby markup the game cannot pair, which it would show as text.
+      {"a ruby without its end", "printf 'phase 0\\n> l漢字(かんじ\\nnext end\\n' >ruby.adv;", "ruby.adv out", 1,
+       "advasm: ruby.adv: line 2: a ruby without its end: a ruby is written l BASE(READING)\n"},
+      {"a reading without its ruby", "printf 'phase 0\\n> 漢字(かんじ)\\nnext end\\n' >ruby.adv;", "ruby.adv out", 1,
+       "advasm: ruby.adv: line 2: '(' out of its place: a ruby is written l BASE(READING)\n"},
+      {"a plate's ruby without its reading", "printf 'phase 0\\nspeaker l級友\\nnext end\\n' >ruby.adv;",
+       "ruby.adv out", 1, "advasm: ruby.adv: line 2: a ruby without its end: a ruby is written l BASE(READING)\n"},
       {"a pair whose branch file is cut short",
        "'" + ToolPath("adv/advasm") + "' scene.adv pair && head -c 100 pair.QZF >cut.QZF;", "--check pair.MTX cut.QZF", 1,
        "advasm: pair.MTX, cut.QZF: a phase record runs past the branch file\n"},

@@ -110,6 +110,23 @@ inline bool line_ascii_ok(const std::string& sj, std::string* why) {
   return true;
 }
 
+// Ruby markup: each l opens a ruby, l BASE ( READING ), whose '(' and ')' follow in that order
+// before the next l; neither stands elsewhere. The game shows markup it cannot pair as text.
+inline bool rubies_ok(const std::string& sj, std::string* why) {
+  int part = 0;  // 0 text, 1 a ruby's base, 2 its reading
+  for (size_t i = 0; i < sj.size(); i += std::uint8_t(sj[i]) >= 0x81 ? 2 : 1) {
+    const char c = sj[i];
+    if (c != 'l' && c != '(' && c != ')') continue;
+    if (part != (c == 'l' ? 0 : c == '(' ? 1 : 2)) {
+      *why = std::string("'") + c + "' out of its place: a ruby is written l BASE(READING)";
+      return false;
+    }
+    part = (part + 1) % 3;
+  }
+  if (part != 0) *why = "a ruby without its end: a ruby is written l BASE(READING)";
+  return part == 0;
+}
+
 inline int count_char(const std::string& sj, char ch) {
   int n = 0;
   for (size_t i = 0; i < sj.size(); i += std::uint8_t(sj[i]) >= 0x81 ? 2 : 1)
@@ -230,7 +247,7 @@ inline Result assemble(const std::string& source) {
         continue;
       }
       std::string why;
-      if (!line_ascii_ok(sj, &why)) err(why);
+      if (!line_ascii_ok(sj, &why) || !rubies_ok(sj, &why)) err(why);
       if (sj.size() > size_t(ADV_LINE_BYTES)) err("a line is longer than 100 bytes");
       if (ph.page.size() == 3) err("a page holds at most three lines; start a new page with a blank line");
       ph.page.push_back(sj);
@@ -244,6 +261,7 @@ inline Result assemble(const std::string& source) {
       }
       if (rest.empty()) err(word + " without a name");
       if (sj.find('r') != std::string::npos || sj.find('}') != std::string::npos) err("a plate may not hold 'r' or '}'");
+      if (std::string why; !rubies_ok(sj, &why)) err(why);
       if (word == "speaker")
         ph.text += "【"_sj.c_str() + sj + "】"_sj.c_str() + "r";
       else
