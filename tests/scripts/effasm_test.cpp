@@ -43,6 +43,10 @@ TEST(EffAsm, LinterRefusals) {
       {":ABCDEFGHIJKLMNO,\nEND\n", "is not a name of 1 to 14"},
       {":A,\n:A,\nEND\n", "stands twice"},
       {"JMP# NOPE,\nEND\n", "no label \"NOPE\""},
+      // Without its ',' the game reads the label name on into the next statements (here END).
+      {"JMP# A\n:A,\nEND\n", "JMP# names its label closed by ','"},
+      {":A,\nKEY_SET# A\nEND\n", "KEY_SET# names its label closed by ','"},
+      {":A,\nCOMP_SET# A\nEND\n", "COMP_SET# names its label closed by ','"},
       {"R_JUMP# A,#A,#A,#A,#A,6\n:A,\nEND\n", "chooses among 1 to 5"},
       {"R_JUMP# A,#A,\n:A,\nEND\n", "five label names"},
       {"IF(F3,ON) FLAG_ON 2}\nEND\n", "an IF is written"},

@@ -11,7 +11,8 @@
 // The linter refuses: a line that begins with no statement keyword; two numbers with only blanks
 // between them (the parts would run together); an IF not written "IF(Fn,ON)" or "IF(Fn,OFF)", a
 // separator and its action; a SETEND without its "}"; a label name that is empty, longer than 14
-// characters, holds "," "}" ":" or a blank, or stands twice; more than 255 labels; a jump, key jump,
+// characters, holds "," "}" ":" or a blank, or stands twice; more than 255 labels; a jump, key jump or
+// compulsory jump whose label name is not closed by ","; a jump, key jump,
 // random jump or compulsory jump to a label that does not stand in the script; an R_JUMP# without
 // five names or with a count outside 1-5; a "WORD" text with a character that is not two bytes in
 // Shift-JIS, more than 14 characters, or not followed by a sub-keyword that begins with "S"; a script
@@ -157,7 +158,10 @@ inline Result assemble(const std::string& source) {
       else
         labels.push_back(name);
     } else if (kw == "JMP#" || kw == "KEY_SET#" || kw == "COMP_SET#") {
-      uses.push_back({name_at(st, kw.size(), ','), lineno});
+      // The game reads the name up to its ','; without one it would take the statements after it.
+      const std::string name = name_at(st, kw.size(), ',');
+      if (kw.size() + name.size() >= st.size()) err(kw + " names its label closed by ','");
+      uses.push_back({name, lineno});
     } else if (kw == "R_JUMP#") {
       size_t at = kw.size();
       for (int i = 0; i < 5; ++i) {
