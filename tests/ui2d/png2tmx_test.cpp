@@ -127,6 +127,17 @@ TEST(Png2Tmx, ToolRefusesBadInputAndOutputWithOneLineAndNoFile) {
     EXPECT_EQ(r.out, c.out);
     for (const char* name : {"out.tmx", "out.tmx.tmp"}) EXPECT_FALSE(fs::is_regular_file(dir / name)) << name;
   }
+  // A link is written through, as to /dev/stdout: it stays a link, and what it leads to gets the image.
+  const fs::path dir = ToolScratch();
+  ASSERT_TRUE(png_write_rgba((dir / "small.png").c_str(), 6, 3, small.data()));
+  const ToolRun r = RunTool("tmx/mktmx", "small.png out.tmx", dir, "ln -s real.tmx out.tmx;");
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_TRUE(fs::is_symlink(dir / "out.tmx"));
+  std::vector<u8> want;
+  std::string err;
+  ASSERT_TRUE(png2tmx::convert(6, 3, small, 0, &want, &err));
+  ASSERT_TRUE(fs::is_regular_file(dir / "real.tmx"));
+  EXPECT_EQ(fs::file_size(dir / "real.tmx"), want.size());
 }
 
 }  // namespace

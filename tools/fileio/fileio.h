@@ -6,8 +6,9 @@
 // An output's bytes go to a temporary file beside it (NAME.tmp), which takes the final name only once
 // it is written and closed without an error: a write that fails (a full disc, a file size limit, a
 // folder that cannot be written) removes the temporary file and leaves whatever stood under the final
-// name before, never a file cut short. A name that is a device or a pipe (/dev/stdout) is written in
-// place, as it cannot be renamed onto.
+// name before, never a file cut short. A name that stands for something other than a plain file (a
+// link such as /dev/stdout, a device, a pipe) is written through in place, as before: renaming onto it
+// would replace the link or the device itself.
 #pragma once
 #include <sys/stat.h>
 
@@ -41,7 +42,7 @@ class File {
  public:
   explicit File(std::string path) : path_(std::move(path)) {
     struct stat st;
-    inPlace_ = ::stat(path_.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode));
+    inPlace_ = ::lstat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
     tmp_ = inPlace_ ? path_ : path_ + ".tmp";
     f_ = std::fopen(tmp_.c_str(), "wb");
   }
@@ -55,7 +56,7 @@ class File {
 
   // Null when the file could not be made.
   std::FILE* get() const { return f_; }
-  // True for a device or a pipe, written under its own name.
+  // True for a name written through in place (a link, a device, a pipe).
   bool in_place() const { return inPlace_; }
 
   // Closes the file and gives it its final name. False, with the temporary file removed, when it
