@@ -4,10 +4,10 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 #include <string>
 
 struct ToolRun {
@@ -18,11 +18,12 @@ struct ToolRun {
 // The built tool at tools/<path> of the build folder, e.g. "adv/advasm".
 inline std::string ToolPath(const std::string& path) { return std::string(VOST_BINARY_DIR) + "/tools/" + path; }
 
-// A scratch folder for the running test, empty.
+// A scratch folder for the running test, empty, in the build folder (so that nothing is left behind
+// in the machine's temporary folder).
 inline std::filesystem::path ToolScratch() {
   const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
-  const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) /
-                                    ("vost-tool-" + std::to_string(getpid()) + "-" + t->test_suite_name() + "-" + t->name());
+  const std::filesystem::path dir = std::filesystem::path(VOST_BINARY_DIR) / "tool-scratch" /
+                                    (std::string(t->test_suite_name()) + "-" + t->name());
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;
@@ -31,8 +32,13 @@ inline std::filesystem::path ToolScratch() {
 // Runs `args` (a shell command line after the tool's path) in dir, through sh. `before` goes first in
 // the same shell, e.g. "ulimit -f 4;" to limit the files the tool writes to 4 blocks of 512 bytes (a
 // file size limit's signal is ignored, so that a write past it fails as on a full disc).
+// A link to the full device ("ln -s /dev/full NAME;" in `before`) stands for a disc with no room.
+// Where the machine has no such device, the link would make a plain file of that name through it, so
+// the link then points into a folder that does not exist, which no write gets through either.
 inline ToolRun RunTool(const std::string& tool, const std::string& args, const std::filesystem::path& dir,
-                       const std::string& before = "") {
+                       std::string before = "") {
+  if (!std::filesystem::is_character_file("/dev/full"))
+    before = std::regex_replace(before, std::regex("ln -s /dev/full "), "ln -s /vost-no-such-folder/full ");
   const std::string cmd = "cd '" + dir.string() + "' && trap '' XFSZ && " + before + " '" + ToolPath(tool) + "' " +
                           args + " 2>&1";
   ToolRun r;
