@@ -430,4 +430,22 @@ TEST(ViewTool, RefusesWhatItCannotReadWithOneLineAndNoPicture) {
   }
 }
 
+// A picture that cannot be written leaves what stood under its name: a link to a full device stays
+// a link (writing to the file itself removed it on the failure, and a device named directly with it).
+TEST(ViewTool, APictureThatCannotBeWrittenLeavesWhatStoodUnderItsName) {
+  namespace fs = std::filesystem;
+  std::vector<uint8_t> cube;
+  for (const pack::Member& m : rwwrite::sampleMembers())
+    if (m.name == "CUBE.DFF") cube = m.data;
+  ASSERT_FALSE(cube.empty());
+  const fs::path dir = ToolScratch();
+  std::ofstream(dir / "cube.dff", std::ios::binary).write(reinterpret_cast<const char*>(cube.data()),
+                                                           std::streamsize(cube.size()));
+  const ToolRun r = RunTool("view/rwview", "cube.dff --shot out.png", dir, "ln -s /dev/full out.png;");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "rwview: cannot write out.png\n");
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / "out.png")));
+  EXPECT_FALSE(fs::exists(dir / "out.png.tmp"));
+}
+
 }  // namespace

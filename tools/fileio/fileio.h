@@ -1,4 +1,5 @@
-// Reading a tool's input file, and writing its output file whole or not at all.
+// Reading an input file whole, and writing an output file whole or not at all: the data tools' files
+// and the front end's pictures.
 //
 // A read gives the whole file or fails: a name that cannot be opened or read (a folder, a file that
 // cannot be read to its end) is refused, as a missing file is.
