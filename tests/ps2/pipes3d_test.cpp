@@ -1,6 +1,7 @@
 // The 3D pipelines' data: the batch layouts of the mesh node, the DMA chain and VU1 data written for
 // a small mesh word for word, when a mesh is instanced again or reused, native geometry round trips,
-// the pipe registry, immediate-mode pipelines, and meshes that cannot be instanced.
+// the pipe registry, immediate-mode pipelines, meshes that cannot be instanced, and rights to render
+// with a pipe made for another kind of object.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -19,8 +20,10 @@
 #include "engine/ps2/ps2allcb.h"
 #include "pipes3d_fixture.h"
 #include "rwwrite/samples.h"
+#include "texdict/samples.h"
 #include "tool_run.h"
 #include "view/view.h"
+#include "view/viewanim.h"
 
 namespace {
 
@@ -446,6 +449,80 @@ TEST(ViewTool, APictureThatCannotBeWrittenLeavesWhatStoodUnderItsName) {
   EXPECT_EQ(r.out, "rwview: cannot write out.png\n");
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / "out.png")));
   EXPECT_FALSE(fs::exists(dir / "out.png.tmp"));
+}
+
+// ---------------------------------------------------------------- pipes of another kind of object
+
+// The right to render with the pipe registry (0x131) names a pipe by id for an atomic, a world
+// sector or a material. A pipe made for another kind of object (an immediate-mode pipe, a sector's
+// for an atomic, an atomic's for a sector, an object's for a material) cannot draw it: the right
+// is refused with an error and the object draws as it does without the right.
+TEST(Pipes3D, RightsToAPipeOfAnotherKindAreRefused) {
+  enum Object { kAtomic, kSector, kMaterial };
+  struct Case {
+    const char* name;
+    Object object;
+    RwUInt32 pipe;
+  };
+  const Case cases[] = {
+      {"atomic, immediate triangles", kAtomic, 6},  {"atomic, immediate lines", kAtomic, 7},
+      {"atomic, sector pipe", kAtomic, 0x1003},     {"atomic, material pipe", kAtomic, 0x1001},
+      {"sector, immediate triangles", kSector, 6},  {"sector, immediate lines", kSector, 7},
+      {"sector, atomic pipe", kSector, 0x1002},     {"sector, skin pipe", kSector, 0x11002},
+      {"sector, material pipe", kSector, 0x1001},   {"material, immediate", kMaterial, 4},
+      {"material, atomic pipe", kMaterial, 0x1002},
+      {"material, immediate objects", kMaterial, 6},
+  };
+  auto rights = [](RwUInt32 pipe) {
+    rwwrite::ChunkWriter w;
+    rwwrite::rightsSubChunk(w, 0x131, pipe, false, rwwrite::stamp(rwwrite::kVersion));
+    return w.bytes();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto draw = [&](bool withRights, RwError* readError) {
+      view::Options o;
+      if (c.object == kSector) {
+        rwwrite::World wd = rwwrite::sampleWorld();
+        std::function<void(rwwrite::Sector&)> set = [&](rwwrite::Sector& s) {
+          if (s.isPlane()) {
+            set(*s.left);
+            set(*s.right);
+          } else if (withRights) {
+            s.ext = rights(c.pipe);
+          }
+        };
+        set(*wd.root);
+        o.bytes = rwwrite::worldFile(wd);
+      } else {
+        rwwrite::Clump k = rwwrite::samplePyramid();
+        if (withRights && c.object == kAtomic) {
+          k.atomics[0].rightsPluginId = 0x131;
+          k.atomics[0].rightsExtra = c.pipe;
+        }
+        if (c.object == kMaterial) {
+          // The atomic on the pipe that draws each mesh through its material's pipe.
+          k.atomics[0].rightsPluginId = 0x131;
+          k.atomics[0].rightsExtra = 2;
+          if (withRights)
+            for (auto& m : k.geometries[0].materials) m.ext = rights(c.pipe);
+        }
+        o.bytes = rwwrite::clumpFile(k);
+      }
+      o.txdBytes = texdict::dictionary(texdict::sampleTextures());
+      o.attach = view::attachAnimPlugins;
+      o.scene = [readError](RpWorld*, RwCamera*, RpClump*) { *readError = TakeError(); };
+      return view::render(o);
+    };
+    RwError plainError{}, rightsError{};
+    const view::Result plain = draw(false, &plainError);
+    const view::Result refused = draw(true, &rightsError);
+    ASSERT_EQ(plain.error, "");
+    ASSERT_EQ(refused.error, "");
+    EXPECT_EQ(plainError.errorCode, E_RW_NOERROR);
+    EXPECT_EQ(rightsError.errorCode, E_RW_BADPARAM);
+    EXPECT_TRUE(refused.picture.rgba == plain.picture.rgba);
+  }
 }
 
 }  // namespace

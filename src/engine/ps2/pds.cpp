@@ -111,18 +111,42 @@ void* PDSEngineClose(void* instance, RwInt32, RwInt32) {
   return instance;
 }
 
-RwBool rights(RxPipeline** field, RwUInt32 extra) {
+// What a registered pipe draws: a material's meshes, an atomic, a world sector, or none of the
+// objects a stream holds (the immediate-mode pipes). An object pipe's set-up callback tells.
+enum class Draws { kMaterial, kAtomic, kSector, kNone };
+
+Draws drawsOf(const RpPDSPipeRegistration* e) {
+  if (e->kind == 1) {
+    const auto* t = static_cast<const RpPDSSkyMatTemplate*>(e->pipeTemplate);
+    return t->resEntryAllocCB == RwIm3DPS2AllResEntryAllocCallBack ? Draws::kNone : Draws::kMaterial;
+  }
+  if (e->kind != 2) return Draws::kNone;
+  const auto* t = static_cast<const RpPDSSkyObjTemplate*>(e->pipeTemplate);
+  if (t->objectSetupCB == RwIm3DPS2AllObjectSetupCallBack) return Draws::kNone;
+  return t->objectSetupCB == RpWorldSectorPS2AllObjectSetupCallBack ? Draws::kSector : Draws::kAtomic;
+}
+
+// A right naming a pipe made for another kind of object (a damaged file's) is refused with an
+// error: that pipe would take the object for something it is not. The object keeps the pipeline it
+// has.
+RwBool rights(RxPipeline** field, RwUInt32 extra, Draws object) {
+  const RpPDSPipeRegistration* e =
+      _rpPDSGlobals.registry.built ? PDSRegistryGetPipe(&_rpPDSGlobals.registry, extra) : nullptr;
+  if (e && e->pipeline && drawsOf(e) != object) {
+    rwErrorRecord(E_RW_BADPARAM);
+    return TRUE;
+  }
   *field = RpPDSGetPipe(extra);
   return TRUE;
 }
 RwBool PDSMaterialRights(void* object, RwInt32, RwInt32, RwUInt32 extra) {
-  return rights(&static_cast<RpMaterial*>(object)->pipeline, extra);
+  return rights(&static_cast<RpMaterial*>(object)->pipeline, extra, Draws::kMaterial);
 }
 RwBool PDSAtomicRights(void* object, RwInt32, RwInt32, RwUInt32 extra) {
-  return rights(&static_cast<RpAtomic*>(object)->pipeline, extra);
+  return rights(&static_cast<RpAtomic*>(object)->pipeline, extra, Draws::kAtomic);
 }
 RwBool PDSSectorRights(void* object, RwInt32, RwInt32, RwUInt32 extra) {
-  return rights(&static_cast<RpWorldSector*>(object)->pipeline, extra);
+  return rights(&static_cast<RpWorldSector*>(object)->pipeline, extra, Draws::kSector);
 }
 
 }  // namespace
