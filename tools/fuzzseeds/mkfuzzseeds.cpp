@@ -20,6 +20,7 @@
 #include "engine/core/rwstream.h"
 #include "fileio/fileio.h"
 #include "engine/plugins/rtanim.h"
+#include "rwwrite/dmorphsample.h"
 #include "rwwrite/samples.h"
 
 namespace fs = std::filesystem;
@@ -204,6 +205,19 @@ int main(int argc, char** argv) {
     const Bytes body(m.data.begin() + std::min<size_t>(12, m.data.size()), m.data.end());
     if (ext == ".DFF") put(out, "rw_clump", m.name, body);
     if (ext == ".BSP") put(out, "rw_world", m.name, body);
+    // The frame target's first byte: a world or a clump, drawn with the sample textures.
+    if (ext == ".DFF" || ext == ".BSP") {
+      Bytes seed = {uint8_t(ext == ".BSP" ? 0x03 : 0x02)};
+      seed.insert(seed.end(), body.begin(), body.end());
+      put(out, "rw_render", m.name, seed);
+    }
+  }
+  // The delta-morph sample, which the frame target draws through the delta-morph pipes.
+  {
+    const Bytes sheet = rwwrite::clumpFile(rwwrite::dmorphSheet());
+    Bytes seed = {0x02};
+    seed.insert(seed.end(), sheet.begin() + std::min<size_t>(12, sheet.size()), sheet.end());
+    put(out, "rw_render", "SHEET.DFF", seed);
   }
   std::printf("mkfuzzseeds: %d seeds in %s\n", g_written, argv[2]);
   return g_failed ? 1 : 0;
