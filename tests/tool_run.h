@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <vector>
 
 struct ToolRun {
   int code = -1;    // the exit code, or -1 when the tool did not end by itself (a signal)
@@ -50,4 +51,33 @@ inline ToolRun RunTool(const std::string& tool, const std::string& args, const s
   const int status = pclose(p);
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return r;
+}
+
+// A case of a tool's bad input or output: the shell commands run before it, its arguments, and the
+// exit code and output (stdout and stderr) it must end with.
+struct ToolCase {
+  const char* what;
+  std::string before;
+  std::string args;
+  int code;
+  const char* out;
+};
+
+// Runs each case in a fresh scratch folder, after prepare(dir) has put the inputs there, and checks
+// its exit code and output, and that none of `outputs` (names in the folder), nor a temporary file
+// beside one, stands as a file after it: a tool that fails leaves no output, whole or cut short.
+template <class Prepare>
+void RunToolCases(const std::string& tool, const std::vector<ToolCase>& cases, const std::vector<std::string>& outputs,
+                  Prepare prepare) {
+  for (const ToolCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::filesystem::path dir = ToolScratch();
+    prepare(dir);
+    const ToolRun r = RunTool(tool, c.args, dir, c.before);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(r.out, c.out);
+    for (const std::string& name : outputs)
+      for (const std::string& file : {name, name + ".tmp"})
+        EXPECT_FALSE(std::filesystem::is_regular_file(dir / file)) << file;
+  }
 }

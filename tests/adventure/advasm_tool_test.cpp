@@ -13,13 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(AdvAsmTool, BadInputAndOutputEndWithOneLineAndNoFile) {
-  struct Case {
-    const char* what;
-    std::string before;  // shell commands before the tool
-    const char* args;
-    int code;
-    const char* out;
-  } cases[] = {
+  const std::vector<ToolCase> cases = {
       {"a missing source", "", "missing.adv out", 1, "advasm: cannot read missing.adv\n"},
       {"a folder for the source", "mkdir dir;", "dir out", 1, "advasm: cannot read dir\n"},
       {"a folder to check", "mkdir dir;", "--check dir dir", 1, "advasm: cannot read dir or dir\n"},
@@ -41,17 +35,9 @@ TEST(AdvAsmTool, BadInputAndOutputEndWithOneLineAndNoFile) {
       {"files larger than the size limit", "ulimit -f 1;", "scene.adv out", 1,
        "advasm: cannot write out.MTX or out.QZF\n"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const fs::path dir = ToolScratch();
+  RunToolCases("adv/advasm", cases, {"out.MTX", "out.QZF"}, [&](const fs::path& dir) {
     fs::copy_file(fs::path(VOST_SOURCE_DIR) / "tools/disc/data/adv/ms02_00.adv", dir / "scene.adv");
-    const ToolRun r = RunTool("adv/advasm", c.args, dir, c.before);
-    EXPECT_EQ(r.code, c.code);
-    EXPECT_EQ(r.out, c.out);
-    // Neither file of the pair stands as a file, nor a temporary one.
-    for (const char* name : {"out.MTX", "out.QZF", "out.MTX.tmp", "out.QZF.tmp"})
-      EXPECT_FALSE(fs::is_regular_file(dir / name)) << name;
-  }
+  });
 }
 
 }  // namespace

@@ -421,13 +421,7 @@ TEST_F(CdvdFileFunctions, OpenWithoutMemoryForTheCopy) {
 // naming the problem, a non-zero exit, and no pack left.
 TEST(PackTool, RefusesBadInputAndOutputWithOneLineAndNoFile) {
   namespace fs = std::filesystem;
-  struct Case {
-    const char* what;
-    const char* before;  // shell commands before the tool
-    const char* args;
-    int code;
-    const char* out;
-  } cases[] = {
+  const std::vector<ToolCase> cases = {
       {"a missing member", "", "out.bin A=missing.txt", 1, "mkpack: cannot read missing.txt\n"},
       {"a folder for a member", "mkdir dir;", "out.bin A=dir", 1, "mkpack: cannot read dir\n"},
       {"a member without a name", "", "out.bin =a.txt", 1, "mkpack: : empty member name\n"},
@@ -436,15 +430,8 @@ TEST(PackTool, RefusesBadInputAndOutputWithOneLineAndNoFile) {
       {"a pack larger than the size limit", "head -c 5000 /dev/zero >big; ulimit -f 4;", "out.bin A=big", 1,
        "mkpack: cannot write out.bin\n"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const fs::path dir = ToolScratch();
-    std::ofstream(dir / "a.txt") << "hello\n";
-    const ToolRun r = RunTool("pack/mkpack", c.args, dir, c.before);
-    EXPECT_EQ(r.code, c.code);
-    EXPECT_EQ(r.out, c.out);
-    for (const char* name : {"out.bin", "out.bin.tmp"}) EXPECT_FALSE(fs::is_regular_file(dir / name)) << name;
-  }
+  RunToolCases("pack/mkpack", cases, {"out.bin"},
+               [](const fs::path& dir) { std::ofstream(dir / "a.txt") << "hello\n"; });
 }
 
 }  // namespace

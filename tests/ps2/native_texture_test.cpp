@@ -415,13 +415,7 @@ TEST_F(NativeTextureTest, TheSampleDiscDictionary) {
 // one line on stderr naming the problem, a non-zero exit, and no dictionary left.
 TEST(TexDictTool, RefusesBadInputAndOutputWithOneLineAndNoFile) {
   namespace fs = std::filesystem;
-  struct Case {
-    const char* what;
-    const char* before;  // shell commands before the tool
-    const char* args;
-    int code;
-    const char* out;
-  } cases[] = {
+  const std::vector<ToolCase> cases = {
       {"a missing picture", "", "out.txd A=missing.png", 1, "mktexdict: cannot read missing.png\n"},
       {"a folder for a picture", "mkdir dir;", "out.txd A=dir", 1, "mktexdict: cannot read dir\n"},
       {"a bad pattern size", "", "out.txd A=@0x4", 2, "mktexdict: A=@0x4: expected @WxH\n"},
@@ -433,14 +427,7 @@ TEST(TexDictTool, RefusesBadInputAndOutputWithOneLineAndNoFile) {
       {"a dictionary larger than the size limit", "ulimit -f 1;", "out.txd A=@16x16", 1,
        "mktexdict: cannot write out.txd\n"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const fs::path dir = ToolScratch();
-    const ToolRun r = RunTool("texdict/mktexdict", c.args, dir, c.before);
-    EXPECT_EQ(r.code, c.code);
-    EXPECT_EQ(r.out, c.out);
-    for (const char* name : {"out.txd", "out.txd.tmp"}) EXPECT_FALSE(fs::is_regular_file(dir / name)) << name;
-  }
+  RunToolCases("texdict/mktexdict", cases, {"out.txd"}, [](const fs::path&) {});
 }
 
 }  // namespace

@@ -399,13 +399,7 @@ TEST(Pipes3D, ImmediateModePipelines) {
 // non-zero exit, and no picture.
 TEST(ViewTool, RefusesWhatItCannotReadWithOneLineAndNoPicture) {
   namespace fs = std::filesystem;
-  struct Case {
-    const char* what;
-    const char* before;  // shell commands before the tool
-    const char* args;
-    int code;
-    const char* out;
-  } cases[] = {
+  const std::vector<ToolCase> cases = {
       {"a missing clump", "", "missing.dff --shot out.png", 1, "rwview: missing.dff: cannot read the file\n"},
       {"a folder for the clump", "mkdir dir;", "dir --shot out.png", 1, "rwview: dir: cannot read the file\n"},
       {"a folder for the dictionary", "mkdir dir;", "cube.dff --txd dir --shot out.png", 1,
@@ -421,16 +415,10 @@ TEST(ViewTool, RefusesWhatItCannotReadWithOneLineAndNoPicture) {
   for (const pack::Member& m : rwwrite::sampleMembers())
     if (m.name == "CUBE.DFF") cube = m.data;
   ASSERT_FALSE(cube.empty());
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const fs::path dir = ToolScratch();
+  RunToolCases("view/rwview", cases, {"out.png"}, [&](const fs::path& dir) {
     std::ofstream(dir / "cube.dff", std::ios::binary).write(reinterpret_cast<const char*>(cube.data()),
                                                              std::streamsize(cube.size()));
-    const ToolRun r = RunTool("view/rwview", c.args, dir, c.before);
-    EXPECT_EQ(r.code, c.code);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_FALSE(fs::exists(dir / "out.png"));
-  }
+  });
 }
 
 // A picture that cannot be written leaves what stood under its name: a link to a full device stays

@@ -69,13 +69,7 @@ TEST(EffAsm, LinterRefusals) {
 // the problem, a non-zero exit, and no file left that looks like a good one.
 TEST(EffAsm, ToolRefusesBadInputAndOutputWithOneLineAndNoFile) {
   namespace fs = std::filesystem;
-  struct Case {
-    const char* what;
-    const char* before;  // shell commands before the tool
-    const char* args;
-    int code;
-    const char* out;
-  } cases[] = {
+  const std::vector<ToolCase> cases = {
       {"a folder for the source", "mkdir dir;", "dir out", 1, "effasm: cannot read dir\n"},
       {"a full device for both files", "ln -s /dev/full out.QZE; ln -s /dev/full out.ESF;", "script.eff out", 1,
        "effasm: cannot write out.QZE or out.ESF\n"},
@@ -85,16 +79,9 @@ TEST(EffAsm, ToolRefusesBadInputAndOutputWithOneLineAndNoFile) {
        "for i in $(seq 40); do echo :L$i,; done >big.eff; echo END >>big.eff; ulimit -f 1;", "big.eff out", 1,
        "effasm: cannot write out.QZE or out.ESF\n"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const fs::path dir = ToolScratch();
+  RunToolCases("adv/effasm", cases, {"out.QZE", "out.ESF"}, [&](const fs::path& dir) {
     fs::copy_file(fs::path(VOST_SOURCE_DIR) / "tools/disc/data/adv/eff/eff0001.eff", dir / "script.eff");
-    const ToolRun r = RunTool("adv/effasm", c.args, dir, c.before);
-    EXPECT_EQ(r.code, c.code);
-    EXPECT_EQ(r.out, c.out);
-    for (const char* name : {"out.QZE", "out.ESF", "out.QZE.tmp", "out.ESF.tmp"})
-      EXPECT_FALSE(fs::is_regular_file(dir / name)) << name;
-  }
+  });
 }
 
 }  // namespace

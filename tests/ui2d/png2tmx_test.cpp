@@ -100,13 +100,7 @@ TEST(Png2Tmx, ReadsAPngFile) {
 // stderr naming the problem, a non-zero exit, and no TMX file left.
 TEST(Png2Tmx, ToolRefusesBadInputAndOutputWithOneLineAndNoFile) {
   namespace fs = std::filesystem;
-  struct Case {
-    const char* what;
-    const char* before;  // shell commands before the tool
-    const char* args;
-    int code;
-    const char* out;
-  } cases[] = {
+  const std::vector<ToolCase> cases = {
       {"a missing picture", "", "missing.png out.tmx", 1, "mktmx: missing.png: No such file or directory\n"},
       {"a picture cut short", "head -c 100 big.png >cut.png;", "cut.png out.tmx", 1, "mktmx: cut.png: Read Error\n"},
       {"a depth that is not a number", "", "-d x small.png out.tmx", 2, "mktmx: -d needs 4, 8 or 32, not 'x'\n"},
@@ -117,16 +111,10 @@ TEST(Png2Tmx, ToolRefusesBadInputAndOutputWithOneLineAndNoFile) {
       {"a file larger than the size limit", "ulimit -f 1;", "big.png out.tmx", 1, "mktmx: cannot write out.tmx\n"},
   };
   const std::vector<u32> small = Picture(6, 3, 4), big = Picture(64, 64, 300);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const fs::path dir = ToolScratch();
+  RunToolCases("tmx/mktmx", cases, {"out.tmx"}, [&](const fs::path& dir) {
     ASSERT_TRUE(png_write_rgba((dir / "small.png").c_str(), 6, 3, small.data()));
     ASSERT_TRUE(png_write_rgba((dir / "big.png").c_str(), 64, 64, big.data()));
-    const ToolRun r = RunTool("tmx/mktmx", c.args, dir, c.before);
-    EXPECT_EQ(r.code, c.code);
-    EXPECT_EQ(r.out, c.out);
-    for (const char* name : {"out.tmx", "out.tmx.tmp"}) EXPECT_FALSE(fs::is_regular_file(dir / name)) << name;
-  }
+  });
   // A link is written through, as to /dev/stdout: it stays a link, and what it leads to gets the image.
   const fs::path dir = ToolScratch();
   ASSERT_TRUE(png_write_rgba((dir / "small.png").c_str(), 6, 3, small.data()));
