@@ -58,6 +58,29 @@ void spyOn(std::initializer_list<const char*> programs) {
   for (const char* p : programs) vu1_register_program(p, spyRoutine);
 }
 
+// The last atomic of a clump (its only one in these tests), or null.
+RpAtomic* atomicOf(RpClump* clump) {
+  RpAtomic* atomic = nullptr;
+  RpClumpForAllAtomics(
+      clump, [](RpAtomic* a, void* d) {
+        *static_cast<RpAtomic**>(d) = a;
+        return a;
+      },
+      &atomic);
+  return atomic;
+}
+
+// The resource entry the first mesh of an atomic was instanced into: its address and words (none
+// when the mesh has no entry).
+void firstMeshEntry(RpAtomic* a, u32* at, std::vector<u32>* words) {
+  words->clear();
+  rwPS2AllMeshCache* cache = a ? *rpGeometryMeshCacheWord(a->geometry) : nullptr;
+  if (!cache || !cache->meshes[0]) return;
+  const auto* h = reinterpret_cast<const u32*>(rwPS2AllResEntryHeaderFromEntry(cache->meshes[0]));
+  *at = ee_addr(h);
+  words->assign(h, h + RwUInt32(cache->meshes[0]->size) / 4);
+}
+
 u32 bitsOf(float f) {
   u32 u;
   std::memcpy(&u, &f, 4);
@@ -99,12 +122,7 @@ TEST(Pipes3DVU1Words, SkinBonesAndWeights) {
   RpAtomic* atomic = nullptr;
   o.scene = [&](RpWorld*, RwCamera*, RpClump* clump) {
     spyOn({"G3_SkinGenericPER", "G3_SkinBFGenericPER"});
-    RpClumpForAllAtomics(
-        clump, [](RpAtomic* a, void* d) {
-          *static_cast<RpAtomic**>(d) = a;
-          return a;
-        },
-        &atomic);
+    atomic = atomicOf(clump);
     ASSERT_NE(atomic, nullptr);
     ASSERT_EQ(atomic->pipeline, RpPDSGetPipe(0x11002));
     // Bone 0 at rest; bone 1 turned a quarter about z and lifted by one.
@@ -329,19 +347,8 @@ TEST(Pipes3DVU1Words, DeltaMorphBlocksAndWeights) {
     vu1_register_program("MTC_DMorphPN", targetSpy);
   };
   o.draw = [&](RwCamera*) {
-    RpAtomic* a = nullptr;
-    RpClumpForAllAtomics(
-        seen, [](RpAtomic* at, void* d) {
-          *static_cast<RpAtomic**>(d) = at;
-          return at;
-        },
-        &a);
-    ASSERT_NE(a, nullptr);
-    rwPS2AllMeshCache* cache = *rpGeometryMeshCacheWord(a->geometry);
-    ASSERT_TRUE(cache && cache->meshes[0]);
-    const auto* h = reinterpret_cast<const u32*>(rwPS2AllResEntryHeaderFromEntry(cache->meshes[0]));
-    blockAt = ee_addr(h);
-    block.assign(h, h + RwUInt32(cache->meshes[0]->size) / 4);
+    firstMeshEntry(atomicOf(seen), &blockAt, &block);
+    ASSERT_FALSE(block.empty());
   };
   view::Result r = view::render(o);
   ASSERT_EQ(r.error, "");
@@ -462,19 +469,8 @@ TEST(Pipes3DVU1Words, DeltaMorphNormalsOutsideTheUnitRangePackToBytes) {
     DMorphBlock block;
     o.scene = [&](RpWorld*, RwCamera*, RpClump* clump) { seen = clump; };
     o.draw = [&](RwCamera*) {
-      RpAtomic* a = nullptr;
-      RpClumpForAllAtomics(
-          seen, [](RpAtomic* at, void* d) {
-            *static_cast<RpAtomic**>(d) = at;
-            return at;
-          },
-          &a);
-      ASSERT_NE(a, nullptr);
-      rwPS2AllMeshCache* cache = *rpGeometryMeshCacheWord(a->geometry);
-      ASSERT_TRUE(cache && cache->meshes[0]);
-      const auto* h = reinterpret_cast<const u32*>(rwPS2AllResEntryHeaderFromEntry(cache->meshes[0]));
-      block.at = ee_addr(h);
-      block.words.assign(h, h + RwUInt32(cache->meshes[0]->size) / 4);
+      firstMeshEntry(atomicOf(seen), &block.at, &block.words);
+      ASSERT_FALSE(block.words.empty());
     };
     view::Result r = view::render(o);
     ASSERT_EQ(r.error, "") << c.x;
@@ -521,13 +517,7 @@ TEST(Pipes3DVU1Words, DeltaMorphDataBeyondThirtyTwoBitsDrawsNothing) {
   o.scene = [&](RpWorld*, RwCamera*, RpClump* clump) { seen = clump; };
   o.draw = [&](RwCamera*) {
     drawn = true;
-    RpAtomic* at = nullptr;
-    RpClumpForAllAtomics(
-        seen, [](RpAtomic* x, void* d) {
-          *static_cast<RpAtomic**>(d) = x;
-          return x;
-        },
-        &at);
+    RpAtomic* at = atomicOf(seen);
     ASSERT_NE(at, nullptr);
     rwPS2AllMeshCache* cache = *rpGeometryMeshCacheWord(at->geometry);
     instanced = cache && cache->meshes[0];
