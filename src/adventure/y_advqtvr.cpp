@@ -8,6 +8,7 @@
 #include "adventure/y_advscript.h"
 #include "core/memory.h"
 #include "core/vosttask.h"
+#include "ui2d/h_blbrd.h"
 
 AdvBgDatRecord* AdvBgDat;
 
@@ -74,10 +75,10 @@ bool fade_step(AdvQtvrWork* q, s32* a) {
   return false;
 }
 
+// The yaw in (-180, 180]: whole turns off at once (H_BlbrdWrap180), and -180 taken as 180.
 f32 wrap_yaw(f32 y) {
-  while (y > 180.0f) y -= 360.0f;
-  while (y <= -180.0f) y += 360.0f;
-  return y;
+  y = H_BlbrdWrap180(y);
+  return y == -180.0f ? 180.0f : y;
 }
 
 void read_step(ProcessRecord* self, AdvQtvrWork* q, Y_ASWORK* w) {

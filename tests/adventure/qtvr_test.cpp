@@ -309,6 +309,18 @@ TEST_F(QtvrTaskTest, TurnLandsWhereItWasGoing) {
     EXPECT_FLOAT_EQ(w->vrYaw, 100.0f) << turn;
     EXPECT_FLOAT_EQ(h->yaw, 100.0f) << turn;
   }
+  // A turn of many degrees (a command's may be any integer) lands where the sum, modulo a whole turn,
+  // takes it (149 + 2^31 is 2147483904 as a float).
+  const struct {
+    f32 turn, lands;
+  } kTurns[] = {{2147483648.0f, 24.0f}, {-1e9f, -152.0f}, {36031.0f, 180.0f}};
+  for (const auto& t : kTurns) {
+    w->vrYaw = 149, w->vrPitch = 0, w->vrPitchTurn = 0, w->vrDestAngle = 0;
+    w->vrYawTurn = t.turn, w->vrMoveFrames = 1;
+    Y_AdvQtvrCommandProc(task, 0);
+    while (State() == 10) Step();
+    EXPECT_EQ(w->vrYaw, t.lands) << t.turn;
+  }
 }
 
 // A view command's frames (its "s" key, any integer) of up to 32767 run to their end, and a longer
