@@ -11,33 +11,22 @@
 // effect-carrying clumps reach their own pipes.
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
+#include "rwwrite/rwwrite.h"
 #include "texdict/samples.h"
 #include "view/view.h"
 #include "view/viewanim.h"
-
-namespace {
-
-// The library version stamp the sample disc's files carry.
-constexpr uint32_t kVersionStamp = 0x1803FFFFu;
-
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > (1u << 20)) return 0;
   static const std::vector<uint8_t> dictionary = texdict::dictionary(texdict::sampleTextures());
   const uint8_t sel = data[0];
   view::Options o;
-  o.bytes.reserve(size + 11);
-  put32(o.bytes, (sel & 1) ? rwID_WORLD : rwID_CLUMP);
-  put32(o.bytes, uint32_t(size - 1));
-  put32(o.bytes, kVersionStamp);
-  o.bytes.insert(o.bytes.end(), data + 1, data + size);
+  rwwrite::ChunkWriter chunk;
+  chunk.begin((sel & 1) ? rwID_WORLD : rwID_CLUMP).raw(data + 1, size - 1).end();
+  o.bytes = std::move(chunk.bytes());
   if (sel & 2) o.txdBytes = dictionary;
   o.yaw = 30.0f + 90.0f * float((sel >> 2) & 3);
   static const float pitches[4] = {20.0f, -35.0f, 80.0f, 20.0f};

@@ -22,6 +22,7 @@
 #include "pipes3d_fixture.h"
 #include "platform/vu1/vu1.h"
 #include "rwwrite/animwrite.h"
+#include "rwwrite/dmorphsample.h"
 #include "rwwrite/samples.h"
 #include "texdict/samples.h"
 #include "view/view.h"
@@ -299,15 +300,7 @@ rwwrite::Clump morphedSquare(std::vector<float> turnBy = {1, 0, -1}) {
   faint.runs = {0x84};
   faint.deltas = 4;
   faint.positions = std::vector<float>(12, 1.0f);
-  rwwrite::ChunkWriter w;
-  rwwrite::dmorphGeometryExtension(w, {lift, turn, faint});
-  g.ext = w.bytes();
-  rwwrite::Clump c;
-  c.geometries = {g};
-  rwwrite::Atomic a;
-  a.rightsPluginId = 0x122;
-  c.atomics = {a};
-  return c;
+  return rwwrite::dmorphClump(g, {lift, turn, faint});
 }
 
 struct TargetStart {
@@ -500,16 +493,8 @@ TEST(Pipes3DVU1Words, DeltaMorphDataBeyondThirtyTwoBitsDrawsNothing) {
   g.triangles.assign(60000, rwwrite::Triangle{0, 1, 2, 0});
   rwwrite::DMorphTarget still;
   still.flags = 0x2;
-  rwwrite::ChunkWriter w;
-  rwwrite::dmorphGeometryExtension(w, std::vector<rwwrite::DMorphTarget>(1842, still));
-  g.ext = w.bytes();
-  rwwrite::Clump c;
-  c.geometries = {g};
-  rwwrite::Atomic a;
-  a.rightsPluginId = 0x122;
-  c.atomics = {a};
   view::Options o;
-  o.bytes = rwwrite::clumpFile(c);
+  o.bytes = rwwrite::clumpFile(rwwrite::dmorphClump(g, std::vector<rwwrite::DMorphTarget>(1842, still)));
   o.attach = view::attachAnimPlugins;
   o.lights = false;
   RpClump* seen = nullptr;

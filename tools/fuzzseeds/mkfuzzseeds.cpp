@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "engine/core/rwstream.h"
-#include "fileio/fileio.h"
 #include "engine/plugins/rtanim.h"
+#include "fileio/fileio.h"
 #include "rwwrite/dmorphsample.h"
 #include "rwwrite/samples.h"
 

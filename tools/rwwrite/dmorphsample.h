@@ -14,6 +14,20 @@ namespace rwwrite {
 constexpr int kSheetCells = 8;  // per side: 81 vertices, 128 triangles
 constexpr int kSheetSide = kSheetCells + 1;
 
+// A clump of one atomic drawn through the console's delta-morph pipes (its right to render with the
+// delta-morph plugin), whose geometry carries the targets.
+inline Clump dmorphClump(Geometry g, const std::vector<DMorphTarget>& targets) {
+  ChunkWriter w;
+  dmorphGeometryExtension(w, targets);
+  g.ext = w.bytes();
+  Clump c;
+  c.geometries = {g};
+  Atomic a;
+  a.rightsPluginId = 0x122;
+  c.atomics = {a};
+  return c;
+}
+
 inline Clump dmorphSheet() {
   Mesh m;
   for (int j = 0; j < kSheetSide; ++j)
@@ -69,16 +83,7 @@ inline Clump dmorphSheet() {
   }
   blush.sphere = {0, 0, 0, 1.5f};
 
-  ChunkWriter w;
-  dmorphGeometryExtension(w, {swell, blush});
-  g.ext = w.bytes();
-  Clump c;
-  c.geometries = {g};
-  // The right to render with the delta-morph plugin: the console's delta-morph pipes.
-  Atomic a;
-  a.rightsPluginId = 0x122;
-  c.atomics = {a};
-  return c;
+  return dmorphClump(g, {swell, blush});
 }
 
 // The swell fades out while the blush fades in, over one second.

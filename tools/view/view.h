@@ -36,7 +36,7 @@ struct Options {
   // fuzz run takes the smallest mode, 66: 256 x 224).
   int videoMode = 81;
   int width = 512, height = 448;
-  bool picture = true;            // read the displayed picture back into the result
+  bool picture = true;          // read the displayed picture back into the result
   void (*attach)() = nullptr;   // attaches further plugins before the engine opens
   // Called after the scene is made, before the frame: tests add lights, clones, states.
   std::function<void(RpWorld* world, RwCamera* camera, RpClump* clump)> scene;
