@@ -1,6 +1,9 @@
 // The PNG-to-TMX writer: what it writes reads back through the game's TMX reader as the same picture.
+#include <zlib.h>
+
 #include <filesystem>
 
+#include "fileio/fileio.h"
 #include "host/png.h"
 #include "tmx/png2tmx.h"
 #include "tool_run.h"
@@ -109,11 +112,24 @@ TEST(Png2Tmx, ToolRefusesBadInputAndOutputWithOneLineAndNoFile) {
       {"a full device", "ln -s /dev/full out.tmx;", "small.png out.tmx", 1, "mktmx: cannot write out.tmx\n"},
       {"a missing folder", "", "small.png no/out.tmx", 1, "mktmx: cannot write no/out.tmx\n"},
       {"a file larger than the size limit", "ulimit -f 1;", "big.png out.tmx", 1, "mktmx: cannot write out.tmx\n"},
+      {"a header claiming 16385 pixels a side", "", "huge.png out.tmx", 1,
+       "mktmx: huge.png: picture size out of range\n"},
   };
   const std::vector<u32> small = Picture(6, 3, 4), big = Picture(64, 64, 300);
   RunToolCases("tmx/mktmx", cases, {"out.tmx"}, [&](const fs::path& dir) {
     ASSERT_TRUE(png_write_rgba((dir / "small.png").c_str(), 6, 3, small.data()));
     ASSERT_TRUE(png_write_rgba((dir / "big.png").c_str(), 64, 64, big.data()));
+    // small.png with its header's width and height changed (and the header's check sum with them):
+    // a picture of 268 million pixels, with the few bytes of a small one behind it.
+    std::vector<u8> png;
+    ASSERT_TRUE(fileio::read((dir / "small.png").string(), &png));
+    ASSERT_GT(png.size(), 33u);
+    for (int at : {16, 20}) {
+      png[at] = 0, png[at + 1] = 0, png[at + 2] = 0x40, png[at + 3] = 0x01;
+    }
+    const uLong crc = crc32(0, png.data() + 12, 17);
+    for (int k = 0; k < 4; ++k) png[29 + k] = u8(crc >> (24 - 8 * k));
+    ASSERT_TRUE(fileio::write((dir / "huge.png").string(), png));
   });
   // A link is written through, as to /dev/stdout: it stays a link, and what it leads to gets the image.
   const fs::path dir = ToolScratch();

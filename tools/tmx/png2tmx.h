@@ -73,6 +73,13 @@ inline bool read_png(const char* path, std::uint32_t* w, std::uint32_t* h, std::
     return false;
   }
   img.format = PNG_FORMAT_RGBA;
+  // A damaged header must not ask for gigabytes: the size is refused before anything is allocated
+  // (the limit the game's own picture reader keeps).
+  if (img.width > 16384 || img.height > 16384) {
+    if (err) *err = "picture size out of range";
+    png_image_free(&img);
+    return false;
+  }
   std::vector<std::uint8_t> bytes(PNG_IMAGE_SIZE(img));
   if (!png_image_finish_read(&img, nullptr, bytes.data(), 0, nullptr)) {
     if (err) *err = img.message;
