@@ -19,10 +19,14 @@ inline bool put(const std::filesystem::path& out, const std::string& volume, con
   const std::filesystem::path to = out / volume;
   std::error_code ec;
   std::filesystem::create_directories(to.parent_path(), ec);
-  std::vector<char> old;
-  if (std::ifstream in(to, std::ios::binary); in) old.assign(std::istreambuf_iterator<char>(in), {});
+  // Only a plain file of the same size can hold the same bytes: anything else (a device, a pipe, a
+  // folder) is not read at all, since reading it might never end.
   const char* bytes = static_cast<const char*>(data);
-  if (old.size() == size && std::equal(old.begin(), old.end(), bytes)) return true;
+  if (std::filesystem::is_regular_file(to, ec) && std::filesystem::file_size(to, ec) == size && !ec) {
+    std::vector<char> old;
+    if (std::ifstream in(to, std::ios::binary); in) old.assign(std::istreambuf_iterator<char>(in), {});
+    if (old.size() == size && std::equal(old.begin(), old.end(), bytes)) return true;
+  }
   if (!fileio::write(to.string(), bytes, size)) {
     std::fprintf(stderr, "mkdisc: cannot write %s\n", volume.c_str());
     return false;
