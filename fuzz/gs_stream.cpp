@@ -44,9 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       GsPicture p;
       // Keep the display small: the picture is built from the registers just written.
       u64 d = gs_priv_read(GS_DISPLAY1);
-      gs_priv_write(GS_DISPLAY1, d & ~(u64(0x3FFFFF) << 32) | (u64(63) << 32) | (u64(31) << 44));
+      gs_priv_write(GS_DISPLAY1, (d & ~(u64(0x3FFFFF) << 32)) | (u64(63) << 32) | (u64(31) << 44));
       d = gs_priv_read(GS_DISPLAY2);
-      gs_priv_write(GS_DISPLAY2, d & ~(u64(0x3FFFFF) << 32) | (u64(63) << 32) | (u64(31) << 44));
+      gs_priv_write(GS_DISPLAY2, (d & ~(u64(0x3FFFFF) << 32)) | (u64(63) << 32) | (u64(31) << 44));
       gs_display_picture(&p);
     }
   }
