@@ -273,16 +273,21 @@ TEST_F(RfBlocks, EnemyBlowsMissByTheSpeedGap) {
   }
 }
 
+// The damage is taken off the HP in 32 bits: the files' largest power against the lowest resistance
+// (379323, the damage case above) fells the enemy instead of wrapping its 16-bit HP to a positive value.
 TEST_F(RfBlocks, DeathCheckChoosesTheNextPhase) {
   struct Case {
     s32 enemies, damage, allowed, made;
     s32 wantPhase, wantMessage;
+    s32 spread = 0;
   };
   const Case cases[] = {
-      {2, 99, 3, 1, 10, 15012},  // one of two falls
-      {1, 99, 3, 1, 15, 15011},  // the last one falls
-      {2, 1, 3, 1, 2, 20050},    // nothing falls, attacks left
-      {2, 1, 1, 1, 12, -2},      // nothing falls, the turn is over
+      {2, 99, 3, 1, 10, 15012},         // one of two falls
+      {1, 99, 3, 1, 15, 15011},         // the last one falls
+      {2, 1, 3, 1, 2, 20050},           // nothing falls, attacks left
+      {2, 1, 1, 1, 12, -2},             // nothing falls, the turn is over
+      {1, 379323, 3, 1, 15, 15011},     // a blow far past the 16 bits
+      {2, 379323, 3, 1, 15, 15010, 1},  // the same blow on a whole group
   };
   for (const Case& c : cases) {
     RfBattleBlock* bb = rf->bb;
@@ -291,8 +296,10 @@ TEST_F(RfBlocks, DeathCheckChoosesTheNextPhase) {
     for (s32 s = 0; s < c.enemies; ++s) bb->slot[s].kind = 0, bb->slot[s].hp = 10;
     _GetEnmChgIdx();
     bb->target = 0;
-    bb->spread = 0;
+    bb->spread = c.spread;
     bb->damage = c.damage;
+    if (c.spread != 0)
+      for (s32 s = 0; s < c.enemies; ++s) bb->slotDamage[s] = c.damage;
     rfbtl->atkAllowed = c.allowed;
     rfbtl->atkMade = c.made;
     rf->msgReq = -2;

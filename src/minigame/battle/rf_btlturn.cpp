@@ -22,6 +22,13 @@ s32 group_of(s32 slot) { return rf->bb->second >= 0 && slot >= rf->bb->second ? 
 s32 group_start(s32 g) { return g == 0 ? 0 : rf->bb->gsize[0]; }
 s32 group_end(s32 g) { return g == 0 ? rf->bb->gsize[0] : rf->bb->count; }
 
+// An enemy's HP after a blow, taken in 32 bits and held at the bottom of the 16 bits: a blow of the
+// files' largest power would otherwise wrap the HP round to a positive value.
+s16 hp_after(s16 hp, s32 damage) {
+  const s32 left = s32(hp) - damage;
+  return s16(left < -32768 ? -32768 : left);
+}
+
 bool attacks_left() { return rfbtl->atkAllowed - rfbtl->atkMade > 0; }
 
 void to_next_action_or_enemies() {
@@ -483,7 +490,7 @@ void _EmemyDeathCheck() {
     const s32 alive = bb->count;
     for (s32 s = 0; s < 8 && s < alive; ++s) {
       if (bb->slotDamage[s] < 1) continue;
-      bb->slot[s].hp = s16(bb->slot[s].hp - bb->slotDamage[s]);
+      bb->slot[s].hp = hp_after(bb->slot[s].hp, bb->slotDamage[s]);
       if (bb->slot[s].hp <= 0) {
         mark_beaten(s, local);
         if (_BeatEnemy(s, 0)) last = true;
@@ -498,7 +505,7 @@ void _EmemyDeathCheck() {
     else rf_SetMessage(15014), st->phase = 11;
   } else {
     RfEnemySlot& t = bb->slot[bb->target];
-    t.hp = s16(t.hp - bb->damage);
+    t.hp = hp_after(t.hp, bb->damage);
     if (t.hp > 0) {
       to_next_action_or_enemies();
     } else {
