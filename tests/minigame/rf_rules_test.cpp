@@ -309,6 +309,40 @@ TEST_F(RfBlocks, DeathCheckChoosesTheNextPhase) {
   }
 }
 
+// Victory adds the battle's EXP to the player's: the flag-74 bonus (e + e x 120 / 100) is taken in 64
+// bits, and the sums are held at the top of the 32 bits, as the enemy file's EXP can be any 32-bit word.
+TEST_F(RfBlocks, VictoryExperienceAddsUpWithoutWrapping) {
+  struct Case {
+    u32 each;  // EXP of each of the two enemies
+    bool flag74;
+    u32 before, want;
+  };
+  const Case cases[] = {
+      {12, false, 100, 124},
+      {12, true, 100, 152},
+      {50000000u, true, 0, 220000000u},
+      {0x90000000u, false, 0, 0xFFFFFFFFu},
+      {1000, false, 0xFFFFFF00u, 0xFFFFFFFFu},
+      {0x80000000u, true, 0, 0xFFFFFFFFu},
+  };
+  for (const Case& c : cases) {
+    rf_put32(rf->enm, rf_enm_off(0) + 76, c.each);
+    c.flag74 ? rf_SetEventFlag(74) : rf_ClrEventFlag(74);
+    _Battle_Encount(1, -1, 0, 2, -1, -1, -1, 0, 0, 0);
+    RfBattleBlock* bb = rf->bb;
+    ASSERT_EQ(bb->count, 2);
+    bb->spread = 2;
+    bb->slotDamage[0] = bb->slotDamage[1] = 9999;
+    _EmemyDeathCheck();
+    ASSERT_EQ(rfbtl->phase, 15);
+    rf->pl->exp = c.before;
+    rf->timer[9] = 61;
+    rf_BattleMode();
+    EXPECT_EQ(rfbtl->phase, 16);
+    EXPECT_EQ(rf->pl->exp, c.want) << c.each << (c.flag74 ? " with the bonus" : "");
+  }
+}
+
 TEST_F(RfBlocks, ScriptedBattleSetUpLettersAndGroups) {
   rf_ClrEventFlag(84);
   _Battle_Encount(1, -1, 0, 3, 1, 1, -1, 0, 0, 1);

@@ -29,6 +29,9 @@ s16 hp_after(s16 hp, s32 damage) {
   return s16(left < -32768 ? -32768 : left);
 }
 
+// EXP sums, held at the top of the 32 bits: the enemy file's EXP may be any 32-bit word.
+u32 exp_held(u64 sum) { return sum > 0xFFFFFFFFu ? 0xFFFFFFFFu : u32(sum); }
+
 bool attacks_left() { return rfbtl->atkAllowed - rfbtl->atkMade > 0; }
 
 void to_next_action_or_enemies() {
@@ -469,7 +472,7 @@ void rf_RemoveSlot(s32 slot) {
 s32 _BeatEnemy(s32 slot, s32 poison) {
   RfBattleBlock* bb = rf->bb;
   --bb->count;
-  rf->pl->btlExp += bb->slot[slot].exp;
+  rf->pl->btlExp = exp_held(u64(rf->pl->btlExp) + bb->slot[slot].exp);
   reset_t();
   if (bb->count > 0) {
     rf_SetMessage(poison ? 15013 : 15012);
@@ -612,10 +615,10 @@ void rf_BattleMode() {
           if (waited(61)) {
             _battle_bgm_stop();
             rfPLAY_SE(41, 0);
-            if (rf_ChkEventFlag(74)) p->btlExp = p->btlExp + p->btlExp * 120 / 100;
+            if (rf_ChkEventFlag(74)) p->btlExp = exp_held(p->btlExp + u64(p->btlExp) * 120 / 100);
             reset_t();
             rf_SetMessage(15020);
-            p->exp += p->btlExp;
+            p->exp = exp_held(u64(p->exp) + p->btlExp);
             if (p->exp > p->nextExp && p->level >= 98) p->exp = p->nextExp;
             st->phase = 16;
           }
