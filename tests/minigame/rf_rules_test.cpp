@@ -343,6 +343,33 @@ TEST_F(RfBlocks, VictoryExperienceAddsUpWithoutWrapping) {
   }
 }
 
+// Two groups dropping the same item show one entry with the sum of their counts; each count is drawn
+// up to the enemy file's largest (127 here), and the sum is held at the top of the 8-bit count instead of
+// wrapping below 0 (which showed the item as gained without its count).
+TEST_F(RfBlocks, SameRewardOfTwoGroupsAddsUpTheCounts) {
+  for (s32 k = 0; k < 2; ++k) {
+    const u32 o = rf_enm_off(k);
+    std::memset(rf->enm + o + 54, 0, 20);
+    rf->enm[o + 54] = 26, rf->enm[o + 56] = 100, rf->enm[o + 57] = 127;  // item 26, share 100, up to 127
+    rf->enm[o + 80] = 100;                                                // always won
+  }
+  rf_ClrEventFlag(85);
+  s32 held = 0;
+  for (u32 seed = 1; seed <= 40; ++seed) {
+    _Battle_Encount(1, -1, 0, 1, 1, 1, -1, 0, 0, 0);
+    rfbtl->scripted = 0;
+    ASSERT_EQ(rfbtl->grpKind[1], 1);
+    RpRandomSeed(seed);
+    ASSERT_EQ(_GetItemFromEnemy(), 2);
+    const RfPlayerPara* p = rf->pl;
+    EXPECT_EQ(p->gain[0][0], 26);
+    EXPECT_EQ(p->gain[1][0], -1);
+    EXPECT_GE(p->gain[0][1], 2) << "seed " << seed;
+    held += p->gain[0][1] == 127;
+  }
+  EXPECT_GT(held, 0) << "no seed drew a sum past 127";
+}
+
 TEST_F(RfBlocks, ScriptedBattleSetUpLettersAndGroups) {
   rf_ClrEventFlag(84);
   _Battle_Encount(1, -1, 0, 3, 1, 1, -1, 0, 0, 1);

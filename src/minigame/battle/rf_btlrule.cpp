@@ -180,7 +180,9 @@ s32 _GetItemFromEnemy() {
   }
   for (s32 i = 0; i < nh; ++i) rf_GetItem(p->gain[i][0], p->gain[i][1]);
   if (nh == 2 && p->gain[0][0] == p->gain[1][0]) {
-    p->gain[0][1] = s8(p->gain[0][1] + p->gain[1][1]);
+    // Each count is up to the file's 127: the sum is held there.
+    const s32 sum = p->gain[0][1] + p->gain[1][1];
+    p->gain[0][1] = s8(sum > 127 ? 127 : sum);
     p->gain[1][0] = -1;
     p->gain[1][1] = 0;
   }
