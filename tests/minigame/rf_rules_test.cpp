@@ -370,6 +370,29 @@ TEST_F(RfBlocks, SameRewardOfTwoGroupsAddsUpTheCounts) {
   EXPECT_GT(held, 0) << "no seed drew a sum past 127";
 }
 
+// A reward item is a 16-bit number in the enemy file: one the item file does not hold (100 and up) gives
+// nothing, as a negative one does, instead of being cut to 8 bits (282 gave item 26).
+TEST_F(RfBlocks, RewardItemsBeyondTheItemFileGiveNothing) {
+  struct Case {
+    s32 item, wantResult, wantGained;
+  };
+  const Case cases[] = {{26, 1, 1}, {282, 0, 0}, {100, 0, 0}, {-5, 0, 0}};
+  rf_ClrEventFlag(85);
+  for (const Case& c : cases) {
+    const u32 o = rf_enm_off(0);
+    std::memset(rf->enm + o + 54, 0, 20);
+    rf->enm[o + 54] = u8(c.item), rf->enm[o + 55] = u8(c.item >> 8);
+    rf->enm[o + 56] = 100, rf->enm[o + 57] = 1;  // share 100, one at most
+    rf->enm[o + 80] = 100;                       // always won
+    _Battle_Encount(1, -1, 0, 1, -1, -1, -1, 0, 0, 0);
+    rfbtl->scripted = 0;
+    rf_itm_set_count(26, 0);
+    EXPECT_EQ(_GetItemFromEnemy(), c.wantResult) << "item " << c.item;
+    EXPECT_EQ(rf_itm_count(26), c.wantGained) << "item " << c.item;
+    EXPECT_EQ(rf->pl->gain[0][0], c.wantResult ? 26 : -1) << "item " << c.item;
+  }
+}
+
 TEST_F(RfBlocks, ScriptedBattleSetUpLettersAndGroups) {
   rf_ClrEventFlag(84);
   _Battle_Encount(1, -1, 0, 3, 1, 1, -1, 0, 0, 1);

@@ -171,8 +171,9 @@ s32 _GetItemFromEnemy() {
   for (s32 g = 0; g < 2; ++g)
     if (st->rewardItem[g] != -1) have[nh++] = g;
   if (nh == 0) return 0;
+  // An item the item file does not hold gives nothing, as a negative one: the gain entry keeps 8 bits.
   for (s32 i = 0; i < nh; ++i)
-    if (st->rewardItem[have[i]] < 0) return 0;
+    if (st->rewardItem[have[i]] < 0 || st->rewardItem[have[i]] >= s32(RF_ITM_COUNT)) return 0;
   auto count_of = [&](s32 g) { return st->rewardLargest[g] <= 0 ? 1 : 1 + rnd(st->rewardLargest[g]); };
   for (s32 i = 0; i < nh; ++i) {
     p->gain[i][0] = s8(st->rewardItem[have[i]]);
