@@ -200,10 +200,16 @@ intptr_t H_MyHouseRecive(ProcessRecord* self) {
       w->child = nullptr;
       w->state = 5;
       break;
-    case 5:
-      w->child = hand_over(w->rows[w->cur].source) ? _startH_ItemGetDraw(self, 0) : nullptr;
+    case 5: {
+      const s16 source = w->rows[w->cur].source;
+      w->child = hand_over(source) ? _startH_ItemGetDraw(self, 0) : nullptr;
+      // An opened source is no longer pending, whatever its flag word held: a word with bits beside
+      // those of the letter and the items (a damaged save) stayed pending, and the screen, which
+      // ends only when nothing is pending, could not be left.
+      if (ReciveEntry* e = list_of(source)) e->used = 0;
       w->state = 6;
       break;
+    }
     case 6:
       if (w->child && getProcessStat(w->child) != PROC_STATE_ENDING) break;
       w->child = nullptr;

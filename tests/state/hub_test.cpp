@@ -187,6 +187,48 @@ TEST_F(HubTest, InTheRoomAPendingDeliveryOpensTheReceiveScreenBeforeTheMenu) {
   EXPECT_EQ(work()->commands[work()->current], CMD_SHOP);
 }
 
+TEST_F(HubTest, ARowWhoseFlagWordHasBitsOfNoMeaningIsNoLongerPendingOnceOpened) {
+  // A loaded save can hold any flag word. Only bit 0 (items) and bit 2 (letter) mean something; a
+  // row with other bits too is opened like any other, its items handed over, and the screen ends.
+  struct Case {
+    s16 source;  // -1 shop list, -2 school-store list, -3 guild list, 0-5 master entry
+    u16 used;
+    u16 item;  // 0xFFFF none
+  } const cases[] = {
+      {0, 0x0002, 0xFFFF}, {3, 0x0009, 120}, {5, 0x8000, 0xFFFF},
+      {-1, 0x0002, 120},   {-2, 0x0010, 0xFFFF}, {-3, 0x0003, 55},
+  };
+  for (const Case& c : cases) {
+    Init_StBuff();
+    ReciveData* d = St_GetReciveBuffPtr();
+    ReciveEntry& e = c.source == -1 ? d->zudi[0] : c.source == -2 ? d->list2[0] : c.source == -3 ? d->gild[0]
+                                                                                                 : d->master[c.source];
+    e.used = c.used;
+    e.item[0] = c.item;
+    e.num[0] = 1;
+    e.pack[0] = 2;
+    ASSERT_EQ(H_GetNumRevice(), 1);
+    ProcessRecord* screen = startH_MyHouseRecive(owner);
+    ASSERT_NE(screen, nullptr);
+    auto* w = static_cast<ReciveWork*>(screen->data);
+    ASSERT_TRUE(RunUntil([&] { return w->state == 2; }, 60)) << c.source;
+    ASSERT_EQ(w->count, 1);
+    press(PAD_CIRCLE);
+    EXPECT_TRUE(RunUntil([&] { return getProcessStat(screen) != PROC_STATE_RUNNING; }, 60))
+        << "source " << c.source << " word " << c.used;
+    EXPECT_EQ(H_GetNumRevice(), 0) << c.source;
+    // Items behind bit 0 reach the get-item buffer; without it they stay where they were.
+    const GetItemEntry* got = GetPtrGetItemBuff(0);
+    if ((c.used & 1) && c.item != 0xFFFF) {
+      EXPECT_TRUE(got->used && got->item == c.item) << c.source;
+    } else {
+      EXPECT_FALSE(got->used) << c.source;
+    }
+    if (getProcessStat(screen) == PROC_STATE_RUNNING) killProcess(screen);
+    RunFrames(3);
+  }
+}
+
 TEST(RoomGains, HandOverValuesAreShownAndAppliedWithinTheDigits) {
   Init_StBuff();
   struct Case {
