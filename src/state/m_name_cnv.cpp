@@ -160,7 +160,10 @@ void draw_list(NameEntryWork* e, NameConvWork* w) {
       M_CHRFNT_SetAlphaP(w->rows[r], 0.0f);
       continue;
     }
-    const char* text = w->cand[e->firstShown + r];
+    // The last page can reach past the list (a group that fills it ends two rows into its page):
+    // rows without a candidate show nothing.
+    const s32 at = e->firstShown + r;
+    const char* text = at < e->candCount ? w->cand[at] : "";
     S_CHRFNT_SjisPrintf(w->rows[r], "%s", text);
     M_CHRFNT_SetAlphaP(w->rows[r], 1.0f);
     for (s32 k = 0; k < s32(chars(text)); ++k) set_colour(w->rows[r], k, k >= room ? 3 : r == e->listRow ? 1 : 0);

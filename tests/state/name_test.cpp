@@ -2,6 +2,8 @@
 // disc played with the controller.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "state/m_name.h"
 #include "state/vost_dat.h"
 #include "state/screen_fixture.h"
+#include "ui2d/s_chrfnt.h"
 
 namespace {
 
@@ -199,6 +202,76 @@ TEST_F(NameEntryTest, AMiddleCharacterAloneIsStoredAsThatCharacter) {
   EXPECT_STREQ(St_Get1StName(0x8000), "透真"_sj);
   EXPECT_STREQ(St_GetRubiName(0x8000), "かすあおか"_sj);
   EXPECT_STREQ(St_GetRubi1StName(0x8000), "とうま"_sj);
+}
+
+// The name entry on a copy of the sample disc whose name dictionary is the test's own. The copy is
+// made in the build folder of hard links to the sample disc's files; the dictionary is a new file.
+class NameEntryOwnDictionaryTest : public NameEntryTest {
+ protected:
+  void SetUp() override {
+    namespace fs = std::filesystem;
+    const fs::path sample = fs::path(VOST_BINARY_DIR) / "disc";
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    for (const auto& e : fs::recursive_directory_iterator(sample)) {
+      const fs::path to = root / fs::relative(e.path(), sample);
+      if (e.is_directory()) fs::create_directories(to, ec);
+      else if (fs::create_hard_link(e.path(), to, ec); ec) fs::copy_file(e.path(), to, ec);
+    }
+    const fs::path file = root / "NAME" / "NAMEDIC.BIN";
+    fs::remove(file, ec);  // the link only: the sample disc keeps its dictionary
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(dictionary.data()),
+                                                std::streamsize(dictionary.size()));
+    drawing = true;
+    ASSERT_TRUE(vostHarnessUp({.disc = root.c_str()}));
+    WithoutTheTitle();
+    Init_StBuff();
+  }
+  void TearDown() override {
+    NameEntryTest::TearDown();
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+  std::vector<u8> dictionary;
+  const std::filesystem::path root = std::filesystem::path(VOST_BINARY_DIR) / "name-entry-disc";
+};
+
+class NameListOfAFullGroup : public NameEntryOwnDictionaryTest {
+ protected:
+  void SetUp() override {
+    // あい's group fills the list: as typed, in katakana and 510 forms.
+    std::vector<std::string> lines = {head("あい"_sj)};
+    for (int i = 0; i < NAME_CAND_MAX - 2; ++i) lines.push_back(S("愛"_sj));
+    dictionary = dic(lines);
+    NameEntryOwnDictionaryTest::SetUp();
+  }
+};
+
+TEST_F(NameListOfAFullGroup, TheLastPageShowsNothingPastTheList) {
+  ASSERT_NE(startM_NameEntryProc(nullptr), nullptr);
+  ASSERT_TRUE(RunUntil([] { return entry() && entry()->state == 8; }, 200));
+  press(PAD_CIRCLE);  // あ
+  press(PAD_RIGHT);
+  press(PAD_CIRCLE);  // い
+  press(PAD_SQUARE);
+  ASSERT_EQ(entry()->sub, 1);
+  RunFrames(2);
+  ASSERT_EQ(entry()->candCount, NAME_CAND_MAX);
+  // L2 from the first page goes round to the last one, which holds the list's last two candidates.
+  press(PAD_L2);
+  ASSERT_EQ(entry()->firstShown, NAME_CAND_MAX - 2);
+  const auto* conv = static_cast<NameConvWork*>(entry()->conv->data);
+  for (s32 r = 0; r < NAME_LIST_ROWS; ++r) {
+    const ChrFntCanvas* row = S_CHRFNT_Work(conv->rows[r]);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->glyphCount, r < 2 ? 1 : 0) << "row " << r;
+  }
+  // Up from the list's first candidate goes to its last one, on the same page.
+  press(PAD_R2);
+  press(PAD_UP);
+  EXPECT_EQ(entry()->selected, NAME_CAND_MAX - 1);
+  EXPECT_EQ(entry()->firstShown, NAME_CAND_MAX - 2);
+  EXPECT_STREQ(entry()->chosen, "愛"_sj);
 }
 
 }  // namespace
