@@ -862,7 +862,8 @@ ProcWord mini_proc(ProcessRecord* self) {
     St_GetAdvPosChar(r.id, c);
     s32 marker = 0;
     for (u8 ch : c) {
-      if (ch == 0xFF) continue;
+      // Only the layout's characters stand at a place (a loaded layout can hold other numbers).
+      if (ch >= FM_LAYOUT_CHARACTERS) continue;
       if (!marker) marker = 174;
       if (!ChkGameFlag(u16(800 + ch), "h_freemv", __LINE__)) marker = 173;
     }

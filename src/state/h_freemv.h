@@ -12,6 +12,9 @@ struct CDvdReadReq;
 struct RwWrapReq;
 struct RwTexture;
 
+// The characters that the day's layout places (0-29); a place's slot holds one of them or 0xFF.
+constexpr u8 FM_LAYOUT_CHARACTERS = 30;
+
 struct FreeMoveWork {
   BlbrdSprite* layer[3];
   BlbrdSprite* help[20];

@@ -167,10 +167,17 @@ intptr_t H_LayoutPicDraw(ProcessRecord* self) {
       w->title = H_CreateBlbrd(13, 94, tx, 10.0f, BLBRD_PLAY_LOOP, 469.0f);
       w->desc = S_CHRFNT_SjisPrint(self, 0, 0xFF000000u, "%s", msg(h_fm_msg[w->dest]), tx + 16.0f, 217.0f, 0.0f,
                                    468.0f, 1.0f);
+      // The layout fills a place's slots in order with its characters (0-29), 0xFF after them. A
+      // loaded layout can hold anything: a number past the characters, or a gap before a character,
+      // was shown and could be picked, setting the game flag 800 + c of something else (842, a game
+      // from cleared data; 900-909, the room's decorations; 799). Only the characters count, in order.
       u8 c[3];
       St_GetAdvPosChar(w->dest, c);
-      for (s32 i = 0; i < 3; ++i) w->chars[i] = c[i] == 0xFF ? s8(-1) : s8(c[i]);
-      w->count = w->chars[2] >= 0 ? 3 : w->chars[1] >= 0 ? 2 : w->chars[0] >= 0 ? 1 : 0;
+      s16 n = 0;
+      for (u8 ch : c)
+        if (ch < FM_LAYOUT_CHARACTERS) w->chars[n++] = s8(ch);
+      for (s16 i = n; i < 3; ++i) w->chars[i] = -1;
+      w->count = n;
       // Rows 0 and 1 stand at their own places, the others from the panel's base.
       const Row r0 = kRow0[w->count];
       w->back[0] = H_CreateBlbrd(13, r0.anim, r0.x - (w->side == 1 ? 217.0f : 0.0f), r0.y, BLBRD_PLAY_LOOP, 469.0f);

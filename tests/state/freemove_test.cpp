@@ -1,7 +1,11 @@
-// Free movement: the hit tables, and a preview picture deleted while its texture is still being read.
+// Free movement: the hit tables, a preview picture deleted while its texture is still being read, and
+// the place panel over a loaded layout.
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <vector>
 
+#include "core/hh_pad.h"
 #include "platform/kernel/kernel.h"
 #include "state/h_freemv.h"
 #include "state/h_gmseq.h"
@@ -56,5 +60,78 @@ TEST_F(PreviewTest, DeletedAtAnyStepItLetsGoOfWhatItHolds) {
     RunFrames(2);
   }
 }
+
+// The lunch break of day 1 with its layout as a loaded save holds it (the layout is not made again),
+// place 3 open, its slots as the case gives them: the map marks the place when a character stands
+// there, and the panel's last position is picked. Each case on a game of its own, as the scene that
+// picking starts outlives the panel.
+struct PanelCase {
+  u8 chr[3];
+  s32 talked;  // the only flag that picking sets, -1 none (the place itself is picked)
+};
+void PrintTo(const PanelCase& c, std::ostream* os) {
+  *os << int(c.chr[0]) << "," << int(c.chr[1]) << "," << int(c.chr[2]);
+}
+
+class PlacePanelTest : public ScreenTest, public testing::WithParamInterface<PanelCase> {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    WithoutTheTitle();
+  }
+  static std::vector<s32> flags() {
+    std::vector<s32> v;
+    for (u16 f = 0; f < ST_GAME_FLAGS; ++f) v.push_back(ChkGameFlag(f, "t", 0));
+    return v;
+  }
+};
+
+TEST_P(PlacePanelTest, OnlyTheLayoutsCharactersArePickedFromALoadedLayout) {
+  const PanelCase& c = GetParam();
+  Init_StBuff();
+  GeneralGameData* g = GetGeneralGameDataPtr();
+  g->day = g->layoutDay = 1;
+  g->daypart = g->layoutPart = 0;
+  for (RayoutPlace& p : StBuff._RayoutTbl)
+    for (u8& ch : p.chr) ch = 0xFF;
+  for (s32 i = 0; i < 3; ++i) StBuff._RayoutTbl[3].chr[i] = c.chr[i];
+  SetGameFlag(703, "t", 0);
+  ProcessRecord* fm = startH_FreeMoveDraw(nullptr);
+  ASSERT_NE(fm, nullptr);
+  auto* w = static_cast<FreeMoveWork*>(fm->data);
+  ASSERT_TRUE(RunUntil([&] { return w->state == 5 && w->markers; }, 600));
+  RunFrames(2);
+  EXPECT_EQ(static_cast<FreeMoveMiniWork*>(w->markers->data)->marker[3] != nullptr, c.talked >= 0);
+  // The pointer over place 3, in the left half: the panel opens on the right, and its positions go
+  // from the title bar leftwards.
+  w->x = 100.0f;
+  w->y = 115.0f;
+  ASSERT_TRUE(RunUntil([&] {
+    return w->preview && w->dest == 3 && static_cast<FreeMovePicWork*>(w->preview->data)->state == 5;
+  }, 120));
+  press(PAD_CIRCLE);
+  ASSERT_EQ(w->state, 11);
+  ASSERT_NE(w->panel, nullptr);
+  auto* lp = static_cast<LayoutPicWork*>(w->panel->data);
+  ASSERT_TRUE(RunUntil([&] { return lp->state == 2 && lp->cursor; }, 60));
+  const std::vector<s32> before = flags();
+  press(PAD_LEFT);
+  press(PAD_LEFT);
+  // Taken in the frame the panel takes the press, before a scene starts.
+  hold(PAD_CIRCLE);
+  ASSERT_TRUE(RunUntil([&] { return lp->state != 2; }, 5));
+  const std::vector<s32> after = flags();
+  hold(0);
+  RunFrames(2);
+  for (s32 f = 0; f < ST_GAME_FLAGS; ++f) EXPECT_EQ(after[f] != before[f], f == c.talked) << "flag " << f;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Slots, PlacePanelTest,
+    testing::Values(PanelCase{{3, 0xFF, 0xFF}, 803},     // as the layout makes them
+                    PanelCase{{42, 0xFF, 0xFF}, -1},     // not a character: 842 would mark a cleared game
+                    PanelCase{{0xFF, 3, 0xFF}, 803},     // a gap before a character: 799 would be set
+                    PanelCase{{200, 0xFF, 0xFF}, -1},    // not a character either
+                    PanelCase{{0xFF, 0xFF, 0xFF}, -1}));  // nobody
 
 }  // namespace
