@@ -1,14 +1,15 @@
 // mkfuzzseeds DISC OUT: writes seed inputs for the fuzz targets into OUT/<target>/, one file a seed,
 // from the files of a built sample disc (pictures, fonts, streams, sound banks, scenes, effect
-// scripts, small packs, the name dictionary) and from the engine file writers (clumps, worlds,
-// animations). A fuzz target run with its seed folder as a second corpus starts from inputs it
-// accepts, so it reaches past the first header check at once:
+// scripts, small packs, the name dictionary), from the engine file writers (clumps, worlds,
+// animations) and as VIF1 batches for the VU1 programs. A fuzz target run with its seed folder as a
+// second corpus starts from inputs it accepts, so it reaches past the first header check at once:
 //   fuzz_rw_world corpus/ OUT/rw_world/
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -20,6 +21,7 @@
 #include "engine/core/rwstream.h"
 #include "engine/plugins/rtanim.h"
 #include "fileio/fileio.h"
+#include "platform/vif/vif.h"
 #include "rwwrite/dmorphsample.h"
 #include "rwwrite/samples.h"
 
@@ -141,6 +143,36 @@ void chunk_seeds(const fs::path& out, const std::string& name, const Bytes& b, s
   }
 }
 
+// Seeds of the VU1 program target: a program's choice and how it is run (the target's first two
+// bytes), then a VIF1 stream that unpacks a batch of `n` vertices of `q` quadwords each at 0, sets
+// ITOP and starts the program: a fan of vertices in front of the camera, each cluster as the 3D
+// programs read it (position, coordinates, colour, normal, then the skin weights).
+Bytes vu1_seed(uint8_t program, uint8_t how, uint32_t n, uint32_t q) {
+  std::vector<uint32_t> w = {vif_code(VIF_STCYCL, 0, 0x0404), vif_code(VIF_BASE_CMD, 0, 0),
+                             vif_code(VIF_OFFSET, 0, 0x200), vif_code(VIF_ITOP_CMD, 0, n)};
+  auto f = [](float v) {
+    uint32_t u;
+    std::memcpy(&u, &v, 4);
+    return u;
+  };
+  w.push_back(vif_code(VIF_STCYCL, 0, 0x0101));
+  w.push_back(vif_unpack(3, 0, n * q, 0));
+  for (uint32_t i = 0; i < n; ++i) {
+    const float x = float(i % 4) - 1.5f, y = float(i / 4) - 1.0f;
+    const uint32_t quads[5][4] = {{f(x), f(y), f(float(i % 3)), f(1.0f)},
+                                  {f(float(i % 2)), f(float(i % 5) / 4), 0, 0},
+                                  {40 * i & 0xFF, 255 - (30 * i & 0xFF), 128, 200},
+                                  {0, 0, uint32_t(-127), 0},
+                                  {f(1.0f), 0, 0, 0}};
+    for (uint32_t k = 0; k < q; ++k) w.insert(w.end(), quads[k < 5 ? k : 4], quads[k < 5 ? k : 4] + 4);
+  }
+  w.push_back(vif_code(VIF_MSCAL, 0, 0));
+  Bytes b = {program, how};
+  const auto* p = reinterpret_cast<const uint8_t*>(w.data());
+  b.insert(b.end(), p, p + w.size() * 4);
+  return b;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -218,6 +250,21 @@ int main(int argc, char** argv) {
     Bytes seed = {0x02};
     seed.insert(seed.end(), sheet.begin() + std::min<size_t>(12, sheet.size()), sheet.end());
     put(out, "rw_render", "SHEET.DFF", seed);
+  }
+  // The VU1 program target: a batch for each family of programs, lists and strips, in the
+  // vertex paths of every width, drawn by the GS and dropped, from the FIFO and through DMA.
+  {
+    struct Vu1Seed {
+      const char* name;
+      uint8_t program, how;
+      uint32_t n, q;
+    };
+    constexpr Vu1Seed kVu1Seeds[] = {
+        {"generic", 0, 0x04, 24, 4}, {"generic_cull_iso", 3, 0x01, 9, 4}, {"lines", 4, 0x02, 8, 4},
+        {"skin", 6, 0x0C, 12, 5},    {"dmorph", 12, 0x00, 12, 4},        {"uva", 16, 0x03, 12, 4},
+        {"emb", 20, 0x08, 12, 4},    {"dup", 32, 0x04, 12, 4},           {"clone", 41, 0x00, 6, 4},
+        {"mtc", 47, 0x00, 12, 4},    {"im2d_lines", 50, 0x04, 8, 4},     {"im2d_tris", 51, 0x0C, 9, 4}};
+    for (const Vu1Seed& s : kVu1Seeds) put(out, "vu1_programs", s.name, vu1_seed(s.program, s.how, s.n, s.q));
   }
   std::printf("mkfuzzseeds: %d seeds in %s\n", g_written, argv[2]);
   return g_failed ? 1 : 0;
