@@ -18,6 +18,7 @@
 #include "engine/ps2/matputil.h"
 #include "engine/ps2/pds.h"
 #include "engine/ps2/ps2allcb.h"
+#include "platform/vif/vif.h"
 #include "pipes3d_fixture.h"
 #include "rwwrite/samples.h"
 #include "texdict/samples.h"
@@ -295,6 +296,45 @@ TEST(Pipes3D, NativeGeometryRoundTrip) {
   EXPECT_EQ(_rpGeometryNativeRead(call.s, g), nullptr);
   EXPECT_EQ(TakeError().errorCode, RwInt32(E_RW_READ));
   RpClumpDestroy(clump);
+}
+
+TEST(Pipes3D, NativeDataUnderTheDeltaMorphPipeIsSentAsItStands) {
+  // Pre-instanced data read from a stream is the chain the file gives; the delta-morph pipe lays out
+  // no block of its own for it. The chain here sets VIF1's MARK register, so whether it was sent
+  // shows after the frame.
+  constexpr RwUInt32 kMark = 0x1234;
+  rwwrite::Clump k = rwwrite::samplePyramid();
+  k.atomics[0].rightsPluginId = 0x131;
+  k.atomics[0].rightsExtra = 2;  // the atomic draws each mesh through its material's pipe
+  for (auto& m : k.geometries[0].materials) {
+    rwwrite::ChunkWriter w;
+    rwwrite::rightsSubChunk(w, 0x131, 0x1002E, false, rwwrite::stamp(rwwrite::kVersion));
+    m.ext = w.bytes();
+  }
+  view::Options o;
+  o.bytes = rwwrite::clumpFile(k);
+  o.attach = view::attachAnimPlugins;
+  bool native = false;
+  o.scene = [&](RpWorld*, RwCamera*, RpClump* clump) {
+    RpGeometry* g = firstGeometry(clump);
+    ASSERT_NE(g, nullptr);
+    ASSERT_NE(g->mesh, nullptr);
+    // Each mesh: a count tag over a quadword that sets MARK, then a return.
+    const RwUInt32 chain[12] = {0x10000001u, 0, 0, 0, vif_code(VIF_MARK_CMD, 0, kMark), 0, 0, 0,
+                                0x60000000u, 0, 0, 0};
+    rwwrite::ChunkWriter w;
+    w.begin(rwID_STRUCT).u32(4);
+    for (RwUInt32 i = 0; i < g->mesh->numMeshes; ++i) w.u32(sizeof chain).u32(0).raw(chain, sizeof chain);
+    w.end();
+    view::Stream in(w.bytes());
+    ASSERT_EQ(_rpGeometryNativeRead(in.s, g), g);
+    g->flags |= rpGEOMETRYNATIVE;
+    native = true;
+  };
+  const view::Result r = view::render(o);
+  ASSERT_EQ(r.error, "");
+  ASSERT_TRUE(native);
+  EXPECT_EQ(vif1_state().mark, kMark);
 }
 
 TEST(Pipes3D, MeshTooBigForTheArenaDrawsNothing) {

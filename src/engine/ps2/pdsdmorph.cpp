@@ -402,6 +402,9 @@ RwBool RpPDS_G3_DMorph_PS2AllInstanceCallBack(RxPS2AllPipeState* s, void**, RwUI
 
 RwBool RpPDS_G3_DMorph_PS2AllBridgeCallBack(RxPS2AllPipeState* s) {
   auto* a = static_cast<RpAtomic*>(s->sourceObject);
+  // Pre-instanced data read from a stream is only the chain the file gave, with no delta-morph block
+  // behind the header: it is sent as it stands, as the other pipes send it.
+  if (a->geometry->flags & rpGEOMETRYNATIVE) return RpMeshPS2AllBridgeCallBack(s);
   auto* base = reinterpret_cast<RwUInt8*>(rwPS2AllResEntryHeaderFromEntry(*s->cacheEntryRef));
   const auto* header = reinterpret_cast<const PDSDMorphHeader*>(base + sizeof(rwPS2AllResEntryHeader));
   const RxPS2AllMatNodeData* d = s->meshNodeData;
