@@ -208,7 +208,11 @@ void H_BaraEffectDell(ProcessRecord* self) {
   custom_free(w);
 }
 
-BaraWork* work(ProcessRecord* p) { return p && existProcess(p) ? static_cast<BaraWork*>(p->data) : nullptr; }
+// Only the roses' own process: the scene keeps them in the handle that its other effects and screens
+// use too, and another process's work is not the roses'.
+BaraWork* work(ProcessRecord* p) {
+  return p && existProcess(p) && p->dell == H_BaraEffectDell ? static_cast<BaraWork*>(p->data) : nullptr;
+}
 
 }  // namespace
 

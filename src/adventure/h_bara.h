@@ -9,5 +9,5 @@ ProcessRecord* startH_BaraEffectDraw(ProcessRecord* parent);
 s32 H_SyncBara(ProcessRecord* process);
 void H_FadeOutBara(ProcessRecord* process);
 void H_CircleBaraDraw(ProcessRecord* process);
-// The effect's state (tests), or -1.
+// The effect's state, or -1 when the process is not the roses'.
 s32 H_BaraState(ProcessRecord* process);

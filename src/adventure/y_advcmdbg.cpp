@@ -1,5 +1,7 @@
 // The scene commands that change what the scene shows behind and around its text: full-screen
 // flashes through the global fade, the roses, the black dungeon view and the wait for the snow.
+#include <cstdio>
+
 #include "adventure/h_bara.h"
 #include "adventure/h_fade.h"
 #include "adventure/y_advcmdfunc.h"
@@ -62,6 +64,13 @@ void Y_ADV_EFFCMDFUNC_ROSE(Y_ASWORK* w, s8 step) {
 
 void Y_ADV_EFFCMDFUNC_END_ROSE(Y_ASWORK* w, s8 step) {
   if (step == 0) {
+    // The handle holds another effect (the falling rocks): it is not the roses' to end, and waiting
+    // for it to end would hold the text for good.
+    if (existProcess(proc(w->cmdTask)) && H_BaraState(proc(w->cmdTask)) < 0) {
+      std::fprintf(stderr, "vost: scene: enbara with no roses running (another effect is), continued\n");
+      Y_AdvCmdFinish(w, nullptr);
+      return;
+    }
     if (existProcess(proc(w->cmdTask))) H_FadeOutBara(proc(w->cmdTask));
     w->cmdStep = 5;
   } else if (!existProcess(proc(w->cmdTask))) {

@@ -26,6 +26,13 @@ void Y_ADV_EFFCMDFUNC_ROCK(Y_ASWORK* w, s8 step) {
 void Y_ADV_EFFCMDFUNC_END_ROCK(Y_ASWORK* w, s8 step) {
   auto* task = static_cast<ProcessRecord*>(w->cmdTask);
   if (step == 0) {
+    // The handle holds another effect (the roses): it is not the rocks' to end, and waiting for it to
+    // end would hold the text for good.
+    if (existProcess(task) && Y_FallingRockStat(task) < 0) {
+      std::fprintf(stderr, "vost: scene: enrock with no falling rocks running (another effect is), continued\n");
+      Y_AdvCmdFinish(w, nullptr);
+      return;
+    }
     Y_FallingRockEndCom(task);
     w->cmdStep = 2;
   } else if (step == 2 && !existProcess(task)) {

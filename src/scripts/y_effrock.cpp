@@ -420,12 +420,28 @@ ProcessRecord* Y_FallingRockEffect(ProcessRecord* parent) {
   return p;
 }
 
+namespace {
+// Only the rocks' own process: the scene keeps them in the handle that its other effects and screens
+// use too, and another process's work is not the rocks'.
+RockWork* rock_work(ProcessRecord* process) {
+  return process && existProcess(process) && process->dell == Y_FallingRockEffectDellProc
+             ? static_cast<RockWork*>(process->data)
+             : nullptr;
+}
+}  // namespace
+
 s32 Y_FallingRockSync(ProcessRecord* process) {
-  return process && existProcess(process) && process->data && static_cast<RockWork*>(process->data)->state == 4;
+  const RockWork* w = rock_work(process);
+  return w && w->state == 4;
 }
 
 void Y_FallingRockEndCom(ProcessRecord* process) {
-  if (Y_FallingRockSync(process)) static_cast<RockWork*>(process->data)->endRequested = 1;
+  if (Y_FallingRockSync(process)) rock_work(process)->endRequested = 1;
+}
+
+s32 Y_FallingRockStat(ProcessRecord* process) {
+  const RockWork* w = rock_work(process);
+  return w ? w->state : -1;
 }
 
 ProcessRecord* Y_TypeWriterEffect(ProcessRecord* parent) {

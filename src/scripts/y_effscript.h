@@ -404,6 +404,8 @@ void Y_EffFadeTeardown(EffectScriptWork* w);
 ProcessRecord* Y_FallingRockEffect(ProcessRecord* parent);
 s32 Y_FallingRockSync(ProcessRecord* process);
 void Y_FallingRockEndCom(ProcessRecord* process);
+// The rocks' state, or -1 when the process is not the falling rocks'.
+s32 Y_FallingRockStat(ProcessRecord* process);
 ProcessRecord* Y_TypeWriterEffect(ProcessRecord* parent);
 
 // ---- test process ----

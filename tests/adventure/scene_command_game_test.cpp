@@ -1,6 +1,7 @@
 // Scene commands in the running game on the sample disc: a coloured flash half way out and back,
 // driven by the "fla" and "flo" commands frame by frame over a background and a character picture;
-// the money dialog; a movie held for its frames and waited for; an effect script's picture shake.
+// the money dialog; a movie held for its frames and waited for; the end commands of the roses and
+// the falling rocks; an effect script's picture shake.
 #include <cmath>
 #include <string>
 
@@ -122,6 +123,33 @@ TEST_F(EffectCommandTest, MovieHoldAndWait) {
   Command("ss1", 3000);
   EXPECT_FALSE(existProcess(movie));
   EXPECT_EQ(ChkGameFlag(2500, "t", 0), 0);
+}
+
+// The roses and the falling rocks share the scene's command handle: an end command that finds the
+// other effect there goes on at once and leaves it running (it neither waits for an end it never asked
+// for nor writes its request into the other effect's work), and the effect's own end command ends it.
+TEST_F(EffectCommandTest, EndCommandMeetingTheOtherEffect) {
+  const struct {
+    const char *start, *other, *end;
+  } kCases[] = {{"bara", "enrock", "enbara"}, {"frock", "enbara", "enrock"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.start);
+    EXPECT_LT(Command(c.start, 1000), 1000);
+    ProcessRecord* effect = static_cast<ProcessRecord*>(Y_ASWork->cmdTask);
+    ASSERT_TRUE(existProcess(effect));
+    testing::internal::CaptureStderr();
+    EXPECT_LT(Command(c.other, 1000), 1000);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(c.other), std::string::npos);
+    EXPECT_TRUE(existProcess(effect));
+    EXPECT_EQ(Y_ASWork->cmdTask, effect);
+    EXPECT_LT(Command(c.end, 1000), 1000);
+    EXPECT_FALSE(existProcess(effect));
+    EXPECT_EQ(Y_ASWork->cmdTask, nullptr);
+    // A case that failed leaves neither its effect nor its command to the next.
+    if (existProcess(effect)) killProcess(effect);
+    Y_ASWork->cmdTask = nullptr;
+    Y_ASWork->cmdState = 0;
+  }
 }
 
 // The scene's tasks made as a scene makes them, under a presentation process that does the scene's
