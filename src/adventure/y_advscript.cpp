@@ -132,6 +132,9 @@ const char* Y_AdvCheckScenePair(const u8* mtx, u32 mtxSize, const u8* qzf, u32 q
       if (n > 10 && n != 255) return "an emotion-change block has more than 10 entries";
     }
     u32 at = pos + QZF_CHOICES;
+    // A question shows its choices and waits for one to be taken: without a first choice nothing
+    // could ever be taken, and the scene would stand still.
+    if (r[0] == 2 && (at >= qzfSize || qzf[at] != 1)) return "a question has no choice";
     bool present = true;
     for (u32 s = 0; s < 4; ++s) {
       if (at >= qzfSize) return "the choice slots run past the branch file";

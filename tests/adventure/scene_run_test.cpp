@@ -1,10 +1,14 @@
 // A sample-disc scene played end to end with the controller: the speaker plate, a page with a ruby
 // and the player's name, a question answered with the cursor, an emotion input, conditions on the
-// answers setting flags and changing a relation; then the teardown gives every block back.
+// answers setting flags and changing a relation; then the teardown gives every block back. Scenes the
+// test writes onto a copy of the disc: a question without a choice is refused.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "adv/advasm.h"
 #include "adv_game_fixture.h"
 #include "adventure/h_kanjo.h"
 #include "adventure/y_advicon.h"
@@ -15,6 +19,7 @@
 #include "platform/pad/pad_script.h"
 #include "ui2d/h_blbrd.h"
 #include "platform/text/sjis.h"
+#include "scripts/script_fixture.h"
 #include "state/vost_dat.h"
 
 namespace {
@@ -172,6 +177,64 @@ TEST_F(SceneRunTest, RefusedAndInterruptedScenesGiveEverythingBack) {
   Y_ScenarioScriptDellProc(early);
   RunFrames(3);
   EXPECT_EQ(gnAllocSize, before);
+}
+
+// Scenes on a copy of the sample disc that also holds scenes written by the test (kind 0, chapter 9).
+class SceneDiscTest : public scripttest::ScriptGameTest {
+ protected:
+  static constexpr const char* kQuestion = R"(
+phase 0 question
+> どうする？
+choice はい
+next end
+)";
+  void AddScripts(scripttest::ScriptDisc& d) override {
+    advasm::Result r = advasm::assemble(kQuestion);
+    ASSERT_TRUE(r.ok());
+    Put(d, 1, r.mtx, r.qzf);
+    // The same question without its choice: the first choice slot empty, its text gone.
+    std::vector<u8> q = r.qzf;
+    q[2 + 2316] = 0;
+    q.erase(q.begin() + 2 + 2316 + 1, q.begin() + 2 + 2316 + 1 + 30);
+    Put(d, 2, r.mtx, q);
+  }
+  static void Put(scripttest::ScriptDisc& d, s32 scene, const std::vector<u8>& mtx, const std::vector<u8>& qzf) {
+    for (const char* ext : {"MTX", "QZF"}) {
+      char name[64];
+      std::snprintf(name, sizeof name, "%s/ADV/MS/MS09_%02d.%s", d.path().c_str(), scene, ext);
+      const std::vector<u8>& b = ext[0] == 'M' ? mtx : qzf;
+      FILE* f = std::fopen(name, "wb");
+      ASSERT_NE(f, nullptr) << name;
+      std::fwrite(b.data(), 1, b.size(), f);
+      std::fclose(f);
+    }
+  }
+};
+
+// A question whose branch record has no choice could never be answered: nothing came on screen to
+// hand the keys over, and the scene stood still. Such a pair is refused with a line, and the scene
+// ends; the question with its choice is answered and its scene ends.
+TEST_F(SceneDiscTest, QuestionWithoutChoiceIsRefused) {
+  const struct {
+    s32 scene;
+    bool refused;
+  } kCases[] = {{1, false}, {2, true}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.scene);
+    testing::internal::CaptureStderr();
+    ProcessRecord* scene = start_Y_ScenarioScriptProc(nullptr, 0, 9, c.scene);
+    ASSERT_NE(scene, nullptr);
+    bool ended = false;
+    for (int i = 0; i < 2000 && !(ended = Y_ScenarioScriptEndCheck(scene) != 0); ++i)
+      Step(i % 10 == 0 ? PAD_CIRCLE : 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(ended);
+    ASSERT_NE(Y_ASWork, nullptr);
+    EXPECT_EQ(Y_ASWork->refused, c.refused ? 1 : 0);
+    EXPECT_EQ(err.find("refused: a question has no choice") != std::string::npos, c.refused) << err;
+    Y_ScenarioScriptDellProc(scene);
+    for (int i = 0; i < 3; ++i) Idle();
+  }
 }
 
 TEST_F(SceneRunTest, SpeedGaugeAndEndIcon) {
