@@ -6,6 +6,7 @@
 #include "adventure/h_fade.h"
 #include "adventure/y_advcmdfunc.h"
 #include "adventure/y_advscript.h"
+#include "adventure/y_advweather.h"
 #include "core/vost.h"
 #include "core/vosttask.h"
 
@@ -89,5 +90,12 @@ void Y_ADV_EFFCMDFUNC_DG_BLACK(Y_ASWORK* w, s8) {
 
 // The scene's presentation clears the active byte once the snow has ended.
 void Y_ADV_CMDFUNC_SNOW_END_WAIT(Y_ASWORK* w, s8) {
-  if (w->snowActive == 0) Y_AdvCmdFinish(w, nullptr);
+  if (w->snowActive == 0) {
+    Y_AdvCmdFinish(w, nullptr);
+  } else if (!Y_SnowDropEndRequested(w->snowTask)) {
+    // Only the scene's "ef2ie" asks the snow to end, and it cannot come while the text is held here:
+    // snow not asked to end falls for good.
+    std::fprintf(stderr, "vost: scene: ensnow waits for snow that was not asked to end, continued\n");
+    Y_AdvCmdFinish(w, nullptr);
+  }
 }

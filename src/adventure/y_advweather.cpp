@@ -597,6 +597,11 @@ s32 Y_SnowDropStat(void* task) {
   return s && s->state == 6 ? 1 : 0;
 }
 
+s32 Y_SnowDropEndRequested(void* task) {
+  SnowWork* s = snow_of(task);
+  return s && s->endRequest ? 1 : 0;
+}
+
 void Y_SnowDropCompulsionFree(void* task) {
   if (SnowWork* s = snow_of(task)) {
     destroy_flakes(s);

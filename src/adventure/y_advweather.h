@@ -106,4 +106,6 @@ void Y_CherryDropCompulsionFree(void* task);
 TaskRecord* Y_SnowDropEffect(void* parent);
 void Y_SnowDropEndCom(void* task);
 s32 Y_SnowDropStat(void* task);
+// 1 once the snow has been asked to end; 0 while it falls for good, and without snow.
+s32 Y_SnowDropEndRequested(void* task);
 void Y_SnowDropCompulsionFree(void* task);

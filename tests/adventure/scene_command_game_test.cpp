@@ -1,7 +1,7 @@
 // Scene commands in the running game on the sample disc: a coloured flash half way out and back,
 // driven by the "fla" and "flo" commands frame by frame over a background and a character picture;
 // the money dialog; a movie held for its frames and waited for; the end commands of the roses and
-// the falling rocks; an effect script's picture shake.
+// the falling rocks; the wait for the snow; an effect script's picture shake.
 #include <cmath>
 #include <string>
 
@@ -251,6 +251,22 @@ TEST_F(ViewCommandTest, WeatherStartsAndEnds) {
   EXPECT_NE(searchProcessName("RAIN EFFECT TASK"), nullptr);
   Command("ef0ie");
   EXPECT_TRUE(Until([] { return searchProcessName("RAIN EFFECT TASK") == nullptr; }, 200));
+}
+
+// "ensnow" waits for snow that "ef2ie" asked to end; snow never asked to end falls for good, and the
+// wait goes on at once with a line instead of holding the text for ever. The snow keeps falling
+// until its own end.
+TEST_F(ViewCommandTest, SnowWaitWithoutItsEnd) {
+  Y_ASWORK* w = Y_ASWork;
+  EXPECT_EQ(Command("ef2is"), 3);
+  RunFrames(30);
+  testing::internal::CaptureStderr();
+  EXPECT_LT(Command("ensnow", 2000), 2000);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("ensnow"), std::string::npos);
+  EXPECT_EQ(w->snowActive, 1);
+  Command("ef2ie");
+  EXPECT_LT(Command("ensnow", 2000), 2000);
+  EXPECT_EQ(w->snowActive, 0);
 }
 
 // Pictures: in, a second one cross-faded over it, a display effect by code, the turn to a stored view
