@@ -454,8 +454,14 @@ void Y_ADV_CMDFUNC_ITEMPOSSESSIONCHECK(Y_ASWORK* w, s8 step) {
     Y_AdvCmdFinish(w, end);
     return;
   }
-  const u16 item = u16(v[1]);
-  set_flag(FLAG_ITEM, St_GetRoomItemNum(item) >= 1 || St_GetNumItem(item, 0, 20) >= 1);
+  // Item numbers have 16 bits: one past them is no item held, not the item it would wrap to.
+  if (v[1] < 0 || v[1] > 0xFFFF) {
+    trace_refused(w, "no item", v[1]);
+    set_flag(FLAG_ITEM, false);
+  } else {
+    const u16 item = u16(v[1]);
+    set_flag(FLAG_ITEM, St_GetRoomItemNum(item) >= 1 || St_GetNumItem(item, 0, 20) >= 1);
+  }
   Y_AdvCmdFinish(w, end);
 }
 
@@ -592,7 +598,10 @@ void Y_ADV_CMDFUNC_PLAYER_SKILL_CHECK(Y_ASWORK* w, s8) {
   const s32 found = Y_AdvCmdKeyedArgs(w, kKeys, 2, v, &end);
   if (found < 2)
     std::fprintf(stderr, "vost: scene: command \"kc\" without \"p\" and \"f\", no flag changed\n");
-  else if (const Subject* s = subject(w, v[0]); s && v[2] >= 0)
+  else if (v[2] < 0 || v[2] >= ST_GAME_FLAGS)
+    // A flag past the table, also one that would wrap to a flag of it in 16 bits, changes none.
+    trace_refused(w, "flag", v[2]);
+  else if (const Subject* s = subject(w, v[0]))
     set_flag(u16(v[2]), s->get(PLAYER) >= v[1]);
   Y_AdvCmdFinish(w, end);
 }

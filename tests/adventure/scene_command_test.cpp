@@ -90,8 +90,13 @@ TEST_F(SceneCommandTest, ArgumentForms) {
       {"ig0n12c3", 5, 8, nullptr},
       {"ec0n7", 3, 5, [](Y_ASWORK*) { EXPECT_EQ(ChkGameFlag(1, "t", 0), 1); }},
       {"ec0n8", 3, 5, [](Y_ASWORK*) { EXPECT_EQ(ChkGameFlag(1, "t", 0), 0); }},
+      // An item past the 16 bits of item numbers is none held, not the item it wraps to (7).
+      {"ec0n65543", 3, 9, [](Y_ASWORK*) { EXPECT_EQ(ChkGameFlag(1, "t", 0), 0); }},
+      {"ec0n-65529", 3, 10, [](Y_ASWORK*) { EXPECT_EQ(ChkGameFlag(1, "t", 0), 0); }},
       {"kc2p20f120", 2, 10, [](Y_ASWORK*) { EXPECT_EQ(ChkGameFlag(120, "t", 0), 1); }},
       {"kc2p21f120", 2, 10, [](Y_ASWORK*) { EXPECT_EQ(ChkGameFlag(120, "t", 0), 0); }},
+      // A flag past the 16 bits of flag numbers changes no flag, not the one it wraps to (120).
+      {"kc2p20f65656", 2, 12, [](Y_ASWORK*) { EXPECT_EQ(ChkGameFlag(120, "t", 0), 0); }},
       {"ku2p-25", 2, 7, [](Y_ASWORK*) { EXPECT_EQ(St_GetParamMathematical(0x8000), 0); }},
       {"ku2p25", 2, 6, [](Y_ASWORK*) { EXPECT_EQ(St_GetParamMathematical(0x8000), 25); }},
       {"ku2p25", 2, 6, [](Y_ASWORK*) { EXPECT_EQ(St_GetParamMathematical(0x8000), 30); }},  // the store caps it
@@ -142,7 +147,7 @@ TEST_F(SceneCommandTest, ArgumentForms) {
   }
   const std::string err = testing::internal::GetCapturedStderr();
   for (const char* why : {"sound slot 9", "sound slot 6", "no school subject 17", "\"sfmail\" without \"t\"",
-                          "no hand-over row 40", "no dialog text 43"})
+                          "no hand-over row 40", "no dialog text 43", "flag 65656", "no item 65543"})
     EXPECT_NE(err.find(why), std::string::npos) << why;
   Y_AdvQtvrFree();
   // "ig" queued its item for the next item-get screen.
