@@ -359,8 +359,10 @@ void Y_ADV_CMDFUNC_EFFECTEND(Y_ASWORK* w, s8) {
 
 namespace {
 
-// The view commands: the values in step 0, the speaker plate away in step 1, the request in step 3,
-// the wait for the VR task in step 4.
+// The view commands: the values in step 0, the speaker plate away in step 1, the request in step 3
+// once the VR task is idle, the wait for it in step 4. A request takes the task's one state whatever
+// it holds: a fade-in that the text did not wait for ("ds100bi") would be left for good, the panorama
+// faint and its slot in use, so the request waits for the fade's end.
 template <typename Set>
 void view_command(Y_ASWORK* w, s8 step, const char* const* keys, s32 nkeys, s32 kind, Set set) {
   s32 v[3];
@@ -377,6 +379,7 @@ void view_command(Y_ASWORK* w, s8 step, const char* const* keys, s32 nkeys, s32 
       break;
     case 2: w->cmdStep = 3; break;
     case 3:
+      if (vr_busy()) break;
       Y_AdvQtvrCommandProc(vr_task(), kind);
       w->cmdStep = 4;
       break;
@@ -444,6 +447,7 @@ void Y_ADV_CMDFUNC_QTVR_VA(Y_ASWORK* w, s8 step) {
       break;
     }
     case 3:
+      if (vr_busy()) break;  // as the view commands: a fade the text did not wait for ends first
       Y_AdvQtvrCommandProc(vr_task(), 0);
       w->cmdStep = 4;
       break;

@@ -8,10 +8,12 @@
 #include "adv_game_fixture.h"
 #include "adventure/h_2dbg.h"
 #include "adventure/h_chardisp.h"
+#include "adventure/i_bg.h"
 #include "adventure/pending.h"
 #include "adventure/y_advmes.h"
 #include "adventure/y_advcmdfunc.h"
 #include "adventure/y_advnbg.h"
+#include "adventure/y_advqtvr.h"
 #include "adventure/y_advscript.h"
 #include "core/hh_pad.h"
 #include "core/vosttask.h"
@@ -210,6 +212,24 @@ TEST_F(ViewCommandTest, PanoramaInTurnZoomScaleOut) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(Command("ds0bi10bg300"), 3);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("background 300"), std::string::npos);
+}
+
+// A panorama faded in without the text waiting for it ("ds100bi") and a view command right after: the
+// turn starts once the fade has ended. Started at once, it took the task's one state from the fade,
+// which never ended: the panorama stayed faint and its slot in use, and the second background after
+// it found both slots in use and waited for ever.
+TEST_F(ViewCommandTest, ViewCommandDuringAFadeThatIsNotWaitedFor) {
+  ASSERT_NE(AdvBgDat, nullptr);
+  EXPECT_LT(Command("ds100bi30bg1"), 10);
+  EXPECT_EQ(AdvBgDat->slotState[0], ADV_BG_READ);  // still fading in
+  EXPECT_LT(Command("vr90y0s10"), 100);
+  EXPECT_EQ(AdvBgDat->slotState[0], ADV_BG_SHOWN);
+  EXPECT_EQ(Y_AdvQtvrHandle(AdvBgDat->vrTask, 0)->alpha, 255);
+  EXPECT_LT(Command("ds0bi10bg0"), 100);
+  EXPECT_LT(Command("ds0bi10bg1"), 100);
+  EXPECT_EQ(AdvBgDat->curSlot, 0);
+  EXPECT_EQ(AdvBgDat->slotState[0], ADV_BG_SHOWN);
+  EXPECT_EQ(AdvBgDat->slotState[1], ADV_BG_EMPTY);
 }
 
 // A 2D background's fade of more frames than its work's 16 bits hold is held to the longest fade
