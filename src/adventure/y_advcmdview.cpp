@@ -45,6 +45,10 @@ void Y_ADV_CMDFUNC_BGFADEIN(Y_ASWORK* w, s8 step) {
   }
   switch (step) {
     case 0: {
+      // A fade-in that the text did not wait for ("ds100bi") may still run: a read would take the VR
+      // task's one state from it for good (the panorama left faint, its slot in use), and the 2D task
+      // takes no request while busy. The new background waits for it.
+      if (vr_busy() || bg_busy()) return;
       s32 slot = d->slotState[0] == ADV_BG_EMPTY ? 0 : d->slotState[1] == ADV_BG_EMPTY ? 1 : -1;
       if (slot < 0) return;  // both in use: tried again next frame
       const s32 n = d->bgNumber;
@@ -111,6 +115,7 @@ void Y_ADV_CMDFUNC_BGFADEOUT(Y_ASWORK* w, s8 step) {
   }
   switch (step) {
     case 0:
+      if (vr_busy() || bg_busy()) break;  // as the way in: a fade the text did not wait for ends first
       if (d->slotKind[d->curSlot & 1] == ADV_BG_2D) {
         Y_AdvNormalBgFadeCommand(bg_task(), 1);
         w->cmdStep = 3;

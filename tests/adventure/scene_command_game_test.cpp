@@ -214,22 +214,32 @@ TEST_F(ViewCommandTest, PanoramaInTurnZoomScaleOut) {
   EXPECT_NE(testing::internal::GetCapturedStderr().find("background 300"), std::string::npos);
 }
 
-// A panorama faded in without the text waiting for it ("ds100bi") and a view command right after: the
-// turn starts once the fade has ended. Started at once, it took the task's one state from the fade,
-// which never ended: the panorama stayed faint and its slot in use, and the second background after
-// it found both slots in use and waited for ever.
-TEST_F(ViewCommandTest, ViewCommandDuringAFadeThatIsNotWaitedFor) {
+// A panorama faded in without the text waiting for it ("ds100bi"), then at once a view command,
+// another panorama or the way out: that one starts once the fade has ended. Started at once, a view
+// command or a panorama took the VR task's one state from the fade, which never ended: the panorama
+// stayed faint with its slot in use, and a later background found both slots in use and waited for
+// ever; the way out was not taken at all and left the panorama on.
+TEST_F(ViewCommandTest, CommandsDuringAFadeThatIsNotWaitedFor) {
   ASSERT_NE(AdvBgDat, nullptr);
-  EXPECT_LT(Command("ds100bi30bg1"), 10);
-  EXPECT_EQ(AdvBgDat->slotState[0], ADV_BG_READ);  // still fading in
-  EXPECT_LT(Command("vr90y0s10"), 100);
-  EXPECT_EQ(AdvBgDat->slotState[0], ADV_BG_SHOWN);
-  EXPECT_EQ(Y_AdvQtvrHandle(AdvBgDat->vrTask, 0)->alpha, 255);
-  EXPECT_LT(Command("ds0bi10bg0"), 100);
-  EXPECT_LT(Command("ds0bi10bg1"), 100);
-  EXPECT_EQ(AdvBgDat->curSlot, 0);
-  EXPECT_EQ(AdvBgDat->slotState[0], ADV_BG_SHOWN);
-  EXPECT_EQ(AdvBgDat->slotState[1], ADV_BG_EMPTY);
+  const struct {
+    const char* next;
+    s32 shown;  // slots shown after it
+  } kCases[] = {{"vr90y0s10", 1}, {"ds0bi10bg0", 1}, {"ds0bo10", 0}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.next);
+    EXPECT_LT(Command("ds100bi30bg1"), 10);
+    EXPECT_EQ(AdvBgDat->slotState[AdvBgDat->curSlot & 1], ADV_BG_READ);  // still fading in
+    EXPECT_LT(Command(c.next), 100);
+    EXPECT_EQ((AdvBgDat->slotState[0] == ADV_BG_SHOWN) + (AdvBgDat->slotState[1] == ADV_BG_SHOWN), c.shown);
+    EXPECT_EQ((AdvBgDat->slotState[0] == ADV_BG_EMPTY) + (AdvBgDat->slotState[1] == ADV_BG_EMPTY), 2 - c.shown);
+    for (const char* in : {"ds0bi10bg0", "ds0bi10bg1"}) EXPECT_LT(Command(in), 100) << in;
+    const s32 cur = AdvBgDat->curSlot & 1;
+    EXPECT_EQ(AdvBgDat->slotState[cur], ADV_BG_SHOWN);
+    EXPECT_EQ(AdvBgDat->slotState[cur ^ 1], ADV_BG_EMPTY);
+    EXPECT_EQ(Y_AdvQtvrHandle(AdvBgDat->vrTask, cur)->alpha, 255);
+    EXPECT_LT(Command("ds0bo10"), 100);
+    EXPECT_EQ(AdvBgDat->slotState[cur], ADV_BG_EMPTY);
+  }
 }
 
 // A 2D background's fade of more frames than its work's 16 bits hold is held to the longest fade
