@@ -189,6 +189,9 @@ void Y_ADV_CMDFUNC_CHARAFADEIN(Y_ASWORK* w, s8 step) {
   }
   switch (step) {
     case 0: {
+      // A fade that the text did not wait for ("ds100ci") may still run, and the busy task takes no
+      // read: the new picture waits for it, as the way out does, or its bank would be shown unread.
+      if (chara_busy()) break;
       if (c->reqChara == c->lastChara && c->reqPose == c->lastPose) {
         w->cmdStep = 11;
         break;

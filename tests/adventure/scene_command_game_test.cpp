@@ -341,6 +341,21 @@ TEST_F(ViewCommandTest, PicturesInCrossFadeEffectsTurnOut) {
   EXPECT_EQ(AdvChBg->bankState[1], ADV_BANK_FADED);
 }
 
+// A picture faded in without the text waiting for it ("ds100ci"), then at once another picture: the
+// second is read once the first fade has ended. Asked at once, its read was refused by the busy
+// picture task and the cross-fade showed a bank that held nothing, so the new picture never came.
+TEST_F(ViewCommandTest, PictureDuringAFadeThatIsNotWaitedFor) {
+  ASSERT_NE(AdvChBg, nullptr);
+  Command("ds0bi5bg0");
+  EXPECT_LT(Command("ds100ci30ch100"), 30);
+  EXPECT_LT(Command("ds0ci10ch101"), 100);
+  EXPECT_EQ(AdvChBg->bankState[1], ADV_BANK_SHOWN);
+  EXPECT_EQ(AdvChBg->bankState[0], ADV_BANK_FADED);
+  EXPECT_EQ(h_char_disp[1].state, 4);  // read and shown
+  EXPECT_EQ(h_char_disp[1].character, 1);
+  EXPECT_EQ(h_char_disp[1].pose, 1);
+}
+
 // An effect script started by the scene's "esc" command shakes picture slot 0 by ranges of more
 // than the shake's 16 bits hold: each range is held to the widest shake (32767), not wrapped to 0
 // (a modulo by zero) or to a negative range whose offsets run outside the screen's numbers.
