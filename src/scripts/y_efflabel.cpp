@@ -55,6 +55,14 @@ const u16 kKeyMask[11] = {
 const EffKeyword ConditinalSentence[3] = {KW("JMP#"), KW("FLAG_ON"), KW("FLAG_OFF")};
 #undef KW
 
+// A flag number of the flag table. Numbers have 32 bits and flags 16: one past the table, also one
+// that would wrap to a flag of it, is no flag.
+bool game_flag(EffectScriptWork* w, s32 n, const char* tag) {
+  if (n >= 0 && n < ST_GAME_FLAGS) return true;
+  Y_EffTrace(w, "%s: flag %d is not in the flag table (0 to %d)\n", tag, n, ST_GAME_FLAGS - 1);
+  return false;
+}
+
 void jump_to(EffectScriptWork* w, const char* at) {
   w->cmd = w->stmtStart = at;
   w->firstStep = 0;
@@ -153,12 +161,13 @@ void Y_ADV_CMDFUNC_EFFECT_IF(EffectScriptWork* w, u8) {
     const s32 flag = Y_EffNum(w);
     Y_EffSep(w);
     s32 cond = -1;
+    // A flag past the table reads as clear, as the table's own test has it.
     if (std::strncmp(w->cmd, "ON)", 3) == 0) {
       advance(w, 4);
-      cond = ChkGameFlag(u16(flag), kSrc, __LINE__) ? 1 : 0;
+      cond = game_flag(w, flag, "IF") && ChkGameFlag(u16(flag), kSrc, __LINE__) ? 1 : 0;
     } else if (std::strncmp(w->cmd, "OFF)", 4) == 0) {
       advance(w, 5);
-      cond = ChkGameFlag(u16(flag), kSrc, __LINE__) ? 0 : 1;
+      cond = game_flag(w, flag, "IF") && ChkGameFlag(u16(flag), kSrc, __LINE__) ? 0 : 1;
     }
     if (cond >= 0) {
       const s32 action = Y_IF_MATTER_CHECK(w, w->cmd, nullptr, nullptr);
@@ -171,7 +180,7 @@ void Y_ADV_CMDFUNC_EFFECT_IF(EffectScriptWork* w, u8) {
         }
         if (action == 1 || action == 2) {
           const s32 n = Y_EffNum(w);
-          if (w->arg) {
+          if (w->arg && game_flag(w, n, action == 1 ? "IF FLAG_ON" : "IF FLAG_OFF")) {
             if (action == 1)
               SetGameFlag(u16(n), kSrc, __LINE__);
             else
@@ -191,13 +200,13 @@ void Y_ADV_CMDFUNC_EFFECT_IF(EffectScriptWork* w, u8) {
 
 void Y_ADV_CMDFUNC_EFFECT_FLAG_ON(EffectScriptWork* w, u8) {
   const s32 n = Y_EffNum(w);
-  SetGameFlag(u16(n), kSrc, __LINE__);
+  if (game_flag(w, n, "FLAG_ON")) SetGameFlag(u16(n), kSrc, __LINE__);
   Y_EffFinish(w);
 }
 
 void Y_ADV_CMDFUNC_EFFECT_FLAG_OFF(EffectScriptWork* w, u8) {
   const s32 n = Y_EffNum(w);
-  ClrGameFlag(u16(n), kSrc, __LINE__);
+  if (game_flag(w, n, "FLAG_OFF")) ClrGameFlag(u16(n), kSrc, __LINE__);
   Y_EffFinish(w);
 }
 
@@ -211,7 +220,9 @@ void Y_ADV_CMDFUNC_EFFECT_KEY_SET(EffectScriptWork* w, u8) {
   }
   advance(w, len + 1);
   w->keyArmed = 1;
-  w->keyCode = u8(Y_EffNum(w));
+  // A code past 8 bits is no button (its low byte would be one).
+  const s32 code = Y_EffNum(w);
+  w->keyCode = code >= 0 && code <= 0xFF ? u8(code) : u8(0xFF);
   Y_EffFinish(w);
 }
 
@@ -244,7 +255,9 @@ void Y_ADV_CMDFUNC_COMPULSION_JUMP(EffectScriptWork* w, u8) {
   const char* at = len <= EFF_LABEL_MAX ? Y_EffFindLabelText(w, name) : nullptr;
   advance(w, len + 1);
   const s32 flag = Y_EffNum(w);
-  if (at) {
+  if (at && !game_flag(w, flag, "COMP_SET#")) {
+    // Not armed; an earlier target stays, as for a label not in the text.
+  } else if (at) {
     w->compTarget = at;
     w->compFlag = s16(flag);
   } else {

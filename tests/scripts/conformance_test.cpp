@@ -73,6 +73,21 @@ std::vector<Case> cases() {
                .gapFrom = 10,
                .gapTo = 11,
                .gap = 4});
+  // Flags have 16 bits and numbers 32: a flag past the table is none, also one that would wrap to a
+  // flag of it (65616 is 80 in 16 bits), and a key code past 8 bits is no button (259 is CIRCLE's 3).
+  c.push_back({.name = "flag numbers past the flag table change and test no flag of it",
+               .src = "FLAG_ON 80\nFLAG_ON 83\nFLAG_ON 65617\n"
+                      "IF(F65619,ON),FLAG_ON 84}\nIF(F65619,OFF),FLAG_ON 85}\nIF(F83,ON),FLAG_ON 65622}\n"
+                      "IF(F83,ON),FLAG_OFF 65616}\nFLAG_OFF 65616\nFLAG_OFF -65453\n"
+                      "COMP_SET# GO,65624\nFLAG_ON 88\nWAIT 1\nFLAG_ON 89\nEND\n"
+                      ":GO,\nFLAG_ON 90\nEND\n",
+               .on = {80, 83, 85, 88, 89},
+               .off = {81, 84, 86, 90}});
+  c.push_back({.name = "KEY_SET# with a key code past 8 bits is armed on no button",
+               .src = "KEY_SET# HIT,259\n:LOOP,\nWAIT 1\nJMP# LOOP,\n:HIT,\nFLAG_ON 50\nEND\n",
+               .limit = 40,
+               .presses = {{20, PAD_CIRCLE}},
+               .off = {50}});
   c.push_back({.name = "KEY_SET# on CIRCLE jumps on the press",
                .src = "KEY_SET# HIT,3\n:LOOP,\nWAIT 1\nJMP# LOOP,\n:HIT,\nFLAG_ON 50\nEND\n",
                .limit = 60,
