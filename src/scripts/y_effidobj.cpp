@@ -158,7 +158,7 @@ void Y_ADV_EFFCMDFUNC_IDOBJ_EFFECT(EffectScriptWork* w, u8 step) {
         nums(5);
         done = true;
         if (o && s) {
-          if (o->spriteProc && existProcess(o->spriteProc)) killProcess(o->spriteProc);
+          Y_EffEndSpriteProc(o->spriteProc, s);
           o->spriteProc = startH_LoopMoveBlbrd(nullptr, s, 0, f32(v[0]), f32(v[1]), v[4], s16(v[3]), f32(v[2]));
           o->loopMove = 1;
         }
@@ -182,7 +182,7 @@ void Y_ADV_EFFCMDFUNC_IDOBJ_EFFECT(EffectScriptWork* w, u8 step) {
           o->zoomSX = f32(v[0]) / 10.0f, o->zoomSY = f32(v[1]) / 10.0f;
           s->scaleX = o->zoomSX, s->scaleY = o->zoomSY;
           o->zoomFrames = s16(v[2]);
-          if (o->spriteProc && existProcess(o->spriteProc)) killProcess(o->spriteProc);
+          Y_EffEndSpriteProc(o->spriteProc, s);
           o->spriteProc = startH_ZoomBlbrd(nullptr, s, 0, kZoomTarget, v[2]);
         }
         break;

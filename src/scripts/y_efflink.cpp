@@ -165,7 +165,7 @@ void Y_ADV_EFFCMDFUNC_LINK_EFFECT(EffectScriptWork* w, u8 step) {
         const f32 dx = std::fabs(s->x - ps->x), dy = std::fabs(s->y - ps->y);
         const s32 angle = Y_EffDegrees(vm_atan2f(dy, dx));
         const f32 radius = dx == 0.0f ? dy : dy == 0.0f ? dx : sqrtf(dx * dx + dy * dy);
-        if (o->spriteProc && existProcess(o->spriteProc)) killProcess(o->spriteProc);
+        Y_EffEndSpriteProc(o->spriteProc, s);
         // The sprite layer's loop move places the sprite: the spiral step is left off so that the two
         // do not both write it.
         o->spriteProc = startH_LoopMoveBlbrd(nullptr, s, 0, ps->x, ps->y, v[0], s16(angle), radius);

@@ -30,11 +30,18 @@ void Y_EffObjFree(EffectScriptWork* w, void (*destroy)(EffectScriptWork*, s32), 
 // "IM_NUM": the number of after-images, or -1 (traced) when it is not 0 to the most an object has.
 s32 Y_EffTrailNum(EffectScriptWork* w);
 
+// Ends the sprite layer's loop move or zoom that an object started on its sprite, while it runs: one
+// that has ended gave its record back, which a later process (another object's) may have been given.
+inline void Y_EffEndSpriteProc(ProcessRecord*& p, const BlbrdSprite* sprite) {
+  if (p && sprite && H_BlbrdEffectSprite(p) == sprite) killProcess(p);
+  p = nullptr;
+}
+
 // Frees an object's sprite layer process, after-images and sprite, and clears its record.
 template <class O>
 void Y_EffObjRelease(O& o, BlbrdSprite*& sprite) {
   // The sprite layer's loop move or zoom writes the sprite every frame: it goes first.
-  if (o.spriteProc && existProcess(o.spriteProc)) killProcess(o.spriteProc);
+  Y_EffEndSpriteProc(o.spriteProc, sprite);
   for (EffTrail& t : o.trail)
     if (t.sprite) H_DestroyBlbrd(t.sprite);
   if (sprite) H_DestroyBlbrd(sprite);

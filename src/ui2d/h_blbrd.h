@@ -154,6 +154,9 @@ ProcessRecord* startH_MoveBlbrd(ProcessRecord* parent, BlbrdSprite* s, s32 mode,
 ProcessRecord* startH_LoopMoveBlbrd(ProcessRecord* parent, BlbrdSprite* s, s16 unused, f32 cx, f32 cy, s32 frames,
                                     s16 startAngle, f32 radius);
 ProcessRecord* startH_ZoomBlbrd(ProcessRecord* parent, BlbrdSprite* s, s16 unused, const f32* target, s32 frames);
+// The sprite a loop move or zoom process drives, or null when p is no such process (any more): an
+// ended one gives its record back, and a process started later may be given the same record.
+BlbrdSprite* H_BlbrdEffectSprite(ProcessRecord* p);
 ProcessRecord* startM_MoveBlbrd(ProcessRecord* parent, BlbrdSprite* s, f32 x, f32 y, f32 factor);
 ProcessRecord* startM_FollowBlbrd(ProcessRecord* parent, BlbrdSprite* leader, s32 copies, s32 spacing);
 ProcessRecord* startH_HScaleBlbrd(ProcessRecord* parent, BlbrdSprite* s, s32 frames, f32 target);

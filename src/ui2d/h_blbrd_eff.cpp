@@ -383,6 +383,13 @@ ProcessRecord* startH_ZoomBlbrd(ProcessRecord* parent, BlbrdSprite* s, s16, cons
   return start(parent, "H_ZoomBlbrd", ZoomProc, free_work, w);
 }
 
+BlbrdSprite* H_BlbrdEffectSprite(ProcessRecord* p) {
+  if (!existProcess(p) || !p->data) return nullptr;
+  if (p->proc == LoopProc) return static_cast<LoopWork*>(p->data)->s;
+  if (p->proc == ZoomProc) return static_cast<ZoomWork*>(p->data)->s;
+  return nullptr;
+}
+
 ProcessRecord* startM_MoveBlbrd(ProcessRecord* parent, BlbrdSprite* s, f32 x, f32 y, f32 factor) {
   auto* w = work<EaseWork>("", 500);
   if (w) *w = EaseWork{s, x, y, factor, 0, 0, 0};

@@ -246,6 +246,26 @@ std::vector<Case> cases() {
                      EXPECT_EQ(w.id[3].trailCount, 0);
                      EXPECT_NE(w.idSprite[3], nullptr);
                    }});
+  // A zoom or loop move ends on its own; its process record is given back and may be taken by the next
+  // process made, here another object's zoom, which OBJ_FREE and a new ZOOM of the first must leave.
+  c.push_back({.name = "an ended ZOOM's process is not ended again when a later process took its place",
+               .src = std::string(kObject) +
+                      "ID_OBJ 0 GRP 5 ANIM 0 ALPHA 255 ZOOM 10,10,0\n"
+                      "ID_OBJ 2 GRP 5 ANIM 0 ALPHA 255 R_MOVE 100,100,50,0,1\n"
+                      "WAIT 4\n"
+                      "ID_OBJ 1 GRP 5 ANIM 0 ALPHA 255 ZOOM 10,10,1000\n"
+                      "ID_OBJ 3 GRP 5 ANIM 0 ALPHA 255 ZOOM 10,10,1000\n"
+                      "ID_OBJ 0 ZOOM 10,10,0\nOBJ_FREE 2\n"
+                      "WAIT 6\nFLAG_ON 97\nWAIT 2\nEND\n",
+               .on = {97},
+               .check =
+                   [](const EffectScriptWork& w) {
+                     for (int n : {1, 3}) {
+                       EXPECT_EQ(getProcessStat(w.id[n].spriteProc), s32(PROC_STATE_RUNNING)) << "object " << n;
+                       ASSERT_NE(w.idSprite[n], nullptr);
+                       EXPECT_LT(w.idSprite[n]->scaleX, 0.995f) << "object " << n;
+                     }
+                   }});
   c.push_back({.name = "OBJ_FREE frees the slot: its channels stop and a later ANIM makes a new sprite",
                .src = std::string(kObject) +
                       "ID_OBJ 4 GRP 5 ANIM 0 ALPHA 255 IM_NUM 2 MOVE 300,300,50,0\n"
