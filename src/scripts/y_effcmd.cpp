@@ -107,7 +107,7 @@ void stream(EffectScriptWork* w, bool global) {
     }
     case 1: w->firstTbl[w->keyword](w, w->firstStep); break;
     case 3:
-      w->waitFrames = s16(StrGet10Int(w->cmd, &w->arg));
+      w->waitFrames = Y_EffCount16(StrGet10Int(w->cmd, &w->arg));
       w->waited = 0;
       w->state = 4;
       if (!w->arg) {

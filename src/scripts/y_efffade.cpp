@@ -136,7 +136,7 @@ void Y_ADV_CMDFUNC_EFFECT_FLASH(EffectScriptWork* w, u8) {
   Y_EffNums(w, v, 6);
   EffFlash& f = w->flash;
   f.r = u8(v[0]), f.g = u8(v[1]), f.b = u8(v[2]);
-  f.outFrames = s16(v[3]), f.holdFrames = s16(v[4]), f.inFrames = s16(v[5]);
+  f.outFrames = Y_EffCount16(v[3]), f.holdFrames = Y_EffCount16(v[4]), f.inFrames = Y_EffCount16(v[5]);
   f.active = 1;
   f.holdCounter = 0;
   f.state = 0;
@@ -147,7 +147,8 @@ void Y_ADV_CMDFUNC_EFFECT_FLASH(EffectScriptWork* w, u8) {
 void Y_ADV_CMDFUNC_SCREEN_FADE(EffectScriptWork* w, u8) {
   s32 v[3];
   Y_EffNums(w, v, 3);
-  w->veil.inFrames = s16(v[0]), w->veil.holdFrames = s16(v[1]), w->veil.outFrames = s16(v[2]);
+  w->veil.inFrames = Y_EffCount16(v[0]), w->veil.holdFrames = Y_EffCount16(v[1]),
+  w->veil.outFrames = Y_EffCount16(v[2]);
   w->veil.state = 1;
   Y_EffFinish(w);
 }

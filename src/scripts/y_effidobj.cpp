@@ -145,7 +145,7 @@ void Y_ADV_EFFCMDFUNC_IDOBJ_EFFECT(EffectScriptWork* w, u8 step) {
         if (o && s) {
           o->startX = s->x, o->startY = s->y;
           o->targetX = f32(v[0]), o->targetY = f32(v[1]);
-          o->moveTotal = s16(v[2]);
+          o->moveTotal = Y_EffCount16(v[2]);
           o->moveMode = u8(v[3]);
           o->moveLength = v[2];
           o->moveFrame = 0;
@@ -169,7 +169,7 @@ void Y_ADV_EFFCMDFUNC_IDOBJ_EFFECT(EffectScriptWork* w, u8 step) {
         if (o && s) {
           o->startAngle = s->rotation;
           o->targetAngle = f32(v[0]);
-          o->rollTotal = s16(v[1]);
+          o->rollTotal = Y_EffCount16(v[1]);
           o->rollFrame = 0;
           o->rollLoopCount = 0;
           o->rollActive = 1;
@@ -258,7 +258,7 @@ void Y_ADV_EFFCMDFUNC_IDOBJ_EFFECT(EffectScriptWork* w, u8 step) {
       case 24:
         nums(2);
         done = true;
-        if (o) o->seNumber = v[0], o->seDelay = s16(v[1]), o->seCounter = 0, o->sePending = 1;
+        if (o) o->seNumber = v[0], o->seDelay = Y_EffCount16(v[1]), o->seCounter = 0, o->sePending = 1;
         break;
       case 25:
       case 34:
@@ -313,9 +313,9 @@ void Y_ADV_EFFCMDFUNC_IDOBJ_EFFECT(EffectScriptWork* w, u8 step) {
           o->startX = s->x = f32(v[0]), o->startY = s->y = f32(v[1]);
           o->targetX = f32(v[2]), o->targetY = f32(v[3]);
           o->sweep = f32(s16(v[4]));
-          o->moveTotal = s16(v[5]);
+          o->moveTotal = Y_EffCount16(v[5]);
           o->moveMode = u8(v[6]);
-          o->revLoopCount = s16(v[7]);
+          o->revLoopCount = Y_EffCount16(v[7]);
           o->moveFrame = 0;
           o->moveLoopCounter = 0;
           o->revolution = 1;
@@ -335,10 +335,10 @@ void Y_ADV_EFFCMDFUNC_IDOBJ_EFFECT(EffectScriptWork* w, u8 step) {
           o->sweep = f32(s16(v[6]));
           o->waveAxis = s8(v[7]);
           const s32 at2 = k == 44 ? 9 : 8;
-          if (k == 44) o->swingPeriod = s16(v[8]);
-          o->moveTotal = s16(v[at2]);
+          if (k == 44) o->swingPeriod = Y_EffCount16(v[8]);
+          o->moveTotal = Y_EffCount16(v[at2]);
           o->moveMode = u8(v[at2 + 1]);
-          o->waveLoopCount = k == 37 ? s16(v[at2 + 2]) : s16(s8(v[at2 + 2]));
+          o->waveLoopCount = k == 37 ? Y_EffCount16(v[at2 + 2]) : s16(s8(v[at2 + 2]));
           o->moveLength = v[at2];
           o->moveFrame = 0;
           o->waveLoopCounter = 0;
@@ -375,8 +375,8 @@ void Y_ADV_EFFCMDFUNC_IDOBJ_EFFECT(EffectScriptWork* w, u8 step) {
         if (o && s) {
           o->startAngle = f32(Y_EffWhole(s->rotation));
           o->targetAngle = f32(v[0]);
-          o->rollTotal = s16(v[1]);
-          o->rollLoopCount = s16(v[2]);
+          o->rollTotal = Y_EffCount16(v[1]);
+          o->rollLoopCount = Y_EffCount16(v[2]);
           o->rollFrame = 0;
           o->rollLoopCounter = 0;
           o->rollActive = 1;
@@ -403,9 +403,9 @@ void Y_ADV_EFFCMDFUNC_IDOBJ_EFFECT(EffectScriptWork* w, u8 step) {
         done = true;
         if (o) {
           o->startDepth = v[0], o->targetDepth = v[1];
-          o->depthTotal = s16(v[2]);
+          o->depthTotal = Y_EffCount16(v[2]);
           o->depthMode = u8(v[3]);
-          o->depthLoopCount = s16(v[4]);
+          o->depthLoopCount = Y_EffCount16(v[4]);
           o->depthLoop = 1;
           o->depthLoopCounter = 0;
           o->depthFrame = 0;

@@ -152,7 +152,7 @@ void Y_ADV_EFFCMDFUNC_LINK_EFFECT(EffectScriptWork* w, u8 step) {
           if (k == 38) {
             o->spiralX = o->orbitX, o->spiralY = o->orbitY;
             o->spiralSpare = u8(v[2]);
-            o->spiralLoopCount = s16(v[3]);
+            o->spiralLoopCount = Y_EffCount16(v[3]);
             o->spiralLoopCounter = 0;
           }
         }
@@ -177,7 +177,7 @@ void Y_ADV_EFFCMDFUNC_LINK_EFFECT(EffectScriptWork* w, u8 step) {
         if (o && s) {
           o->offX = f32(v[0]), o->offY = f32(v[1]);
           o->moveStartX = s->x, o->moveStartY = s->y;
-          o->moveTotal = s16(v[2]);
+          o->moveTotal = Y_EffCount16(v[2]);
           o->moveMode = u8(v[3]);
           o->moveFrame = 0;
           o->moveActive = 1;
@@ -199,7 +199,7 @@ void Y_ADV_EFFCMDFUNC_LINK_EFFECT(EffectScriptWork* w, u8 step) {
         if (o && s) {
           o->rollTarget = v[0];
           o->rollStart = Y_EffWhole(s->rotation);
-          o->rollTotal = s16(v[1]);
+          o->rollTotal = Y_EffCount16(v[1]);
           o->rollFrame = 0;
           o->rollActive = 1;
         }
@@ -253,7 +253,7 @@ void Y_ADV_EFFCMDFUNC_LINK_EFFECT(EffectScriptWork* w, u8 step) {
       case 32:
         nums(2);
         done = true;
-        if (o) o->seNumber = v[0], o->seDelay = s16(v[1]), o->seCounter = 0, o->sePending = 1;
+        if (o) o->seNumber = v[0], o->seDelay = Y_EffCount16(v[1]), o->seCounter = 0, o->sePending = 1;
         break;
       case 33:
         v[0] = Y_EffNum(w);

@@ -366,6 +366,10 @@ s32 Y_EffNum(EffectScriptWork* w);
 void Y_EffSep(EffectScriptWork* w);
 // Reads n numbers separated by one character each.
 void Y_EffNums(EffectScriptWork* w, s32* out, s32 n);
+// A frame count, loop count or delay of a statement (any integer) as the 16-bit field that keeps it:
+// held to -32768 to 32767 rather than wrapped (a WAIT of 40000 frames would wait none, a loop count of
+// 65535 become the endless -1).
+inline s16 Y_EffCount16(s32 n) { return s16(n < -0x8000 ? -0x8000 : n > 0x7FFF ? 0x7FFF : n); }
 // Finishes a statement at the command cursor: the statement start follows it and both steps and the
 // interpreter state go back to 0.
 void Y_EffFinish(EffectScriptWork* w);

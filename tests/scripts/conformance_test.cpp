@@ -88,6 +88,32 @@ std::vector<Case> cases() {
                .limit = 40,
                .presses = {{20, PAD_CIRCLE}},
                .off = {50}});
+  // Frame counts and loop counts are kept in 16 bits: a longer one is held to 32767 (WAIT 40000 and a
+  // MOVE over 40000 frames would otherwise take none, a fade over 65540 frames four, a loop count of
+  // 65536 none).
+  c.push_back({.name = "frame and loop counts past 16 bits are held to 32767",
+               .src = std::string(kObject) +
+                      "ID_OBJ 0 GRP 5 ANIM 0 X 100 Y 100 ALPHA 255 MOVE 300,100,40000,0\n"
+                      "ID_OBJ 1 GRP 5 ANIM 0 ALPHA 255 L_FADE 0,0,0,255,0,0,0,0,65540,0,1\n"
+                      "ID_OBJ 2 GRP 5 ANIM 0 X 0 Y 0 ALPHA 255 L_MOVE 0,0,50,0,2,0,65536\n"
+                      "ID_OBJ 3 GRP 5 ANIM 0 ALPHA 255 S_ROLL 0 ROLL 90,65546\n"
+                      "SRNFADE 40000,0,0\n"
+                      "WAIT 12\nFLAG_ON 97\nWAIT 40000\nFLAG_ON 98\nEND\n",
+               .limit = 40,
+               .on = {97},
+               .off = {98},
+               .check =
+                   [](const EffectScriptWork& w) {
+                     EXPECT_EQ(w.id[0].moveActive, 1);
+                     EXPECT_LT(w.idSprite[0]->x, 101.0f);
+                     EXPECT_EQ(w.id[1].fadeActive, 1);
+                     EXPECT_GT(w.idSprite[1]->fade[0].a, 250);
+                     EXPECT_EQ(w.id[2].moveActive, 1);
+                     EXPECT_EQ(w.id[3].rollActive, 1);
+                     EXPECT_LT(w.idSprite[3]->rotation, 1.0f);
+                     EXPECT_EQ(w.veil.state, 2);
+                     EXPECT_LT(Y_ScreenFadeAlpha(w.veil.proc), 5);
+                   }});
   c.push_back({.name = "KEY_SET# on CIRCLE jumps on the press",
                .src = "KEY_SET# HIT,3\n:LOOP,\nWAIT 1\nJMP# LOOP,\n:HIT,\nFLAG_ON 50\nEND\n",
                .limit = 60,
