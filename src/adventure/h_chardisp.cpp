@@ -338,11 +338,11 @@ ProcessRecord* startH_ShakeCharDisp(ProcessRecord* parent, s32 slot, s32 xRange,
 ProcessRecord* startH_ZoomCharDisp(ProcessRecord* parent, s32 slot, s32 frames, f32 sx, f32 sy) {
   if (!slot_of(slot)) return nullptr;
   return start_effect(parent, "H_ZoomCharDisp", H_ZoomCharDisp, free_work,
-                      LerpWork{0, s16(slot), 0, s16(frames < 1 ? 1 : frames), {0, 0}, {sx, sy}});
+                      LerpWork{0, s16(slot), 0, adv_count16(frames), {0, 0}, {sx, sy}});
 }
 
 ProcessRecord* startH_bokeCharDisp(ProcessRecord* parent, s32 slot, s32 frames, f32 blur) {
   if (!slot_of(slot)) return nullptr;
   return start_effect(parent, "H_BokeCharDisp", H_BokeCharDisp, free_work,
-                      LerpWork{0, s16(slot), 0, s16(frames < 1 ? 1 : frames), {0, 0}, {blur, 0}});
+                      LerpWork{0, s16(slot), 0, adv_count16(frames), {0, 0}, {blur, 0}});
 }

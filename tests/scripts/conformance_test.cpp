@@ -446,6 +446,18 @@ std::vector<Case> cases() {
                      EXPECT_EQ(H_GetPosPtrCharDisp(0)[0], 100.0f);
                      EXPECT_EQ(H_GetPosPtrCharDisp(0)[1], 0.0f);
                    }});
+  c.push_back({.name = "a picture ZOOM over more than 32767 frames is held to 32767",
+               .src = "CH_OBJ 0 ZOOM 20,20,40000\nWAIT 5\nFLAG_ON 97\nWAIT 2\nEND\n",
+               .on = {97},
+               .check =
+                   [](const EffectScriptWork&) {
+                     // From its scale (1 or less) to 20: a few thousandths on the way, not there.
+                     EXPECT_LT(h_char_disp[0].scaleX, 2.0f);
+                     // The zoom has no owner to end it: it goes here, before the cases after this one.
+                     ProcessRecord* z = searchProcessName("H_ZoomCharDisp");
+                     ASSERT_NE(z, nullptr);
+                     killProcess(z);
+                   }});
   c.push_back({.name = "M_READ has no work and the script goes on",
                .on = {70},
                .rawQze = bytes("M_READ3FLAG_ON70END"),
