@@ -1,7 +1,8 @@
 // mkfuzzseeds DISC OUT: writes seed inputs for the fuzz targets into OUT/<target>/, one file a seed,
 // from the files of a built sample disc (pictures, fonts, streams, sound banks, scenes, effect
 // scripts, small packs, the name dictionary), from the engine file writers (clumps, worlds,
-// animations) and as VIF1 batches for the VU1 programs. A fuzz target run with its seed folder as a
+// animations), from sample clumps instanced by the engine and written with their native geometry,
+// and as VIF1 batches for the VU1 programs. A fuzz target run with its seed folder as a
 // second corpus starts from inputs it accepts, so it reaches past the first header check at once:
 //   fuzz_rw_world corpus/ OUT/rw_world/
 #include <algorithm>
@@ -16,14 +17,22 @@
 #include <map>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
+#include "engine/core/rpgeometry.h"
 #include "engine/core/rwstream.h"
 #include "engine/plugins/rtanim.h"
+#include "engine/ps2/matputil.h"
 #include "fileio/fileio.h"
 #include "platform/vif/vif.h"
+#include "rwwrite/animwrite.h"
 #include "rwwrite/dmorphsample.h"
+#include "rwwrite/figure.h"
 #include "rwwrite/samples.h"
+#include "texdict/samples.h"
+#include "view/view.h"
+#include "view/viewanim.h"
 
 namespace fs = std::filesystem;
 
@@ -173,6 +182,74 @@ Bytes vu1_seed(uint8_t program, uint8_t how, uint32_t n, uint32_t q) {
   return b;
 }
 
+// The frame target's seed of a one-geometry clump drawn once by the device's pipes (with the
+// animation plugins and their pipes, as the target has them) and written back pre-instanced: the
+// geometry's format says native, it keeps no vertex arrays, and its extension is the one the
+// engine's stream writer gives it then (the meshes without their indices, each mesh's DMA chain as
+// the pipe built it, the skin in its native form). Empty, with the reason in `why`, when the clump
+// cannot be drawn or a mesh got no instance data.
+Bytes native_seed(rwwrite::Clump c, std::string* why) {
+  if (c.geometries.size() != 1) {
+    *why = "not one geometry";
+    return {};
+  }
+  view::Options o;
+  o.bytes = rwwrite::clumpFile(c);
+  o.txdBytes = texdict::dictionary(texdict::sampleTextures());
+  o.videoMode = 66;
+  o.width = 256;
+  o.height = 224;
+  o.picture = false;
+  o.attach = view::attachAnimPlugins;
+  RpClump* clump = nullptr;
+  o.scene = [&](RpWorld*, RwCamera*, RpClump* k) { clump = k; };
+  Bytes ext;
+  o.draw = [&](RwCamera*) {
+    RpGeometry* g = nullptr;
+    RpClumpForAllAtomics(
+        clump,
+        [](RpAtomic* a, void* d) {
+          *static_cast<RpGeometry**>(d) = a->geometry;
+          return a;
+        },
+        &g);
+    const rwPS2AllMeshCache* cache = g ? *rpGeometryMeshCacheWord(g) : nullptr;
+    if (!g || !g->mesh || !cache || cache->lengthOfMeshesArray != g->mesh->numMeshes) {
+      *why = "no instance data";
+      return;
+    }
+    for (RwUInt32 i = 0; i < cache->lengthOfMeshesArray; ++i)
+      if (!cache->meshes[i]) {
+        *why = "a mesh without instance data";
+        return;
+      }
+    const RwUInt32 was = g->flags;
+    g->flags |= rpGEOMETRYNATIVE;
+    const RwInt32 size = _rwPluginRegistryGetSize(&geometryTKList, g);
+    RwStream* s = RwStreamOpen(rwSTREAMMEMORY, rwSTREAMWRITE, nullptr);
+    const bool written = s && _rwPluginRegistryWriteDataChunks(&geometryTKList, s, g);
+    RwMemory mem{nullptr, 0};
+    if (s) RwStreamClose(s, &mem);
+    g->flags = was;
+    // The sub-chunks, past the extension's own header.
+    if (written && size > 0 && mem.length == 12 + RwUInt32(size)) ext.assign(mem.start + 12, mem.start + mem.length);
+    if (mem.start) RwFree(mem.start);
+    if (ext.empty()) *why = "the geometry's extension was not written";
+  };
+  const view::Result r = view::render(o);
+  if (!r.error.empty()) *why = r.error;
+  if (!r.error.empty() || ext.empty()) return {};
+  rwwrite::Geometry& g = c.geometries[0];
+  g.format |= rpGEOMETRYNATIVE;
+  for (rwwrite::MorphTarget& mt : g.morphTargets) mt.positions.clear(), mt.normals.clear();
+  g.storeMeshes = false;
+  g.ext = ext;
+  const Bytes file = rwwrite::clumpFile(c);
+  Bytes seed = {0x02};
+  seed.insert(seed.end(), file.begin() + 12, file.end());
+  return seed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -250,6 +327,38 @@ int main(int argc, char** argv) {
     Bytes seed = {0x02};
     seed.insert(seed.end(), sheet.begin() + std::min<size_t>(12, sheet.size()), sheet.end());
     put(out, "rw_render", "SHEET.DFF", seed);
+  }
+  // Pre-instanced clumps of the generic, skin and material-effect pipes: the chains that the file
+  // gives go to DMA as they stand. The delta-morph pipe's instance data is a block of its own, not a
+  // chain, and a file carries none of it (the delta-morph target has its own seed above).
+  {
+    rwwrite::Clump fx = rwwrite::samplePyramid();
+    {
+      rwwrite::MatFXSlot env;
+      env.type = 2;
+      env.coefficient = 0.7f;
+      env.texture.name = "smp32";
+      rwwrite::ChunkWriter w;
+      rwwrite::matfxMaterialExtension(w, 2, {env, rwwrite::MatFXSlot{}});
+      fx.geometries[0].materials[0].ext = w.bytes();
+      rwwrite::ChunkWriter a;
+      rwwrite::matfxObjectExtension(a);
+      fx.atomics[0].ext = a.bytes();
+    }
+    const std::pair<const char*, rwwrite::Clump> kNative[] = {{"NATIVE_CUBE.DFF", rwwrite::sampleCube()},
+                                                             {"NATIVE_PYRAMID.DFF", rwwrite::samplePyramid()},
+                                                             {"NATIVE_FIGURE.DFF", rwwrite::figureClump()},
+                                                             {"NATIVE_MATFX.DFF", fx}};
+    for (const auto& [name, clump] : kNative) {
+      std::string why;
+      const Bytes seed = native_seed(clump, &why);
+      if (seed.empty()) {
+        std::fprintf(stderr, "mkfuzzseeds: %s: %s\n", name, why.c_str());
+        g_failed = true;
+        continue;
+      }
+      put(out, "rw_render", name, seed);
+    }
   }
   // The VU1 program target: a batch for each family of programs, lists and strips, in the
   // vertex paths of every width, drawn by the GS and dropped, from the FIFO and through DMA.
