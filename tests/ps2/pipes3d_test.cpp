@@ -298,6 +298,47 @@ TEST(Pipes3D, NativeGeometryRoundTrip) {
   RpClumpDestroy(clump);
 }
 
+TEST(Pipes3D, NativeChainsThatWouldSendBytesOutsideTheirDataAreRefused) {
+  // The square stored pre-instanced, its one mesh's chain four quadwords long. A tag that ends the
+  // chain sends nothing outside the data: an end tag's quadwords follow it, and a reference-end
+  // tag's address is not one the reader makes from an offset, so only an empty one can be taken.
+  ASSERT_TRUE(vostHarnessKeepUp({.what = VOST_HARNESS_ENGINE}));
+  struct Case {
+    const char* what;
+    RwUInt32 tag, addr;
+    bool taken;
+  } const cases[] = {
+      {"a return over the rest", 0x60000003u, 0, true},
+      {"a return past the end", 0x60000004u, 0, false},
+      {"an end over the rest", 0x70000003u, 0, true},
+      {"an end past the end", 0x70000004u, 0, false},
+      {"an end of 64K quadwords", 0x7000FFFFu, 0, false},
+      {"an empty reference-end", 0x00000000u, 0x4DD0, true},
+      {"a reference-end of one quadword", 0x00000001u, 0, false},
+      {"a reference-end far out", 0x00004DD0u, 4, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rwwrite::Clump k = square();
+    rwwrite::Geometry& g = k.geometries[0];
+    g.format |= rpGEOMETRYNATIVE;
+    for (rwwrite::MorphTarget& mt : g.morphTargets) mt.positions.clear(), mt.normals.clear();
+    const RwUInt32 chain[16] = {c.tag, c.addr};
+    rwwrite::ChunkWriter w;
+    w.begin(rwID_BINMESHPLUGIN).u32(1).u32(1).u32(4).u32(4).u32(0).end();  // one strip, no indices
+    w.begin(0x510).begin(rwID_STRUCT).u32(4).u32(sizeof chain).u32(0).raw(chain, sizeof chain).end().end();
+    g.ext = w.bytes();
+    auto bytes = rwwrite::clumpFile(k);
+    view::Stream s(bytes);
+    ASSERT_TRUE(RwStreamFindChunk(s.s, rwID_CLUMP, nullptr, nullptr));
+    TakeError();
+    RpClump* clump = RpClumpStreamRead(s.s);
+    EXPECT_EQ(clump != nullptr, c.taken);
+    EXPECT_EQ(TakeError().errorCode, RwInt32(c.taken ? E_RW_NOERROR : E_RW_READ));
+    if (clump) RpClumpDestroy(clump);
+  }
+}
+
 TEST(Pipes3D, NativeDataUnderTheDeltaMorphPipeIsSentAsItStands) {
   // Pre-instanced data read from a stream is the chain the file gives; the delta-morph pipe lays out
   // no block of its own for it. The chain here sets VIF1's MARK register, so whether it was sent

@@ -38,7 +38,8 @@ RwUInt32 tagQwc(const RwUInt32* q) { return q[0] & 0xFFFF; }
 
 // Walks a mesh's chain from its data start: count tags step over their quadwords, reference tags get
 // `visit`, and a return, end or reference-end tag stops. False for a chain that leaves `qwLimit`
-// quadwords or holds a tag of another kind.
+// quadwords (a return or an end with the quadwords it sends after it), ends in a reference-end that
+// sends anything (its address is never made from an offset) or holds a tag of another kind.
 template <typename Visit>
 bool walkChain(RwUInt8* data, RwUInt32 qwLimit, Visit visit) {
   RwUInt32 at = 0;
@@ -53,9 +54,10 @@ bool walkChain(RwUInt8* data, RwUInt32 qwLimit, Visit visit) {
         at += 1;
         break;
       case 0:  // refe
+        return tagQwc(q) == 0;
       case 6:  // ret
       case 7:  // end
-        return at + 1 + (tagId(q) == 6 ? tagQwc(q) : 0) <= qwLimit;
+        return at + 1 + tagQwc(q) <= qwLimit;
       default:
         return false;
     }
