@@ -2,11 +2,10 @@
 // bytes differ, so that an unchanged disc keeps its files' times (and the build does not redo what
 // depends on them). A file is written whole or not at all (fileio.h).
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,8 +23,8 @@ inline bool put(const std::filesystem::path& out, const std::string& volume, con
   const char* bytes = static_cast<const char*>(data);
   if (std::filesystem::is_regular_file(to, ec) && std::filesystem::file_size(to, ec) == size && !ec) {
     std::vector<char> old;
-    if (std::ifstream in(to, std::ios::binary); in) old.assign(std::istreambuf_iterator<char>(in), {});
-    if (old.size() == size && std::equal(old.begin(), old.end(), bytes)) return true;
+    if (fileio::read(to.string(), &old) && old.size() == size && std::equal(old.begin(), old.end(), bytes))
+      return true;
   }
   if (!fileio::write(to.string(), bytes, size)) {
     std::fprintf(stderr, "mkdisc: cannot write %s\n", volume.c_str());
