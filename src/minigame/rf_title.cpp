@@ -21,6 +21,29 @@ u16 event_on(s32 f, s32 x, s32 y, s32 kind) {
   return found;
 }
 
+// Whether a list holds an object at the cell.
+template <class T, size_t N>
+bool listed(const T (&list)[N], s32 f, s32 x, s32 y) {
+  for (const T& e : list)
+    if (e.floor >= 0 && e.floor == f && e.x == x && e.y == y) return true;
+  return false;
+}
+
+// An object its list had no room for is out of play: it is taken off the map as well, so that nothing
+// is drawn that does not act. A lock leaves its door as a listed one looks before it is tried.
+void drop_unlisted_objects() {
+  for (s32 f = 0; f < RF_FLOORS; ++f)
+    for (s32 y = 0; y < RF_W; ++y)
+      for (s32 x = 0; x < RF_W; ++x) {
+        const u32 c = rf_map_cell(f, x, y);
+        if ((c == 0x0140 && !listed(rf->pit, f, x, y)) || (c == 0x0400 && !listed(rf->tre, f, x, y)) ||
+            (c == 0x0800 && !listed(rf->sph, f, x, y)))
+          rf_map_set(f, x, y, 0);
+        else if (is_lock_code(c) && !listed(rf->lock, f, x, y))
+          rf_map_set(f, x, y, c - 2);
+      }
+}
+
 void restore_map() { std::memcpy(rf->map, rf->map0, sizeof rf->map); }
 
 void start_play_timers() {
@@ -123,6 +146,7 @@ void _Setting_NewGame() {
             rf->sph[ns++] = RfSphinx{F, X, Y, 0, event_on(f, x, y, 10)};
           }
         }
+  drop_unlisted_objects();
   rf_MapConvert(rf->pl->floor);
   rf_ScreenPartsGet();
   setDebugPara();
@@ -139,6 +163,7 @@ void _Setting_Continue() {
     if (e.floor >= 0 && e.state == 0) rf_map_set(e.floor, e.x, e.y, 0);
   for (const RfLockDoor& e : rf->lock)
     if (e.floor >= 0 && (e.state == 0 || e.state == 2)) rf_map_set(e.floor, e.x, e.y, e.code - 2);
+  drop_unlisted_objects();
   rf_MapConvert(rf->pl->floor);
   rf_ScreenPartsGet();
   rf_itm_set_equipped(rf->pl->equip[0], true);

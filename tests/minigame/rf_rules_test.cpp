@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/hh_pad.h"
+#include "core/vost_assert.h"
 #include "minigame/rf_blocks_fixture.h"
 #include "platform/text/sjis.h"
 
@@ -151,6 +152,61 @@ TEST_F(RfBlocks, OneWayWallsAreDoorsFromOneSide) {
     rf_ScreenPartsGet();
     EXPECT_EQ(rf->view[3 * 9 + c.col], c.want) << std::hex << c.piece << " facing " << c.dir << " col " << c.col;
   }
+}
+
+// The map's objects go into fixed lists (20 pits, 50 pots, 50 locks, 30 sphinxes); one past its list's end is
+// reported and left out of play, and so drawn as what is left of it: the floor, or for a lock its door.
+// Floor 0 holds one object too many of each kind; its map screen after a new game, and after a record
+// is read back, must match that of the same floor without the extra objects.
+TEST_F(RfBlocks, ObjectsPastTheirListsAreNeitherDrawnNorPlayed) {
+  struct Kind {
+    u32 code, left;  // the object's code, and what stands there without it
+    s32 count;       // how many the list holds
+  };
+  const Kind kinds[] = {{0x0140, 0, 20}, {0x0400, 0, 50}, {0x0102, 0x0100, 50}, {0x0800, 0, 30}};
+  // The floors emptied, then each kind's objects one after another along the rows of floor 0.
+  auto layout = [&](bool extra) {
+    std::vector<u8> map = rf_sample::map();
+    for (s32 f = 0; f < RF_FLOORS; ++f)
+      for (s32 y = 4; y <= 24; ++y)
+        for (s32 x = 4; x <= 24; ++x) rf_sample::put32(map, rf_cell_off(f, x, y), 0);
+    s32 cell = 0;
+    for (const Kind& k : kinds)
+      for (s32 i = 0; i <= k.count; ++i, ++cell)
+        rf_sample::put32(map, rf_cell_off(0, 4 + cell % 21, 4 + cell / 21), i < k.count || extra ? k.code : k.left);
+    return map;
+  };
+  // The map screen's tiles of floor 0: after a new game, and after its record is read back.
+  auto screens = [&](bool extra) {
+    std::vector<std::vector<s32>> out;
+    const char* why = nullptr;
+    EXPECT_TRUE(Install(rf_sample::enm(), rf_sample::itm(), layout(extra), rf_sample::eve(), rf_sample::wrd(), &why))
+        << why;
+    rf->pl->floor = 0;
+    // Each cell's tile as its sheet position (-1 when none is drawn).
+    auto tiles = [&] {
+      Clear();
+      rf_MapPutSub(0, 0, 0, 0, RF_W, RF_W);
+      std::vector<s32> t(RF_W * RF_W, -1);
+      for (const Quad& q : Quads()) t[size_t(q.y / 8 * RF_W + q.x / 8)] = q.sx * 1000 + q.sy;
+      out.push_back(t);
+    };
+    const u32 reports = vost_abort_count();
+    _Setting_NewGame();
+    EXPECT_EQ(vost_abort_count() - reports, extra ? 4u : 0u);
+    tiles();
+    rf_toDataSaveStructSet();
+    std::memcpy(rf->map, rf->map0, sizeof rf->map);  // the title restores the installed map first
+    _Setting_Continue();
+    tiles();
+    return out;
+  };
+  const auto without = screens(false), with = screens(true);
+  ASSERT_EQ(with.size(), 2u);
+  for (size_t s = 0; s < 2; ++s)
+    for (s32 c = 0; c < RF_W * RF_W; ++c)
+      EXPECT_EQ(with[s][size_t(c)], without[s][size_t(c)])
+          << "cell " << c % RF_W << "," << c / RF_W << (s == 0 ? " after a new game" : " after reading the record back");
 }
 
 TEST_F(RfBlocks, InstallRefusesDamagedData) {
