@@ -17,10 +17,15 @@ u8 rf_trapDeath;
 
 namespace {
 
+// An item count drawn from an event record's least and largest bytes. A negative draw gives one item, as
+// a negative trap damage does one point: it would take items away and show the gain below 0.
 s32 roll_count(s32 least, s32 largest) {
-  if (least == largest) return least;
-  s32 span = largest - least + 1;
-  return span <= 0 ? least : least + s32(RpRandom() % u32(span));
+  s32 n = least;
+  if (least != largest) {
+    s32 span = largest - least + 1;
+    if (span > 0) n = least + s32(RpRandom() % u32(span));
+  }
+  return n < 0 ? 1 : n;
 }
 
 void start_message_mode(s32 e) {
@@ -257,7 +262,7 @@ void rf_OpenTreasure() {
     return;
   }
   s8 a = rf_eve_s8(r, 59), b = rf_eve_s8(r, 60);
-  s32 n = a == b ? a : (b - a + 1 <= 0 ? a : a + s32(RpRandom() % u32(b - a + 1)));
+  s32 n = roll_count(a, b);
   p->gain[0][0] = item;
   p->gain[0][1] = s8(n);
   if (n == 0) {

@@ -449,6 +449,54 @@ TEST_F(RfBlocks, RewardItemsBeyondTheItemFileGiveNothing) {
   }
 }
 
+// The event file's item counts (a gift, a pot's contents, a fought event's reward) are drawn from a
+// least and largest byte: a negative draw gives one item, as a negative trap damage does one point,
+// instead of taking items away and showing the gain below 0.
+TEST_F(RfBlocks, NegativeEventItemCountsGiveOne) {
+  struct Case {
+    s8 least, largest;
+    s32 want;
+  };
+  const Case cases[] = {{3, 3, 3}, {0, 0, 0}, {2, 4, -1}, {-3, -3, 1}, {-128, -1, 1}};
+  const s32 kItem = 26, kHeld = 5, kEvent = 99;
+  RfPlayerPara* p = rf->pl;
+  for (const Case& c : cases)
+    for (u32 seed = 1; seed <= 8; ++seed) {
+      // The count gained, and the one the gain entry shows (the gift has none).
+      auto check = [&](const s8* shown, const char* what) {
+        const s32 n = rf_itm_count(kItem) - kHeld;
+        if (c.want >= 0) {
+          EXPECT_EQ(n, c.want) << what << " " << int(c.least) << "-" << int(c.largest);
+        } else {
+          EXPECT_TRUE(n >= c.least && n <= c.largest) << what << " drew " << n;
+        }
+        if (shown) {
+          EXPECT_EQ(*shown, n) << what << " shows the gain";
+        }
+        rf_itm_set_count(kItem, kHeld);
+      };
+      rf_itm_set_count(kItem, kHeld);
+      RpRandomSeed(seed);
+      rf_InitItemGetEvent(kItem, c.least, c.largest, kEvent);
+      if (rf_itm_count(kItem) - kHeld == 1) {
+        EXPECT_EQ(std::string(rf->text).find("@z"), std::string::npos) << "one item is shown without its count";
+      }
+      check(nullptr, "gift");
+      // A pot on the player's cell whose event record holds the item and its count bytes.
+      const u32 o = rf_eve_off(kEvent);
+      rf_put8(rf->eve, o + 58, kItem), rf_put8(rf->eve, o + 59, u8(c.least)), rf_put8(rf->eve, o + 60, u8(c.largest));
+      rf_MoveMyPosition(0, 12, 12, 0);
+      rf->tre[0] = RfTreasure{0, 12, 12, 0, u16(kEvent)};
+      RpRandomSeed(seed);
+      rf_OpenTreasure();
+      check(&p->gain[0][1], "pot");
+      RpRandomSeed(seed);
+      _Battle_Encount(1, kEvent, 0, 1, -1, -1, kItem, c.least, c.largest, 0);
+      _GetItemFromEnemy();
+      check(&p->gain[0][1], "fought event");
+    }
+}
+
 TEST_F(RfBlocks, ScriptedBattleSetUpLettersAndGroups) {
   rf_ClrEventFlag(84);
   _Battle_Encount(1, -1, 0, 3, 1, 1, -1, 0, 0, 1);

@@ -138,7 +138,9 @@ s32 _GetItemFromEnemy() {
   if (st->scripted == 1) {
     for (auto& g : p->gain) g[0] = -1, g[1] = 0;
     if (st->rewItem < 0) return 0;
+    // A negative draw from the event's count bytes gives one item, as the event reader's own gifts do.
     s32 n = roll(st->rewLeast, st->rewLargest);
+    if (n < 0) n = 1;
     p->gain[0][0] = st->rewItem;
     p->gain[0][1] = s8(n);
     rf_GetItem(st->rewItem, n);
