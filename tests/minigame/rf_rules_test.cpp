@@ -307,6 +307,45 @@ TEST_F(RfBlocks, PlayerDamageScalesByPowerAndTolerance) {
   }
 }
 
+// A weapon's damage range is two 16-bit words of the item file: a blow drawn below 0 does nothing (shown as
+// a miss), as one on a group does, instead of healing its single target.
+TEST_F(RfBlocks, NegativeDamageRangesNeverHeal) {
+  struct Case {
+    s8 cls, range;  // the weapon's class (0 melee, 2 magic) and reach (0 one enemy, 1 a group)
+    s16 least, largest;
+    s32 wantHp;
+  };
+  const Case cases[] = {{2, 0, 7, 7, 43}, {2, 0, -30, -30, 50}, {0, 0, -30, -30, 50},
+                        {2, 0, -30, -5, 50}, {2, 1, -30, -30, 50}};
+  for (const Case& c : cases) {
+    const u32 o = rf_itm_off(60);
+    rf_put8(rf->itm, o + 33, 0), rf_put8(rf->itm, o + 35, u8(c.cls)), rf_put8(rf->itm, o + 38, 0);
+    rf_put8(rf->itm, o + 40, u8(c.range));
+    rf->itm[o + 36] = 50, rf->itm[o + 37] = 0;  // power 50: the damage as drawn
+    rf->itm[o + 100] = u8(c.least), rf->itm[o + 101] = u8(u16(c.least) >> 8);
+    rf->itm[o + 102] = u8(c.largest), rf->itm[o + 103] = u8(u16(c.largest) >> 8);
+    rf->pl->weapon = 60;
+    rf->pl->str = 10;
+    rf->pl->spd = 50;
+    for (u32 seed = 1; seed <= 8; ++seed) {
+      one_enemy(0, 50, 1);
+      RfBattleBlock* bb = rf->bb;
+      bb->target = 0;
+      bb->spread = c.range;
+      RpRandomSeed(seed);
+      const s32 result = _CalcDamege(0);
+      for (s32 s = 0; s < bb->count; ++s) bb->slotDamage[s] = c.range ? bb->damage : 0;
+      rfbtl->atkAllowed = 3, rfbtl->atkMade = 1;
+      _EmemyDeathCheck();
+      EXPECT_EQ(bb->slot[0].hp, c.wantHp) << "class " << int(c.cls) << " " << c.least << "-" << c.largest;
+      EXPECT_GE(bb->damage, 0);
+      if (c.wantHp == 50) {
+        EXPECT_EQ(result % 10, 2) << "shown as a miss";
+      }
+    }
+  }
+}
+
 // A blow misses when the first roll modulo (|speed gap| + 2) x 2 is 0: checked against the roll itself,
 // whatever the generator gives.
 TEST_F(RfBlocks, EnemyBlowsMissByTheSpeedGap) {

@@ -67,7 +67,8 @@ s32 _CalcDamege_DarivereToEnemy(s32 slot, s32* critical) {
   const s32 kind = slot >= 0 && slot < 8 ? rf->bb->slot[slot].kind : 0;
   // The product in 64 bits: the files' largest power and lowest resistance take it past 32; the quotient fits.
   if (dmg >= 1 && elem >= 1 && elem <= 7) dmg = s32(s64(dmg) * (rf_CalcEnmTolerance(kind, elem) * 100) / 10000);
-  return dmg;
+  // The item file's damage range may lie below 0: such a blow does nothing, as it does to a group.
+  return dmg < 0 ? 0 : dmg;
 }
 
 s32 _CalcDamege(s32 side) {
