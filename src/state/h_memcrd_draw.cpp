@@ -58,13 +58,14 @@ void add(char* out, size_t cap, const char* s) {
   std::memcpy(out + n, s, m);
   out[n + m] = 0;
 }
-// Full-width digits of n (0-9999).
+// Full-width digits of n, held to 0-9999 (four digits at most).
 void add_num(char* out, size_t cap, s32 n) {
   char digits[16] = {};
   s32 len = 0;
   char tmp[8];
   s32 t = 0;
   if (n < 0) n = 0;
+  if (n > 9999) n = 9999;
   do {
     tmp[t++] = char(n % 10);
     n /= 10;

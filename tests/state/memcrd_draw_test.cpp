@@ -205,6 +205,26 @@ TEST_F(MemcrdScreenTest, DamagedOrLaterRecordIsRefusedAndTheListComesBack) {
   }
 }
 
+// The list shows a slot's day in four full-width digits: a day past 9999 (the store keeps up to 32767)
+// is held at 9999 instead of showing only its last four digits.
+TEST_F(MemcrdScreenTest, SlotListHoldsDaysPast9999At9999) {
+  GetGeneralGameDataPtr()->month = 4;
+  GetGeneralGameDataPtr()->mday = 12;
+  save_into_second_slot(0);
+  for (s16 day : {9999, 10000, 12345, 32767}) {
+    GetGeneralGameDataPtr()->day = day;
+    const Bytes saved = record();
+    std::ofstream(slot_file(1), std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(saved.data()), std::streamsize(saved.size()));
+    ASSERT_NE(_startH_MemcrdDraw(owner, 1), nullptr);
+    ASSERT_TRUE(until_dialog("スロット１　空き"_sj));
+    press(PAD_DOWN);
+    EXPECT_TRUE(until_dialog("スロット２　９９９９日目　４月１２日"_sj)) << "day " << day;
+    press(PAD_CROSS);
+    ASSERT_TRUE(until_gone("H_MemcrdDraw"));
+  }
+}
+
 void set_emotion_sum(s32 sum) {
   // 48 values (emotions 0 and 1 of characters 1-24) adding up to `sum`.
   for (u16 id = 0x8001; id <= 0x8018; ++id)
