@@ -368,6 +368,23 @@ TEST_F(RfBlocks, EnemyBlowsMissByTheSpeedGap) {
   }
 }
 
+// An enemy's attack is a signed byte of the enemy file: one below 0 does nothing (shown as a miss) instead of
+// a blow that adds to the player's HP; an attack of 0 already did nothing.
+TEST_F(RfBlocks, NegativeEnemyAttacksNeverHeal) {
+  for (s8 atk : {s8(0), s8(-20), s8(-128)}) {
+    one_enemy(0, 10, 20);
+    rf->bb->slot[0].atk = atk;
+    rf->bb->slot[0].ailChance = 0;
+    rf->bb->actor = 0;
+    rf->pl->spd = 20;
+    for (u32 seed = 1; seed <= 16; ++seed) {
+      RpRandomSeed(seed);
+      EXPECT_EQ(_CalcDamege(1), 2) << "attack " << int(atk) << " seed " << seed;
+      EXPECT_EQ(rf->pl->damage, 0) << "attack " << int(atk) << " seed " << seed;
+    }
+  }
+}
+
 // The damage is taken off the HP in 32 bits: the files' largest power against the lowest resistance
 // (379323, the damage case above) fells the enemy instead of wrapping its 16-bit HP to a positive value.
 TEST_F(RfBlocks, DeathCheckChoosesTheNextPhase) {

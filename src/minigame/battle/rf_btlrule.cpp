@@ -92,6 +92,8 @@ s32 _CalcDamege(s32 side) {
       dmg = a.atk + rnd(a.atk);
     }
   }
+  // The enemy file's attack may lie below 0: such a blow does nothing, as an attack of 0 does.
+  if (dmg < 0) dmg = 0;
   // The element guard: the slot's attack element comes from byte 52 of its enemy record.
   if (dmg > 0 && a.ailElem >= 1 && a.ailElem <= 5 && rf_ChkEventFlag(75 + a.ailElem)) dmg = dmg * 75 / 100;
   p->damage = s16(dmg);
