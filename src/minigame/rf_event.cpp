@@ -123,8 +123,11 @@ void rf_EventAfterSetFlag() {
   if (e < 0 || e >= s32(RF_EVE_COUNT)) return;
   const s32 f = rf_eve_s8(e, 122), c = rf_eve_s8(e, 123), g = rf_eve_s16(e, 124), a = rf_eve_s16(e, 126);
   if (g >= 0 && g < 23 && f >= 0 && !ChkGameFlag(u16(2700 + f), "rf_event", __LINE__) &&
-      !ChkGameFlag(2600, "rf_event", __LINE__))
-    AddRF2VOSTpara(g, a);
+      !ChkGameFlag(2600, "rf_event", __LINE__)) {
+    // The hand-over value keeps 16 bits: the sum of the events' amounts is held there, not wrapped round.
+    const s32 sum = GetRF2VOSTpara(g) + a;
+    SetRF2VOSTpara(g, sum > 32767 ? 32767 : sum < -32768 ? -32768 : sum);
+  }
   if (f >= 0) {
     rf_SetEventFlag(f);
     SetGameFlag(u16(2700 + f), "rf_event", __LINE__);

@@ -11,6 +11,7 @@
 #include "core/vost_assert.h"
 #include "minigame/rf_blocks_fixture.h"
 #include "platform/text/sjis.h"
+#include "state/h_myroom.h"
 
 namespace {
 
@@ -589,6 +590,35 @@ TEST_F(RfBlocks, ToleranceNeverTurnsAHitIntoHealing) {
   rf_put8(rf->enm, rf_enm_off(3) + 40, u8(s8(-50)));
   EXPECT_EQ(rf_CalcEnmTolerance(3, 1), 150);
   EXPECT_EQ(rf_CalcEnmTolerance(3, 10), 100) << "outside 1-9";
+}
+
+// An event's flag hands a gain to the room (a parameter and an amount, 16-bit words of the event file),
+// added to what earlier events handed over: the sum is held to the 16 bits of the hand-over value instead
+// of wrapping round, which turned two large gains into none and two large losses into the room's
+// largest gain.
+TEST_F(RfBlocks, EventGainsForTheRoomAddUpWithoutWrapping) {
+  struct Case {
+    s16 amount;  // of each of two events
+    s32 want, shown;
+  };
+  const Case cases[] = {{3, 6, 6}, {20000, 32767, 9}, {-20000, -32768, 0}};
+  const s32 kParam = 4;
+  for (const Case& c : cases) {
+    ClrRF2VOSTpara();
+    ClrGameFlag(2600, "test", __LINE__);
+    for (s32 e = 0; e < 2; ++e) {
+      const u32 o = rf_eve_off(e);
+      rf_put8(rf->eve, o + 122, u8(100 + e)), rf_put8(rf->eve, o + 123, u8(s8(-1)));
+      rf_put8(rf->eve, o + 124, u8(kParam)), rf_put8(rf->eve, o + 125, 0);
+      rf_put8(rf->eve, o + 126, u8(c.amount)), rf_put8(rf->eve, o + 127, u8(u16(c.amount) >> 8));
+      ClrGameFlag(u16(2800 + e), "test", __LINE__);
+      rf_SetEventNo(e);
+      rf_EventAfterSetFlag();
+    }
+    EXPECT_EQ(GetRF2VOSTpara(kParam), c.want) << "two of " << c.amount;
+    char text[256];
+    EXPECT_EQ(H_RoomGain(kParam, text, sizeof text), c.shown) << "two of " << c.amount;
+  }
 }
 
 // ---- save record --------------------------------------------------------------------------------------
