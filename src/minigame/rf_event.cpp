@@ -135,6 +135,8 @@ void rf_EventAfterSetFlag() {
   if (c >= 0) rf_ClrEventFlag(c);
 }
 
+bool rf_GiftItemKnown(s32 item) { return item > 0 && item < s32(RF_ITM_COUNT); }
+
 void rf_InitMessageEvent(const char* text, s32 e) {
   rf->mode = 1024;
   rf_SetMessageStr(text);
@@ -153,7 +155,8 @@ s32 rf_ProcMessageEvent() {
 }
 
 void rf_InitItemGetEvent(s8 item, s8 least, s8 largest, s32 e) {
-  if (item == 0) return;
+  // No item, or one the item file does not hold: nothing is given and no message starts.
+  if (!rf_GiftItemKnown(item)) return;
   s32 n = roll_count(least, largest);
   rf_GetItem(item, n);
   if (n == 1) std::snprintf(rf->text, sizeof rf->text, "%s ﾊ\n%s ｦ ﾃﾆｲﾚﾀ"_sj, rf->pl->name, rf_itm_name(item));
@@ -260,7 +263,7 @@ void rf_OpenTreasure() {
   for (auto& g : p->gain) g[0] = -1, g[1] = 0;
   s32 r = tr.event == 0xFFFF ? -1 : tr.event;
   s8 item = r >= 0 ? rf_eve_s8(r, 58) : -1;
-  if (r < 0 || item < 0) {
+  if (r < 0 || item < 0 || item >= s32(RF_ITM_COUNT)) {
     rf_SetMessage(41004);
     return;
   }

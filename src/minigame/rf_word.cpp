@@ -207,12 +207,13 @@ s32 rf_ProcWordInput() {
       s32 si = rf_HitCheckSphinxInfo();
       if (si >= 0) rf->sph[si].state = 1;
       const s32 e = m->event;
-      if (e >= 0 && rf_eve_s8(e, 63) != 0) {
+      if (e >= 0 && rf_GiftItemKnown(rf_eve_s8(e, 63))) {
         rf_InitItemGetEvent(rf_eve_s8(e, 63), rf_eve_s8(e, 64), rf_eve_s8(e, 65), e);
         rf_SetEventNo(e);
         return 0;
       }
-      // No reward item: back to walking (a gift of nothing would not take the game mode).
+      // No reward item, or one the item file does not hold: back to walking (a gift of nothing would
+      // not take the game mode).
       return 1;
     }
     case 3: {

@@ -518,6 +518,8 @@ void rf_SetEventNo(s32 e);
 void rf_EventAfterSetFlag();
 void rf_InitMessageEvent(const char* text, s32 e);
 s32 rf_ProcMessageEvent();
+// Whether an event's gift names an item the item file holds (0 is no gift).
+bool rf_GiftItemKnown(s32 item);
 void rf_InitItemGetEvent(s8 item, s8 least, s8 largest, s32 e);
 void rf_InitDamageEvent(s8 poison, s8 para, s8 sleep, s8 damage, s8 limit, s8 amount, s32 e);
 void rf_InitADVEvent(s32 call, s32 scene, s32 e);

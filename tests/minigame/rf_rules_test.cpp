@@ -917,6 +917,48 @@ TEST_F(RfBlocks, RiddlesWithoutBlanksOrRewardEnd) {
   press(0);
 }
 
+// The event file names a gift's item in a signed byte: one the item file does not hold (100 and up, or
+// below 0) gives nothing, as a pot with a negative item does, instead of a message of an item gained
+// without its name (or a pot's "no room for it").
+TEST_F(RfBlocks, EventGiftsOfItemsTheItemFileDoesNotHoldGiveNothing) {
+  struct Case {
+    s8 item;
+    bool known;
+  };
+  const Case cases[] = {{26, true}, {100, false}, {127, false}, {-5, false}};
+  const s32 kEvent = 99;
+  for (const Case& c : cases) {
+    rf_itm_set_count(26, 0);
+    rf->mode = 1;
+    rf_InitItemGetEvent(c.item, 1, 1, kEvent);
+    EXPECT_EQ(rf->mode, c.known ? 1024 : 1) << "gift of item " << int(c.item);
+    EXPECT_EQ(rf_itm_count(26), c.known ? 1 : 0) << "gift of item " << int(c.item);
+    // A pot whose event record names the item.
+    const u32 o = rf_eve_off(kEvent);
+    rf_put8(rf->eve, o + 58, u8(c.item)), rf_put8(rf->eve, o + 59, 1), rf_put8(rf->eve, o + 60, 1);
+    rf_MoveMyPosition(0, 12, 12, 0);
+    rf->tre[0] = RfTreasure{0, 12, 12, 0, u16(kEvent)};
+    rf_OpenTreasure();
+    EXPECT_EQ(rf->msgReq, c.known ? 41003 : 41004) << "pot of item " << int(c.item);
+    // The reward of a riddle answered right: event 12 asks word 1 ("ﾀｲﾖｳ", its second letter hidden).
+    const u32 r = rf_eve_off(12);
+    rf_put8(rf->eve, r + 63, u8(c.item)), rf_put8(rf->eve, r + 64, 1), rf_put8(rf->eve, r + 65, 1);
+    rf_MoveMyPosition(5, 9, 23, 3);
+    rf_SetWordInput(1, 12);
+    press(0);
+    rf_ProcWordInput();
+    rf->kanaCol = 1, rf->kanaRow = 0;  // ｲ
+    press(PAD_CIRCLE);
+    rf_ProcWordInput();
+    ASSERT_EQ(_wicode, 2);
+    rf->timer[8] = 20;
+    press(PAD_CIRCLE);
+    EXPECT_EQ(rf_ProcWordInput(), c.known ? 0 : 1) << "riddle reward of item " << int(c.item);
+    EXPECT_EQ(rf->mode, c.known ? 1024 : 768) << "riddle reward of item " << int(c.item);
+    press(0);
+  }
+}
+
 // Answers are compared whole: a shorter entry that matches the answer's start is wrong.
 TEST_F(RfBlocks, RiddleAnswersCompareByLength) {
   rf_MoveMyPosition(5, 9, 21, 3);
