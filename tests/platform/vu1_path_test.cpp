@@ -306,6 +306,40 @@ TEST_F(GfxTest, XgkickWithoutEndIsCut) {
   EXPECT_TRUE(gif_path_idle(GIF_PATH1));
 }
 
+// A packet can be no longer than VU1 memory (1,024 quadwords, its tag among them): one whose tag
+// wants more data is cut after the memory's quadwords were read once, whatever kind of data it has;
+// one that fills the memory exactly goes through whole.
+TEST_F(GfxTest, XgkickIsCutAtTheSizeOfDataMemory) {
+  struct Case {
+    const char* what;
+    u64 tag;
+    u32 regs;
+    bool cut;
+  };
+  const Case cases[] = {
+      {"PACKED", giftag(32767, true, 0, 1), 0xF, true},
+      {"REGLIST", giftag(32767, true, 1, 2), 0xFF, true},
+      {"IMAGE", giftag(32767, true, 2, 1), 0, true},
+      {"vertices", giftag(32767, true, 0, 3), 0x412, true},
+      {"PACKED filling the memory", giftag(1023, true, 0, 1), 0xF, false},
+      {"vertices filling the memory", giftag(341, true, 0, 3), 0x412, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::memset(vu1_qw(0), 0, 1024 * 16);
+    const u32 at = 0x3F0;
+    const u32 tag[4] = {u32(k.tag), u32(k.tag >> 32), k.regs, 0};
+    std::memcpy(vu1_qw(at), tag, 16);
+    const u64 before = gif_quadwords_out();
+    ::testing::internal::CaptureStderr();
+    vu1_xgkick(at);
+    const bool cut = ::testing::internal::GetCapturedStderr().find("vost: gif: PATH1 packet") != std::string::npos;
+    EXPECT_EQ(gif_quadwords_out() - before, 1023u);
+    EXPECT_EQ(cut, k.cut);
+    EXPECT_TRUE(gif_path_idle(GIF_PATH1));
+  }
+}
+
 }  // namespace
 
 namespace {

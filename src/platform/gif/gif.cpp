@@ -236,15 +236,17 @@ bool gif_vif_mask() { return g_vif_mask; }
 void gif_set_path3_waiting(bool waiting) { g_path3_waiting = waiting; }
 
 void gif_xgkick(const u8* vu_mem, u32 qaddr) {
-  // A packet can be no longer than VU1 memory holds; a stream that never shows EOP is cut there.
+  // A packet can be no longer than VU1 memory holds (1,024 quadwords, its tags among them): past
+  // that the addresses wrap and it would read its own start again. One whose tags want more, or that
+  // never shows EOP, is cut there.
   constexpr u32 kLimit = 1024;
   PathState& p = g_path[GIF_PATH1];
   u32 n = 0;
-  while (n < kLimit * 64) {
+  while (n < kLimit) {
     u32 qw[4];
     std::memcpy(qw, vu_mem + ((qaddr + n++) & 0x3FF) * 16, 16);
     if (p.in_tag && p.flg == FLG_PACKED && p.reg_index == 0 && p.nreg == 3 && (p.regs & 0xFFF) == 0x412 &&
-        n + 3 * p.nloop <= kLimit * 64) {
+        n - 1 + 3 * p.nloop <= kLimit) {
       // The vertices of the 3D programs: ST, RGBAQ, XYZF2 (or XYZF3) each loop, as packed_write
       // writes them. The GS takes runs of them at once (a vertex across the end of data memory
       // alone); another sink gets them register by register.
@@ -307,7 +309,7 @@ void gif_xgkick(const u8* vu_mem, u32 qaddr) {
           descs = p.regs;
           if (--loops == 0) break;
         }
-        if (n >= kLimit * 64) break;
+        if (n >= kLimit) break;
         std::memcpy(qw, vu_mem + ((qaddr + n++) & 0x3FF) * 16, 16);
       }
       p.reg_index = index;

@@ -85,7 +85,8 @@ bool gif_vif_mask();
 void gif_set_path3_waiting(bool waiting);
 
 // PATH1: sends the GIF packet found in VU1 data memory at quadword address `qaddr` (wrapping at
-// the end of the 16 KB). Stops after one packet (EOP), or with a diagnostic after a bound.
+// the end of the 16 KB). Stops after one packet (EOP), or with a diagnostic once it has read the
+// 1,024 quadwords of data memory without one.
 void gif_xgkick(const u8* vu_mem, u32 qaddr);
 
 // Quadwords of PACKED/REGLIST/IMAGE data the GS has received since the reset (for tests and traces).
