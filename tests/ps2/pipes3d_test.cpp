@@ -298,10 +298,11 @@ TEST(Pipes3D, NativeGeometryRoundTrip) {
   RpClumpDestroy(clump);
 }
 
-TEST(Pipes3D, NativeChainsThatWouldSendBytesOutsideTheirDataAreRefused) {
+TEST(Pipes3D, NativeChainsThatWouldSendBytesOutsideTheirDataOrEndTheTransferAreRefused) {
   // The square stored pre-instanced, its one mesh's chain four quadwords long. A tag that ends the
-  // chain sends nothing outside the data: an end tag's quadwords follow it, and a reference-end
-  // tag's address is not one the reader makes from an offset, so only an empty one can be taken.
+  // chain sends nothing outside the data: a return tag's quadwords follow it. The chain is called
+  // from the frame's VIF1 transfer, so it must end in a return: an end or a reference-end tag, even
+  // one that stays in the data, would end the whole transfer and drop the frame's packets after it.
   ASSERT_TRUE(vostHarnessKeepUp({.what = VOST_HARNESS_ENGINE}));
   struct Case {
     const char* what;
@@ -310,10 +311,12 @@ TEST(Pipes3D, NativeChainsThatWouldSendBytesOutsideTheirDataAreRefused) {
   } const cases[] = {
       {"a return over the rest", 0x60000003u, 0, true},
       {"a return past the end", 0x60000004u, 0, false},
-      {"an end over the rest", 0x70000003u, 0, true},
+      {"an end over the rest", 0x70000003u, 0, false},
+      {"an empty end", 0x70000000u, 0, false},
+      {"an empty return", 0x60000000u, 0, true},
       {"an end past the end", 0x70000004u, 0, false},
       {"an end of 64K quadwords", 0x7000FFFFu, 0, false},
-      {"an empty reference-end", 0x00000000u, 0x4DD0, true},
+      {"an empty reference-end", 0x00000000u, 0x4DD0, false},
       {"a reference-end of one quadword", 0x00000001u, 0, false},
       {"a reference-end far out", 0x00004DD0u, 4, false},
   };

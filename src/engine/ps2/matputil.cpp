@@ -38,8 +38,9 @@ RwUInt32 tagQwc(const RwUInt32* q) { return q[0] & 0xFFFF; }
 
 // Walks a mesh's chain from its data start: count tags step over their quadwords, reference tags get
 // `visit`, and a return, end or reference-end tag stops. False for a chain that leaves `qwLimit`
-// quadwords (a return or an end with the quadwords it sends after it), ends in a reference-end that
-// sends anything (its address is never made from an offset) or holds a tag of another kind.
+// quadwords (a return with the quadwords it sends after it), holds a tag of another kind, or ends in
+// an end or reference-end tag: the chain is called from the frame's VIF1 transfer, and those would
+// end the whole transfer, dropping the frame's packets after it.
 template <typename Visit>
 bool walkChain(RwUInt8* data, RwUInt32 qwLimit, Visit visit) {
   RwUInt32 at = 0;
@@ -54,9 +55,9 @@ bool walkChain(RwUInt8* data, RwUInt32 qwLimit, Visit visit) {
         at += 1;
         break;
       case 0:  // refe
-        return tagQwc(q) == 0;
-      case 6:  // ret
       case 7:  // end
+        return false;
+      case 6:  // ret
         return at + 1 + tagQwc(q) <= qwLimit;
       default:
         return false;
@@ -151,7 +152,7 @@ bool readNative(RwStream* stream, void* owner, rwPS2AllMeshCache** word, RwUInt3
     cache->meshes[i] = e;
     if (RwStreamRead(stream, h->data, RwUInt32(size)) != RwUInt32(size)) return false;
     // A chain that leaves its data or holds anything but count, reference and return tags is refused:
-    // DMA would read outside the entry.
+    // DMA would read outside the entry, or end the frame's whole transfer with it.
     const RwUInt32 qw = RwUInt32(size) / 16;
     bool inside = walkChain(h->data, qw, [qw](RwUInt32* q) { return q[1] < qw && q[1] + tagQwc(q) <= qw; });
     if (!inside) {
