@@ -276,6 +276,13 @@ TEST(Pipes3D, NativeGeometryRoundTrip) {
   RwResEntry* before = meshEntry(g);
   std::vector<uint8_t> was(rwPS2AllResEntryHeaderFromEntry(before)->data,
                            rwPS2AllResEntryHeaderFromEntry(before)->data + 16 * 13);
+  // The struct chunk's length is what follows its header, so that a reader may skip by it.
+  auto chunkLength = [](const std::vector<uint8_t>& c) {
+    RwUInt32 n = 0;
+    std::memcpy(&n, c.data() + 4, 4);
+    return n;
+  };
+  EXPECT_EQ(chunkLength(chunk), chunk.size() - 12);
   view::Stream rs(chunk);
   ASSERT_EQ(_rpGeometryNativeRead(rs.s, g), g);
   RwResEntry* after = meshEntry(g);
@@ -295,6 +302,13 @@ TEST(Pipes3D, NativeGeometryRoundTrip) {
   view::Stream call(chunk);
   EXPECT_EQ(_rpGeometryNativeRead(call.s, g), nullptr);
   EXPECT_EQ(TakeError().errorCode, RwInt32(E_RW_READ));
+  // A mesh without instance data is written as its size and alignment words, and counted so.
+  rpObjectGetMeshCacheResize(rpGeometryMeshCacheWord(g), g->mesh->numMeshes);
+  WriteStream e;
+  ASSERT_EQ(_rpGeometryNativeWrite(e.s, g), e.s);
+  std::vector<uint8_t> empty = e.take();
+  EXPECT_EQ(RwInt32(empty.size()), _rpGeometryNativeSize(g));
+  EXPECT_EQ(chunkLength(empty), empty.size() - 12);
   RpClumpDestroy(clump);
 }
 

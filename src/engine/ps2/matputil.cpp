@@ -79,13 +79,15 @@ bool nativeSector(const RpWorldSector* s) {
 }
 
 RwStream* writeNative(RwStream* stream, rwPS2AllMeshCache* cache) {
+  // What follows the header: the platform word, then each mesh's size and alignment words and data.
   RwUInt32 length = 4;
   const RwUInt32 n = cache ? cache->lengthOfMeshesArray : 0;
   for (RwUInt32 i = 0; i < n; ++i) {
+    length += 8;
     RwResEntry* e = cache->meshes[i];
     if (!e) continue;
     if (e->destroyNotify) e->destroyNotify(e);
-    length += dataBytesOf(e) + 444;
+    length += dataBytesOf(e);
   }
   if (!RwStreamWriteChunkHeader(stream, rwID_STRUCT, RwInt32(length))) return nullptr;
   const RwInt32 platform = kPlatformPS2;
