@@ -341,6 +341,11 @@ ProcessRecord* startH_ZoomCharDisp(ProcessRecord* parent, s32 slot, s32 frames, 
                       LerpWork{0, s16(slot), 0, adv_count16(frames), {0, 0}, {sx, sy}});
 }
 
+s32 H_FadeSlotCharDisp(ProcessRecord* p) {
+  if (!existProcess(p) || p->proc != H_FadeCharDisp || !p->data) return -1;
+  return static_cast<FadeWork*>(p->data)->slot;
+}
+
 ProcessRecord* startH_bokeCharDisp(ProcessRecord* parent, s32 slot, s32 frames, f32 blur) {
   if (!slot_of(slot)) return nullptr;
   return start_effect(parent, "H_BokeCharDisp", H_BokeCharDisp, free_work,

@@ -14,6 +14,14 @@ const EffKeyword ChObjEffectCommand[16] = {
 };
 #undef KW
 
+// Ends the fade a slot's statements started, while it is still that slot's (slotOf tells): a new one
+// in its place would otherwise run on beside it, both writing the picture's alpha. One that has ended
+// gave its record back, which a later process may have been given.
+void end_slot_proc(ProcessRecord*& p, s32 slot, s32 (*slotOf)(ProcessRecord*)) {
+  if (p && slotOf(p) == slot) killProcess(p);
+  p = nullptr;
+}
+
 }  // namespace
 
 s32 GetChObjEffectCommand(EffectScriptWork* w, const char* text, const char** end, char* copy) {
@@ -76,6 +84,7 @@ void Y_ADV_EFFCMDFUNC_CHOBJ_EFFECT(EffectScriptWork* w, u8 step) {
         done = true;
         if (c) {
           H_DispCharDisp(cur, c->disp);
+          end_slot_proc(c->fadeProc, cur, H_FadeSlotCharDisp);
           c->fadeProc = startH_FadeCharDisp(nullptr, cur, v[0] != 0 ? 1 : 0, v[1]);
           c->state = 6;
         }
@@ -135,6 +144,7 @@ void Y_EffChObjStep(EffectScriptWork* w) {
       c.state = 2;
     } else if (c.state == 3 && H_ReadSyncDispCharDisp(i)) {
       H_DispCharDisp(i, c.disp);
+      end_slot_proc(c.fadeProc, i, H_FadeSlotCharDisp);
       c.fadeProc = startH_FadeCharDisp(nullptr, i, 0, c.showFrames);
       c.state = 4;
     }

@@ -458,6 +458,28 @@ std::vector<Case> cases() {
                      ASSERT_NE(z, nullptr);
                      killProcess(z);
                    }});
+  // A fade of a picture slot takes the place of the one before it (a 1000-frame fade-in of slot 2 or
+  // the shown slot 3's, with a short fade-out after it): the one before must not write on.
+  c.push_back({.name = "a picture FADE ends the slot's fade before it",
+               .src = "CH_OBJ 2 SET{ NUM 1 POSE 0 RED 255 GREEN 255 BLUE 255 READ 4\n"
+                      "CH_OBJ 2 DISP 0\n"
+                      "CH_OBJ 3 SET{ NUM 1 POSE 0 RED 255 GREEN 255 BLUE 255 READ 1000\n"
+                      "CH_OBJ 3 DISP 0\n"
+                      "WAIT 20\nCH_OBJ 2 FADE 0,1000\nWAIT 2\n"
+                      "CH_OBJ 2 FADE 1,4\nCH_OBJ 3 FADE 1,4\n"
+                      "WAIT 12\nFLAG_ON 97\nWAIT 2\nCH_FREE 2\nCH_FREE 3\nEND\n",
+               .on = {97},
+               .check =
+                   [](const EffectScriptWork&) {
+                     for (int n : {2, 3}) EXPECT_EQ(h_char_disp[n].rgba[3], 0) << "slot " << n;
+                     int fades = 0;
+                     while (ProcessRecord* f = searchProcessName("H_FadeCharDisp")) {
+                       if (getProcessStat(f) == s32(PROC_STATE_ENDING)) break;
+                       ++fades;
+                       killProcess(f);
+                     }
+                     EXPECT_EQ(fades, 0);
+                   }});
   c.push_back({.name = "M_READ has no work and the script goes on",
                .on = {70},
                .rawQze = bytes("M_READ3FLAG_ON70END"),
