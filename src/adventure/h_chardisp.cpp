@@ -346,6 +346,11 @@ s32 H_FadeSlotCharDisp(ProcessRecord* p) {
   return static_cast<FadeWork*>(p->data)->slot;
 }
 
+s32 H_ZoomSlotCharDisp(ProcessRecord* p) {
+  if (!existProcess(p) || p->proc != H_ZoomCharDisp || !p->data) return -1;
+  return static_cast<LerpWork*>(p->data)->slot;
+}
+
 ProcessRecord* startH_bokeCharDisp(ProcessRecord* parent, s32 slot, s32 frames, f32 blur) {
   if (!slot_of(slot)) return nullptr;
   return start_effect(parent, "H_BokeCharDisp", H_BokeCharDisp, free_work,

@@ -49,6 +49,7 @@ ProcessRecord* startH_FadeCharDisp(ProcessRecord* parent, s32 slot, s32 out, s32
 ProcessRecord* startH_ShakeCharDisp(ProcessRecord* parent, s32 slot, s32 xRange, s32 yRange);
 ProcessRecord* startH_ZoomCharDisp(ProcessRecord* parent, s32 slot, s32 frames, f32 sx, f32 sy);
 ProcessRecord* startH_bokeCharDisp(ProcessRecord* parent, s32 slot, s32 frames, f32 blur);
-// The slot a fade process works on, or -1 when p is no such process (any more): an ended one gives
-// its record back, and a process started later may be given the same record.
+// The slot a fade or zoom process works on, or -1 when p is no such process (any more): an ended one
+// gives its record back, and a process started later may be given the same record.
 s32 H_FadeSlotCharDisp(ProcessRecord* p);
+s32 H_ZoomSlotCharDisp(ProcessRecord* p);

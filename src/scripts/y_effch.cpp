@@ -14,9 +14,9 @@ const EffKeyword ChObjEffectCommand[16] = {
 };
 #undef KW
 
-// Ends the fade a slot's statements started, while it is still that slot's (slotOf tells): a new one
-// in its place would otherwise run on beside it, both writing the picture's alpha. One that has ended
-// gave its record back, which a later process may have been given.
+// Ends the fade or zoom a slot's statements started, while it is still that slot's (slotOf tells):
+// a new one in its place would otherwise run on beside it, both writing the picture's alpha or
+// scale. One that has ended gave its record back, which a later process may have been given.
 void end_slot_proc(ProcessRecord*& p, s32 slot, s32 (*slotOf)(ProcessRecord*)) {
   if (p && slotOf(p) == slot) killProcess(p);
   p = nullptr;
@@ -107,7 +107,10 @@ void Y_ADV_EFFCMDFUNC_CHOBJ_EFFECT(EffectScriptWork* w, u8 step) {
       case 14:
         Y_EffNums(w, v, 3);
         done = true;
-        if (c) startH_ZoomCharDisp(nullptr, cur, v[2], f32(v[0]), f32(v[1]));
+        if (c) {
+          end_slot_proc(c->zoomProc, cur, H_ZoomSlotCharDisp);
+          c->zoomProc = startH_ZoomCharDisp(nullptr, cur, v[2], f32(v[0]), f32(v[1]));
+        }
         break;
       case 15:
         Y_EffNums(w, v, 3);

@@ -206,6 +206,7 @@ struct EffChObj {
   u8 state;  // 0 free, 1 read requested, 2 loading, 3 show requested, 4 shown, 6 fading
   ProcessRecord* fadeProc;
   ProcessRecord* shakeProc;
+  ProcessRecord* zoomProc;
   u8 shake;  // 1 started, 2 running, 0 off
   u16 showFrames;
   f32 moveX, moveY;

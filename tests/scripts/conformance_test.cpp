@@ -480,6 +480,22 @@ std::vector<Case> cases() {
                      }
                      EXPECT_EQ(fades, 0);
                    }});
+  // A ZOOM of a picture slot takes the place of the slot's zoom before it, as an ID object's does.
+  c.push_back({.name = "a picture ZOOM ends the slot's zoom before it",
+               .src = "CH_OBJ 4 ZOOM 20,20,1000\nWAIT 2\nCH_OBJ 4 ZOOM 1,1,4\nWAIT 12\nFLAG_ON 97\nWAIT 2\nEND\n",
+               .on = {97},
+               .check =
+                   [](const EffectScriptWork&) {
+                     EXPECT_EQ(h_char_disp[4].scaleX, 1.0f);
+                     EXPECT_EQ(h_char_disp[4].scaleY, 1.0f);
+                     int zooms = 0;
+                     while (ProcessRecord* z = searchProcessName("H_ZoomCharDisp")) {
+                       if (getProcessStat(z) == s32(PROC_STATE_ENDING)) break;
+                       ++zooms;
+                       killProcess(z);
+                     }
+                     EXPECT_EQ(zooms, 0);
+                   }});
   c.push_back({.name = "M_READ has no work and the script goes on",
                .on = {70},
                .rawQze = bytes("M_READ3FLAG_ON70END"),
