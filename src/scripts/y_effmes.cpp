@@ -23,6 +23,11 @@ const EffKeyword MesObjEffCommand[30] = {
 
 constexpr u16 kEndless = 0xFFFF;
 
+// A repeat count of a text (any integer) as the 16-bit field that keeps it, 65535 (or -1) being the
+// endless count: what fits in 16 bits is kept as given, a longer one held to 65534, the most repeats
+// that end, rather than wrapped (65536 would give none, 131071 endless ones); below -65536 to 0.
+u16 mes_repeats(s32 n) { return u16(n > 0xFFFF ? kEndless - 1 : n < -0x10000 ? 0 : n); }
+
 bool alive(ProcessRecord* p) { return p && existProcess(p); }
 
 void end_canvas(ProcessRecord*& p) {
@@ -145,7 +150,7 @@ void Y_ADV_EFFCMDFUNC_MES_EFFECT(EffectScriptWork* w, u8 step) {
         done = true;
         if (m) {
           m->tR = u8(v[0]), m->tG = u8(v[1]), m->tB = u8(v[2]), m->tA = u8(v[3]);
-          m->fadeFrames = u16(v[4]);
+          m->fadeFrames = Y_EffFramesU16(v[4]);
           m->fadeEase = u8(v[5]);
           m->fadeCounter = 0;
           m->fadeRepeat = 0;
@@ -157,7 +162,7 @@ void Y_ADV_EFFCMDFUNC_MES_EFFECT(EffectScriptWork* w, u8 step) {
         done = true;
         if (m) {
           m->targetSX = f32(v[0]) / 10.0f, m->targetSY = f32(v[1]) / 10.0f;
-          m->scaleFrames = u16(v[2]);
+          m->scaleFrames = Y_EffFramesU16(v[2]);
           m->scaleEase = u8(v[3]);
           m->scaleCounter = 0;
           m->scaleRepeat = 0;
@@ -170,7 +175,7 @@ void Y_ADV_EFFCMDFUNC_MES_EFFECT(EffectScriptWork* w, u8 step) {
         done = true;
         if (m) {
           m->targetX = f32(v[0]), m->targetY = f32(v[1]);
-          m->moveFrames = u16(v[2]);
+          m->moveFrames = Y_EffFramesU16(v[2]);
           m->moveEase = u8(v[3]);
           m->moveCounter = 0;
           m->moveRepeat = 0;
@@ -186,7 +191,7 @@ void Y_ADV_EFFCMDFUNC_MES_EFFECT(EffectScriptWork* w, u8 step) {
       case 18:
         nums(2);
         done = true;
-        if (m) m->seNumber = u32(v[0]), m->seDelay = u16(v[1]), m->seCounter = 0, m->sePending = 1;
+        if (m) m->seNumber = u32(v[0]), m->seDelay = Y_EffFramesU16(v[1]), m->seCounter = 0, m->sePending = 1;
         break;
       case 19:
         v[0] = Y_EffNum(w);
@@ -225,9 +230,9 @@ void Y_ADV_EFFCMDFUNC_MES_EFFECT(EffectScriptWork* w, u8 step) {
         if (m) {
           m->x = f32(v[0]), m->y = f32(v[1]);
           m->targetX = f32(v[2]), m->targetY = f32(v[3]);
-          m->moveFrames = u16(v[4]);
+          m->moveFrames = Y_EffFramesU16(v[4]);
           m->moveEase = u8(v[5]);
-          m->moveRepeatCount = u16(v[6]);
+          m->moveRepeatCount = mes_repeats(v[6]);
           m->moveRepeats = 0;
           m->moveRepeat = 1;
           m->moveCounter = 0;
@@ -241,9 +246,9 @@ void Y_ADV_EFFCMDFUNC_MES_EFFECT(EffectScriptWork* w, u8 step) {
         if (m) {
           m->cR = u8(v[0]), m->cG = u8(v[1]), m->cB = u8(v[2]), m->cA = u8(v[3]);
           m->tR = u8(v[4]), m->tG = u8(v[5]), m->tB = u8(v[6]), m->tA = u8(v[7]);
-          m->fadeFrames = u16(v[8]);
+          m->fadeFrames = Y_EffFramesU16(v[8]);
           m->fadeEase = u8(v[9]);
-          m->fadeRepeatCount = u16(v[10]);
+          m->fadeRepeatCount = mes_repeats(v[10]);
           m->fadeRepeats = 0;
           m->fadeRepeat = 1;
           m->fadeCounter = 0;
@@ -256,9 +261,9 @@ void Y_ADV_EFFCMDFUNC_MES_EFFECT(EffectScriptWork* w, u8 step) {
         if (m) {
           m->sx = f32(v[0]) / 10.0f, m->sy = f32(v[1]) / 10.0f;
           m->targetSX = f32(v[2]) / 10.0f, m->targetSY = f32(v[3]) / 10.0f;
-          m->scaleFrames = u16(v[4]);
+          m->scaleFrames = Y_EffFramesU16(v[4]);
           m->scaleEase = u8(v[5]);
-          m->scaleRepeatCount = u16(v[6]);
+          m->scaleRepeatCount = mes_repeats(v[6]);
           m->scaleRepeats = 0;
           m->scaleRepeat = 1;
           m->scaleCounter = 0;

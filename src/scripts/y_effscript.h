@@ -371,6 +371,11 @@ void Y_EffNums(EffectScriptWork* w, s32* out, s32 n);
 // held to -32768 to 32767 rather than wrapped (a WAIT of 40000 frames would wait none, a loop count of
 // 65535 become the endless -1).
 inline s16 Y_EffCount16(s32 n) { return s16(n < -0x8000 ? -0x8000 : n > 0x7FFF ? 0x7FFF : n); }
+// A frame count or delay (any integer) as the unsigned 16-bit field that keeps it: what fits in 16
+// bits (-65536 to 65535, a negative one as its 16-bit pattern) is kept as given; a longer one is held
+// to 65535, the most the counter reaches, and one below -65536 to 0, rather than wrapped (a move over
+// 65540 frames would take four).
+inline u16 Y_EffFramesU16(s32 n) { return u16(n > 0xFFFF ? 0xFFFF : n < -0x10000 ? 0 : n); }
 // Finishes a statement at the command cursor: the statement start follows it and both steps and the
 // interpreter state go back to 0.
 void Y_EffFinish(EffectScriptWork* w);

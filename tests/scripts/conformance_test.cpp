@@ -496,6 +496,34 @@ std::vector<Case> cases() {
                      }
                      EXPECT_EQ(zooms, 0);
                    }});
+  // A text's frame counts, repeat counts and sound delay are kept in 16 bits, 65535 being the endless
+  // repeat count: a longer one is held (a move over 65540 frames would take four, a repeat count of
+  // 65536 none, one of 131071 go on for ever, a sound delayed by 65536 frames play at once).
+  c.push_back({.name = "text frame and repeat counts past 16 bits are held, 65535 repeats stay endless",
+               .src = "MES 5 SET{ X 10 Y 20 WORD あ SETEND}\nMES 5 L_MOVE 10,20,40,20,2,0,65536\n"
+                      "MES 6 SET{ X 10 Y 40 WORD あ SETEND}\nMES 6 L_FADE 0,0,0,0,255,255,255,255,2,0,131071\n"
+                      "MES 7 SET{ X 10 Y 60 WORD あ SETEND}\nMES 7 MOVE 300,60,65540,0\n"
+                      "MES 8 SET{ X 10 Y 80 WORD あ SETEND}\nMES 8 SCALEXY 20,20,65537,0\n"
+                      "MES 9 SET{ X 10 Y 100 WORD あ SETEND}\nMES 9 L_SCALEXY 10,10,20,20,2,0,65535\n"
+                      "MES 10 SE_PLAY 1,65536\n"
+                      "MES 11 SET{ X 10 Y 120 WORD あ SETEND}\nMES 11 L_FADE 0,0,0,0,255,255,255,255,2,0,-1\n"
+                      "WAIT 20\nFLAG_ON 97\nWAIT 2\nALL_MES_KILL\nEND\n",
+               .on = {97},
+               .check =
+                   [](const EffectScriptWork& w) {
+                     EXPECT_EQ(w.mes[5].moveActive, 1);
+                     EXPECT_GT(w.mes[5].moveRepeats, 2);
+                     EXPECT_EQ(w.mes[6].fadeActive, 1);
+                     EXPECT_EQ(w.mes[6].fadeRepeatCount, 65534);
+                     EXPECT_EQ(w.mes[7].moveActive, 1);
+                     EXPECT_LT(w.mes[7].readX, 11.0f);
+                     EXPECT_EQ(w.mes[8].scaleActive, 1);
+                     EXPECT_EQ(w.mes[9].scaleActive, 1);
+                     EXPECT_EQ(w.mes[9].scaleRepeatCount, 65535);
+                     EXPECT_EQ(w.mes[10].sePending, 1);
+                     EXPECT_EQ(w.mes[11].fadeActive, 1);
+                     EXPECT_EQ(w.mes[11].fadeRepeatCount, 65535);
+                   }});
   c.push_back({.name = "M_READ has no work and the script goes on",
                .on = {70},
                .rawQze = bytes("M_READ3FLAG_ON70END"),
