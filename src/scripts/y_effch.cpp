@@ -60,7 +60,7 @@ void Y_ADV_EFFCMDFUNC_CHOBJ_EFFECT(EffectScriptWork* w, u8 step) {
         v[0] = Y_EffNum(w);
         done = true;
         if (c) {
-          c->showFrames = u16(v[0]);
+          c->showFrames = Y_EffFramesU16(v[0]);
           H_ReadCharDisp(cur, c->character, c->pose);
           c->slot = u8(cur);
           c->state = 1;
@@ -117,7 +117,7 @@ void Y_ADV_EFFCMDFUNC_CHOBJ_EFFECT(EffectScriptWork* w, u8 step) {
         done = true;
         if (c) {
           c->moveX = f32(v[0]), c->moveY = f32(v[1]);
-          c->moveFrames = u16(v[2]);
+          c->moveFrames = Y_EffFramesU16(v[2]);
           c->moveCounter = 0;
           c->moveActive = 1;
         }

@@ -524,6 +524,24 @@ std::vector<Case> cases() {
                      EXPECT_EQ(w.mes[11].fadeActive, 1);
                      EXPECT_EQ(w.mes[11].fadeRepeatCount, 65535);
                    }});
+  // A picture's show and move frames are kept in 16 bits: READ over 65540 frames would fade in over
+  // four, a MOVE over 65546 frames take ten.
+  c.push_back({.name = "picture show and move frames past 16 bits are held",
+               .src = "CH_OBJ 5 SET{ NUM 1 POSE 0 RED 255 GREEN 255 BLUE 255 READ 65540\n"
+                      "CH_OBJ 5 DISP 0\nCH_OBJ 5 MOVE 100,0,65546\n"
+                      "WAIT 20\nFLAG_ON 97\nWAIT 2\nCH_FREE 5\nEND\n",
+               .on = {97},
+               .check =
+                   [](const EffectScriptWork& w) {
+                     EXPECT_EQ(w.ch[5].state, 4);
+                     EXPECT_LT(h_char_disp[5].rgba[3], 5);
+                     EXPECT_EQ(w.ch[5].moveActive, 1);
+                     EXPECT_LT(H_GetPosPtrCharDisp(5)[0], 1.0f);
+                     while (ProcessRecord* f = searchProcessName("H_FadeCharDisp")) {
+                       if (getProcessStat(f) == s32(PROC_STATE_ENDING)) break;
+                       killProcess(f);
+                     }
+                   }});
   c.push_back({.name = "M_READ has no work and the script goes on",
                .on = {70},
                .rawQze = bytes("M_READ3FLAG_ON70END"),
