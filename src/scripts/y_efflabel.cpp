@@ -234,7 +234,7 @@ void Y_ADV_CMDFUNC_RANDOM_LJUMP(EffectScriptWork* w, u8) {
     if (label_of(w, name, len) >= 0) cand[i] = Y_EffFindLabelText(w, name);
     advance(w, len + (i < 4 ? 2 : 1));
   }
-  const s8 count = s8(Y_EffNum(w));
+  const s32 count = Y_EffNum(w);
   if (count < 1 || count > 5) {
     Y_EffTrace(w, "R_JUMP# with %d labels to choose from (1 to 5), not taken\n", count);
     Y_EffFinish(w);

@@ -555,6 +555,12 @@ std::vector<Case> cases() {
                .off = {73},
                .rawQze = bytes("R_JUMP#A,#A,#A,#A,#A,6FLAG_ON72END:A,FLAG_ON73END"),
                .rawEsf = index_of({"A"})});
+  // The label count is a number as any: 257 or -255 is no count of 1 to 5 (in 8 bits both are 1).
+  c.push_back({.name = "R_JUMP# with a label count past 8 bits is not taken",
+               .on = {74},
+               .off = {75},
+               .rawQze = bytes("R_JUMP#A,#A,#A,#A,#A,257R_JUMP#A,#A,#A,#A,#A,-255FLAG_ON74END:A,FLAG_ON75END"),
+               .rawEsf = index_of({"A"})});
   c.push_back({.name = "a WORD text is cut at 14 characters",
                .on = {97},
                .rawQze = bytes(("MES0SET{X10Y10WORD" + std::string("あいうえおかきくけこさしすせそたち"_sj.c_str()) +
