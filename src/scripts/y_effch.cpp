@@ -131,6 +131,14 @@ void Y_ADV_EFFCMDFUNC_CHOBJ_EFFECT(EffectScriptWork* w, u8 step) {
 void Y_ADV_EFFCMDFUNC_CHOBJ_FREE(EffectScriptWork* w, u8) {
   const s32 n = Y_EffNum(w);
   if (n >= 0 && n < EFF_CHOBJ) {
+    // What the slot's statements started on it goes with it, or it would fade, scale or shake the
+    // next picture read into the slot.
+    EffChObj& c = w->ch[n];
+    end_slot_proc(c.fadeProc, n, H_FadeSlotCharDisp);
+    end_slot_proc(c.zoomProc, n, H_ZoomSlotCharDisp);
+    if (c.shakeProc && existProcess(c.shakeProc)) killProcess(c.shakeProc);
+    c.shakeProc = nullptr;
+    c.shake = 0;
     H_ReleaseCharDisp(n);
     w->ch[n].state = 0;
     w->ch[n].moveActive = 0;

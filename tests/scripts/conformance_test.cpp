@@ -542,6 +542,34 @@ std::vector<Case> cases() {
                        killProcess(f);
                      }
                    }});
+  // CH_FREE gives the slot up with what its statements started on it: a shake or zoom left running
+  // would go on moving and scaling the next picture read into the slot, a fade waiting for a picture
+  // show the next one read without a DISP.
+  c.push_back({.name = "CH_FREE ends the slot's shake, zoom and fade",
+               .src = "CH_OBJ 6 SET{ NUM 1 POSE 0 RED 255 GREEN 255 BLUE 255 READ 4\nCH_OBJ 6 DISP 0\n"
+                      "CH_OBJ 6 SHAKE 10,10\nCH_OBJ 6 ZOOM 20,20,1000\nCH_OBJ 7 FADE 0,10\nWAIT 10\n"
+                      "CH_FREE 6\nCH_FREE 7\nWAIT 2\n"
+                      "CH_OBJ 6 SET{ NUM 1 POSE 0 RED 255 GREEN 255 BLUE 255 READ 4\nCH_OBJ 6 DISP 0\n"
+                      "CH_OBJ 7 SET{ NUM 1 POSE 0 RED 255 GREEN 255 BLUE 255 READ 4\n"
+                      "WAIT 20\nFLAG_ON 97\nWAIT 2\nCH_FREE 6\nCH_FREE 7\nEND\n",
+               .on = {97},
+               .check =
+                   [](const EffectScriptWork& w) {
+                     EXPECT_EQ(w.ch[6].state, 4);
+                     EXPECT_EQ(w.ch[6].shake, 0);
+                     EXPECT_EQ(h_char_disp[6].scaleX, 1.0f);
+                     EXPECT_EQ(H_GetPosPtrCharDisp(6)[0], 0.0f);
+                     EXPECT_EQ(H_GetPosPtrCharDisp(6)[1], 0.0f);
+                     EXPECT_EQ(h_char_disp[7].state, 3) << "read, not shown";
+                     int left = 0;
+                     for (const char* name : {"H_ShakeCharDisp", "H_ZoomCharDisp", "H_FadeCharDisp"})
+                       while (ProcessRecord* p = searchProcessName(name)) {
+                         if (getProcessStat(p) == s32(PROC_STATE_ENDING)) break;
+                         ++left;
+                         killProcess(p);
+                       }
+                     EXPECT_EQ(left, 0);
+                   }});
   c.push_back({.name = "M_READ has no work and the script goes on",
                .on = {70},
                .rawQze = bytes("M_READ3FLAG_ON70END"),
