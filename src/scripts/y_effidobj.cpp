@@ -416,7 +416,8 @@ void Y_ADV_EFFCMDFUNC_IDOBJ_EFFECT(EffectScriptWork* w, u8 step) {
         nums(2);
         done = true;
         if (o && s) {
-          o->shakeWX = s16(v[0]), o->shakeWY = s16(v[1]);
+          // Widths past 16 bits are held: wrapped, 65537 would shake by 1 and 40000 to one side only.
+          o->shakeWX = Y_EffCount16(v[0]), o->shakeWY = Y_EffCount16(v[1]);
           o->shakeActive = v[0] != 0 && v[1] != 0;
           o->startX = s->x, o->startY = s->y;
           o->shakePhase = 0;

@@ -114,6 +114,23 @@ std::vector<Case> cases() {
                      EXPECT_EQ(w.veil.state, 2);
                      EXPECT_LT(Y_ScreenFadeAlpha(w.veil.proc), 5);
                    }});
+  // A shake's widths are kept in 16 bits: 65537 would shake by 1 (not at all), 40000 only to one side
+  // and by more than its width. They are held to 32767, offsets within half of it either way.
+  c.push_back({.name = "ID object SHAKE widths past 16 bits are held to 32767",
+               .src = std::string(kObject) +
+                      "ID_OBJ 0 GRP 5 ANIM 0 X 100 Y 100 ALPHA 255 SHAKE 65537,65537\n"
+                      "ID_OBJ 1 GRP 5 ANIM 0 X 100 Y 100 ALPHA 255 SHAKE 40000,40000\n"
+                      "WAIT 5\nFLAG_ON 97\nWAIT 2\nEND\n",
+               .limit = 40,
+               .on = {97},
+               .check =
+                   [](const EffectScriptWork& w) {
+                     EXPECT_GT(std::fabs(w.id[0].shakeOffX) + std::fabs(w.id[0].shakeOffY), 2.0f);
+                     for (int n : {0, 1}) {
+                       EXPECT_LE(std::fabs(w.id[n].shakeOffX), 16384.0f) << "object " << n;
+                       EXPECT_LE(std::fabs(w.id[n].shakeOffY), 16384.0f) << "object " << n;
+                     }
+                   }});
   c.push_back({.name = "KEY_SET# on CIRCLE jumps on the press",
                .src = "KEY_SET# HIT,3\n:LOOP,\nWAIT 1\nJMP# LOOP,\n:HIT,\nFLAG_ON 50\nEND\n",
                .limit = 60,
