@@ -45,8 +45,9 @@ void Y_ADV_EFFCMDFUNC_CHOBJ_EFFECT(EffectScriptWork* w, u8 step) {
       case 4:
         v[0] = Y_EffNum(w);
         if (c) {
-          c->depth = s16(v[0]);
-          if (f32* d = H_GetDepthPtrCharDisp(cur)) *d = 300.0f + f32(c->depth);
+          // The depth is taken whole, as an ID object's is: its 16-bit record is held, not wrapped.
+          c->depth = Y_EffCount16(v[0]);
+          if (f32* d = H_GetDepthPtrCharDisp(cur)) *d = 300.0f + f32(v[0]);
         }
         break;
       case 5: done = true; break;

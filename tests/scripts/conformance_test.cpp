@@ -587,6 +587,18 @@ std::vector<Case> cases() {
                        }
                      EXPECT_EQ(left, 0);
                    }});
+  // A picture's depth is a number as any, as an ID object's is: in 16 bits 65546 would be 10 and 40000
+  // a depth in front of everything.
+  c.push_back({.name = "picture DEPTH past 16 bits is taken whole",
+               .src = "CH_OBJ 8 SET{ DEPTH 65546 SETEND}\nCH_OBJ 9 SET{ DEPTH 40000 SETEND}\n"
+                      "CH_OBJ 10 SET{ DEPTH -20 SETEND}\nFLAG_ON 97\nWAIT 2\nEND\n",
+               .on = {97},
+               .check =
+                   [](const EffectScriptWork&) {
+                     EXPECT_EQ(*H_GetDepthPtrCharDisp(8), 65846.0f);
+                     EXPECT_EQ(*H_GetDepthPtrCharDisp(9), 40300.0f);
+                     EXPECT_EQ(*H_GetDepthPtrCharDisp(10), 280.0f);
+                   }});
   c.push_back({.name = "M_READ has no work and the script goes on",
                .on = {70},
                .rawQze = bytes("M_READ3FLAG_ON70END"),
