@@ -356,7 +356,7 @@ void Y_ADV_EFFCMDFUNC_IDOBJ_EFFECT(EffectScriptWork* w, u8 step) {
       case 38:
         v[0] = Y_EffNum(w);
         done = true;
-        if (s) s->depth = f32(s16(v[0]));
+        if (s) s->depth = f32(v[0]);
         break;
       case 39:
         nums(2);

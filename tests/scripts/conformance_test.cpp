@@ -131,6 +131,22 @@ std::vector<Case> cases() {
                        EXPECT_LE(std::fabs(w.id[n].shakeOffY), 16384.0f) << "object " << n;
                      }
                    }});
+  // COMDEPTH places the sprite at a depth taken whole, as DEPTH does: in 16 bits 65546 would be 10 and
+  // 40000 a depth in front of everything.
+  c.push_back({.name = "ID object COMDEPTH past 16 bits is taken whole",
+               .src = std::string(kObject) +
+                      "ID_OBJ 0 GRP 5 ANIM 0 COMDEPTH 65546\nID_OBJ 1 GRP 5 ANIM 0 COMDEPTH 40000\n"
+                      "ID_OBJ 2 GRP 5 ANIM 0 COMDEPTH -20\nFLAG_ON 97\nWAIT 2\nEND\n",
+               .limit = 40,
+               .on = {97},
+               .check =
+                   [](const EffectScriptWork& w) {
+                     const float want[3] = {65546.0f, 40000.0f, -20.0f};
+                     for (int n = 0; n < 3; ++n) {
+                       ASSERT_NE(w.idSprite[n], nullptr);
+                       EXPECT_EQ(w.idSprite[n]->depth, want[n]) << "object " << n;
+                     }
+                   }});
   c.push_back({.name = "KEY_SET# on CIRCLE jumps on the press",
                .src = "KEY_SET# HIT,3\n:LOOP,\nWAIT 1\nJMP# LOOP,\n:HIT,\nFLAG_ON 50\nEND\n",
                .limit = 60,
