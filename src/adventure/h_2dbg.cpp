@@ -354,3 +354,6 @@ ProcessRecord* startH_Scroll2DDraw(ProcessRecord* bg, f32 dx, f32 dy, s32 frames
 ProcessRecord* startH_Shake2DDraw(ProcessRecord* bg, s32 xRange, s32 yRange) {
   return start_eff(bg, "H_Shake2DDraw", H_Shake2DDraw, 1, f32(xRange < 1 ? 1 : xRange), f32(yRange < 1 ? 1 : yRange));
 }
+void H_EndShake2DDraw(ProcessRecord* p) {
+  if (existProcess(p) && p->proc == H_Shake2DDraw) killProcess(p);
+}

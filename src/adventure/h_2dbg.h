@@ -45,4 +45,6 @@ ProcessRecord* startH_Zoom2DDraw(ProcessRecord* bg, s32 frames, f32 zx, f32 zy);
 ProcessRecord* startH_Rot2DDraw(ProcessRecord* bg, s32 frames, f32 angle);
 ProcessRecord* startH_Scroll2DDraw(ProcessRecord* bg, f32 dx, f32 dy, s32 frames);
 ProcessRecord* startH_Shake2DDraw(ProcessRecord* bg, s32 xRange, s32 yRange);
+// Ends the shake process `p`; nothing when it is no shake.
+void H_EndShake2DDraw(ProcessRecord* p);
 H2DBgWork* H_2DBgWork(ProcessRecord* bg);

@@ -335,6 +335,17 @@ ProcessRecord* startH_ShakeCharDisp(ProcessRecord* parent, s32 slot, s32 xRange,
                       ShakeWork{0, s16(slot), adv_count16(yRange), adv_count16(xRange), 0, 0});
 }
 
+void H_EndShakeCharDisp(ProcessRecord* p, bool putBack) {
+  if (!existProcess(p) || p->proc != H_ShakeCharDisp) return;
+  auto* k = static_cast<ShakeWork*>(p->data);
+  if (putBack && k->state) {
+    h_char_disp[k->slot].x = k->savedX;
+    h_char_disp[k->slot].y = k->savedY;
+    k->state = 0;  // put back: the end does not put it back again over a later move
+  }
+  killProcess(p);
+}
+
 ProcessRecord* startH_ZoomCharDisp(ProcessRecord* parent, s32 slot, s32 frames, f32 sx, f32 sy) {
   if (!slot_of(slot)) return nullptr;
   return start_effect(parent, "H_ZoomCharDisp", H_ZoomCharDisp, free_work,

@@ -47,6 +47,9 @@ void H_SeqCharDispSub();
 void H_SeqCharDisp();
 ProcessRecord* startH_FadeCharDisp(ProcessRecord* parent, s32 slot, s32 out, s32 frames);
 ProcessRecord* startH_ShakeCharDisp(ProcessRecord* parent, s32 slot, s32 xRange, s32 yRange);
+// Ends the shake process `p` (nothing when it is no shake). With `putBack` its picture is put back at
+// once where the shake found it, for a shake started in its place; else when the process ends.
+void H_EndShakeCharDisp(ProcessRecord* p, bool putBack);
 ProcessRecord* startH_ZoomCharDisp(ProcessRecord* parent, s32 slot, s32 frames, f32 sx, f32 sy);
 ProcessRecord* startH_bokeCharDisp(ProcessRecord* parent, s32 slot, s32 frames, f32 blur);
 // The slot a fade or zoom process works on, or -1 when p is no such process (any more): an ended one

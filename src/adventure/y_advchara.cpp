@@ -88,7 +88,11 @@ void apply_effect(ProcessRecord* self, s32 bank) {
   if (!w) return;
   (void)self;
   switch (e) {
-    case 3: case 103: w->chShakeTask = startH_ShakeCharDisp(nullptr, bank, w->effW, w->effH); break;
+    case 3: case 103:
+      // As the display effect command: the shake running is ended, not left without its handle.
+      H_EndShakeCharDisp(static_cast<ProcessRecord*>(w->chShakeTask), true);
+      w->chShakeTask = startH_ShakeCharDisp(nullptr, bank, w->effW, w->effH);
+      break;
     case 6: case 106: H_SetRasterCharDisp(bank, 1, f32(w->effW), f32(w->effS)); break;
     case 7: case 107: H_SetRasterCharDisp(bank, 2, f32(w->effW), f32(w->effS)); break;
     case 9: case 109: startH_bokeCharDisp(nullptr, bank, w->effS, f32(w->effW)); break;

@@ -144,10 +144,15 @@ void Y_ADV_CMDFUNC_BGEFFECT(Y_ASWORK* w, s8) {
   const s32 code = AdvBgDat ? AdvBgDat->effect : 0;
   switch (code) {
     case 3:
-      if (shown) w->bgShakeTask = startH_Shake2DDraw(bg, w->effW, w->effH);
+      if (shown) {
+        // A new shake takes the place of the one running, which would go on with no handle left
+        // for the end command.
+        H_EndShake2DDraw(proc(w->bgShakeTask));
+        w->bgShakeTask = startH_Shake2DDraw(bg, w->effW, w->effH);
+      }
       break;
     case 4:
-      if (existProcess(proc(w->bgShakeTask))) killProcess(proc(w->bgShakeTask));
+      H_EndShake2DDraw(proc(w->bgShakeTask));
       w->bgShakeTask = nullptr;
       break;
     case 5:
@@ -304,10 +309,14 @@ void Y_ADV_CMDFUNC_CHARAEFFECT(Y_ASWORK* w, s8 step) {
   const s32 slot = Y_ReAdvChBankNumberOnSreen();
   switch (step) {
     case 3:
-      if (slot >= 0) w->chShakeTask = startH_ShakeCharDisp(nullptr, slot, w->effW, w->effH);
+      if (slot >= 0) {
+        // As the background's: the running shake is ended, its picture put back for the new one.
+        H_EndShakeCharDisp(proc(w->chShakeTask), true);
+        w->chShakeTask = startH_ShakeCharDisp(nullptr, slot, w->effW, w->effH);
+      }
       break;
     case 4:
-      if (existProcess(proc(w->chShakeTask))) killProcess(proc(w->chShakeTask));
+      H_EndShakeCharDisp(proc(w->chShakeTask), false);
       w->chShakeTask = nullptr;
       break;
     case 6:

@@ -262,6 +262,45 @@ TEST_F(ViewCommandTest, BackgroundFadesPastSixteenBits) {
   }
 }
 
+// A second shake of a picture or a 2D background takes the place of the first: the shake's end
+// command then ends the shaking, and the picture and the background are back where they were.
+TEST_F(ViewCommandTest, SecondShakeReplacesTheFirst) {
+  Command("ds0bi5bg6000");
+  ProcessRecord* bg = Y_ReAdvBgTask(AdvNBg->task);
+  ASSERT_NE(bg, nullptr);
+  // Away from the left edge, which a shake would cross: the picture then counts as off the screen.
+  Command("ds0x100ci5ch100");
+  ASSERT_EQ(AdvChBg->bankState[0], ADV_BANK_SHOWN);
+  const s32 bank = Y_ReAdvChBankNumberOnSreen();
+  ASSERT_GE(bank, 0);
+  const f32 x = H_GetPosPtrCharDisp(bank)[0], y = H_GetPosPtrCharDisp(bank)[1];
+  struct Case {
+    const char* on;
+    const char* off;
+    const char* name;
+  } cases[] = {{"ds3w8h4cn", "ds4cn", "H_ShakeCharDisp"}, {"ds3w8h4bn", "ds4bn", "H_Shake2DDraw"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.on);
+    Command(c.on);
+    RunFrames(2);
+    Command(c.on);
+    RunFrames(2);
+    Command(c.off);
+    RunFrames(2);
+    EXPECT_EQ(searchProcessName(c.name), nullptr);
+  }
+  EXPECT_EQ(H_GetPosPtrCharDisp(bank)[0], x);
+  EXPECT_EQ(H_GetPosPtrCharDisp(bank)[1], y);
+  // A picture that fades in with a shake while one shakes.
+  Command("ds3w8h4cn");
+  Command("ds0co5");
+  Command("ds3x100w8h4ci5ch101");
+  RunFrames(2);
+  Command("ds4cn");
+  RunFrames(2);
+  EXPECT_EQ(searchProcessName("H_ShakeCharDisp"), nullptr);
+}
+
 TEST_F(ViewCommandTest, WeatherStartsAndEnds) {
   Y_ASWORK* w = Y_ASWork;
   EXPECT_EQ(Command("ef2is"), 3);
