@@ -714,7 +714,7 @@ void Y_ADV_CMDFUNC_SCREFFECTSTART(Y_ASWORK* w, s8) {
   w->effSlot = s16(EffectTaskSearch(w));
   if (w->effSlot >= 0) {
     s32 s = w->effSlot;
-    w->effSlotNumber[s] = s16(n);
+    w->effSlotNumber[s] = n;
     ProcessRecord* p = start_Y_AdvEffectScriptProc(nullptr, n);
     w->effSlotProc[s] = p;
     if (p && Y_ReScriptReadStat(p) == 0) Y_ScriptReadCommand(p);

@@ -216,7 +216,7 @@ struct Y_ASWORK {
   // effect-script slots
   void* effSlotProc[2];
   u8 effSlotActive[2];
-  s16 effSlotNumber[2];
+  s32 effSlotNumber[2];  // the script numbers of "esc", whole: "escstop" compares them with its own
   s16 effSlot;
 
   // the scene

@@ -1,6 +1,7 @@
 // The scenario commands: the look-up by first prefix match, the argument parse with the "ds"/"ef"
 // keys, the number reader, and the frames commands take.
 #include <cstring>
+#include <string>
 
 #include "adv_logic_fixture.h"
 #include "adventure/pending.h"
@@ -228,6 +229,32 @@ TEST_F(CommandTest, FlowCommands) {
   RunCommand("kj3", &after);
   for (u8 v : AdvEmo->answerMap) EXPECT_EQ(v, 6);
   EXPECT_EQ(AdvEmo->inputKind, 3);
+}
+
+// "escstop" ends the effect script that "esc" started under the same number, any number: one past
+// 16 bits is neither missed nor taken for the number it wraps to (70000 for 4464).
+TEST_F(CommandTest, EffectScriptStopMatchesItsStart) {
+  const char* after = nullptr;
+  testing::internal::CaptureStderr();
+  for (const char* n : {"12", "70000", "-70000", "2147483647"}) {
+    SCOPED_TRACE(n);
+    RunCommand((std::string("esc") + n).c_str(), &after);
+    const s32 slot = w->effSlot;
+    ASSERT_GE(slot, 0);
+    ASSERT_TRUE(existProcess(static_cast<ProcessRecord*>(w->effSlotProc[slot])));
+    const s32 wrapped = s16(std::stol(n));
+    if (wrapped != std::stol(n)) {
+      RunCommand(("escstop" + std::to_string(wrapped)).c_str(), &after);
+      EXPECT_EQ(w->effSlotActive[slot], 1);
+    }
+    RunCommand((std::string("escstop") + n).c_str(), &after);
+    EXPECT_EQ(w->effSlotActive[slot], 0);
+    EXPECT_EQ(w->effSlotProc[slot], nullptr);
+    processMain();
+    processMain();
+    processMain();
+  }
+  testing::internal::GetCapturedStderr();
 }
 
 TEST_F(CommandTest, AfewEndsWithoutAScriptToSetItsFlag) {
