@@ -245,8 +245,11 @@ const char* Y_AdvScenarioAnalyzeCommand(const char* text) {
       break;
     }
     case 2:
-      Y_AdvComFuncAnalyze();
-      w->cmdState = 1;
+      // A refused argument finishes the command after its arguments without running it.
+      if (Y_AdvComFuncAnalyze())
+        w->cmdState = 1;
+      else
+        Y_AdvCmdFinish(w, w->argCursor);
       break;
     case 1:
       if (w->cmdNumber >= 0 && w->cmdNumber < ADV_COMMANDS) Y_ADV_CommandFuncTbl[w->cmdNumber].func(w, w->cmdStep);
@@ -285,59 +288,44 @@ bool key(Y_ASWORK* w, const char* k) {
 
 }  // namespace
 
-void Y_AdvComFuncAnalyze() {
-  Y_ASWORK* w = Y_ASWork;
-  w->argScan = w->argCursor = w->argEnd;
-  if (!w->argCursor) return;
-  switch (w->cmdNumber) {
-    case 86: w->dialogArg = u8(read_n(w)); break;
-    case 82: w->flagWait = u16(read_n(w) & 0xFF); break;
-    case 81: w->autoMailArg = u16(read_n(w) & 0xFF); break;
-    case 80:
-      w->wordArg[0] = u8(read_n(w));
-      if (!key(w, "n")) break;
-      w->wordArg[1] = u8(read_n(w));
-      break;
-    case 72: w->flashFrames = u16(read_n(w) & 0xFF); break;
-    case 71:
-      w->flashR = u8(read_n(w));
-      if (!key(w, "g")) break;
-      w->flashG = u8(read_n(w));
-      if (!key(w, "b")) break;
-      w->flashB = u8(read_n(w));
-      if (!key(w, "f")) break;
-      w->flashFrames = u16(read_n(w) & 0xFF);
-      break;
-    case 40:
-      w->giftItem = u16(read_n(w));
-      if (!key(w, "k")) break;
-      w->giftKey = u8(read_n(w));
-      break;
-    case 38:
-    case 102:
-      w->vibArg[0] = u16(read_n(w));
-      if (!key(w, "t")) break;
-      w->vibArg[1] = u16(read_n(w));
-      if (!key(w, "b")) break;
-      w->vibArg[2] = u16(read_n(w));
-      if (!key(w, "f")) break;
-      w->vibArg[3] = u16(read_n(w));
-      break;
-    case 46: case 47: case 48: case 49: case 50: case 51: case 52: case 53:
-      w->argCursor = Y_AdvScenarioEffectAnalyzeCommand(w->argCursor);
-      return;
-    default: break;
-  }
-  if (w->argScan) w->argCursor = w->argScan;
-}
+namespace {
 
-const char* Y_AdvScenarioEffectAnalyzeCommand(const char* cursor) {
-  Y_ASWORK* w = Y_ASWork;
+// A value for a field that keeps `lo` to `hi`; one outside it is refused with a line, not wrapped to
+// another value of the field.
+bool fits(const char* what, s32 v, s32 lo, s32 hi) {
+  if (v >= lo && v <= hi) return true;
+  std::fprintf(stderr, "vost: scene: command \"%s\": %s %d out of range, ignored\n",
+               AdvScrCommand[Y_ASWork->cmdNumber], what, v);
+  return false;
+}
+bool fits_u8(const char* what, s32 v) { return fits(what, v, 0, 0xFF); }
+bool fits_u16(const char* what, s32 v) { return fits(what, v, 0, 0xFFFF); }
+bool fits_s16(const char* what, s32 v) { return fits(what, v, -0x8000, 0x7FFF); }
+
+// The keys of the display and weather commands ("ds", "ef"). Without `apply` the keys are only read
+// and checked: nothing is written, and `ok` is cleared by a value its field cannot keep.
+const char* effect_keys(Y_ASWORK* w, const char* cursor, bool apply, bool* ok) {
+  AdvChBgRecord* const ch = apply ? AdvChBg : nullptr;
+  AdvBgDatRecord* const bg = apply ? AdvBgDat : nullptr;
   const char* next = nullptr;
   s32 L = StrGet10Int(cursor, &next);
   if (next) cursor = next;
-  w->effX = w->effY = w->effW = w->effH = w->effS = 0;
+  if (!fits_s16("display number", L)) *ok = false;
+  s16 eff[5] = {};  // x, y, w, h, s
   bool seenX = false, seenW = false, seenS = false;
+  auto done = [&](const char* end) {
+    if (apply) {
+      w->effX = eff[0];
+      w->effY = eff[1];
+      w->effW = eff[2];
+      w->effH = eff[3];
+      w->effS = eff[4];
+    }
+    return end;
+  };
+  auto set_cmd = [&](s16 n) {
+    if (apply) w->cmdNumber = n;
+  };
   for (;;) {
     const char* K = nullptr;
     s32 k = GetEffectCommand(cursor, &K, nullptr);
@@ -350,28 +338,27 @@ const char* Y_AdvScenarioEffectAnalyzeCommand(const char* cursor) {
     s32 v = 0;
     switch (k) {
       case 0: cursor = K; break;
-      case 1: case 3: case 5: {
-        bool& seen = k == 1 ? seenX : k == 3 ? seenW : seenS;
-        if (seen) return cursor;
-        seen = true;
+      case 1: case 2: case 3: case 4: case 5: {
+        if (k != 2 && k != 4) {
+          bool& seen = k == 1 ? seenX : k == 3 ? seenW : seenS;
+          if (seen) return done(cursor);
+          seen = true;
+        }
         bool got = num(&v);
-        (k == 1 ? w->effX : k == 3 ? w->effW : w->effS) = s16(v);
-        cursor = got ? after : K;
-        break;
-      }
-      case 2: case 4: {
-        bool got = num(&v);
-        (k == 2 ? w->effY : w->effH) = s16(v);
+        if (!fits_s16(EfCommand_Id[k], v)) *ok = false;
+        eff[k - 1] = s16(v);
         cursor = got ? after : K;
         break;
       }
       case 6:  // ci
         if (num(&v)) {
-          if (AdvChBg) AdvChBg->fadeFrames = v;
-          w->portraitFade[0] = w->portraitFade[0] ? 0 : 2;
-          w->portraitFade[1] = 1;
-          w->cmdNumber = 51;
-          if (AdvChBg) AdvChBg->effect = s16(L);
+          if (ch) ch->fadeFrames = v;
+          if (apply) {
+            w->portraitFade[0] = w->portraitFade[0] ? 0 : 2;
+            w->portraitFade[1] = 1;
+          }
+          set_cmd(51);
+          if (ch) ch->effect = s16(L);
           cursor = after;
         } else {
           cursor = K;
@@ -379,80 +366,169 @@ const char* Y_AdvScenarioEffectAnalyzeCommand(const char* cursor) {
         break;
       case 7:  // co
         if (num(&v)) {
-          if (AdvChBg) {
-            AdvChBg->fadeFrames = v;
-            AdvChBg->effect = s16(L);
+          if (ch) {
+            ch->fadeFrames = v;
+            ch->effect = s16(L);
           }
-          w->portraitFade[0] = w->portraitFade[1] = 1;
-          w->cmdNumber = 52;
-          return after;
+          if (apply) w->portraitFade[0] = w->portraitFade[1] = 1;
+          set_cmd(52);
+          return done(after);
         }
         cursor = K;
         break;
       case 8:  // cn
-        if (AdvChBg) AdvChBg->effect = s16(L);
-        w->cmdNumber = 53;
-        if (ChName) Y_AdvCharaNameTaskDellProc(ChName->plate);
-        return K;
+        if (ch) ch->effect = s16(L);
+        set_cmd(53);
+        if (apply && ChName) Y_AdvCharaNameTaskDellProc(ChName->plate);
+        return done(K);
       case 9:  // ch
         if (num(&v)) {
-          w->portraitNumber = u16(v);
-          w->portraitToggle ^= 1;
-          if (AdvChBg) {
-            AdvChBg->reqChara = v / 100;
-            AdvChBg->reqPose = v % 100;
-            AdvChBg->effect = s16(L);
+          if (apply) {
+            w->portraitNumber = u16(v);
+            w->portraitToggle ^= 1;
           }
-          return after;
+          if (ch) {
+            ch->reqChara = v / 100;
+            ch->reqPose = v % 100;
+            ch->effect = s16(L);
+          }
+          return done(after);
         }
         cursor = K;
         break;
       case 10:  // bi
         num(&v);
-        if (AdvBgDat) {
-          AdvBgDat->fadeFrames = v;
-          AdvBgDat->effect = s16(L);
+        if (bg) {
+          bg->fadeFrames = v;
+          bg->effect = s16(L);
         }
         cursor = after ? after : K;
         break;
       case 11:  // bo
         {
           bool got = num(&v);
-          if (AdvBgDat) {
-            AdvBgDat->fadeFrames = v;
-            AdvBgDat->effect = s16(L);
+          if (bg) {
+            bg->fadeFrames = v;
+            bg->effect = s16(L);
           }
-          w->cmdNumber = 49;
-          if (got) return after;
+          set_cmd(49);
+          if (got) return done(after);
           cursor = K;
         }
         break;
       case 12:  // bn
-        w->cmdNumber = 50;
-        if (AdvBgDat) AdvBgDat->effect = s16(L);
-        return K;
+        set_cmd(50);
+        if (bg) bg->effect = s16(L);
+        return done(K);
       case 13:  // bg
         num(&v);
-        if (AdvBgDat) {
-          AdvBgDat->bgNumber = v;
-          AdvBgDat->effect = s16(L);
+        if (bg) {
+          bg->bgNumber = v;
+          bg->effect = s16(L);
         }
         cursor = after ? after : K;
         break;
-      case 14: w->imageValue = u8(L); w->weatherKind = u8(L); w->cmdNumber = 46; return K;
-      case 15: w->imageValue = u8(L); w->weatherKind = u8(L); w->cmdNumber = 47; return K;
+      case 14:
+      case 15:
+        if (!fits_u8("weather kind", L)) *ok = false;
+        if (apply) w->imageValue = w->weatherKind = u8(L);
+        set_cmd(k == 14 ? 46 : 47);
+        return done(K);
       case 16:  // vt
-        w->cmdNumber = 48;
+        set_cmd(48);
         if (num(&v)) {
-          if (AdvBgDat) AdvBgDat->viewPreset = u8(v);
-          return after;
+          if (!fits_u8("stored view", v)) *ok = false;
+          if (bg) bg->viewPreset = u8(v);
+          return done(after);
         }
         cursor = K;
         break;
-      default: return cursor;
+      default: return done(cursor);
     }
   }
-  return cursor;
+  return done(cursor);
+}
+
+}  // namespace
+
+bool Y_AdvComFuncAnalyze() {
+  Y_ASWORK* w = Y_ASWork;
+  w->argScan = w->argCursor = w->argEnd;
+  if (!w->argCursor) return true;
+  switch (w->cmdNumber) {
+    case 86: {
+      const s32 n = read_n(w);
+      if (!fits_u8("dialog", n)) return false;
+      w->dialogArg = u8(n);
+      break;
+    }
+    case 82: w->flagWait = u16(read_n(w) & 0xFF); break;
+    case 81: w->autoMailArg = u16(read_n(w) & 0xFF); break;
+    case 80: {
+      const s32 row = read_n(w);
+      const s32 word = key(w, "n") ? read_n(w) : w->wordArg[1];
+      if (!fits_u8("glossary row", row) || !fits_u8("glossary word", word)) return false;
+      w->wordArg[0] = u8(row);
+      w->wordArg[1] = u8(word);
+      break;
+    }
+    case 72: w->flashFrames = u16(read_n(w) & 0xFF); break;
+    case 71: {
+      // A key that is absent leaves its field and those after it as they were.
+      s32 c[3] = {w->flashR, w->flashG, w->flashB};
+      s32 frames = w->flashFrames;
+      c[0] = read_n(w);
+      if (key(w, "g")) {
+        c[1] = read_n(w);
+        if (key(w, "b")) {
+          c[2] = read_n(w);
+          if (key(w, "f")) frames = read_n(w) & 0xFF;
+        }
+      }
+      if (!fits_u8("red", c[0]) || !fits_u8("green", c[1]) || !fits_u8("blue", c[2])) return false;
+      w->flashR = u8(c[0]);
+      w->flashG = u8(c[1]);
+      w->flashB = u8(c[2]);
+      w->flashFrames = u16(frames);
+      break;
+    }
+    case 40: {
+      const s32 item = read_n(w);
+      const s32 k = key(w, "k") ? read_n(w) : w->giftKey;
+      if (!fits_u16("hand-over row", item) || !fits_u8("list", k)) return false;
+      w->giftItem = u16(item);
+      w->giftKey = u8(k);
+      break;
+    }
+    case 38:
+    case 102: {
+      static const char* const kKeys[4] = {"", "t", "b", "f"};
+      s32 v[4] = {w->vibArg[0], w->vibArg[1], w->vibArg[2], w->vibArg[3]};
+      v[0] = read_n(w);
+      for (s32 i = 1; i < 4 && key(w, kKeys[i]); ++i) v[i] = read_n(w);
+      for (s32 i = 0; i < 4; ++i)
+        if (!fits_u16(i == 0 ? "depth" : kKeys[i], v[i])) return false;
+      for (s32 i = 0; i < 4; ++i) w->vibArg[i] = u16(v[i]);
+      break;
+    }
+    case 46: case 47: case 48: case 49: case 50: case 51: case 52: case 53: {
+      bool ok = true;
+      w->argCursor = Y_AdvScenarioEffectAnalyzeCommand(w->argCursor, &ok);
+      return ok;
+    }
+    default: break;
+  }
+  if (w->argScan) w->argCursor = w->argScan;
+  return true;
+}
+
+// The keys are read once to check them; only keys whose values all fit are then applied.
+const char* Y_AdvScenarioEffectAnalyzeCommand(const char* cursor, bool* ok) {
+  bool fit = true;
+  const char* end = effect_keys(Y_ASWork, cursor, false, &fit);
+  if (fit) effect_keys(Y_ASWork, cursor, true, &fit);
+  if (ok) *ok = fit;
+  return end;
 }
 
 // ---------------------------------------------------------------------------------------------

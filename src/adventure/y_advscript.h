@@ -263,8 +263,12 @@ s32 GetAdvCommandNumber(const char* text, const char** next, char* name);
 s32 GetEffectCommand(const char* text, const char** next, char* name);
 const char* Y_AdvScenarioAnalyzeCommand(const char* text);
 const char* Y_AdvCommandCheckMain(const char* text);
-void Y_AdvComFuncAnalyze();
-const char* Y_AdvScenarioEffectAnalyzeCommand(const char* cursor);
+// Reads the arguments of the command in the work; false when one was refused (a line says which),
+// and then the work is as it was.
+bool Y_AdvComFuncAnalyze();
+// The keys of "ds" and "ef": returns where they end. A value that its field cannot keep refuses the
+// whole command: nothing is written and `ok`, when given, is cleared.
+const char* Y_AdvScenarioEffectAnalyzeCommand(const char* cursor, bool* ok = nullptr);
 s32 StrWordCpy(char* dst, const char* text);
 s32 StrGet10Int(const char* text, const char** next);
 // Finishes the running command: the text continues at `to` (the word end when `to` is null).

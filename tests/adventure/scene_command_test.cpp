@@ -7,7 +7,9 @@
 
 #include "adv_logic_fixture.h"
 #include "adventure/pending.h"
+#include "adventure/y_advchara.h"
 #include "adventure/y_advcmdfunc.h"
+#include "adventure/y_advqtvr.h"
 #include "core/h_snd.h"
 #include "core/hh_pad.h"
 #include "state/st_tbl.h"
@@ -153,6 +155,95 @@ TEST_F(SceneCommandTest, ArgumentForms) {
   // "ig" queued its item for the next item-get screen.
   EXPECT_EQ(Queued(0)->item, 12);
   EXPECT_EQ(Queued(0)->num, 3);
+}
+
+// A value past the field its command keeps it in is refused with a line, not wrapped to another
+// value of the field (a dialog 256 shown as dialog 0, a hand-over row 65536 asked as row 0, a
+// glossary row 256 recorded as row 0, a display number 65539 taken for the shake 3). The command
+// goes on after its arguments at once, and nothing it would change has changed.
+TEST_F(SceneCommandTest, ValuesPastTheirFieldsAreRefused) {
+  Y_AdvQtvrInit();
+  Y_AdvCharaDispInit();
+  struct Case {
+    const char* text;
+    const char* why;
+  } cases[] = {
+      {"dialog256", "dialog 256"},
+      {"dialog-1", "dialog -1"},
+      {"gft65536k1", "hand-over row 65536"},
+      {"gft3k256", "list 256"},
+      {"gword256n3", "glossary row 256"},
+      {"gword0n259", "glossary word 259"},
+      {"fla256g0b0f10", "red 256"},
+      {"fla0g0b-1", "blue -1"},
+      {"ans70000t40b5f6", "depth 70000"},
+      {"fans100t65536b2f3", "t 65536"},
+      {"ds65539w8h4cn", "display number 65539"},
+      {"ds2ci20x65546ch305", "x 65546"},
+      {"ds30bi30w-40000bg4005", "w -40000"},
+      {"ds0vt256", "stored view 256"},
+      {"ef256is", "weather kind 256"},
+  };
+  SetGameFlag(80, "t", 0);
+  w->dialogArg = 7;
+  w->giftItem = 5;
+  w->giftKey = 2;
+  w->wordArg[0] = w->wordArg[1] = 9;
+  w->flashR = w->flashG = w->flashB = 40;
+  w->flashFrames = 12;
+  w->vibArg[0] = 33;
+  w->effW = 6;
+  w->weatherKind = 1;
+  AdvChBg->reqChara = 4;
+  AdvChBg->effect = 11;
+  AdvChBg->fadeFrames = 13;
+  AdvBgDat->bgNumber = 1;
+  AdvBgDat->viewPreset = 3;
+  pad_act_depth = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    testing::internal::CaptureStderr();
+    const char* after = nullptr;
+    EXPECT_EQ(Run(c.text, &after), 2);
+    EXPECT_EQ(after, c.text + std::strlen(c.text));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(c.why), std::string::npos) << err;
+  }
+  EXPECT_EQ(ChkGameFlag(80, "t", 0), 1);
+  EXPECT_EQ(w->dialogArg, 7);
+  EXPECT_EQ(w->dialogTask, nullptr);
+  EXPECT_EQ(w->giftItem, 5);
+  EXPECT_EQ(w->giftKey, 2);
+  EXPECT_EQ(w->wordArg[0], 9);
+  EXPECT_EQ(w->wordArg[1], 9);
+  EXPECT_EQ(AddrPDAContWork(1, 0, 3)->flags & 1, 0u);
+  EXPECT_EQ(w->flashR, 40);
+  EXPECT_EQ(w->flashB, 40);
+  EXPECT_EQ(w->flashFrames, 12);
+  EXPECT_EQ(w->vibArg[0], 33);
+  EXPECT_EQ(w->vibLoop, 0);
+  EXPECT_EQ(pad_act_depth, 0);
+  EXPECT_EQ(w->effW, 6);
+  EXPECT_EQ(w->weatherKind, 1);
+  EXPECT_EQ(w->inputPending, 0);
+  EXPECT_EQ(AdvChBg->reqChara, 4);
+  EXPECT_EQ(AdvChBg->effect, 11);
+  EXPECT_EQ(AdvChBg->fadeFrames, 13);
+  EXPECT_EQ(AdvBgDat->bgNumber, 1);
+  EXPECT_EQ(AdvBgDat->viewPreset, 3);
+  // The largest values the fields keep are taken as before.
+  Y_AdvScenarioAnalyzeCommand(Y_AdvScenarioAnalyzeCommand("gword255n255"));  // read, not run
+  w->cmdState = 0;
+  EXPECT_EQ(w->wordArg[0], 255);
+  EXPECT_EQ(w->wordArg[1], 255);
+  Run("ds0vt255");
+  EXPECT_EQ(AdvBgDat->viewPreset, 255);
+  Run("ds-32768x32767w-32768bn");
+  EXPECT_EQ(w->effX, 32767);
+  EXPECT_EQ(w->effW, -32768);
+  EXPECT_EQ(AdvBgDat->effect, -32768);
+  Y_AdvCharaDispFree();
+  Y_AdvQtvrFree();
 }
 
 // A looped vibration ("fans") asks for its pulse again 5 frames after each pulse ("t" frames, any
