@@ -230,8 +230,8 @@ void H_InitCharDisp() {
 CDvdReadReq* H_ReadCharDisp(s32 slot, s32 character, s32 pose) {
   HCharDisp* s = slot_of(slot);
   if (!s) return nullptr;
-  s->character = s8(character);
-  s->pose = s8(pose);
+  s->character = character;
+  s->pose = pose;
   release(*s);
   s->state = 1;
   char path[64];

@@ -14,8 +14,8 @@ struct RwIm2DVertex;
 struct HCharDisp {
   s16 state;     // 0 free, 1 loading, 2 texture building, 3 ready, 4 shown
   s16 blurMode;
-  s8 character;
-  s8 pose;
+  s32 character;  // as the read was asked: the texture is built under the name of the file read
+  s32 pose;
   f32 x, y;
   RwTexture* texture;
   u8 rgba[4];

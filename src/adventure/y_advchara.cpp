@@ -102,8 +102,8 @@ void apply_effect(ProcessRecord* self, s32 bank) {
 }
 
 void remember_shown(s32 bank) {
-  AdvChBg->lastChara = u16(AdvChBg->chara[bank]);
-  AdvChBg->lastPose = u16(AdvChBg->pose[bank]);
+  AdvChBg->lastChara = AdvChBg->chara[bank];
+  AdvChBg->lastPose = AdvChBg->pose[bank];
 }
 
 ProcWord Y_AdvCharaDispRootProc(ProcessRecord* self) {

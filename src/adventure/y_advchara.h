@@ -33,8 +33,8 @@ struct AdvChBgRecord {
   s16 bankOnScreen; // the bank a slide-off acts on
   u8 entry;         // the picture waits off the right edge to be slid in
   u8 colour[ADV_COL_PAIRS][ADV_CHARA_BANKS];
-  u16 lastChara;    // 0xFFFF for none
-  u16 lastPose;
+  s32 lastChara;    // 0xFFFF for none; whole, as the display command compares its own with them
+  s32 lastPose;
 };
 extern AdvChBgRecord* AdvChBg;
 

@@ -3,6 +3,7 @@
 // the money dialog; a movie held for its frames and waited for; the end commands of the roses and
 // the falling rocks; the wait for the snow; an effect script's picture shake.
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 #include "adv_game_fixture.h"
@@ -299,6 +300,43 @@ TEST_F(ViewCommandTest, SecondShakeReplacesTheFirst) {
   Command("ds4cn");
   RunFrames(2);
   EXPECT_EQ(searchProcessName("H_ShakeCharDisp"), nullptr);
+}
+
+// The sample disc with the classmate's first picture also under character numbers past 127 (links
+// in the build directory to the sample disc's files).
+class CharacterNumberTest : public ViewCommandTest {
+ protected:
+  std::string Disc() const override {
+    namespace fs = std::filesystem;
+    const fs::path from = fs::path(VOST_BINARY_DIR) / "disc", to = fs::path(VOST_BINARY_DIR) / "adv_chara_disc";
+    fs::remove_all(to);
+    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::create_hard_links);
+    for (const char* name : {"CH200_00.TMX", "CH129_00.TMX"})
+      fs::create_hard_link(from / "CHAR" / "CH001_00.TMX", to / "CHAR" / name);
+    return to.string();
+  }
+};
+
+// A character number past 127 names the same picture file when it is read and when its texture is
+// built ("ch20000" showed nothing, as the texture was asked for under character -56), and one past
+// 16 bits is not remembered as the picture it wraps to: "ch6553700" (character 65537) shown, then
+// character 1 is shown too, not taken for the picture already on the screen.
+TEST_F(CharacterNumberTest, PictureNumbersPastEightAndSixteenBits) {
+  for (const char* text : {"ds0x100ci5ch20000", "ds0x100ci5ch12900"}) {
+    SCOPED_TRACE(text);
+    EXPECT_GT(Command(text), 4);
+    const s32 bank = AdvChBg->chosenBank;
+    EXPECT_EQ(AdvChBg->bankState[bank], ADV_BANK_SHOWN);
+    EXPECT_NE(h_char_disp[bank].texture, nullptr);
+  }
+  testing::internal::CaptureStderr();
+  EXPECT_GT(Command("ds0x100ci5ch6553700"), 4);
+  testing::internal::GetCapturedStderr();
+  EXPECT_GT(Command("ds0x100ci5ch100"), 4);
+  const s32 bank = AdvChBg->chosenBank;
+  EXPECT_EQ(AdvChBg->chara[bank], 1);
+  EXPECT_EQ(AdvChBg->bankState[bank], ADV_BANK_SHOWN);
+  EXPECT_NE(h_char_disp[bank].texture, nullptr);
 }
 
 TEST_F(ViewCommandTest, WeatherStartsAndEnds) {

@@ -25,7 +25,7 @@ class Ui2dGameTest : public ::testing::Test {
  protected:
   void SetUp() override {
     drawing = true;
-    const std::string disc = std::string(VOST_BINARY_DIR) + "/disc";
+    const std::string disc = Disc();
     ASSERT_TRUE(vostHarnessUp({.disc = disc.c_str()}));
     ASSERT_NE(rootProcessId, nullptr);
   }
@@ -38,6 +38,8 @@ class Ui2dGameTest : public ::testing::Test {
     vostHarnessDown();
   }
   // Runs frames of the main loop until `vblanks` vertical blanks have passed since start-up.
+  // The disc the game comes up on: the sample disc unless a test has one of its own.
+  virtual std::string Disc() const { return std::string(VOST_BINARY_DIR) + "/disc"; }
   static void RunUntilBlank(u64 vblanks) {
     while (ee_vblank_count() < vblanks) Idle();
   }
