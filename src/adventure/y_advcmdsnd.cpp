@@ -25,16 +25,24 @@ void hide_plate() {
   if (ChName) Y_AdvCharaNameTaskDellProc(ChName->plate);
 }
 
-// The music commands do their work in the first call and move on in the second.
+// The music commands do their work in the first call and move on in the second. A number past the
+// byte its field keeps (`lo` to `hi`) is refused with a line, not wrapped to another music or fade.
 template <typename F>
-void music_command(Y_ASWORK* w, s8 step, F work) {
+void music_command(Y_ASWORK* w, s8 step, s32 lo, s32 hi, F work) {
   if (step == 0) {
-    work(Y_AdvCmdNumber(w));
+    const s32 n = Y_AdvCmdNumber(w);
+    if (n < lo || n > hi) {
+      std::fprintf(stderr, "vost: scene: command \"%s\": %d out of range, ignored\n", AdvScrCommand[w->cmdNumber], n);
+      Y_AdvCmdFinishNumber(w);
+      return;
+    }
+    work(n);
     w->cmdStep = 11;
     return;
   }
   Y_AdvCmdFinishNumber(w);
 }
+constexpr s32 S8_LO = -0x80, S8_HI = 0x7F;
 
 // A keyed argument that a command needs is missing: the scene would stand still on the command for
 // good, so the text goes on after what could be read.
@@ -93,17 +101,17 @@ void wait_sound(Y_ASWORK* w, s32 number, const char* end) {
 // ---- music ----
 
 void Y_ADV_CMDFUNC_BGM_READ(Y_ASWORK* w, s8 step) {
-  music_command(w, step, [w](s32 n) { w->bgmNumber = s8(n); });
+  music_command(w, step, S8_LO, S8_HI, [w](s32 n) { w->bgmNumber = s8(n); });
 }
 void Y_ADV_CMDFUNC_BGM_PLAY(Y_ASWORK* w, s8 step) {
-  music_command(w, step, [w](s32 n) {
+  music_command(w, step, S8_LO, S8_HI, [w](s32 n) {
     w->bgmFadeIn = s8(n);
     FadeInBgm(w->bgmNumber, w->bgmFadeIn);
     w->bgmPlaying = 1;
   });
 }
 void Y_ADV_CMDFUNC_BGM_STOP(Y_ASWORK* w, s8 step) {
-  music_command(w, step, [w](s32 n) {
+  music_command(w, step, S8_LO, S8_HI, [w](s32 n) {
     w->bgmFadeOut = s8(n);
     if (w->bgmPlaying == 1) {
       FadeOutBgm(w->bgmFadeOut);
@@ -112,19 +120,19 @@ void Y_ADV_CMDFUNC_BGM_STOP(Y_ASWORK* w, s8 step) {
   });
 }
 void Y_ADV_CMDFUNC_BGM_PAUSE(Y_ASWORK* w, s8 step) {
-  music_command(w, step, [w](s32 n) {
+  music_command(w, step, S8_LO, S8_HI, [w](s32 n) {
     w->bgmFadeOut = s8(n);
     PauseBgm();
   });
 }
 void Y_ADV_CMDFUNC_BGM_REPLAY(Y_ASWORK* w, s8 step) {
-  music_command(w, step, [w](s32 n) {
+  music_command(w, step, S8_LO, S8_HI, [w](s32 n) {
     w->bgmFadeIn = s8(n);
     RePlayBgm();
   });
 }
 void Y_ADV_CMDFUNC_BGM_TEMPO(Y_ASWORK* w, s8 step) {
-  music_command(w, step, [w](s32 n) { w->bgmTempo = u8(n); });
+  music_command(w, step, 0, 0xFF, [w](s32 n) { w->bgmTempo = u8(n); });
 }
 
 // ---- system sounds and scene sound slots ----

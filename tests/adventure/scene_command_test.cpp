@@ -246,6 +246,43 @@ TEST_F(SceneCommandTest, ValuesPastTheirFieldsAreRefused) {
   Y_AdvQtvrFree();
 }
 
+// The same for the commands that read their own number: a music number or fade past the byte that
+// keeps it ("mr261" played music 5, "mo200" faded out over -56 frames, that is at once).
+TEST_F(SceneCommandTest, OwnNumbersPastTheirFieldsAreRefused) {
+  Y_AdvQtvrInit();
+  struct Case {
+    const char* text;
+    const char* why;
+  } cases[] = {
+      {"mr261", "\"mr\": 261"}, {"mr-129", "\"mr\": -129"}, {"mp200", "\"mp\": 200"},
+      {"mo128", "\"mo\": 128"}, {"mi300", "\"mi\": 300"},   {"mt256", "\"mt\": 256"},
+  };
+  w->bgmNumber = 3;
+  w->bgmFadeIn = 4;
+  w->bgmTempo = 9;
+  w->bgmPlaying = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    testing::internal::CaptureStderr();
+    const char* after = nullptr;
+    EXPECT_EQ(Run(c.text, &after), 2);
+    EXPECT_EQ(after, c.text + std::strlen(c.text));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(c.why), std::string::npos) << err;
+  }
+  EXPECT_EQ(w->bgmNumber, 3);
+  EXPECT_EQ(w->bgmFadeIn, 4);
+  EXPECT_EQ(w->bgmTempo, 9);
+  EXPECT_EQ(w->bgmPlaying, 1);
+  // The ends of the bytes are taken as before.
+  Run("mr-128");
+  EXPECT_EQ(w->bgmNumber, -128);
+  Run("mt255");
+  EXPECT_EQ(w->bgmTempo, 255);
+  w->bgmPlaying = 0;
+  Y_AdvQtvrFree();
+}
+
 // A looped vibration ("fans") asks for its pulse again 5 frames after each pulse ("t" frames, any
 // 16-bit count) has run: the scene's duties, once a frame, until the pad is asked again.
 TEST_F(SceneCommandTest, LoopedVibrationRepeatsAfterItsLongestPulses) {
