@@ -254,8 +254,15 @@ void Y_ADV_CMDFUNC_SHOP(Y_ASWORK* w, s8 step) {
 
 void Y_ADV_CMDFUNC_BADDYGET(Y_ASWORK* w, s8 step) {
   if (step == 0) {
+    // A number past the byte that keeps it would be another buddy.
+    const s32 n = Y_AdvCmdNumber(w);
+    if (n < 0 || n > 0xFF) {
+      trace_refused(w, "buddy", n);
+      Y_AdvCmdFinishNumber(w);
+      return;
+    }
     w->inputPending = 1;
-    w->buddyNumber = u8(Y_AdvCmdNumber(w));
+    w->buddyNumber = u8(n);
     w->backdropState = 4;
     hide_plate();
     w->cmdStep = 2;

@@ -247,7 +247,8 @@ TEST_F(SceneCommandTest, ValuesPastTheirFieldsAreRefused) {
 }
 
 // The same for the commands that read their own number: a music number or fade past the byte that
-// keeps it ("mr261" played music 5, "mo200" faded out over -56 frames, that is at once).
+// keeps it ("mr261" played music 5, "mo200" faded out over -56 frames, that is at once), a buddy
+// past its byte ("gbaddy261" took on buddy 5).
 TEST_F(SceneCommandTest, OwnNumbersPastTheirFieldsAreRefused) {
   Y_AdvQtvrInit();
   struct Case {
@@ -256,6 +257,7 @@ TEST_F(SceneCommandTest, OwnNumbersPastTheirFieldsAreRefused) {
   } cases[] = {
       {"mr261", "\"mr\": 261"}, {"mr-129", "\"mr\": -129"}, {"mp200", "\"mp\": 200"},
       {"mo128", "\"mo\": 128"}, {"mi300", "\"mi\": 300"},   {"mt256", "\"mt\": 256"},
+      {"gbaddy261", "buddy 261"},
   };
   w->bgmNumber = 3;
   w->bgmFadeIn = 4;
@@ -274,6 +276,8 @@ TEST_F(SceneCommandTest, OwnNumbersPastTheirFieldsAreRefused) {
   EXPECT_EQ(w->bgmFadeIn, 4);
   EXPECT_EQ(w->bgmTempo, 9);
   EXPECT_EQ(w->bgmPlaying, 1);
+  EXPECT_EQ(ChkGameFlag(505, "t", 0), 0);
+  EXPECT_EQ(w->inputPending, 0);
   // The ends of the bytes are taken as before.
   Run("mr-128");
   EXPECT_EQ(w->bgmNumber, -128);
