@@ -437,10 +437,19 @@ void Y_ADV_CMDFUNC_QTVR_VG(Y_ASWORK* w, s8 step) {
 void Y_ADV_CMDFUNC_QTVR_VA(Y_ASWORK* w, s8 step) {
   AdvBgDatRecord* d = AdvBgDat;
   switch (step) {
-    case 0:
+    case 0: {
+      // The stored view is kept in a byte: one past it would be kept as another view for the next
+      // panorama.
+      const s32 n = Y_AdvCmdNumber(w);
+      if (n < -0xFF || n > 0xFF) {
+        std::fprintf(stderr, "vost: scene: command \"va\": stored view %d out of range, ignored\n", n);
+        Y_AdvCmdFinishNumber(w);
+        break;
+      }
       hide_plate();
       w->cmdStep = 1;
       break;
+    }
     case 1: w->cmdStep = 2; break;
     case 2: {
       s32 n = Y_AdvCmdNumber(w);

@@ -248,7 +248,8 @@ TEST_F(SceneCommandTest, ValuesPastTheirFieldsAreRefused) {
 
 // The same for the commands that read their own number: a music number or fade past the byte that
 // keeps it ("mr261" played music 5, "mo200" faded out over -56 frames, that is at once), a buddy
-// past its byte ("gbaddy261" took on buddy 5).
+// past its byte ("gbaddy261" took on buddy 5), a stored view past its byte ("va258" was kept as view
+// 2 for the next panorama).
 TEST_F(SceneCommandTest, OwnNumbersPastTheirFieldsAreRefused) {
   Y_AdvQtvrInit();
   struct Case {
@@ -257,12 +258,13 @@ TEST_F(SceneCommandTest, OwnNumbersPastTheirFieldsAreRefused) {
   } cases[] = {
       {"mr261", "\"mr\": 261"}, {"mr-129", "\"mr\": -129"}, {"mp200", "\"mp\": 200"},
       {"mo128", "\"mo\": 128"}, {"mi300", "\"mi\": 300"},   {"mt256", "\"mt\": 256"},
-      {"gbaddy261", "buddy 261"},
+      {"gbaddy261", "buddy 261"}, {"va258", "stored view 258"}, {"va-300", "stored view -300"},
   };
   w->bgmNumber = 3;
   w->bgmFadeIn = 4;
   w->bgmTempo = 9;
   w->bgmPlaying = 1;
+  AdvBgDat->viewPreset = 3;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     testing::internal::CaptureStderr();
@@ -278,6 +280,7 @@ TEST_F(SceneCommandTest, OwnNumbersPastTheirFieldsAreRefused) {
   EXPECT_EQ(w->bgmPlaying, 1);
   EXPECT_EQ(ChkGameFlag(505, "t", 0), 0);
   EXPECT_EQ(w->inputPending, 0);
+  EXPECT_EQ(AdvBgDat->viewPreset, 3);
   // The ends of the bytes are taken as before.
   Run("mr-128");
   EXPECT_EQ(w->bgmNumber, -128);
