@@ -585,8 +585,14 @@ void Y_ADV_CMDFUNC_END_SECOND(Y_ASWORK* w, s8) {
 void Y_ADV_CMDFUNC_SCENARIO_NUM(Y_ASWORK* w, s8) {
   s32 n = own_number(w);
   GeneralGameData* g = GetGeneralGameDataPtr();
-  g->scnHi = u16(n / 100);
-  g->scnLo = u16(n % 100);
+  // Both halves are kept in 16 bits (and saved): a number whose halves do not fit is refused, not
+  // kept as another scene.
+  if (n < 0 || n / 100 > 0xFFFF) {
+    std::fprintf(stderr, "vost: scene: command \"sn\": scene %d out of range, ignored\n", n);
+  } else {
+    g->scnHi = u16(n / 100);
+    g->scnLo = u16(n % 100);
+  }
   finish_num(w);
 }
 

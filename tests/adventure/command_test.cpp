@@ -150,6 +150,24 @@ TEST_F(CommandTest, FramesPerCommand) {
   EXPECT_EQ(GetGeneralGameDataPtr()->scnLo, 3);
 }
 
+// The scene number's halves are kept (and saved) in 16 bits each: a number whose halves do not fit
+// ("sn6553700", chapter 65537; "sn-5", scene 65531) leaves the scene number as it was, with a line.
+TEST_F(CommandTest, SceneNumberPastItsFieldsIsRefused) {
+  const char* after = nullptr;
+  RunCommand("sn1203", &after);
+  testing::internal::CaptureStderr();
+  for (const char* text : {"sn6553700", "sn-5", "sn2147483647"}) {
+    EXPECT_EQ(RunCommand(text, &after), 2) << text;
+    EXPECT_EQ(after, text + std::strlen(text)) << text;
+    EXPECT_EQ(GetGeneralGameDataPtr()->scnHi, 12) << text;
+    EXPECT_EQ(GetGeneralGameDataPtr()->scnLo, 3) << text;
+  }
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("scene 6553700"), std::string::npos);
+  RunCommand("sn6553599", &after);
+  EXPECT_EQ(GetGeneralGameDataPtr()->scnHi, 65535);
+  EXPECT_EQ(GetGeneralGameDataPtr()->scnLo, 99);
+}
+
 TEST_F(CommandTest, WaitWithoutNumberWaitsForTheKey) {
   for (const char* text : {"w", "w0"}) {
     const char* after = nullptr;
