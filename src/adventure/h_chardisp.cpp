@@ -346,6 +346,16 @@ void H_EndShakeCharDisp(ProcessRecord* p, bool putBack) {
   killProcess(p);
 }
 
+f32 H_RestXCharDisp(ProcessRecord* shake, s32 slot) {
+  HCharDisp* s = slot_of(slot);
+  if (!s) return 0.0f;
+  if (existProcess(shake) && shake->proc == H_ShakeCharDisp && shake->data) {
+    const auto* k = static_cast<const ShakeWork*>(shake->data);
+    if (k->slot == slot && k->state) return k->savedX;
+  }
+  return s->x;
+}
+
 ProcessRecord* startH_ZoomCharDisp(ProcessRecord* parent, s32 slot, s32 frames, f32 sx, f32 sy) {
   if (!slot_of(slot)) return nullptr;
   return start_effect(parent, "H_ZoomCharDisp", H_ZoomCharDisp, free_work,

@@ -287,10 +287,14 @@ s32 Y_AdvCharaProcStat(ProcessRecord* task) {
 
 s16 Y_ReAdvChBankNumberOnSreen() {
   if (!AdvChBg) return -1;
+  // A shaken picture counts where the shake found it: the shake's offsets would take a picture at the
+  // screen's edge off the screen and back.
+  ProcessRecord* shake = Y_ASWork ? static_cast<ProcessRecord*>(Y_ASWork->chShakeTask) : nullptr;
   s16 on = -1;
   for (s32 b = 0; b < ADV_CHARA_BANKS; ++b) {
-    const f32* p = H_GetPosPtrCharDisp(b);
-    if (AdvChBg->bankState[b] >= ADV_BANK_SHOWN && p && p[0] >= 0.0f && p[0] < 512.0f) on = s16(b);
+    if (!H_GetPosPtrCharDisp(b)) continue;
+    const f32 x = H_RestXCharDisp(shake, b);
+    if (AdvChBg->bankState[b] >= ADV_BANK_SHOWN && x >= 0.0f && x < 512.0f) on = s16(b);
   }
   return on;
 }

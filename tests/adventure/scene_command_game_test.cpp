@@ -302,6 +302,30 @@ TEST_F(ViewCommandTest, SecondShakeReplacesTheFirst) {
   EXPECT_EQ(searchProcessName("H_ShakeCharDisp"), nullptr);
 }
 
+// A picture at the left edge of the screen, shaken: the shake's offsets take it left of the edge and
+// back, and a picture effect command given meanwhile still finds it on the screen, where the shake
+// found it. Each wave set on the shaken picture, one after another, takes.
+TEST_F(ViewCommandTest, ShakenPictureAtTheEdgeTakesEffects) {
+  Command("ds0bi5bg6000");
+  Command("ds0x0ci5ch100");
+  const s32 bank = Y_ReAdvChBankNumberOnSreen();
+  ASSERT_GE(bank, 0);
+  ASSERT_EQ(H_GetPosPtrCharDisp(bank)[0], 0.0f);
+  Command("ds3w64h4cn");
+  int left = 0;
+  for (int i = 0; i < 12; ++i) {
+    SCOPED_TRACE(i);
+    const s16 mode = s16(i % 2 + 1);
+    Command(mode == 1 ? "ds6w2s3cn" : "ds7w2s3cn");
+    EXPECT_EQ(h_char_disp[bank].waveMode, mode);
+    left += H_GetPosPtrCharDisp(bank)[0] < 0.0f;
+  }
+  EXPECT_GT(left, 0);  // the shake did take it past the edge
+  Command("ds4cn");
+  RunFrames(3);
+  EXPECT_EQ(H_GetPosPtrCharDisp(bank)[0], 0.0f);
+}
+
 // The sample disc with the classmate's first picture also under character numbers past 127 (links
 // in the build directory to the sample disc's files).
 class CharacterNumberTest : public ViewCommandTest {
