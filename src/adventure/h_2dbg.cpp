@@ -276,7 +276,23 @@ ProcWord H_Shake2DDraw(ProcessRecord* self) {
 
 void free_work(ProcessRecord* self) { custom_free(self->data); }
 
-ProcessRecord* start_eff(ProcessRecord* bg, const char* name, ProcFunc fn, s32 frames, f32 a, f32 b) {
+// The background's scroll put back where the shake found it; the shake no longer moves it.
+void put_back_shake(EffWork* e) {
+  if (!e->state) return;
+  if (H2DBgWork* b = bg_of(e)) {
+    b->scrollX = e->start[0];
+    b->scrollY = e->start[1];
+  }
+  e->state = 0;
+}
+
+void H_Shake2DDrawDell(ProcessRecord* self) {
+  put_back_shake(static_cast<EffWork*>(self->data));
+  free_work(self);
+}
+
+ProcessRecord* start_eff(ProcessRecord* bg, const char* name, ProcFunc fn, s32 frames, f32 a, f32 b,
+                         DellFunc dell = free_work) {
   if (!bg || !existProcess(bg)) return nullptr;
   auto* e = static_cast<EffWork*>(custom_calloc(1, sizeof(EffWork), MEM_CATEGORY_GAME, kSrc, __LINE__));
   if (!e) return nullptr;
@@ -284,7 +300,7 @@ ProcessRecord* start_eff(ProcessRecord* bg, const char* name, ProcFunc fn, s32 f
   e->bg = bg;
   e->target[0] = a;
   e->target[1] = b;
-  ProcessRecord* p = regProcess__(bg, 2113, name, fn, free_work, e);
+  ProcessRecord* p = regProcess__(bg, 2113, name, fn, dell, e);
   if (!p) custom_free(e);
   return p;
 }
@@ -352,8 +368,11 @@ ProcessRecord* startH_Scroll2DDraw(ProcessRecord* bg, f32 dx, f32 dy, s32 frames
   return start_eff(bg, "H_Scroll2DDraw", H_Scroll2DDraw, frames, dx, dy);
 }
 ProcessRecord* startH_Shake2DDraw(ProcessRecord* bg, s32 xRange, s32 yRange) {
-  return start_eff(bg, "H_Shake2DDraw", H_Shake2DDraw, 1, f32(xRange < 1 ? 1 : xRange), f32(yRange < 1 ? 1 : yRange));
+  return start_eff(bg, "H_Shake2DDraw", H_Shake2DDraw, 1, f32(xRange < 1 ? 1 : xRange), f32(yRange < 1 ? 1 : yRange),
+                   H_Shake2DDrawDell);
 }
-void H_EndShake2DDraw(ProcessRecord* p) {
-  if (existProcess(p) && p->proc == H_Shake2DDraw) killProcess(p);
+void H_EndShake2DDraw(ProcessRecord* p, bool putBack) {
+  if (!existProcess(p) || p->proc != H_Shake2DDraw) return;
+  if (putBack) put_back_shake(static_cast<EffWork*>(p->data));
+  killProcess(p);
 }

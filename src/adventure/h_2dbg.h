@@ -45,6 +45,8 @@ ProcessRecord* startH_Zoom2DDraw(ProcessRecord* bg, s32 frames, f32 zx, f32 zy);
 ProcessRecord* startH_Rot2DDraw(ProcessRecord* bg, s32 frames, f32 angle);
 ProcessRecord* startH_Scroll2DDraw(ProcessRecord* bg, f32 dx, f32 dy, s32 frames);
 ProcessRecord* startH_Shake2DDraw(ProcessRecord* bg, s32 xRange, s32 yRange);
-// Ends the shake process `p`; nothing when it is no shake.
-void H_EndShake2DDraw(ProcessRecord* p);
+// Ends the shake process `p` (nothing when it is no shake), and the background's scroll is put back
+// where the shake found it: with `putBack` at once, for a shake started in its place; else when the
+// process ends.
+void H_EndShake2DDraw(ProcessRecord* p, bool putBack);
 H2DBgWork* H_2DBgWork(ProcessRecord* bg);

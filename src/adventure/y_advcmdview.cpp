@@ -147,12 +147,12 @@ void Y_ADV_CMDFUNC_BGEFFECT(Y_ASWORK* w, s8) {
       if (shown) {
         // A new shake takes the place of the one running, which would go on with no handle left
         // for the end command.
-        H_EndShake2DDraw(proc(w->bgShakeTask));
+        H_EndShake2DDraw(proc(w->bgShakeTask), true);
         w->bgShakeTask = startH_Shake2DDraw(bg, w->effW, w->effH);
       }
       break;
     case 4:
-      H_EndShake2DDraw(proc(w->bgShakeTask));
+      H_EndShake2DDraw(proc(w->bgShakeTask), false);
       w->bgShakeTask = nullptr;
       break;
     case 5:

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "adv_game_fixture.h"
 #include "adventure/h_2dbg.h"
@@ -324,6 +325,32 @@ TEST_F(ViewCommandTest, ShakenPictureAtTheEdgeTakesEffects) {
   Command("ds4cn");
   RunFrames(3);
   EXPECT_EQ(H_GetPosPtrCharDisp(bank)[0], 0.0f);
+}
+
+// The end of a 2D background's shake, by the end command or by a new shake in its place, puts the
+// background's scroll back where the shake found it (here where a scroll left it).
+TEST_F(ViewCommandTest, BackgroundShakeEndPutsTheScrollBack) {
+  Command("ds0bi5bg6000");
+  ProcessRecord* bg = Y_ReAdvBgTask(AdvNBg->task);
+  ASSERT_NE(bg, nullptr);
+  Command("ds5w30h0s2bn");
+  RunFrames(3);
+  const H2DBgWork* b = H_2DBgWork(bg);
+  ASSERT_NE(b, nullptr);
+  const f32 x = b->scrollX, y = b->scrollY;
+  ASSERT_EQ(x, 30.0f);
+  const std::vector<std::vector<const char*>> cases = {{"ds3w8h4bn", "ds4bn"},
+                                                       {"ds3w8h4bn", "ds3w16h8bn", "ds4bn"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size());
+    for (const char* t : c) {
+      Command(t);
+      RunFrames(3);
+    }
+    EXPECT_EQ(searchProcessName("H_Shake2DDraw"), nullptr);
+    EXPECT_EQ(b->scrollX, x);
+    EXPECT_EQ(b->scrollY, y);
+  }
 }
 
 // The sample disc with the classmate's first picture also under character numbers past 127 (links
