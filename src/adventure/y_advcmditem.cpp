@@ -688,6 +688,15 @@ void Y_ADV_CMDFUNC_GET_WORD(Y_ASWORK* w, s8 step) {
   const s32 row = w->wordArg[0], slot = w->wordArg[1];
   switch (step) {
     case 0:
+      // A word outside the glossary cannot be recorded: no dialog tells that it was.
+      if (!AddrPDAContWork(1, row, slot)) {
+        if (!AddrPDAContWork(1, row, 0))
+          trace_refused(w, "no glossary row", row);
+        else
+          trace_refused(w, "no glossary word", slot);
+        Y_AdvCmdFinish(w, w->argCursor);
+        return;
+      }
       w->inputPending = 1;
       SetPDAContWork_GetWord(row, slot);
       w->wordCounter = 0;

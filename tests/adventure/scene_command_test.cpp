@@ -290,6 +290,36 @@ TEST_F(SceneCommandTest, OwnNumbersPastTheirFieldsAreRefused) {
   Y_AdvQtvrFree();
 }
 
+// A glossary word outside the glossary ("gword" with a row past its ten rows, or a word past its
+// row, though both fit their bytes) is refused with a line: nothing can be recorded, and no dialog
+// tells that it was. A word inside is recorded and told as before.
+TEST_F(SceneCommandTest, GlossaryWordsOutsideTheGlossaryAreRefused) {
+  struct Case {
+    const char* text;
+    const char* why;
+  } cases[] = {
+      {"gword10n0", "no glossary row 10"},
+      {"gword255n255", "no glossary row 255"},
+      {"gword0n64", "no glossary word 64"},
+      {"gword9n8", "no glossary word 8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    testing::internal::CaptureStderr();
+    const char* after = nullptr;
+    EXPECT_EQ(Run(c.text, &after), 3);
+    EXPECT_EQ(after, c.text + std::strlen(c.text));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(c.why), std::string::npos) << err;
+    EXPECT_EQ(w->inputPending, 0);
+  }
+  // The last word of the last row.
+  ASSERT_NE(AddrPDAContWork(1, 9, 7), nullptr);
+  EXPECT_EQ(AddrPDAContWork(1, 9, 7)->flags & 1, 0u);
+  EXPECT_GT(Run("gword9n7"), 3);
+  EXPECT_EQ(AddrPDAContWork(1, 9, 7)->flags & 1, 1u);
+}
+
 // A looped vibration ("fans") asks for its pulse again 5 frames after each pulse ("t" frames, any
 // 16-bit count) has run: the scene's duties, once a frame, until the pad is asked again.
 TEST_F(SceneCommandTest, LoopedVibrationRepeatsAfterItsLongestPulses) {
