@@ -43,6 +43,17 @@ class SceneCommandTest : public AdvLogicTest {
     return calls;
   }
   GetItemEntry* Queued(int i) { return GetPtrGetItemBuff(i); }
+  // A command refused for one of its values: it ends in `calls` calls, the text goes on after it, and
+  // the line it prints names why.
+  void ExpectRefused(const char* text, const char* why, int calls) {
+    SCOPED_TRACE(text);
+    testing::internal::CaptureStderr();
+    const char* after = nullptr;
+    EXPECT_EQ(Run(text, &after), calls);
+    EXPECT_EQ(after, text + std::strlen(text));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(why), std::string::npos) << err;
+  }
 };
 
 // Every command's argument forms: the calls it takes (fetch and analysis included), where the text
@@ -200,15 +211,7 @@ TEST_F(SceneCommandTest, ValuesPastTheirFieldsAreRefused) {
   AdvBgDat->bgNumber = 1;
   AdvBgDat->viewPreset = 3;
   pad_act_depth = 0;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    testing::internal::CaptureStderr();
-    const char* after = nullptr;
-    EXPECT_EQ(Run(c.text, &after), 2);
-    EXPECT_EQ(after, c.text + std::strlen(c.text));
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find(c.why), std::string::npos) << err;
-  }
+  for (const Case& c : cases) ExpectRefused(c.text, c.why, 2);
   EXPECT_EQ(ChkGameFlag(80, "t", 0), 1);
   EXPECT_EQ(w->dialogArg, 7);
   EXPECT_EQ(w->dialogTask, nullptr);
@@ -265,15 +268,7 @@ TEST_F(SceneCommandTest, OwnNumbersPastTheirFieldsAreRefused) {
   w->bgmTempo = 9;
   w->bgmPlaying = 1;
   AdvBgDat->viewPreset = 3;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    testing::internal::CaptureStderr();
-    const char* after = nullptr;
-    EXPECT_EQ(Run(c.text, &after), 2);
-    EXPECT_EQ(after, c.text + std::strlen(c.text));
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find(c.why), std::string::npos) << err;
-  }
+  for (const Case& c : cases) ExpectRefused(c.text, c.why, 2);
   EXPECT_EQ(w->bgmNumber, 3);
   EXPECT_EQ(w->bgmFadeIn, 4);
   EXPECT_EQ(w->bgmTempo, 9);
@@ -304,14 +299,8 @@ TEST_F(SceneCommandTest, GlossaryWordsOutsideTheGlossaryAreRefused) {
       {"gword9n8", "no glossary word 8"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    testing::internal::CaptureStderr();
-    const char* after = nullptr;
-    EXPECT_EQ(Run(c.text, &after), 3);
-    EXPECT_EQ(after, c.text + std::strlen(c.text));
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find(c.why), std::string::npos) << err;
-    EXPECT_EQ(w->inputPending, 0);
+    ExpectRefused(c.text, c.why, 3);
+    EXPECT_EQ(w->inputPending, 0) << c.text;
   }
   // The last word of the last row.
   ASSERT_NE(AddrPDAContWork(1, 9, 7), nullptr);
