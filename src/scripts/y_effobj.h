@@ -92,6 +92,15 @@ void Y_EffObjStatement(EffectScriptWork* w, u8 step, const char* tag, const char
     switch (k) {
       case 1:
         grp = Y_EffNum(w);
+        // The group is kept in 16 bits and all ones mark a free slot: a number past them would name
+        // another group, and the mark a live object free. Such a number is refused, and ANIM makes no
+        // sprite of it.
+        if (grp < 0 || grp >= s32(EFF_FREE)) {
+          Y_EffTrace(w, "%s GRP %d is not a group of 0 to %d; the object keeps its group\n", tag, grp,
+                     s32(EFF_FREE) - 1);
+          grp = -1;
+          break;
+        }
         if (o) o->group = u16(grp);
         break;
       case 2:

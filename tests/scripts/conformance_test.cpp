@@ -147,6 +147,29 @@ std::vector<Case> cases() {
                        EXPECT_EQ(w.idSprite[n]->depth, want[n]) << "object " << n;
                      }
                    }});
+  // An object's group is kept in 16 bits, all ones marking a free slot: "GRP 65541" would be group 5,
+  // which a COPY then makes a sprite of, and "GRP -1" or "GRP 65535" would mark a live object free.
+  // Such a group is refused and the object keeps the one it had; 65534 still fits and is kept.
+  c.push_back({.name = "an object GRP past 16 bits or on the free-slot mark is refused",
+               .src = std::string(kObject) +
+                      "ID_OBJ 0 GRP 65541 ANIM 0\nID_OBJ 1 COPY 0\n"
+                      "ID_OBJ 2 GRP 5 ANIM 0 ALPHA 255 GRP -1\nID_OBJ 3 GRP 5 ANIM 0 ALPHA 255 GRP 65535\n"
+                      "ID_OBJ 4 GRP 65534\n"
+                      "LK_OBJ 0 GRP -65531 ANIM 0\nLK_OBJ 1 COPY 0\nLK_OBJ 2 GRP 5 ANIM 0 GRP 65535\n"
+                      "FLAG_ON 97\nWAIT 2\nEND\n",
+               .limit = 40,
+               .on = {97},
+               .check =
+                   [](const EffectScriptWork& w) {
+                     EXPECT_EQ(w.id[0].group, EFF_FREE);
+                     EXPECT_EQ(w.idSprite[1], nullptr);
+                     EXPECT_EQ(w.id[2].group, 5);
+                     EXPECT_EQ(w.id[3].group, 5);
+                     EXPECT_EQ(w.id[4].group, 65534);
+                     EXPECT_EQ(w.lk[0].group, EFF_FREE);
+                     EXPECT_EQ(w.lkSprite[1], nullptr);
+                     EXPECT_EQ(w.lk[2].group, 5);
+                   }});
   c.push_back({.name = "KEY_SET# on CIRCLE jumps on the press",
                .src = "KEY_SET# HIT,3\n:LOOP,\nWAIT 1\nJMP# LOOP,\n:HIT,\nFLAG_ON 50\nEND\n",
                .limit = 60,
@@ -754,6 +777,9 @@ TEST_F(ConformanceTest, ScriptsThroughTheTestProcess) {
   EXPECT_NE(err.find("statements without a wait in one frame"), std::string::npos);
   std::snprintf(want, sizeof want, "adv/eff%04d.ESF holds fewer than its 3 labels", number("a script refused"));
   EXPECT_NE(err.find(want), std::string::npos);
+  std::snprintf(want, sizeof want, "vost: script: eff%04d: ID_OBJ GRP 65541 is not a group of 0 to 65534",
+                number("an object GRP past"));
+  EXPECT_NE(err.find(want), std::string::npos) << err;
   killProcess(test);
   Step(0);
   Step(0);
