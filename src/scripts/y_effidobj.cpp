@@ -327,10 +327,17 @@ void Y_ADV_EFFCMDFUNC_IDOBJ_EFFECT(EffectScriptWork* w, u8 step) {
         const s32 count = k == 44 ? 12 : 11;
         nums(count);
         done = true;
+        // The axis is kept in a signed byte: one past it would wrap to another axis (257 to 1).
+        if (o && s && (v[7] < -0x80 || v[7] > 0x7F)) {
+          const char* tag = k == 36 ? "SMOVE" : k == 37 ? "CMOVE" : "SSMOVE";
+          Y_EffTrace(w, "ID_OBJ %s on axis %d, which is no axis, not started\n", tag, v[7]);
+          break;
+        }
         if (o && s) {
           o->startX = s->x = f32(v[0]), o->startY = s->y = f32(v[1]);
           o->targetX = f32(v[2]), o->targetY = f32(v[3]);
-          o->waveAmp = u8(v[4]);
+          // The amplitude is kept in a byte: a larger one is held to 255 and a negative one to 0.
+          o->waveAmp = u8(v[4] < 0 ? 0 : v[4] > 0xFF ? 0xFF : v[4]);
           o->waveSide = s8(v[5]);
           o->sweep = f32(s16(v[6]));
           o->waveAxis = s8(v[7]);

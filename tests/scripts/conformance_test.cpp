@@ -170,6 +170,38 @@ std::vector<Case> cases() {
                      EXPECT_EQ(w.lkSprite[1], nullptr);
                      EXPECT_EQ(w.lk[2].group, 5);
                    }});
+  // A wave's amplitude is kept in a byte and its axis in a signed byte: an amplitude of 300 would swing
+  // by 44 and -10 by 246, and axis 257 or -255 would be axis 1. The amplitude is held to 0-255; an
+  // axis past the byte is refused and the object stays where it was. Axis 1 and 2 are kept as given.
+  c.push_back({.name = "wave amplitudes past their byte are held, axes past theirs refused",
+               .src = std::string(kObject) +
+                      "ID_OBJ 0 GRP 5 ANIM 0 ALPHA 255 SMOVE 0,100,100,100,300,0,1,1,20,0,0\n"
+                      "ID_OBJ 1 GRP 5 ANIM 0 ALPHA 255 CMOVE 0,100,100,100,-10,0,1,1,20,0,0\n"
+                      "ID_OBJ 2 GRP 5 ANIM 0 ALPHA 255 X 50 Y 60 SMOVE 0,100,100,100,20,0,1,257,20,0,0\n"
+                      "ID_OBJ 3 GRP 5 ANIM 0 ALPHA 255 X 50 Y 60 SSMOVE 0,100,100,100,20,0,1,-255,10,20,0,0\n"
+                      "ID_OBJ 4 GRP 5 ANIM 0 ALPHA 255 SSMOVE 0,100,100,100,255,0,1,1,10,20,0,0\n"
+                      "ID_OBJ 5 GRP 5 ANIM 0 ALPHA 255 X 50 Y 60 SMOVE 0,100,100,100,20,0,1,2,20,0,0\n"
+                      "WAIT 5\nFLAG_ON 97\nWAIT 2\nEND\n",
+               .limit = 40,
+               .on = {97},
+               .check =
+                   [](const EffectScriptWork& w) {
+                     EXPECT_EQ(w.id[0].waveAmp, 255);
+                     EXPECT_EQ(w.id[1].waveAmp, 0);
+                     EXPECT_EQ(w.id[4].waveAmp, 255);
+                     EXPECT_EQ(w.id[4].waveAxis, 1);
+                     EXPECT_EQ(w.id[5].waveAxis, 2);
+                     EXPECT_EQ(w.id[5].waveKind, 1);
+                     for (int n : {2, 3}) {
+                       EXPECT_EQ(w.id[n].waveKind, 0) << "object " << n;
+                       EXPECT_EQ(w.id[n].wavyActive, 0) << "object " << n;
+                       ASSERT_NE(w.idSprite[n], nullptr);
+                       EXPECT_EQ(w.idSprite[n]->x, 50.0f) << "object " << n;
+                       EXPECT_EQ(w.idSprite[n]->y, 60.0f) << "object " << n;
+                     }
+                     // Held to 255 the swing goes below its start by more than 44.
+                     EXPECT_LT(w.idSprite[0]->y, 100.0f - 44.0f);
+                   }});
   c.push_back({.name = "KEY_SET# on CIRCLE jumps on the press",
                .src = "KEY_SET# HIT,3\n:LOOP,\nWAIT 1\nJMP# LOOP,\n:HIT,\nFLAG_ON 50\nEND\n",
                .limit = 60,
@@ -779,6 +811,8 @@ TEST_F(ConformanceTest, ScriptsThroughTheTestProcess) {
   EXPECT_NE(err.find(want), std::string::npos);
   std::snprintf(want, sizeof want, "vost: script: eff%04d: ID_OBJ GRP 65541 is not a group of 0 to 65534",
                 number("an object GRP past"));
+  EXPECT_NE(err.find(want), std::string::npos) << err;
+  std::snprintf(want, sizeof want, "vost: script: eff%04d: ID_OBJ SMOVE on axis 257", number("wave amplitudes past"));
   EXPECT_NE(err.find(want), std::string::npos) << err;
   killProcess(test);
   Step(0);
