@@ -202,6 +202,29 @@ std::vector<Case> cases() {
                      // Held to 255 the swing goes below its start by more than 44.
                      EXPECT_LT(w.idSprite[0]->y, 100.0f - 44.0f);
                    }});
+  // R_MOVE's start angle (degrees) is kept in 16 bits: 65626 would start at 90 rather than at 106, and
+  // -65430 at 106 rather than at -270. One past 16 bits is taken by whole turns; those that fit stay.
+  c.push_back({.name = "an R_MOVE start angle past 16 bits is taken by whole turns",
+               .src = std::string(kObject) +
+                      "ID_OBJ 0 GRP 5 ANIM 0 ALPHA 255 R_MOVE 200,200,100,65626,1000\n"
+                      "ID_OBJ 1 GRP 5 ANIM 0 ALPHA 255 R_MOVE 200,200,100,106,1000\n"
+                      "ID_OBJ 2 GRP 5 ANIM 0 ALPHA 255 R_MOVE 200,200,100,-65430,1000\n"
+                      "ID_OBJ 3 GRP 5 ANIM 0 ALPHA 255 R_MOVE 200,200,100,-270,1000\n"
+                      "ID_OBJ 4 GRP 5 ANIM 0 ALPHA 255 R_MOVE 200,200,100,400,1000\n"
+                      "ID_OBJ 5 GRP 5 ANIM 0 ALPHA 255 R_MOVE 200,200,100,40,1000\n"
+                      "WAIT 5\nFLAG_ON 97\nWAIT 2\nEND\n",
+               .limit = 40,
+               .on = {97},
+               .check =
+                   [](const EffectScriptWork& w) {
+                     for (int n = 0; n < 6; ++n) ASSERT_NE(w.idSprite[n], nullptr) << "object " << n;
+                     for (int n : {0, 2}) {
+                       EXPECT_EQ(w.idSprite[n]->x, w.idSprite[n + 1]->x) << "object " << n;
+                       EXPECT_EQ(w.idSprite[n]->y, w.idSprite[n + 1]->y) << "object " << n;
+                     }
+                     // 400 fits 16 bits and is kept as given (its cosine and sine taken of 400).
+                     EXPECT_NE(w.idSprite[4]->x, w.idSprite[5]->x);
+                   }});
   c.push_back({.name = "KEY_SET# on CIRCLE jumps on the press",
                .src = "KEY_SET# HIT,3\n:LOOP,\nWAIT 1\nJMP# LOOP,\n:HIT,\nFLAG_ON 50\nEND\n",
                .limit = 60,
