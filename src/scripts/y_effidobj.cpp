@@ -348,7 +348,10 @@ void Y_ADV_EFFCMDFUNC_IDOBJ_EFFECT(EffectScriptWork* w, u8 step) {
           if (k == 44) o->swingPeriod = Y_EffCount16(v[8]);
           o->moveTotal = Y_EffCount16(v[at2]);
           o->moveMode = u8(v[at2 + 1]);
-          o->waveLoopCount = k == 37 ? Y_EffCount16(v[at2 + 2]) : s16(s8(v[at2 + 2]));
+          // SMOVE and SSMOVE count in a signed byte (-1 endless): a count past it is held, not wrapped
+          // (255 would loop for good, 256 not at all).
+          const s32 loops = v[at2 + 2] < -0x80 ? -0x80 : v[at2 + 2] > 0x7F ? 0x7F : v[at2 + 2];
+          o->waveLoopCount = k == 37 ? Y_EffCount16(v[at2 + 2]) : s16(loops);
           o->moveLength = v[at2];
           o->moveFrame = 0;
           o->waveLoopCounter = 0;

@@ -202,6 +202,29 @@ std::vector<Case> cases() {
                      // Held to 255 the swing goes below its start by more than 44.
                      EXPECT_LT(w.idSprite[0]->y, 100.0f - 44.0f);
                    }});
+  // SMOVE and SSMOVE keep their loop count in a signed byte, -1 for endless: 255 would loop for good
+  // and 256 not at all. A count past the byte is held to -128 to 127; one that fits is kept.
+  c.push_back({.name = "SMOVE and SSMOVE loop counts past their byte are held to it",
+               .src = std::string(kObject) +
+                      "ID_OBJ 0 GRP 5 ANIM 0 ALPHA 255 SMOVE 0,100,100,100,20,0,1,1,0,0,255\n"
+                      "ID_OBJ 1 GRP 5 ANIM 0 ALPHA 255 SMOVE 0,100,100,100,20,0,1,1,2,0,256\n"
+                      "ID_OBJ 2 GRP 5 ANIM 0 ALPHA 255 SSMOVE 0,100,100,100,20,0,1,1,10,0,0,65535\n"
+                      "ID_OBJ 3 GRP 5 ANIM 0 ALPHA 255 SMOVE 0,100,100,100,20,0,1,1,0,0,100\n"
+                      "ID_OBJ 4 GRP 5 ANIM 0 ALPHA 255 SMOVE 0,100,100,100,20,0,1,1,0,0,-1\n"
+                      "WAIT 150\nFLAG_ON 97\nWAIT 2\nEND\n",
+               .on = {97},
+               .check =
+                   [](const EffectScriptWork& w) {
+                     EXPECT_EQ(w.id[0].waveLoopCount, 127);
+                     EXPECT_EQ(w.id[0].waveKind, 0);
+                     EXPECT_EQ(w.id[1].waveKind, 1);
+                     EXPECT_EQ(w.id[2].waveLoopCount, 127);
+                     EXPECT_EQ(w.id[2].wavyActive, 0);
+                     EXPECT_EQ(w.id[3].waveLoopCount, 100);
+                     EXPECT_EQ(w.id[3].waveKind, 0);
+                     EXPECT_EQ(w.id[4].waveLoopCount, -1);
+                     EXPECT_EQ(w.id[4].waveKind, 1);
+                   }});
   // R_MOVE's start angle (degrees) is kept in 16 bits: 65626 would start at 90 rather than at 106, and
   // -65430 at 106 rather than at -270. One past 16 bits is taken by whole turns; those that fit stay.
   c.push_back({.name = "an R_MOVE start angle past 16 bits is taken by whole turns",
