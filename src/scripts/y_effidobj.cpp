@@ -341,7 +341,9 @@ void Y_ADV_EFFCMDFUNC_IDOBJ_EFFECT(EffectScriptWork* w, u8 step) {
           o->targetX = f32(v[2]), o->targetY = f32(v[3]);
           // The amplitude is kept in a byte: a larger one is held to 255 and a negative one to 0.
           o->waveAmp = u8(v[4] < 0 ? 0 : v[4] > 0xFF ? 0xFF : v[4]);
-          o->waveSide = s8(v[5]);
+          // Side 0 swings one way and any other the other way: a side past the signed byte is held to
+          // it (256 would be 0).
+          o->waveSide = s8(v[5] < -0x80 ? -0x80 : v[5] > 0x7F ? 0x7F : v[5]);
           o->sweep = f32(s16(v[6]));
           o->waveAxis = s8(v[7]);
           const s32 at2 = k == 44 ? 9 : 8;

@@ -225,6 +225,27 @@ std::vector<Case> cases() {
                      EXPECT_EQ(w.id[4].waveLoopCount, -1);
                      EXPECT_EQ(w.id[4].waveKind, 1);
                    }});
+  // A wave swings to one side for side 0 and to the other for any other, kept in a signed byte: 256 or
+  // -256 would swing as 0 does. A side past the byte is held to it and swings as any other than 0.
+  c.push_back({.name = "a wave side past its byte swings as any side other than 0",
+               .src = std::string(kObject) +
+                      "ID_OBJ 0 GRP 5 ANIM 0 ALPHA 255 SMOVE 0,100,100,100,20,256,1,1,20,0,0\n"
+                      "ID_OBJ 1 GRP 5 ANIM 0 ALPHA 255 SMOVE 0,100,100,100,20,1,1,1,20,0,0\n"
+                      "ID_OBJ 2 GRP 5 ANIM 0 ALPHA 255 CMOVE 0,100,100,100,20,-256,1,0,20,0,0\n"
+                      "ID_OBJ 3 GRP 5 ANIM 0 ALPHA 255 CMOVE 0,100,100,100,20,-1,1,0,20,0,0\n"
+                      "WAIT 5\nFLAG_ON 97\nWAIT 2\nEND\n",
+               .limit = 40,
+               .on = {97},
+               .check =
+                   [](const EffectScriptWork& w) {
+                     for (int n : {0, 2}) {
+                       ASSERT_NE(w.idSprite[n], nullptr);
+                       ASSERT_NE(w.idSprite[n + 1], nullptr);
+                       EXPECT_NE(w.id[n].waveSide, 0) << "object " << n;
+                       EXPECT_EQ(w.idSprite[n]->x, w.idSprite[n + 1]->x) << "object " << n;
+                       EXPECT_EQ(w.idSprite[n]->y, w.idSprite[n + 1]->y) << "object " << n;
+                     }
+                   }});
   // R_MOVE's start angle (degrees) is kept in 16 bits: 65626 would start at 90 rather than at 106, and
   // -65430 at 106 rather than at -270. One past 16 bits is taken by whole turns; those that fit stay.
   c.push_back({.name = "an R_MOVE start angle past 16 bits is taken by whole turns",
