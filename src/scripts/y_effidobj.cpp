@@ -191,7 +191,10 @@ void Y_ADV_EFFCMDFUNC_IDOBJ_EFFECT(EffectScriptWork* w, u8 step) {
         break;
       case 17:
         v[0] = Y_EffNum(w);
-        if (o) {
+        // The code is kept in a byte: one past it would be another code (256 the loop).
+        if (o && (v[0] < 0 || v[0] > 0xFF)) {
+          Y_EffTrace(w, "ID_OBJ A_TYPE %d is not a play code of 0 to 255\n", v[0]);
+        } else if (o) {
           o->playCode = u8(v[0]);
           Y_EffPlayMode(s, o->playCode);
         }
@@ -411,7 +414,11 @@ void Y_ADV_EFFCMDFUNC_IDOBJ_EFFECT(EffectScriptWork* w, u8 step) {
       case 42:
         v[0] = Y_EffNum(w);
         done = true;
-        if (s) s->playMode = s8(v[0]);
+        // The play mode is taken as a signed byte: one past it would be another mode (261 the texture).
+        if (s && (v[0] < -0x80 || v[0] > 0x7F))
+          Y_EffTrace(w, "ID_OBJ CHANIME %d is not a play mode of -128 to 127\n", v[0]);
+        else if (s)
+          s->playMode = s8(v[0]);
         break;
       case 43:
         nums(5);

@@ -100,7 +100,11 @@ void Y_ADV_EFFCMDFUNC_LINK_EFFECT(EffectScriptWork* w, u8 step) {
       case 14: break;
       case 15:
         v[0] = Y_EffNum(w);
-        if (o) o->playCode = u8(v[0]), Y_EffPlayMode(s, o->playCode);
+        // The code is kept in a byte: one past it would be another code (256 the loop).
+        if (o && (v[0] < 0 || v[0] > 0xFF))
+          Y_EffTrace(w, "LK_OBJ A_TYPE %d is not a play code of 0 to 255\n", v[0]);
+        else if (o)
+          o->playCode = u8(v[0]), Y_EffPlayMode(s, o->playCode);
         break;
       case 16:
         v[0] = Y_EffNum(w);

@@ -246,6 +246,29 @@ std::vector<Case> cases() {
                        EXPECT_EQ(w.idSprite[n]->y, w.idSprite[n + 1]->y) << "object " << n;
                      }
                    }});
+  // A_TYPE keeps its code in a byte and CHANIME its play mode in a signed byte: A_TYPE 256 or 65536
+  // would set code 0 (loop) and CHANIME 261 mode 5 (a plain texture). Such a number is refused and the
+  // object keeps its play mode.
+  c.push_back({.name = "A_TYPE and CHANIME numbers past their byte are refused",
+               .src = std::string(kObject) +
+                      "ID_OBJ 0 GRP 5 ANIM 0 ALPHA 255 A_TYPE 3 A_TYPE 256\n"
+                      "ID_OBJ 1 GRP 5 ANIM 0 ALPHA 255 CHANIME 3\nID_OBJ 1 CHANIME 261\n"
+                      "ID_OBJ 2 GRP 5 ANIM 0 ALPHA 255 CHANIME 3\nID_OBJ 2 CHANIME -254\n"
+                      "LK_OBJ 0 GRP 5 ANIM 0 OBJ_NUM 0 ALPHA 255 A_TYPE 4 A_TYPE 65536\n"
+                      "WAIT 2\nFLAG_ON 97\nWAIT 2\nEND\n",
+               .limit = 40,
+               .on = {97},
+               .check =
+                   [](const EffectScriptWork& w) {
+                     for (int n = 0; n < 3; ++n) ASSERT_NE(w.idSprite[n], nullptr) << "object " << n;
+                     ASSERT_NE(w.lkSprite[0], nullptr);
+                     EXPECT_EQ(w.id[0].playCode, 3);
+                     EXPECT_EQ(w.idSprite[0]->playMode, BLBRD_PLAY_END);
+                     EXPECT_EQ(w.idSprite[1]->playMode, BLBRD_PLAY_FROZEN);
+                     EXPECT_EQ(w.idSprite[2]->playMode, BLBRD_PLAY_FROZEN);
+                     EXPECT_EQ(w.lk[0].playCode, 4);
+                     EXPECT_EQ(w.lkSprite[0]->playMode, BLBRD_PLAY_FROZEN);
+                   }});
   // R_MOVE's start angle (degrees) is kept in 16 bits: 65626 would start at 90 rather than at 106, and
   // -65430 at 106 rather than at -270. One past 16 bits is taken by whole turns; those that fit stay.
   c.push_back({.name = "an R_MOVE start angle past 16 bits is taken by whole turns",
