@@ -381,7 +381,9 @@ void Y_ADV_EFFCMDFUNC_IDOBJ_EFFECT(EffectScriptWork* w, u8 step) {
         done = true;
         if (o && v[0] >= 0 && v[0] < EFF_OBJS) {
           o->phantomSource = u8(v[0]);
-          o->phantomDelay = s16(u8(v[1]));
+          // The delay is kept in a byte: a longer one is held to 255 frames (256 would be none), a
+          // negative one to none.
+          o->phantomDelay = s16(v[1] < 0 ? 0 : v[1] > 0xFF ? 0xFF : v[1]);
           o->phantomActive = 1;
         } else if (o) {
           Y_EffTrace(w, "PHANTOM of %d, which is not an object\n", v[0]);

@@ -269,6 +269,24 @@ std::vector<Case> cases() {
                      EXPECT_EQ(w.lk[0].playCode, 4);
                      EXPECT_EQ(w.lkSprite[0]->playMode, BLBRD_PLAY_FROZEN);
                    }});
+  // PHANTOM keeps its delay in a byte: 256 frames would be none and the phantom would go with its
+  // source. A longer delay is held to 255 frames.
+  c.push_back({.name = "a PHANTOM delay past its byte is held to 255 frames",
+               .src = std::string(kObject) +
+                      "ID_OBJ 0 GRP 5 ANIM 0 ALPHA 255 FADE 255,255,255,0,100,0\n"
+                      "ID_OBJ 1 GRP 5 ANIM 0 ALPHA 255 PHANTOM 0,256\n"
+                      "ID_OBJ 2 GRP 5 ANIM 0 ALPHA 255 PHANTOM 0,255\n"
+                      "WAIT 10\nFLAG_ON 97\nWAIT 2\nEND\n",
+               .limit = 40,
+               .on = {97},
+               .check =
+                   [](const EffectScriptWork& w) {
+                     for (int n = 0; n < 3; ++n) ASSERT_NE(w.idSprite[n], nullptr) << "object " << n;
+                     EXPECT_LT(w.idSprite[0]->fade[0].a, 250);
+                     EXPECT_EQ(w.id[1].phantomDelay, 255);
+                     EXPECT_EQ(w.idSprite[1]->fade[0].a, w.idSprite[2]->fade[0].a);
+                     EXPECT_EQ(w.idSprite[1]->fade[0].a, 255);
+                   }});
   // R_MOVE's start angle (degrees) is kept in 16 bits: 65626 would start at 90 rather than at 106, and
   // -65430 at 106 rather than at -270. One past 16 bits is taken by whole turns; those that fit stay.
   c.push_back({.name = "an R_MOVE start angle past 16 bits is taken by whole turns",
