@@ -134,7 +134,11 @@ void Y_ADV_EFFCMDFUNC_LINK_EFFECT(EffectScriptWork* w, u8 step) {
       case 20:
       case 21:
         v[0] = Y_EffNum(w);
-        if (o) (k == 18 ? o->followFade : k == 19 ? o->followMove : k == 20 ? o->followScale : o->followRoll) = u8(v[0]);
+        // A switch is on for any number but 0: one past the byte that keeps it is on, not its low byte
+        // (256 would be off).
+        if (o)
+          (k == 18 ? o->followFade : k == 19 ? o->followMove : k == 20 ? o->followScale : o->followRoll) =
+              v[0] >= -0xFF && v[0] <= 0xFF ? u8(v[0]) : u8(1);
         break;
       case 22:
       case 37:

@@ -517,6 +517,25 @@ std::vector<Case> cases() {
                      EXPECT_EQ(w.lkSprite[1]->x, 80.0f);
                      EXPECT_EQ(w.lkSprite[1]->y, 100.0f);
                    }});
+  // The link's follow switches are kept in a byte, any number but 0 on: MOVE_LK 256 or -256 would be
+  // 0 and the link would not follow. A number past the byte now turns the switch on.
+  c.push_back({.name = "a link follow switch past its byte is on",
+               .src = std::string(kObject) +
+                      "ID_OBJ 0 GRP 5 ANIM 0 X 100 Y 100 ALPHA 255 SETEND}\n"
+                      "LK_OBJ 0 GRP 5 ANIM 1 OBJ_NUM 0 X 20 Y 5 ALPHA 255 MOVE_LK 256 SETEND}\n"
+                      "LK_OBJ 1 GRP 5 ANIM 1 OBJ_NUM 0 X -20 Y 0 ALPHA 255 MOVE_LK -256 FADE_LK 65536 SETEND}\n"
+                      "ID_OBJ 0 MOVE 200,150,30,0\n"
+                      "WAIT 4\nFLAG_ON 97\nWAIT 2\nEND\n",
+               .on = {97},
+               .check =
+                   [](const EffectScriptWork& w) {
+                     const BlbrdSprite* p = w.idSprite[0];
+                     EXPECT_GT(p->x, 100.0f);
+                     EXPECT_EQ(w.lkSprite[0]->x, p->x + 20.0f);
+                     EXPECT_EQ(w.lkSprite[0]->y, p->y + 5.0f);
+                     EXPECT_EQ(w.lkSprite[1]->x, p->x - 20.0f);
+                     EXPECT_NE(w.lk[1].followFade, 0);
+                   }});
   c.push_back({.name = "link L_MOVE count 2 goes out and back, count 1 stops at its target",
                .src = std::string(kObject) +
                       "ID_OBJ 0 GRP 5 ANIM 0 X 100 Y 100 ALPHA 255 SETEND}\n"
