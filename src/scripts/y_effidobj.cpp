@@ -146,7 +146,7 @@ void Y_ADV_EFFCMDFUNC_IDOBJ_EFFECT(EffectScriptWork* w, u8 step) {
           o->startX = s->x, o->startY = s->y;
           o->targetX = f32(v[0]), o->targetY = f32(v[1]);
           o->moveTotal = Y_EffCount16(v[2]);
-          o->moveMode = u8(v[3]);
+          o->moveMode = Y_EffMode(v[3]);
           o->moveLength = v[2];
           o->moveFrame = 0;
           o->moveLoopCounter = 0;
@@ -320,7 +320,7 @@ void Y_ADV_EFFCMDFUNC_IDOBJ_EFFECT(EffectScriptWork* w, u8 step) {
           o->targetX = f32(v[2]), o->targetY = f32(v[3]);
           o->sweep = f32(s16(v[4]));
           o->moveTotal = Y_EffCount16(v[5]);
-          o->moveMode = u8(v[6]);
+          o->moveMode = Y_EffMode(v[6]);
           o->revLoopCount = Y_EffCount16(v[7]);
           o->moveFrame = 0;
           o->moveLoopCounter = 0;
@@ -352,7 +352,7 @@ void Y_ADV_EFFCMDFUNC_IDOBJ_EFFECT(EffectScriptWork* w, u8 step) {
           const s32 at2 = k == 44 ? 9 : 8;
           if (k == 44) o->swingPeriod = Y_EffCount16(v[8]);
           o->moveTotal = Y_EffCount16(v[at2]);
-          o->moveMode = u8(v[at2 + 1]);
+          o->moveMode = Y_EffMode(v[at2 + 1]);
           // SMOVE and SSMOVE count in a signed byte (-1 endless): a count past it is held, not wrapped
           // (255 would loop for good, 256 not at all).
           const s32 loops = v[at2 + 2] < -0x80 ? -0x80 : v[at2 + 2] > 0x7F ? 0x7F : v[at2 + 2];
@@ -428,7 +428,7 @@ void Y_ADV_EFFCMDFUNC_IDOBJ_EFFECT(EffectScriptWork* w, u8 step) {
         if (o) {
           o->startDepth = v[0], o->targetDepth = v[1];
           o->depthTotal = Y_EffCount16(v[2]);
-          o->depthMode = u8(v[3]);
+          o->depthMode = Y_EffMode(v[3]);
           o->depthLoopCount = Y_EffCount16(v[4]);
           o->depthLoop = 1;
           o->depthLoopCounter = 0;

@@ -186,7 +186,7 @@ void Y_ADV_EFFCMDFUNC_LINK_EFFECT(EffectScriptWork* w, u8 step) {
           o->offX = f32(v[0]), o->offY = f32(v[1]);
           o->moveStartX = s->x, o->moveStartY = s->y;
           o->moveTotal = Y_EffCount16(v[2]);
-          o->moveMode = u8(v[3]);
+          o->moveMode = Y_EffMode(v[3]);
           o->moveFrame = 0;
           o->moveActive = 1;
         }

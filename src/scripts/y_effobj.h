@@ -148,7 +148,7 @@ template <class O>
 void Y_EffLoopFade(O& o, BlbrdSprite* s, const s32* v, bool restart) {
   Y_EffFadeSet(o, s, v, v + 4);
   o.fadeTotal = Y_EffCount16(v[8]);
-  o.fadeMode = u8(v[9]);
+  o.fadeMode = Y_EffMode(v[9]);
   o.fadeLoopCount = Y_EffCount16(v[10]);
   o.fadeLoopCounter = 0;
   o.fadePingPong = 1;
@@ -163,7 +163,7 @@ void Y_EffLoopScale(O& o, const s32* v, bool restart) {
   o.startSX = f32(v[0]) / 10.0f, o.startSY = f32(v[1]) / 10.0f;
   o.targetSX = f32(v[2]) / 10.0f, o.targetSY = f32(v[3]) / 10.0f;
   o.scaleTotal = Y_EffCount16(v[4]);
-  o.scaleMode = u8(v[5]);
+  o.scaleMode = Y_EffMode(v[5]);
   o.scaleLoopCount = Y_EffCount16(v[6]);
   o.scaleLoopCounter = 0;
   o.scalePingPong = 1;
@@ -177,7 +177,7 @@ template <class O>
 void Y_EffFadeStart(O& o, const BlbrdSprite* s, const s32* v) {
   Y_EffFadeSet(o, s, nullptr, v);
   o.fadeTotal = Y_EffCount16(v[4]);
-  o.fadeMode = u8(v[5]);
+  o.fadeMode = Y_EffMode(v[5]);
   o.fadeFrame = 0;
   o.fadeActive = 1;
 }
@@ -188,7 +188,7 @@ void Y_EffScaleStart(O& o, const BlbrdSprite* s, const s32* v) {
   o.targetSX = f32(v[0]) / 10.0f, o.targetSY = f32(v[1]) / 10.0f;
   o.startSX = s->scaleX, o.startSY = s->scaleY;
   o.scaleTotal = Y_EffCount16(v[2]);
-  o.scaleMode = u8(v[3]);
+  o.scaleMode = Y_EffMode(v[3]);
   o.scaleFrame = 0;
   o.scaleActive = 1;
 }
@@ -234,7 +234,7 @@ void Y_EffPingPongMove(O& o, const s32* v, bool random, f32& startX, f32& startY
     targetX = f32(v[2]), targetY = f32(v[3]);
   }
   o.moveTotal = Y_EffCount16(v[4]);
-  o.moveMode = u8(v[5]);
+  o.moveMode = Y_EffMode(v[5]);
   o.moveLoopCount = Y_EffCount16(v[6]);
   o.moveLoopCounter = 0;
   o.moveFrame = 0;

@@ -287,6 +287,28 @@ std::vector<Case> cases() {
                      EXPECT_EQ(w.idSprite[1]->fade[0].a, w.idSprite[2]->fade[0].a);
                      EXPECT_EQ(w.idSprite[1]->fade[0].a, 255);
                    }});
+  // A transition's mode (0 to 2; any other holds the start until the end) is kept in a byte: MOVE mode
+  // 257 or -255 would ease as mode 1 and FADE mode 256 run as mode 0. One past the byte is no mode.
+  c.push_back({.name = "transition modes past their byte are no mode",
+               .src = std::string(kObject) +
+                      "ID_OBJ 0 GRP 5 ANIM 0 X 100 Y 100 ALPHA 255 MOVE 300,100,20,257\n"
+                      "ID_OBJ 1 GRP 5 ANIM 0 X 100 Y 100 ALPHA 255 MOVE 300,100,20,3\n"
+                      "ID_OBJ 2 GRP 5 ANIM 0 ALPHA 255 FADE 0,0,0,0,20,256\n"
+                      "ID_OBJ 3 GRP 5 ANIM 0 ALPHA 255 FADE 0,0,0,0,20,3\n"
+                      "LK_OBJ 0 GRP 5 ANIM 0 OBJ_NUM 4 ALPHA 255 MOVE 200,0,20,-255\n"
+                      "LK_OBJ 1 GRP 5 ANIM 0 OBJ_NUM 4 ALPHA 255 MOVE 200,0,20,3\n"
+                      "WAIT 5\nFLAG_ON 97\nWAIT 2\nEND\n",
+               .limit = 40,
+               .on = {97},
+               .check =
+                   [](const EffectScriptWork& w) {
+                     for (int n = 0; n < 4; ++n) ASSERT_NE(w.idSprite[n], nullptr) << "object " << n;
+                     EXPECT_EQ(w.idSprite[0]->x, w.idSprite[1]->x);
+                     EXPECT_EQ(w.idSprite[2]->fade[0].a, w.idSprite[3]->fade[0].a);
+                     ASSERT_NE(w.lkSprite[0], nullptr);
+                     ASSERT_NE(w.lkSprite[1], nullptr);
+                     EXPECT_EQ(w.lkSprite[0]->x, w.lkSprite[1]->x);
+                   }});
   // R_MOVE's start angle (degrees) is kept in 16 bits: 65626 would start at 90 rather than at 106, and
   // -65430 at 106 rather than at -270. One past 16 bits is taken by whole turns; those that fit stay.
   c.push_back({.name = "an R_MOVE start angle past 16 bits is taken by whole turns",
