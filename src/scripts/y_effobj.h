@@ -8,6 +8,9 @@ s32 Y_EffSubLookup(EffectScriptWork* w, const EffKeyword* table, s32 count, cons
                    char* name);
 // A float value as a colour byte (limited to 0-255).
 u8 Y_EffByte(f32 v);
+// A script's colour value as the byte that keeps it, held to 0-255 rather than wrapped (ALPHA 256
+// would hide the object).
+inline u8 Y_EffColour(s32 n) { return u8(n < 0 ? 0 : n > 0xFF ? 0xFF : n); }
 // A float value's whole part (truncated), held to the range of s32 and 0 for not-a-number: script
 // values near the ends of that range round to floats just past them.
 s32 Y_EffWhole(f32 v);
@@ -124,11 +127,12 @@ void Y_EffObjStatement(EffectScriptWork* w, u8 step, const char* tag, const char
 template <class O>
 void Y_EffFadeSet(O& o, const BlbrdSprite* s, const s32* c1, const s32* c2) {
   for (s32 i = 0; i < 4; ++i) {
-    o.sR[i] = c1 ? u8(c1[0]) : s->colour[i].r;
-    o.sG[i] = c1 ? u8(c1[1]) : s->colour[i].g;
-    o.sB[i] = c1 ? u8(c1[2]) : s->colour[i].b;
-    o.sA[i] = c1 ? u8(c1[3]) : s->fade[i].a;
-    o.tR[i] = u8(c2[0]), o.tG[i] = u8(c2[1]), o.tB[i] = u8(c2[2]), o.tA[i] = u8(c2[3]);
+    o.sR[i] = c1 ? Y_EffColour(c1[0]) : s->colour[i].r;
+    o.sG[i] = c1 ? Y_EffColour(c1[1]) : s->colour[i].g;
+    o.sB[i] = c1 ? Y_EffColour(c1[2]) : s->colour[i].b;
+    o.sA[i] = c1 ? Y_EffColour(c1[3]) : s->fade[i].a;
+    o.tR[i] = Y_EffColour(c2[0]), o.tG[i] = Y_EffColour(c2[1]), o.tB[i] = Y_EffColour(c2[2]);
+    o.tA[i] = Y_EffColour(c2[3]);
   }
 }
 

@@ -309,6 +309,29 @@ std::vector<Case> cases() {
                      ASSERT_NE(w.lkSprite[1], nullptr);
                      EXPECT_EQ(w.lkSprite[0]->x, w.lkSprite[1]->x);
                    }});
+  // Colours are kept in bytes: ALPHA 256 would hide the object and RED 300 be 44. A colour past the
+  // byte is held to 0-255, in the sub-commands and in the fades of ID and link objects.
+  c.push_back({.name = "object colours past their byte are held to 0-255",
+               .src = std::string(kObject) +
+                      "ID_OBJ 0 GRP 5 ANIM 0 ALPHA 256 RED 300 GREEN -10\n"
+                      "ID_OBJ 1 GRP 5 ANIM 0 ALPHA 255 FADE 256,0,0,511,4,0\n"
+                      "ID_OBJ 2 GRP 5 ANIM 0 ALPHA 255 L_FADE 0,0,0,255,0,0,0,256,4,0,1\n"
+                      "LK_OBJ 0 GRP 5 ANIM 0 OBJ_NUM 0 ALPHA 256\n"
+                      "WAIT 10\nFLAG_ON 97\nWAIT 2\nEND\n",
+               .limit = 40,
+               .on = {97},
+               .check =
+                   [](const EffectScriptWork& w) {
+                     for (int n = 0; n < 3; ++n) ASSERT_NE(w.idSprite[n], nullptr) << "object " << n;
+                     ASSERT_NE(w.lkSprite[0], nullptr);
+                     EXPECT_EQ(w.idSprite[0]->fade[0].a, 255);
+                     EXPECT_EQ(w.idSprite[0]->colour[0].r, 255);
+                     EXPECT_EQ(w.idSprite[0]->colour[0].g, 0);
+                     EXPECT_EQ(w.idSprite[1]->fade[0].a, 255);
+                     EXPECT_EQ(w.idSprite[1]->colour[0].r, 255);
+                     EXPECT_EQ(w.idSprite[2]->fade[0].a, 255);
+                     EXPECT_EQ(w.lkSprite[0]->fade[0].a, 255);
+                   }});
   // R_MOVE's start angle (degrees) is kept in 16 bits: 65626 would start at 90 rather than at 106, and
   // -65430 at 106 rather than at -270. One past 16 bits is taken by whole turns; those that fit stay.
   c.push_back({.name = "an R_MOVE start angle past 16 bits is taken by whole turns",
