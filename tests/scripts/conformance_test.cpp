@@ -46,6 +46,17 @@ std::vector<std::uint8_t> index_of(std::vector<std::string> labels) {
 
 const char kObject[] = "B_GRP_READ 5\n";
 
+// Ends the live processes of a name (not those already ending) and tells how many there were.
+int end_live(const char* name) {
+  int n = 0;
+  while (ProcessRecord* p = searchProcessName(name)) {
+    if (getProcessStat(p) == s32(PROC_STATE_ENDING)) break;
+    ++n;
+    killProcess(p);
+  }
+  return n;
+}
+
 std::vector<Case> cases() {
   std::vector<Case> c;
   c.push_back({.name = "labels sharing a prefix: the jump finds AB, not ABC",
@@ -732,13 +743,7 @@ std::vector<Case> cases() {
                .check =
                    [](const EffectScriptWork&) {
                      for (int n : {2, 3}) EXPECT_EQ(h_char_disp[n].rgba[3], 0) << "slot " << n;
-                     int fades = 0;
-                     while (ProcessRecord* f = searchProcessName("H_FadeCharDisp")) {
-                       if (getProcessStat(f) == s32(PROC_STATE_ENDING)) break;
-                       ++fades;
-                       killProcess(f);
-                     }
-                     EXPECT_EQ(fades, 0);
+                     EXPECT_EQ(end_live("H_FadeCharDisp"), 0);
                    }});
   // A ZOOM of a picture slot takes the place of the slot's zoom before it, as an ID object's does.
   c.push_back({.name = "a picture ZOOM ends the slot's zoom before it",
@@ -748,13 +753,7 @@ std::vector<Case> cases() {
                    [](const EffectScriptWork&) {
                      EXPECT_EQ(h_char_disp[4].scaleX, 1.0f);
                      EXPECT_EQ(h_char_disp[4].scaleY, 1.0f);
-                     int zooms = 0;
-                     while (ProcessRecord* z = searchProcessName("H_ZoomCharDisp")) {
-                       if (getProcessStat(z) == s32(PROC_STATE_ENDING)) break;
-                       ++zooms;
-                       killProcess(z);
-                     }
-                     EXPECT_EQ(zooms, 0);
+                     EXPECT_EQ(end_live("H_ZoomCharDisp"), 0);
                    }});
   // A text's frame counts, repeat counts and sound delay are kept in 16 bits, 65535 being the endless
   // repeat count: a longer one is held (a move over 65540 frames would take four, a repeat count of
@@ -797,10 +796,7 @@ std::vector<Case> cases() {
                      EXPECT_LT(h_char_disp[5].rgba[3], 5);
                      EXPECT_EQ(w.ch[5].moveActive, 1);
                      EXPECT_LT(H_GetPosPtrCharDisp(5)[0], 1.0f);
-                     while (ProcessRecord* f = searchProcessName("H_FadeCharDisp")) {
-                       if (getProcessStat(f) == s32(PROC_STATE_ENDING)) break;
-                       killProcess(f);
-                     }
+                     end_live("H_FadeCharDisp");
                    }});
   // CH_FREE gives the slot up with what its statements started on it: a shake or zoom left running
   // would go on moving and scaling the next picture read into the slot, a fade waiting for a picture
@@ -823,11 +819,7 @@ std::vector<Case> cases() {
                      EXPECT_EQ(h_char_disp[7].state, 3) << "read, not shown";
                      int left = 0;
                      for (const char* name : {"H_ShakeCharDisp", "H_ZoomCharDisp", "H_FadeCharDisp"})
-                       while (ProcessRecord* p = searchProcessName(name)) {
-                         if (getProcessStat(p) == s32(PROC_STATE_ENDING)) break;
-                         ++left;
-                         killProcess(p);
-                       }
+                       left += end_live(name);
                      EXPECT_EQ(left, 0);
                    }});
   // A picture's depth is a number as any, as an ID object's is: in 16 bits 65546 would be 10 and 40000
