@@ -8,9 +8,6 @@ s32 Y_EffSubLookup(EffectScriptWork* w, const EffKeyword* table, s32 count, cons
                    char* name);
 // A float value as a colour byte (limited to 0-255).
 u8 Y_EffByte(f32 v);
-// A script's colour value as the byte that keeps it, held to 0-255 rather than wrapped (ALPHA 256
-// would hide the object).
-inline u8 Y_EffColour(s32 n) { return u8(n < 0 ? 0 : n > 0xFF ? 0xFF : n); }
 // A float value's whole part (truncated), held to the range of s32 and 0 for not-a-number: script
 // values near the ends of that range round to floats just past them.
 s32 Y_EffWhole(f32 v);

@@ -834,6 +834,17 @@ std::vector<Case> cases() {
                      EXPECT_EQ(*H_GetDepthPtrCharDisp(9), 40300.0f);
                      EXPECT_EQ(*H_GetDepthPtrCharDisp(10), 280.0f);
                    }});
+  // A picture's colours are kept in bytes: RED 300 would be 44 and GREEN -10 246. A colour past the
+  // byte is held to 0-255.
+  c.push_back({.name = "picture colours past their byte are held to 0-255",
+               .src = "CH_OBJ 10 SET{ RED 300 GREEN -10 BLUE 256 SETEND}\nFLAG_ON 97\nWAIT 2\nEND\n",
+               .on = {97},
+               .check =
+                   [](const EffectScriptWork& w) {
+                     EXPECT_EQ(w.ch[10].r, 255);
+                     EXPECT_EQ(w.ch[10].g, 0);
+                     EXPECT_EQ(w.ch[10].b, 255);
+                   }});
   c.push_back({.name = "M_READ has no work and the script goes on",
                .on = {70},
                .rawQze = bytes("M_READ3FLAG_ON70END"),
