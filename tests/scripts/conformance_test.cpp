@@ -882,6 +882,20 @@ std::vector<Case> cases() {
                      EXPECT_EQ(w.veil.proc, nullptr);
                      EXPECT_EQ(w.veil.state, 0);
                    }});
+  // The flash and veil colours are kept in bytes: a red of 300 would be 44 and a green of -10 246.
+  // A colour past the byte is held to 0-255.
+  c.push_back({.name = "flash and veil colours past their byte are held to 0-255",
+               .src = "FLASH 300,-10,256,2,2,2\nFADESET 300,-10,256,10\nWAIT 12\nFLAG_ON 97\nWAIT 2\nEND\n",
+               .on = {97},
+               .check =
+                   [](const EffectScriptWork& w) {
+                     EXPECT_EQ(w.flash.r, 255);
+                     EXPECT_EQ(w.flash.g, 0);
+                     EXPECT_EQ(w.flash.b, 255);
+                     EXPECT_EQ(w.veil.r, 255);
+                     EXPECT_EQ(w.veil.g, 0);
+                     EXPECT_EQ(w.veil.b, 255);
+                   }});
   c.push_back({.name = "loop fades and scales: L_FADE turns back, NRL_FADE begins again, endless ones go on",
                .src = std::string(kObject) +
                       "ID_OBJ 0 GRP 5 ANIM 0 ALPHA 255 L_FADE 0,0,0,0,255,255,255,200,4,0,2\n"
