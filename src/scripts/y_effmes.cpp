@@ -103,7 +103,7 @@ void Y_ADV_EFFCMDFUNC_MES_EFFECT(EffectScriptWork* w, u8 step) {
       case 9:
       case 10:
         v[0] = Y_EffNum(w);
-        if (m) (k == 7 ? m->cR : k == 8 ? m->cG : k == 9 ? m->cB : m->cA) = u8(v[0]);
+        if (m) (k == 7 ? m->cR : k == 8 ? m->cG : k == 9 ? m->cB : m->cA) = Y_EffColour(v[0]);
         break;
       case 11:
         v[0] = Y_EffNum(w);
@@ -149,7 +149,7 @@ void Y_ADV_EFFCMDFUNC_MES_EFFECT(EffectScriptWork* w, u8 step) {
         nums(6);
         done = true;
         if (m) {
-          m->tR = u8(v[0]), m->tG = u8(v[1]), m->tB = u8(v[2]), m->tA = u8(v[3]);
+          m->tR = Y_EffColour(v[0]), m->tG = Y_EffColour(v[1]), m->tB = Y_EffColour(v[2]), m->tA = Y_EffColour(v[3]);
           m->fadeFrames = Y_EffFramesU16(v[4]);
           m->fadeEase = u8(v[5]);
           m->fadeCounter = 0;
@@ -244,8 +244,10 @@ void Y_ADV_EFFCMDFUNC_MES_EFFECT(EffectScriptWork* w, u8 step) {
         nums(11);
         done = true;
         if (m) {
-          m->cR = u8(v[0]), m->cG = u8(v[1]), m->cB = u8(v[2]), m->cA = u8(v[3]);
-          m->tR = u8(v[4]), m->tG = u8(v[5]), m->tB = u8(v[6]), m->tA = u8(v[7]);
+          m->cR = Y_EffColour(v[0]), m->cG = Y_EffColour(v[1]), m->cB = Y_EffColour(v[2]),
+          m->cA = Y_EffColour(v[3]);
+          m->tR = Y_EffColour(v[4]), m->tG = Y_EffColour(v[5]), m->tB = Y_EffColour(v[6]),
+          m->tA = Y_EffColour(v[7]);
           m->fadeFrames = Y_EffFramesU16(v[8]);
           m->fadeEase = u8(v[9]);
           m->fadeRepeatCount = mes_repeats(v[10]);

@@ -783,6 +783,29 @@ std::vector<Case> cases() {
                      EXPECT_EQ(w.mes[11].fadeActive, 1);
                      EXPECT_EQ(w.mes[11].fadeRepeatCount, 65535);
                    }});
+  // A text's colours are kept in bytes: ALPHA 256 would hide it, RED 300 be 44 and GREEN -10 246. A
+  // colour past the byte is held to 0-255, in SET{ and in the fades.
+  c.push_back({.name = "text colours past their byte are held to 0-255",
+               .src = "MES 12 SET{ X 10 Y 20 RED 300 GREEN -10 BLUE 255 ALPHA 256 WORD あ SETEND}\n"
+                      "MES 13 SET{ X 10 Y 40 WORD あ SETEND}\nMES 13 FADE 256,-1,0,511,2,0\n"
+                      "MES 14 SET{ X 10 Y 60 WORD あ SETEND}\nMES 14 L_FADE 300,-5,0,256,256,0,0,300,2,0,-1\n"
+                      "WAIT 10\nFLAG_ON 97\nWAIT 2\nALL_MES_KILL\nEND\n",
+               .on = {97},
+               .check =
+                   [](const EffectScriptWork& w) {
+                     for (int n = 12; n <= 14; ++n) {
+                       const EffMesObj& m = w.mes[n];
+                       EXPECT_EQ(m.cR, 255) << "text " << n;
+                       EXPECT_EQ(m.cG, 0) << "text " << n;
+                       EXPECT_EQ(m.cA, 255) << "text " << n;
+                     }
+                     EXPECT_EQ(w.mes[12].cB, 255);
+                     for (int n = 13; n <= 14; ++n) {
+                       EXPECT_EQ(w.mes[n].tR, 255) << "text " << n;
+                       EXPECT_EQ(w.mes[n].tG, 0) << "text " << n;
+                       EXPECT_EQ(w.mes[n].tA, 255) << "text " << n;
+                     }
+                   }});
   // A picture's show and move frames are kept in 16 bits: READ over 65540 frames would fade in over
   // four, a MOVE over 65546 frames take ten.
   c.push_back({.name = "picture show and move frames past 16 bits are held",
