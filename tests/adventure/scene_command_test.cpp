@@ -302,11 +302,15 @@ TEST_F(SceneCommandTest, GlossaryWordsOutsideTheGlossaryAreRefused) {
     ExpectRefused(c.text, c.why, 3);
     EXPECT_EQ(w->inputPending, 0) << c.text;
   }
-  // The last word of the last row.
+  // The last word of the last row is recorded by the command's first step. Its dialog is not run:
+  // it draws, and this fixture has no device to draw with.
   ASSERT_NE(AddrPDAContWork(1, 9, 7), nullptr);
   EXPECT_EQ(AddrPDAContWork(1, 9, 7)->flags & 1, 0u);
-  EXPECT_GT(Run("gword9n7"), 3);
+  Y_AdvScenarioAnalyzeCommand(Y_AdvScenarioAnalyzeCommand(Y_AdvScenarioAnalyzeCommand("gword9n7")));
+  EXPECT_EQ(w->cmdStep, 2);
   EXPECT_EQ(AddrPDAContWork(1, 9, 7)->flags & 1, 1u);
+  w->cmdState = w->cmdStep = 0;
+  w->inputPending = 0;
 }
 
 // A looped vibration ("fans") asks for its pulse again 5 frames after each pulse ("t" frames, any
