@@ -1,12 +1,7 @@
 // Arbitrary DMA chains and VIF/GIF streams: nothing may crash, hang or write outside its memory.
 #include <cstring>
 
-#include "platform/dma/dma.h"
-#include "platform/ee/memory.h"
-#include "platform/gif/gif.h"
-#include "platform/kernel/kernel.h"
-#include "platform/vif/vif.h"
-#include "platform/vu1/vu1.h"
+#include "fuzz_console.h"
 
 namespace {
 
@@ -25,33 +20,23 @@ u32 fuzz_prog(Vu1Run& run) {
   return a & 0xFF;
 }
 
-u8* g_block = nullptr;
-constexpr size_t kBlock = 1 << 16;
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool once = [] {
-    ee_kernel_init();
-    ee_gfx_init();
-    g_block = static_cast<u8*>(ee_heap_alloc(kBlock));
+  static u8* const g_block = [] {
+    u8* b = fuzz_console_block();
     vu1_register_program("fz", fuzz_prog);
-    dma_set_address_window(ee_addr(g_block), ee_addr(g_block) + u32(kBlock));
-    return true;
+    return b;
   }();
-  (void)once;
   if (size < 1) return 0;
   u8 mode = data[0];
   ++data;
   --size;
-  if (size > kBlock) size = kBlock;
-  dma_reset();
-  gif_reset();
-  vif1_reset();
-  vu1_reset();
+  if (size > kFuzzBlock) size = kFuzzBlock;
+  fuzz_console_reset();
   gif_set_sink(mode & 0x80 ? nullptr : &kNull);
   dma_set_limits(4096, 1u << 16);
-  std::memset(g_block, 0, kBlock);
+  std::memset(g_block, 0, kFuzzBlock);
   std::memcpy(g_block, data, size);
   // The program signature in micro memory, so that MSCAL reaches a routine.
   std::vector<u8> chunk = vu1_program_chunk("fz", 8, 0);
@@ -75,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       // Both channels as the dispatcher starts them, PATH3 masked first.
       vif1_feed_words(std::initializer_list<u32>{vif_code(VIF_MSKPATH3, 0, 0x8000)}.begin(), 1);
       ee_reg_write32(DMA_GIF_BASE + DMA_QWC, 0);
-      ee_reg_write32(DMA_GIF_BASE + DMA_TADR, base + u32(kBlock / 2));
+      ee_reg_write32(DMA_GIF_BASE + DMA_TADR, base + u32(kFuzzBlock / 2));
       ee_reg_write32(DMA_GIF_BASE + DMA_CHCR, 0x105);
       ee_reg_write32(DMA_VIF1_BASE + DMA_QWC, 0);
       ee_reg_write32(DMA_VIF1_BASE + DMA_TADR, base);

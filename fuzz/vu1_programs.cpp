@@ -14,13 +14,8 @@
 
 #include "engine/ps2/skyvu1.h"
 #include "engine/ps2/vu1g3.h"
-#include "platform/dma/dma.h"
-#include "platform/ee/memory.h"
-#include "platform/gif/gif.h"
+#include "fuzz_console.h"
 #include "platform/gs/gs.h"
-#include "platform/kernel/kernel.h"
-#include "platform/vif/vif.h"
-#include "platform/vu1/vu1.h"
 
 namespace {
 
@@ -79,33 +74,23 @@ void constants() {
   put<u32>(982, 0, 0, 0, 0);
 }
 
-u8* g_block = nullptr;
-constexpr size_t kBlock = 1 << 16;
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool once = [] {
-    ee_kernel_init();
-    ee_gfx_init();
+  static u8* const g_block = [] {
+    u8* b = fuzz_console_block();
     gs_reset();
     skyRegisterIm2DPrograms();
     skyRegisterG3Programs();
-    g_block = static_cast<u8*>(ee_heap_alloc(kBlock));
-    dma_set_address_window(ee_addr(g_block), ee_addr(g_block) + u32(kBlock));
-    return true;
+    return b;
   }();
-  (void)once;
   if (size < 2) return 0;
   const char* name = kPrograms[data[0] % kNumPrograms];
   const u8 how = data[1];
   data += 2;
   size -= 2;
-  if (size > kBlock - 32) size = kBlock - 32;
-  dma_reset();
-  gif_reset();
-  vif1_reset();
-  vu1_reset();
+  if (size > kFuzzBlock - 32) size = kFuzzBlock - 32;
+  fuzz_console_reset();
   static const u32 kLanes[4] = {16, 8, 4, 1};
   skyG3SetLanes(kLanes[how & 3]);
   gif_set_sink((how & 4) ? nullptr : &kNull);
@@ -121,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (how & 8) {
     // CNT over the stream (whole quadwords), then END.
     const u32 qwc = (words + 3) / 4;
-    std::memset(g_block, 0, kBlock);
+    std::memset(g_block, 0, kFuzzBlock);
     const u64 cnt = dma_tag(DMA_TAG_CNT, qwc, 0), end = dma_tag(DMA_TAG_END, 0, 0);
     std::memcpy(g_block, &cnt, 8);
     std::memcpy(g_block + 16, data, size_t(words) * 4);
