@@ -288,19 +288,18 @@ bool key(Y_ASWORK* w, const char* k) {
 
 }  // namespace
 
-namespace {
-
-// A value for a field that keeps `lo` to `hi`; one outside it is refused with a line, not wrapped to
-// another value of the field.
-bool fits(const char* what, s32 v, s32 lo, s32 hi) {
+bool Y_AdvCmdFits(const char* what, s32 v, s32 lo, s32 hi) {
   if (v >= lo && v <= hi) return true;
-  std::fprintf(stderr, "vost: scene: command \"%s\": %s %d out of range, ignored\n",
-               AdvScrCommand[Y_ASWork->cmdNumber], what, v);
+  std::fprintf(stderr, "vost: scene: command \"%s\": %s%s%d out of range, ignored\n",
+               AdvScrCommand[Y_ASWork->cmdNumber], what, *what ? " " : "", v);
   return false;
 }
-bool fits_u8(const char* what, s32 v) { return fits(what, v, 0, 0xFF); }
-bool fits_u16(const char* what, s32 v) { return fits(what, v, 0, 0xFFFF); }
-bool fits_s16(const char* what, s32 v) { return fits(what, v, -0x8000, 0x7FFF); }
+
+namespace {
+
+bool fits_u8(const char* what, s32 v) { return Y_AdvCmdFits(what, v, 0, 0xFF); }
+bool fits_u16(const char* what, s32 v) { return Y_AdvCmdFits(what, v, 0, 0xFFFF); }
+bool fits_s16(const char* what, s32 v) { return Y_AdvCmdFits(what, v, -0x8000, 0x7FFF); }
 
 // The keys of the display and weather commands ("ds", "ef"). Without `apply` the keys are only read
 // and checked: nothing is written, and `ok` is cleared by a value its field cannot keep.
@@ -587,9 +586,7 @@ void Y_ADV_CMDFUNC_SCENARIO_NUM(Y_ASWORK* w, s8) {
   GeneralGameData* g = GetGeneralGameDataPtr();
   // Both halves are kept in 16 bits (and saved): a number whose halves do not fit is refused, not
   // kept as another scene.
-  if (n < 0 || n / 100 > 0xFFFF) {
-    std::fprintf(stderr, "vost: scene: command \"sn\": scene %d out of range, ignored\n", n);
-  } else {
+  if (Y_AdvCmdFits("scene", n, 0, 0xFFFF * 100 + 99)) {
     g->scnHi = u16(n / 100);
     g->scnLo = u16(n % 100);
   }

@@ -31,8 +31,7 @@ template <typename F>
 void music_command(Y_ASWORK* w, s8 step, s32 lo, s32 hi, F work) {
   if (step == 0) {
     const s32 n = Y_AdvCmdNumber(w);
-    if (n < lo || n > hi) {
-      std::fprintf(stderr, "vost: scene: command \"%s\": %d out of range, ignored\n", AdvScrCommand[w->cmdNumber], n);
+    if (!Y_AdvCmdFits("", n, lo, hi)) {
       Y_AdvCmdFinishNumber(w);
       return;
     }

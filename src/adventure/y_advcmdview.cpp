@@ -441,8 +441,7 @@ void Y_ADV_CMDFUNC_QTVR_VA(Y_ASWORK* w, s8 step) {
       // The stored view is kept in a byte: one past it would be kept as another view for the next
       // panorama.
       const s32 n = Y_AdvCmdNumber(w);
-      if (n < -0xFF || n > 0xFF) {
-        std::fprintf(stderr, "vost: scene: command \"va\": stored view %d out of range, ignored\n", n);
+      if (!Y_AdvCmdFits("stored view", n, -0xFF, 0xFF)) {
         Y_AdvCmdFinishNumber(w);
         break;
       }

@@ -277,6 +277,9 @@ void Y_AdvCmdFinish(Y_ASWORK* w, const char* to);
 s32 Y_AdvCmdNumber(Y_ASWORK* w);
 // Finishes after the number that Y_AdvCmdNumber read; without one, after the word, with a trace.
 void Y_AdvCmdFinishNumber(Y_ASWORK* w);
+// Whether a command's value `v` lies in `lo` to `hi`, the range of the field that keeps it; one outside
+// is refused with a line naming the command and `what` (may be empty), not wrapped to another value.
+bool Y_AdvCmdFits(const char* what, s32 v, s32 lo, s32 hi);
 // Reads the number after the command word and then, for each key of `keys` in turn that follows at
 // once, the number after it: values[0] the first number, values[1 + i] the number of key i (0 when
 // absent). Returns how many keys were found; *end is left after the last number read.
