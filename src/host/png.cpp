@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "fileio/fileio.h"
+#include "tmx/png2tmx.h"
 
 bool png_write_rgba(const char* path, u32 w, u32 h, const u32* rgba) {
   png_image img;
@@ -38,26 +39,5 @@ bool png_write_rgba(const char* path, u32 w, u32 h, const u32* rgba) {
 }
 
 bool png_read_rgba(const char* path, u32* w, u32* h, std::vector<u32>* rgba) {
-  png_image img;
-  std::memset(&img, 0, sizeof img);
-  img.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&img, path)) return false;
-  img.format = PNG_FORMAT_RGBA;
-  // Refuse absurd sizes before allocating (a damaged header must not ask for gigabytes).
-  if (img.width == 0 || img.height == 0 || img.width > 16384 || img.height > 16384) {
-    png_image_free(&img);
-    return false;
-  }
-  std::vector<u8> bytes(PNG_IMAGE_SIZE(img));
-  if (!png_image_finish_read(&img, nullptr, bytes.data(), 0, nullptr)) {
-    png_image_free(&img);
-    return false;
-  }
-  *w = img.width;
-  *h = img.height;
-  rgba->resize(size_t(img.width) * img.height);
-  for (size_t i = 0; i < rgba->size(); ++i)
-    (*rgba)[i] = u32(bytes[i * 4]) | u32(bytes[i * 4 + 1]) << 8 | u32(bytes[i * 4 + 2]) << 16 |
-                 u32(bytes[i * 4 + 3]) << 24;
-  return true;
+  return png2tmx::read_png(path, w, h, rgba, nullptr);
 }

@@ -74,8 +74,8 @@ inline bool read_png(const char* path, std::uint32_t* w, std::uint32_t* h, std::
   }
   img.format = PNG_FORMAT_RGBA;
   // A damaged header must not ask for gigabytes: the size is refused before anything is allocated
-  // (the limit the game's own picture reader keeps).
-  if (img.width > 16384 || img.height > 16384) {
+  // (the one limit the game's pictures and the tools' share).
+  if (img.width == 0 || img.height == 0 || img.width > 16384 || img.height > 16384) {
     if (err) *err = "picture size out of range";
     png_image_free(&img);
     return false;
