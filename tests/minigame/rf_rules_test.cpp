@@ -574,6 +574,37 @@ TEST_F(RfBlocks, ScriptedBattleSetUpLettersAndGroups) {
   EXPECT_EQ(bb->slot[0].kind, 0);
 }
 
+// An enemy's HP is drawn from the base HP, a signed 16-bit word of the enemy file: a base below 0 reads as
+// 0 (one HP, as a base of 0 or -1 gave), instead of an enemy that started at 0 HP or less and fell to a
+// miss.
+TEST_F(RfBlocks, NegativeBaseHpStartsTheEnemyAlive) {
+  struct Case {
+    s16 base;
+    s32 least, largest;  // of the HP drawn
+  };
+  const Case cases[] = {{9, 7, 9},  {3, 3, 3},       {1, 1, 1},       {0, 1, 1},
+                        {-1, 1, 1}, {-2, 1, 1},      {-30, 1, 1},     {-32768, 1, 1}};
+  rf_SetEventFlag(84);  // no ambush roll
+  for (const Case& c : cases)
+    for (u32 seed = 1; seed <= 4; ++seed) {
+      rf_put8(rf->enm, rf_enm_off(0) + 36, u8(c.base)), rf_put8(rf->enm, rf_enm_off(0) + 37, u8(u16(c.base) >> 8));
+      RpRandomSeed(seed);
+      _Battle_Encount(1, -1, 0, 1, -1, -1, -1, 0, 0, 0);
+      RfBattleBlock* bb = rf->bb;
+      ASSERT_EQ(bb->count, 1);
+      const s32 hp = bb->slot[0].hp;
+      EXPECT_GE(hp, c.least) << "base " << c.base;
+      EXPECT_LE(hp, c.largest) << "base " << c.base;
+      // A miss leaves it standing.
+      bb->target = 0, bb->spread = 0, bb->damage = 0;
+      rfbtl->atkAllowed = 3, rfbtl->atkMade = 1;
+      _EmemyDeathCheck();
+      EXPECT_EQ(bb->slot[0].hp, hp) << "base " << c.base;
+      EXPECT_NE(rfbtl->phase, 15) << "base " << c.base;
+      EXPECT_NE(rfbtl->phase, 10) << "base " << c.base;
+    }
+}
+
 TEST_F(RfBlocks, EnemyNamesAreCopiedUpToTheirEnd) {
   _Battle_Encount(1, -1, 1, 1, -1, -1, -1, 0, 0, 0);
   EXPECT_STREQ(rf->bb->slot[0].name, rf_enm_name(1));

@@ -1,5 +1,6 @@
 // A battle's set-up: the random draw from the floor's encounter entry or the scripted enemies, the
 // enemy slots with their letters and groups, and the ambush roll.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -131,7 +132,8 @@ void _Battle_Encount(s32 scripted, s32 ev, s32 k1, s32 c1, s32 k2, s32 c2, s32 i
     for (u32 i = 0; i < 5; ++i)
       for (u32 j = 0; j < 4; ++j) e.reward[i][j] = u8(rf_enm_s8(k, 54 + 4 * i + j));
     e.exp = rf_enm_u32(k, 76);
-    const s32 b = rf_enm_s16(k, 36);
+    // A base below 0 reads as 0: the enemy starts with 1 HP, as at 0, never already beaten.
+    const s32 b = std::max<s32>(rf_enm_s16(k, 36), 0);
     e.hp = s16(b * 2 / 3 + rnd(b / 3) + 1);
     e.acted = 0;
   }
