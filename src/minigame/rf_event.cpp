@@ -17,6 +17,9 @@ u8 rf_trapDeath;
 
 namespace {
 
+// The codes of the lock doors: 0x0102/3, 0x0112/3, 0x0122/3, 0x0132/3.
+bool is_lock(u32 c) { return (c & 0xFFCEu) == 0x0102u; }
+
 // An item count drawn from an event record's least and largest bytes. A negative draw gives one item, as
 // a negative trap damage does one point: it would take items away and show the gain below 0.
 s32 roll_count(s32 least, s32 largest) {
@@ -514,6 +517,13 @@ void rf_fromDataSaveStructSet() {
     RfLockDoor& e = rf->lock[i];
     cell(&e.floor, &e.x, &e.y, &e.state, rf_sa.raw + 504 + 8 * i);
     e.code = get32(504 + 8 * u32(i) + 4);
+    // A code that is no lock's, which the continue would write to the map as code - 2, is taken from
+    // the map the game starts from; an entry whose cell holds no lock there is treated as empty.
+    if (e.floor >= 0 && !is_lock(e.code)) {
+      const u32 c = rf_u32(rf->map0, rf_cell_off(e.floor, e.x, e.y));
+      if (is_lock(c)) e.code = c;
+      else e.floor = -1;
+    }
   }
   for (s32 i = 0; i < 30; ++i) {
     RfSphinx& e = rf->sph[i];

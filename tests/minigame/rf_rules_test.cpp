@@ -718,6 +718,62 @@ TEST_F(RfBlocks, SaveRecordLayoutRoundTrip) {
   EXPECT_EQ(rf->pit[0].floor, -1);
 }
 
+// A lock door's code is a 32-bit word of the save record that the continue writes back to the map as
+// code - 2. A word that is no lock's code (a damaged record) is taken from the map the game starts
+// from, so that the door stays a lock that its key opens; a record whose cell holds no lock there is
+// treated as empty. A lock's code, even another lock's, is kept as it was.
+u32 rf_map0_cell(s32 f, s32 x, s32 y) { return rf_u32(rf->map0, rf_cell_off(f, x, y)); }
+
+TEST_F(RfBlocks, DamagedLockDoorCodesOfTheSaveRecord) {
+  _Setting_NewGame();
+  const RfLockDoor door = rf->lock[0];
+  ASSERT_GE(door.floor, 0) << "the sample map has a lock door";
+  ASSERT_EQ(rf_map_cell(door.floor, door.x, door.y), door.code - 2);
+  struct Case {
+    u32 saved;
+    s8 state;
+    bool onDoor;  // the record's cell holds the lock in the map
+    u32 wantCode, wantCell;
+    s8 wantFloor;
+  };
+  const u32 other = (door.code & 0x30) == 0x30 ? door.code - 0x10 : door.code + 0x10;
+  const Case cases[] = {
+      {door.code, 0, true, door.code, door.code - 2, door.floor},
+      {other, 0, true, other, other - 2, door.floor},
+      {0, 0, true, door.code, door.code - 2, door.floor},
+      {1, 2, true, door.code, door.code - 2, door.floor},
+      {0xFFFFFFFFu, 0, true, door.code, door.code - 2, door.floor},
+      {0x8102, 0, true, door.code, door.code - 2, door.floor},
+      {0x0104, 1, true, door.code, door.code, door.floor},
+      {0, 0, false, 0, 0, -1},
+  };
+  for (const Case& c : cases) {
+    std::memcpy(rf->map, rf->map0, sizeof rf->map);  // what the title does before either set-up
+    _Setting_NewGame();
+    RfLockDoor& e = rf->lock[0];
+    e.state = c.state;
+    s8 y = door.y;
+    if (!c.onDoor) {
+      y = 0;  // an empty cell of the door's column
+      while (y < 29 && rf_map0_cell(door.floor, door.x, y) != 0) ++y;
+      ASSERT_LT(y, 29);
+    }
+    e.y = y;
+    const u32 before = rf_map_cell(door.floor, door.x, y);
+    rf_toDataSaveStructSet();
+    for (u32 i = 0; i < 4; ++i) rf_sa.raw[504 + 4 + i] = u8(c.saved >> (8 * i));
+    std::memcpy(rf->map, rf->map0, sizeof rf->map);
+    _Setting_Continue();
+    EXPECT_EQ(rf->lock[0].floor, c.wantFloor) << std::hex << c.saved;
+    if (c.onDoor) {
+      EXPECT_EQ(rf->lock[0].code, c.wantCode) << std::hex << c.saved;
+      EXPECT_EQ(rf_map_cell(door.floor, door.x, door.y), c.wantCell) << std::hex << c.saved;
+    } else {
+      EXPECT_EQ(rf_map_cell(door.floor, door.x, y), before) << "an empty cell stays empty";
+    }
+  }
+}
+
 // Saving counts the saves: a record's count at the top of the integers stays there.
 TEST_F(RfBlocks, SaveCountGrowsUpToTheTopOfTheIntegers) {
   struct Case {
