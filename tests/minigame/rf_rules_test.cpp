@@ -816,6 +816,35 @@ TEST_F(RfBlocks, StatusLineExperienceLeftFromTheSaveRecord) {
   }
 }
 
+// The status line's level: a save record may hold level 100 (the level table's last row; play stops at
+// 99), one digit more than the line has room for. It then takes the space after it, so that the line
+// still ends inside its window's frame, where level 99's does; levels of two digits are drawn as before.
+TEST_F(RfBlocks, StatusLineLevelOfThreeDigitsStaysInsideTheWindow) {
+  struct Case {
+    u8 level;
+    const char* head;  // the line up to its experience
+  };
+  const Case cases[] = {{1, "@zLV@x 1 @zEXP@x999999"}, {99, "@zLV@x99 @zEXP@x999999"},
+                        {100, "@zLV@x100@zEXP@x999999"}};
+  const s32 frame = rf->offX + 8 + 8 * 30 - 8;  // the inner edge of the window's right frame
+  for (const Case& c : cases) {
+    rf_toDataSaveStructSet();
+    rf_sa.raw[1084 + 39] = c.level;
+    for (u32 i = 0; i < 4; ++i)
+      for (u32 w : {64u, 68u, 72u}) rf_sa.raw[1084 + w + i] = u8(999999u >> (8 * i));  // exp, shown, next
+    rf_fromDataSaveStructSet();
+    ASSERT_EQ(rf->pl->level, c.level);
+    Clear();
+    rf_StatusPut();
+    const std::string line = rf->plain, tail = std::string("ｱﾄ"_sj) + "     0";
+    EXPECT_EQ(line, std::string(c.head) + " " + tail) << "level " << int(c.level);
+    s32 right = 0;
+    for (const Quad& q : Quads())
+      if (q.y == rf->offY + 200) right = std::max(right, q.x + q.w);
+    EXPECT_EQ(right, frame) << "level " << int(c.level);
+  }
+}
+
 // ---- scenario queue -----------------------------------------------------------------------------------
 
 s32 opnd(s32 i, s32 k) {
