@@ -113,6 +113,10 @@ void player_in(RfPlayerPara& p) {
   if (!rf_in_grid(p.x, p.y)) p.x = 23, p.y = 23;
   p.dir &= 3;
   if (p.level < 1 || p.level > 100) p.level = 1;
+  // The maximum HP outside the level table's 1-999 is the table's for the level, and the HP at most the
+  // maximum: a potion would otherwise set the HP to the maximum, below it or at 0 or less.
+  if (p.maxHp < 1 || p.maxHp > 999) p.maxHp = s16(rf_nExpHP_Data[p.level - 1][2]);
+  if (p.hp > p.maxHp) p.hp = p.maxHp;
 }
 
 }  // namespace

@@ -816,6 +816,40 @@ TEST_F(RfBlocks, StatusLineExperienceLeftFromTheSaveRecord) {
   }
 }
 
+// The player's HP words of the save record: a maximum HP outside 1-999 (the level table's range) is taken
+// from the level table for the record's level, and an HP above the maximum is held to it. A potion then
+// heals instead of setting the HP to a maximum at or below 0 or below the HP, and a wrong riddle answer
+// (a share of the maximum) no longer heals. Values in range are kept.
+TEST_F(RfBlocks, PlayerHpWordsOfTheSaveRecord) {
+  struct Case {
+    s16 maxHp, hp;
+    s16 wantMax, wantHp;  // after the continue
+  };
+  const s16 row7 = s16(rf_nExpHP_Data[6][2]);
+  const Case cases[] = {{115, 93, 115, 93}, {999, 999, 999, 999}, {1, 1, 1, 1},        {115, 0, 115, 0},
+                        {0, 40, row7, 40},  {-200, 40, row7, 40}, {1200, 40, row7, 40}, {115, 900, 115, 115},
+                        {-5, -5, row7, -5}};
+  const s32 power = rf_itm_power(26);
+  ASSERT_GT(power, 0);
+  for (const Case& c : cases) {
+    RfPlayerPara* p = rf->pl;
+    p->level = 7;
+    rf_toDataSaveStructSet();
+    rf_sa.raw[1084 + 54] = u8(c.maxHp), rf_sa.raw[1084 + 55] = u8(u16(c.maxHp) >> 8);
+    rf_sa.raw[1084 + 50] = u8(c.hp), rf_sa.raw[1084 + 51] = u8(u16(c.hp) >> 8);
+    rf_fromDataSaveStructSet();
+    EXPECT_EQ(p->maxHp, c.wantMax) << c.maxHp << " " << c.hp;
+    EXPECT_EQ(p->hp, c.wantHp) << c.maxHp << " " << c.hp;
+    rf_itm_set_count(26, 5);
+    rf_UseItem(26, 0, 0);
+    EXPECT_EQ(p->hp, std::min<s32>(c.wantHp + power, c.wantMax)) << "the potion, " << c.maxHp << " " << c.hp;
+    const s16 before = p->hp;
+    RpRandomSeed(3);
+    rfDamageHPMAX(10, 20);
+    EXPECT_LE(p->hp, before) << "the riddle's damage, " << c.maxHp << " " << c.hp;
+  }
+}
+
 // The status line's level: a save record may hold level 100 (the level table's last row; play stops at
 // 99), one digit more than the line has room for. It then takes the space after it, so that the line
 // still ends inside its window's frame, where level 99's does; levels of two digits are drawn as before.
