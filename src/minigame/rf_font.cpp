@@ -649,12 +649,9 @@ void rf_StatusPut() {
   // The record's words read as signed; their difference in 64 bits, held to 0 and the integers' top.
   const s64 left = s64(s32(p->nextExp)) - s32(p->showExp);
   // Level 100 (a save record's; play stops at 99) takes the space after it, so the line ends in its window.
-  if (p->level >= 100)
-    rf_FontBltRGBA(ox + 90, oy + 200, 0, r, g, b, 255, "@zLV@x%d@zEXP@x%6d ｱﾄ%6d"_sj, p->level, s32(p->showExp),
-                   s32(std::clamp<s64>(left, 0, 0x7FFFFFFF)));
-  else
-    rf_FontBltRGBA(ox + 90, oy + 200, 0, r, g, b, 255, "@zLV@x%2d @zEXP@x%6d ｱﾄ%6d"_sj, p->level, s32(p->showExp),
-                   s32(std::clamp<s64>(left, 0, 0x7FFFFFFF)));
+  const auto fmt = p->level >= 100 ? "@zLV@x%d@zEXP@x%6d ｱﾄ%6d"_sj : "@zLV@x%2d @zEXP@x%6d ｱﾄ%6d"_sj;
+  rf_FontBltRGBA(ox + 90, oy + 200, 0, r, g, b, 255, fmt, p->level, s32(p->showExp),
+                 s32(std::clamp<s64>(left, 0, 0x7FFFFFFF)));
 }
 
 void rf_CompasMiniMapPut() {
