@@ -159,9 +159,10 @@ void Y_ADV_EFFCMDFUNC_IDOBJ_EFFECT(EffectScriptWork* w, u8 step) {
         done = true;
         if (o && s) {
           Y_EffEndSpriteProc(o->spriteProc, s);
-          // The start angle (degrees) is kept in 16 bits: one past them is taken by whole turns first, so
-          // that it starts the way asked (65626 as 106, not 90); one that fits is kept as given.
-          const s32 angle = v[3] < -0x8000 || v[3] > 0xFFFF ? v[3] % 360 : v[3];
+          // The start angle (degrees) is kept in a signed 16-bit field: one past it is taken by whole turns
+          // first, so that it starts the way asked (40000 as 40, not 24; 65626 as 106, not 90); one that
+          // fits is kept as given.
+          const s32 angle = v[3] < -0x8000 || v[3] > 0x7FFF ? v[3] % 360 : v[3];
           o->spriteProc = startH_LoopMoveBlbrd(nullptr, s, 0, f32(v[0]), f32(v[1]), v[4], s16(angle), f32(v[2]));
           o->loopMove = 1;
         }

@@ -366,6 +366,27 @@ std::vector<Case> cases() {
                      // 400 fits 16 bits and is kept as given (its cosine and sine taken of 400).
                      EXPECT_NE(w.idSprite[4]->x, w.idSprite[5]->x);
                    }});
+  // The start angle's field is signed: 32768 to 65535 would wrap to a negative angle and start the
+  // turn elsewhere (40000 at 24 rather than 40). They are taken by whole turns as well.
+  c.push_back({.name = "an R_MOVE start angle of 32768 to 65535 is taken by whole turns",
+               .src = std::string(kObject) +
+                      "ID_OBJ 0 GRP 5 ANIM 0 ALPHA 255 R_MOVE 200,200,100,40000,1000\n"
+                      "ID_OBJ 1 GRP 5 ANIM 0 ALPHA 255 R_MOVE 200,200,100,40,1000\n"
+                      "ID_OBJ 2 GRP 5 ANIM 0 ALPHA 255 R_MOVE 200,200,100,65535,1000\n"
+                      "ID_OBJ 3 GRP 5 ANIM 0 ALPHA 255 R_MOVE 200,200,100,15,1000\n"
+                      "ID_OBJ 4 GRP 5 ANIM 0 ALPHA 255 R_MOVE 200,200,100,32768,1000\n"
+                      "ID_OBJ 5 GRP 5 ANIM 0 ALPHA 255 R_MOVE 200,200,100,8,1000\n"
+                      "WAIT 5\nFLAG_ON 97\nWAIT 2\nEND\n",
+               .limit = 40,
+               .on = {97},
+               .check =
+                   [](const EffectScriptWork& w) {
+                     for (int n = 0; n < 6; ++n) ASSERT_NE(w.idSprite[n], nullptr) << "object " << n;
+                     for (int n : {0, 2, 4}) {
+                       EXPECT_EQ(w.idSprite[n]->x, w.idSprite[n + 1]->x) << "object " << n;
+                       EXPECT_EQ(w.idSprite[n]->y, w.idSprite[n + 1]->y) << "object " << n;
+                     }
+                   }});
   c.push_back({.name = "KEY_SET# on CIRCLE jumps on the press",
                .src = "KEY_SET# HIT,3\n:LOOP,\nWAIT 1\nJMP# LOOP,\n:HIT,\nFLAG_ON 50\nEND\n",
                .limit = 60,
