@@ -319,7 +319,9 @@ void Y_ADV_EFFCMDFUNC_IDOBJ_EFFECT(EffectScriptWork* w, u8 step) {
         if (o && s) {
           o->startX = s->x = f32(v[0]), o->startY = s->y = f32(v[1]);
           o->targetX = f32(v[2]), o->targetY = f32(v[3]);
-          o->sweep = f32(s16(v[4]));
+          // The sweep (degrees) is a 16-bit value: one past it is held, not wrapped (40000 would turn the
+          // other way, 65536 not at all).
+          o->sweep = f32(Y_EffCount16(v[4]));
           o->moveTotal = Y_EffCount16(v[5]);
           o->moveMode = Y_EffMode(v[6]);
           o->revLoopCount = Y_EffCount16(v[7]);
@@ -348,7 +350,8 @@ void Y_ADV_EFFCMDFUNC_IDOBJ_EFFECT(EffectScriptWork* w, u8 step) {
           // Side 0 swings one way and any other the other way: a side past the signed byte is held to
           // it (256 would be 0).
           o->waveSide = s8(v[5] < -0x80 ? -0x80 : v[5] > 0x7F ? 0x7F : v[5]);
-          o->sweep = f32(s16(v[6]));
+          // The cycle count is a 16-bit value: one past it is held, not wrapped (65537 would be 1).
+          o->sweep = f32(Y_EffCount16(v[6]));
           o->waveAxis = s8(v[7]);
           const s32 at2 = k == 44 ? 9 : 8;
           if (k == 44) o->swingPeriod = Y_EffCount16(v[8]);

@@ -387,6 +387,32 @@ std::vector<Case> cases() {
                        EXPECT_EQ(w.idSprite[n]->y, w.idSprite[n + 1]->y) << "object " << n;
                      }
                    }});
+  // RRL_MOVE's sweep (degrees) and a wave's cycle count are kept in 16 bits: a sweep of 40000 would
+  // turn the other way (-25536), one of 65536 not at all (0), and 65537 cycles would be 1. They are
+  // held to -32768 to 32767 and move as the held value does.
+  c.push_back({.name = "revolution sweeps and wave cycles past 16 bits are held to them",
+               .src = std::string(kObject) +
+                      "ID_OBJ 0 GRP 5 ANIM 0 ALPHA 255 RRL_MOVE 100,100,200,200,40000,20,0,0\n"
+                      "ID_OBJ 1 GRP 5 ANIM 0 ALPHA 255 RRL_MOVE 100,100,200,200,32767,20,0,0\n"
+                      "ID_OBJ 2 GRP 5 ANIM 0 ALPHA 255 RRL_MOVE 100,100,200,200,65536,20,0,0\n"
+                      "ID_OBJ 3 GRP 5 ANIM 0 ALPHA 255 RRL_MOVE 100,100,200,200,32767,20,0,0\n"
+                      "ID_OBJ 4 GRP 5 ANIM 0 ALPHA 255 RRL_MOVE 100,100,200,200,-40000,20,0,0\n"
+                      "ID_OBJ 5 GRP 5 ANIM 0 ALPHA 255 RRL_MOVE 100,100,200,200,-32768,20,0,0\n"
+                      "ID_OBJ 6 GRP 5 ANIM 0 ALPHA 255 SMOVE 0,100,100,100,20,0,65537,1,20,0,0\n"
+                      "ID_OBJ 7 GRP 5 ANIM 0 ALPHA 255 SMOVE 0,100,100,100,20,0,32767,1,20,0,0\n"
+                      "ID_OBJ 8 GRP 5 ANIM 0 ALPHA 255 SSMOVE 0,100,100,100,20,0,-65535,1,10,20,0,0\n"
+                      "ID_OBJ 9 GRP 5 ANIM 0 ALPHA 255 SSMOVE 0,100,100,100,20,0,-32768,1,10,20,0,0\n"
+                      "WAIT 3\nFLAG_ON 97\nWAIT 2\nEND\n",
+               .limit = 40,
+               .on = {97},
+               .check =
+                   [](const EffectScriptWork& w) {
+                     for (int n = 0; n < 10; ++n) ASSERT_NE(w.idSprite[n], nullptr) << "object " << n;
+                     for (int n = 0; n < 10; n += 2) {
+                       EXPECT_EQ(w.idSprite[n]->x, w.idSprite[n + 1]->x) << "object " << n;
+                       EXPECT_EQ(w.idSprite[n]->y, w.idSprite[n + 1]->y) << "object " << n;
+                     }
+                   }});
   c.push_back({.name = "KEY_SET# on CIRCLE jumps on the press",
                .src = "KEY_SET# HIT,3\n:LOOP,\nWAIT 1\nJMP# LOOP,\n:HIT,\nFLAG_ON 50\nEND\n",
                .limit = 60,
