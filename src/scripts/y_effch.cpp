@@ -35,13 +35,20 @@ void Y_ADV_EFFCMDFUNC_CHOBJ_EFFECT(EffectScriptWork* w, u8 step) {
     switch (k) {
       case 1: break;
       case 2:
+      case 3: {
         v[0] = Y_EffNum(w);
-        if (c) c->character = u8(v[0]);
+        if (!c) break;
+        // The character and pose are kept in bytes: a number past them would read another picture (NUM
+        // 261 character 5). Such a number is refused and leaves none chosen, so that READ reads neither
+        // that picture nor the one chosen before.
+        const bool fits = v[0] >= 0 && v[0] <= 0xFF;
+        if (!fits)
+          Y_EffTrace(w, "CH_OBJ %s %d is not a %s of 0 to 255\n", k == 2 ? "NUM" : "POSE", v[0],
+                     k == 2 ? "character" : "pose");
+        (k == 2 ? c->noCharacter : c->noPose) = fits ? 0 : 1;
+        if (fits) (k == 2 ? c->character : c->pose) = u8(v[0]);
         break;
-      case 3:
-        v[0] = Y_EffNum(w);
-        if (c) c->pose = u8(v[0]);
-        break;
+      }
       case 4:
         v[0] = Y_EffNum(w);
         if (c) {
@@ -60,7 +67,9 @@ void Y_ADV_EFFCMDFUNC_CHOBJ_EFFECT(EffectScriptWork* w, u8 step) {
       case 9:
         v[0] = Y_EffNum(w);
         done = true;
-        if (c) {
+        if (c && (c->noCharacter || c->noPose)) {
+          Y_EffTrace(w, "CH_OBJ %d READ with no character or pose chosen, nothing read\n", cur);
+        } else if (c) {
           c->showFrames = Y_EffFramesU16(v[0]);
           H_ReadCharDisp(cur, c->character, c->pose);
           c->slot = u8(cur);

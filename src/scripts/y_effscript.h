@@ -200,6 +200,8 @@ struct EffMesObj {
 struct EffChObj {
   u8 slot;
   u8 character, pose;
+  // A NUM or POSE past the byte was refused and none chosen since: READ reads nothing.
+  u8 noCharacter, noPose;
   u8 r, g, b;
   s16 depth;
   u8 disp;

@@ -915,6 +915,24 @@ std::vector<Case> cases() {
                      EXPECT_EQ(w.ch[10].g, 0);
                      EXPECT_EQ(w.ch[10].b, 255);
                    }});
+  // A picture's character and pose are kept in bytes: NUM 257 would read character 1 and POSE 257 pose
+  // 1. Such a number is refused and leaves no character (or pose) chosen, so that READ reads nothing,
+  // not the picture chosen before (slot 3) nor another, until a NUM (or POSE) that fits is given.
+  c.push_back({.name = "picture NUM and POSE past their byte are refused and READ reads nothing",
+               .src = "CH_OBJ 1 SET{ NUM 257 POSE 0 RED 255 GREEN 255 BLUE 255 READ 4\nCH_OBJ 1 DISP 0\n"
+                      "CH_OBJ 2 SET{ NUM 1 POSE 257 RED 255 GREEN 255 BLUE 255 READ 4\n"
+                      "CH_OBJ 3 SET{ NUM 1 POSE 0 READ 4\nWAIT 2\nCH_FREE 3\nCH_OBJ 3 SET{ NUM 258 READ 4\n"
+                      "CH_OBJ 4 SET{ NUM -255 POSE -1 NUM 2 POSE 1 READ 4\n"
+                      "WAIT 10\nFLAG_ON 97\nWAIT 2\nCH_FREE 1\nCH_FREE 2\nCH_FREE 3\nCH_FREE 4\nEND\n",
+               .on = {97},
+               .check =
+                   [](const EffectScriptWork& w) {
+                     for (int n : {1, 2, 3}) EXPECT_EQ(h_char_disp[n].state, 0) << "slot " << n;
+                     EXPECT_NE(w.ch[1].state, 4);
+                     EXPECT_NE(h_char_disp[4].state, 0);
+                     EXPECT_EQ(h_char_disp[4].character, 2);
+                     EXPECT_EQ(h_char_disp[4].pose, 1);
+                   }});
   c.push_back({.name = "M_READ has no work and the script goes on",
                .on = {70},
                .rawQze = bytes("M_READ3FLAG_ON70END"),
@@ -1072,6 +1090,15 @@ TEST_F(ConformanceTest, ScriptsThroughTheTestProcess) {
                 number("an object GRP past"));
   EXPECT_NE(err.find(want), std::string::npos) << err;
   std::snprintf(want, sizeof want, "vost: script: eff%04d: ID_OBJ SMOVE on axis 257", number("wave amplitudes past"));
+  EXPECT_NE(err.find(want), std::string::npos) << err;
+  std::snprintf(want, sizeof want, "vost: script: eff%04d: CH_OBJ NUM 257 is not a character of 0 to 255",
+                number("picture NUM and POSE past"));
+  EXPECT_NE(err.find(want), std::string::npos) << err;
+  std::snprintf(want, sizeof want, "vost: script: eff%04d: CH_OBJ POSE 257 is not a pose of 0 to 255",
+                number("picture NUM and POSE past"));
+  EXPECT_NE(err.find(want), std::string::npos) << err;
+  std::snprintf(want, sizeof want, "vost: script: eff%04d: CH_OBJ 3 READ with no character or pose chosen",
+                number("picture NUM and POSE past"));
   EXPECT_NE(err.find(want), std::string::npos) << err;
   killProcess(test);
   Step(0);
