@@ -82,7 +82,8 @@ void Y_ADV_EFFCMDFUNC_CHOBJ_EFFECT(EffectScriptWork* w, u8 step) {
       case 10:
         v[0] = Y_EffNum(w);
         done = true;
-        if (c) c->disp = u8(v[0]), c->state = 3;
+        // The display mode is kept in a byte: one past it is no mode, not another (257 would blur as 1).
+        if (c) c->disp = Y_EffMode(v[0]), c->state = 3;
         break;
       case 11:
         Y_EffNums(w, v, 3);

@@ -933,6 +933,20 @@ std::vector<Case> cases() {
                      EXPECT_EQ(h_char_disp[4].character, 2);
                      EXPECT_EQ(h_char_disp[4].pose, 1);
                    }});
+  // A picture's display value (its blur mode, 1 to 3) is kept in a byte: DISP 257 or -255 would blur
+  // as 1 where a shown picture fades out with it. One past the byte is kept as 255, no blur.
+  c.push_back({.name = "a picture DISP past its byte is no blur",
+               .src = "CH_OBJ 5 SET{ NUM 1 POSE 0 RED 255 GREEN 255 BLUE 255 READ 1\nCH_OBJ 5 DISP 257\n"
+                      "CH_OBJ 6 SET{ NUM 1 POSE 0 RED 255 GREEN 255 BLUE 255 READ 1\nCH_OBJ 6 DISP -255\n"
+                      "CH_OBJ 7 SET{ NUM 1 POSE 0 RED 255 GREEN 255 BLUE 255 READ 1\nCH_OBJ 7 DISP 255\n"
+                      "WAIT 10\nCH_OBJ 5 FADE 1,100\nCH_OBJ 6 FADE 1,100\nCH_OBJ 7 FADE 1,100\n"
+                      "WAIT 2\nFLAG_ON 97\nWAIT 2\nCH_FREE 5\nCH_FREE 6\nCH_FREE 7\nEND\n",
+               .on = {97},
+               .check =
+                   [](const EffectScriptWork&) {
+                     EXPECT_EQ(h_char_disp[7].blurMode, 255);
+                     for (int n : {5, 6}) EXPECT_EQ(h_char_disp[n].blurMode, 255) << "slot " << n;
+                   }});
   c.push_back({.name = "M_READ has no work and the script goes on",
                .on = {70},
                .rawQze = bytes("M_READ3FLAG_ON70END"),
