@@ -151,7 +151,7 @@ void Y_ADV_EFFCMDFUNC_MES_EFFECT(EffectScriptWork* w, u8 step) {
         if (m) {
           m->tR = Y_EffColour(v[0]), m->tG = Y_EffColour(v[1]), m->tB = Y_EffColour(v[2]), m->tA = Y_EffColour(v[3]);
           m->fadeFrames = Y_EffFramesU16(v[4]);
-          m->fadeEase = u8(v[5]);
+          m->fadeEase = Y_EffMode(v[5]);
           m->fadeCounter = 0;
           m->fadeRepeat = 0;
           m->fadeActive = 1;
@@ -163,7 +163,7 @@ void Y_ADV_EFFCMDFUNC_MES_EFFECT(EffectScriptWork* w, u8 step) {
         if (m) {
           m->targetSX = f32(v[0]) / 10.0f, m->targetSY = f32(v[1]) / 10.0f;
           m->scaleFrames = Y_EffFramesU16(v[2]);
-          m->scaleEase = u8(v[3]);
+          m->scaleEase = Y_EffMode(v[3]);
           m->scaleCounter = 0;
           m->scaleRepeat = 0;
           m->scaleActive = 1;
@@ -176,7 +176,7 @@ void Y_ADV_EFFCMDFUNC_MES_EFFECT(EffectScriptWork* w, u8 step) {
         if (m) {
           m->targetX = f32(v[0]), m->targetY = f32(v[1]);
           m->moveFrames = Y_EffFramesU16(v[2]);
-          m->moveEase = u8(v[3]);
+          m->moveEase = Y_EffMode(v[3]);
           m->moveCounter = 0;
           m->moveRepeat = 0;
           m->moveDelete = k == 29;
@@ -231,7 +231,7 @@ void Y_ADV_EFFCMDFUNC_MES_EFFECT(EffectScriptWork* w, u8 step) {
           m->x = f32(v[0]), m->y = f32(v[1]);
           m->targetX = f32(v[2]), m->targetY = f32(v[3]);
           m->moveFrames = Y_EffFramesU16(v[4]);
-          m->moveEase = u8(v[5]);
+          m->moveEase = Y_EffMode(v[5]);
           m->moveRepeatCount = mes_repeats(v[6]);
           m->moveRepeats = 0;
           m->moveRepeat = 1;
@@ -249,7 +249,7 @@ void Y_ADV_EFFCMDFUNC_MES_EFFECT(EffectScriptWork* w, u8 step) {
           m->tR = Y_EffColour(v[4]), m->tG = Y_EffColour(v[5]), m->tB = Y_EffColour(v[6]),
           m->tA = Y_EffColour(v[7]);
           m->fadeFrames = Y_EffFramesU16(v[8]);
-          m->fadeEase = u8(v[9]);
+          m->fadeEase = Y_EffMode(v[9]);
           m->fadeRepeatCount = mes_repeats(v[10]);
           m->fadeRepeats = 0;
           m->fadeRepeat = 1;
@@ -264,7 +264,7 @@ void Y_ADV_EFFCMDFUNC_MES_EFFECT(EffectScriptWork* w, u8 step) {
           m->sx = f32(v[0]) / 10.0f, m->sy = f32(v[1]) / 10.0f;
           m->targetSX = f32(v[2]) / 10.0f, m->targetSY = f32(v[3]) / 10.0f;
           m->scaleFrames = Y_EffFramesU16(v[4]);
-          m->scaleEase = u8(v[5]);
+          m->scaleEase = Y_EffMode(v[5]);
           m->scaleRepeatCount = mes_repeats(v[6]);
           m->scaleRepeats = 0;
           m->scaleRepeat = 1;

@@ -14,6 +14,7 @@
 #include "platform/text/sjis.h"
 #include "script_fixture.h"
 #include "state/vost_dat.h"
+#include "ui2d/s_chrfnt.h"
 
 namespace {
 
@@ -851,6 +852,40 @@ std::vector<Case> cases() {
                        EXPECT_EQ(w.mes[n].tR, 255) << "text " << n;
                        EXPECT_EQ(w.mes[n].tG, 0) << "text " << n;
                        EXPECT_EQ(w.mes[n].tA, 255) << "text " << n;
+                     }
+                   }});
+  // A text's easings are kept in a byte (0 to 2 ease, any other holds the start until the end): 257 or
+  // -255 would ease as 1 and 256 as 0. One past the byte is no easing, as 3 is. Each pair of texts
+  // runs one channel with such an easing and with 3.
+  c.push_back({.name = "text easings past their byte are no easing",
+               .src = "MES 20 SET{ X 10 Y 20 WORD あ SETEND}\nMES 20 FADE 0,0,0,255,20,257\n"
+                      "MES 21 SET{ X 10 Y 20 WORD あ SETEND}\nMES 21 FADE 0,0,0,255,20,3\n"
+                      "MES 22 SET{ X 10 Y 20 WORD あ SETEND}\nMES 22 SCALEXY 30,30,20,256\n"
+                      "MES 23 SET{ X 10 Y 20 WORD あ SETEND}\nMES 23 SCALEXY 30,30,20,3\n"
+                      "MES 24 SET{ X 10 Y 20 WORD あ SETEND}\nMES 24 MOVE 300,200,20,-255\n"
+                      "MES 25 SET{ X 10 Y 20 WORD あ SETEND}\nMES 25 MOVE 300,200,20,3\n"
+                      "MES 26 SET{ X 10 Y 20 WORD あ SETEND}\nMES 26 L_MOVE 10,20,300,200,20,257,1\n"
+                      "MES 27 SET{ X 10 Y 20 WORD あ SETEND}\nMES 27 L_MOVE 10,20,300,200,20,3,1\n"
+                      "MES 28 SET{ X 10 Y 20 WORD あ SETEND}\nMES 28 L_FADE 0,0,0,0,255,255,255,255,20,65537,1\n"
+                      "MES 29 SET{ X 10 Y 20 WORD あ SETEND}\nMES 29 L_FADE 0,0,0,0,255,255,255,255,20,3,1\n"
+                      "MES 30 SET{ X 10 Y 20 WORD あ SETEND}\nMES 30 L_SCALEXY 10,10,30,30,20,258,1\n"
+                      "MES 31 SET{ X 10 Y 20 WORD あ SETEND}\nMES 31 L_SCALEXY 10,10,30,30,20,3,1\n"
+                      "MES 32 SET{ X 10 Y 20 WORD あ SETEND}\nMES 32 D_MOVE 300,200,20,256\n"
+                      "MES 33 SET{ X 10 Y 20 WORD あ SETEND}\nMES 33 D_MOVE 300,200,20,3\n"
+                      "WAIT 5\nFLAG_ON 97\nWAIT 2\nALL_MES_KILL\nEND\n",
+               .on = {97},
+               .check =
+                   [](const EffectScriptWork& w) {
+                     for (int n = 20; n < 34; n += 2) {
+                       const ChrFntCanvas* a = S_CHRFNT_Work(w.mes[n].canvas);
+                       const ChrFntCanvas* b = S_CHRFNT_Work(w.mes[n + 1].canvas);
+                       ASSERT_NE(a, nullptr) << "text " << n;
+                       ASSERT_NE(b, nullptr) << "text " << n;
+                       EXPECT_EQ(a->colour, b->colour) << "text " << n;
+                       EXPECT_EQ(a->x, b->x) << "text " << n;
+                       EXPECT_EQ(a->y, b->y) << "text " << n;
+                       EXPECT_EQ(a->sx, b->sx) << "text " << n;
+                       EXPECT_EQ(a->sy, b->sy) << "text " << n;
                      }
                    }});
   // A picture's show and move frames are kept in 16 bits: READ over 65540 frames would fade in over
