@@ -88,7 +88,18 @@ void Y_ADV_EFFCMDFUNC_MES_EFFECT(EffectScriptWork* w, u8 step) {
       case 6:
       case 28:
         v[0] = Y_EffNum(w);
-        if (m) (k == 2 ? m->font : k == 3 ? m->style : k == 6 ? m->depth : m->shadow) = u8(v[0]);
+        if (!m) break;
+        // The font is taken by its low three bits, which its byte keeps as they are. The others keep
+        // their meaning past the byte: the style is vertical for any number but 0 (256 would be 0), the
+        // depth is held to 0-255 (300 would be 44), the shadow is on for 1 alone (257 would be 1).
+        if (k == 2)
+          m->font = u8(v[0]);
+        else if (k == 3)
+          m->style = v[0] >= -0xFF && v[0] <= 0xFF ? u8(v[0]) : u8(1);
+        else if (k == 6)
+          m->depth = u8(v[0] < 0 ? 0 : v[0] > 0xFF ? 0xFF : v[0]);
+        else
+          m->shadow = Y_EffMode(v[0]);
         break;
       case 4:
         v[0] = Y_EffNum(w);

@@ -382,9 +382,9 @@ inline u8 Y_EffColour(s32 n) { return u8(n < 0 ? 0 : n > 0xFF ? 0xFF : n); }
 // 65540 frames would take four).
 inline u16 Y_EffFramesU16(s32 n) { return u16(n > 0xFFFF ? 0xFFFF : n < -0x10000 ? 0 : n); }
 // A mode of a statement as the byte that keeps it: a transition's or easing's (0 to 2 ease; any other
-// holds the start until the end) or a picture's display mode (1 to 3 blur). What fits in a byte either
-// way (-128 to 255) is kept as given; one past it is kept as 0xFF, no mode, rather than wrapped to
-// another (257 would ease as mode 1).
+// holds the start until the end), a picture's display mode (1 to 3 blur) or a text's shadow (on for 1
+// alone). What fits in a byte either way (-128 to 255) is kept as given; one past it is kept as 0xFF,
+// no mode, rather than wrapped to another (257 would ease as mode 1).
 inline u8 Y_EffMode(s32 n) { return u8(n >= -0x80 && n <= 0xFF ? n : 0xFF); }
 // Finishes a statement at the command cursor: the statement start follows it and both steps and the
 // interpreter state go back to 0.

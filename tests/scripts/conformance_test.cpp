@@ -888,6 +888,33 @@ std::vector<Case> cases() {
                        EXPECT_EQ(a->sy, b->sy) << "text " << n;
                      }
                    }});
+  // A text's style (vertical for any number but 0), depth and shadow (on for 1 alone) are kept in
+  // bytes: STYLE 256 would be horizontal, DEPTH 300 be 44 and -10 246, SHADOW 257 or -255 turn the
+  // shadow on. A style past the byte is vertical, a depth is held to 0-255, and a shadow past the byte
+  // is off.
+  c.push_back({.name = "text style, depth and shadow past their byte keep their meaning",
+               .src = "MES 40 SET{ X 10 Y 20 STYLE 256 WORD あ SETEND}\n"
+                      "MES 41 SET{ X 10 Y 20 DEPTH 300 WORD あ SETEND}\n"
+                      "MES 42 SET{ X 10 Y 20 DEPTH -10 WORD あ SETEND}\n"
+                      "MES 43 SET{ X 10 Y 20 SHADOW 257 WORD あ SETEND}\n"
+                      "MES 44 SET{ X 10 Y 20 SHADOW -255 WORD あ SETEND}\n"
+                      "MES 45 SET{ X 10 Y 20 DEPTH 7 SHADOW 1 WORD あ SETEND}\n"
+                      "WAIT 2\nFLAG_ON 97\nWAIT 2\nALL_MES_KILL\nEND\n",
+               .on = {97},
+               .check =
+                   [](const EffectScriptWork& w) {
+                     const ChrFntCanvas* c[6];
+                     for (int n = 0; n < 6; ++n) {
+                       c[n] = S_CHRFNT_Work(w.mes[40 + n].canvas);
+                       ASSERT_NE(c[n], nullptr) << "text " << 40 + n;
+                     }
+                     EXPECT_NE(c[0]->vertical, 0);
+                     EXPECT_EQ(c[1]->depth, 255.0f);
+                     EXPECT_EQ(c[2]->depth, 0.0f);
+                     EXPECT_EQ(c[3]->shadow, 0);
+                     EXPECT_EQ(c[4]->shadow, 0);
+                     EXPECT_EQ(c[5]->shadow, 8);
+                   }});
   // A picture's show and move frames are kept in 16 bits: READ over 65540 frames would fade in over
   // four, a MOVE over 65546 frames take ten.
   c.push_back({.name = "picture show and move frames past 16 bits are held",
