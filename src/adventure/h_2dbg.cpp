@@ -291,9 +291,30 @@ void H_Shake2DDrawDell(ProcessRecord* self) {
   free_work(self);
 }
 
+// A scroll ended before its end is put there: a scroll moves the background by its amount.
+void finish_scroll(EffWork* e) {
+  H2DBgWork* b = bg_of(e);
+  if (!b) return;
+  const f32 x = e->state ? e->start[0] : b->scrollX, y = e->state ? e->start[1] : b->scrollY;
+  b->scrollX = x + e->target[0];
+  b->scrollY = y + e->target[1];
+}
+
+// A background runs one blur, zoom, turn and scroll at a time: the one of `fn` running on it ends
+// for a new one, which goes on from where it stopped (a scroll from its end). Beside it, both would
+// write the same values every frame, and one that outlasted the new one would leave its own end.
+void end_running(ProcessRecord* bg, ProcFunc fn) {
+  for (ProcessRecord* c = bg->child; c; c = c->sibling) {
+    if (c->proc != fn || getProcessStat(c) == PROC_STATE_ENDING) continue;
+    if (fn == H_Scroll2DDraw) finish_scroll(static_cast<EffWork*>(c->data));
+    killProcess(c);
+  }
+}
+
 ProcessRecord* start_eff(ProcessRecord* bg, const char* name, ProcFunc fn, s32 frames, f32 a, f32 b,
                          DellFunc dell = free_work) {
   if (!bg || !existProcess(bg)) return nullptr;
+  if (fn != H_Shake2DDraw) end_running(bg, fn);
   auto* e = static_cast<EffWork*>(custom_calloc(1, sizeof(EffWork), MEM_CATEGORY_GAME, kSrc, __LINE__));
   if (!e) return nullptr;
   e->frames = s16(frames < 1 ? 1 : frames);

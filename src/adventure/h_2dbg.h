@@ -40,6 +40,8 @@ void H_FadeOut2DBgDrawl(ProcessRecord* bg, s32 frames);
 void H_Set2DBgRGBA(ProcessRecord* bg, s32 r, s32 g, s32 b, s32 a);
 void H_SetWRaster2DBG(ProcessRecord* bg, f32 amplitude, f32 step);
 void H_SetHRaster2DBG(ProcessRecord* bg, f32 amplitude, f32 step);
+// The blur, zoom, turn and scroll: each ends the one of its kind running on the background, which the
+// new one goes on from (a scroll ended so is put at its end first).
 ProcessRecord* startH_Boke2DDraw(ProcessRecord* bg, f32 target, f32 frames);
 ProcessRecord* startH_Zoom2DDraw(ProcessRecord* bg, s32 frames, f32 zx, f32 zy);
 ProcessRecord* startH_Rot2DDraw(ProcessRecord* bg, s32 frames, f32 angle);

@@ -211,6 +211,21 @@ ProcWord H_BokeCharDisp(ProcessRecord* self) {
 
 void free_work(ProcessRecord* self) { custom_free(self->data); }
 
+// The zoom and the blur last started on each slot. A slot runs one of each at a time: a new one ends
+// the one running, and goes on from where it stopped. Beside it, both would write the same values
+// every frame, and one that outlasted the new one would leave its own end.
+ProcessRecord* slot_zoom[CHAR_DISP_SLOTS];
+ProcessRecord* slot_blur[CHAR_DISP_SLOTS];
+
+void end_on_slot(ProcessRecord*& p, ProcFunc fn, s32 slot) {
+  // A handle of an ended process may name a record given since to another process: the function and
+  // the slot tell.
+  if (existProcess(p) && p->proc == fn && p->data && static_cast<LerpWork*>(p->data)->slot == slot &&
+      getProcessStat(p) != PROC_STATE_ENDING)
+    killProcess(p);
+  p = nullptr;
+}
+
 template <typename T>
 ProcessRecord* start_effect(ProcessRecord* parent, const char* name, ProcFunc fn, DellFunc dell, const T& init) {
   auto* w = static_cast<T*>(custom_calloc(1, sizeof(T), MEM_CATEGORY_GAME, kSrc, __LINE__));
@@ -358,8 +373,10 @@ f32 H_RestXCharDisp(ProcessRecord* shake, s32 slot) {
 
 ProcessRecord* startH_ZoomCharDisp(ProcessRecord* parent, s32 slot, s32 frames, f32 sx, f32 sy) {
   if (!slot_of(slot)) return nullptr;
-  return start_effect(parent, "H_ZoomCharDisp", H_ZoomCharDisp, free_work,
-                      LerpWork{0, s16(slot), 0, adv_count16(frames), {0, 0}, {sx, sy}});
+  end_on_slot(slot_zoom[slot], H_ZoomCharDisp, slot);
+  slot_zoom[slot] = start_effect(parent, "H_ZoomCharDisp", H_ZoomCharDisp, free_work,
+                                 LerpWork{0, s16(slot), 0, adv_count16(frames), {0, 0}, {sx, sy}});
+  return slot_zoom[slot];
 }
 
 s32 H_FadeSlotCharDisp(ProcessRecord* p) {
@@ -374,6 +391,8 @@ s32 H_ZoomSlotCharDisp(ProcessRecord* p) {
 
 ProcessRecord* startH_bokeCharDisp(ProcessRecord* parent, s32 slot, s32 frames, f32 blur) {
   if (!slot_of(slot)) return nullptr;
-  return start_effect(parent, "H_BokeCharDisp", H_BokeCharDisp, free_work,
-                      LerpWork{0, s16(slot), 0, adv_count16(frames), {0, 0}, {blur, 0}});
+  end_on_slot(slot_blur[slot], H_BokeCharDisp, slot);
+  slot_blur[slot] = start_effect(parent, "H_BokeCharDisp", H_BokeCharDisp, free_work,
+                                 LerpWork{0, s16(slot), 0, adv_count16(frames), {0, 0}, {blur, 0}});
+  return slot_blur[slot];
 }

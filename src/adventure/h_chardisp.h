@@ -53,6 +53,8 @@ void H_EndShakeCharDisp(ProcessRecord* p, bool putBack);
 // The x of the slot's picture where the shake process `shake` found it, while `shake` moves that
 // picture; else the picture's x as it is.
 f32 H_RestXCharDisp(ProcessRecord* shake, s32 slot);
+// The zoom and the blur: each ends the one of its kind running on the slot, which the new one goes on
+// from.
 ProcessRecord* startH_ZoomCharDisp(ProcessRecord* parent, s32 slot, s32 frames, f32 sx, f32 sy);
 ProcessRecord* startH_bokeCharDisp(ProcessRecord* parent, s32 slot, s32 frames, f32 blur);
 // The slot a fade or zoom process works on, or -1 when p is no such process (any more): an ended one

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "adv_game_fixture.h"
@@ -351,6 +352,67 @@ TEST_F(ViewCommandTest, BackgroundShakeEndPutsTheScrollBack) {
     EXPECT_EQ(b->scrollX, x);
     EXPECT_EQ(b->scrollY, y);
   }
+}
+
+// A second zoom, blur, turn or scroll of a 2D background or of a picture, given while the first still
+// runs, takes the first's place: the background and the picture end as the second leaves them, a
+// scroll moved by both scrolls. The first used to go on beside it, writing the same values, and
+// where it outlasted the second it left its own end (or, an endless turn, turned for good).
+TEST_F(ViewCommandTest, SecondEffectOfAKindReplacesTheFirst) {
+  Command("ds0bi5bg6000");
+  ProcessRecord* bg = Y_ReAdvBgTask(AdvNBg->task);
+  ASSERT_NE(bg, nullptr);
+  const H2DBgWork* b = H_2DBgWork(bg);
+  ASSERT_NE(b, nullptr);
+  Command("ds0x100ci5ch100");
+  const s32 bank = Y_ReAdvChBankNumberOnSreen();
+  ASSERT_GE(bank, 0);
+  const HCharDisp& s = h_char_disp[bank];
+  using Pair = std::pair<f32, f32>;
+  using Get = Pair (*)(const H2DBgWork*, const HCharDisp&);
+  const Get bgZoom = [](const H2DBgWork* g, const HCharDisp&) { return Pair{g->zoomX, g->zoomY}; };
+  const Get bgBlur = [](const H2DBgWork* g, const HCharDisp&) { return Pair{g->blur, 0}; };
+  const Get bgAngle = [](const H2DBgWork* g, const HCharDisp&) { return Pair{g->angle, 0}; };
+  const Get bgScroll = [](const H2DBgWork* g, const HCharDisp&) { return Pair{g->scrollX, g->scrollY}; };
+  const Get chZoom = [](const H2DBgWork*, const HCharDisp& p) { return Pair{p.scaleX, p.scaleY}; };
+  const Get chBlur = [](const H2DBgWork*, const HCharDisp& p) { return Pair{p.blur, 0}; };
+  const struct {
+    const char* first;
+    const char* second;
+    const char* name;
+    Get got;
+    Pair want;
+    bool moved;  // want is the change the two made, not where they end
+  } cases[] = {
+      {"ds10w3h3s60bn", "ds10w1h2s5bn", "H_Zoom2DDraw", bgZoom, {1, 2}, false},
+      {"ds9w8s60bn", "ds9w0s5bn", "H_Boke2DDraw", bgBlur, {0, 0}, false},
+      {"ds11w90s60bn", "ds11w30s5bn", "H_Rot2DDraw", bgAngle, {30, 0}, false},
+      {"ds11w9999s1bn", "ds11w0s5bn", "H_Rot2DDraw", bgAngle, {0, 0}, false},  // the endless turn ends
+      {"ds5w40h0s60bn", "ds5w0h20s5bn", "H_Scroll2DDraw", bgScroll, {40, 20}, true},
+      {"ds5w40h0s60bn", "ds5w-10h0s5bn", "H_Scroll2DDraw", bgScroll, {30, 0}, true},
+      {"ds10w3h3s60cn", "ds10w1h2s5cn", "H_ZoomCharDisp", chZoom, {1, 2}, false},
+      {"ds9w8s60cn", "ds9w0s5cn", "H_BokeCharDisp", chBlur, {0, 0}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.first) + " " + c.second);
+    const Pair before = c.got(b, s);
+    Command(c.first);
+    RunFrames(10);
+    Command(c.second);
+    RunFrames(70);
+    EXPECT_EQ(searchProcessName(c.name), nullptr);
+    Pair got = c.got(b, s);
+    if (c.moved) got = {got.first - before.first, got.second - before.second};
+    EXPECT_EQ(got, c.want);
+  }
+  // A background below 6000 is placed by a scroll of a frame; the scroll that it opens with moves it on
+  // from there.
+  Command("ds5x10y3w40h0s5bi5bg4000");
+  RunFrames(20);
+  b = H_2DBgWork(Y_ReAdvBgTask(AdvNBg->task));
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->scrollX, 50.0f);
+  EXPECT_EQ(b->scrollY, 3.0f);
 }
 
 // The sample disc with the classmate's first picture also under character numbers past 127 (links
