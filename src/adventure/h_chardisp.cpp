@@ -379,6 +379,12 @@ ProcessRecord* startH_ZoomCharDisp(ProcessRecord* parent, s32 slot, s32 frames, 
   return slot_zoom[slot];
 }
 
+void H_EndEffectsCharDisp(s32 slot) {
+  if (!slot_of(slot)) return;
+  end_on_slot(slot_zoom[slot], H_ZoomCharDisp, slot);
+  end_on_slot(slot_blur[slot], H_BokeCharDisp, slot);
+}
+
 s32 H_FadeSlotCharDisp(ProcessRecord* p) {
   if (!existProcess(p) || p->proc != H_FadeCharDisp || !p->data) return -1;
   return static_cast<FadeWork*>(p->data)->slot;

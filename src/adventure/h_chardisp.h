@@ -57,6 +57,8 @@ f32 H_RestXCharDisp(ProcessRecord* shake, s32 slot);
 // from.
 ProcessRecord* startH_ZoomCharDisp(ProcessRecord* parent, s32 slot, s32 frames, f32 sx, f32 sy);
 ProcessRecord* startH_bokeCharDisp(ProcessRecord* parent, s32 slot, s32 frames, f32 blur);
+// Ends the zoom and the blur running on the slot, where they stand.
+void H_EndEffectsCharDisp(s32 slot);
 // The slot a fade or zoom process works on, or -1 when p is no such process (any more): an ended one
 // gives its record back, and a process started later may be given the same record.
 s32 H_FadeSlotCharDisp(ProcessRecord* p);

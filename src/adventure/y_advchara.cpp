@@ -117,6 +117,8 @@ ProcWord Y_AdvCharaDispRootProc(ProcessRecord* self) {
   switch (t->state) {
     case ST_NEW: t->state = ST_IDLE; break;
     case ST_READ:
+      // A zoom or blur that still ran on the bank's last picture would go on with the new one.
+      H_EndEffectsCharDisp(bank);
       H_ReadCharDisp(bank, c->chara[bank], c->pose[bank]);
       c->bankState[bank] = ADV_BANK_LOADING;
       set_depth(bank);

@@ -415,6 +415,26 @@ TEST_F(ViewCommandTest, SecondEffectOfAKindReplacesTheFirst) {
   EXPECT_EQ(b->scrollY, 3.0f);
 }
 
+// A picture read into a bank ends the zoom and the blur that still ran on the bank's picture before:
+// they went on scaling the new picture, which the read had put at its own size.
+TEST_F(ViewCommandTest, PictureReadEndsTheBanksZoomAndBlur) {
+  Command("ds0bi5bg6000");
+  Command("ds0ci5ch100");
+  ASSERT_EQ(Y_ReAdvChBankNumberOnSreen(), 0);
+  Command("ds10w2h3s600cn");
+  Command("ds9w8s600cn");
+  RunFrames(10);
+  ASSERT_NE(h_char_disp[0].scaleX, 1.0f);
+  Command("ds0ci5ch101");  // into bank 1
+  Command("ds0ci5ch100");  // into bank 0 again
+  ASSERT_EQ(Y_ReAdvChBankNumberOnSreen(), 0);
+  RunFrames(10);
+  EXPECT_EQ(searchProcessName("H_ZoomCharDisp"), nullptr);
+  EXPECT_EQ(searchProcessName("H_BokeCharDisp"), nullptr);
+  EXPECT_EQ(h_char_disp[0].scaleX, 1.0f);
+  EXPECT_EQ(h_char_disp[0].scaleY, 1.0f);
+}
+
 // The sample disc with the classmate's first picture also under character numbers past 127 (links
 // in the build directory to the sample disc's files).
 class CharacterNumberTest : public ViewCommandTest {
