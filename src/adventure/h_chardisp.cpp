@@ -371,6 +371,20 @@ f32 H_RestXCharDisp(ProcessRecord* shake, s32 slot) {
   return s->x;
 }
 
+void H_MoveXCharDisp(ProcessRecord* shake, s32 slot, f32 x) {
+  HCharDisp* s = slot_of(slot);
+  if (!s) return;
+  if (existProcess(shake) && shake->proc == H_ShakeCharDisp && shake->data) {
+    auto* k = static_cast<ShakeWork*>(shake->data);
+    if (k->slot == slot && k->state) {
+      s->x = x + (s->x - k->savedX);
+      k->savedX = x;
+      return;
+    }
+  }
+  s->x = x;
+}
+
 ProcessRecord* startH_ZoomCharDisp(ProcessRecord* parent, s32 slot, s32 frames, f32 sx, f32 sy) {
   if (!slot_of(slot)) return nullptr;
   end_on_slot(slot_zoom[slot], H_ZoomCharDisp, slot);

@@ -53,6 +53,10 @@ void H_EndShakeCharDisp(ProcessRecord* p, bool putBack);
 // The x of the slot's picture where the shake process `shake` found it, while `shake` moves that
 // picture; else the picture's x as it is.
 f32 H_RestXCharDisp(ProcessRecord* shake, s32 slot);
+// Puts the slot's picture at x. While the shake process `shake` moves that picture, x is where the
+// shake moves it about from: the picture keeps the shake's offset from it, and the shake's end leaves
+// it at x.
+void H_MoveXCharDisp(ProcessRecord* shake, s32 slot, f32 x);
 // The zoom and the blur: each ends the one of its kind running on the slot, which the new one goes on
 // from.
 ProcessRecord* startH_ZoomCharDisp(ProcessRecord* parent, s32 slot, s32 frames, f32 sx, f32 sy);

@@ -65,8 +65,9 @@ void set_target_colour(s32 bank) {
   H_SetRGBCharDisp(bank, c->colour[ADV_COL_TR][bank], c->colour[ADV_COL_TG][bank], c->colour[ADV_COL_TB][bank]);
 }
 
+// A shaken picture slides with the shake going on about it: the shake would put it back every frame.
 void set_x(s32 bank, f32 x) {
-  if (f32* p = H_GetPosPtrCharDisp(bank)) p[0] = x;
+  H_MoveXCharDisp(Y_ASWork ? static_cast<ProcessRecord*>(Y_ASWork->chShakeTask) : nullptr, bank, x);
 }
 
 void set_depth(s32 bank) {

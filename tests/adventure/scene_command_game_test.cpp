@@ -435,6 +435,42 @@ TEST_F(ViewCommandTest, PictureReadEndsTheBanksZoomAndBlur) {
   EXPECT_EQ(h_char_disp[0].scaleY, 1.0f);
 }
 
+// The turn to a stored view slides a shaken picture off the screen and back in, the shake going on
+// about where the slide takes it, and the shake's end leaves it where the slide did. The shake used
+// to put it back at its place every frame, undoing the slide, and to hold it there once slid off.
+TEST_F(ViewCommandTest, TurnSlidesAShakenPicture) {
+  for (const char* turn : {"va-2", "va2"}) {
+    SCOPED_TRACE(turn);
+    Command("ds0bi5bg0");
+    Command("ds0x0ci10ch100");
+    const s32 bank = Y_ReAdvChBankNumberOnSreen();
+    ASSERT_GE(bank, 0);
+    ASSERT_EQ(H_GetPosPtrCharDisp(bank)[0], 0.0f);
+    Command("ds3w8h4cn");
+    f32 farthest = 0.0f, last = 0.0f;
+    const char* t = turn;
+    int n = 0;
+    do {
+      t = Y_AdvScenarioAnalyzeCommand(t);
+      Step(0);
+      const f32 x = H_GetPosPtrCharDisp(bank)[0];
+      if (std::fabs(x) > std::fabs(farthest)) farthest = x;
+      // Off the screen it stays off until it slides in, a slide's step (34) at a time.
+      if (std::fabs(last) >= 470.0f) {
+        EXPECT_GE(std::fabs(x), 400.0f) << n;
+      }
+      last = x;
+    } while (Y_ASWork->cmdState != 0 && ++n < 1000);
+    EXPECT_GE(std::fabs(farthest), 500.0f);  // off the screen on the way
+    EXPECT_LE(std::fabs(H_GetPosPtrCharDisp(bank)[0]), 4.0f);  // back, still shaken
+    Command("ds4cn");
+    RunFrames(2);
+    EXPECT_EQ(H_GetPosPtrCharDisp(bank)[0], 0.0f);
+    Command("ds0co5");
+    Command("ds0bo5");
+  }
+}
+
 // The sample disc with the classmate's first picture also under character numbers past 127 (links
 // in the build directory to the sample disc's files).
 class CharacterNumberTest : public ViewCommandTest {
