@@ -2,6 +2,7 @@
 // (in the cache's ring or locked at its top) and still referenced by transfers that are queued or not
 // yet handed to the dispatcher. The engine's modules free those rasters in bulk as it stops; nothing
 // of the device may touch them afterwards (the sanitizer build catches any such access).
+#include <cstdint>
 #include <cstring>
 
 #include "device_fixture.h"
@@ -91,5 +92,62 @@ TEST_F(DeviceTest, RestartsAfterAStopWithResidentTexturesAndRefusesASecondStart)
   EXPECT_NE(RASTEREXTFROMRASTER(again)->cacheSlot, nullptr);
   flush();
 }
+
+
+// After the engine has stopped, its DMA buffers have been given back: render states and
+// immediate-mode draws are refused and send nothing, where they used to write their packets into
+// the freed buffers (the sanitizer build reports such a write). Each is accepted while it runs.
+struct AfterStopCase {
+  const char* name;
+  RwBool (*call)();
+};
+
+void* word(intptr_t v) { return reinterpret_cast<void*>(v); }
+RwIm2DVertex* im2dVertices() {
+  static RwIm2DVertex v[4];
+  for (int i = 0; i < 4; ++i) {
+    v[i] = RwIm2DVertex{};
+    v[i].x = f32(10 + 20 * (i & 1));
+    v[i].y = f32(10 + 20 * (i >> 1));
+    v[i].z = RwIm2DGetNearScreenZ() - 100.0f;
+    v[i].camZ = 1.0f;
+    v[i].recipZ = 1.0f;
+    v[i].r = v[i].g = v[i].b = v[i].a = 255;
+  }
+  return v;
+}
+
+const AfterStopCase kAfterStop[] = {
+    {"ZTest", [] { return RwRenderStateSet(rwRENDERSTATEZTESTENABLE, word(1)); }},
+    {"ZWrite", [] { return RwRenderStateSet(rwRENDERSTATEZWRITEENABLE, word(0)); }},
+    {"TextureAddress", [] { return RwRenderStateSet(rwRENDERSTATETEXTUREADDRESS, word(3)); }},
+    {"DestBlend", [] { return RwRenderStateSet(rwRENDERSTATEDESTBLEND, word(rwBLENDONE)); }},
+    {"FogColour", [] { return RwRenderStateSet(rwRENDERSTATEFOGCOLOR, word(0xFF102030)); }},
+    {"NoTexture", [] { return RwRenderStateSet(rwRENDERSTATETEXTURERASTER, nullptr); }},
+    {"Im2DLine", [] { return RwIm2DRenderLine(im2dVertices(), 4, 0, 3); }},
+    {"Im2DTriangle", [] { return RwIm2DRenderTriangle(im2dVertices(), 4, 0, 1, 2); }},
+    {"Im2DPrimitive", [] { return RwIm2DRenderPrimitive(rwPRIMTYPETRISTRIP, im2dVertices(), 4); }},
+    {"Im2DIndexed",
+     [] {
+       static RwImVertexIndex idx[6] = {0, 1, 2, 2, 1, 3};
+       return RwIm2DRenderIndexedPrimitive(rwPRIMTYPETRILIST, im2dVertices(), 4, idx, 6);
+     }},
+};
+
+class AfterStopTest : public DeviceTest, public ::testing::WithParamInterface<AfterStopCase> {};
+
+TEST_P(AfterStopTest, RefusedOnceTheEngineHasStopped) {
+  EXPECT_TRUE(GetParam().call());
+  flush();
+  _rwEngineShutdownForRestart();
+  ASSERT_FALSE(_rwDMAIsOpen());
+  // Enough calls to fill a half of the scratch pad, which would then be copied out to the buffer.
+  int accepted = 0;
+  for (int i = 0; i < 1000; ++i) accepted += GetParam().call() ? 1 : 0;
+  EXPECT_EQ(accepted, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, AfterStopTest, ::testing::ValuesIn(kAfterStop),
+                         [](const ::testing::TestParamInfo<AfterStopCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

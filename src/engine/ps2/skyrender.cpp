@@ -150,6 +150,8 @@ void skySendRegisters(u32 reg1, u64 value1, u32 reg2, u64 value2) {
 }
 
 RwBool _rwSkySetRenderState(RwInt32 state, void* value) {
+  // Once the engine has stopped, the DMA buffers the registers go through have been given back.
+  if (!_rwDMAIsOpen()) return FALSE;
   RwInt32 v = intOf(value);
   switch (state) {
     case rwRENDERSTATETEXTURERASTER:

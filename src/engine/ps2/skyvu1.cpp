@@ -293,17 +293,21 @@ void closeAndDispatchVU1Packet() {
   rwDMAPktPutQW(&unmaskCmd128);
 }
 
+// Immediate-mode 2D draws nothing once the engine has stopped: its DMA buffers have been given back.
 RwBool SkyIm2DRenderLine(RwIm2DVertex* vertices, RwInt32, RwInt32 vert1, RwInt32 vert2) {
+  if (!_rwDMAIsOpen()) return FALSE;
   addCopyVU1Line(currentModel(), &vertices[vert1], &vertices[vert2]);
   return TRUE;
 }
 
 RwBool SkyIm2DRenderTriangle(RwIm2DVertex* vertices, RwInt32, RwInt32 vert1, RwInt32 vert2, RwInt32 vert3) {
+  if (!_rwDMAIsOpen()) return FALSE;
   addCopyVU1Triangle(currentModel(), &vertices[vert1], &vertices[vert2], &vertices[vert3]);
   return TRUE;
 }
 
 RwBool SkyIm2DRenderPrimitive(RwPrimitiveType primType, RwIm2DVertex* vertices, RwInt32 numVertices) {
+  if (!_rwDMAIsOpen()) return FALSE;
   if (primType >= rwPRIMTYPELINELIST && primType <= rwPRIMTYPETRIFAN)
     SkyAddCopyVU1PrimFuncArray[primType - 1](currentModel(), vertices, numVertices);
   return TRUE;
@@ -311,6 +315,7 @@ RwBool SkyIm2DRenderPrimitive(RwPrimitiveType primType, RwIm2DVertex* vertices, 
 
 RwBool SkyIm2DRenderIndexedPrimitive(RwPrimitiveType primType, RwIm2DVertex* vertices, RwInt32,
                                      RwImVertexIndex* indices, RwInt32 numIndices) {
+  if (!_rwDMAIsOpen()) return FALSE;
   if (primType >= rwPRIMTYPELINELIST && primType <= rwPRIMTYPETRIFAN)
     SkyAddCopyVU1IndPrimFuncArray[primType - 1](currentModel(), vertices, indices, numIndices);
   return TRUE;
