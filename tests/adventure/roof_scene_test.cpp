@@ -68,13 +68,12 @@ TEST_F(RoofSceneTest, PicturesPanoramaRainSoundAndGift) {
   GsPicture second = Picture();
   EXPECT_GOLDEN("adventure", "roof_scene_rain_after_turn", second.width, second.height, second.rgba);
 
-  // The third page: the gift is queued for the item-get screen.
+  // The third page: the gift is queued for the item-get screen, which takes it into the room.
+  const u16 inRoom = St_GetRoomItemNum(12);
   Tap(PAD_CIRCLE);
   ASSERT_TRUE(Until([] { return Y_AdvMessagePrintState() == 8; }));
-  const GetItemEntry* gift = GetPtrGetItemBuff(0);
-  EXPECT_EQ(gift->used, 1u);
-  EXPECT_EQ(gift->item, 12);
-  EXPECT_EQ(gift->num, 2);
+  EXPECT_EQ(GetPtrGetItemBuff(0)->used, 0u);
+  EXPECT_EQ(St_GetRoomItemNum(12), inRoom + 2);
 
   // The rain ends with the scene's last command; the music fades out.
   Tap(PAD_CIRCLE);
