@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,16 @@ std::vector<std::uint8_t> index_of(std::vector<std::string> labels) {
 }
 
 const char kObject[] = "B_GRP_READ 5\n";
+
+// Objects n and n + 1, for each n of firsts, made and at the same place.
+void expect_same_places(const EffectScriptWork& w, std::initializer_list<int> firsts) {
+  for (int n : firsts) {
+    ASSERT_NE(w.idSprite[n], nullptr) << "object " << n;
+    ASSERT_NE(w.idSprite[n + 1], nullptr) << "object " << n + 1;
+    EXPECT_EQ(w.idSprite[n]->x, w.idSprite[n + 1]->x) << "object " << n;
+    EXPECT_EQ(w.idSprite[n]->y, w.idSprite[n + 1]->y) << "object " << n;
+  }
+}
 
 // Ends the live processes of a name (not those already ending) and tells how many there were.
 int end_live(const char* name) {
@@ -250,13 +261,8 @@ std::vector<Case> cases() {
                .on = {97},
                .check =
                    [](const EffectScriptWork& w) {
-                     for (int n : {0, 2}) {
-                       ASSERT_NE(w.idSprite[n], nullptr);
-                       ASSERT_NE(w.idSprite[n + 1], nullptr);
-                       EXPECT_NE(w.id[n].waveSide, 0) << "object " << n;
-                       EXPECT_EQ(w.idSprite[n]->x, w.idSprite[n + 1]->x) << "object " << n;
-                       EXPECT_EQ(w.idSprite[n]->y, w.idSprite[n + 1]->y) << "object " << n;
-                     }
+                     expect_same_places(w, {0, 2});
+                     for (int n : {0, 2}) EXPECT_NE(w.id[n].waveSide, 0) << "object " << n;
                    }});
   // A_TYPE keeps its code in a byte and CHANIME its play mode in a signed byte: A_TYPE 256 or 65536
   // would set code 0 (loop) and CHANIME 261 mode 5 (a plain texture). Such a number is refused and the
@@ -359,12 +365,10 @@ std::vector<Case> cases() {
                .on = {97},
                .check =
                    [](const EffectScriptWork& w) {
-                     for (int n = 0; n < 6; ++n) ASSERT_NE(w.idSprite[n], nullptr) << "object " << n;
-                     for (int n : {0, 2}) {
-                       EXPECT_EQ(w.idSprite[n]->x, w.idSprite[n + 1]->x) << "object " << n;
-                       EXPECT_EQ(w.idSprite[n]->y, w.idSprite[n + 1]->y) << "object " << n;
-                     }
+                     expect_same_places(w, {0, 2});
                      // 400 fits 16 bits and is kept as given (its cosine and sine taken of 400).
+                     ASSERT_NE(w.idSprite[4], nullptr);
+                     ASSERT_NE(w.idSprite[5], nullptr);
                      EXPECT_NE(w.idSprite[4]->x, w.idSprite[5]->x);
                    }});
   // The start angle's field is signed: 32768 to 65535 would wrap to a negative angle and start the
@@ -382,11 +386,7 @@ std::vector<Case> cases() {
                .on = {97},
                .check =
                    [](const EffectScriptWork& w) {
-                     for (int n = 0; n < 6; ++n) ASSERT_NE(w.idSprite[n], nullptr) << "object " << n;
-                     for (int n : {0, 2, 4}) {
-                       EXPECT_EQ(w.idSprite[n]->x, w.idSprite[n + 1]->x) << "object " << n;
-                       EXPECT_EQ(w.idSprite[n]->y, w.idSprite[n + 1]->y) << "object " << n;
-                     }
+                     expect_same_places(w, {0, 2, 4});
                    }});
   // RRL_MOVE's sweep (degrees) and a wave's cycle count are kept in 16 bits: a sweep of 40000 would
   // turn the other way (-25536), one of 65536 not at all (0), and 65537 cycles would be 1. They are
@@ -408,11 +408,7 @@ std::vector<Case> cases() {
                .on = {97},
                .check =
                    [](const EffectScriptWork& w) {
-                     for (int n = 0; n < 10; ++n) ASSERT_NE(w.idSprite[n], nullptr) << "object " << n;
-                     for (int n = 0; n < 10; n += 2) {
-                       EXPECT_EQ(w.idSprite[n]->x, w.idSprite[n + 1]->x) << "object " << n;
-                       EXPECT_EQ(w.idSprite[n]->y, w.idSprite[n + 1]->y) << "object " << n;
-                     }
+                     expect_same_places(w, {0, 2, 4, 6, 8});
                    }});
   c.push_back({.name = "KEY_SET# on CIRCLE jumps on the press",
                .src = "KEY_SET# HIT,3\n:LOOP,\nWAIT 1\nJMP# LOOP,\n:HIT,\nFLAG_ON 50\nEND\n",
