@@ -247,20 +247,56 @@ ProcWord H_Rot2DDraw(ProcessRecord* self) {
   }
   return lerp_step(e, [&](f32 v, f32) { b->angle = v; });
 }
+ProcWord H_Shake2DDraw(ProcessRecord* self);
+
+// The shakes of the background that have found the scroll they shake it about (the first found it
+// unshaken), ending ones too: each puts the scroll back when it goes.
+template <typename Each>
+void each_shake(ProcessRecord* bg, Each each) {
+  for (ProcessRecord* c = bg->child; c; c = c->sibling)
+    if (c->proc == H_Shake2DDraw && c->data && static_cast<EffWork*>(c->data)->state)
+      each(static_cast<EffWork*>(c->data));
+}
+
+// The background's scroll on an axis (0 x, 1 y) where no shake moves it.
+f32 rest_scroll(ProcessRecord* bg, const H2DBgWork* b, s32 axis) {
+  f32 v = axis ? b->scrollY : b->scrollX;
+  bool first = true;
+  each_shake(bg, [&](EffWork* k) {
+    if (first) v = k->start[axis], first = false;
+  });
+  return v;
+}
+
+// Puts the background's scroll on an axis at v. While shakes move the background, v is where they
+// shake it about: it keeps their offset from there, and their end leaves it at v.
+void move_scroll(ProcessRecord* bg, H2DBgWork* b, s32 axis, f32 v) {
+  f32& at = axis ? b->scrollY : b->scrollX;
+  const f32 rest = rest_scroll(bg, b, axis);
+  bool shaken = false;
+  each_shake(bg, [&](EffWork* k) {
+    k->start[axis] = v + (k->start[axis] - rest);
+    shaken = true;
+  });
+  at = shaken ? v + (at - rest) : v;
+}
+
+// A scroll moves the place that a shake running meanwhile shakes the background about: the shake
+// would put it back every frame.
 ProcWord H_Scroll2DDraw(ProcessRecord* self) {
   auto* e = static_cast<EffWork*>(self->data);
   H2DBgWork* b = bg_of(e);
   if (!b) return PROC_END;
-  if (e->state == 0) e->start[0] = b->scrollX, e->start[1] = b->scrollY, e->state = 1;
+  if (e->state == 0) e->start[0] = rest_scroll(e->bg, b, 0), e->start[1] = rest_scroll(e->bg, b, 1), e->state = 1;
   if (++e->timer >= e->frames) {
-    b->scrollX = e->start[0] + e->target[0];
-    b->scrollY = e->start[1] + e->target[1];
+    move_scroll(e->bg, b, 0, e->start[0] + e->target[0]);
+    move_scroll(e->bg, b, 1, e->start[1] + e->target[1]);
     return PROC_END;
   }
   if (e->target[0] != 0.0f)
-    b->scrollX = e->start[0] + e->target[0] * f32(e->timer) / f32(e->frames);
+    move_scroll(e->bg, b, 0, e->start[0] + e->target[0] * f32(e->timer) / f32(e->frames));
   else
-    b->scrollY = e->start[1] + e->target[1] * f32(e->timer) / f32(e->frames);
+    move_scroll(e->bg, b, 1, e->start[1] + e->target[1] * f32(e->timer) / f32(e->frames));
   return PROC_CONTINUE;
 }
 ProcWord H_Shake2DDraw(ProcessRecord* self) {
@@ -295,9 +331,10 @@ void H_Shake2DDrawDell(ProcessRecord* self) {
 void finish_scroll(EffWork* e) {
   H2DBgWork* b = bg_of(e);
   if (!b) return;
-  const f32 x = e->state ? e->start[0] : b->scrollX, y = e->state ? e->start[1] : b->scrollY;
-  b->scrollX = x + e->target[0];
-  b->scrollY = y + e->target[1];
+  const f32 x = e->state ? e->start[0] : rest_scroll(e->bg, b, 0);
+  const f32 y = e->state ? e->start[1] : rest_scroll(e->bg, b, 1);
+  move_scroll(e->bg, b, 0, x + e->target[0]);
+  move_scroll(e->bg, b, 1, y + e->target[1]);
 }
 
 // A background runs one blur, zoom, turn and scroll at a time: the one of `fn` running on it ends

@@ -46,9 +46,10 @@ ProcessRecord* startH_Boke2DDraw(ProcessRecord* bg, f32 target, f32 frames);
 ProcessRecord* startH_Zoom2DDraw(ProcessRecord* bg, s32 frames, f32 zx, f32 zy);
 ProcessRecord* startH_Rot2DDraw(ProcessRecord* bg, s32 frames, f32 angle);
 ProcessRecord* startH_Scroll2DDraw(ProcessRecord* bg, f32 dx, f32 dy, s32 frames);
+// The shake: a scroll made while it runs moves the place it shakes the background about.
 ProcessRecord* startH_Shake2DDraw(ProcessRecord* bg, s32 xRange, s32 yRange);
 // Ends the shake process `p` (nothing when it is no shake), and the background's scroll is put back
-// where the shake found it: with `putBack` at once, for a shake started in its place; else when the
-// process ends.
+// where the shake found it, moved by the scrolls made meanwhile: with `putBack` at once, for a shake
+// started in its place; else when the process ends.
 void H_EndShake2DDraw(ProcessRecord* p, bool putBack);
 H2DBgWork* H_2DBgWork(ProcessRecord* bg);

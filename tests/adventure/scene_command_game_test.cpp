@@ -354,6 +354,59 @@ TEST_F(ViewCommandTest, BackgroundShakeEndPutsTheScrollBack) {
   }
 }
 
+// A scroll of a 2D background while it is shaken moves the place the shake shakes it about: the shake
+// goes on about where the scroll takes it, and the shake's end leaves the background where the scroll
+// did. The shake used to put it back every frame about where it found it, so that the scroll was undone
+// as soon as it ended. A background below 6000 read with a shake is placed by its scroll of a frame,
+// the shake going on about that place.
+TEST_F(ViewCommandTest, BackgroundScrollDuringAShake) {
+  Command("ds0bi5bg6000");
+  const H2DBgWork* b = H_2DBgWork(Y_ReAdvBgTask(AdvNBg->task));
+  ASSERT_NE(b, nullptr);
+  const struct {
+    std::vector<const char*> steps;  // after the shake "ds3w8h4bn"
+    f32 dx, dy;                      // the move the steps make
+  } cases[] = {
+      {{"ds5w30h0s5bn", "ds4bn"}, 30, 0},
+      {{"ds5w0h20s5bn", "ds4bn"}, 0, 20},
+      {{"ds5w-12h0s1bn", "ds3w16h8bn", "ds5w0h-7s3bn", "ds4bn"}, -12, -7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.steps.front());
+    const f32 x = b->scrollX, y = b->scrollY;
+    Command("ds3w8h4bn");
+    RunFrames(3);
+    for (const char* t : c.steps) {
+      Command(t);
+      if (t == c.steps.back()) break;
+      // Scrolled, and still shaken about where the scroll took it (the ranges are at most 16 by 8).
+      bool moved = false;
+      const f32 x0 = b->scrollX, y0 = b->scrollY;
+      for (int i = 0; i < 12; ++i) {
+        RunFrames(1);
+        moved |= b->scrollX != x0 || b->scrollY != y0;
+      }
+      EXPECT_TRUE(moved);
+    }
+    EXPECT_LE(std::fabs(b->scrollX - (x + c.dx)), 8.0f);
+    EXPECT_LE(std::fabs(b->scrollY - (y + c.dy)), 4.0f);
+    RunFrames(3);
+    EXPECT_EQ(searchProcessName("H_Shake2DDraw"), nullptr);
+    EXPECT_EQ(b->scrollX, x + c.dx);
+    EXPECT_EQ(b->scrollY, y + c.dy);
+  }
+  Command("ds103x10y3w8h4bi5bg4000");
+  RunFrames(10);
+  b = H_2DBgWork(Y_ReAdvBgTask(AdvNBg->task));
+  ASSERT_NE(b, nullptr);
+  ASSERT_NE(searchProcessName("H_Shake2DDraw"), nullptr);
+  for (int i = 0; i < 20; ++i) {
+    RunFrames(1);
+    EXPECT_LE(std::fabs(b->scrollX - 10.0f), 4.0f) << i;
+    EXPECT_LE(std::fabs(b->scrollY - 3.0f), 2.0f) << i;
+  }
+}
+
 // A second zoom, blur, turn or scroll of a 2D background or of a picture, given while the first still
 // runs, takes the first's place: the background and the picture end as the second leaves them, a
 // scroll moved by both scrolls. The first used to go on beside it, writing the same values, and
