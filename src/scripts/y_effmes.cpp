@@ -46,7 +46,9 @@ ProcessRecord* make_canvas(const EffMesObj& m, f32 x, f32 y) {
 void create_text(EffMesObj& m, bool copies) {
   end_canvas(m.canvas);
   m.canvas = make_canvas(m, m.x, m.y);
-  if (m.canvas && m.shadow == 1) S_CHRFNT_SetShadow(m.canvas, u8(m.depth + 1));
+  // The shadow's shift is the depth + 1, held to its byte: at depth 255 it would wrap to 0, no shadow.
+  // From a shift of 8 on the shadow is black.
+  if (m.canvas && m.shadow == 1) S_CHRFNT_SetShadow(m.canvas, u8(m.depth < 0xFF ? m.depth + 1 : 0xFF));
   m.tR = m.tG = m.tB = 255;
   if (m.canvas) Y_CHRFNT_FontScale(m.canvas, m.sx, m.sy);
   m.targetSX = m.targetSY = 0.0f;

@@ -887,7 +887,8 @@ std::vector<Case> cases() {
   // A text's style (vertical for any number but 0), depth and shadow (on for 1 alone) are kept in
   // bytes: STYLE 256 would be horizontal, DEPTH 300 be 44 and -10 246, SHADOW 257 or -255 turn the
   // shadow on. A style past the byte is vertical, a depth is held to 0-255, and a shadow past the byte
-  // is off.
+  // is off. The shadow's shift is the depth + 1, held to its byte: at depth 255 it wrapped to 0, and
+  // SHADOW 1 showed no shadow.
   c.push_back({.name = "text style, depth and shadow past their byte keep their meaning",
                .src = "MES 40 SET{ X 10 Y 20 STYLE 256 WORD あ SETEND}\n"
                       "MES 41 SET{ X 10 Y 20 DEPTH 300 WORD あ SETEND}\n"
@@ -895,12 +896,15 @@ std::vector<Case> cases() {
                       "MES 43 SET{ X 10 Y 20 SHADOW 257 WORD あ SETEND}\n"
                       "MES 44 SET{ X 10 Y 20 SHADOW -255 WORD あ SETEND}\n"
                       "MES 45 SET{ X 10 Y 20 DEPTH 7 SHADOW 1 WORD あ SETEND}\n"
+                      "MES 46 SET{ X 10 Y 20 DEPTH 255 SHADOW 1 WORD あ SETEND}\n"
+                      "MES 47 SET{ X 10 Y 20 DEPTH 300 SHADOW 1 WORD あ SETEND}\n"
+                      "MES 48 SET{ X 10 Y 20 DEPTH 254 SHADOW 1 WORD あ SETEND}\n"
                       "WAIT 2\nFLAG_ON 97\nWAIT 2\nALL_MES_KILL\nEND\n",
                .on = {97},
                .check =
                    [](const EffectScriptWork& w) {
-                     const ChrFntCanvas* c[6];
-                     for (int n = 0; n < 6; ++n) {
+                     const ChrFntCanvas* c[9];
+                     for (int n = 0; n < 9; ++n) {
                        c[n] = S_CHRFNT_Work(w.mes[40 + n].canvas);
                        ASSERT_NE(c[n], nullptr) << "text " << 40 + n;
                      }
@@ -910,6 +914,7 @@ std::vector<Case> cases() {
                      EXPECT_EQ(c[3]->shadow, 0);
                      EXPECT_EQ(c[4]->shadow, 0);
                      EXPECT_EQ(c[5]->shadow, 8);
+                     for (int n = 6; n < 9; ++n) EXPECT_EQ(c[n]->shadow, 255) << "text " << 40 + n;
                    }});
   // A picture's show and move frames are kept in 16 bits: READ over 65540 frames would fade in over
   // four, a MOVE over 65546 frames take ten.
