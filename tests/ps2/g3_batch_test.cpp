@@ -224,3 +224,29 @@ TEST(G3Batch, ClippedTrianglesKickTheSameWords) {
 }
 
 }  // namespace
+
+// A delta-morph target's weight comes from the packet: weighted normals are held to -127..127 and a
+// weight that makes one not a number (itself not a number, or infinite times a zero delta) gives 0.
+TEST(G3Batch, MorphTargetNormalsStayInRange) {
+  skyRegisterG3Programs();
+  const f32 nan = std::numeric_limits<f32>::quiet_NaN(), inf = std::numeric_limits<f32>::infinity();
+  struct Case {
+    f32 weight;
+    s32 base, delta, want;
+  };
+  const Case cases[] = {{0.5f, 10, 20, 20}, {0.25f, -100, -7, -101}, {1.0f, 120, 30, 127}, {2.0f, -90, -40, -127},
+                        {inf, 10, 1, 127},  {-inf, 10, 1, -127},    {nan, 10, 20, 0},      {inf, 10, 0, 0}};
+  for (const Case& t : cases) {
+    std::vector<u8> data(VU1_MEM_SIZE);
+    // The weight and the base batch's address (0) at 618; the target's position and normal deltas
+    // at TOP (619); the base vertex at 0, its normal in its fourth quadword.
+    putQuad(data, 618, t.weight, 0.0f, 0.0f, 0.0f);
+    putQuad(data, 619, 1.0f, 2.0f, 3.0f, 0.0f);
+    putQuad(data, 620, u32(t.delta), u32(t.delta), 0u, 0u);
+    putQuad(data, 3, u32(t.base), 0u, 0u, 0u);
+    runProgram("MTC_DMorphPN", data, 619, 1, 16);
+    s32 n[4];
+    std::memcpy(n, vu1_data_mem() + 3 * 16, 16);
+    EXPECT_EQ(n[0], t.want) << t.weight << " " << t.base << " " << t.delta;
+  }
+}

@@ -986,7 +986,7 @@ u32 progMTC(Vu1Run& run) {
       for (int k = 0; k < 3; ++k) {
         f32 v = f32(s32(bn[k])) + w * f32(s32(dn[k]));
         v = v > 127.0f ? 127.0f : v < -127.0f ? -127.0f : v;
-        bn[k] = u32(s32(v));
+        bn[k] = u32(ftoi(v));  // not a number (a weight of it, or infinite on a zero delta): 0
       }
       vu1_store(base + i * 4 + 3, bn);
     }
