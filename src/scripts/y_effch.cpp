@@ -62,7 +62,7 @@ void Y_ADV_EFFCMDFUNC_CHOBJ_EFFECT(EffectScriptWork* w, u8 step) {
       case 7:
       case 8:
         v[0] = Y_EffNum(w);
-        if (c) (k == 6 ? c->r : k == 7 ? c->g : c->b) = Y_EffColour(v[0]);
+        if (c) (k == 6 ? c->r : k == 7 ? c->g : c->b) = Y_EffByte(v[0]);
         break;
       case 9:
         v[0] = Y_EffNum(w);

@@ -135,7 +135,7 @@ void Y_ADV_CMDFUNC_EFFECT_FLASH(EffectScriptWork* w, u8) {
   s32 v[6];
   Y_EffNums(w, v, 6);
   EffFlash& f = w->flash;
-  f.r = Y_EffColour(v[0]), f.g = Y_EffColour(v[1]), f.b = Y_EffColour(v[2]);
+  f.r = Y_EffByte(v[0]), f.g = Y_EffByte(v[1]), f.b = Y_EffByte(v[2]);
   f.outFrames = Y_EffCount16(v[3]), f.holdFrames = Y_EffCount16(v[4]), f.inFrames = Y_EffCount16(v[5]);
   f.active = 1;
   f.holdCounter = 0;
@@ -156,7 +156,7 @@ void Y_ADV_CMDFUNC_SCREEN_FADE(EffectScriptWork* w, u8) {
 void Y_ADV_CMDFUNC_SET_SCREEN_FADE(EffectScriptWork* w, u8) {
   s32 v[4];
   Y_EffNums(w, v, 4);
-  w->veil.r = Y_EffColour(v[0]), w->veil.g = Y_EffColour(v[1]), w->veil.b = Y_EffColour(v[2]);
+  w->veil.r = Y_EffByte(v[0]), w->veil.g = Y_EffByte(v[1]), w->veil.b = Y_EffByte(v[2]);
   w->veil.depth = v[3];
   // A veil no longer stepped would stay on the screen for good: it goes.
   kill_veil(w);

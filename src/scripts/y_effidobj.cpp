@@ -120,7 +120,7 @@ void Y_ADV_EFFCMDFUNC_IDOBJ_EFFECT(EffectScriptWork* w, u8 step) {
       case 8:
       case 9:
         v[0] = Y_EffNum(w);
-        if (o && s) Y_EffSetColour(*o, s, k - 6, Y_EffColour(v[0]));
+        if (o && s) Y_EffSetColour(*o, s, k - 6, Y_EffByte(v[0]));
         break;
       case 10:
       case 11:
@@ -346,7 +346,7 @@ void Y_ADV_EFFCMDFUNC_IDOBJ_EFFECT(EffectScriptWork* w, u8 step) {
           o->startX = s->x = f32(v[0]), o->startY = s->y = f32(v[1]);
           o->targetX = f32(v[2]), o->targetY = f32(v[3]);
           // The amplitude is kept in a byte: a larger one is held to 255 and a negative one to 0.
-          o->waveAmp = u8(v[4] < 0 ? 0 : v[4] > 0xFF ? 0xFF : v[4]);
+          o->waveAmp = Y_EffByte(v[4]);
           // Side 0 swings one way and any other the other way: a side past the signed byte is held to
           // it (256 would be 0).
           o->waveSide = s8(v[5] < -0x80 ? -0x80 : v[5] > 0x7F ? 0x7F : v[5]);
@@ -387,7 +387,7 @@ void Y_ADV_EFFCMDFUNC_IDOBJ_EFFECT(EffectScriptWork* w, u8 step) {
           o->phantomSource = u8(v[0]);
           // The delay is kept in a byte: a longer one is held to 255 frames (256 would be none), a
           // negative one to none.
-          o->phantomDelay = s16(v[1] < 0 ? 0 : v[1] > 0xFF ? 0xFF : v[1]);
+          o->phantomDelay = s16(Y_EffByte(v[1]));
           o->phantomActive = 1;
         } else if (o) {
           Y_EffTrace(w, "PHANTOM of %d, which is not an object\n", v[0]);

@@ -75,7 +75,7 @@ void Y_ADV_EFFCMDFUNC_LINK_EFFECT(EffectScriptWork* w, u8 step) {
       case 8:
       case 9:
         v[0] = Y_EffNum(w);
-        if (o && s) Y_EffSetColour(*o, s, k - 6, Y_EffColour(v[0]));
+        if (o && s) Y_EffSetColour(*o, s, k - 6, Y_EffByte(v[0]));
         break;
       case 10:
       case 11:

@@ -99,7 +99,7 @@ void Y_ADV_EFFCMDFUNC_MES_EFFECT(EffectScriptWork* w, u8 step) {
         else if (k == 3)
           m->style = v[0] >= -0xFF && v[0] <= 0xFF ? u8(v[0]) : u8(1);
         else if (k == 6)
-          m->depth = u8(v[0] < 0 ? 0 : v[0] > 0xFF ? 0xFF : v[0]);
+          m->depth = Y_EffByte(v[0]);
         else
           m->shadow = Y_EffMode(v[0]);
         break;
@@ -116,7 +116,7 @@ void Y_ADV_EFFCMDFUNC_MES_EFFECT(EffectScriptWork* w, u8 step) {
       case 9:
       case 10:
         v[0] = Y_EffNum(w);
-        if (m) (k == 7 ? m->cR : k == 8 ? m->cG : k == 9 ? m->cB : m->cA) = Y_EffColour(v[0]);
+        if (m) (k == 7 ? m->cR : k == 8 ? m->cG : k == 9 ? m->cB : m->cA) = Y_EffByte(v[0]);
         break;
       case 11:
         v[0] = Y_EffNum(w);
@@ -162,7 +162,7 @@ void Y_ADV_EFFCMDFUNC_MES_EFFECT(EffectScriptWork* w, u8 step) {
         nums(6);
         done = true;
         if (m) {
-          m->tR = Y_EffColour(v[0]), m->tG = Y_EffColour(v[1]), m->tB = Y_EffColour(v[2]), m->tA = Y_EffColour(v[3]);
+          m->tR = Y_EffByte(v[0]), m->tG = Y_EffByte(v[1]), m->tB = Y_EffByte(v[2]), m->tA = Y_EffByte(v[3]);
           m->fadeFrames = Y_EffFramesU16(v[4]);
           m->fadeEase = Y_EffMode(v[5]);
           m->fadeCounter = 0;
@@ -257,10 +257,10 @@ void Y_ADV_EFFCMDFUNC_MES_EFFECT(EffectScriptWork* w, u8 step) {
         nums(11);
         done = true;
         if (m) {
-          m->cR = Y_EffColour(v[0]), m->cG = Y_EffColour(v[1]), m->cB = Y_EffColour(v[2]),
-          m->cA = Y_EffColour(v[3]);
-          m->tR = Y_EffColour(v[4]), m->tG = Y_EffColour(v[5]), m->tB = Y_EffColour(v[6]),
-          m->tA = Y_EffColour(v[7]);
+          m->cR = Y_EffByte(v[0]), m->cG = Y_EffByte(v[1]), m->cB = Y_EffByte(v[2]),
+          m->cA = Y_EffByte(v[3]);
+          m->tR = Y_EffByte(v[4]), m->tG = Y_EffByte(v[5]), m->tB = Y_EffByte(v[6]),
+          m->tA = Y_EffByte(v[7]);
           m->fadeFrames = Y_EffFramesU16(v[8]);
           m->fadeEase = Y_EffMode(v[9]);
           m->fadeRepeatCount = mes_repeats(v[10]);

@@ -124,12 +124,12 @@ void Y_EffObjStatement(EffectScriptWork* w, u8 step, const char* tag, const char
 template <class O>
 void Y_EffFadeSet(O& o, const BlbrdSprite* s, const s32* c1, const s32* c2) {
   for (s32 i = 0; i < 4; ++i) {
-    o.sR[i] = c1 ? Y_EffColour(c1[0]) : s->colour[i].r;
-    o.sG[i] = c1 ? Y_EffColour(c1[1]) : s->colour[i].g;
-    o.sB[i] = c1 ? Y_EffColour(c1[2]) : s->colour[i].b;
-    o.sA[i] = c1 ? Y_EffColour(c1[3]) : s->fade[i].a;
-    o.tR[i] = Y_EffColour(c2[0]), o.tG[i] = Y_EffColour(c2[1]), o.tB[i] = Y_EffColour(c2[2]);
-    o.tA[i] = Y_EffColour(c2[3]);
+    o.sR[i] = c1 ? Y_EffByte(c1[0]) : s->colour[i].r;
+    o.sG[i] = c1 ? Y_EffByte(c1[1]) : s->colour[i].g;
+    o.sB[i] = c1 ? Y_EffByte(c1[2]) : s->colour[i].b;
+    o.sA[i] = c1 ? Y_EffByte(c1[3]) : s->fade[i].a;
+    o.tR[i] = Y_EffByte(c2[0]), o.tG[i] = Y_EffByte(c2[1]), o.tB[i] = Y_EffByte(c2[2]);
+    o.tA[i] = Y_EffByte(c2[3]);
   }
 }
 

@@ -373,9 +373,9 @@ void Y_EffNums(EffectScriptWork* w, s32* out, s32 n);
 // held to -32768 to 32767 rather than wrapped (a WAIT of 40000 frames would wait none, a loop count of
 // 65535 become the endless -1).
 inline s16 Y_EffCount16(s32 n) { return s16(n < -0x8000 ? -0x8000 : n > 0x7FFF ? 0x7FFF : n); }
-// A script's colour value as the byte that keeps it, held to 0-255 rather than wrapped (ALPHA 256
-// would hide the object).
-inline u8 Y_EffColour(s32 n) { return u8(n < 0 ? 0 : n > 0xFF ? 0xFF : n); }
+// A script's value kept in a byte and meant as 0-255 (a colour, a depth, an amplitude, a delay), held
+// to 0-255 rather than wrapped (ALPHA 256 would hide the object, DEPTH 300 be 44).
+inline u8 Y_EffByte(s32 n) { return u8(n < 0 ? 0 : n > 0xFF ? 0xFF : n); }
 // A frame count or delay (any integer) as the unsigned 16-bit field that keeps it: what fits in 16
 // bits (-65536 to 65535, a negative one as its 16-bit pattern) is kept as given; a longer one is held
 // to 65535, the most the counter reaches, and one below -65536 to 0, rather than wrapped (a move over

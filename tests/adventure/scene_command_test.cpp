@@ -16,6 +16,12 @@
 
 namespace {
 
+// A command text refused for one of its values, and what its line names (see ExpectRefused).
+struct Refusal {
+  const char* text;
+  const char* why;
+};
+
 class SceneCommandTest : public AdvLogicTest {
  protected:
   // Sounds that other tests left playing would hold the voice waits.
@@ -175,10 +181,7 @@ TEST_F(SceneCommandTest, ArgumentForms) {
 TEST_F(SceneCommandTest, ValuesPastTheirFieldsAreRefused) {
   Y_AdvQtvrInit();
   Y_AdvCharaDispInit();
-  struct Case {
-    const char* text;
-    const char* why;
-  } cases[] = {
+  const Refusal cases[] = {
       {"dialog256", "dialog 256"},
       {"dialog-1", "dialog -1"},
       {"gft65536k1", "hand-over row 65536"},
@@ -211,7 +214,7 @@ TEST_F(SceneCommandTest, ValuesPastTheirFieldsAreRefused) {
   AdvBgDat->bgNumber = 1;
   AdvBgDat->viewPreset = 3;
   pad_act_depth = 0;
-  for (const Case& c : cases) ExpectRefused(c.text, c.why, 2);
+  for (const Refusal& c : cases) ExpectRefused(c.text, c.why, 2);
   EXPECT_EQ(ChkGameFlag(80, "t", 0), 1);
   EXPECT_EQ(w->dialogArg, 7);
   EXPECT_EQ(w->dialogTask, nullptr);
@@ -255,10 +258,7 @@ TEST_F(SceneCommandTest, ValuesPastTheirFieldsAreRefused) {
 // 2 for the next panorama).
 TEST_F(SceneCommandTest, OwnNumbersPastTheirFieldsAreRefused) {
   Y_AdvQtvrInit();
-  struct Case {
-    const char* text;
-    const char* why;
-  } cases[] = {
+  const Refusal cases[] = {
       {"mr261", "\"mr\": 261"}, {"mr-129", "\"mr\": -129"}, {"mp200", "\"mp\": 200"},
       {"mo128", "\"mo\": 128"}, {"mi300", "\"mi\": 300"},   {"mt256", "\"mt\": 256"},
       {"gbaddy261", "buddy 261"}, {"va258", "stored view 258"}, {"va-300", "stored view -300"},
@@ -268,7 +268,7 @@ TEST_F(SceneCommandTest, OwnNumbersPastTheirFieldsAreRefused) {
   w->bgmTempo = 9;
   w->bgmPlaying = 1;
   AdvBgDat->viewPreset = 3;
-  for (const Case& c : cases) ExpectRefused(c.text, c.why, 2);
+  for (const Refusal& c : cases) ExpectRefused(c.text, c.why, 2);
   EXPECT_EQ(w->bgmNumber, 3);
   EXPECT_EQ(w->bgmFadeIn, 4);
   EXPECT_EQ(w->bgmTempo, 9);
@@ -289,16 +289,13 @@ TEST_F(SceneCommandTest, OwnNumbersPastTheirFieldsAreRefused) {
 // row, though both fit their bytes) is refused with a line: nothing can be recorded, and no dialog
 // tells that it was. A word inside is recorded and told as before.
 TEST_F(SceneCommandTest, GlossaryWordsOutsideTheGlossaryAreRefused) {
-  struct Case {
-    const char* text;
-    const char* why;
-  } cases[] = {
+  const Refusal cases[] = {
       {"gword10n0", "no glossary row 10"},
       {"gword255n255", "no glossary row 255"},
       {"gword0n64", "no glossary word 64"},
       {"gword9n8", "no glossary word 8"},
   };
-  for (const Case& c : cases) {
+  for (const Refusal& c : cases) {
     ExpectRefused(c.text, c.why, 3);
     EXPECT_EQ(w->inputPending, 0) << c.text;
   }
