@@ -317,10 +317,9 @@ s32 St_GetPcNowMaxAp() {
 namespace {
 
 void add_hp(s32 amount) {
-  s32 max = St_GetMaxHp(0);
-  s32 hp = StBuff.CBuff[0].hp + amount;
-  if (hp > max) hp = max;
-  if (hp > StBuff.CBuff[0].hp) StBuff.CBuff[0].hp = hp;
+  // In 64 bits: a save record's HP may lie at the top of the integers; the maximum holds the sum.
+  const s64 hp = std::min<s64>(s64(StBuff.CBuff[0].hp) + amount, St_GetMaxHp(0));
+  if (hp > StBuff.CBuff[0].hp) StBuff.CBuff[0].hp = s32(hp);
 }
 
 // Armour points live in the armour slot's record, with its maximum beside them.

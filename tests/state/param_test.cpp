@@ -251,6 +251,30 @@ TEST_F(StoreTest, StepRegeneration) {
   EXPECT_EQ(GetWareDefencePoint(), max);
 }
 
+// The HP a step or a battle turn gives back, from a save record's HP word: one at the top of the
+// integers overflowed the sum before the maximum held it. An HP above the maximum is left as it is, as
+// the regeneration only ever raises the HP; values below it are raised as before.
+TEST_F(StoreTest, RegenerationOfARecordsHpAtEitherEndOfTheIntegers) {
+  struct Case {
+    s32 hp;
+    s32 mode;
+    s32 want;
+  };
+  const Case cases[] = {
+      {100, 0, 103},  {100, 1, 130},  {499, 1, 500},  {0x7FFFFFFF, 0, 0x7FFFFFFF}, {0x7FFFFFFF, 1, 0x7FFFFFFF},
+      {0x7FFFFFF0, 1, 0x7FFFFFF0},    {-0x7FFFFFFF - 1, 1, -0x7FFFFFFF - 1 + 30},  {-5, 0, -2},
+  };
+  for (const Case& c : cases) {
+    Init_StBuff();
+    St_SetMaxHp(0, 500);
+    St_SetHp(0, c.hp);
+    St_SetParamInsurance(ST_PC_ID, 30);
+    through_save_record();
+    St_dng_walk_skill(c.mode);
+    EXPECT_EQ(St_GetHp(0), c.want) << "HP " << c.hp << " mode " << c.mode;
+  }
+}
+
 TEST_F(StoreTest, EquipmentCodeRegeneration) {
   St_SetBatteryMax(ST_PC_ID, 100);
   St_SetBattery(ST_PC_ID, 50);
