@@ -644,14 +644,19 @@ void rf_StatusPut() {
   if (p->status & 1) rf_FontBltRGBA(ox + 21 + 24 * n++, oy + 200, 0, r, g, b, 255, "ﾄﾞｸ"_sj);
   if (p->status & 2) rf_FontBltRGBA(ox + 21 + 24 * n++, oy + 200, 0, r, g, b, 255, "ﾏﾋ"_sj);
   if (p->status & 4) rf_FontBltRGBA(ox + 21 + 24 * n++, oy + 200, 0, r, g, b, 255, "Zzz.");
-  rf_FontBltRGBA(ox + 90, oy + 190, 0, r, g, b, 255, "@zHP@x%3d/%3d  ﾁｶﾗ%2d ﾊﾔｻ%2d"_sj, p->showHp, p->maxHp, p->str,
-                 p->spd);
-  // The record's words read as signed; their difference in 64 bits, held to 0 and the integers' top.
+  // The lines end at the window's right frame, each number filling its field. A save record's words
+  // can hold numbers play never gives (a negative HP, strength or EXP, whose minus sign is a wide
+  // glyph, an EXP of seven digits or more) that would draw the line on over the frame: such a number is
+  // shown held to what its field holds. The numbers play gives are shown as they are.
+  rf_FontBltRGBA(ox + 90, oy + 190, 0, r, g, b, 255, "@zHP@x%3d/%3d  ﾁｶﾗ%2d ﾊﾔｻ%2d"_sj,
+                 std::clamp<s32>(p->showHp, 0, 999), p->maxHp, std::clamp<s32>(p->str, 0, 99),
+                 std::clamp<s32>(p->spd, 0, 99));
+  // The record's words read as signed; their difference in 64 bits.
   const s64 left = s64(s32(p->nextExp)) - s32(p->showExp);
   // Level 100 (a save record's; play stops at 99) takes the space after it, so the line ends in its window.
   const auto fmt = p->level >= 100 ? "@zLV@x%d@zEXP@x%6d ｱﾄ%6d"_sj : "@zLV@x%2d @zEXP@x%6d ｱﾄ%6d"_sj;
-  rf_FontBltRGBA(ox + 90, oy + 200, 0, r, g, b, 255, fmt, p->level, s32(p->showExp),
-                 s32(std::clamp<s64>(left, 0, 0x7FFFFFFF)));
+  rf_FontBltRGBA(ox + 90, oy + 200, 0, r, g, b, 255, fmt, p->level, std::clamp<s32>(s32(p->showExp), 0, 999999),
+                 s32(std::clamp<s64>(left, 0, 999999)));
 }
 
 void rf_CompasMiniMapPut() {

@@ -792,13 +792,14 @@ TEST_F(RfBlocks, SaveCountGrowsUpToTheTopOfTheIntegers) {
 }
 
 // The status line's experience still to go, from a record's experience words taken as signed: the
-// difference of two words at opposite ends is held to the integers, and shown as 0 below them.
+// difference of two words at opposite ends is taken without overflow, shown as 0 below 0 and as 999999,
+// the most its field shows, above that.
 TEST_F(RfBlocks, StatusLineExperienceLeftFromTheSaveRecord) {
   struct Case {
     u32 shown, next;
     s32 want;
   };
-  const Case cases[] = {{1200, 1560, 360}, {1560, 1200, 0}, {0x80000000u, 0x7FFFFFFFu, 0x7FFFFFFF},
+  const Case cases[] = {{1200, 1560, 360}, {1560, 1200, 0}, {0x80000000u, 0x7FFFFFFFu, 999999},
                         {0x7FFFFFFFu, 0x80000000u, 0}};
   for (const Case& c : cases) {
     rf_toDataSaveStructSet();
@@ -876,6 +877,60 @@ TEST_F(RfBlocks, StatusLineLevelOfThreeDigitsStaysInsideTheWindow) {
     for (const Quad& q : Quads())
       if (q.y == rf->offY + 200) right = std::max(right, q.x + q.w);
     EXPECT_EQ(right, frame) << "level " << int(c.level);
+  }
+}
+
+// The right edge of the glyphs drawn on a row since the last Clear, the window frames' pieces left out.
+template <class Quad>
+s32 right_of_text(const std::vector<Quad>& quads, s32 y) {
+  s32 right = 0;
+  for (const Quad& q : quads) {
+    const bool frame = (q.sx == 117 || q.sx == 126 || q.sx == 135) && (q.sy == 209 || q.sy == 218 || q.sy == 227);
+    if (q.y == y && !frame) right = std::max(right, q.x + q.w);
+  }
+  return right;
+}
+
+// The status line's numbers from a save record: a negative HP, strength or EXP (whose minus sign is a
+// wide glyph), a strength of three digits or EXP words past six digits (play gives none of them) took
+// more room than their fields and drew the line on over the window's right frame. They are shown held
+// to what the fields hold; the numbers play gives are shown as before.
+TEST_F(RfBlocks, StatusLineNumbersOfTheSaveRecordStayInTheirFields) {
+  struct Case {
+    s16 hp;
+    s8 str, spd;
+    u32 exp, next;
+    const char* expLine;  // the level line from its experience on
+  };
+  const Case cases[] = {
+      {93, 9, 10, 1200, 1560, "@zEXP@x  1200 ｱﾄ   360"_sj},
+      {0, 99, 99, 999999, 999999, "@zEXP@x999999 ｱﾄ     0"_sj},
+      {-5, 9, 10, 0, 999999, "@zEXP@x     0 ｱﾄ999999"_sj},
+      {-150, -1, 100, 1234567, 2000000, "@zEXP@x999999 ｱﾄ765433"_sj},
+      {-32768, -128, 127, 0, 0x7FFFFFFFu, "@zEXP@x     0 ｱﾄ999999"_sj},
+      {93, 9, 10, 0xFFFFFFFFu, 5, "@zEXP@x     0 ｱﾄ     6"_sj},
+      {93, 9, 10, 0x80000000u, 0, "@zEXP@x     0 ｱﾄ999999"_sj},
+  };
+  const s32 frame = rf->offX + 8 + 8 * 30 - 8;  // the inner edge of the window's right frame
+  for (const Case& c : cases) {
+    RfPlayerPara* p = rf->pl;
+    p->level = 7, p->maxHp = 115;
+    rf_toDataSaveStructSet();
+    for (u32 w : {50u, 52u}) rf_sa.raw[1084 + w] = u8(c.hp), rf_sa.raw[1084 + w + 1] = u8(u16(c.hp) >> 8);  // HP, shown
+    rf_sa.raw[1084 + 40] = u8(c.str), rf_sa.raw[1084 + 41] = u8(c.spd);
+    for (u32 i = 0; i < 4; ++i) {
+      rf_sa.raw[1084 + 64 + i] = rf_sa.raw[1084 + 68 + i] = u8(c.exp >> (8 * i));  // exp, shown exp
+      rf_sa.raw[1084 + 72 + i] = u8(c.next >> (8 * i));
+    }
+    rf_fromDataSaveStructSet();
+    ASSERT_EQ(p->hp, c.hp);
+    ASSERT_EQ(p->str, c.str);
+    Clear();
+    rf_StatusPut();
+    const std::string line = rf->plain, tail = std::string(c.expLine);
+    EXPECT_EQ(line, "@zLV@x 7 " + tail) << c.exp << " of " << c.next;
+    EXPECT_EQ(right_of_text(Quads(), rf->offY + 200), frame) << c.exp << " of " << c.next;
+    EXPECT_EQ(right_of_text(Quads(), rf->offY + 190), frame) << "HP " << c.hp << " strength " << int(c.str);
   }
 }
 
