@@ -1,5 +1,6 @@
 // Event records: messages, item gifts, traps and scenes, the treasure pots, ladders and pits, the ankh
 // that records the game into the save record, the game-over and closing pictures and the dungeon window.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -501,7 +502,8 @@ void rf_fromDataSaveStructSet() {
   rf->saveCount = s32(get32(120));
   rf->resume = rf_sa.raw[0];
   rf->resumeScene = s8(rf_sa.raw[1]);
-  for (s32 i = 0; i < 100; ++i) rf_itm_set_count(i, rf_sa.raw[2 + i]);
+  // Play holds an item's count to 99, the two digits its count is shown in; a record's 100-255 is 99.
+  for (s32 i = 0; i < 100; ++i) rf_itm_set_count(i, std::min<s32>(rf_sa.raw[2 + i], 99));
   for (s32 w = 0; w < 4; ++w) rf->eflag[w] = get32(104 + 4 * u32(w));
   auto cell = [](s8* f, s8* x, s8* y, s8* st, const u8* b) {
     *f = s8(b[0]), *x = s8(b[1]), *y = s8(b[2]), *st = s8(b[3]);

@@ -934,6 +934,35 @@ TEST_F(RfBlocks, StatusLineNumbersOfTheSaveRecordStayInTheirFields) {
   }
 }
 
+// A save record's item counts: play holds a count to 99, the two digits it is shown in; a count of
+// 100-255 drew its third digit over the item window's right frame (an item of the right column). The
+// continue now takes it as 99, and counts up to 99 as they are.
+TEST_F(RfBlocks, ItemCountsOfTheSaveRecordAreHeldTo99) {
+  s32 shown = 1;  // an item whose count the window shows
+  while (shown < s32(RF_ITM_COUNT) && !(rf_itm_s8(shown, 35) == 2 && rf_itm_s8(shown, 34) == 0)) ++shown;
+  ASSERT_LT(shown, s32(RF_ITM_COUNT));
+  struct Case {
+    u8 read, want;
+  };
+  const Case cases[] = {{1, 1}, {9, 9}, {10, 10}, {99, 99}, {100, 99}, {150, 99}, {255, 99}};
+  const s32 frame = rf->offX + 8 + 8 * 30 - 8;  // the inner edge of the window's right frame
+  for (const Case& c : cases) {
+    rf_toDataSaveStructSet();
+    std::memset(rf_sa.raw + 2, 0, 100);
+    rf_sa.raw[2 + 0] = 1;  // item 0 first, so that the item stands in the right column
+    rf_sa.raw[2 + shown] = c.read;
+    rf_fromDataSaveStructSet();
+    EXPECT_EQ(rf_itm_count(shown), c.want) << int(c.read);
+    rf->timer[11] = 100;  // the window open
+    rf->itemCursor = rf->itemScroll = 0;
+    Clear();
+    rf_ItemMenu(0);
+    const s32 row = rf->offY + 16;
+    EXPECT_LE(right_of_text(Quads(), row), frame) << int(c.read);
+    EXPECT_GT(right_of_text(Quads(), row), rf->offX + 25 + 116) << "the right column is drawn, " << int(c.read);
+  }
+}
+
 // ---- scenario queue -----------------------------------------------------------------------------------
 
 s32 opnd(s32 i, s32 k) {
