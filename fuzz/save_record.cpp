@@ -1,14 +1,19 @@
 // Feeds arbitrary bytes to the save-record loader as a slot file would hand them over: once as they
 // are, and once sized to a record with the version and checksum made right, so the field-by-field
 // reader and the store's accessors after it are reached too. The record sits in a buffer of exactly
-// its size, so a read past its end is caught.
+// its size, so a read past its end is caught. The player's and the calendar's areas lie past the
+// first 15 KB of the body: give -max_len a record's size and a saved record as a seed to reach them.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 
+#include "adventure/y_advmes.h"
+#include "engine/plugins/pending.h"
+#include "pda/pending.h"
 #include "state/h_gmseq.h"
 #include "state/h_memcrd_draw.h"
+#include "state/h_recive.h"
 #include "state/vost_dat.h"
 
 namespace {
@@ -25,6 +30,54 @@ void put32(u8* p, u32 v) {
   for (int i = 0; i < 4; ++i) p[i] = u8(v >> (8 * i));
 }
 
+// The store's functions of the loaded values that the screens, scenes and rules call, none of them
+// needing a console: derived values, the names in text, the step and turn rules, the ranking, the
+// layout of the grounds, the quest and mail lists and the deliveries.
+volatile s64 g_sink;
+
+void reach_the_store() {
+  s64 sink = 0;
+  sink += St_GetLv(ST_PC_ID) + St_GetExp(ST_PC_ID) + St_GetMaxHp(0) + St_GetPcNowMaxAp() + St_GetJumpLength();
+  for (s32 n = 1; n <= 7; ++n) sink += St_GetParam(ST_PC_ID, n) + St_GetRealParam(ST_PC_ID, n);
+  for (s32 n = 1; n <= 16; ++n) sink += St_GetSkillParam(ST_PC_ID, n);
+  for (s32 slot = 0; slot < ST_ITEM_SLOTS; ++slot) {
+    sink += St_GetMaxTamaNumBag(slot) + St_GetNowTamaNumBag(slot) + St_GetAllTamaNumBag(slot);
+    sink += s64(std::strlen(GetItemName(St_GetItemId(slot)))) + s64(std::strlen(GetItemSetumei(St_GetItemId(slot))));
+  }
+  sink += GetWareDefenceRate() + GetWareDefencePoint() + CheckEquipWare() + EnagyDrain();
+  for (s32 k = 0; k < 2; ++k) {
+    const u16 b = St_GetBuddy(ST_PC_ID, k);
+    sink += St_GetBuddySkillLv(b, 1) + St_GetEtcCharAisho(b, ST_PC_ID | 1);
+    if (const char* t = St_GetEtcCharAishoMsg(b, ST_PC_ID)) sink += s64(std::strlen(t));
+  }
+  for (u16 c = 1; c <= 30; ++c)
+    for (s32 t = 0; t < 3; ++t)
+      if (const char* name = St_GetCallPcName(u16(ST_PC_ID | c), t)) sink += s64(std::strlen(name));
+  if (const char* note = St_GetNote(ST_PC_ID)) sink += s64(std::strlen(note));
+  sink += s64(std::strlen(ReFontChangeCode(3, "pmyhpnyhpm1pn1pmpnpx")));
+  sink += GetDmgEnemytoPC(2, 0, 0x8u, 5, St_GetBadStatus(0)) +
+          GetDmgPCtoEnemy(1, 0, 0, 0, St_GetBadStatus(1), St_GetBadStatus(0), nullptr);
+  for (u16 id = 0; id < ST_BATTLE_SLOTS; ++id) St_BadStatusLoop(id);
+  St_dng_walk_skill(0);
+  St_dng_walk_skill(1);
+  sink += H_GetNumRevice() + GetItemBuff2toBuff();
+  SetGetItemQstWork(0);
+  sink += DelQstWork(0);
+  UpdateRankWork();
+  Set_AdvRayout();
+  for (s32 place = 0; place < ST_LAYOUT_PLACES; ++place) {
+    u8 c[3], m[9];
+    St_GetAdvPosChar(place, c);
+    St_GetAdvPosMsg(place, m);
+    sink += c[0] + m[0];
+  }
+  // The arrival voice of a mail wants the sound system; the lists are reached without it.
+  St_GetPDAWork()->announce = 0;
+  CntMailWork();
+  sink += SetPDAContWork_Get(0, 0, 7) + SetPDAContWork_Get(3, 0, 1);
+  g_sink = sink;
+}
+
 void load(const u8* bytes, size_t size) {
   std::unique_ptr<u8[]> buf(new u8[size ? size : 1]);
   if (size) std::memcpy(buf.get(), bytes, size);
@@ -37,6 +90,7 @@ void load(const u8* bytes, size_t size) {
     (void)St_GetEtcCharKanjo(0x8001, 0);
     (void)ChkGameFlag(842, "fuzz", 0);
     (void)g->day;
+    reach_the_store();
   }
 }
 
@@ -44,6 +98,7 @@ void load(const u8* bytes, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   if (size > (1u << 20)) return 0;
+  RpRandomSeed(1);
   Init_StBuff();
   load(bytes, size);
   const u32 n = H_SaveRecordSize();
