@@ -1,6 +1,8 @@
 // The emotion input. All pictures are billboards of group 1.
 #include "adventure/h_kanjo.h"
 
+#include <algorithm>
+
 #include "core/hh_pad.h"
 #include "core/memory.h"
 #include "core/h_snd.h"
@@ -261,7 +263,8 @@ ProcWord H_KanjoInputDraw(ProcessRecord* self) {
       s32 d = dir_index(k->direction);
       if ((held & k->direction) || k->level == 0) {
         ++k->chargeTimer;
-        s32 speed = GetPDAConfig_kanjyoSpeed();
+        // The settings hold the speed to 1-7; a save record's word may be any value.
+        const s32 speed = std::clamp<s32>(GetPDAConfig_kanjyoSpeed(), 1, 7);
         if (k->chargeTimer > (8 - speed) * 4) {
           k->chargeTimer = 0;
           if (k->level < 8) {

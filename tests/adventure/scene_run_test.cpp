@@ -150,6 +150,36 @@ TEST_F(SceneRunTest, MorningSceneFromAPadScript) {
   EXPECT_EQ(gnAllocSize, before);
 }
 
+// The emotion-input speed of the settings comes from the save record, where it may hold any 16-bit
+// value: one outside the settings' 1-7 charges the dial as the nearest end of that range does (a
+// negative one took up to 131,104 frames a segment, the dial deaf to letting go until then).
+TEST_F(SceneRunTest, EmotionDialChargesAtASpeedHeldToTheSettingsRange) {
+  Y_MLIconDispCom();
+  // UP held for 24 frames on the open dial, then let go: the answer the dial gives, or 0 if none.
+  auto charge = [&](s16 speed) -> u16 {
+    AddrPDAConfigWork()->kanjyoSpeed = speed;
+    ProcessRecord* dial = _startH_KanjoInput(nullptr, 0);
+    if (!dial) return 0;
+    u16 answer = 0;
+    if (Until([&] { return H_KanjoInputState(dial) == 15; }, 200) &&
+        Until([&] { return H_KanjoInputState(dial) == 17; }, 40, PAD_UP)) {
+      for (int i = 0; i < 24; ++i) Step(PAD_UP);
+      if (!Until([&] { return GetH_KanjoInput(dial, &answer) != 0; }, 200)) answer = 0;
+    }
+    DellH_KanjoInput(dial);
+    RunFrames(3);
+    return answer;
+  };
+  const u16 slowest = charge(1), fastest = charge(7);
+  EXPECT_EQ(slowest, 0x100);  // joy, weak, one segment
+  EXPECT_EQ(fastest, 0x200);  // joy, strong, five segments
+  const struct {
+    s16 speed;
+    u16 as;
+  } kCases[] = {{-32768, slowest}, {-1, slowest}, {0, slowest}, {8, fastest}, {32767, fastest}};
+  for (const auto& c : kCases) EXPECT_EQ(charge(c.speed), c.as) << "speed " << c.speed;
+}
+
 // A scene whose files are not on the disc is refused with a line and ends; a scene torn down while
 // its files load keeps no request and no block.
 TEST_F(SceneRunTest, RefusedAndInterruptedScenesGiveEverythingBack) {
