@@ -98,7 +98,7 @@ GS_INLINE PairSteps pair_steps(const Attr& d) {
 // (Setup::quad), and the texel rows may change along a row. colour takes the same steps as st.
 template <u32 K, u32 T, u32 M, bool STD>
 GS_INLINE void pair_passes(const Setup& s, const Prim16<K, T, M, STD>& p, const Colour16<K, T, STD>& colour,
-                           const PairSteps& st, s32 ye, s32 ex0, s32 ex1, s32 ox0, s32 ox1, const Attr& ae,
+                           const PairSteps& st, const BufferRows& frows, const BufferRows& zrows, s32 ye, s32 ex0, s32 ex1, s32 ox0, s32 ox1, const Attr& ae,
                            const Attr& ao) {
   constexpr bool TME = T != T_NONE, ZREAD = K & F_ZREAD, ZWRITE = K & F_ZWRITE;
   constexpr bool UV = T == T_UV_POINT || T == T_UV_LINEAR, LIN = T == T_UV_LINEAR || T == T_ST_LINEAR;
@@ -128,9 +128,9 @@ GS_INLINE void pair_passes(const Setup& s, const Prim16<K, T, M, STD>& p, const 
   const s32 ke = gx0 - ex0, ko = gx0 - ox0;
   __m512i kv = _mm512_add_epi32(lane8, _mm512_mask_blend_epi32(0xFF00, _mm512_set1_epi32(ke), _mm512_set1_epi32(ko)));
   const __m512i span_end = _mm512_mask_blend_epi32(0xFF00, _mm512_set1_epi32(ex1 - ex0), _mm512_set1_epi32(ox1 - ox0));
-  const RowAddr fr = row_addr(s.fpsm, s.fbp, s.fbw, u32(ye));
+  const RowAddr fr = frows.at(u32(ye));
   RowAddr zr{};
-  if (ZREAD || ZWRITE) zr = row_addr(s.zpsm, s.zbp, s.zbw, u32(ye));
+  if (ZREAD || ZWRITE) zr = zrows.at(u32(ye));
   // Colours: pixels j and j + 4 of each row in register j (RGBA in 32-bit lanes, 16.16), the even
   // row's in its low half.
   const __m512i acol = _mm512_mask_blend_epi32(0xFF00, _mm512_setr_epi32(ae.r, ae.g, ae.b, ae.a, ae.r, ae.g, ae.b, ae.a, 0, 0, 0, 0, 0, 0, 0, 0),
@@ -142,8 +142,9 @@ GS_INLINE void pair_passes(const Setup& s, const Prim16<K, T, M, STD>& p, const 
   } else {
     const __m512i kc = _mm512_mask_blend_epi32(0xFF00, _mm512_set1_epi32(ke), _mm512_set1_epi32(ko));
     const __m512i kj = _mm512_add_epi32(kc, _mm512_setr_epi32(0, 0, 0, 0, 4, 4, 4, 4, 0, 0, 0, 0, 4, 4, 4, 4));
-    for (int j = 0; j < 4; ++j)  // a + d k, wrapping like wmad
-      col[j] = _mm512_add_epi32(acol, _mm512_mullo_epi32(dcol, _mm512_add_epi32(kj, _mm512_set1_epi32(j))));
+    // a + d k, wrapping like wmad: a + d kj, then d more a register (the same words, modulo 2^32).
+    col[0] = _mm512_add_epi32(acol, _mm512_mullo_epi32(dcol, kj));
+    for (int j = 1; j < 4; ++j) col[j] = _mm512_add_epi32(col[j - 1], dcol);
   }
   // Depth and UV: the even row's eight pixels in one register of 64-bit lanes, the odd row's in
   // another.
@@ -305,9 +306,10 @@ template <u32 K, u32 T, u32 M, bool STD>
 void column_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
   const Prim16<K, T, M, STD> p(s, d);
   const PairSteps st = pair_steps(d);
+  const BufferRows fb(s.fpsm, s.fbp, s.fbw), zb(s.zpsm, s.zbp, s.zbw);
   for (u32 ri = 0; ri < nrows;) {
     RowPairIn pr;
-    if (next_pair(s, rows, nrows, ri, d, pr)) pair_passes(s, p, p.colour, st, pr.ye, pr.ex0, pr.ex1, pr.ox0, pr.ox1, pr.ae, pr.ao);
+    if (next_pair(s, rows, nrows, ri, d, pr)) pair_passes(s, p, p.colour, st, fb, zb, pr.ye, pr.ex0, pr.ex1, pr.ox0, pr.ox1, pr.ae, pr.ao);
   }
 }
 
@@ -317,12 +319,13 @@ void column_pairs(const Setup& s, const RowPair* pairs, u32 n) {
   if (!n) return;
   const Prim16<K, T, M, STD> p(s, *pairs[0].d);
   Colour16<K, T, STD> colour = p.colour;
+  const BufferRows fb(s.fpsm, s.fbp, s.fbw), zb(s.zpsm, s.zbp, s.zbw);
   for (u32 i = 0; i < n; ++i) {
     const RowPair& r = pairs[i];
     const bool have_e = r.x0e < r.x1e, have_o = r.x0o < r.x1o;
     if (!have_e && !have_o) continue;
     const PairSteps st = pair_steps(*r.d);
     colour.steps(*r.d);
-    pair_passes(s, p, colour, st, r.y, r.x0e, r.x1e, r.x0o, r.x1o, r.a[have_e ? 0 : 1], r.a[have_o ? 1 : 0]);
+    pair_passes(s, p, colour, st, fb, zb, r.y, r.x0e, r.x1e, r.x0o, r.x1o, r.a[have_e ? 0 : 1], r.a[have_o ? 1 : 0]);
   }
 }
