@@ -197,6 +197,19 @@ Bytes vu1_seed(uint8_t program, uint8_t how, uint32_t n, uint32_t q) {
   return b;
 }
 
+// A headless frame of clump c with the sample textures, in the smallest video mode, its picture
+// left unread.
+view::Options small_frame(const rwwrite::Clump& c) {
+  view::Options o;
+  o.bytes = rwwrite::clumpFile(c);
+  o.txdBytes = texdict::dictionary(texdict::sampleTextures());
+  o.videoMode = 66;
+  o.width = 256;
+  o.height = 224;
+  o.picture = false;
+  return o;
+}
+
 // The frame target's seed of a one-geometry clump drawn once by the device's pipes (with the
 // animation plugins and their pipes, as the target has them) and written back pre-instanced: the
 // geometry's format says native, it keeps no vertex arrays, and its extension is the one the
@@ -208,13 +221,7 @@ Bytes native_seed(rwwrite::Clump c, std::string* why) {
     *why = "not one geometry";
     return {};
   }
-  view::Options o;
-  o.bytes = rwwrite::clumpFile(c);
-  o.txdBytes = texdict::dictionary(texdict::sampleTextures());
-  o.videoMode = 66;
-  o.width = 256;
-  o.height = 224;
-  o.picture = false;
+  view::Options o = small_frame(c);
   o.attach = view::attachAnimPlugins;
   RpClump* clump = nullptr;
   o.scene = [&](RpWorld*, RwCamera*, RpClump* k) { clump = k; };
@@ -457,13 +464,7 @@ const GifSink kRecorder = {rec_reg, rec_image, gs_read_image, gs_priv_read, rec_
 
 std::vector<GsOp> gs_trace(const rwwrite::Clump& c, std::string* why) {
   std::vector<GsOp> trace;
-  view::Options o;
-  o.bytes = rwwrite::clumpFile(c);
-  o.txdBytes = texdict::dictionary(texdict::sampleTextures());
-  o.videoMode = 66;
-  o.width = 256;
-  o.height = 224;
-  o.picture = false;
+  view::Options o = small_frame(c);
   o.scene = [&](RpWorld*, RwCamera*, RpClump*) {
     g_trace = &trace;
     gif_set_sink(&kRecorder);
