@@ -402,8 +402,11 @@ void text_seeds(const fs::path& out, const std::string& name, const Bytes& mtx, 
     if (c != 'c' && c != 0 && i + 1 < mtx.size()) continue;
     if (c == 0) page.pop_back();
     if (page.size() > 2 && page.size() < 600) {
-      Bytes seed = {uint8_t(*count % 8), 0xFF};
-      seed.insert(seed.end(), page.begin(), page.end());
+      // The font and the room for codes, then the page.
+      Bytes seed(page.size() + 2);
+      seed[0] = uint8_t(*count % 8);
+      seed[1] = 0xFF;
+      std::copy(page.begin(), page.end(), seed.begin() + 2);
       put(out, "text_codes", name + "_" + std::to_string(*count), seed);
       ++*count;
     }
