@@ -272,21 +272,6 @@ Bytes native_seed(rwwrite::Clump c, std::string* why) {
   return seed;
 }
 
-// A pack member's bytes (entries of a 252-byte name, a 32-bit size and the data padded to 64 bytes),
-// or empty.
-Bytes pack_member(const Bytes& pack, const std::string& name) {
-  for (size_t at = 0; pack.size() - at >= 256;) {
-    const char* entry = reinterpret_cast<const char*>(pack.data() + at);
-    const std::string n(entry, strnlen(entry, 252));
-    const size_t size = get32(pack, at + 252);
-    if (n.empty() || size > pack.size() - at - 256) return {};
-    const auto data = pack.begin() + std::ptrdiff_t(at + 256);
-    if (upper(n) == upper(name)) return Bytes(data, data + std::ptrdiff_t(size));
-    at += 256 + (size + 63) / 64 * 64;
-  }
-  return {};
-}
-
 void put16le(Bytes& b, size_t v) {
   b.push_back(uint8_t(v));
   b.push_back(uint8_t(v >> 8));
@@ -328,17 +313,17 @@ void card_entry(Bytes& b, int kind, const std::string& name, const Bytes& data) 
   put16le(b, data.size());
   b.insert(b.end(), data.begin(), data.end());
 }
-void card_seeds(const fs::path& out, const fs::path& disc) {
+void card_seeds(const fs::path& out, const std::vector<std::pair<std::string, Bytes>>& records) {
   Bytes icon_sys(MEMCRD_ICON_SYS_SIZE);
   H_MakeIconSysMemCard(icon_sys.data());
-  Bytes icon_pack, icon;
-  if (read(disc / "TEST/WEXLIN/ICON.BIN", &icon_pack)) icon = pack_member(icon_pack, "TEST.ICO");
-  if (icon.empty() || icon.size() > 0xFFFF) {
-    std::fprintf(stderr, "mkfuzzseeds: %s: no save icon\n", (disc / "TEST/WEXLIN/ICON.BIN").c_str());
+  // The save icon as the disc's TEST/WEXLIN/ICON.BIN holds it, from the file its pack is made of.
+  const fs::path icon_file = fs::path(VOST_SOURCE_DIR) / "tools/disc/data/test/save_icon.ico";
+  Bytes icon;
+  if (!read(icon_file, &icon) || icon.empty() || icon.size() > 0xFFFF) {
+    std::fprintf(stderr, "mkfuzzseeds: %s: no save icon\n", icon_file.c_str());
     g_failed = true;
     return;
   }
-  const auto records = save_records();
   if (records[0].second.size() > 0xFFFF) {
     std::fprintf(stderr, "mkfuzzseeds: a save record does not fit a card entry\n");
     g_failed = true;
@@ -861,8 +846,9 @@ int main(int argc, char** argv) {
   }
   // Seeds built here (once one could not be written, none: they would only say more on stderr).
   if (!g_cannotWrite) {
-    for (const auto& [name, rec] : save_records()) put(out, "save_record", name, rec);
-    card_seeds(out, disc);
+    const auto records = save_records();
+    for (const auto& [name, rec] : records) put(out, "save_record", name, rec);
+    card_seeds(out, records);
     rf_seeds(out);
     pad_seeds(out);
     gs_and_stream_seeds(out);
