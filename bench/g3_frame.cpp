@@ -3,6 +3,11 @@
 // clumps, in frames per second and as a multiple of real time (60 frames a second); and the same
 // frame with the GS's output thrown away, per vertex the programs transformed (the CPU side and the
 // VU1 routines).
+//
+// The world's sectors are triangle strips (its strip flag set, the engine's strip builder making
+// them), the form these pipelines take most cheaply: about a vertex a triangle instead of three.
+// The Lists variants draw the same world built as triangle lists. Both clippers are switched on, as
+// the game's start-up does.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -12,6 +17,7 @@
 #include "engine/core/rpworld.h"
 #include "engine/core/rwcore.h"
 #include "engine/ps2/badma.h"
+#include "engine/ps2/skydevice.h"
 #include "engine/ps2/vu1g3.h"
 #include "platform/gif/gif.h"
 #include "platform/gs/gs_pipeline.h"
@@ -21,10 +27,11 @@
 
 namespace {
 
-// 16 sectors of 25 x 25 textured quads (1,250 triangles each), prelit and lit.
-rwwrite::World dungeon() {
+// 16 sectors of 25 x 25 textured quads (1,250 triangles each), prelit and lit; their meshes strips or
+// lists.
+rwwrite::World dungeon(bool strips) {
   rwwrite::World w;
-  w.format = 0x04 | 0x08 | 0x10 | 0x20;
+  w.format = (strips ? 0x01 : 0) | 0x04 | 0x08 | 0x10 | 0x20;
   w.box = {40, 4, 40, -40, -1, -40};
   rwwrite::Material floor = rwwrite::colour(255, 255, 255);
   floor.texture = "smp32";
@@ -100,9 +107,9 @@ __attribute__((noinline)) void dungeonFrame(RwCamera* camera, RpWorld* world, co
   _rwDMADrain();
 }
 
-void frames(benchmark::State& state, bool gs) {
+void frames(benchmark::State& state, bool gs, bool strips) {
   view::Options o;
-  o.bytes = rwwrite::worldFile(dungeon());
+  o.bytes = rwwrite::worldFile(dungeon(strips));
   o.txdBytes = texdict::dictionary(texdict::sampleTextures());
   o.pitch = 50.0f;
   o.distance = 70.0f;
@@ -112,6 +119,8 @@ void frames(benchmark::State& state, bool gs) {
   RpWorld* theWorld = nullptr;
   o.scene = [&](RpWorld* world, RwCamera*, RpClump*) {
     theWorld = world;
+    RpSkySelectTrueTSClipper(1);
+    RpSkySelectTrueTLClipper(1);
     auto bytes = rwwrite::clumpFile(rwwrite::sampleLamp());
     for (int i = 0; i < 10; ++i) {
       RpClump* c = nullptr;
@@ -155,14 +164,19 @@ void frames(benchmark::State& state, bool gs) {
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["x_realtime"] = benchmark::Counter(double(state.iterations()) / 60.0, benchmark::Counter::kIsRate);
   state.counters["vertices"] = perFrame;
+  state.counters["culled"] = state.iterations() ? double(skyG3Counters.culled) / double(state.iterations()) : 0.0;
   state.counters["tris_drawn"] = state.iterations() ? double(skyG3Counters.triangles) / double(state.iterations()) : 0.0;
   state.counters["ns_per_vertex"] =
       benchmark::Counter(double(vertices), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_DungeonFrame(benchmark::State& state) { frames(state, true); }
-void BM_DungeonFrameWithoutGS(benchmark::State& state) { frames(state, false); }
+void BM_DungeonFrame(benchmark::State& state) { frames(state, true, true); }
+void BM_DungeonFrameWithoutGS(benchmark::State& state) { frames(state, false, true); }
+void BM_DungeonFrameLists(benchmark::State& state) { frames(state, true, false); }
+void BM_DungeonFrameListsWithoutGS(benchmark::State& state) { frames(state, false, false); }
 BENCHMARK(BM_DungeonFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DungeonFrameWithoutGS)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DungeonFrameLists)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DungeonFrameListsWithoutGS)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
