@@ -1,6 +1,7 @@
 // 3D frames through the device's pipelines, the VU1 programs and the GS, against golden pictures:
-// the sample disc's textured clump near and far, a world of several sectors with fog and prelight,
-// a mesh crossing the near plane and the screen edges, point and spot lights, and a clone batch.
+// the sample disc's textured clump near and far, a world of several sectors with fog and prelight (as
+// triangle lists and as strips), a mesh crossing the near plane and the screen edges, point and spot
+// lights, and a clone batch.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +10,7 @@
 #include "engine/plugins/rpmatfx.h"
 #include "engine/ps2/pds.h"
 #include "engine/ps2/pdsclone.h"
+#include "engine/ps2/skydevice.h"
 #include "golden.h"
 #include "platform/vmath.h"
 #include "rwwrite/samples.h"
@@ -106,10 +108,10 @@ TEST(Pipes3DGolden, MipLevelsNearAndFar) {
 }
 
 // A room of four sectors (split across x, then z), each with its floor tile and a block, prelit, seen
-// through fog.
-TEST(Pipes3DGolden, WorldOfSectorsWithFogAndPrelight) {
+// through fog; its meshes triangle lists, or strips.
+view::Options fogWorld(bool strips) {
   rwwrite::World w;
-  w.format = 0x08 | 0x10 | 0x20;
+  w.format = (strips ? 0x01 : 0) | 0x08 | 0x10 | 0x20;
   w.box = {20, 6, 20, -20, -1, -20};
   w.materials = {rwwrite::colour(255, 255, 255), rwwrite::colour(200, 140, 90)};
   auto sector = [](float x0, float x1, float z0, float z1, uint8_t shade) {
@@ -149,9 +151,36 @@ TEST(Pipes3DGolden, WorldOfSectorsWithFogAndPrelight) {
   o.background[0] = 150;
   o.background[1] = 160;
   o.background[2] = 175;
-  view::Result r = view::render(o);
+  return o;
+}
+
+TEST(Pipes3DGolden, WorldOfSectorsWithFogAndPrelight) {
+  view::Result r = view::render(fogWorld(false));
   ASSERT_EQ(r.error, "");
   EXPECT_GOLDEN("ps2", "g3_world_fog", r.picture.width, r.picture.height, r.picture.rgba);
+}
+
+// The same room built as triangle strips (by the engine's strip builder), under the clippers the game
+// selects (strips then clipped as lists are): the same picture but for a few pixels where a block
+// meets the floor, whose depths tie and come out of the strips' vertex order.
+TEST(Pipes3DGolden, WorldOfSectorsAsStripsDrawsTheSame) {
+  view::Options o = fogWorld(true);
+  int strips = 0;
+  o.scene = [&](RpWorld* world, RwCamera*, RpClump*) {
+    RpSkySelectTrueTSClipper(1);
+    RpSkySelectTrueTLClipper(1);
+    RpWorldForAllWorldSectors(
+        world,
+        [](RpWorldSector* s, void* n) {
+          if (s->mesh && (s->mesh->flags & rpMESHHEADERTRISTRIP)) ++*static_cast<int*>(n);
+          return s;
+        },
+        &strips);
+  };
+  view::Result r = view::render(o);
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(strips, 4);
+  EXPECT_GOLDEN("ps2", "g3_world_fog_strips", r.picture.width, r.picture.height, r.picture.rgba);
 }
 
 // A floor running under the camera and past every screen edge, with a block cut by the near plane.
