@@ -197,6 +197,12 @@ TEST(Pipes3DGolden, NearPlaneAndScreenEdgesClipCleanly) {
   view::Result r = view::render(o);
   ASSERT_EQ(r.error, "");
   EXPECT_GOLDEN("ps2", "g3_near_clip", r.picture.width, r.picture.height, r.picture.rgba);
+  // The mesh is a strip: with the strip clipper the game selects it is cut at the screen's planes,
+  // not the guard band's.
+  o.scene = [](RpWorld*, RwCamera*, RpClump*) { RpSkySelectTrueTSClipper(1); };
+  r = view::render(o);
+  ASSERT_EQ(r.error, "");
+  EXPECT_GOLDEN("ps2", "g3_near_clip_strip_clipper", r.picture.width, r.picture.height, r.picture.rgba);
 }
 
 // A dark floor lit only by a red point light and a blue spot light.
