@@ -1,8 +1,8 @@
 // A dungeon-sized 3D frame through the device's pipelines, the VU1 programs and the GS, headless on
-// one core: a world of 16 sectors holding about 20,000 lit, textured, fogged triangles in view and ten
-// clumps, in frames per second and as a multiple of real time (60 frames a second); and the same
-// frame with the GS's output thrown away, per vertex the programs transformed (the CPU side and the
-// VU1 routines).
+// one core: a world of 16 sectors holding 20,000 lit, textured, fogged triangles (about 16,700 of them
+// on screen) and ten clumps, in frames per second and as a multiple of real time (60 frames a
+// second); and the same frame with the GS's output thrown away, per vertex the programs transformed
+// (the CPU side and the VU1 routines).
 //
 // The world's sectors are triangle strips (its strip flag set, the engine's strip builder making
 // them), the form these pipelines take most cheaply: about a vertex a triangle instead of three.
