@@ -851,6 +851,9 @@ TEST_F(RfBlocks, PlayerHpWordsOfTheSaveRecord) {
   }
 }
 
+// The inner edge of the status and item windows' right frame.
+s32 window_right_frame() { return rf->offX + 8 + 8 * 30 - 8; }
+
 // The status line's level: a save record may hold level 100 (the level table's last row; play stops at
 // 99), one digit more than the line has room for. It then takes the space after it, so that the line
 // still ends inside its window's frame, where level 99's does; levels of two digits are drawn as before.
@@ -861,7 +864,7 @@ TEST_F(RfBlocks, StatusLineLevelOfThreeDigitsStaysInsideTheWindow) {
   };
   const Case cases[] = {{1, "@zLV@x 1 @zEXP@x999999"}, {99, "@zLV@x99 @zEXP@x999999"},
                         {100, "@zLV@x100@zEXP@x999999"}};
-  const s32 frame = rf->offX + 8 + 8 * 30 - 8;  // the inner edge of the window's right frame
+  const s32 frame = window_right_frame();
   for (const Case& c : cases) {
     rf_toDataSaveStructSet();
     rf_sa.raw[1084 + 39] = c.level;
@@ -911,7 +914,7 @@ TEST_F(RfBlocks, StatusLineNumbersOfTheSaveRecordStayInTheirFields) {
       {93, 9, 10, 0xFFFFFFFFu, 5, "@zEXP@x     0 ｱﾄ     6"_sj},
       {93, 9, 10, 0x80000000u, 0, "@zEXP@x     0 ｱﾄ999999"_sj},
   };
-  const s32 frame = rf->offX + 8 + 8 * 30 - 8;  // the inner edge of the window's right frame
+  const s32 frame = window_right_frame();
   for (const Case& c : cases) {
     RfPlayerPara* p = rf->pl;
     p->level = 7, p->maxHp = 115;
@@ -945,7 +948,7 @@ TEST_F(RfBlocks, ItemCountsOfTheSaveRecordAreHeldTo99) {
     u8 read, want;
   };
   const Case cases[] = {{1, 1}, {9, 9}, {10, 10}, {99, 99}, {100, 99}, {150, 99}, {255, 99}};
-  const s32 frame = rf->offX + 8 + 8 * 30 - 8;  // the inner edge of the window's right frame
+  const s32 frame = window_right_frame();
   for (const Case& c : cases) {
     rf_toDataSaveStructSet();
     std::memset(rf_sa.raw + 2, 0, 100);

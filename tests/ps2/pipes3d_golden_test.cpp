@@ -163,7 +163,7 @@ TEST(Pipes3DGolden, WorldOfSectorsWithFogAndPrelight) {
 // The same room built as triangle strips (by the engine's strip builder), under the clippers the game
 // selects (strips then clipped as lists are): the same picture but for a few pixels where a block
 // meets the floor, whose depths tie and come out of the strips' vertex order.
-TEST(Pipes3DGolden, WorldOfSectorsAsStripsDrawsTheSame) {
+TEST(Pipes3DGolden, WorldOfSectorsAsStripsUnderTheGamesClippers) {
   view::Options o = fogWorld(true);
   int strips = 0;
   o.scene = [&](RpWorld* world, RwCamera*, RpClump*) {
