@@ -143,7 +143,8 @@ void Y_AdvMessageRubiCheck(char* line, s32 index) {
   extract_rubies(line, index, w->rubyTable, &w->rubyCount, ADV_RUBY_TABLE);
 }
 
-// The page ends at its "c"; a text without one ends the page at its 0 byte instead of walking on.
+// The page ends at its "c"; a text without one ends the page at its 0 byte instead of walking on, and
+// says so, naming the file.
 const char* Y_AdvMessageAnalyze(const char* text) {
   Y_ASWORK* w = Y_ASWork;
   std::memset(w->pageText, 0, sizeof w->pageText);
@@ -153,6 +154,8 @@ const char* Y_AdvMessageAnalyze(const char* text) {
   s32 count = 0, index = 0;
   for (;;) {
     if (*p == 0) {
+      // The page mark is missing: what was read is shown as the page, and the scene ends after it.
+      std::fprintf(stderr, "vost: adv: %s: a page runs into the end of its text without its page mark\n", w->mtxName);
       if (count) finish_line(index++, start, count);
       break;
     }

@@ -103,8 +103,19 @@ const char* GetMtxTopPtr(s32 phase) {
   return reinterpret_cast<const char*>(w->mtxData + 4u * rd16(w->mtxData + 2 * phase));
 }
 
+// A phase's text starts at its 4-aligned offset and runs to its 0 byte; what fills the gap after that
+// byte up to the next text is never read, so any filler is taken. Each text must reach its 0 byte
+// inside the file, so that every walk over it stops there.
+const char* Y_AdvCheckPhaseText(const u8* mtx, u32 mtxSize, u32 phase) {
+  if (!mtx || mtxSize < 2u * phase + 2) return "the message text is too short";
+  const u32 off = 4u * rd16(mtx + 2 * phase);
+  if (off >= mtxSize) return "a phase's text lies outside the message text";
+  if (!std::memchr(mtx + off, 0, mtxSize - off)) return "a phase's text does not reach its 0 byte inside the file";
+  return nullptr;
+}
+
 // The pair is outside data: every offset, phase number, flag number and count that the interpreter
-// later trusts is checked here, and the text must end in a 0 byte so that every walk stops inside it.
+// later trusts is checked here.
 const char* Y_AdvCheckScenePair(const u8* mtx, u32 mtxSize, const u8* qzf, u32 qzfSize) {
   if (!qzf || qzfSize < 2) return "the branch file is too short";
   u16 count = rd16(qzf);
@@ -149,9 +160,8 @@ const char* Y_AdvCheckScenePair(const u8* mtx, u32 mtxSize, const u8* qzf, u32 q
     pos = at;
   }
   if (!mtx || mtxSize < 2u * count + 1) return "the message text is too short";
-  if (mtx[mtxSize - 1] != 0) return "the message text does not end in a 0 byte";
   for (u32 p = 0; p < count; ++p)
-    if (4u * rd16(mtx + 2 * p) >= mtxSize) return "a phase's text lies outside the message text";
+    if (const char* why = Y_AdvCheckPhaseText(mtx, mtxSize, p)) return why;
   return nullptr;
 }
 
@@ -170,13 +180,12 @@ s32 Y_AdvScenarioRead(ProcessRecord* process, s32 kind, s32 chapter, s32 scene) 
       }
       if (H_ReqCdvdReadSync(w->mtxReq)) {
         w->mtxData = H_NameToPtrCDvd(w->mtxName, &w->mtxSize);
-        if (!w->mtxData || w->mtxSize < 3 || w->mtxData[w->mtxSize - 1] != 0) {
-          refuse(w->mtxData ? "the message text does not end in a 0 byte" : "the message text is missing");
+        if (!w->mtxData) {
+          refuse("the message text is missing");
           break;
         }
-        u32 off = 4u * rd16(w->mtxData + 2 * w->curPhase);
-        if (off >= w->mtxSize) {
-          refuse("a phase's text lies outside the message text");
+        if (const char* why = Y_AdvCheckPhaseText(w->mtxData, w->mtxSize, u32(w->curPhase))) {
+          refuse(why);
           break;
         }
         w->text = GetMtxTopPtr(w->curPhase);

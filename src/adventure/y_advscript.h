@@ -257,6 +257,7 @@ void Y_AdvScenarioFileNames(s32 kind, s32 chapter, s32 scene, char* mtx, char* q
 // Checks a message-text and branch-file pair against their formats. Returns null when they may run,
 // else the reason.
 const char* Y_AdvCheckScenePair(const u8* mtx, u32 mtxSize, const u8* qzf, u32 qzfSize);
+const char* Y_AdvCheckPhaseText(const u8* mtx, u32 mtxSize, u32 phase);
 
 // ---- commands ----
 s32 GetAdvCommandNumber(const char* text, const char** next, char* name);

@@ -237,7 +237,6 @@ next end
       {"a condition's next phase is out of range", false, 2 + 38 + 28, 5},
       {"an emotion-change block has more than 10 entries", false, 2 + 188 + 112 * 6, 11},
       {"an emotion test names no character or emotion", false, 2 + 38 + 30, 1},
-      {"the message text does not end in a 0 byte", true, good.mtx.size() - 1, 'c'},
       {"a phase's text lies outside the message text", true, 1, 0x40},
   };
   for (const Case& c : cases) {
@@ -254,6 +253,49 @@ next end
   std::vector<u8> q = good.qzf;
   std::memset(q.data() + q.size() - 3 - 30, 'a', 30);
   EXPECT_NE(Y_AdvCheckScenePair(good.mtx.data(), u32(good.mtx.size()), q.data(), u32(q.size())), nullptr);
+}
+
+// Texts start 4-aligned and each ends at its 0 byte; whatever fills the gap after that byte is never
+// read. What is refused is a text that does not reach a 0 byte inside the file.
+TEST_F(BranchTest, MessageTextFillerAndEnds) {
+  advasm::Result good = advasm::assemble(R"(
+phase 0
+> あ
+next 1
+phase 1
+> い
+next end
+)");
+  ASSERT_TRUE(good.ok());
+  // Two texts by hand: "ab" at 4 with one filler byte after its 0, "wxyz" at 8 with three.
+  auto mtx = [](u8 filler, bool lastEnds) {
+    std::vector<u8> m = {1, 0, 2, 0, 'a', 'b', 0, filler, 'w', 'x', 'y', 'z', 0, filler, filler, filler};
+    if (!lastEnds) m.resize(12);
+    return m;
+  };
+  struct Case {
+    const char* name;
+    std::vector<u8> mtx;
+    const char* why;
+  } cases[] = {
+      {"zero filler", mtx(0, true), nullptr},
+      {"non-zero filler", mtx(0xA5, true), nullptr},
+      {"filler of page marks", mtx('c', true), nullptr},
+      {"the last text without its 0 byte", mtx(0, false), "a phase's text does not reach its 0 byte inside the file"},
+      {"the last text ending in filler", [&] { auto m = mtx(0xA5, true); m[12] = 'q'; return m; }(),
+       "a phase's text does not reach its 0 byte inside the file"},
+      {"a text past the end", [&] { auto m = mtx(0, true); m[2] = 4; return m; }(),
+       "a phase's text lies outside the message text"},
+  };
+  for (const Case& c : cases) {
+    const char* why = Y_AdvCheckScenePair(c.mtx.data(), u32(c.mtx.size()), good.qzf.data(), u32(good.qzf.size()));
+    if (c.why) {
+      ASSERT_NE(why, nullptr) << c.name;
+      EXPECT_STREQ(why, c.why) << c.name;
+    } else {
+      EXPECT_EQ(why, nullptr) << c.name << ": " << why;
+    }
+  }
 }
 
 }  // namespace

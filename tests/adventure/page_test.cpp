@@ -55,11 +55,15 @@ TEST_F(PageTest, BadPagesStayInBounds) {
   EXPECT_STREQ(w->pageText[2], "う"_sj);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("more than three lines"), std::string::npos);
 
+  std::strcpy(w->mtxName, "adv/ms/MS00_01.MTX");
+  testing::internal::CaptureStderr();
   std::string open = S("あいう"_sj);
   const char* end = Y_AdvMessageAnalyze(open.c_str());
   EXPECT_EQ(end, open.c_str() + open.size());
   EXPECT_EQ(w->pageLine, 1);
   EXPECT_STREQ(w->pageText[0], "あいう"_sj);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "vost: adv: adv/ms/MS00_01.MTX: a page runs into the end of its text without its page mark\n");
 
   std::string lone = "\x82";  // a lead byte with the text's end after it
   EXPECT_EQ(*Y_AdvMessageAnalyze(lone.c_str()), 0);
