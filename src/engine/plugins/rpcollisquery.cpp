@@ -380,9 +380,23 @@ void WorldForAllTriIntsecSphere(RpWorld* world, const RwSphere& sphere, Query* q
 
 // ---- geometries ----
 
-void SimpleGeomForAll(const RpGeometry* g, const Owner& o, Query* q, Kind kind) {
+// A geometry without a collision tree is walked triangle by triangle, in order; the query's line,
+// box or sphere is already set up by the caller.
+void SimpleGeomForAllTriIntsecs(const RpGeometry* g, const Owner& o, Query* q, Kind kind) {
   for (RwInt32 i = 0; i < g->numTriangles; ++i)
     if (!testPosition(q, kind, o, nullptr, i, true)) return;
+}
+
+void SimpleGeomForAllTriIntsecLine(const RpGeometry* g, const Owner& o, Query* q) {
+  SimpleGeomForAllTriIntsecs(g, o, q, kLine);
+}
+
+void SimpleGeomForAllTriIntsecBBox(const RpGeometry* g, const Owner& o, Query* q) {
+  SimpleGeomForAllTriIntsecs(g, o, q, kBox);
+}
+
+void SimpleGeomForAllTriIntsecSphere(const RpGeometry* g, const Owner& o, Query* q) {
+  SimpleGeomForAllTriIntsecs(g, o, q, kSphere);
 }
 
 void GeometryForAllTriIntsecLine(const RpGeometry* g, const Owner& o, const RwLine& line, Query* q) {
@@ -390,7 +404,7 @@ void GeometryForAllTriIntsecLine(const RpGeometry* g, const Owner& o, const RwLi
   q->delta = sub(line.end, line.start);
   const RpCollTree* t = _rpCollisionGeometryGetTree(g);
   if (!t) {
-    SimpleGeomForAll(g, o, q, kLine);
+    SimpleGeomForAllTriIntsecLine(g, o, q);
     return;
   }
   // The segment clipped to the tree's box.
@@ -415,13 +429,13 @@ void GeometryForAllTriIntsecLine(const RpGeometry* g, const Owner& o, const RwLi
 void GeometryForAllTriIntsecBBox(const RpGeometry* g, const Owner& o, const RwBBox& box, Query* q) {
   q->walkBox = q->clipBox = box;
   if (const RpCollTree* t = _rpCollisionGeometryGetTree(g)) boxTree(q, o, t);
-  else SimpleGeomForAll(g, o, q, kBox);
+  else SimpleGeomForAllTriIntsecBBox(g, o, q);
 }
 
 void GeometryForAllTriIntsecSphere(const RpGeometry* g, const Owner& o, const RwSphere& sphere, Query* q) {
   setSphere(q, sphere);
   if (const RpCollTree* t = _rpCollisionGeometryGetTree(g)) sphereTree(q, o, t);
-  else SimpleGeomForAll(g, o, q, kSphere);
+  else SimpleGeomForAllTriIntsecSphere(g, o, q);
 }
 
 }  // namespace

@@ -283,7 +283,8 @@ void reset_fades() {
   bb->fadeOut[0] = bb->fadeOut[1] = 0;
 }
 
-void enemy_turn_step() {
+// The enemies' side of the turn (phases 23-28).
+void _Turn_Enemy() {
   RfBattleState* st = rfbtl;
   RfBattleBlock* bb = rf->bb;
   RfPlayerPara* p = rf->pl;
@@ -519,10 +520,163 @@ void _EmemyDeathCheck() {
   fade_beaten_groups(local);
 }
 
-void rf_BattleMode() {
+namespace {
+
+// The player's side of the turn (phases 2-22): the command window, then the phase's step once the
+// window is open.
+void _Turn_Darivere() {
   RfBattleState* st = rfbtl;
   RfBattleBlock* bb = rf->bb;
   RfPlayerPara* p = rf->pl;
+  const s32 ph = st->phase;
+  if (!command_window()) return;
+  switch (ph) {
+    case 2: phase2(); break;
+    case 3: {
+      s32 r = rf_ItemMenu(1);
+      if (r == 3) p->weapon = p->btlItem, st->phase = 4;
+      else if (r == 2) ++st->atkMade, reset_t(), st->phase = 21;
+      else if (r == 1) rf_SetMessage(0), st->phase = 2;
+      break;
+    }
+    case 4:
+      if (target_window()) phase4();
+      break;
+    case 5:
+      target_window();
+      if (rf->timer[8] >= 8) {
+        if (st->actCheck == 1) _SoundEffect_Weapon();
+        rf->timer[1] = 0;
+        ++st->atkMade;
+        st->phase = 6;
+      }
+      break;
+    case 6: phase6(); break;
+    case 7: phase7(); break;
+    case 8:
+      if (waited(91)) reset_t(), st->phase = 9;
+      break;
+    case 9: _EmemyDeathCheck(); break;
+    case 10:
+    case 11:
+      if (waited_auto(61)) {
+        if (ph == 10) {
+          rf_RemoveSlot(bb->target);
+        } else {
+          for (s32 s = 7; s >= 0; --s)
+            if (st->beaten[s]) rf_RemoveSlot(s);
+        }
+        to_next_action_or_enemies();
+        reset_fades();
+      }
+      break;
+    case 12: enemy_tick(); break;
+    case 13:
+      if (waited_auto(61)) {
+        if (bb->count == 0) {
+          st->tick = -99;
+          reset_t();
+          st->phase = 15;
+          rf_SetMessage(bb->first >= 2 ? 15010 : 15011);
+        } else {
+          rf_RemoveSlot(bb->target);
+          reset_fades();
+          st->phase = 12;
+        }
+      }
+      break;
+    case 14:
+      if (waited_auto(61)) st->phase = 23;
+      break;
+    case 15:
+      if (waited(61)) {
+        _battle_bgm_stop();
+        rfPLAY_SE(41, 0);
+        if (rf_ChkEventFlag(74)) p->btlExp = exp_held(p->btlExp + u64(p->btlExp) * 120 / 100);
+        reset_t();
+        rf_SetMessage(15020);
+        p->exp = exp_held(u64(p->exp) + p->btlExp);
+        if (p->exp > p->nextExp && p->level >= 98) p->exp = p->nextExp;
+        st->phase = 16;
+      }
+      break;
+    case 16:
+      if (p->exp >= p->nextExp && p->level < 99) {
+        if (waited(61)) {
+          rfPLAY_SE(12, 0);
+          ++p->level;
+          const s32 L = p->level;
+          p->maxHp = s16(rf_nExpHP_Data[L - 1][2]);
+          p->str = s8(rf_nExpHP_Data[L - 1][3]);
+          p->spd = s8(rf_nExpHP_Data[L - 1][4]);
+          p->nextExp = u32(rf_nExpHP_Data[L < 100 ? L : 99][0]);
+          rf_SetMessage(15000);
+          reset_t();
+          st->phase = 17;
+        }
+      } else {
+        st->phase = 19;
+      }
+      break;
+    case 17:
+      if (waited(121)) rf_SetMessage(15001), reset_t(), st->phase = 18;
+      break;
+    case 18:
+      if (waited(121)) st->phase = 16;
+      break;
+    case 19:
+      if (waited(121)) {
+        if (_GetItemFromEnemy() >= 1) {
+          rf_SetMessage(15030);
+          rfPLAY_SE(13, 0);
+          reset_t();
+        }
+        st->phase = 20;
+      }
+      break;
+    case 20:
+      if (waited(61)) {
+        if (st->scripted && st->afterEvent >= 0) {
+          rf_SetEventNo(st->afterEvent);
+          rf_EventAfterSetFlag();
+        }
+        rf_ClearMessage();
+        rf->offX = rf->offY = 0;
+        rf->grpOffX[0] = rf->grpOffX[1] = rf->grpOffY[0] = rf->grpOffY[1] = 0;
+        rf->mode = 1;
+        _battle_bgm_stop();
+        if (st->scripted) rf->music = -1;
+      }
+      break;
+    case 21:
+      if (attacks_left()) {
+        if (waited(61)) rf_SetMessage(20050), rf->timer[8] = 0, st->phase = 2;
+      } else {
+        st->tick = 0;
+        st->phase = 12;
+      }
+      break;
+    case 22:
+      if (waited(61)) to_next_action_or_enemies();
+      break;
+    default: break;
+  }
+}
+
+// Under AUTO, CIRCLE or CROSS hands the turn back to the player once the window has been up a while.
+void cancel_auto() {
+  RfBattleState* st = rfbtl;
+  if (rf->timer[7] >= 31 && st->autoOn && (rf_pad_new() & (PAD_CIRCLE | PAD_CROSS))) {
+    st->autoOn = 0;
+    rfPLAY_SE(1, 0);
+  }
+}
+
+}  // namespace
+
+void rf_BattleMode() {
+  RfBattleState* st = rfbtl;
+  RfBattleBlock* bb = rf->bb;
   _battle_bgm_play();
   for (s32 s = 0; s < 8; ++s) {
     const RfEnemyAil& a = bb->ail[s];
@@ -550,151 +704,11 @@ void rf_BattleMode() {
       _battle_bgm_stop();
     }
   } else if (ph >= 2 && ph <= 22) {
-    // The player's side.
-    const bool open = command_window();
-    if (open) {
-      switch (ph) {
-        case 2: phase2(); break;
-        case 3: {
-          s32 r = rf_ItemMenu(1);
-          if (r == 3) p->weapon = p->btlItem, st->phase = 4;
-          else if (r == 2) ++st->atkMade, reset_t(), st->phase = 21;
-          else if (r == 1) rf_SetMessage(0), st->phase = 2;
-          break;
-        }
-        case 4:
-          if (target_window()) phase4();
-          break;
-        case 5:
-          target_window();
-          if (rf->timer[8] >= 8) {
-            if (st->actCheck == 1) _SoundEffect_Weapon();
-            rf->timer[1] = 0;
-            ++st->atkMade;
-            st->phase = 6;
-          }
-          break;
-        case 6: phase6(); break;
-        case 7: phase7(); break;
-        case 8:
-          if (waited(91)) reset_t(), st->phase = 9;
-          break;
-        case 9: _EmemyDeathCheck(); break;
-        case 10:
-        case 11:
-          if (waited_auto(61)) {
-            if (ph == 10) {
-              rf_RemoveSlot(bb->target);
-            } else {
-              for (s32 s = 7; s >= 0; --s)
-                if (st->beaten[s]) rf_RemoveSlot(s);
-            }
-            to_next_action_or_enemies();
-            reset_fades();
-          }
-          break;
-        case 12: enemy_tick(); break;
-        case 13:
-          if (waited_auto(61)) {
-            if (bb->count == 0) {
-              st->tick = -99;
-              reset_t();
-              st->phase = 15;
-              rf_SetMessage(bb->first >= 2 ? 15010 : 15011);
-            } else {
-              rf_RemoveSlot(bb->target);
-              reset_fades();
-              st->phase = 12;
-            }
-          }
-          break;
-        case 14:
-          if (waited_auto(61)) st->phase = 23;
-          break;
-        case 15:
-          if (waited(61)) {
-            _battle_bgm_stop();
-            rfPLAY_SE(41, 0);
-            if (rf_ChkEventFlag(74)) p->btlExp = exp_held(p->btlExp + u64(p->btlExp) * 120 / 100);
-            reset_t();
-            rf_SetMessage(15020);
-            p->exp = exp_held(u64(p->exp) + p->btlExp);
-            if (p->exp > p->nextExp && p->level >= 98) p->exp = p->nextExp;
-            st->phase = 16;
-          }
-          break;
-        case 16:
-          if (p->exp >= p->nextExp && p->level < 99) {
-            if (waited(61)) {
-              rfPLAY_SE(12, 0);
-              ++p->level;
-              const s32 L = p->level;
-              p->maxHp = s16(rf_nExpHP_Data[L - 1][2]);
-              p->str = s8(rf_nExpHP_Data[L - 1][3]);
-              p->spd = s8(rf_nExpHP_Data[L - 1][4]);
-              p->nextExp = u32(rf_nExpHP_Data[L < 100 ? L : 99][0]);
-              rf_SetMessage(15000);
-              reset_t();
-              st->phase = 17;
-            }
-          } else {
-            st->phase = 19;
-          }
-          break;
-        case 17:
-          if (waited(121)) rf_SetMessage(15001), reset_t(), st->phase = 18;
-          break;
-        case 18:
-          if (waited(121)) st->phase = 16;
-          break;
-        case 19:
-          if (waited(121)) {
-            if (_GetItemFromEnemy() >= 1) {
-              rf_SetMessage(15030);
-              rfPLAY_SE(13, 0);
-              reset_t();
-            }
-            st->phase = 20;
-          }
-          break;
-        case 20:
-          if (waited(61)) {
-            if (st->scripted && st->afterEvent >= 0) {
-              rf_SetEventNo(st->afterEvent);
-              rf_EventAfterSetFlag();
-            }
-            rf_ClearMessage();
-            rf->offX = rf->offY = 0;
-            rf->grpOffX[0] = rf->grpOffX[1] = rf->grpOffY[0] = rf->grpOffY[1] = 0;
-            rf->mode = 1;
-            _battle_bgm_stop();
-            if (st->scripted) rf->music = -1;
-          }
-          break;
-        case 21:
-          if (attacks_left()) {
-            if (waited(61)) rf_SetMessage(20050), rf->timer[8] = 0, st->phase = 2;
-          } else {
-            st->tick = 0;
-            st->phase = 12;
-          }
-          break;
-        case 22:
-          if (waited(61)) to_next_action_or_enemies();
-          break;
-        default: break;
-      }
-    }
-    if (rf->timer[7] >= 31 && st->autoOn && (rf_pad_new() & (PAD_CIRCLE | PAD_CROSS))) {
-      st->autoOn = 0;
-      rfPLAY_SE(1, 0);
-    }
+    _Turn_Darivere();
+    cancel_auto();
   } else if (ph >= 23 && ph <= 28) {
-    enemy_turn_step();
-    if (rf->timer[7] >= 31 && st->autoOn && (rf_pad_new() & (PAD_CIRCLE | PAD_CROSS))) {
-      st->autoOn = 0;
-      rfPLAY_SE(1, 0);
-    }
+    _Turn_Enemy();
+    cancel_auto();
   }
   _AtkEffIndicate(0);
 }
