@@ -245,13 +245,13 @@ TEST(ReaderEndToEnd, APackOfModelsIsReadThroughTheDiscQueueAndTheReaderThread) {
   EXPECT_EQ(RwFrameDirty(RpClumpGetFrame(e2e.clump)), 0);
   EXPECT_EQ(RwFrameGetLTM(head)->pos.y, 3.0f);
   EXPECT_EQ(RpClumpGetNumAtomics(e2e.clump), 2);
-  // The world: two sectors split across x, with the cube shapes and the floor.
+  // The world: two sectors split across x, each with its floor slab and tiles and a cube.
   std::vector<RpWorldSector*> ss;
   RpWorldForAllWorldSectors(
       e2e.world, [](RpWorldSector* s, void* d) { static_cast<std::vector<RpWorldSector*>*>(d)->push_back(s); return s; },
       &ss);
   ASSERT_EQ(ss.size(), 2u);
-  EXPECT_EQ(ss[0]->numTriangles, 24);
+  EXPECT_EQ(ss[0]->numTriangles, 24 + 2 * 200);  // the slab, the cube, and 10 x 20 floor tiles
   EXPECT_NE(ss[1]->mesh, nullptr);
   RpClumpDestroy(e2e.clump);
   RpWorldDestroy(e2e.world);

@@ -47,6 +47,36 @@ view::Result figure(float time) {
   return r;
 }
 
+// At rwview's default distance the figure's raised hand stays in the picture: the distance is
+// taken from what the figure sweeps over the whole wave.
+TEST(Pipes3DDeformGolden, WaveStaysInThePicture) {
+  view::Options o;
+  o.bytes = rwwrite::clumpFile(rwwrite::figureClump());
+  o.attach = view::attachAnimPlugins;
+  std::vector<uint8_t> wave = rwwrite::hanimFile(rwwrite::figureWave());
+  o.fit = view::fitOverAnimation(wave);
+  std::string poseError = "not posed";
+  o.scene = [&](RpWorld*, RwCamera*, RpClump* clump) {
+    view::Posed posed;
+    poseError = view::pose(clump, wave, 0.5f, &posed);
+  };
+  view::Result r = view::render(o);
+  ASSERT_EQ(r.error, "");
+  ASSERT_EQ(poseError, "");
+  // Nothing but the background (the corner's colour) within 8 pixels of the edges. The display's
+  // last line is drawn at half strength (it is blended with the line below the picture), so it is
+  // left out.
+  const int w = r.picture.width, h = r.picture.height;
+  const auto background = r.picture.rgba[0];
+  for (int y = 0; y < h - 1; ++y)
+    for (int x = 0; x < w; ++x) {
+      if (x >= 8 && x < w - 8 && y >= 8 && y < h - 8) continue;
+      ASSERT_EQ(r.picture.rgba[size_t(y) * size_t(w) + size_t(x)], background)
+          << "the figure reaches the edge at (" << x << ", " << y << ")";
+    }
+  EXPECT_GOLDEN("ps2", "g3_skin_wave_fitted", w, h, r.picture.rgba);
+}
+
 TEST(Pipes3DDeformGolden, SkinnedFigureMidWalk) {
   view::Result r = figure(0.3f);
   ASSERT_EQ(r.error, "");

@@ -205,6 +205,50 @@ TEST(Pipes3DGolden, NearPlaneAndScreenEdgesClipCleanly) {
   EXPECT_GOLDEN("ps2", "g3_near_clip_strip_clipper", r.picture.width, r.picture.height, r.picture.rgba);
 }
 
+// The sample room with the sample lamp standing between its two blocks: the lamp's point light
+// warms the floor around its foot and the blocks' near faces, over the room's own colours.
+TEST(Pipes3DGolden, SampleRoomLitBySampleLamp) {
+  view::Options o;
+  o.bytes = rwwrite::worldFile(rwwrite::sampleWorld());
+  o.yaw = 20.0f;
+  o.pitch = 30.0f;
+  o.distance = 18.0f;
+  o.lights = false;  // a dim ambient light only, so that the lamp's own light shows
+  RpClump* lamp = nullptr;
+  RpLight* ambient = nullptr;
+  o.scene = [&](RpWorld* world, RwCamera*, RpClump*) {
+    ambient = RpLightCreate(rpLIGHTAMBIENT);
+    const RwRGBAReal dim{0.25f, 0.25f, 0.3f, 1.0f};
+    RpLightSetColor(ambient, &dim);
+    RpWorldAddLight(world, ambient);
+    std::vector<uint8_t> bytes = rwwrite::clumpFile(rwwrite::sampleLamp());
+    RwMemory mem{bytes.data(), RwUInt32(bytes.size())};
+    RwStream* s = RwStreamOpen(rwSTREAMMEMORY, rwSTREAMREAD, &mem);
+    ASSERT_NE(s, nullptr);
+    if (RwStreamFindChunk(s, rwID_CLUMP, nullptr, nullptr)) lamp = RpClumpStreamRead(s);
+    RwStreamClose(s, nullptr);
+    ASSERT_NE(lamp, nullptr);
+    const RwV3d at{0.0f, 0.0f, 2.0f};
+    RwFrameTranslate(RpClumpGetFrame(lamp), &at, rwCOMBINEREPLACE);
+    RpWorldAddClump(world, lamp);
+  };
+  o.draw = [&](RwCamera*) {
+    if (lamp) RpClumpRender(lamp);
+  };
+  o.cleanup = [&](RpWorld* world) {
+    if (ambient) {
+      RpWorldRemoveLight(world, ambient);
+      RpLightDestroy(ambient);
+    }
+    if (!lamp) return;
+    RpWorldRemoveClump(world, lamp);
+    RpClumpDestroy(lamp);
+  };
+  view::Result r = view::render(o);
+  ASSERT_EQ(r.error, "");
+  EXPECT_GOLDEN("ps2", "g3_room_lamp", r.picture.width, r.picture.height, r.picture.rgba);
+}
+
 // A dark floor lit only by a red point light and a blue spot light.
 TEST(Pipes3DGolden, PointAndSpotLights) {
   rwwrite::Mesh m = grid(24, 12.0f, 0.0f, 0, 0, true);
@@ -243,10 +287,14 @@ TEST(Pipes3DGolden, PointAndSpotLights) {
 
 namespace {
 
-// Nine copies of the sample cube in one clone batch, each with its own place, turn and colour.
+// Nine copies of a cube in one clone batch, each with its own place, turn and colour. The cube is
+// lit by its bright prelight alone.
 TEST(Pipes3DGolden, CloneBatchOfOneClump) {
+  rwwrite::Clump cube;
+  cube.geometries = {rwwrite::geometryOf(rwwrite::boxMesh({0, 0, 0}, {1, 1, 1}), {rwwrite::colour(200, 80, 40)})};
+  cube.atomics = {{0, 0, 0x05}};
   view::Options o;
-  o.bytes = rwwrite::clumpFile(rwwrite::sampleCube());
+  o.bytes = rwwrite::clumpFile(cube);
   o.lights = false;
   o.distance = 14.0f;
   o.pitch = 30.0f;

@@ -25,7 +25,9 @@ struct Mesh {
   std::vector<Triangle> triangles;
 };
 
-inline Mesh boxMesh(std::array<float, 3> c, std::array<float, 3> h, uint16_t material = 0) {
+// The sample disc's own models take a dim prelight (`dim`), so that what the lights add shows their
+// shape; the tests' scenes keep the bright one.
+inline Mesh boxMesh(std::array<float, 3> c, std::array<float, 3> h, uint16_t material = 0, bool dim = false) {
   Mesh m;
   const float n[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
   for (int f = 0; f < 6; ++f) {
@@ -41,7 +43,7 @@ inline Mesh boxMesh(std::array<float, 3> c, std::array<float, 3> h, uint16_t mat
       m.positions.insert(m.positions.end(), {p[0], p[1], p[2]});
       m.normals.insert(m.normals.end(), {n[f][0], n[f][1], n[f][2]});
       m.uv.insert(m.uv.end(), {su[k] * 0.5f + 0.5f, sv[k] * 0.5f + 0.5f});
-      uint8_t shade = uint8_t(120 + 20 * f);
+      uint8_t shade = uint8_t(dim ? 24 + 4 * f : 120 + 20 * f);
       m.prelit.insert(m.prelit.end(), {shade, shade, shade, 255});
     }
     // Front faces wind the same way seen from outside whichever the face's sign.
@@ -85,10 +87,11 @@ inline std::array<float, 4> sphereOf(const std::vector<float>& p) {
   return {c[0], c[1], c[2], r};
 }
 
-// Prelit, normals, one texture-coordinate set, lit.
-inline Geometry geometryOf(const Mesh& m, std::vector<Material> materials) {
+// Prelit, normals, one texture-coordinate set, lit; with `modulate`, the material colour tints what
+// the prelight and the lights give.
+inline Geometry geometryOf(const Mesh& m, std::vector<Material> materials, bool modulate = false) {
   Geometry g;
-  g.format = 0x01 | 0x04 | 0x08 | 0x10 | 0x20;
+  g.format = 0x01 | 0x04 | 0x08 | 0x10 | 0x20 | (modulate ? 0x40 : 0);
   g.numVertices = int32_t(m.positions.size() / 3);
   g.prelit = m.prelit;
   g.texCoords = {m.uv};
@@ -109,7 +112,7 @@ inline Material colour(uint8_t r, uint8_t g, uint8_t b) {
 // A cube of side 2 on one frame.
 inline Clump sampleCube() {
   Clump c;
-  c.geometries = {geometryOf(boxMesh({0, 0, 0}, {1, 1, 1}), {colour(200, 80, 40)})};
+  c.geometries = {geometryOf(boxMesh({0, 0, 0}, {1, 1, 1}, 0, true), {colour(200, 80, 40)}, true)};
   c.atomics = {{0, 0, 0x05}};
   return c;
 }
@@ -121,8 +124,8 @@ inline Clump sampleLamp() {
   head.parent = 0;
   head.m[10] = 3.0f;
   c.frames.push_back(head);
-  c.geometries = {geometryOf(boxMesh({0, 1.5f, 0}, {0.2f, 1.5f, 0.2f}), {colour(60, 60, 70)}),
-                  geometryOf(boxMesh({0, 0, 0}, {0.5f, 0.3f, 0.5f}), {colour(250, 230, 120)})};
+  c.geometries = {geometryOf(boxMesh({0, 1.5f, 0}, {0.2f, 1.5f, 0.2f}, 0, true), {colour(60, 60, 70)}, true),
+                  geometryOf(boxMesh({0, 0, 0}, {0.5f, 0.3f, 0.5f}, 0, true), {colour(250, 230, 120)}, true)};
   c.atomics = {{0, 0, 0x05}, {1, 1, 0x05}};
   Light l;
   l.frame = 1;
@@ -157,16 +160,38 @@ inline Clump samplePyramid() {
   return c;
 }
 
-// A small square room: a floor split by a plane across x, with a cube standing on either side.
+// A floor of one-unit tiles facing up at height y over [x0, x1] x [z0, z1]: lights are worked out at
+// vertices, so a lamp's pool of light needs vertices near it.
+inline Mesh tileMesh(float x0, float x1, float z0, float z1, float y, uint16_t material) {
+  Mesh m;
+  for (float z = z0; z < z1; z += 1.0f)
+    for (float x = x0; x < x1; x += 1.0f) {
+      const uint16_t base = uint16_t(m.positions.size() / 3);
+      const float corners[4][2] = {{x, z}, {x + 1, z}, {x, z + 1}, {x + 1, z + 1}};
+      for (const auto& c : corners) {
+        m.positions.insert(m.positions.end(), {c[0], y, c[1]});
+        m.normals.insert(m.normals.end(), {0, 1, 0});
+        m.uv.insert(m.uv.end(), {c[0] - x, c[1] - z});
+        m.prelit.insert(m.prelit.end(), {32, 32, 32, 255});
+      }
+      m.triangles.push_back({base, uint16_t(base + 2), uint16_t(base + 1), material});
+      m.triangles.push_back({uint16_t(base + 1), uint16_t(base + 2), uint16_t(base + 3), material});
+    }
+  return m;
+}
+
+// A small square room: a tiled floor split by a plane across x, with a cube standing on either side.
 // Written with the given stamp (the sector triangle order follows it).
 inline World sampleWorld() {
   World w;
-  w.format = 0x08 | 0x10 | 0x04 | 0x20;
+  w.format = 0x08 | 0x10 | 0x04 | 0x20 | 0x40;
   w.box = {10, 4, 10, -10, -1, -10};
   w.materials = {colour(90, 110, 90), colour(200, 80, 40)};
   auto half = [&](float x0, float x1, float cubeX) {
-    Mesh m = boxMesh({(x0 + x1) / 2, -0.5f, 0}, {(x1 - x0) / 2, 0.5f, 10}, 0);
-    append(&m, boxMesh({cubeX, 1, 0}, {1, 1, 1}, 1));
+    // The floor's slab stops under its tiles, which are its top.
+    Mesh m = boxMesh({(x0 + x1) / 2, -0.55f, 0}, {(x1 - x0) / 2, 0.45f, 10}, 0, true);
+    append(&m, tileMesh(x0, x1, -10, 10, 0, 0));
+    append(&m, boxMesh({cubeX, 1, 0}, {1, 1, 1}, 1, true));
     auto s = std::make_unique<Sector>();
     s->positions = m.positions;
     // Normals as signed bytes (x, y, z, pad).

@@ -166,32 +166,97 @@ struct Canvas {
     }
     return tmxfile::write_indexed(w, h, colours.size() <= 16 ? 4 : 8, idx, pal);
   }
-  // 8-bit TMX image with a palette fitted to the picture (a 6x7x6 colour cube with a grey ramp; the
-  // pictures these are used for are opaque).
+  // 8-bit TMX image with a palette fitted to the picture (the pictures these are used for are
+  // opaque): the picture's colours, counted on a 5-bit-a-channel grid, are cut into 256 boxes by
+  // repeated median cuts of the box with the widest spread of pixels; each box's entry is the mean
+  // of its pixels, and each pixel takes the entry nearest its own colour. No dithering: a gradient
+  // shows as even bands rather than a dot pattern.
   std::vector<std::uint8_t> tmx8() const {
-    std::vector<std::uint8_t> pal(256 * 4, 0), idx(px.size());
-    for (int i = 0; i < 252; ++i) {
-      const int r = i / 42, g = (i / 6) % 7, b = i % 6;
-      pal[size_t(i) * 4 + 0] = std::uint8_t(r * 51);
-      pal[size_t(i) * 4 + 1] = std::uint8_t(g * 255 / 6);
-      pal[size_t(i) * 4 + 2] = std::uint8_t(b * 51);
-      pal[size_t(i) * 4 + 3] = 255;
-    }
-    for (int i = 252; i < 256; ++i) {
-      const int v = (i - 252) * 85;
-      for (int k = 0; k < 3; ++k) pal[size_t(i) * 4 + size_t(k)] = std::uint8_t(v);
-      pal[size_t(i) * 4 + 3] = 255;
-    }
+    auto b8 = [](float v) { return int(std::clamp(v, 0.0f, 255.0f) + 0.5f); };
+    struct Cell {
+      std::uint32_t n = 0;
+      double r = 0, g = 0, b = 0;
+    };
+    std::vector<Cell> grid(32 * 32 * 32);
+    std::vector<std::uint16_t> key(px.size());
     for (size_t i = 0; i < px.size(); ++i) {
-      // Ordered dithering keeps gradients smooth with the coarse cube.
-      static const float bayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
-      const float d = (bayer[(i / size_t(w)) % 4][i % 4] + 0.5f) / 16.0f - 0.5f;
-      auto q = [&](float v, int levels) {
-        const float s = std::clamp(v, 0.0f, 255.0f) / 255.0f * float(levels - 1) + d;
-        return std::clamp(int(std::floor(s + 0.5f)), 0, levels - 1);
-      };
-      idx[i] = std::uint8_t(q(px[i].r, 6) * 42 + q(px[i].g, 7) * 6 + q(px[i].b, 6));
+      const int r = b8(px[i].r), g = b8(px[i].g), b = b8(px[i].b);
+      key[i] = std::uint16_t((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3));
+      Cell& c = grid[key[i]];
+      ++c.n, c.r += r, c.g += g, c.b += b;
     }
+    std::vector<std::uint16_t> cells;
+    for (size_t k = 0; k < grid.size(); ++k)
+      if (grid[k].n) cells.push_back(std::uint16_t(k));
+    // A box is a run [lo, hi) of `cells`.
+    struct Box {
+      size_t lo, hi;
+    };
+    auto channel = [](std::uint16_t k, int c) { return (k >> (10 - 5 * c)) & 31; };
+    auto spread = [&](const Box& bx, int* widest) {
+      int lo[3] = {31, 31, 31}, hi[3] = {0, 0, 0};
+      std::uint64_t n = 0;
+      for (size_t i = bx.lo; i < bx.hi; ++i) {
+        n += grid[cells[i]].n;
+        for (int c = 0; c < 3; ++c) lo[c] = std::min(lo[c], channel(cells[i], c)), hi[c] = std::max(hi[c], channel(cells[i], c));
+      }
+      *widest = 0;
+      for (int c = 1; c < 3; ++c)
+        if (hi[c] - lo[c] > hi[*widest] - lo[*widest]) *widest = c;
+      return std::uint64_t(hi[*widest] - lo[*widest]) * n;
+    };
+    std::vector<Box> boxes{{0, cells.size()}};
+    while (boxes.size() < 256) {
+      size_t pick = boxes.size();
+      std::uint64_t best = 0;
+      int axis = 0;
+      for (size_t k = 0; k < boxes.size(); ++k) {
+        int c = 0;
+        const std::uint64_t v = boxes[k].hi - boxes[k].lo > 1 ? spread(boxes[k], &c) : 0;
+        if (v > best) best = v, pick = k, axis = c;
+      }
+      if (pick == boxes.size()) break;  // every box holds one colour
+      Box& bx = boxes[pick];
+      std::stable_sort(cells.begin() + std::ptrdiff_t(bx.lo), cells.begin() + std::ptrdiff_t(bx.hi),
+                       [&](std::uint16_t x, std::uint16_t y) { return channel(x, axis) < channel(y, axis); });
+      std::uint64_t total = 0, run = 0;
+      for (size_t i = bx.lo; i < bx.hi; ++i) total += grid[cells[i]].n;
+      size_t cut = bx.lo + 1;
+      for (size_t i = bx.lo; i + 1 < bx.hi; ++i) {
+        run += grid[cells[i]].n;
+        cut = i + 1;
+        if (2 * run >= total) break;
+      }
+      const Box upper{cut, bx.hi};
+      bx.hi = cut;
+      boxes.push_back(upper);
+    }
+    std::vector<std::uint8_t> pal(256 * 4, 0);
+    for (size_t k = 0; k < boxes.size(); ++k) {
+      double n = 0, r = 0, g = 0, b = 0;
+      for (size_t i = boxes[k].lo; i < boxes[k].hi; ++i) {
+        const Cell& c = grid[cells[i]];
+        n += c.n, r += c.r, g += c.g, b += c.b;
+      }
+      pal[k * 4 + 0] = std::uint8_t(r / n + 0.5);
+      pal[k * 4 + 1] = std::uint8_t(g / n + 0.5);
+      pal[k * 4 + 2] = std::uint8_t(b / n + 0.5);
+      pal[k * 4 + 3] = 255;
+    }
+    // Each colour of the grid to its nearest entry, then each pixel by its cell.
+    std::vector<std::uint8_t> nearest(grid.size(), 0);
+    for (std::uint16_t k : cells) {
+      const Cell& c = grid[k];
+      const double r = c.r / c.n, g = c.g / c.n, b = c.b / c.n;
+      double best = 1e30;
+      for (size_t e = 0; e < boxes.size(); ++e) {
+        const double dr = r - pal[e * 4], dg = g - pal[e * 4 + 1], db = b - pal[e * 4 + 2];
+        const double d = dr * dr + dg * dg + db * db;
+        if (d < best) best = d, nearest[k] = std::uint8_t(e);
+      }
+    }
+    std::vector<std::uint8_t> idx(px.size());
+    for (size_t i = 0; i < px.size(); ++i) idx[i] = nearest[key[i]];
     return tmxfile::write_indexed(w, h, 8, idx, pal);
   }
 };

@@ -74,6 +74,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "rwview: %s: cannot read the file\n", anim.c_str());
       return 1;
     }
+    o.fit = view::fitOverAnimation(animBytes);
     o.scene = [&](RpWorld*, RwCamera*, RpClump* clump) {
       poseError = clump ? view::pose(clump, animBytes, animTime, &posed) : "only a clump can be posed";
     };

@@ -38,10 +38,16 @@ struct Options {
   int width = 512, height = 448;
   bool picture = true;          // read the displayed picture back into the result
   void (*attach)() = nullptr;   // attaches further plugins before the engine opens
+  // Called with a clump's box (from its atomics' spheres) before the camera is placed: may grow it,
+  // e.g. to what the clump sweeps over an animation, so that the default distance frames it all.
+  std::function<void(RpClump* clump, RwBBox* box)> fit;
   // Called after the scene is made, before the frame: tests add lights, clones, states.
   std::function<void(RpWorld* world, RwCamera* camera, RpClump* clump)> scene;
   // Called inside the camera update after the scene is drawn.
   std::function<void(RwCamera* camera)> draw;
+  // Called once the frame is done, before the view's own objects and the engine go: what `scene`
+  // made goes here.
+  std::function<void(RpWorld* world)> cleanup;
 };
 
 struct Result {
@@ -122,6 +128,7 @@ inline Result render(Options o) {
   std::vector<RpLight*> lights;
   std::vector<RwFrame*> lightFrames;
   auto done = [&]() {
+    if (o.cleanup) o.cleanup(world);
     if (camera && world) RpWorldRemoveCamera(world, camera);
     if (camera) {
       RwRaster* fb = RwCameraGetRaster(camera);
@@ -203,6 +210,7 @@ inline Result render(Options o) {
           return a;
         },
         &box);
+    if (o.fit) o.fit(clump, &box);
     if (box.sup.x >= box.inf.x) {
       centre = {(box.sup.x + box.inf.x) / 2, (box.sup.y + box.inf.y) / 2, (box.sup.z + box.inf.z) / 2};
       radius = std::max(0.01f, (box.sup.x - box.inf.x) / 2);

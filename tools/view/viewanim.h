@@ -3,6 +3,8 @@
 // animation (chunk 0x1E) is played on the atomics with delta targets; morph interpolators are
 // advanced by the time either way.
 #pragma once
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "engine/plugins/rpskin.h"
 #include "engine/plugins/rpuvanim.h"
 #include "engine/ps2/pds.h"
+#include "engine/ps2/pdsskin.h"
 
 namespace view {
 
@@ -46,6 +49,54 @@ inline RpHAnimHierarchy* findHierarchy(RwFrame* f) {
   for (RwFrame* c = f->child; c; c = c->next)
     if (RpHAnimHierarchy* h = findHierarchy(c)) return h;
   return nullptr;
+}
+
+// Grows `box` to hold every vertex of the clump's skinned atomics at 33 times spread over the
+// hierarchy's current animation (set by pose()), each vertex placed as the skin pipeline places it:
+// a figure that raises an arm stays in the picture whatever the time asked for.
+inline void growOverAnimation(RpClump* clump, RwBBox* box) {
+  RpHAnimHierarchy* h = findHierarchy(RpClumpGetFrame(clump));
+  if (!h || !h->currentAnim || !h->currentAnim->pCurrentAnim) return;
+  const RwReal start = h->currentAnim->currentTime, duration = h->currentAnim->pCurrentAnim->duration;
+  for (int k = 0; k <= 32; ++k) {
+    RtAnimInterpolatorSetCurrentTime(h->currentAnim, duration * RwReal(k) / 32.0f);
+    RpHAnimHierarchyUpdateMatrices(h);
+    RpClumpForAllAtomics(
+        clump,
+        [](RpAtomic* a, void* data) {
+          auto* b = static_cast<RwBBox*>(data);
+          RpGeometry* g = a->geometry;
+          RpSkin* skin = g ? RpSkinGeometryGetSkin(g) : nullptr;
+          if (!skin || !skin->vertexBoneIndices || !skin->vertexBoneWeights || !g->morphTarget) return a;
+          const RwMatrix* bones = _rpSkinMatrixUpdating(a, skin);
+          if (!bones) return a;
+          const RwInt32 numBones = std::min(skin->numBones, rpSKINMATRIXBUFFERSIZE);
+          const RwMatrix* ltm = RwFrameGetLTM(RpAtomicGetFrame(a));
+          for (RwInt32 i = 0; i < g->numVertices; ++i) {
+            const RwMatrixWeights& w = skin->vertexBoneWeights[i];
+            const RwReal weight[4] = {w.w0, w.w1, w.w2, w.w3};
+            RwV3d sum{0, 0, 0};
+            for (int j = 0; j < 4; ++j) {
+              const RwInt32 bone = RwInt32((skin->vertexBoneIndices[i] >> (8 * j)) & 0xFF);
+              if (weight[j] <= 0.0f || bone >= numBones) continue;
+              RwV3d p;
+              RwV3dTransformPoint(&p, &g->morphTarget[0].verts[i], &bones[bone]);
+              sum.x += weight[j] * p.x;
+              sum.y += weight[j] * p.y;
+              sum.z += weight[j] * p.z;
+            }
+            RwV3d at = sum;
+            if (ltm) RwV3dTransformPoint(&at, &sum, ltm);
+            b->inf.x = std::min(b->inf.x, at.x), b->sup.x = std::max(b->sup.x, at.x);
+            b->inf.y = std::min(b->inf.y, at.y), b->sup.y = std::max(b->sup.y, at.y);
+            b->inf.z = std::min(b->inf.z, at.z), b->sup.z = std::max(b->sup.z, at.z);
+          }
+          return a;
+        },
+        box);
+  }
+  RtAnimInterpolatorSetCurrentTime(h->currentAnim, start);
+  RpHAnimHierarchyUpdateMatrices(h);
 }
 
 // Poses `clump` with the animation in `bytes` at `time` seconds. An empty string on success, else
@@ -109,6 +160,15 @@ inline std::string pose(RpClump* clump, std::vector<uint8_t>& bytes, float time,
       },
       &time);
   return {};
+}
+
+// The `fit` of a clump that `bytes` animates: the default distance frames what the clump sweeps
+// over the whole animation, not only the pose asked for.
+inline std::function<void(RpClump*, RwBBox*)> fitOverAnimation(std::vector<uint8_t>& bytes) {
+  return [&bytes](RpClump* clump, RwBBox* box) {
+    Posed sweep;
+    if (pose(clump, bytes, 0.0f, &sweep).empty()) growOverAnimation(clump, box);
+  };
 }
 
 }  // namespace view
