@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -37,6 +39,8 @@ struct McFile {
 struct McCard {
   std::string dir;
   bool made = false;  // the folder has been checked or created
+  bool read_only = false;  // the folder cannot be written: the card is protected
+  bool told_protected = false;
   std::vector<std::string> cwd;
   McFile files[MC_MAX_FILES];
   // The running request.
@@ -100,61 +104,184 @@ std::string host_of(const std::vector<std::string>& comps) {
   return p;
 }
 
+// A host file descriptor, closed when it goes out of scope.
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Fd(Fd&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+  Fd& operator=(Fd&& o) noexcept {
+    std::swap(fd_, o.fd_);
+    return *this;
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  bool ok() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+// Every path of the card is reached from the card folder one component at a time, none of them
+// through a link: a link where a folder of the card should be leads nowhere, so nothing outside the
+// card is ever read or written through it.
+Fd open_dir_at(int dirfd, const std::string& name) {
+  return Fd(openat(dirfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+Fd open_root() { return Fd(open(g_mc.dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)); }
+
+// The folder `comps` of the card (the card folder itself when empty; the card holds folders only in
+// its root). errno tells why it failed: ENOENT when missing, ELOOP or ENOTDIR for a link or a file.
+Fd open_folder(const std::vector<std::string>& comps) {
+  Fd root = open_root();
+  if (!root.ok() || comps.empty()) return root;
+  return open_dir_at(root.get(), comps[0]);
+}
+
+// The folder holding the last component of `comps`.
+Fd open_parent(const std::vector<std::string>& comps) {
+  return open_folder(std::vector<std::string>(comps.begin(), comps.end() - (comps.empty() ? 0 : 1)));
+}
+
+bool stat_at(int dirfd, const std::string& name, struct stat* st) {
+  return fstatat(dirfd, name.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// The names in an open folder, without "." and ".."; false when it could not be read whole.
+bool list_names(int dirfd, std::vector<std::string>* out) {
+  out->clear();
+  int fd = dup(dirfd);
+  if (fd < 0) return false;
+  DIR* d = fdopendir(fd);
+  if (!d) {
+    close(fd);
+    return false;
+  }
+  rewinddir(d);
+  errno = 0;
+  while (struct dirent* e = readdir(d)) {
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) out->push_back(e->d_name);
+    errno = 0;
+  }
+  const bool ok = errno == 0;
+  closedir(d);
+  return ok;
+}
+
+// Removes an entry of a folder, a whole folder tree included, never following a link out of it.
+bool remove_at(int dirfd, const std::string& name, int depth = 0) {
+  if (unlinkat(dirfd, name.c_str(), 0) == 0) return true;
+  if (errno != EISDIR && errno != EPERM) return errno == ENOENT;
+  // Nothing the card makes is more than two folders deep; a deeper tree is not its to take away.
+  if (depth > 8) return false;
+  Fd sub = open_dir_at(dirfd, name);
+  if (!sub.ok()) return false;
+  std::vector<std::string> names;
+  bool ok = list_names(sub.get(), &names);
+  for (const std::string& n : names) ok = remove_at(sub.get(), n, depth + 1) && ok;
+  return unlinkat(dirfd, name.c_str(), AT_REMOVEDIR) == 0 && ok;
+}
+
+// A temporary file of a save: ".NAME.tmp".
+bool is_temporary(const std::string& name) {
+  return name.size() > 5 && name[0] == '.' && name.compare(name.size() - 4, 4, ".tmp") == 0;
+}
+
+void report(const std::string& path, const char* why) { std::fprintf(stderr, "vost: card: %s: %s\n", path.c_str(), why); }
+
+// Temporaries of a save that was cut off hold nothing the card keeps, whatever they are.
+void clear_temporaries(int dirfd, const std::string& host) {
+  std::vector<std::string> names;
+  if (!list_names(dirfd, &names)) report(host, std::strerror(errno ? errno : EIO));
+  for (const std::string& n : names)
+    if (is_temporary(n)) remove_at(dirfd, n);
+}
+
+// Whether the card is protected; the first change it refuses says so.
+bool refuse_protected() {
+  if (g_mc.read_only && !g_mc.told_protected) {
+    g_mc.told_protected = true;
+    report(g_mc.dir, "the card is protected (its folder cannot be written): nothing is saved");
+  }
+  return g_mc.read_only;
+}
+
 bool ensure_card() {
   if (g_mc.dir.empty()) return false;
   if (g_mc.made) return true;
   std::error_code ec;
   fs::create_directories(g_mc.dir, ec);
+  Fd root = open_root();
   struct stat st{};
-  if (stat(g_mc.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || access(g_mc.dir.c_str(), R_OK | W_OK | X_OK) != 0)
+  if (!root.ok() || fstat(root.get(), &st) != 0 || !S_ISDIR(st.st_mode) || access(g_mc.dir.c_str(), R_OK | X_OK) != 0)
     return false;
-  // Temporary files of a save that was cut off hold nothing the card keeps.
-  for (const fs::directory_entry& d : fs::recursive_directory_iterator(g_mc.dir, ec)) {
-    std::string name = d.path().filename().string();
-    if (name.size() > 5 && name[0] == '.' && name.compare(name.size() - 4, 4, ".tmp") == 0 && d.is_regular_file(ec))
-      fs::remove(d.path(), ec);
+  // A card folder that cannot be written still loads; everything that would change it is refused.
+  g_mc.read_only = access(g_mc.dir.c_str(), W_OK) != 0;
+  std::vector<std::string> names;
+  if (!list_names(root.get(), &names)) report(g_mc.dir, std::strerror(errno ? errno : EIO));
+  for (const std::string& n : names) {
+    if (!g_mc.read_only && is_temporary(n)) {
+      remove_at(root.get(), n);
+      continue;
+    }
+    struct stat est{};
+    if (!mc_name_ok(n.c_str()) || !stat_at(root.get(), n, &est) || !S_ISDIR(est.st_mode)) continue;
+    // A folder the card cannot look into is left out; the rest of the card stays usable.
+    Fd sub = open_dir_at(root.get(), n);
+    if (!sub.ok()) {
+      report(g_mc.dir + "/" + n, std::strerror(errno));
+      continue;
+    }
+    if (!g_mc.read_only) clear_temporaries(sub.get(), g_mc.dir + "/" + n);
   }
   g_mc.made = true;
   return true;
 }
 
 bool formatted() {
+  Fd root = open_root();
   struct stat st{};
-  return lstat((g_mc.dir + "/" + kUnformatted).c_str(), &st) != 0;
+  return root.ok() && !stat_at(root.get(), kUnformatted, &st);
+}
+
+u32 clusters_of(const struct stat& st) {
+  return u32((std::min<u64>(u64(st.st_size), MC_CAPACITY_BYTES) + MC_CLUSTER - 1) / MC_CLUSTER);
 }
 
 // Clusters the card's entries use: each folder one, each file its size rounded up.
 u32 used_clusters() {
   u32 used = 0;
-  std::error_code ec;
-  for (const fs::directory_entry& d : fs::directory_iterator(g_mc.dir, ec)) {
-    std::string name = d.path().filename().string();
-    if (!mc_name_ok(name.c_str())) continue;
+  Fd root = open_root();
+  std::vector<std::string> names, files;
+  if (!root.ok()) return 0;
+  list_names(root.get(), &names);
+  for (const std::string& name : names) {
     struct stat st{};
-    if (lstat(d.path().c_str(), &st) != 0) continue;
+    if (!mc_name_ok(name.c_str()) || !stat_at(root.get(), name, &st)) continue;
     if (S_ISDIR(st.st_mode)) {
       used += 1;
-      std::error_code ec2;
-      for (const fs::directory_entry& f : fs::directory_iterator(d.path(), ec2)) {
-        std::string fn = f.path().filename().string();
+      Fd sub = open_dir_at(root.get(), name);
+      if (!sub.ok()) continue;
+      list_names(sub.get(), &files);
+      for (const std::string& fn : files) {
         struct stat fst{};
-        if (!mc_name_ok(fn.c_str()) || lstat(f.path().c_str(), &fst) != 0 || !S_ISREG(fst.st_mode)) continue;
-        used += u32(std::min<u64>(u64(fst.st_size), MC_CAPACITY_BYTES) + MC_CLUSTER - 1) / MC_CLUSTER;
+        if (mc_name_ok(fn.c_str()) && stat_at(sub.get(), fn, &fst) && S_ISREG(fst.st_mode))
+          used = std::min(used + clusters_of(fst), kCapacityClusters);
       }
     } else if (S_ISREG(st.st_mode)) {
-      used += u32(std::min<u64>(u64(st.st_size), MC_CAPACITY_BYTES) + MC_CLUSTER - 1) / MC_CLUSTER;
+      used = std::min(used + clusters_of(st), kCapacityClusters);
     }
   }
   return std::min(used, kCapacityClusters);
 }
 
-bool sync_dir(const std::string& dir) {
-  step("sync folder", dir);
-  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = fsync(fd) == 0;
-  close(fd);
-  return ok;
+bool sync_fd(int dirfd, const std::string& host) {
+  step("sync folder", host);
+  return fsync(dirfd) == 0;
 }
 
 std::string parent_of(const std::string& host) { return host.substr(0, host.rfind('/')); }
@@ -162,31 +289,43 @@ std::string parent_of(const std::string& host) { return host.substr(0, host.rfin
 // Writes the file's data under a temporary name, flushes it, renames it into place and syncs the
 // folder: until the rename the old file stands whole, after it the new one.
 s32 commit(McFile* f) {
+  if (refuse_protected()) return MC_RES_DENIED_PERMIT;
   const std::string host = host_of(f->path);
   const std::string dir = parent_of(host);
-  const std::string tmp = dir + "/." + f->path.back() + ".tmp";
-  step("create", tmp);
-  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+  const std::string name = f->path.back();
+  std::string tmp = "." + name + ".tmp";
+  Fd dfd = open_parent(f->path);
+  if (!dfd.ok()) return errno == ENOENT ? MC_RES_FAIL_REPLACE : MC_RES_DENIED_PERMIT;
+  step("create", dir + "/" + tmp);
+  // Whatever a cut-off save or anyone else left under the temporary name goes first; a leftover that
+  // cannot be taken away (a folder that may not be read) is stepped around with another name.
+  int fd = -1;
+  for (int i = 0; i < 4 && fd < 0; ++i) {
+    if (i) tmp = "." + name + "." + std::to_string(i) + ".tmp";
+    remove_at(dfd.get(), tmp);
+    fd = openat(dfd.get(), tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) return MC_RES_FAIL_REPLACE;
   bool ok = true;
   size_t done = 0;
-  step("write", tmp);
+  step("write", dir + "/" + tmp);
   while (ok && done < f->data.size()) {
     ssize_t w = write(fd, f->data.data() + done, f->data.size() - done);
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) ok = false;
     else done += size_t(w);
   }
-  step("flush", tmp);
+  step("flush", dir + "/" + tmp);
   if (ok && fsync(fd) != 0) ok = false;
   if (close(fd) != 0) ok = false;
   step("rename", host);
-  if (ok && rename(tmp.c_str(), host.c_str()) != 0) ok = false;
+  if (ok && renameat(dfd.get(), tmp.c_str(), dfd.get(), name.c_str()) != 0) ok = false;
   if (!ok) {
-    unlink(tmp.c_str());
+    unlinkat(dfd.get(), tmp.c_str(), 0);
     return MC_RES_FAIL_REPLACE;
   }
-  if (!sync_dir(dir)) return MC_RES_FAIL_REPLACE;
+  if (!sync_fd(dfd.get(), dir)) return MC_RES_FAIL_REPLACE;
   f->dirty = false;
   f->on_card = true;
   return MC_RES_SUCCEED;
@@ -217,15 +356,15 @@ s32 card_state() {
 }
 
 bool remove_contents() {
-  std::error_code ec;
+  Fd root = open_root();
+  std::vector<std::string> names;
+  if (!root.ok() || !list_names(root.get(), &names)) return false;
   bool ok = true;
-  for (const fs::directory_entry& d : fs::directory_iterator(g_mc.dir, ec)) {
-    step("remove", d.path().string());
-    std::error_code ec2;
-    fs::remove_all(d.path(), ec2);
-    if (ec2) ok = false;
+  for (const std::string& n : names) {
+    step("remove", g_mc.dir + "/" + n);
+    ok = remove_at(root.get(), n) && ok;
   }
-  return ok && !ec;
+  return ok;
 }
 
 void close_all() {
@@ -266,6 +405,8 @@ void mc_set_card_dir(const std::string& dir) {
   g_mc.dir = dir;
   while (g_mc.dir.size() > 1 && g_mc.dir.back() == '/') g_mc.dir.pop_back();
   g_mc.made = false;
+  g_mc.read_only = false;
+  g_mc.told_protected = false;
   g_mc.cwd.clear();
   g_mc.pending = false;
   g_mc.op = nullptr;
@@ -333,34 +474,41 @@ s32 sceMcOpen(s32 port, s32 slot, const char* name, s32 mode) {
     s32 fd = 0;
     while (fd < MC_MAX_FILES && g_mc.files[fd].used) ++fd;
     if (fd == MC_MAX_FILES) return MC_RES_UP_LIMIT_HANDLE;
-    const std::string host = host_of(path);
     McFile f;
     f.path = path;
     f.readable = (mode & MC_O_RDONLY) != 0;
     f.writable = (mode & MC_O_WRONLY) != 0;
+    if (f.writable && refuse_protected()) return MC_RES_DENIED_PERMIT;
+    // A save folder that is a link, a file or unreadable is a damaged entry, never looked through.
+    Fd dir = open_parent(path);
+    if (!dir.ok()) return errno == ENOENT ? MC_RES_NO_ENTRY : MC_RES_DENIED_PERMIT;
+    const std::string& leaf = path.back();
     struct stat st{};
-    if (lstat(host.c_str(), &st) == 0) {
+    if (stat_at(dir.get(), leaf, &st)) {
       // Nothing the card wrote is anything but a file no larger than the card.
       if (!S_ISREG(st.st_mode) || u64(st.st_size) > MC_CAPACITY_BYTES) return MC_RES_DENIED_PERMIT;
-      int hfd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-      if (hfd < 0) return MC_RES_DENIED_PERMIT;
-      f.data.resize(size_t(st.st_size));
-      size_t got = 0;
-      while (got < f.data.size()) {
-        ssize_t r = read(hfd, f.data.data() + got, f.data.size() - got);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;
-        got += size_t(r);
+      if (f.writable && (mode & MC_O_TRUNC)) {
+        f.dirty = true;  // written whole at its close, however long it was
+      } else {
+        Fd hfd(openat(dir.get(), leaf.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+        struct stat hst{};
+        if (!hfd.ok() || fstat(hfd.get(), &hst) != 0 || !S_ISREG(hst.st_mode) || u64(hst.st_size) > MC_CAPACITY_BYTES)
+          return MC_RES_DENIED_PERMIT;
+        f.data.resize(size_t(hst.st_size));
+        size_t got = 0;
+        while (got < f.data.size()) {
+          ssize_t r = read(hfd.get(), f.data.data() + got, f.data.size() - got);
+          if (r < 0 && errno == EINTR) continue;
+          if (r <= 0) break;
+          got += size_t(r);
+        }
+        // A file that changed size under the card is read as far as it goes, never past its end.
+        f.data.resize(got);
       }
-      close(hfd);
-      // A file that changed size under the card is read as far as it goes, never past its end.
-      f.data.resize(got);
       f.on_card = true;
     } else {
+      if (errno != ENOENT) return MC_RES_DENIED_PERMIT;
       if (!(mode & MC_O_CREAT) || !f.writable) return MC_RES_NO_ENTRY;
-      struct stat pst{};
-      if (path.size() == 2 && (lstat(host_of({path[0]}).c_str(), &pst) != 0 || !S_ISDIR(pst.st_mode)))
-        return MC_RES_NO_ENTRY;
       f.dirty = true;
     }
     f.used = true;
@@ -411,7 +559,8 @@ s32 sceMcWrite(s32 fd, const void* buf, s32 size) {
     if (end > MC_CAPACITY_BYTES) return f->broken = true, MC_RES_FULL_DEVICE;
     // The card's room, counting this file at its new size instead of its old.
     struct stat st{};
-    u64 old = lstat(host_of(f->path).c_str(), &st) == 0 && S_ISREG(st.st_mode) ? u64(st.st_size) : 0;
+    Fd dir = open_parent(f->path);
+    u64 old = dir.ok() && stat_at(dir.get(), f->path.back(), &st) && S_ISREG(st.st_mode) ? u64(st.st_size) : 0;
     u64 old_cl = (std::min<u64>(old, MC_CAPACITY_BYTES) + MC_CLUSTER - 1) / MC_CLUSTER;
     u64 new_cl = (std::max<u64>(end, f->data.size()) + MC_CLUSTER - 1) / MC_CLUSTER;
     if (u64(used_clusters()) - std::min(old_cl, u64(used_clusters())) + new_cl > kCapacityClusters)
@@ -444,12 +593,15 @@ s32 sceMcMkdir(s32 port, s32 slot, const char* name) {
     std::vector<std::string> path;
     if (!resolve(copy.c_str(), &path) || path.size() != 1) return MC_RES_DENIED_PERMIT;
     const std::string host = host_of(path);
+    Fd root = open_root();
     struct stat st{};
-    if (lstat(host.c_str(), &st) == 0) return MC_RES_NO_ENTRY;  // the card's word for "already there"
+    if (!root.ok()) return MC_RES_NO_CARD;
+    if (stat_at(root.get(), path[0], &st)) return MC_RES_NO_ENTRY;  // the card's word for "already there"
+    if (refuse_protected()) return MC_RES_DENIED_PERMIT;
     if (used_clusters() + 1 > kCapacityClusters) return MC_RES_FULL_DEVICE;
     step("make folder", host);
-    if (mkdir(host.c_str(), 0755) != 0) return MC_RES_DENIED_PERMIT;
-    return sync_dir(g_mc.dir) ? MC_RES_SUCCEED : MC_RES_DENIED_PERMIT;
+    if (mkdirat(root.get(), path[0].c_str(), 0755) != 0) return MC_RES_DENIED_PERMIT;
+    return sync_fd(root.get(), g_mc.dir) ? MC_RES_SUCCEED : MC_RES_DENIED_PERMIT;
   });
 }
 
@@ -462,8 +614,7 @@ s32 sceMcChdir(s32 port, s32 slot, const char* newDir, char* oldDir) {
     if (s32 s = card_state(); s != MC_RES_SUCCEED) return s;
     std::vector<std::string> path;
     if (!resolve(copy.c_str(), &path) || path.size() > 1) return MC_RES_NO_ENTRY;
-    struct stat st{};
-    if (!path.empty() && (lstat(host_of(path).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) return MC_RES_NO_ENTRY;
+    if (!path.empty() && !open_folder(path).ok()) return MC_RES_NO_ENTRY;
     g_mc.cwd = path;
     return MC_RES_SUCCEED;
   });
@@ -479,9 +630,9 @@ s32 sceMcGetDir(s32 port, s32 slot, const char* name, u32 mode, s32 maxent, sceM
     if (!resolve(copy.c_str(), &path, true) || path.empty()) return MC_RES_NO_ENTRY;
     const std::string pattern = path.back();
     path.pop_back();
-    const std::string dir = host_of(path);
+    Fd dir = open_folder(path);
     struct stat dst{};
-    if (lstat(dir.c_str(), &dst) != 0 || !S_ISDIR(dst.st_mode)) return MC_RES_NO_ENTRY;
+    if (!dir.ok() || fstat(dir.get(), &dst) != 0) return MC_RES_NO_ENTRY;
     struct Ent {
       std::string name;
       struct stat st;
@@ -492,16 +643,14 @@ s32 sceMcGetDir(s32 port, s32 slot, const char* name, u32 mode, s32 maxent, sceM
       ents.push_back({"..", dst});
     }
     std::vector<Ent> named;
-    if (DIR* d = opendir(dir.c_str())) {
-      while (struct dirent* e = readdir(d)) {
-        Ent en{e->d_name, {}};
-        if (!mc_name_ok(en.name.c_str())) continue;
-        if (lstat((dir + "/" + en.name).c_str(), &en.st) != 0) continue;
-        if (!S_ISDIR(en.st.st_mode) && !S_ISREG(en.st.st_mode)) continue;
-        if (path.size() == 1 && S_ISDIR(en.st.st_mode)) continue;
-        named.push_back(en);
-      }
-      closedir(d);
+    std::vector<std::string> names;
+    list_names(dir.get(), &names);
+    for (const std::string& n : names) {
+      Ent en{n, {}};
+      if (!mc_name_ok(en.name.c_str()) || !stat_at(dir.get(), n, &en.st)) continue;
+      if (!S_ISDIR(en.st.st_mode) && !S_ISREG(en.st.st_mode)) continue;
+      if (path.size() == 1 && S_ISDIR(en.st.st_mode)) continue;
+      named.push_back(en);
     }
     std::sort(named.begin(), named.end(), [](const Ent& a, const Ent& b) { return a.name < b.name; });
     ents.insert(ents.end(), named.begin(), named.end());
@@ -543,15 +692,16 @@ s32 sceMcDelete(s32 port, s32 slot, const char* name) {
     const std::string host = host_of(path);
     for (const McFile& f : g_mc.files)
       if (f.used && f.path == path) return MC_RES_DENIED_PERMIT;
+    Fd dir = open_parent(path);
+    if (!dir.ok()) return errno == ENOENT ? MC_RES_NO_ENTRY : MC_RES_DENIED_PERMIT;
     struct stat st{};
-    if (lstat(host.c_str(), &st) != 0) return MC_RES_NO_ENTRY;
+    if (!stat_at(dir.get(), path.back(), &st)) return MC_RES_NO_ENTRY;
+    if (refuse_protected()) return MC_RES_DENIED_PERMIT;
     step("remove", host);
-    if (S_ISDIR(st.st_mode)) {
-      if (rmdir(host.c_str()) != 0) return errno == ENOTEMPTY || errno == EEXIST ? MC_RES_NOT_EMPTY : MC_RES_DENIED_PERMIT;
-    } else if (unlink(host.c_str()) != 0) {
-      return MC_RES_DENIED_PERMIT;
-    }
-    return sync_dir(parent_of(host)) ? MC_RES_SUCCEED : MC_RES_DENIED_PERMIT;
+    // A link is taken away itself, never what it points to.
+    if (unlinkat(dir.get(), path.back().c_str(), S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) != 0)
+      return errno == ENOTEMPTY || errno == EEXIST ? MC_RES_NOT_EMPTY : MC_RES_DENIED_PERMIT;
+    return sync_fd(dir.get(), parent_of(host)) ? MC_RES_SUCCEED : MC_RES_DENIED_PERMIT;
   });
 }
 
@@ -559,10 +709,12 @@ s32 sceMcFormat(s32 port, s32 slot) {
   if (!usable_port(port, slot)) return -1;
   return request(MC_FUNC_FORMAT, []() -> s32 {
     if (!ensure_card()) return MC_RES_NO_CARD;
+    if (refuse_protected()) return MC_RES_DENIED_PERMIT;
     close_all();
     g_mc.cwd.clear();
     if (!remove_contents()) return MC_RES_DENIED_PERMIT;
-    return sync_dir(g_mc.dir) ? MC_RES_SUCCEED : MC_RES_DENIED_PERMIT;
+    Fd root = open_root();
+    return root.ok() && sync_fd(root.get(), g_mc.dir) ? MC_RES_SUCCEED : MC_RES_DENIED_PERMIT;
   });
 }
 
@@ -570,13 +722,15 @@ s32 sceMcUnformat(s32 port, s32 slot) {
   if (!usable_port(port, slot)) return -1;
   return request(MC_FUNC_UNFORMAT, []() -> s32 {
     if (!ensure_card()) return MC_RES_NO_CARD;
+    if (refuse_protected()) return MC_RES_DENIED_PERMIT;
     close_all();
     g_mc.cwd.clear();
     if (!remove_contents()) return MC_RES_DENIED_PERMIT;
+    Fd root = open_root();
+    if (!root.ok()) return MC_RES_DENIED_PERMIT;
     step("create", g_mc.dir + "/" + kUnformatted);
-    int fd = open((g_mc.dir + "/" + kUnformatted).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return MC_RES_DENIED_PERMIT;
-    close(fd);
-    return sync_dir(g_mc.dir) ? MC_RES_SUCCEED : MC_RES_DENIED_PERMIT;
+    Fd fd(openat(root.get(), kUnformatted, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
+    if (!fd.ok()) return MC_RES_DENIED_PERMIT;
+    return sync_fd(root.get(), g_mc.dir) ? MC_RES_SUCCEED : MC_RES_DENIED_PERMIT;
   });
 }

@@ -5,14 +5,19 @@
 // by a waiting poll), so a caller always sees it busy at least once. One request runs at a time.
 //
 // On the host the card's directories are sub-folders of the card folder and its files are files in
-// them. A file opened for writing is written to a temporary file beside it; a flush or close flushes
+// them. Each path is reached from the card folder one component at a time without following a link,
+// so a link inside the card (or the card folder itself being one) never leads out of it: a link in
+// place of a folder or file is a damaged entry. A card folder that cannot be written is a protected
+// card: it loads, and every change is refused (MC_RES_DENIED_PERMIT). A file opened for writing is written to a temporary file beside it; a flush or close flushes
 // that to the disk, renames it over the file and syncs the folder, so an interrupted save leaves the
 // old file or the new one, whole. Names are checked: 1 to 31 printable characters without '/', '\',
 // '*', '?' and without a leading '.', so nothing outside the card folder is ever touched. The card
 // holds 8 MB: a write that would pass that fails as a full card, and what was written to that file
 // since it was opened is dropped at its close. Files the card could not have
 // written (not a regular file, or larger than the card) are refused as the card refuses a damaged
-// entry. A folder holding ".unformatted" is an unformatted card.
+// entry. A folder holding ".unformatted" is an unformatted card. Leftover temporaries (".NAME.tmp" of
+// any kind) are cleared when the card is first looked at, and a folder of the card that cannot be
+// read is left out with a "vost: card: PATH: REASON" line.
 #pragma once
 #include <string>
 
@@ -57,7 +62,8 @@ enum : s32 {
 enum : s32 { MC_TYPE_NONE = 0, MC_TYPE_PS1 = 1, MC_TYPE_PS2 = 2, MC_TYPE_POCKET = 3 };
 
 // Open modes.
-enum : s32 { MC_O_RDONLY = 0x1, MC_O_WRONLY = 0x2, MC_O_RDWR = 0x3, MC_O_CREAT = 0x200 };
+// MC_O_TRUNC: the file is written whole at its close, from nothing, whatever it held before.
+enum : s32 { MC_O_RDONLY = 0x1, MC_O_WRONLY = 0x2, MC_O_RDWR = 0x3, MC_O_CREAT = 0x200, MC_O_TRUNC = 0x400 };
 
 constexpr u32 MC_CAPACITY_BYTES = 8u * 1024u * 1024u;
 constexpr u32 MC_CLUSTER = 1024;
