@@ -8,6 +8,7 @@
 #include "adventure/y_advcmdfunc.h"
 #include "adventure/y_advmes.h"
 #include "adventure/y_advscript.h"
+#include "core/h_cdvd.h"
 #include "core/pending.h"
 #include "core/vosttask.h"
 #include "platform/text/sjis.h"
@@ -234,7 +235,10 @@ const char* Y_AdvScenarioAnalyzeCommand(const char* text) {
       s32 n = GetAdvCommandNumber(text, &w->argEnd, nullptr);
       if (n < 0) {
         // No word of the table: the byte is skipped, so the text cannot stall on it.
-        std::fprintf(stderr, "vost: scene: unknown command word at \"%.8s\", byte skipped\n", text);
+        // Named by its scene file, as the disc layer names its files.
+        char file[CDVD_PATH_MAX] = "";
+        if (!w->mtxName[0] || !H_ConvCDvdFileName(file, w->mtxName)) std::snprintf(file, sizeof file, "%s", "(no scene file)");
+        std::fprintf(stderr, "vost: scene: %s: unknown command word at \"%.8s\", byte skipped\n", file, text);
         w->cmdText = text + 1;
         break;
       }

@@ -188,6 +188,7 @@ TEST_F(CommandTest, NoCommandHoldsTheText) {
       {"zq", 1}, {"[", 1}, {"(", 1}, {"mailon", 6}, {"mailoff", 7}, {"gotitle", 7}, {"sn", 2}, {"fc", 2},
       {"mi20", 4}, {"sbi30bk2", 8}, {"vr10y5s3", 8}, {"ec3n4", 5}, {"envew40", 7},
   };
+  std::snprintf(Y_ASWork->mtxName, sizeof Y_ASWork->mtxName, "%s", "adv/TEST01_02.MTX");
   testing::internal::CaptureStderr();
   for (const Case& c : cases) {
     const char* after = nullptr;
@@ -195,7 +196,8 @@ TEST_F(CommandTest, NoCommandHoldsTheText) {
     EXPECT_EQ(after, c.text + c.after) << c.text;
   }
   std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("vost: scene: unknown command word at \"zq\""), std::string::npos);
+  // The scene file is named, so a damaged one is found.
+  EXPECT_NE(err.find("vost: scene: VOL:\\ADV\\TEST01_02.MTX: unknown command word at \"zq\""), std::string::npos) << err;
   EXPECT_NE(err.find("gotitle"), std::string::npos);
   EXPECT_EQ(w->mailIconHold, 0);  // "mailon" set it, "mailoff" cleared it
 }
