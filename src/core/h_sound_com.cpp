@@ -94,7 +94,11 @@ void load_body(s32 slot, H_SND_COM_CB_T* cb) {
   if (cb->hd_size == 0) return leave_unbound(cb);
   cb->synth = sceSkSsHSYNTH_Bind(3, -1, cb->hd_buf, cb->hd_size, cb->spu2, cb->bd_size);
   if (cb->synth < 0) {
-    std::fprintf(stderr, "vost: sound: %s: %s\n", Label(sk_error_in_body() ? f.bd : f.hd).text, sk_error_text());
+    // A body shorter than its header says may be a cut body or a damaged header: both are named.
+    if (sk_error_in_body())
+      std::fprintf(stderr, "vost: sound: %s: %s (header %s)\n", Label(f.bd).text, sk_error_text(), Label(f.hd).text);
+    else
+      std::fprintf(stderr, "vost: sound: %s: %s\n", Label(f.hd).text, sk_error_text());
     return leave_unbound(cb);
   }
   cb->port = sceSkSsHSYNTH_Bind(5, -1, u32(cb->synth), u32(slot));
@@ -137,6 +141,12 @@ void h_sound_com_loop() {
       case SND_COM_ST_READ_HD:
         if (H_ReqCdvdReadSync(cb->req)) {
           cb->hd_buf = to_iop(HD_BD_FILE_LIST[cb->set].hd, &cb->hd_size);
+          // A header that is not on the disc was reported by the disc queue; an empty one is said here.
+          u32 read = 0;
+          H_NameToPtrCDvd(HD_BD_FILE_LIST[cb->set].hd, &read);
+          if (!cb->req->missing && H_FindFileList(HD_BD_FILE_LIST[cb->set].hd) >= 0 && read == 0)
+            std::fprintf(stderr, "vost: sound: %s: an empty file, not a sound-bank header\n",
+                         Label(HD_BD_FILE_LIST[cb->set].hd).text);
           H_CDvdFree(cb->req);
           cb->req = nullptr;
           cb->state = SND_COM_ST_HD_MOVED;

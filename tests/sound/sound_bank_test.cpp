@@ -101,7 +101,13 @@ TEST_F(SoundTest, DamagedOrMissingBankFilesAreRefusedAndNeverBlockTheLoad) {
       {"garbage", {'R', 'I', 'F', 'F', 1, 0, 0, 0, 0, 0, 0, 0}, true, "vost: sound: VOL:\\SOUND\\SE01.HD: not a sound-bank header\n"},
       {"cut", std::vector<u8>(sample_sound("SOUND/SE01.HD").begin(), sample_sound("SOUND/SE01.HD").begin() + 40), true,
        "vost: sound: VOL:\\SOUND\\SE01.HD: the header ends inside its sound list\n"},
-      {"no body", sample_sound("SOUND/SE01.HD"), false, "vost: sound: VOL:\\SOUND\\SE01.BD: the body is shorter than its header says\n"},
+      // A body shorter than the header says may be either file's fault: both are named.
+      {"no body", sample_sound("SOUND/SE01.HD"), false,
+       "vost: sound: VOL:\\SOUND\\SE01.BD: the body is shorter than its header says (header VOL:\\SOUND\\SE01.HD)\n"},
+      {"empty", {}, true, "vost: sound: VOL:\\SOUND\\SE01.HD: an empty file, not a sound-bank header\n"},
+      // Garbage whose body-size word is larger than the body is still the header's fault.
+      {"garbage claiming a large body", {'R', 'I', 'F', 'F', 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}, true,
+       "vost: sound: VOL:\\SOUND\\SE01.HD: not a sound-bank header\n"},
   };
   for (const Case& c : cases) {
     disc.put("SOUND/SE01.HD", c.hd);

@@ -7,6 +7,8 @@ u32 le16(const u8* p) { return u32(p[0]) | u32(p[1]) << 8; }
 u32 le32(const u8* p) { return u32(p[0]) | u32(p[1]) << 8 | u32(p[2]) << 16 | u32(p[3]) << 24; }
 }  // namespace
 
+const char* const BANK_BODY_SHORT = "the body is shorter than its header says";
+
 const char* bank_read_header(const u8* hd, size_t size, u32 body_size, BankInfo* out) {
   out->sounds = 0;
   out->body_bytes = 0;
@@ -17,7 +19,7 @@ const char* bank_read_header(const u8* hd, size_t size, u32 body_size, BankInfo*
   if (n < 1 || n > BANK_SOUNDS_MAX) return "a sound count out of range";
   if (size < BANK_HEADER_BYTES + size_t(n) * BANK_ENTRY_BYTES) return "the header ends inside its sound list";
   const u32 body = le32(hd + 8);
-  if (body > body_size) return "the body is shorter than its header says";
+  if (body > body_size) return BANK_BODY_SHORT;
   for (u32 i = 0; i < n; ++i) {
     const u8* e = hd + BANK_HEADER_BYTES + size_t(i) * BANK_ENTRY_BYTES;
     BankSound s{le32(e), le32(e + 4), le32(e + 8), le16(e + 12), e[14], e[15]};

@@ -45,3 +45,5 @@ struct BankInfo {
 // Reads a header; nullptr on success, else the reason it is refused. Reads nothing outside
 // [hd, hd + size); the body is checked against its size, not read.
 const char* bank_read_header(const u8* hd, size_t size, u32 body_size, BankInfo* out);
+// The reason given for a body shorter than its (otherwise sound) header says.
+extern const char* const BANK_BODY_SHORT;

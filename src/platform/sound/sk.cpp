@@ -102,7 +102,9 @@ s32 sceSkSsHSYNTH_Bind(s32 kind, s32, u32 a, u32 b, u32 c, u32 d) {
     Synth& s = g_synth[id];
     if (const char* why = bank_read_header(hd, b, d, &s.bank)) {
       g_error = why;
-      g_error_body = b >= 12 && hd && u32(hd[8] | hd[9] << 8 | hd[10] << 16 | u32(hd[11]) << 24) > d;
+      // Only a body shorter than a header that is otherwise sound points at the body; any other fault
+      // is the header's own.
+      g_error_body = why == BANK_BODY_SHORT;
       return -1;
     }
     s.used = true;
