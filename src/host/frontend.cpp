@@ -7,9 +7,12 @@
 
 #include <chrono>
 #include <climits>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -91,6 +94,40 @@ bool shot_writable(const std::string& path, std::string* why) {
   }
   close(fd);
   unlink(probe.c_str());
+  return true;
+}
+
+// The card's folder is made at start-up when it is missing, so that a folder that cannot be made
+// (under a file, too long a path, on a read-only mount) ends the run before the game begins instead
+// of leaving it without a card. One that is there but cannot be written is a protected card: it
+// loads, and the card refuses the saves.
+bool card_usable(const std::string& dir, std::string* why) {
+  struct stat st {};
+  // Too long a path would be made in part before it failed.
+  if (dir.size() >= PATH_MAX) {
+    *why = "card folder cannot be made: " + dir + ": " + std::strerror(ENAMETOOLONG);
+    return false;
+  }
+  if (lstat(dir.c_str(), &st) != 0) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec || lstat(dir.c_str(), &st) != 0) {
+      *why = "card folder cannot be made: " + dir + ": " + (ec ? ec.message() : std::string(std::strerror(errno)));
+      return false;
+    }
+  }
+  if (S_ISLNK(st.st_mode)) {
+    *why = "card folder is a link: " + dir;
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    *why = "card is not a folder: " + dir;
+    return false;
+  }
+  if (access(dir.c_str(), R_OK | X_OK) != 0) {
+    *why = "card folder cannot be read: " + dir;
+    return false;
+  }
   return true;
 }
 
@@ -206,10 +243,8 @@ int vost_host_main(int argc, char** argv) {
     std::fprintf(stderr, "vost: disc folder cannot be read: %s\n", g_opt.disc.c_str());
     return 1;
   }
-  // The card's folder may be missing (it is made on first use), but a file in its place would leave
-  // the game without a card, and every save would fail.
-  if (!g_opt.card.empty() && stat(g_opt.card.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
-    std::fprintf(stderr, "vost: card is not a folder: %s\n", g_opt.card.c_str());
+  if (!g_opt.card.empty() && !card_usable(g_opt.card, &error)) {
+    std::fprintf(stderr, "vost: %s\n", error.c_str());
     return 1;
   }
   for (const auto& shot : g_opt.shots) {
@@ -228,7 +263,7 @@ int vost_host_main(int argc, char** argv) {
     pad_host_play_script(&g_script);
   }
   disc_set_root(g_opt.disc.c_str());
-  // The card's folder is made when the game first looks at the card.
+  // The default card's folder is made when the game first looks at the card.
   mc_set_card_dir(g_opt.card.empty() ? mc_default_card_dir() : g_opt.card);
   // From here on a stop is caught: opening the window may take a while, and a stop asked for
   // meanwhile ends the run at its first frame.

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -100,6 +101,44 @@ TEST(Vost, BadOptionsAndAMissingDiscEndAtOnceWithOneLine) {
   RunResult help = run("--help");
   EXPECT_EQ(help.code, 0);
   EXPECT_NE(help.out.find("--disc DIR"), std::string::npos);
+}
+
+// A --card folder that cannot be made or read, or that is a link, ends the run at once with one line;
+// one that is missing is made. Nothing is made where it fails.
+TEST(Vost, ACardFolderThatCannotBeMadeEndsTheRunAtOnce) {
+  namespace fs = std::filesystem;
+  const std::string top = (fs::temp_directory_path() / "vost-card-start").string();
+  std::error_code ec;
+  fs::remove_all(top, ec);
+  fs::create_directories(top + "/real");
+  std::ofstream(top + "/file") << "x";
+  fs::create_symlink(top + "/real", top + "/link");
+  std::string deep = top + "/deep";
+  while (deep.size() < PATH_MAX) deep += "/0123456789";
+  const struct {
+    std::string card;
+    int code;
+    std::string message;  // the whole output, or its start when it ends in "..."
+  } cases[] = {
+      {top + "/file/card", 1, "vost: card folder cannot be made: " + top + "/file/card: Not a directory\n"},
+      {deep, 1, "vost: card folder cannot be made: " + deep + ": File name too long\n"},
+      {"/proc/vost-card", 1, "vost: card folder cannot be made: /proc/vost-card: ..."},
+      {top + "/link", 1, "vost: card folder is a link: " + top + "/link\n"},
+      {top + "/file", 1, "vost: card is not a folder: " + top + "/file\n"},
+      {top + "/new/card0", 0, ""},
+  };
+  for (const auto& c : cases) {
+    RunResult r = run("--headless --frames 3 --card '" + c.card + "' --disc " + disc() + " 2>&1 >/dev/null");
+    EXPECT_EQ(r.code, c.code) << c.card;
+    if (c.code == 0) continue;  // what the game says on its way is not this test's
+    if (c.message.size() > 3 && c.message.compare(c.message.size() - 3, 3, "...") == 0)
+      EXPECT_EQ(r.out.rfind(c.message.substr(0, c.message.size() - 3), 0), 0u) << r.out;
+    else
+      EXPECT_EQ(r.out, c.message) << c.card;
+  }
+  EXPECT_TRUE(fs::is_directory(top + "/new/card0"));
+  EXPECT_FALSE(fs::exists(top + "/deep"));
+  fs::remove_all(top, ec);
 }
 
 TEST(Vost, WindowOpensUnderXvfbRunsSixtyFramesAndExits) {
