@@ -75,6 +75,14 @@ void start_write(u16 num, const u8* data, s32 size) {
 }
 
 s32 write_fail_code;
+// The code of the save's last failing step: a card that refuses the save's files (5) is reported so.
+s32 save_fail_code;
+// The library's result of the last ExistFileMemCard.
+s32 exist_result;
+// The last load: the bytes it read, and whether the file held more than the caller asked for.
+s32 load_got;
+bool load_past;
+u8 load_probe;
 
 // A write that failed with its file open gives the file back, so a retry finds a free handle; the
 // card drops what was written to it.
@@ -96,6 +104,7 @@ bool card_usable(const McInfo& i) { return i.type == MC_TYPE_PS2 && i.format == 
 // that is reported at once; anything else is checked again.
 u16 save_write_failed(s32* result) {
   if (write_fail_code == MEMCRD_FULL) *result = MEMCRD_FULL;
+  save_fail_code = write_fail_code;
   return 11;
 }
 
@@ -256,7 +265,8 @@ s32 H_SeqMemcrdWrite() {
   switch (write_mem_crd_mode) {
     case 0: {
       const char* name = H_MemCardFileName(write_mem_crd_num);
-      if (!name || sceMcOpen(0, 0, name, MC_O_RDWR) != 0) return 2;
+      // Each write makes the whole file: whatever it held past the new data goes.
+      if (!name || sceMcOpen(0, 0, name, MC_O_RDWR | MC_O_TRUNC) != 0) return 2;
       write_mem_crd_mode = 1;
       return 0;
     }
@@ -270,7 +280,7 @@ s32 H_SeqMemcrdWrite() {
         return 0;
       }
       if (code == 7 && write_mem_crd_mode == 1) {
-        if (sceMcOpen(0, 0, H_MemCardFileName(write_mem_crd_num), MC_O_RDWR | MC_O_CREAT) != 0) return 2;
+        if (sceMcOpen(0, 0, H_MemCardFileName(write_mem_crd_num), MC_O_RDWR | MC_O_CREAT | MC_O_TRUNC) != 0) return 2;
         write_mem_crd_mode = 2;
         return 0;
       }
@@ -324,6 +334,7 @@ s32 ExistFileMemCard(s32 num) {
   if (!name || sceMcOpen(0, 0, name, MC_O_RDONLY) != 0) return -1;
   s32 cmd = 0, r = 0;
   sceMcSync(0, &cmd, &r);
+  exist_result = r;
   if (r >= 0) {
     if (sceMcClose(r) == 0) sceMcSync(0, &cmd, &r);
     return 1;
@@ -338,6 +349,7 @@ s32 H_SeqMemcrdSave() {
   switch (mem_card_mode) {
     case 0:
       save_restarts = 0;
+      save_fail_code = 0;
       release_icon_pack();
       MEMCRD_CDVD = H_ReqCDvdRead(kIconPack, 1);
       mem_card_mode = 1;
@@ -362,6 +374,7 @@ s32 H_SeqMemcrdSave() {
     case 4: {
       s32 code = H_MemCardSync(&r);
       if (code == 0) break;
+      if (code != 1 && code != 7) save_fail_code = code;
       mem_card_mode = code == 1 || code == 7 ? 5 : 11;
       break;
     }
@@ -399,6 +412,9 @@ s32 H_SeqMemcrdSave() {
       break;
     case 15: {
       s32 e = ExistFileMemCard(save_slot_cnt + 2);
+      // Another slot's file that the card refuses (a folder or a link in its place) is left as it is:
+      // it would refuse the zeros too, and the save into this slot does not need it.
+      if (e == 0 && exist_result == MC_RES_DENIED_PERMIT && save_slot_cnt != save_mem_crd_num) e = 1;
       mem_card_mode = e == 1 ? 18 : e == 0 ? 16 : 11;
       break;
     }
@@ -457,7 +473,7 @@ s32 H_SeqMemcrdSave() {
       if (e == 0) break;
       // With the card found fine, what failed was the save's own files: a card that refuses them
       // (a folder or a damaged file in their place) refuses them again however often it starts over.
-      if (e == 1 && ++save_restarts > kSaveRestarts) save_result = MEMCRD_FAILED;
+      if (e == 1 && ++save_restarts > kSaveRestarts) save_result = save_fail_code == MEMCRD_DENIED ? MEMCRD_DENIED : MEMCRD_FAILED;
       else if (e == 1) mem_card_mode = 1;
       else save_result = e == 2 || e == 5 ? e : 3;
       break;
@@ -476,6 +492,8 @@ s32 H_SeqMemcrdLoad() {
   bool fail = false;
   switch (mem_card_mode) {
     case 0:
+      load_got = 0;
+      load_past = false;
       mem_card_mode = 1;
       break;
     case 1: {
@@ -521,8 +539,27 @@ s32 H_SeqMemcrdLoad() {
     case 6: {
       s32 code = H_MemCardSync(&r);
       if (code == 0) break;
-      if (code == 1) mem_card_mode = 7;
+      if (code != 1) {
+        fail = true;
+        break;
+      }
+      load_got = r;
+      load_past = false;
+      // A file that filled the read may hold more: one byte more tells.
+      if (r < mcrd_size) mem_card_mode = 7;
+      else if (sceMcRead(write_mem_crd_fd, &load_probe, 1) == 0) mem_card_mode = 12;
       else fail = true;
+      break;
+    }
+    case 12: {
+      s32 code = H_MemCardSync(&r);
+      if (code == 0) break;
+      if (code == 1) {
+        load_past = r > 0;
+        mem_card_mode = 7;
+      } else {
+        fail = true;
+      }
       break;
     }
     case 7:
@@ -557,6 +594,8 @@ s32 H_SeqMemcrdLoad() {
   if (fail) mem_card_mode = 9;
   return load_result;
 }
+
+bool H_MemCardLoadedWhole() { return load_got == mcrd_size && !load_past; }
 
 s32 H_SeqMemcrdFormat() {
   s32 cmd = 0, r = 0;

@@ -47,6 +47,9 @@ s32 H_SeqErrorMemCard();
 s32 H_SeqMemcrdWrite();
 s32 H_SeqMemcrdSave();
 s32 H_SeqMemcrdLoad();
+// Whether the last load that ended found a file of exactly `mcrd_size` bytes: a shorter or longer one
+// is not a record the save wrote.
+bool H_MemCardLoadedWhole();
 s32 H_SeqMemcrdFormat();
 s32 ExistFileMemCard(s32 num);
 // Puts every sequence back to its start and releases the icon pack (start-up and tests).

@@ -147,7 +147,8 @@ ProcWord H_MemcrdDraw(ProcessRecord* self) {
     case ST_READING: {
       s32 r = H_SeqMemcrdLoad();
       if (r == 0) break;
-      if (r == 1) classify(w, w->scan);
+      if (r == 1 && !H_MemCardLoadedWhole()) w->kind[w->scan] = SLOT_DAMAGED;
+      else if (r == 1) classify(w, w->scan);
       else if (r == MEMCRD_NO_FILE) w->kind[w->scan] = SLOT_EMPTY;
       else if (r == MEMCRD_DENIED) w->kind[w->scan] = SLOT_DAMAGED;
       else {
@@ -221,7 +222,7 @@ ProcWord H_MemcrdDraw(ProcessRecord* self) {
     case ST_LOADING: {
       s32 r = H_SeqMemcrdLoad();
       if (r == 0) break;
-      if (r == 1 && H_ReadSaveRecord(w->buf, w->size, true) == SAVE_RECORD_OK)
+      if (r == 1 && H_MemCardLoadedWhole() && H_ReadSaveRecord(w->buf, w->size, true) == SAVE_RECORD_OK)
         show(self, w, "ロードしました"_sj, MSGDLG_KIND_PLAIN, ST_MESSAGE_END);
       else if (r == 1 || r == MEMCRD_DENIED)
         show(self, w, "このデータは壊れているため読み込めません"_sj, MSGDLG_KIND_PLAIN, ST_MESSAGE_LIST);

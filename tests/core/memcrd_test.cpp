@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "memcrd_fixture.h"
+#include "unprivileged.h"
 #include "platform/text/sjis.h"
 
 namespace {
@@ -34,6 +35,8 @@ f32 lef(const Bytes& b, size_t at) {
 }
 
 using MemCard = MemCardTest;
+
+Bytes bytes_of(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 TEST_F(MemCard, SaveWritesTenKilobyteChunksMakesEverySlotAndLoadsBack) {
   g_writes.clear();
@@ -149,10 +152,10 @@ TEST_F(MemCard, SaveOverFilesTheCardRefusesEndsWithAnErrorAndKeepsTheOldSave) {
     const char* what;
     void (*damage)(const std::string& folder);
   } cases[] = {
-      {"a folder in a slot file's place",
+      {"a folder in the saved slot file's place",
        [](const std::string& d) {
-         fs::remove(d + "/DEZIDU-70382Save4");
-         fs::create_directory(d + "/DEZIDU-70382Save4");
+         fs::remove(d + "/DEZIDU-70382Save");
+         fs::create_directory(d + "/DEZIDU-70382Save");
        }},
       {"a file in the save folder's place",
        [](const std::string& d) {
@@ -170,12 +173,124 @@ TEST_F(MemCard, SaveOverFilesTheCardRefusesEndsWithAnErrorAndKeepsTheOldSave) {
     const s32 r = save(now, 0);
     EXPECT_NE(r, -100) << c.what << ": the save never ended";
     EXPECT_NE(r, 1) << c.what;
-    if (fs::is_directory(folder)) {
+    if (fs::is_regular_file(folder + "/DEZIDU-70382Save")) {
       Bytes back(3000);
       EXPECT_EQ(load(2, back), 1) << c.what;
       EXPECT_EQ(back, old) << c.what;
     }
   }
+}
+
+// Slot file 4 damaged, or replaced by a link, in each way: the card refuses it, and that slot only.
+// The other slots save and load; a save into it ends refused (5) and nothing outside the card changes.
+TEST_F(MemCard, ARefusedSlotFileAffectsThatSlotOnly) {
+  namespace fs = std::filesystem;
+  const std::string outside = card.path("../outside");
+  const std::string slot4 = card.path("DEZIDU-70382Save/DEZIDU-70382Save4");
+  const struct {
+    const char* what;
+    std::string target;  // a link's target; empty for a folder in the file's place
+  } cases[] = {
+      {"a folder", ""},
+      {"a link out", outside + "/file"},
+      {"a link to a folder out", outside},
+      {"a link nowhere", outside + "/none"},
+      {"a link to itself", slot4},
+      {"a link in the card", card.path("DEZIDU-70382Save/DEZIDU-70382Save1")},
+  };
+  for (const auto& c : cases) {
+    std::error_code ec;
+    fs::remove_all(card.dir(), ec);
+    fs::remove_all(outside, ec);
+    fs::create_directories(outside);
+    std::ofstream(outside + "/file") << "not the card's";
+    mc_set_card_dir(card.dir());
+    H_ResetMemCard();
+    Bytes first = memcrd_pattern(3000, 1), second = memcrd_pattern(3000, 2);
+    ASSERT_EQ(save(first, 1), 1) << c.what;
+    fs::remove(slot4);
+    if (c.target.empty()) fs::create_directory(slot4);
+    else fs::create_symlink(c.target, slot4);
+    const Bytes slot1 = card.read("DEZIDU-70382Save/DEZIDU-70382Save1");
+    EXPECT_EQ(save(second, 0), 1) << c.what;
+    Bytes back(3000);
+    EXPECT_EQ(load(2, back), 1) << c.what;
+    EXPECT_EQ(back, second) << c.what;
+    EXPECT_EQ(load(6, back, 200), MEMCRD_DENIED) << c.what;
+    EXPECT_EQ(save(second, 4), MEMCRD_DENIED) << c.what;
+    EXPECT_EQ(card.read("../outside/file"), bytes_of("not the card's")) << c.what;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(outside + "/none"))) << c.what;
+    EXPECT_EQ(card.read("DEZIDU-70382Save/DEZIDU-70382Save1"), slot1) << c.what;
+  }
+}
+
+// The save's folder as a link (out, nowhere, to itself): the card reports it damaged, and neither a
+// save nor a load goes through it.
+TEST_F(MemCard, ASaveFolderThatIsALinkIsDamagedAndNeverWrittenThrough) {
+  namespace fs = std::filesystem;
+  const std::string outside = card.path("../outside");
+  const std::string folder = card.path("DEZIDU-70382Save");
+  for (const std::string& target : {outside, outside + "/none", folder}) {
+    std::error_code ec;
+    fs::remove_all(card.dir(), ec);
+    fs::remove_all(outside, ec);
+    fs::create_directories(outside);
+    std::ofstream(outside + "/DEZIDU-70382Save") << "not the card's";
+    fs::create_directories(card.dir());
+    fs::create_symlink(target, folder);
+    mc_set_card_dir(card.dir());
+    H_ResetMemCard();
+    Bytes data = memcrd_pattern(3000, 3), back(3000);
+    EXPECT_EQ(save(data, 0), MEMCRD_DENIED) << target;
+    EXPECT_EQ(load(2, back, 200), MEMCRD_DENIED) << target;
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(outside)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"DEZIDU-70382Save"}) << target;
+    EXPECT_EQ(card.read("../outside/DEZIDU-70382Save"), bytes_of("not the card's")) << target;
+  }
+}
+
+// A slot file of no bytes, or shorter or longer than a record, loads but is not whole; a save over it
+// leaves exactly a record.
+TEST_F(MemCard, SlotFilesOfAnotherSizeAreNotWholeAndASaveOverThemIsExact) {
+  Bytes data = memcrd_pattern(3000, 8), back(3000);
+  ASSERT_EQ(save(data, 0), 1);
+  EXPECT_EQ(load(3, back), 1);
+  EXPECT_TRUE(H_MemCardLoadedWhole());
+  for (size_t size : {size_t(0), size_t(2999), size_t(3001), size_t(6000)}) {
+    Bytes odd = memcrd_pattern(size, 9);
+    std::ofstream(card.path("DEZIDU-70382Save/DEZIDU-70382Save1"), std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(odd.data()), std::streamsize(size));
+    EXPECT_EQ(load(3, back), 1) << size;
+    EXPECT_FALSE(H_MemCardLoadedWhole()) << size;
+    ASSERT_EQ(save(data, 1), 1) << size;
+    EXPECT_EQ(card.read("DEZIDU-70382Save/DEZIDU-70382Save1"), data) << size;
+    EXPECT_EQ(load(3, back), 1) << size;
+    EXPECT_TRUE(H_MemCardLoadedWhole()) << size;
+  }
+}
+
+// A card folder the player may not write: the slots load, and a save ends refused (5) without
+// changing anything.
+TEST_F(MemCard, AProtectedCardLoadsAndRefusesTheSave) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make a card the test user cannot write";
+  Bytes old = memcrd_pattern(3000, 4);
+  ASSERT_EQ(save(old, 0), 1);
+  // The player may reach the card and read the disc (the save reads its icon), not write the card.
+  std::filesystem::permissions(std::filesystem::path(card.dir()).parent_path(), std::filesystem::perms::all);
+  std::filesystem::permissions(disc.root(), std::filesystem::perms::all);
+  const ChildRun r = run_unprivileged([&]() -> std::string {
+    mc_set_card_dir(card.dir());
+    H_ResetMemCard();
+    Bytes back(3000), now = memcrd_pattern(3000, 5);
+    if (load(2, back) != 1 || back != old) return "the save does not load";
+    if (s32 s = save(now, 0); s != MEMCRD_DENIED) return "the save ended with " + std::to_string(s);
+    return "";
+  });
+  if (!r.ran) GTEST_SKIP() << r.why;
+  EXPECT_EQ(r.failed, "") << r.err;
+  EXPECT_NE(r.err.find("the card is protected"), std::string::npos) << r.err;
+  EXPECT_EQ(card.read("DEZIDU-70382Save/DEZIDU-70382Save"), old);
 }
 
 TEST_F(MemCard, FullCardIsReportedAndKeepsTheOldSave) {

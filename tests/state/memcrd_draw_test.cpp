@@ -186,7 +186,10 @@ TEST_F(MemcrdScreenTest, DamagedOrLaterRecordIsRefusedAndTheListComesBack) {
   Bytes later = good;
   put32(later, 8, SAVE_RECORD_VERSION + 1);
   reseal(later);
-  for (const Bytes& bad : {flipped, later}) {
+  // A file of no bytes, or a good record with more after it, is not a record the game wrote.
+  Bytes longer = good;
+  longer.resize(good.size() + 100, 0x33);
+  for (const Bytes& bad : {flipped, later, Bytes{}, longer}) {
     std::ofstream(slot_file(1), std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(bad.data()), std::streamsize(bad.size()));
     Init_StBuff();
@@ -203,6 +206,18 @@ TEST_F(MemcrdScreenTest, DamagedOrLaterRecordIsRefusedAndTheListComesBack) {
     press(PAD_CROSS);
     ASSERT_TRUE(until_gone("H_MemcrdDraw"));
   }
+  // A save over the longer file leaves a record of exactly its size.
+  ASSERT_NE(_startH_MemcrdDraw(owner, 0), nullptr);
+  ASSERT_TRUE(until_dialog("スロット１　空き"_sj));
+  press(PAD_DOWN);
+  ASSERT_TRUE(until_dialog("スロット２　読めないデータ"_sj));
+  press(PAD_CIRCLE);
+  ASSERT_TRUE(until_dialog("このスロットに保存しますか？"_sj));
+  press(PAD_CIRCLE);
+  ASSERT_TRUE(until_dialog("保存しました"_sj, 2000));
+  press(PAD_CIRCLE);
+  ASSERT_TRUE(until_gone("H_MemcrdDraw"));
+  EXPECT_EQ(fs::file_size(slot_file(1)), good.size());
 }
 
 // The list shows a slot's day in four full-width digits: a day past 9999 (the store keeps up to 32767)
