@@ -133,11 +133,12 @@ class MemcrdScreenTest : public CardGameTest {
     return card + "/DEZIDU-70382Save/DEZIDU-70382Save" + (slot ? std::to_string(slot) : std::string());
   }
   // Saves the store into slot 1 (the second) through the screen.
-  void save_into_second_slot(s32 mode) {
+  // `second` is how the list shows the second slot before the save.
+  void save_into_second_slot(s32 mode, const char* second = "スロット２　空き"_sj) {
     ASSERT_NE(_startH_MemcrdDraw(owner, mode), nullptr);
     ASSERT_TRUE(until_dialog("スロット１　空き"_sj));
     press(PAD_DOWN);
-    ASSERT_TRUE(until_dialog("スロット２　空き"_sj));
+    ASSERT_TRUE(until_dialog(second));
     press(PAD_CIRCLE);
     ASSERT_TRUE(until_dialog("このスロットに保存しますか？"_sj));
     press(PAD_CIRCLE);
@@ -207,16 +208,7 @@ TEST_F(MemcrdScreenTest, DamagedOrLaterRecordIsRefusedAndTheListComesBack) {
     ASSERT_TRUE(until_gone("H_MemcrdDraw"));
   }
   // A save over the longer file leaves a record of exactly its size.
-  ASSERT_NE(_startH_MemcrdDraw(owner, 0), nullptr);
-  ASSERT_TRUE(until_dialog("スロット１　空き"_sj));
-  press(PAD_DOWN);
-  ASSERT_TRUE(until_dialog("スロット２　読めないデータ"_sj));
-  press(PAD_CIRCLE);
-  ASSERT_TRUE(until_dialog("このスロットに保存しますか？"_sj));
-  press(PAD_CIRCLE);
-  ASSERT_TRUE(until_dialog("保存しました"_sj, 2000));
-  press(PAD_CIRCLE);
-  ASSERT_TRUE(until_gone("H_MemcrdDraw"));
+  save_into_second_slot(0, "スロット２　読めないデータ"_sj);
   EXPECT_EQ(fs::file_size(slot_file(1)), good.size());
 }
 

@@ -167,9 +167,10 @@ bool list_names(int dirfd, std::vector<std::string>* out) {
     if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) out->push_back(e->d_name);
     errno = 0;
   }
-  const bool ok = errno == 0;
+  const int err = errno;
   closedir(d);
-  return ok;
+  errno = err;
+  return err == 0;
 }
 
 // Removes an entry of a folder, a whole folder tree included, never following a link out of it.
