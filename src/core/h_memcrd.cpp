@@ -643,4 +643,6 @@ void H_ResetMemCard() {
   mcrd_size = 0;
   err_mem_card_mode = err_mem_cnt = 0;
   save_result = load_result = 0;
+  save_fail_code = exist_result = load_got = 0;
+  load_past = false;
 }
