@@ -1082,6 +1082,116 @@ std::vector<Case> cases() {
                      EXPECT_EQ(w.idSprite[2]->scaleY, 1.0f);
                      EXPECT_EQ(w.lk[0].fadeActive, 1);
                    }});
+  // One row of each object kind's sub-commands that the rows above leave out, each left where it can
+  // be seen at the checkpoint.
+  c.push_back({.name = "ID object random, restarting and depth loops, followers, scale, sounds and music",
+               .src = std::string(kObject) +
+                      "ID_OBJ 0 GRP 5 ANIM 0 X 10 Y 20 ALPHA 255 BLUE 7 SET{ SCALEXY 20,30,4,0\n"
+                      "ID_OBJ 1 GRP 5 ANIM 0 ALPHA 255 RL_MOVE 10,5,20,5,100,5,120,5,40,0,-1\n"
+                      "ID_OBJ 2 GRP 5 ANIM 0 ALPHA 255 NRL_MOVE 0,0,100,0,30,0,-1\n"
+                      "ID_OBJ 3 GRP 5 ANIM 0 ALPHA 255 L_DEPTH 10,20,30,0,-1\n"
+                      "ID_OBJ 4 GRP 5 ANIM 0 ALPHA 255 SAME 0,5,6\n"
+                      "ID_OBJ 5 GRP 5 ANIM 0 ALPHA 255 CHLK 3,7,8\n"
+                      "ID_OBJ 6 GRP 5 ANIM 0 ALPHA 255 SE_PLAY 12,300\n"
+                      "ID_OBJ 7 GRP 5 ANIM 0 ALPHA 255 SE_STOP 13\n"
+                      "ID_OBJ 8 GRP 5 ANIM 0 ALPHA 255 NRL_SCALEXY 10,10,20,20,30,0,-1\n"
+                      "ID_OBJ 0 BGM_STOP\nID_OBJ 0 BGM_PLAY 40\n"
+                      "WAIT 5\nFLAG_ON 97\nWAIT 2\nEND\n",
+               .limit = 60,
+               .on = {97},
+               .check =
+                   [](const EffectScriptWork& w) {
+                     for (int n = 0; n < 9; ++n) ASSERT_NE(w.idSprite[n], nullptr) << "object " << n;
+                     EXPECT_EQ(w.idSprite[0]->colour[3].b, 7);
+                     EXPECT_EQ(w.idSprite[0]->scaleX, 2.0f);
+                     EXPECT_EQ(w.idSprite[0]->scaleY, 3.0f);
+                     EXPECT_EQ(w.id[1].random, 1);
+                     EXPECT_GE(w.idSprite[1]->x, 10.0f);
+                     EXPECT_LE(w.idSprite[1]->x, 105.0f);
+                     EXPECT_EQ(w.id[2].restart, 1);
+                     EXPECT_GT(w.idSprite[2]->x, 0.0f);
+                     EXPECT_LT(w.idSprite[2]->x, 100.0f);
+                     EXPECT_EQ(w.id[3].depthActive, 1);
+                     EXPECT_GT(w.idSprite[3]->depth, 10.0f);
+                     EXPECT_LT(w.idSprite[3]->depth, 20.0f);
+                     EXPECT_EQ(w.idSprite[4]->x, 15.0f);
+                     EXPECT_EQ(w.idSprite[4]->y, 26.0f);
+                     const f32* slot = H_GetPosPtrCharDisp(3);
+                     ASSERT_NE(slot, nullptr);
+                     EXPECT_EQ(w.idSprite[5]->x, slot[0] + 7.0f);
+                     EXPECT_EQ(w.idSprite[5]->y, slot[1] + 8.0f);
+                     EXPECT_EQ(w.id[6].sePending, 1);
+                     EXPECT_EQ(w.id[6].seNumber, 12);
+                     EXPECT_EQ(w.id[7].seNumber, 13);
+                     EXPECT_EQ(w.id[7].seStop, 0);
+                     EXPECT_EQ(w.id[8].scaleRestart, 1);
+                     EXPECT_GT(w.idSprite[8]->scaleX, 1.0f);
+                     EXPECT_LT(w.idSprite[8]->scaleX, 2.0f);
+                     EXPECT_EQ(w.bgmNumber, 40);
+                   }});
+  c.push_back({.name = "link scales, colours, spirals, turns, random moves, loop fades and scales, sounds",
+               .src = std::string(kObject) +
+                      "ID_OBJ 0 GRP 5 ANIM 0 X 100 Y 100 ALPHA 255\n"
+                      "LK_OBJ 0 GRP 5 ANIM 0 OBJ_NUM 0 X 10 Y 0 ALPHA 255 GREEN 9 BLUE 8 SCALE_X 15 SCALE_Y 25 "
+                      "SET{ SE_PLAY 3,300\n"
+                      "LK_OBJ 1 GRP 5 ANIM 0 OBJ_NUM 0 ALPHA 255 SCALE_LK 256 SE_STOP 4\n"
+                      "LK_OBJ 2 GRP 5 ANIM 0 OBJ_NUM 0 X 30 Y 0 ALPHA 255 NRNROLL 90,20,0,-1\n"
+                      "LK_OBJ 3 GRP 5 ANIM 0 OBJ_NUM 0 ALPHA 255 RL_MOVE 10,5,20,5,100,5,120,5,40,0,-1\n"
+                      "LK_OBJ 4 GRP 5 ANIM 0 OBJ_NUM 0 ALPHA 255 NRL_FADE 0,0,0,255,0,0,0,0,30,0,-1\n"
+                      "LK_OBJ 5 GRP 5 ANIM 0 OBJ_NUM 0 ALPHA 255 L_SCALEXY 10,10,20,20,30,0,-1\n"
+                      "LK_OBJ 6 GRP 5 ANIM 0 OBJ_NUM 0 ALPHA 255 NRL_SCALEXY 10,10,20,20,30,0,-1\n"
+                      "LK_OBJ 7 GRP 5 ANIM 0 OBJ_NUM 0 X 40 Y 0 ALPHA 255 T_ROLL 30\n"
+                      "LK_OBJ 8 GRP 5 ANIM 0 OBJ_NUM 0 ALPHA 255 SCALEXY 30,30,4,0\n"
+                      "WAIT 5\nFLAG_ON 97\nWAIT 2\nEND\n",
+               .limit = 60,
+               .on = {97},
+               .check =
+                   [](const EffectScriptWork& w) {
+                     for (int n = 0; n < 9; ++n) ASSERT_NE(w.lkSprite[n], nullptr) << "link " << n;
+                     EXPECT_EQ(w.lkSprite[0]->x, 110.0f);
+                     EXPECT_EQ(w.lkSprite[0]->colour[2].g, 9);
+                     EXPECT_EQ(w.lkSprite[0]->colour[2].b, 8);
+                     EXPECT_EQ(w.lkSprite[0]->scaleX, 1.5f);
+                     EXPECT_EQ(w.lkSprite[0]->scaleY, 2.5f);
+                     EXPECT_EQ(w.lk[0].sePending, 1);
+                     EXPECT_EQ(w.lk[0].seNumber, 3);
+                     EXPECT_EQ(w.lk[1].followScale, 1);
+                     EXPECT_EQ(w.lk[1].seNumber, 4);
+                     EXPECT_EQ(w.lk[1].seStop, 0);
+                     EXPECT_EQ(w.lk[2].spiralActive, 1);
+                     EXPECT_EQ(w.lk[2].spiralLoopCount, -1);
+                     EXPECT_NE(w.lkSprite[2]->x, 130.0f);
+                     EXPECT_EQ(w.lk[3].random, 1);
+                     EXPECT_GE(w.lkSprite[3]->x, 10.0f);
+                     EXPECT_LE(w.lkSprite[3]->x, 105.0f);
+                     EXPECT_EQ(w.lk[4].fadeRestart, 1);
+                     EXPECT_LT(w.lkSprite[4]->fade[0].a, 255);
+                     EXPECT_EQ(w.lk[5].scaleActive, 1);
+                     EXPECT_EQ(w.lk[5].scaleRestart, 0);
+                     EXPECT_EQ(w.lk[6].scaleRestart, 1);
+                     EXPECT_GT(w.lkSprite[6]->scaleX, 1.0f);
+                     EXPECT_NE(w.lk[7].spriteProc, nullptr);
+                     EXPECT_EQ(w.lkSprite[8]->scaleX, 3.0f);
+                   }});
+  c.push_back({.name = "text IMAGE, COPY, SE_STOP and music, and a picture slot's RASTER",
+               .src = "MES 20 SET{ X 10 Y 20 RED 10 WORD あ SETEND}\nMES 20 IMAGE 3\nMES 21 COPY 20\n"
+                      "MES 22 SE_STOP 5\nMES 23 BGM_PLAY 41\nMES 23 BGM_STOP\nCH_OBJ 1 RASTER 2,3,4\n"
+                      "WAIT 3\nFLAG_ON 97\nWAIT 2\nALL_MES_KILL\nEND\n",
+               .limit = 60,
+               .on = {97},
+               .check =
+                   [](const EffectScriptWork& w) {
+                     EXPECT_EQ(w.mes[20].image, 3);
+                     EXPECT_EQ(w.mes[20].trailOn, 1);
+                     EXPECT_EQ(w.mes[21].x, 10.0f);
+                     EXPECT_EQ(w.mes[21].y, 20.0f);
+                     EXPECT_EQ(w.mes[21].cR, 10);
+                     EXPECT_STREQ(w.mes[21].text, w.mes[20].text);
+                     EXPECT_NE(w.mes[21].canvas, nullptr);
+                     EXPECT_EQ(w.mes[22].seNumber, 5u);
+                     EXPECT_EQ(h_char_disp[1].waveMode, 2);
+                     EXPECT_EQ(h_char_disp[1].waveAmp, 3.0f);
+                   }});
   return c;
 }
 
