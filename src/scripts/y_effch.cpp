@@ -3,16 +3,9 @@
 // "CH_FREE" releases the slot. The slot step runs in the scene's object pass.
 #include "adventure/h_chardisp.h"
 #include "core/vosttask.h"
-#include "scripts/y_effobj.h"
+#include "scripts/y_effsub.h"
 
 namespace {
-
-#define KW(s) {s, s32(sizeof(s) - 1)}
-const EffKeyword ChObjEffectCommand[16] = {
-    KW("CH_OBJ"), KW("SET{"), KW("NUM"),  KW("POSE"),   KW("DEPTH"), KW("SETEND}"), KW("RED"),   KW("GREEN"),
-    KW("BLUE"),   KW("READ"), KW("DISP"), KW("RASTER"), KW("FADE"),  KW("SHAKE"),   KW("ZOOM"),  KW("MOVE"),
-};
-#undef KW
 
 // Ends the fade or zoom a slot's statements started, while it is still that slot's (slotOf tells):
 // a new one in its place would otherwise run on beside it, both writing the picture's alpha or
@@ -22,122 +15,123 @@ void end_slot_proc(ProcessRecord*& p, s32 slot, s32 (*slotOf)(ProcessRecord*)) {
   p = nullptr;
 }
 
+using ChSub = EffSub<EffChObj>;
+
+// "NUM" and "POSE" (Pose): the character and pose READ loads.
+template <bool Pose>
+void ch_pick(ChSub& x) {
+  EffChObj* c = x.o;
+  // The character and pose are kept in bytes: a number past them would read another picture (NUM 261
+  // character 5). Such a number is refused and leaves none chosen, so that READ reads neither that
+  // picture nor the one chosen before.
+  const bool fits = x.v[0] >= 0 && x.v[0] <= 0xFF;
+  if (!fits)
+    Y_EffTrace(x.w, "CH_OBJ %s %d is not a %s of 0 to 255\n", Pose ? "POSE" : "NUM", x.v[0],
+               Pose ? "pose" : "character");
+  (Pose ? c->noPose : c->noCharacter) = fits ? 0 : 1;
+  if (fits) (Pose ? c->pose : c->character) = u8(x.v[0]);
+}
+
+void ch_depth(ChSub& x) {
+  // The depth is taken whole, as an ID object's is: its 16-bit record is held, not wrapped.
+  x.o->depth = Y_EffCount16(x.v[0]);
+  if (f32* d = H_GetDepthPtrCharDisp(x.cur)) *d = 300.0f + f32(x.v[0]);
+}
+
+template <u8 EffChObj::*Channel>
+void ch_colour(ChSub& x) {
+  x.o->*Channel = Y_EffByte(x.v[0]);
+}
+
+// "READ": loads the chosen picture into the slot, shown v[0] frames.
+void ch_read(ChSub& x) {
+  EffChObj* c = x.o;
+  const s32 cur = x.cur;
+  if (c->noCharacter || c->noPose) {
+    Y_EffTrace(x.w, "CH_OBJ %d READ with no character or pose chosen, nothing read\n", cur);
+    return;
+  }
+  c->showFrames = Y_EffFramesU16(x.v[0]);
+  H_ReadCharDisp(cur, c->character, c->pose);
+  c->slot = u8(cur);
+  c->state = 1;
+  Y_CompulsionPosPtrCharDisp(cur);
+  H_SetRasterCharDisp(cur, 0, 0.0f, 1.0f);
+  H_SetRGBCharDisp(cur, c->r, c->g, c->b);
+}
+
+// The display mode is kept in a byte: one past it is no mode, not another (257 would blur as 1).
+void ch_disp(ChSub& x) { x.o->disp = Y_EffMode(x.v[0]), x.o->state = 3; }
+
+void ch_raster(ChSub& x) { H_SetRasterCharDisp(x.cur, x.v[0], f32(x.v[1]), f32(x.v[2])); }
+
+// "FADE": shows the picture in its display mode and fades it in (v[0] not 0) or out over v[1] frames.
+void ch_fade(ChSub& x) {
+  EffChObj* c = x.o;
+  H_DispCharDisp(x.cur, c->disp);
+  end_slot_proc(c->fadeProc, x.cur, H_FadeSlotCharDisp);
+  c->fadeProc = startH_FadeCharDisp(nullptr, x.cur, x.v[0] != 0 ? 1 : 0, x.v[1]);
+  c->state = 6;
+}
+
+// "SHAKE": the picture shaken v[0] wide for v[1] frames (none when either is 0 or less).
+void ch_shake(ChSub& x) {
+  EffChObj* c = x.o;
+  if (c->shakeProc && existProcess(c->shakeProc)) killProcess(c->shakeProc);
+  c->shakeProc = nullptr;
+  Y_CompulsionPosPtrCharDisp(x.cur);
+  if (x.v[0] > 0 && x.v[1] > 0) {
+    c->shakeProc = startH_ShakeCharDisp(nullptr, x.cur, x.v[0], x.v[1]);
+    c->shake = 1;
+  } else {
+    c->shake = 0;
+  }
+}
+
+void ch_zoom(ChSub& x) {
+  end_slot_proc(x.o->zoomProc, x.cur, H_ZoomSlotCharDisp);
+  x.o->zoomProc = startH_ZoomCharDisp(nullptr, x.cur, x.v[2], f32(x.v[0]), f32(x.v[1]));
+}
+
+void ch_move(ChSub& x) {
+  EffChObj* c = x.o;
+  c->moveX = f32(x.v[0]), c->moveY = f32(x.v[1]);
+  c->moveFrames = Y_EffFramesU16(x.v[2]);
+  c->moveCounter = 0, c->moveActive = 1;
+}
+
+using namespace effrow;
+// Row order is the matching order: the first word the text starts with is taken.
+const EffSubCmd<EffChObj> kChRows[16] = {
+    // word             reads ends      needs handler
+    {EFF_KW("CH_OBJ"),   0, READS_ON, ANY, nullptr},  // picks the slot
+    {EFF_KW("SET{"),     0, READS_ON, ANY, nullptr},
+    {EFF_KW("NUM"),      1, READS_ON, OBJ, ch_pick<false>},
+    {EFF_KW("POSE"),     1, READS_ON, OBJ, ch_pick<true>},
+    {EFF_KW("DEPTH"),    1, READS_ON, OBJ, ch_depth},
+    {EFF_KW("SETEND}"),  0, ENDS,     ANY, nullptr},
+    {EFF_KW("RED"),      1, READS_ON, OBJ, ch_colour<&EffChObj::r>},
+    {EFF_KW("GREEN"),    1, READS_ON, OBJ, ch_colour<&EffChObj::g>},
+    {EFF_KW("BLUE"),     1, READS_ON, OBJ, ch_colour<&EffChObj::b>},
+    {EFF_KW("READ"),     1, ENDS,     OBJ, ch_read},
+    {EFF_KW("DISP"),     1, ENDS,     OBJ, ch_disp},
+    {EFF_KW("RASTER"),   3, ENDS,     OBJ, ch_raster},
+    {EFF_KW("FADE"),     2, ENDS,     OBJ, ch_fade},
+    {EFF_KW("SHAKE"),    2, ENDS,     OBJ, ch_shake},
+    {EFF_KW("ZOOM"),     3, ENDS,     OBJ, ch_zoom},
+    {EFF_KW("MOVE"),     3, ENDS,     OBJ, ch_move},
+};
+
+EffChObj* ch_rec(EffectScriptWork* w, s32 n) { return &w->ch[n]; }
+const EffObjKind<EffChObj> kChKind{"CH_OBJ", "a picture slot", EFF_CHOBJ, kChRows, 16, nullptr, 0, ch_rec, nullptr};
+
 }  // namespace
 
 s32 GetChObjEffectCommand(EffectScriptWork* w, const char* text, const char** end, char* copy) {
-  return Y_EffSubLookup(w, ChObjEffectCommand, 16, text, end, copy);
+  return Y_EffSubLookup(w, kChKind, text, end, copy);
 }
 
-void Y_ADV_EFFCMDFUNC_CHOBJ_EFFECT(EffectScriptWork* w, u8 step) {
-  s32 v[3];
-  auto sub = [&](s32 k, s32 cur, bool& done) {
-    EffChObj* c = cur >= 0 ? &w->ch[cur] : nullptr;
-    switch (k) {
-      case 1: break;
-      case 2:
-      case 3: {
-        v[0] = Y_EffNum(w);
-        if (!c) break;
-        // The character and pose are kept in bytes: a number past them would read another picture (NUM
-        // 261 character 5). Such a number is refused and leaves none chosen, so that READ reads neither
-        // that picture nor the one chosen before.
-        const bool fits = v[0] >= 0 && v[0] <= 0xFF;
-        if (!fits)
-          Y_EffTrace(w, "CH_OBJ %s %d is not a %s of 0 to 255\n", k == 2 ? "NUM" : "POSE", v[0],
-                     k == 2 ? "character" : "pose");
-        (k == 2 ? c->noCharacter : c->noPose) = fits ? 0 : 1;
-        if (fits) (k == 2 ? c->character : c->pose) = u8(v[0]);
-        break;
-      }
-      case 4:
-        v[0] = Y_EffNum(w);
-        if (c) {
-          // The depth is taken whole, as an ID object's is: its 16-bit record is held, not wrapped.
-          c->depth = Y_EffCount16(v[0]);
-          if (f32* d = H_GetDepthPtrCharDisp(cur)) *d = 300.0f + f32(v[0]);
-        }
-        break;
-      case 5: done = true; break;
-      case 6:
-      case 7:
-      case 8:
-        v[0] = Y_EffNum(w);
-        if (c) (k == 6 ? c->r : k == 7 ? c->g : c->b) = Y_EffByte(v[0]);
-        break;
-      case 9:
-        v[0] = Y_EffNum(w);
-        done = true;
-        if (c && (c->noCharacter || c->noPose)) {
-          Y_EffTrace(w, "CH_OBJ %d READ with no character or pose chosen, nothing read\n", cur);
-        } else if (c) {
-          c->showFrames = Y_EffFramesU16(v[0]);
-          H_ReadCharDisp(cur, c->character, c->pose);
-          c->slot = u8(cur);
-          c->state = 1;
-          Y_CompulsionPosPtrCharDisp(cur);
-          H_SetRasterCharDisp(cur, 0, 0.0f, 1.0f);
-          H_SetRGBCharDisp(cur, c->r, c->g, c->b);
-        }
-        break;
-      case 10:
-        v[0] = Y_EffNum(w);
-        done = true;
-        // The display mode is kept in a byte: one past it is no mode, not another (257 would blur as 1).
-        if (c) c->disp = Y_EffMode(v[0]), c->state = 3;
-        break;
-      case 11:
-        Y_EffNums(w, v, 3);
-        done = true;
-        if (c) H_SetRasterCharDisp(cur, v[0], f32(v[1]), f32(v[2]));
-        break;
-      case 12:
-        Y_EffNums(w, v, 2);
-        done = true;
-        if (c) {
-          H_DispCharDisp(cur, c->disp);
-          end_slot_proc(c->fadeProc, cur, H_FadeSlotCharDisp);
-          c->fadeProc = startH_FadeCharDisp(nullptr, cur, v[0] != 0 ? 1 : 0, v[1]);
-          c->state = 6;
-        }
-        break;
-      case 13:
-        Y_EffNums(w, v, 2);
-        done = true;
-        if (c) {
-          if (c->shakeProc && existProcess(c->shakeProc)) killProcess(c->shakeProc);
-          c->shakeProc = nullptr;
-          Y_CompulsionPosPtrCharDisp(cur);
-          if (v[0] > 0 && v[1] > 0) {
-            c->shakeProc = startH_ShakeCharDisp(nullptr, cur, v[0], v[1]);
-            c->shake = 1;
-          } else {
-            c->shake = 0;
-          }
-        }
-        break;
-      case 14:
-        Y_EffNums(w, v, 3);
-        done = true;
-        if (c) {
-          end_slot_proc(c->zoomProc, cur, H_ZoomSlotCharDisp);
-          c->zoomProc = startH_ZoomCharDisp(nullptr, cur, v[2], f32(v[0]), f32(v[1]));
-        }
-        break;
-      case 15:
-        Y_EffNums(w, v, 3);
-        done = true;
-        if (c) {
-          c->moveX = f32(v[0]), c->moveY = f32(v[1]);
-          c->moveFrames = Y_EffFramesU16(v[2]);
-          c->moveCounter = 0;
-          c->moveActive = 1;
-        }
-        break;
-      default: done = true; break;
-    }
-  };
-  Y_EffStatement(w, step, "CH_OBJ", "a picture slot", EFF_CHOBJ, GetChObjEffectCommand, sub);
-}
+void Y_ADV_EFFCMDFUNC_CHOBJ_EFFECT(EffectScriptWork* w, u8 step) { Y_EffRunStatement(w, step, kChKind); }
 
 void Y_ADV_EFFCMDFUNC_CHOBJ_FREE(EffectScriptWork* w, u8) {
   const s32 n = Y_EffNum(w);

@@ -6,41 +6,17 @@
 #include "adventure/y_advse.h"
 #include "core/h_snd.h"
 #include "core/vosttask.h"
-#include "scripts/y_effobj.h"
+#include "scripts/y_effsub.h"
 #include "ui2d/h_blbrd.h"
-
-namespace {
-
-#define KW(s) {s, s32(sizeof(s) - 1)}
-const EffKeyword IdObjEffCommand[47] = {
-    KW("ID_OBJ"),  KW("GRP"),      KW("ANIM"),        KW("X"),        KW("Y"),        KW("DEPTH"),
-    KW("RED"),     KW("GREEN"),    KW("BLUE"),        KW("ALPHA"),    KW("SCALE_X"),  KW("SCALE_Y"),
-    KW("FADE"),    KW("MOVE"),     KW("R_MOVE"),      KW("ROLL"),     KW("ZOOM"),     KW("A_TYPE"),
-    KW("SET{"),    KW("SCALEXY"),  KW("IM_NUM"),      KW("SETEND"),   KW("COPY"),     KW("S_ROLL"),
-    KW("SE_PLAY"), KW("L_MOVE"),   KW("L_FADE"),      KW("L_SCALEXY"), KW("SE_STOP"), KW("RL_MOVE"),
-    KW("NRL_FADE"), KW("NRL_SCALEXY"), KW("BGM_PLAY"), KW("BGM_STOP"), KW("NRL_MOVE"), KW("RRL_MOVE"),
-    KW("SMOVE"),   KW("CMOVE"),    KW("COMDEPTH"),    KW("PHANTOM"),  KW("L_ROLL"),   KW("CHLK"),
-    KW("CHANIME"), KW("L_DEPTH"),  KW("SSMOVE"),      KW("SHAKE"),    KW("SAME"),
-};
-#undef KW
-
-const f32 kZoomTarget[2] = {0.0f, 0.0f};
-
-}  // namespace
 
 f32 Y_EffDraw(s16 min, s16 range) { return f32(min + (range > 0 ? EffRand() % range : 0)); }
 
-s32 Y_EffSubLookup(EffectScriptWork* w, const EffKeyword* table, s32 count, const char* text, const char** end,
-                   char* name) {
-  for (s32 i = 0; text && i < count; ++i)
-    if (std::strncmp(text, table[i].word, size_t(table[i].length)) == 0) {
-      w->cmd = text + table[i].length;
-      if (end) *end = w->cmd;
-      if (name) std::memcpy(name, table[i].word, size_t(table[i].length) + 1);
-      return i;
-    }
-  if (end) *end = nullptr;
-  return -1;
+bool Y_EffSubMatch(EffectScriptWork* w, const EffKeyword& key, const char* text, const char** end, char* name) {
+  if (std::strncmp(text, key.word, size_t(key.length)) != 0) return false;
+  w->cmd = text + key.length;
+  if (end) *end = w->cmd;
+  if (name) std::memcpy(name, key.word, size_t(key.length) + 1);
+  return true;
 }
 
 u8 Y_EffByte(f32 v) { return v <= 0.0f ? 0 : v >= 255.0f ? 255 : u8(v); }
@@ -63,10 +39,6 @@ BlbrdSprite* Y_EffNewSprite(s32 group, s32 anim) {
   if (s)
     for (BlbrdRGBA& f : s->fade) f.a = 0;
   return s;
-}
-
-s32 GetIDObjEffectCommand(EffectScriptWork* w, const char* text, const char** end, char* name) {
-  return Y_EffSubLookup(w, IdObjEffCommand, 47, text, end, name);
 }
 
 void Y_EffIdObjDestroy(EffectScriptWork* w, s32 n) {
@@ -94,379 +66,324 @@ void Y_ADV_EFFCMDFUNC_IDOBJ_FREE(EffectScriptWork* w, u8) {
   Y_EffObjFree(w, Y_EffIdObjDestroy, "OBJ_FREE", "an object");
 }
 
-void Y_ADV_EFFCMDFUNC_IDOBJ_EFFECT(EffectScriptWork* w, u8 step) {
-  s32 v[12];
-  auto sub = [&](s32 k, s32 cur, s32 grp, s32 anim, bool& done) {
-    EffIdObj* o = cur >= 0 ? &w->id[cur] : nullptr;
-    BlbrdSprite* s = cur >= 0 ? w->idSprite[cur] : nullptr;
-    // Sub-commands that write the sprite need one; the others change the record alone.
-    auto nums = [&](s32 count) { Y_EffNums(w, v, count); };
-    switch (k) {
-      case 3:
-        v[0] = Y_EffNum(w);
-        if (o && s) o->targetX = f32(v[0]), o->startX = s->x, o->prevX = s->x = f32(v[0]);
-        break;
-      case 4:
-        v[0] = Y_EffNum(w);
-        if (o && s) o->targetY = f32(v[0]), o->startY = s->y, o->prevY = s->y = f32(v[0]);
-        break;
-      case 5:
-        v[0] = Y_EffNum(w);
-        if (o) o->targetDepth = o->startDepth = v[0];
-        if (s) s->depth = 300.0f + f32(v[0]);
-        break;
-      case 6:
-      case 7:
-      case 8:
-      case 9:
-        v[0] = Y_EffNum(w);
-        if (o && s) Y_EffSetColour(*o, s, k - 6, Y_EffByte(v[0]));
-        break;
-      case 10:
-      case 11:
-        v[0] = Y_EffNum(w);
-        if (o && s) {
-          const f32 f = f32(v[0]) / 10.0f;
-          if (k == 10) o->targetSX = f, o->startSX = s->scaleX, s->scaleX = o->prevSX = f;
-          if (k == 11) o->targetSY = f, o->startSY = s->scaleY, s->scaleY = o->prevSY = f;
-        }
-        break;
-      case 12:
-        nums(6);
-        done = true;
-        if (o && s) {
-          Y_EffFadeStart(*o, s, v);
-          o->fadePingPong = o->fadeRestart = 0;
-        }
-        break;
-      case 13:
-        nums(4);
-        done = true;
-        if (o && s) {
-          o->startX = s->x, o->startY = s->y;
-          o->targetX = f32(v[0]), o->targetY = f32(v[1]);
-          o->moveTotal = Y_EffCount16(v[2]);
-          o->moveMode = Y_EffMode(v[3]);
-          o->moveLength = v[2];
-          o->moveFrame = 0;
-          o->moveLoopCounter = 0;
-          o->pingPong = o->random = 0;
-          o->moveActive = 1;
-        }
-        break;
-      case 14:
-        nums(5);
-        done = true;
-        if (o && s) {
-          Y_EffEndSpriteProc(o->spriteProc, s);
-          // The start angle (degrees) is kept in a signed 16-bit field: one past it is taken by whole turns
-          // first, so that it starts the way asked (40000 as 40, not 24; 65626 as 106, not 90); one that
-          // fits is kept as given.
-          const s32 angle = v[3] < -0x8000 || v[3] > 0x7FFF ? v[3] % 360 : v[3];
-          o->spriteProc = startH_LoopMoveBlbrd(nullptr, s, 0, f32(v[0]), f32(v[1]), v[4], s16(angle), f32(v[2]));
-          o->loopMove = 1;
-        }
-        break;
-      case 15:
-        nums(2);
-        done = true;
-        if (o && s) {
-          o->startAngle = s->rotation;
-          o->targetAngle = f32(v[0]);
-          o->rollTotal = Y_EffCount16(v[1]);
-          o->rollFrame = 0;
-          o->rollLoopCount = 0;
-          o->rollActive = 1;
-        }
-        break;
-      case 16:
-        nums(3);
-        done = true;
-        if (o && s) {
-          o->zoomSX = f32(v[0]) / 10.0f, o->zoomSY = f32(v[1]) / 10.0f;
-          s->scaleX = o->zoomSX, s->scaleY = o->zoomSY;
-          o->zoomFrames = s16(v[2]);
-          Y_EffEndSpriteProc(o->spriteProc, s);
-          o->spriteProc = startH_ZoomBlbrd(nullptr, s, 0, kZoomTarget, v[2]);
-        }
-        break;
-      case 17:
-        v[0] = Y_EffNum(w);
-        // The code is kept in a byte: one past it would be another code (256 the loop).
-        if (o && (v[0] < 0 || v[0] > 0xFF)) {
-          Y_EffTrace(w, "ID_OBJ A_TYPE %d is not a play code of 0 to 255\n", v[0]);
-        } else if (o) {
-          o->playCode = u8(v[0]);
-          Y_EffPlayMode(s, o->playCode);
-        }
-        break;
-      case 18: break;
-      case 19:
-        nums(4);
-        done = true;
-        if (o && s) Y_EffScaleStart(*o, s, v);
-        break;
-      case 20:
-        if ((v[0] = Y_EffTrailNum(w)) < 0) break;
-        if (o && s) {
-          o->trailCount = s8(v[0]);
-          for (s32 t = 0; t < v[0]; ++t) {
-            EffTrail& tr = o->trail[t];
-            if (!tr.sprite) tr.sprite = Y_EffNewSprite(grp, anim);
-            if (!tr.sprite) break;
-            tr.x = o->prevX, tr.y = o->prevY;
-            tr.sprite->x = tr.x, tr.sprite->y = tr.y;
-            tr.sprite->depth = s->depth + 1.0f + f32(t);
-            tr.sa = o->targetSX, tr.sb = o->targetSY;
-            tr.sprite->scaleY = tr.sa, tr.sprite->scaleX = tr.sb;
-            tr.angle = o->prevAngle;
-            tr.sprite->rotation = s->rotation;
-          }
-          o->trailsActive = 1;
-        }
-        break;
-      case 21:
-        Y_EffSep(w);
-        done = true;
-        break;
-      case 22: {
-        v[0] = Y_EffNum(w);
-        if (!o || v[0] < 0 || v[0] >= EFF_OBJS) {
-          if (o) Y_EffTrace(w, "COPY %d is not an object\n", v[0]);
-          done = true;
-          break;
-        }
-        EffIdObj& src = w->id[v[0]];
-        BlbrdSprite* ss = w->idSprite[v[0]];
-        if (!s) {
-          s = w->idSprite[cur] = Y_EffNewSprite(src.group, src.anim);
-          if (!s) break;  // the source's group is not in: the statement reads on
-        }
-        done = true;
-        Y_EffPlayMode(s, src.playCode);
-        if (!ss) break;
-        o->startX = s->x = ss->x, o->startY = s->y = ss->y;
-        o->targetDepth = o->startDepth = Y_EffWhole(ss->depth);
-        s->depth = f32(o->startDepth);
-        for (s32 i = 0; i < 4; ++i) {
-          o->sA[i] = s->fade[i].a = ss->fade[i].a;
-          o->sR[i] = s->colour[i].r = ss->colour[i].r;
-          o->sG[i] = s->colour[i].g = ss->colour[i].g;
-          o->sB[i] = s->colour[i].b = ss->colour[i].b;
-        }
-        o->startSX = s->scaleX = ss->scaleX, o->startSY = s->scaleY = ss->scaleY;
-        o->prevAngle = s->rotation = ss->rotation;
-        break;
-      }
-      case 23:
-        v[0] = Y_EffNum(w);
-        if (o && s) o->prevAngle = s->rotation = f32(v[0]);
-        break;
-      case 24:
-        nums(2);
-        done = true;
-        if (o) o->seNumber = v[0], o->seDelay = Y_EffCount16(v[1]), o->seCounter = 0, o->sePending = 1;
-        break;
-      case 25:
-      case 34:
-        nums(7);
-        done = true;
-        if (o && s) {
-          Y_EffPingPongMove(*o, v, false, o->startX, o->startY, o->targetX, o->targetY);
-          o->moveLength = v[4];
-          o->random = 0;
-          if (k == 34) {
-            o->restart = 1;
-            s->x = o->startX, s->y = o->startY;
-          }
-        }
-        break;
-      case 26:
-      case 30:
-        nums(11);
-        done = true;
-        if (o && s) Y_EffLoopFade(*o, s, v, k == 30);
-        break;
-      case 27:
-      case 31:
-        nums(7);
-        done = true;
-        if (o && s) Y_EffLoopScale(*o, v, k == 31);
-        break;
-      case 28:
-        v[0] = Y_EffNum(w);
-        done = true;
-        if (o) o->seNumber = v[0], o->seStop = 1;
-        break;
-      case 29:
-        nums(11);
-        done = true;
-        if (o && s) Y_EffPingPongMove(*o, v, true, o->startX, o->startY, o->targetX, o->targetY);
-        break;
-      case 32:
-        v[0] = Y_EffNum(w);
-        done = true;
-        w->bgmNumber = u16(v[0]);
-        ReqBgm(v[0]);
-        break;
-      case 33:
-        done = true;
-        StopBgm();
-        break;
-      case 35:
-        nums(8);
-        done = true;
-        if (o && s) {
-          o->startX = s->x = f32(v[0]), o->startY = s->y = f32(v[1]);
-          o->targetX = f32(v[2]), o->targetY = f32(v[3]);
-          // The sweep (degrees) is a 16-bit value: one past it is held, not wrapped (40000 would turn the
-          // other way, 65536 not at all).
-          o->sweep = f32(Y_EffCount16(v[4]));
-          o->moveTotal = Y_EffCount16(v[5]);
-          o->moveMode = Y_EffMode(v[6]);
-          o->revLoopCount = Y_EffCount16(v[7]);
-          o->moveFrame = 0;
-          o->moveLoopCounter = 0;
-          o->revolution = 1;
-        }
-        break;
-      case 36:
-      case 37:
-      case 44: {
-        const s32 count = k == 44 ? 12 : 11;
-        nums(count);
-        done = true;
-        // The axis is kept in a signed byte: one past it would wrap to another axis (257 to 1).
-        if (o && s && (v[7] < -0x80 || v[7] > 0x7F)) {
-          const char* tag = k == 36 ? "SMOVE" : k == 37 ? "CMOVE" : "SSMOVE";
-          Y_EffTrace(w, "ID_OBJ %s on axis %d, which is no axis, not started\n", tag, v[7]);
-          break;
-        }
-        if (o && s) {
-          o->startX = s->x = f32(v[0]), o->startY = s->y = f32(v[1]);
-          o->targetX = f32(v[2]), o->targetY = f32(v[3]);
-          // The amplitude is kept in a byte: a larger one is held to 255 and a negative one to 0.
-          o->waveAmp = Y_EffByte(v[4]);
-          // Side 0 swings one way and any other the other way: a side past the signed byte is held to
-          // it (256 would be 0).
-          o->waveSide = s8(v[5] < -0x80 ? -0x80 : v[5] > 0x7F ? 0x7F : v[5]);
-          // The cycle count is a 16-bit value: one past it is held, not wrapped (65537 would be 1).
-          o->sweep = f32(Y_EffCount16(v[6]));
-          o->waveAxis = s8(v[7]);
-          const s32 at2 = k == 44 ? 9 : 8;
-          if (k == 44) o->swingPeriod = Y_EffCount16(v[8]);
-          o->moveTotal = Y_EffCount16(v[at2]);
-          o->moveMode = Y_EffMode(v[at2 + 1]);
-          // SMOVE and SSMOVE count in a signed byte (-1 endless): a count past it is held, not wrapped
-          // (255 would loop for good, 256 not at all).
-          const s32 loops = v[at2 + 2] < -0x80 ? -0x80 : v[at2 + 2] > 0x7F ? 0x7F : v[at2 + 2];
-          o->waveLoopCount = k == 37 ? Y_EffCount16(v[at2 + 2]) : s16(loops);
-          o->moveLength = v[at2];
-          o->moveFrame = 0;
-          o->waveLoopCounter = 0;
-          if (k != 37) o->moveLoopCounter = 0;
-          if (k == 44) {
-            o->wavyActive = 1;
-            o->waveKind = 0;
-            o->swingFrame = 0;
-          } else {
-            o->waveKind = s8(k == 36 ? 1 : 2);
-          }
-        }
-        break;
-      }
-      case 38:
-        v[0] = Y_EffNum(w);
-        done = true;
-        if (s) s->depth = f32(v[0]);
-        break;
-      case 39:
-        nums(2);
-        done = true;
-        if (o && v[0] >= 0 && v[0] < EFF_OBJS) {
-          o->phantomSource = u8(v[0]);
-          // The delay is kept in a byte: a longer one is held to 255 frames (256 would be none), a
-          // negative one to none.
-          o->phantomDelay = s16(Y_EffByte(v[1]));
-          o->phantomActive = 1;
-        } else if (o) {
-          Y_EffTrace(w, "PHANTOM of %d, which is not an object\n", v[0]);
-        }
-        break;
-      case 40:
-        nums(3);
-        done = true;
-        if (o && s) {
-          o->startAngle = f32(Y_EffWhole(s->rotation));
-          o->targetAngle = f32(v[0]);
-          o->rollTotal = Y_EffCount16(v[1]);
-          o->rollLoopCount = Y_EffCount16(v[2]);
-          o->rollFrame = 0;
-          o->rollLoopCounter = 0;
-          o->rollActive = 1;
-        }
-        break;
-      case 41:
-        nums(3);
-        done = true;
-        if (o && v[0] >= 0 && v[0] < EFF_CHOBJ) {
-          o->chSlot = u8(v[0]);
-          o->chOffX = f32(v[1]), o->chOffY = f32(v[2]);
-          o->chFollow = 1;
-        } else if (o) {
-          Y_EffTrace(w, "CHLK to picture slot %d (0 to %d)\n", v[0], EFF_CHOBJ - 1);
-        }
-        break;
-      case 42:
-        v[0] = Y_EffNum(w);
-        done = true;
-        // The play mode is taken as a signed byte: one past it would be another mode (261 the texture).
-        if (s && (v[0] < -0x80 || v[0] > 0x7F))
-          Y_EffTrace(w, "ID_OBJ CHANIME %d is not a play mode of -128 to 127\n", v[0]);
-        else if (s)
-          s->playMode = s8(v[0]);
-        break;
-      case 43:
-        nums(5);
-        done = true;
-        if (o) {
-          o->startDepth = v[0], o->targetDepth = v[1];
-          o->depthTotal = Y_EffCount16(v[2]);
-          o->depthMode = Y_EffMode(v[3]);
-          o->depthLoopCount = Y_EffCount16(v[4]);
-          o->depthLoop = 1;
-          o->depthLoopCounter = 0;
-          o->depthFrame = 0;
-          o->depthActive = 1;
-        }
-        break;
-      case 45:
-        nums(2);
-        done = true;
-        if (o && s) {
-          // Widths past 16 bits are held: wrapped, 65537 would shake by 1 and 40000 to one side only.
-          o->shakeWX = Y_EffCount16(v[0]), o->shakeWY = Y_EffCount16(v[1]);
-          o->shakeActive = v[0] != 0 && v[1] != 0;
-          o->startX = s->x, o->startY = s->y;
-          o->shakePhase = 0;
-        }
-        break;
-      case 46:
-        nums(3);
-        done = true;
-        if (o && v[0] >= 0 && v[0] < EFF_OBJS) {
-          o->followSource = u8(v[0]);
-          o->followX = f32(v[1]), o->followY = f32(v[2]);
-          o->followActive = 1;
-        } else if (o) {
-          Y_EffTrace(w, "SAME as %d, which is not an object\n", v[0]);
-        }
-        break;
-      default: done = true; break;
-    }
-  };
-  Y_EffObjStatement(w, step, "ID_OBJ", "an object", GetIDObjEffectCommand, w->id, w->idSprite, sub);
+// ---------------------------------------------------------------------------------------------
+// The "ID_OBJ" statement's own sub-commands
+
+namespace {
+
+using IdSub = EffSub<EffIdObj>;
+
+const f32 kZoomTarget[2] = {0.0f, 0.0f};
+
+void id_x(IdSub& x) { x.o->targetX = f32(x.v[0]), x.o->startX = x.s->x, x.o->prevX = x.s->x = f32(x.v[0]); }
+void id_y(IdSub& x) { x.o->targetY = f32(x.v[0]), x.o->startY = x.s->y, x.o->prevY = x.s->y = f32(x.v[0]); }
+
+void id_depth(IdSub& x) {
+  x.o->targetDepth = x.o->startDepth = x.v[0];
+  if (x.s) x.s->depth = 300.0f + f32(x.v[0]);
 }
+
+void id_scale_x(IdSub& x) {
+  const f32 f = f32(x.v[0]) / 10.0f;
+  x.o->targetSX = f, x.o->startSX = x.s->scaleX, x.s->scaleX = x.o->prevSX = f;
+}
+
+void id_scale_y(IdSub& x) {
+  const f32 f = f32(x.v[0]) / 10.0f;
+  x.o->targetSY = f, x.o->startSY = x.s->scaleY, x.s->scaleY = x.o->prevSY = f;
+}
+
+// "FADE": a fade that runs once.
+void id_fade(IdSub& x) {
+  Y_EffFadeStart(*x.o, x.s, x.v);
+  x.o->fadePingPong = x.o->fadeRestart = 0;
+}
+
+// "MOVE": from where the sprite stands to v[0], v[1] in v[2] frames of mode v[3].
+void id_move(IdSub& x) {
+  EffIdObj& o = *x.o;
+  o.startX = x.s->x, o.startY = x.s->y;
+  o.targetX = f32(x.v[0]), o.targetY = f32(x.v[1]);
+  o.moveTotal = Y_EffCount16(x.v[2]);
+  o.moveMode = Y_EffMode(x.v[3]);
+  o.moveLength = x.v[2];
+  o.moveFrame = 0, o.moveLoopCounter = 0;
+  o.pingPong = o.random = 0;
+  o.moveActive = 1;
+}
+
+// "R_MOVE": the sprite layer's loop move around v[0], v[1].
+void id_loop_move(IdSub& x) {
+  Y_EffEndSpriteProc(x.o->spriteProc, x.s);
+  // The start angle (degrees) is kept in a signed 16-bit field: one past it is taken by whole turns
+  // first, so that it starts the way asked (40000 as 40, not 24; 65626 as 106, not 90); one that
+  // fits is kept as given.
+  const s32 angle = x.v[3] < -0x8000 || x.v[3] > 0x7FFF ? x.v[3] % 360 : x.v[3];
+  x.o->spriteProc =
+      startH_LoopMoveBlbrd(nullptr, x.s, 0, f32(x.v[0]), f32(x.v[1]), x.v[4], s16(angle), f32(x.v[2]));
+  x.o->loopMove = 1;
+}
+
+// "ROLL": from the sprite's angle to v[0] in v[1] frames.
+void id_roll(IdSub& x) {
+  EffIdObj& o = *x.o;
+  o.startAngle = x.s->rotation;
+  o.targetAngle = f32(x.v[0]);
+  o.rollTotal = Y_EffCount16(x.v[1]);
+  o.rollFrame = 0, o.rollLoopCount = 0, o.rollActive = 1;
+}
+
+// "ZOOM": the sprite layer's zoom from v[0], v[1] (tenths) to nothing in v[2] frames.
+void id_zoom(IdSub& x) {
+  EffIdObj& o = *x.o;
+  o.zoomSX = f32(x.v[0]) / 10.0f, o.zoomSY = f32(x.v[1]) / 10.0f;
+  x.s->scaleX = o.zoomSX, x.s->scaleY = o.zoomSY;
+  o.zoomFrames = s16(x.v[2]);
+  Y_EffEndSpriteProc(o.spriteProc, x.s);
+  o.spriteProc = startH_ZoomBlbrd(nullptr, x.s, 0, kZoomTarget, x.v[2]);
+}
+
+// "IM_NUM": the after-images, made of the statement's group and animation, placed on the object.
+void id_trails(IdSub& x) {
+  if ((x.v[0] = Y_EffTrailNum(x.w)) < 0 || !x.o || !x.s) return;
+  EffIdObj& o = *x.o;
+  o.trailCount = s8(x.v[0]);
+  for (s32 t = 0; t < x.v[0]; ++t) {
+    EffTrail& tr = o.trail[t];
+    if (!tr.sprite) tr.sprite = Y_EffNewSprite(x.grp, x.anim);
+    if (!tr.sprite) break;
+    tr.x = o.prevX, tr.y = o.prevY;
+    tr.sprite->x = tr.x, tr.sprite->y = tr.y;
+    tr.sprite->depth = x.s->depth + 1.0f + f32(t);
+    tr.sa = o.targetSX, tr.sb = o.targetSY;
+    tr.sprite->scaleY = tr.sa, tr.sprite->scaleX = tr.sb;
+    tr.angle = o.prevAngle;
+    tr.sprite->rotation = x.s->rotation;
+  }
+  o.trailsActive = 1;
+}
+
+// "COPY": another object's place, depth, colours, scale and angle.
+void id_copy(IdSub& x) {
+  const BlbrdSprite* ss = Y_EffCopyBegin(x, x.w->id, x.w->idSprite);
+  if (!ss) return;
+  EffIdObj& o = *x.o;
+  BlbrdSprite* s = x.s;
+  o.startX = s->x = ss->x, o.startY = s->y = ss->y;
+  o.targetDepth = o.startDepth = Y_EffWhole(ss->depth);
+  s->depth = f32(o.startDepth);
+  for (s32 i = 0; i < 4; ++i) {
+    o.sA[i] = s->fade[i].a = ss->fade[i].a;
+    o.sR[i] = s->colour[i].r = ss->colour[i].r;
+    o.sG[i] = s->colour[i].g = ss->colour[i].g;
+    o.sB[i] = s->colour[i].b = ss->colour[i].b;
+  }
+  o.startSX = s->scaleX = ss->scaleX, o.startSY = s->scaleY = ss->scaleY;
+  o.prevAngle = s->rotation = ss->rotation;
+}
+
+void id_angle(IdSub& x) { x.o->prevAngle = x.s->rotation = f32(x.v[0]); }
+
+// "L_MOVE" and "NRL_MOVE" (Restart: each turn begins again from the start).
+template <bool Restart>
+void id_ping_pong(IdSub& x) {
+  EffIdObj& o = *x.o;
+  Y_EffPingPongMove(o, x.v, false, o.startX, o.startY, o.targetX, o.targetY);
+  o.moveLength = x.v[4];
+  o.random = 0;
+  if (Restart) {
+    o.restart = 1;
+    x.s->x = o.startX, x.s->y = o.startY;
+  }
+}
+
+void id_random_move(IdSub& x) {
+  EffIdObj& o = *x.o;
+  Y_EffPingPongMove(o, x.v, true, o.startX, o.startY, o.targetX, o.targetY);
+}
+
+void id_bgm_play(IdSub& x) {
+  x.w->bgmNumber = u16(x.v[0]);
+  ReqBgm(x.v[0]);
+}
+
+// "RRL_MOVE": round v[2], v[3] from v[0], v[1].
+void id_revolve(IdSub& x) {
+  EffIdObj& o = *x.o;
+  o.startX = x.s->x = f32(x.v[0]), o.startY = x.s->y = f32(x.v[1]);
+  o.targetX = f32(x.v[2]), o.targetY = f32(x.v[3]);
+  // The sweep (degrees) is a 16-bit value: one past it is held, not wrapped (40000 would turn the
+  // other way, 65536 not at all).
+  o.sweep = f32(Y_EffCount16(x.v[4]));
+  o.moveTotal = Y_EffCount16(x.v[5]);
+  o.moveMode = Y_EffMode(x.v[6]);
+  o.revLoopCount = Y_EffCount16(x.v[7]);
+  o.moveFrame = 0, o.moveLoopCounter = 0, o.revolution = 1;
+}
+
+// "SMOVE" (Kind 1), "CMOVE" (Kind 2) and "SSMOVE" (Kind 0, the wavy move with its swing period).
+template <s8 Kind>
+void id_wave(IdSub& x) {
+  const s32* v = x.v;
+  // The axis is kept in a signed byte: one past it would wrap to another axis (257 to 1).
+  if (v[7] < -0x80 || v[7] > 0x7F) {
+    const char* tag = Kind == 1 ? "SMOVE" : Kind == 2 ? "CMOVE" : "SSMOVE";
+    Y_EffTrace(x.w, "ID_OBJ %s on axis %d, which is no axis, not started\n", tag, v[7]);
+    return;
+  }
+  EffIdObj& o = *x.o;
+  o.startX = x.s->x = f32(v[0]), o.startY = x.s->y = f32(v[1]);
+  o.targetX = f32(v[2]), o.targetY = f32(v[3]);
+  // The amplitude is kept in a byte: a larger one is held to 255 and a negative one to 0.
+  o.waveAmp = Y_EffByte(v[4]);
+  // Side 0 swings one way and any other the other way: a side past the signed byte is held to it
+  // (256 would be 0).
+  o.waveSide = s8(v[5] < -0x80 ? -0x80 : v[5] > 0x7F ? 0x7F : v[5]);
+  // The cycle count is a 16-bit value: one past it is held, not wrapped (65537 would be 1).
+  o.sweep = f32(Y_EffCount16(v[6]));
+  o.waveAxis = s8(v[7]);
+  const s32 at2 = Kind == 0 ? 9 : 8;
+  if (Kind == 0) o.swingPeriod = Y_EffCount16(v[8]);
+  o.moveTotal = Y_EffCount16(v[at2]);
+  o.moveMode = Y_EffMode(v[at2 + 1]);
+  // SMOVE and SSMOVE count in a signed byte (-1 endless): a count past it is held, not wrapped (255
+  // would loop for good, 256 not at all).
+  const s32 loops = v[at2 + 2] < -0x80 ? -0x80 : v[at2 + 2] > 0x7F ? 0x7F : v[at2 + 2];
+  o.waveLoopCount = Kind == 2 ? Y_EffCount16(v[at2 + 2]) : s16(loops);
+  o.moveLength = v[at2];
+  o.moveFrame = 0, o.waveLoopCounter = 0;
+  if (Kind != 2) o.moveLoopCounter = 0;
+  if (Kind == 0) {
+    o.wavyActive = 1, o.waveKind = 0, o.swingFrame = 0;
+  } else {
+    o.waveKind = Kind;
+  }
+}
+
+void id_depth_now(IdSub& x) { x.s->depth = f32(x.v[0]); }
+
+// "PHANTOM": follows another object's scale, fade and wave move some frames late.
+void id_phantom(IdSub& x) {
+  if (x.v[0] < 0 || x.v[0] >= EFF_OBJS) {
+    Y_EffTrace(x.w, "PHANTOM of %d, which is not an object\n", x.v[0]);
+    return;
+  }
+  x.o->phantomSource = u8(x.v[0]);
+  // The delay is kept in a byte: a longer one is held to 255 frames (256 would be none), a negative
+  // one to none.
+  x.o->phantomDelay = s16(Y_EffByte(x.v[1]));
+  x.o->phantomActive = 1;
+}
+
+// "L_ROLL": a roll to v[0] in v[1] frames, v[2] times.
+void id_loop_roll(IdSub& x) {
+  EffIdObj& o = *x.o;
+  o.startAngle = f32(Y_EffWhole(x.s->rotation));
+  o.targetAngle = f32(x.v[0]);
+  o.rollTotal = Y_EffCount16(x.v[1]);
+  o.rollLoopCount = Y_EffCount16(x.v[2]);
+  o.rollFrame = 0, o.rollLoopCounter = 0, o.rollActive = 1;
+}
+
+// "CHLK": follows a character picture's slot at an offset.
+void id_char_link(IdSub& x) {
+  if (x.v[0] < 0 || x.v[0] >= EFF_CHOBJ) {
+    Y_EffTrace(x.w, "CHLK to picture slot %d (0 to %d)\n", x.v[0], EFF_CHOBJ - 1);
+    return;
+  }
+  x.o->chSlot = u8(x.v[0]);
+  x.o->chOffX = f32(x.v[1]), x.o->chOffY = f32(x.v[2]);
+  x.o->chFollow = 1;
+}
+
+void id_play_mode(IdSub& x) {
+  // The play mode is taken as a signed byte: one past it would be another mode (261 the texture).
+  if (x.v[0] < -0x80 || x.v[0] > 0x7F)
+    Y_EffTrace(x.w, "ID_OBJ CHANIME %d is not a play mode of -128 to 127\n", x.v[0]);
+  else
+    x.s->playMode = s8(x.v[0]);
+}
+
+// "L_DEPTH": the depth from v[0] to v[1] in v[2] frames of mode v[3], v[4] times.
+void id_loop_depth(IdSub& x) {
+  EffIdObj& o = *x.o;
+  o.startDepth = x.v[0], o.targetDepth = x.v[1];
+  o.depthTotal = Y_EffCount16(x.v[2]);
+  o.depthMode = Y_EffMode(x.v[3]);
+  o.depthLoopCount = Y_EffCount16(x.v[4]);
+  o.depthLoop = 1, o.depthLoopCounter = 0, o.depthFrame = 0, o.depthActive = 1;
+}
+
+void id_shake(IdSub& x) {
+  EffIdObj& o = *x.o;
+  // Widths past 16 bits are held: wrapped, 65537 would shake by 1 and 40000 to one side only.
+  o.shakeWX = Y_EffCount16(x.v[0]), o.shakeWY = Y_EffCount16(x.v[1]);
+  o.shakeActive = x.v[0] != 0 && x.v[1] != 0;
+  o.startX = x.s->x, o.startY = x.s->y;
+  o.shakePhase = 0;
+}
+
+// "SAME": follows another object at an offset.
+void id_same(IdSub& x) {
+  if (x.v[0] < 0 || x.v[0] >= EFF_OBJS) {
+    Y_EffTrace(x.w, "SAME as %d, which is not an object\n", x.v[0]);
+    return;
+  }
+  x.o->followSource = u8(x.v[0]);
+  x.o->followX = f32(x.v[1]), x.o->followY = f32(x.v[2]);
+  x.o->followActive = 1;
+}
+
+using namespace effrow;
+using O = EffIdObj;
+// Row order is the matching order: the first word the text starts with is taken.
+const EffSubCmd<O> kIdRows[31] = {
+    // word              reads ends      needs   handler
+    {EFF_KW("ID_OBJ"),    0, READS_ON, ANY,    nullptr},  // picks the object
+    {EFF_KW("X"),         1, READS_ON, SPRITE, id_x},
+    {EFF_KW("Y"),         1, READS_ON, SPRITE, id_y},
+    {EFF_KW("DEPTH"),     1, READS_ON, OBJ,    id_depth},
+    {EFF_KW("SCALE_X"),   1, READS_ON, SPRITE, id_scale_x},
+    {EFF_KW("SCALE_Y"),   1, READS_ON, SPRITE, id_scale_y},
+    {EFF_KW("FADE"),      6, ENDS,     SPRITE, id_fade},
+    {EFF_KW("MOVE"),      4, ENDS,     SPRITE, id_move},
+    {EFF_KW("R_MOVE"),    5, ENDS,     SPRITE, id_loop_move},
+    {EFF_KW("ROLL"),      2, ENDS,     SPRITE, id_roll},
+    {EFF_KW("ZOOM"),      3, ENDS,     SPRITE, id_zoom},
+    {EFF_KW("IM_NUM"),    0, READS_ON, ANY,    id_trails},
+    {EFF_KW("COPY"),      0, READS_ON, ANY,    id_copy},
+    {EFF_KW("S_ROLL"),    1, READS_ON, SPRITE, id_angle},
+    {EFF_KW("L_MOVE"),    7, ENDS,     SPRITE, id_ping_pong<false>},
+    {EFF_KW("RL_MOVE"),  11, ENDS,     SPRITE, id_random_move},
+    {EFF_KW("BGM_PLAY"),  1, ENDS,     ANY,    id_bgm_play},
+    {EFF_KW("BGM_STOP"),  0, ENDS,     ANY,    Y_EffSubBgmStop<O>},
+    {EFF_KW("NRL_MOVE"),  7, ENDS,     SPRITE, id_ping_pong<true>},
+    {EFF_KW("RRL_MOVE"),  8, ENDS,     SPRITE, id_revolve},
+    {EFF_KW("SMOVE"),    11, ENDS,     SPRITE, id_wave<1>},
+    {EFF_KW("CMOVE"),    11, ENDS,     SPRITE, id_wave<2>},
+    {EFF_KW("COMDEPTH"),  1, ENDS,     SPRITE, id_depth_now},
+    {EFF_KW("PHANTOM"),   2, ENDS,     OBJ,    id_phantom},
+    {EFF_KW("L_ROLL"),    3, ENDS,     SPRITE, id_loop_roll},
+    {EFF_KW("CHLK"),      3, ENDS,     OBJ,    id_char_link},
+    {EFF_KW("CHANIME"),   1, ENDS,     SPRITE, id_play_mode},
+    {EFF_KW("L_DEPTH"),   5, ENDS,     OBJ,    id_loop_depth},
+    {EFF_KW("SSMOVE"),   12, ENDS,     SPRITE, id_wave<0>},
+    {EFF_KW("SHAKE"),     2, ENDS,     SPRITE, id_shake},
+    {EFF_KW("SAME"),      3, ENDS,     OBJ,    id_same},
+};
+
+EffIdObj* id_rec(EffectScriptWork* w, s32 n) { return &w->id[n]; }
+BlbrdSprite** id_sprite(EffectScriptWork* w, s32 n) { return &w->idSprite[n]; }
+const EffObjKind<EffIdObj> kIdKind{"ID_OBJ", "an object", EFF_OBJS, kIdRows, 31, kEffSpriteRows<O>, 16,
+                                   id_rec, id_sprite};
+
+}  // namespace
+
+s32 GetIDObjEffectCommand(EffectScriptWork* w, const char* text, const char** end, char* name) {
+  return Y_EffSubLookup(w, kIdKind, text, end, name);
+}
+
+void Y_ADV_EFFCMDFUNC_IDOBJ_EFFECT(EffectScriptWork* w, u8 step) { Y_EffRunStatement(w, step, kIdKind); }
 
 // ---------------------------------------------------------------------------------------------
 // Channels
@@ -491,18 +408,11 @@ void move_step(EffectScriptWork* w, s32 n, bool scene) {
   o.startX = o.targetX, o.startY = o.targetY;
   o.startDepth = o.targetDepth;
   if (o.random) {
-    Y_EffRandomEnds(o, o.startX, o.startY, o.targetX, o.targetY);
-    o.moveFrame = 0;
-    ++o.moveLoopCounter;
-    if (o.moveLoopCount != -1 && o.moveLoopCounter >= o.moveLoopCount) o.moveActive = o.pingPong = o.random = 0;
+    Y_EffRandomTurn(o, o.startX, o.startY, o.targetX, o.targetY);
   } else if (o.pingPong) {
-    ++o.moveLoopCounter;
-    if (o.moveLoopCount != -1 && o.moveLoopCounter >= o.moveLoopCount) {
-      o.moveActive = o.pingPong = 0;
-    } else {
+    if (Y_EffPingPongTurn(o)) {
       o.targetX = oldX, o.targetY = oldY;
       o.targetDepth = oldDepth;
-      o.moveFrame = 0;
     }
   } else {
     o.moveActive = 0;

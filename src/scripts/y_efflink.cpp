@@ -8,20 +8,9 @@
 #include "adventure/y_advse.h"
 #include "core/vosttask.h"
 #include "platform/vmath.h"
-#include "scripts/y_effobj.h"
+#include "scripts/y_effsub.h"
 
 namespace {
-
-#define KW(s) {s, s32(sizeof(s) - 1)}
-const EffKeyword LkObjEffCommand[39] = {
-    KW("LK_OBJ"),   KW("GRP"),     KW("ANIM"),     KW("X"),       KW("Y"),        KW("DEPTH"),   KW("RED"),
-    KW("GREEN"),    KW("BLUE"),    KW("ALPHA"),    KW("SCALE_X"), KW("SCALE_Y"),  KW("OBJ_NUM"), KW("SETEND"),
-    KW("SET{"),     KW("A_TYPE"),  KW("S_ROLL"),   KW("IM_NUM"),  KW("FADE_LK"),  KW("MOVE_LK"), KW("SCALE_LK"),
-    KW("ROLL_LK"),  KW("N_ROLL"),  KW("T_ROLL"),   KW("MOVE"),    KW("FADE"),     KW("SCALEXY"), KW("ROLL"),
-    KW("L_MOVE"),   KW("L_FADE"),  KW("L_SCALEXY"), KW("COPY"),   KW("SE_PLAY"),  KW("SE_STOP"), KW("RL_MOVE"),
-    KW("NRL_FADE"), KW("NRL_SCALEXY"), KW("RNROLL"), KW("NRNROLL"),
-};
-#undef KW
 
 BlbrdSprite* parent_sprite(EffectScriptWork* w, s32 parent) {
   return parent >= 0 && parent < EFF_OBJS ? w->idSprite[parent] : nullptr;
@@ -35,10 +24,6 @@ void revolution(EffPoint* out, const EffLkObj& o, s32 frame, const BlbrdSprite* 
 
 }  // namespace
 
-s32 GetLkObjEffectCommand(EffectScriptWork* w, const char* text, const char** end, char* name) {
-  return Y_EffSubLookup(w, LkObjEffCommand, 39, text, end, name);
-}
-
 void Y_EffLkObjDestroy(EffectScriptWork* w, s32 n) {
   if (n < 0 || n >= EFF_OBJS) return;
   Y_EffObjRelease(w->lk[n], w->lkSprite[n]);
@@ -47,237 +32,206 @@ void Y_EffLkObjDestroy(EffectScriptWork* w, s32 n) {
 
 void Y_ADV_EFFCMDFUNC_LKOBJ_FREE(EffectScriptWork* w, u8) { Y_EffObjFree(w, Y_EffLkObjDestroy, "LK_FREE", "a link"); }
 
-void Y_ADV_EFFCMDFUNC_LINK_EFFECT(EffectScriptWork* w, u8 step) {
-  s32 v[12];
-  auto sub = [&](s32 k, s32 cur, s32 grp, s32 anim, bool& done) {
-    EffLkObj* o = cur >= 0 ? &w->lk[cur] : nullptr;
-    BlbrdSprite* s = cur >= 0 ? w->lkSprite[cur] : nullptr;
-    BlbrdSprite* ps = o ? parent_sprite(w, o->parent) : nullptr;
-    auto nums = [&](s32 count) { Y_EffNums(w, v, count); };
-    switch (k) {
-      case 3:
-      case 4:
-        v[0] = Y_EffNum(w);
-        if (o && s && ps) {
-          if (k == 3) o->offX = f32(v[0]), o->prevX = s->x = ps->x + o->offX;
-          if (k == 4) o->offY = f32(v[0]), o->prevY = s->y = ps->y + o->offY;
-        } else if (o) {
-          (k == 3 ? o->offX : o->offY) = f32(v[0]);
-        }
-        break;
-      case 5:
-        v[0] = Y_EffNum(w);
-        if (o) o->depth = f32(v[0]);
-        if (s) s->depth = f32(v[0]);
-        break;
-      case 6:
-      case 7:
-      case 8:
-      case 9:
-        v[0] = Y_EffNum(w);
-        if (o && s) Y_EffSetColour(*o, s, k - 6, Y_EffByte(v[0]));
-        break;
-      case 10:
-      case 11:
-        v[0] = Y_EffNum(w);
-        if (o && s) {
-          const f32 f = f32(v[0]) / 10.0f;
-          if (k == 10) o->targetSX = o->startSX = o->prevSX = s->scaleX = f;
-          if (k == 11) o->targetSY = o->startSY = o->prevSY = s->scaleY = f;
-        }
-        break;
-      case 12:
-        v[0] = Y_EffNum(w);
-        if (o && v[0] >= 0 && v[0] < EFF_OBJS)
-          o->parent = s8(v[0]);
-        else if (o)
-          Y_EffTrace(w, "OBJ_NUM %d is not an object (0 to %d)\n", v[0], EFF_OBJS - 1);
-        break;
-      case 13:
-        Y_EffSep(w);
-        done = true;
-        break;
-      case 14: break;
-      case 15:
-        v[0] = Y_EffNum(w);
-        // The code is kept in a byte: one past it would be another code (256 the loop).
-        if (o && (v[0] < 0 || v[0] > 0xFF))
-          Y_EffTrace(w, "LK_OBJ A_TYPE %d is not a play code of 0 to 255\n", v[0]);
-        else if (o)
-          o->playCode = u8(v[0]), Y_EffPlayMode(s, o->playCode);
-        break;
-      case 16:
-        v[0] = Y_EffNum(w);
-        if (o) o->angle = f32(v[0]);
-        if (s) s->rotation = f32(v[0]);
-        break;
-      case 17:
-        if ((v[0] = Y_EffTrailNum(w)) < 0) break;
-        if (o && s) {
-          o->trailCount = s8(v[0]);
-          for (s32 t = 0; t < v[0]; ++t) {
-            EffTrail& tr = o->trail[t];
-            if (!tr.sprite) {
-              tr.sprite = Y_EffNewSprite(grp, anim);
-              if (!tr.sprite) break;
-              for (BlbrdRGBA& c : tr.sprite->colour) c.r = s->colour[0].r, c.g = s->colour[0].g, c.b = s->colour[0].b;
-              tr.sprite->rotation = s->rotation;
-            }
-            tr.sprite->depth = o->depth + 1.0f + f32(t);
-            tr.x = s->x, tr.y = s->y, tr.sa = s->scaleY, tr.sb = s->scaleX, tr.angle = s->rotation;
-          }
-          o->trailsActive = 1;
-        }
-        break;
-      case 18:
-      case 19:
-      case 20:
-      case 21:
-        v[0] = Y_EffNum(w);
-        // A switch is on for any number but 0: one past the byte that keeps it is on, not its low byte
-        // (256 would be off).
-        if (o)
-          (k == 18 ? o->followFade : k == 19 ? o->followMove : k == 20 ? o->followScale : o->followRoll) =
-              v[0] >= -0xFF && v[0] <= 0xFF ? u8(v[0]) : u8(1);
-        break;
-      case 22:
-      case 37:
-      case 38: {
-        nums(k == 38 ? 4 : 2);
-        done = true;
-        if (!o || !ps) break;
-        o->orbitSweep = std::fabs(f32(v[0]));  // the integer's own magnitude overflows at its lower end
-        o->orbitDir = s8(v[0] < 0 ? 0 : 1);
-        // The orbit's frame counter is 16 bits: a longer count is held to the 32767 frames it counts
-        // to, or the counter would wrap before it and the orbit never end.
-        o->orbitFrames = f32(adv_frames16(v[1]));
-        o->orbitX = ps->x + o->offX, o->orbitY = ps->y + o->offY;
-        o->orbitFrame = 0;
-        if (k == 22) {
-          o->orbitActive = 1;
-        } else {
-          o->spiralActive = 1;
-          if (k == 38) {
-            o->spiralX = o->orbitX, o->spiralY = o->orbitY;
-            o->spiralSpare = u8(v[2]);
-            o->spiralLoopCount = Y_EffCount16(v[3]);
-            o->spiralLoopCounter = 0;
-          }
-        }
-        break;
-      }
-      case 23: {
-        v[0] = Y_EffNum(w);
-        done = true;
-        if (!o || !s || !ps) break;
-        const f32 dx = std::fabs(s->x - ps->x), dy = std::fabs(s->y - ps->y);
-        const s32 angle = Y_EffDegrees(vm_atan2f(dy, dx));
-        const f32 radius = dx == 0.0f ? dy : dy == 0.0f ? dx : sqrtf(dx * dx + dy * dy);
-        Y_EffEndSpriteProc(o->spriteProc, s);
-        // The sprite layer's loop move places the sprite: the spiral step is left off so that the two
-        // do not both write it.
-        o->spriteProc = startH_LoopMoveBlbrd(nullptr, s, 0, ps->x, ps->y, v[0], s16(angle), radius);
-        break;
-      }
-      case 24:
-        nums(4);
-        done = true;
-        if (o && s) {
-          o->offX = f32(v[0]), o->offY = f32(v[1]);
-          o->moveStartX = s->x, o->moveStartY = s->y;
-          o->moveTotal = Y_EffCount16(v[2]);
-          o->moveMode = Y_EffMode(v[3]);
-          o->moveFrame = 0;
-          o->moveActive = 1;
-        }
-        break;
-      case 25:
-        nums(6);
-        done = true;
-        if (o && s) Y_EffFadeStart(*o, s, v);
-        break;
-      case 26:
-        nums(4);
-        done = true;
-        if (o && s) Y_EffScaleStart(*o, s, v);
-        break;
-      case 27:
-        nums(2);
-        done = true;
-        if (o && s) {
-          o->rollTarget = v[0];
-          o->rollStart = Y_EffWhole(s->rotation);
-          o->rollTotal = Y_EffCount16(v[1]);
-          o->rollFrame = 0;
-          o->rollActive = 1;
-        }
-        break;
-      case 28:
-        nums(7);
-        done = true;
-        if (o && s) Y_EffPingPongMove(*o, v, false, o->moveStartX, o->moveStartY, o->offX, o->offY);
-        break;
-      case 29:
-      case 35:
-        nums(11);
-        done = true;
-        if (o && s) Y_EffLoopFade(*o, s, v, k == 35);
-        break;
-      case 30:
-      case 36:
-        nums(7);
-        done = true;
-        if (o && s) Y_EffLoopScale(*o, v, k == 36);
-        break;
-      case 31: {
-        v[0] = Y_EffNum(w);
-        if (!o || v[0] < 0 || v[0] >= EFF_OBJS) {
-          if (o) Y_EffTrace(w, "COPY %d is not a link\n", v[0]);
-          done = true;
-          break;
-        }
-        EffLkObj& src = w->lk[v[0]];
-        BlbrdSprite* ss = w->lkSprite[v[0]];
-        if (!s) {
-          s = w->lkSprite[cur] = Y_EffNewSprite(src.group, src.anim);
-          if (!s) break;
-        }
-        done = true;
-        Y_EffPlayMode(s, src.playCode);
-        if (!ss) break;
-        o->moveStartX = s->x = f32(Y_EffWhole(ss->x)), o->moveStartY = s->y = f32(Y_EffWhole(ss->y));
-        o->depth = f32(Y_EffWhole(ss->depth));
-        s->depth = o->depth + 1.0f;
-        for (s32 i = 0; i < 4; ++i) o->sA[i] = s->fade[i].a = ss->fade[i].a;
-        o->startSX = ss->scaleX;
-        s->scaleX = ss->scaleX, s->scaleY = ss->scaleY;
-        o->angle = src.angle;
-        s->rotation = ss->rotation;
-        o->followFade = src.followFade, o->followMove = src.followMove;
-        o->followScale = src.followScale, o->followRoll = src.followRoll;
-        o->parent = src.parent;
-        break;
-      }
-      case 32:
-        nums(2);
-        done = true;
-        if (o) o->seNumber = v[0], o->seDelay = Y_EffCount16(v[1]), o->seCounter = 0, o->sePending = 1;
-        break;
-      case 33:
-        v[0] = Y_EffNum(w);
-        done = true;
-        if (o) o->seNumber = v[0], o->seStop = 1;
-        break;
-      case 34:
-        nums(11);
-        done = true;
-        if (o && s) Y_EffPingPongMove(*o, v, true, o->moveStartX, o->moveStartY, o->offX, o->offY);
-        break;
-      default: done = true; break;
-    }
-  };
-  Y_EffObjStatement(w, step, "LK_OBJ", "a link", GetLkObjEffectCommand, w->lk, w->lkSprite, sub);
+// ---------------------------------------------------------------------------------------------
+// The "LK_OBJ" statement's own sub-commands
+
+namespace {
+
+using LkSub = EffSub<EffLkObj>;
+
+BlbrdSprite* parent_of(LkSub& x) { return parent_sprite(x.w, x.o->parent); }
+
+// "X" and "Y" (Y): the offset from the parent, and the sprite placed by it when both are there.
+template <bool Y>
+void lk_offset(LkSub& x) {
+  const BlbrdSprite* ps = parent_of(x);
+  if (x.s && ps) {
+    if (!Y) x.o->offX = f32(x.v[0]), x.o->prevX = x.s->x = ps->x + x.o->offX;
+    if (Y) x.o->offY = f32(x.v[0]), x.o->prevY = x.s->y = ps->y + x.o->offY;
+  } else {
+    (Y ? x.o->offY : x.o->offX) = f32(x.v[0]);
+  }
 }
+
+void lk_depth(LkSub& x) {
+  x.o->depth = f32(x.v[0]);
+  if (x.s) x.s->depth = f32(x.v[0]);
+}
+
+void lk_scale_x(LkSub& x) { x.o->targetSX = x.o->startSX = x.o->prevSX = x.s->scaleX = f32(x.v[0]) / 10.0f; }
+void lk_scale_y(LkSub& x) { x.o->targetSY = x.o->startSY = x.o->prevSY = x.s->scaleY = f32(x.v[0]) / 10.0f; }
+
+// "OBJ_NUM": the ID object the link hangs on.
+void lk_parent(LkSub& x) {
+  if (x.v[0] >= 0 && x.v[0] < EFF_OBJS)
+    x.o->parent = s8(x.v[0]);
+  else
+    Y_EffTrace(x.w, "OBJ_NUM %d is not an object (0 to %d)\n", x.v[0], EFF_OBJS - 1);
+}
+
+void lk_angle(LkSub& x) {
+  x.o->angle = f32(x.v[0]);
+  if (x.s) x.s->rotation = f32(x.v[0]);
+}
+
+// "IM_NUM": the after-images, made of the statement's group and animation in the link's colour.
+void lk_trails(LkSub& x) {
+  if ((x.v[0] = Y_EffTrailNum(x.w)) < 0 || !x.o || !x.s) return;
+  EffLkObj& o = *x.o;
+  const BlbrdSprite* s = x.s;
+  o.trailCount = s8(x.v[0]);
+  for (s32 t = 0; t < x.v[0]; ++t) {
+    EffTrail& tr = o.trail[t];
+    if (!tr.sprite) {
+      tr.sprite = Y_EffNewSprite(x.grp, x.anim);
+      if (!tr.sprite) break;
+      for (BlbrdRGBA& c : tr.sprite->colour) c.r = s->colour[0].r, c.g = s->colour[0].g, c.b = s->colour[0].b;
+      tr.sprite->rotation = s->rotation;
+    }
+    tr.sprite->depth = o.depth + 1.0f + f32(t);
+    tr.x = s->x, tr.y = s->y, tr.sa = s->scaleY, tr.sb = s->scaleX, tr.angle = s->rotation;
+  }
+  o.trailsActive = 1;
+}
+
+// "FADE_LK" "MOVE_LK" "SCALE_LK" "ROLL_LK": whether the link follows the parent's channel.
+template <u8 EffLkObj::*Follow>
+void lk_follow(LkSub& x) {
+  // A switch is on for any number but 0: one past the byte that keeps it is on, not its low byte (256
+  // would be off).
+  x.o->*Follow = x.v[0] >= -0xFF && x.v[0] <= 0xFF ? u8(x.v[0]) : u8(1);
+}
+
+// "N_ROLL" (an orbit round the parent), "RNROLL" (a spiral into it) and "NRNROLL" (a spiral that
+// starts again, Count times).
+template <bool Spiral, bool Count>
+void lk_orbit(LkSub& x) {
+  const BlbrdSprite* ps = parent_of(x);
+  if (!ps) return;
+  EffLkObj& o = *x.o;
+  o.orbitSweep = std::fabs(f32(x.v[0]));  // the integer's own magnitude overflows at its lower end
+  o.orbitDir = s8(x.v[0] < 0 ? 0 : 1);
+  // The orbit's frame counter is 16 bits: a longer count is held to the 32767 frames it counts to, or
+  // the counter would wrap before it and the orbit never end.
+  o.orbitFrames = f32(adv_frames16(x.v[1]));
+  o.orbitX = ps->x + o.offX, o.orbitY = ps->y + o.offY;
+  o.orbitFrame = 0;
+  if (!Spiral) {
+    o.orbitActive = 1;
+    return;
+  }
+  o.spiralActive = 1;
+  if (Count) {
+    o.spiralX = o.orbitX, o.spiralY = o.orbitY;
+    o.spiralSpare = u8(x.v[2]);
+    o.spiralLoopCount = Y_EffCount16(x.v[3]);
+    o.spiralLoopCounter = 0;
+  }
+}
+
+// "T_ROLL": the sprite layer's loop move round the parent, from where the link stands.
+void lk_turn(LkSub& x) {
+  const BlbrdSprite* ps = parent_of(x);
+  if (!ps) return;
+  BlbrdSprite* s = x.s;
+  const f32 dx = std::fabs(s->x - ps->x), dy = std::fabs(s->y - ps->y);
+  const s32 angle = Y_EffDegrees(vm_atan2f(dy, dx));
+  const f32 radius = dx == 0.0f ? dy : dy == 0.0f ? dx : sqrtf(dx * dx + dy * dy);
+  Y_EffEndSpriteProc(x.o->spriteProc, s);
+  // The sprite layer's loop move places the sprite: the spiral step is left off so that the two do
+  // not both write it.
+  x.o->spriteProc = startH_LoopMoveBlbrd(nullptr, s, 0, ps->x, ps->y, x.v[0], s16(angle), radius);
+}
+
+// "MOVE": from where the sprite stands to v[0], v[1] in v[2] frames of mode v[3].
+void lk_move(LkSub& x) {
+  EffLkObj& o = *x.o;
+  o.offX = f32(x.v[0]), o.offY = f32(x.v[1]);
+  o.moveStartX = x.s->x, o.moveStartY = x.s->y;
+  o.moveTotal = Y_EffCount16(x.v[2]);
+  o.moveMode = Y_EffMode(x.v[3]);
+  o.moveFrame = 0, o.moveActive = 1;
+}
+
+// "ROLL": from the sprite's angle to v[0] in v[1] frames.
+void lk_roll(LkSub& x) {
+  EffLkObj& o = *x.o;
+  o.rollTarget = x.v[0];
+  o.rollStart = Y_EffWhole(x.s->rotation);
+  o.rollTotal = Y_EffCount16(x.v[1]);
+  o.rollFrame = 0, o.rollActive = 1;
+}
+
+// "L_MOVE" and "RL_MOVE" (Random).
+template <bool Random>
+void lk_ping_pong(LkSub& x) {
+  EffLkObj& o = *x.o;
+  Y_EffPingPongMove(o, x.v, Random, o.moveStartX, o.moveStartY, o.offX, o.offY);
+}
+
+// "COPY": another link's place, depth, alphas, scale, angle, follow switches and parent.
+void lk_copy(LkSub& x) {
+  const BlbrdSprite* ss = Y_EffCopyBegin(x, x.w->lk, x.w->lkSprite);
+  if (!ss) return;
+  const EffLkObj& src = x.w->lk[x.v[0]];
+  EffLkObj& o = *x.o;
+  BlbrdSprite* s = x.s;
+  o.moveStartX = s->x = f32(Y_EffWhole(ss->x)), o.moveStartY = s->y = f32(Y_EffWhole(ss->y));
+  o.depth = f32(Y_EffWhole(ss->depth));
+  s->depth = o.depth + 1.0f;
+  for (s32 i = 0; i < 4; ++i) o.sA[i] = s->fade[i].a = ss->fade[i].a;
+  o.startSX = ss->scaleX;
+  s->scaleX = ss->scaleX, s->scaleY = ss->scaleY;
+  o.angle = src.angle;
+  s->rotation = ss->rotation;
+  o.followFade = src.followFade, o.followMove = src.followMove;
+  o.followScale = src.followScale, o.followRoll = src.followRoll;
+  o.parent = src.parent;
+}
+
+using namespace effrow;
+using O = EffLkObj;
+// Row order is the matching order: the first word the text starts with is taken ("MOVE_LK" before
+// "MOVE").
+const EffSubCmd<O> kLkRows[23] = {
+    // word              reads ends      needs   handler
+    {EFF_KW("LK_OBJ"),    0, READS_ON, ANY,    nullptr},  // picks the link
+    {EFF_KW("X"),         1, READS_ON, OBJ,    lk_offset<false>},
+    {EFF_KW("Y"),         1, READS_ON, OBJ,    lk_offset<true>},
+    {EFF_KW("DEPTH"),     1, READS_ON, OBJ,    lk_depth},
+    {EFF_KW("SCALE_X"),   1, READS_ON, SPRITE, lk_scale_x},
+    {EFF_KW("SCALE_Y"),   1, READS_ON, SPRITE, lk_scale_y},
+    {EFF_KW("OBJ_NUM"),   1, READS_ON, OBJ,    lk_parent},
+    {EFF_KW("S_ROLL"),    1, READS_ON, OBJ,    lk_angle},
+    {EFF_KW("IM_NUM"),    0, READS_ON, ANY,    lk_trails},
+    {EFF_KW("FADE_LK"),   1, READS_ON, OBJ,    lk_follow<&EffLkObj::followFade>},
+    {EFF_KW("MOVE_LK"),   1, READS_ON, OBJ,    lk_follow<&EffLkObj::followMove>},
+    {EFF_KW("SCALE_LK"),  1, READS_ON, OBJ,    lk_follow<&EffLkObj::followScale>},
+    {EFF_KW("ROLL_LK"),   1, READS_ON, OBJ,    lk_follow<&EffLkObj::followRoll>},
+    {EFF_KW("N_ROLL"),    2, ENDS,     OBJ,    lk_orbit<false, false>},
+    {EFF_KW("T_ROLL"),    1, ENDS,     SPRITE, lk_turn},
+    {EFF_KW("MOVE"),      4, ENDS,     SPRITE, lk_move},
+    {EFF_KW("FADE"),      6, ENDS,     SPRITE, Y_EffSubFade<O>},
+    {EFF_KW("ROLL"),      2, ENDS,     SPRITE, lk_roll},
+    {EFF_KW("L_MOVE"),    7, ENDS,     SPRITE, lk_ping_pong<false>},
+    {EFF_KW("COPY"),      0, READS_ON, ANY,    lk_copy},
+    {EFF_KW("RL_MOVE"),  11, ENDS,     SPRITE, lk_ping_pong<true>},
+    {EFF_KW("RNROLL"),    2, ENDS,     OBJ,    lk_orbit<true, false>},
+    {EFF_KW("NRNROLL"),   4, ENDS,     OBJ,    lk_orbit<true, true>},
+};
+
+EffLkObj* lk_rec(EffectScriptWork* w, s32 n) { return &w->lk[n]; }
+BlbrdSprite** lk_sprite(EffectScriptWork* w, s32 n) { return &w->lkSprite[n]; }
+const EffObjKind<EffLkObj> kLkKind{"LK_OBJ", "a link", EFF_OBJS, kLkRows, 23, kEffSpriteRows<O>, 16,
+                                   lk_rec, lk_sprite};
+
+}  // namespace
+
+s32 GetLkObjEffectCommand(EffectScriptWork* w, const char* text, const char** end, char* name) {
+  return Y_EffSubLookup(w, kLkKind, text, end, name);
+}
+
+void Y_ADV_EFFCMDFUNC_LINK_EFFECT(EffectScriptWork* w, u8 step) { Y_EffRunStatement(w, step, kLkKind); }
 
 // ---------------------------------------------------------------------------------------------
 // Channels
@@ -316,10 +270,7 @@ void move_step(EffectScriptWork* w, s32 n, s32 parent) {
   if (o.moveActive == 1) {
     if (Y_EffMoveFrame(o, s, o.moveStartX, o.moveStartY, o.offX, o.offY)) return;
     if (o.random) {
-      Y_EffRandomEnds(o, o.moveStartX, o.moveStartY, o.offX, o.offY);
-      o.moveFrame = 0;
-      ++o.moveLoopCounter;
-      if (o.moveLoopCount != -1 && o.moveLoopCounter >= o.moveLoopCount) o.moveActive = o.pingPong = o.random = 0;
+      Y_EffRandomTurn(o, o.moveStartX, o.moveStartY, o.offX, o.offY);
       return;
     }
     o.prevX = s->x, o.prevY = s->y;
@@ -330,13 +281,7 @@ void move_step(EffectScriptWork* w, s32 n, s32 parent) {
       o.moveActive = 0;
       return;
     }
-    ++o.moveLoopCounter;
-    if (o.moveLoopCount != -1 && o.moveLoopCounter >= o.moveLoopCount) {
-      o.moveActive = o.pingPong = 0;
-    } else {
-      o.offX = ox, o.offY = oy;
-      o.moveFrame = 0;
-    }
+    if (Y_EffPingPongTurn(o)) o.offX = ox, o.offY = oy;
     return;
   }
   const BlbrdSprite* ps = parent_sprite(w, parent);

@@ -6,20 +6,10 @@
 #include "adventure/y_advse.h"
 #include "core/h_snd.h"
 #include "core/vosttask.h"
-#include "scripts/y_effobj.h"
+#include "scripts/y_effsub.h"
 #include "ui2d/s_chrfnt.h"
 
 namespace {
-
-#define KW(s) {s, s32(sizeof(s) - 1)}
-const EffKeyword MesObjEffCommand[30] = {
-    KW("MES"),     KW("SET{"),    KW("TYPE"),     KW("STYLE"),    KW("X"),        KW("Y"),
-    KW("DEPTH"),   KW("RED"),     KW("GREEN"),    KW("BLUE"),     KW("ALPHA"),    KW("SCALE_X"),
-    KW("SCALE_Y"), KW("WORD"),    KW("FADE"),     KW("SCALEXY"),  KW("MOVE"),     KW("IMAGE"),
-    KW("SE_PLAY"), KW("IM_NUM"),  KW("SETEND"),   KW("COPY"),     KW("L_MOVE"),   KW("L_FADE"),
-    KW("L_SCALEXY"), KW("SE_STOP"), KW("BGM_PLAY"), KW("BGM_STOP"), KW("SHADOW"), KW("D_MOVE"),
-};
-#undef KW
 
 constexpr u16 kEndless = 0xFFFF;
 
@@ -66,10 +56,6 @@ f32 ease(u8 mode, u16 frames, u16 c, f32 a, f32 b) { return Y_ReTransModeAnalyze
 
 }  // namespace
 
-s32 GetAdvMesEffectCommad(EffectScriptWork* w, const char* text, const char** end, char* copy) {
-  return Y_EffSubLookup(w, MesObjEffCommand, 30, text, end, copy);
-}
-
 void Y_EffMesDestroy(EffectScriptWork* w, s32 n) {
   if (n < 0 || n >= EFF_MES) return;
   EffMesObj& m = w->mes[n];
@@ -78,232 +64,212 @@ void Y_EffMesDestroy(EffectScriptWork* w, s32 n) {
   std::memset(&m, 0, sizeof m);
 }
 
-void Y_ADV_EFFCMDFUNC_MES_EFFECT(EffectScriptWork* w, u8 step) {
-  s32 v[11];
-  auto sub = [&](s32 k, s32 cur, bool& done) {
-    EffMesObj* m = cur >= 0 ? &w->mes[cur] : nullptr;
-    auto nums = [&](s32 count) { Y_EffNums(w, v, count); };
-    switch (k) {
-      case 1: break;
-      case 2:
-      case 3:
-      case 6:
-      case 28:
-        v[0] = Y_EffNum(w);
-        if (!m) break;
-        // The font is taken by its low three bits, which its byte keeps as they are. The others keep
-        // their meaning past the byte: the style is vertical for any number but 0 (256 would be 0), the
-        // depth is held to 0-255 (300 would be 44), the shadow is on for 1 alone (257 would be 1).
-        if (k == 2)
-          m->font = u8(v[0]);
-        else if (k == 3)
-          m->style = v[0] >= -0xFF && v[0] <= 0xFF ? u8(v[0]) : u8(1);
-        else if (k == 6)
-          m->depth = Y_EffByte(v[0]);
-        else
-          m->shadow = Y_EffMode(v[0]);
-        break;
-      case 4:
-        v[0] = Y_EffNum(w);
-        if (m) m->x = m->readX = f32(v[0]);
-        break;
-      case 5:
-        v[0] = Y_EffNum(w);
-        if (m) m->y = m->readY = f32(v[0]);
-        break;
-      case 7:
-      case 8:
-      case 9:
-      case 10:
-        v[0] = Y_EffNum(w);
-        if (m) (k == 7 ? m->cR : k == 8 ? m->cG : k == 9 ? m->cB : m->cA) = Y_EffByte(v[0]);
-        break;
-      case 11:
-        v[0] = Y_EffNum(w);
-        if (m) m->sx = m->appliedSX = f32(v[0]) / 10.0f;
-        break;
-      case 12:
-        v[0] = Y_EffNum(w);
-        if (m) m->sy = m->appliedSY = f32(v[0]) / 10.0f;
-        break;
-      case 13: {
-        // Two-byte characters up to the next sub-keyword (its "S"); the field holds 14 of them.
-        const char* p = w->cmd;
-        s32 len = 0;
-        while (*p && *p != 'S') {
-          const u8 c = u8(*p);
-          if (c >= 0x81) {
-            if (!p[1]) break;
-            if (len + 2 <= 28) len += 2;
-            p += 2;
-          } else {
-            ++p;
-          }
-        }
-        if (m) {
-          std::memset(m->text, 0, sizeof m->text);
-          // Only two-byte characters are counted: the copy takes them from the start of the text.
-          s32 o = 0;
-          for (const char* q = w->cmd; q < p && o < len;) {
-            if (u8(*q) >= 0x81) {
-              m->text[o++] = q[0];
-              m->text[o++] = q[1];
-              q += 2;
-            } else {
-              ++q;
-            }
-          }
-          create_text(*m, true);
-        }
-        w->cmd = p;
-        break;
-      }
-      case 14:
-        nums(6);
-        done = true;
-        if (m) {
-          m->tR = Y_EffByte(v[0]), m->tG = Y_EffByte(v[1]), m->tB = Y_EffByte(v[2]), m->tA = Y_EffByte(v[3]);
-          m->fadeFrames = Y_EffFramesU16(v[4]);
-          m->fadeEase = Y_EffMode(v[5]);
-          m->fadeCounter = 0;
-          m->fadeRepeat = 0;
-          m->fadeActive = 1;
-        }
-        break;
-      case 15:
-        nums(4);
-        done = true;
-        if (m) {
-          m->targetSX = f32(v[0]) / 10.0f, m->targetSY = f32(v[1]) / 10.0f;
-          m->scaleFrames = Y_EffFramesU16(v[2]);
-          m->scaleEase = Y_EffMode(v[3]);
-          m->scaleCounter = 0;
-          m->scaleRepeat = 0;
-          m->scaleActive = 1;
-        }
-        break;
-      case 16:
-      case 29:
-        nums(4);
-        done = true;
-        if (m) {
-          m->targetX = f32(v[0]), m->targetY = f32(v[1]);
-          m->moveFrames = Y_EffFramesU16(v[2]);
-          m->moveEase = Y_EffMode(v[3]);
-          m->moveCounter = 0;
-          m->moveRepeat = 0;
-          m->moveDelete = k == 29;
-          m->moveActive = 1;
-        }
-        break;
-      case 17:
-        v[0] = Y_EffNum(w);
-        done = true;
-        if (m) m->image = u16(v[0]), m->trailOn = 1;
-        break;
-      case 18:
-        nums(2);
-        done = true;
-        if (m) m->seNumber = u32(v[0]), m->seDelay = Y_EffFramesU16(v[1]), m->seCounter = 0, m->sePending = 1;
-        break;
-      case 19:
-        v[0] = Y_EffNum(w);
-        done = true;
-        if (v[0] < 0 || v[0] > EFF_TRAILS) {
-          Y_EffTrace(w, "IM_NUM %d: at most %d copies\n", v[0], EFF_TRAILS);
-        } else if (m) {
-          m->copyCount = s8(v[0]);
-          m->trailOn = 1;
-        }
-        break;
-      case 20:
-        Y_EffSep(w);
-        done = true;
-        break;
-      case 21: {
-        v[0] = Y_EffNum(w);
-        done = true;
-        if (!m) break;
-        if (v[0] < 0 || v[0] >= EFF_MES) {
-          Y_EffTrace(w, "COPY %d is not a text object\n", v[0]);
-          break;
-        }
-        const EffMesObj src = w->mes[v[0]];
-        m->font = src.font, m->style = src.style;
-        m->x = src.x, m->y = src.y;
-        m->cA = src.cA, m->cR = src.cR, m->cG = src.cG, m->cB = src.cB;
-        m->targetSX = src.targetSX, m->targetSY = src.targetSY;
-        std::memcpy(m->text, src.text, sizeof m->text);
-        create_text(*m, false);
-        break;
-      }
-      case 22:
-        nums(7);
-        done = true;
-        if (m) {
-          m->x = f32(v[0]), m->y = f32(v[1]);
-          m->targetX = f32(v[2]), m->targetY = f32(v[3]);
-          m->moveFrames = Y_EffFramesU16(v[4]);
-          m->moveEase = Y_EffMode(v[5]);
-          m->moveRepeatCount = mes_repeats(v[6]);
-          m->moveRepeats = 0;
-          m->moveRepeat = 1;
-          m->moveCounter = 0;
-          m->moveDelete = 0;
-          m->moveActive = 1;
-        }
-        break;
-      case 23:
-        nums(11);
-        done = true;
-        if (m) {
-          m->cR = Y_EffByte(v[0]), m->cG = Y_EffByte(v[1]), m->cB = Y_EffByte(v[2]),
-          m->cA = Y_EffByte(v[3]);
-          m->tR = Y_EffByte(v[4]), m->tG = Y_EffByte(v[5]), m->tB = Y_EffByte(v[6]),
-          m->tA = Y_EffByte(v[7]);
-          m->fadeFrames = Y_EffFramesU16(v[8]);
-          m->fadeEase = Y_EffMode(v[9]);
-          m->fadeRepeatCount = mes_repeats(v[10]);
-          m->fadeRepeats = 0;
-          m->fadeRepeat = 1;
-          m->fadeCounter = 0;
-          m->fadeActive = 1;
-        }
-        break;
-      case 24:
-        nums(7);
-        done = true;
-        if (m) {
-          m->sx = f32(v[0]) / 10.0f, m->sy = f32(v[1]) / 10.0f;
-          m->targetSX = f32(v[2]) / 10.0f, m->targetSY = f32(v[3]) / 10.0f;
-          m->scaleFrames = Y_EffFramesU16(v[4]);
-          m->scaleEase = Y_EffMode(v[5]);
-          m->scaleRepeatCount = mes_repeats(v[6]);
-          m->scaleRepeats = 0;
-          m->scaleRepeat = 1;
-          m->scaleCounter = 0;
-          m->scaleActive = 1;
-        }
-        break;
-      case 25:
-        v[0] = Y_EffNum(w);
-        done = true;
-        if (m) m->seNumber = u32(v[0]), m->seStop = 1;
-        break;
-      case 26:
-        v[0] = Y_EffNum(w);
-        done = true;
-        ReqBgm(v[0]);
-        break;
-      case 27:
-        done = true;
-        StopBgm();
-        break;
-      default: done = true; break;
-    }
-  };
-  Y_EffStatement(w, step, "MES", "a text object", EFF_MES, GetAdvMesEffectCommad, sub);
+// ---------------------------------------------------------------------------------------------
+// The "MES" statement's own sub-commands
+
+namespace {
+
+using MesSub = EffSub<EffMesObj>;
+
+// The font is taken by its low three bits, which its byte keeps as they are. The others keep their
+// meaning past the byte: the style is vertical for any number but 0 (256 would be 0), the depth is
+// held to 0-255 (300 would be 44), the shadow is on for 1 alone (257 would be 1).
+void mes_font(MesSub& x) { x.o->font = u8(x.v[0]); }
+void mes_style(MesSub& x) { x.o->style = x.v[0] >= -0xFF && x.v[0] <= 0xFF ? u8(x.v[0]) : u8(1); }
+void mes_depth(MesSub& x) { x.o->depth = Y_EffByte(x.v[0]); }
+void mes_shadow(MesSub& x) { x.o->shadow = Y_EffMode(x.v[0]); }
+
+void mes_x(MesSub& x) { x.o->x = x.o->readX = f32(x.v[0]); }
+void mes_y(MesSub& x) { x.o->y = x.o->readY = f32(x.v[0]); }
+
+// "RED" "GREEN" "BLUE" "ALPHA": the text's colour.
+template <u8 EffMesObj::*Channel>
+void mes_colour(MesSub& x) {
+  x.o->*Channel = Y_EffByte(x.v[0]);
 }
+
+void mes_scale_x(MesSub& x) { x.o->sx = x.o->appliedSX = f32(x.v[0]) / 10.0f; }
+void mes_scale_y(MesSub& x) { x.o->sy = x.o->appliedSY = f32(x.v[0]) / 10.0f; }
+
+// "WORD": two-byte characters up to the next sub-keyword (its "S"); the field holds 14 of them.
+void mes_word(MesSub& x) {
+  const char* p = x.w->cmd;
+  s32 len = 0;
+  while (*p && *p != 'S') {
+    const u8 c = u8(*p);
+    if (c >= 0x81) {
+      if (!p[1]) break;
+      if (len + 2 <= 28) len += 2;
+      p += 2;
+    } else {
+      ++p;
+    }
+  }
+  if (EffMesObj* m = x.o) {
+    std::memset(m->text, 0, sizeof m->text);
+    // Only two-byte characters are counted: the copy takes them from the start of the text.
+    s32 o = 0;
+    for (const char* q = x.w->cmd; q < p && o < len;) {
+      if (u8(*q) >= 0x81) {
+        m->text[o++] = q[0];
+        m->text[o++] = q[1];
+        q += 2;
+      } else {
+        ++q;
+      }
+    }
+    create_text(*m, true);
+  }
+  x.w->cmd = p;
+}
+
+// "FADE": from the text's colour to v[0-3] in v[4] frames of mode v[5].
+void mes_fade(MesSub& x) {
+  EffMesObj& m = *x.o;
+  m.tR = Y_EffByte(x.v[0]), m.tG = Y_EffByte(x.v[1]), m.tB = Y_EffByte(x.v[2]), m.tA = Y_EffByte(x.v[3]);
+  m.fadeFrames = Y_EffFramesU16(x.v[4]);
+  m.fadeEase = Y_EffMode(x.v[5]);
+  m.fadeCounter = 0, m.fadeRepeat = 0, m.fadeActive = 1;
+}
+
+// "SCALEXY": to v[0], v[1] (tenths) in v[2] frames of mode v[3].
+void mes_scale(MesSub& x) {
+  EffMesObj& m = *x.o;
+  m.targetSX = f32(x.v[0]) / 10.0f, m.targetSY = f32(x.v[1]) / 10.0f;
+  m.scaleFrames = Y_EffFramesU16(x.v[2]);
+  m.scaleEase = Y_EffMode(x.v[3]);
+  m.scaleCounter = 0, m.scaleRepeat = 0, m.scaleActive = 1;
+}
+
+// "MOVE" and "D_MOVE" (Delete: the text goes at the end): to v[0], v[1] in v[2] frames of mode v[3].
+template <bool Delete>
+void mes_move(MesSub& x) {
+  EffMesObj& m = *x.o;
+  m.targetX = f32(x.v[0]), m.targetY = f32(x.v[1]);
+  m.moveFrames = Y_EffFramesU16(x.v[2]);
+  m.moveEase = Y_EffMode(x.v[3]);
+  m.moveCounter = 0, m.moveRepeat = 0;
+  m.moveDelete = Delete;
+  m.moveActive = 1;
+}
+
+void mes_image(MesSub& x) { x.o->image = u16(x.v[0]), x.o->trailOn = 1; }
+
+void mes_se_play(MesSub& x) {
+  EffMesObj& m = *x.o;
+  m.seNumber = u32(x.v[0]), m.seDelay = Y_EffFramesU16(x.v[1]), m.seCounter = 0, m.sePending = 1;
+}
+
+// "IM_NUM": the number of copies that trail the text.
+void mes_copies(MesSub& x) {
+  if (x.v[0] < 0 || x.v[0] > EFF_TRAILS) {
+    Y_EffTrace(x.w, "IM_NUM %d: at most %d copies\n", x.v[0], EFF_TRAILS);
+  } else if (x.o) {
+    x.o->copyCount = s8(x.v[0]);
+    x.o->trailOn = 1;
+  }
+}
+
+// "COPY": another text's font, style, place, colour, scale and characters.
+void mes_copy(MesSub& x) {
+  if (x.v[0] < 0 || x.v[0] >= EFF_MES) {
+    Y_EffTrace(x.w, "COPY %d is not a text object\n", x.v[0]);
+    return;
+  }
+  EffMesObj& m = *x.o;
+  const EffMesObj src = x.w->mes[x.v[0]];
+  m.font = src.font, m.style = src.style;
+  m.x = src.x, m.y = src.y;
+  m.cA = src.cA, m.cR = src.cR, m.cG = src.cG, m.cB = src.cB;
+  m.targetSX = src.targetSX, m.targetSY = src.targetSY;
+  std::memcpy(m.text, src.text, sizeof m.text);
+  create_text(m, false);
+}
+
+// "L_MOVE": between v[0], v[1] and v[2], v[3] in v[4] frames of mode v[5], v[6] times.
+void mes_loop_move(MesSub& x) {
+  EffMesObj& m = *x.o;
+  m.x = f32(x.v[0]), m.y = f32(x.v[1]);
+  m.targetX = f32(x.v[2]), m.targetY = f32(x.v[3]);
+  m.moveFrames = Y_EffFramesU16(x.v[4]);
+  m.moveEase = Y_EffMode(x.v[5]);
+  m.moveRepeatCount = mes_repeats(x.v[6]);
+  m.moveRepeats = 0, m.moveRepeat = 1, m.moveCounter = 0, m.moveDelete = 0, m.moveActive = 1;
+}
+
+// "L_FADE": between colours v[0-3] and v[4-7] in v[8] frames of mode v[9], v[10] times.
+void mes_loop_fade(MesSub& x) {
+  EffMesObj& m = *x.o;
+  const s32* v = x.v;
+  m.cR = Y_EffByte(v[0]), m.cG = Y_EffByte(v[1]), m.cB = Y_EffByte(v[2]), m.cA = Y_EffByte(v[3]);
+  m.tR = Y_EffByte(v[4]), m.tG = Y_EffByte(v[5]), m.tB = Y_EffByte(v[6]), m.tA = Y_EffByte(v[7]);
+  m.fadeFrames = Y_EffFramesU16(v[8]);
+  m.fadeEase = Y_EffMode(v[9]);
+  m.fadeRepeatCount = mes_repeats(v[10]);
+  m.fadeRepeats = 0, m.fadeRepeat = 1, m.fadeCounter = 0, m.fadeActive = 1;
+}
+
+// "L_SCALEXY": between scales v[0], v[1] and v[2], v[3] (tenths) in v[4] frames of mode v[5], v[6]
+// times.
+void mes_loop_scale(MesSub& x) {
+  EffMesObj& m = *x.o;
+  m.sx = f32(x.v[0]) / 10.0f, m.sy = f32(x.v[1]) / 10.0f;
+  m.targetSX = f32(x.v[2]) / 10.0f, m.targetSY = f32(x.v[3]) / 10.0f;
+  m.scaleFrames = Y_EffFramesU16(x.v[4]);
+  m.scaleEase = Y_EffMode(x.v[5]);
+  m.scaleRepeatCount = mes_repeats(x.v[6]);
+  m.scaleRepeats = 0, m.scaleRepeat = 1, m.scaleCounter = 0, m.scaleActive = 1;
+}
+
+void mes_bgm_play(MesSub& x) { ReqBgm(x.v[0]); }
+
+using namespace effrow;
+using O = EffMesObj;
+// Row order is the matching order: the first word the text starts with is taken.
+const EffSubCmd<O> kMesRows[30] = {
+    // word               reads ends      needs handler
+    {EFF_KW("MES"),        0, READS_ON, ANY, nullptr},  // picks the text object
+    {EFF_KW("SET{"),       0, READS_ON, ANY, nullptr},
+    {EFF_KW("TYPE"),       1, READS_ON, OBJ, mes_font},
+    {EFF_KW("STYLE"),      1, READS_ON, OBJ, mes_style},
+    {EFF_KW("X"),          1, READS_ON, OBJ, mes_x},
+    {EFF_KW("Y"),          1, READS_ON, OBJ, mes_y},
+    {EFF_KW("DEPTH"),      1, READS_ON, OBJ, mes_depth},
+    {EFF_KW("RED"),        1, READS_ON, OBJ, mes_colour<&EffMesObj::cR>},
+    {EFF_KW("GREEN"),      1, READS_ON, OBJ, mes_colour<&EffMesObj::cG>},
+    {EFF_KW("BLUE"),       1, READS_ON, OBJ, mes_colour<&EffMesObj::cB>},
+    {EFF_KW("ALPHA"),      1, READS_ON, OBJ, mes_colour<&EffMesObj::cA>},
+    {EFF_KW("SCALE_X"),    1, READS_ON, OBJ, mes_scale_x},
+    {EFF_KW("SCALE_Y"),    1, READS_ON, OBJ, mes_scale_y},
+    {EFF_KW("WORD"),       0, READS_ON, ANY, mes_word},
+    {EFF_KW("FADE"),       6, ENDS,     OBJ, mes_fade},
+    {EFF_KW("SCALEXY"),    4, ENDS,     OBJ, mes_scale},
+    {EFF_KW("MOVE"),       4, ENDS,     OBJ, mes_move<false>},
+    {EFF_KW("IMAGE"),      1, ENDS,     OBJ, mes_image},
+    {EFF_KW("SE_PLAY"),    2, ENDS,     OBJ, mes_se_play},
+    {EFF_KW("IM_NUM"),     1, ENDS,     ANY, mes_copies},
+    {EFF_KW("SETEND"),     0, ENDS,     ANY, Y_EffSubSetEnd<O>},
+    {EFF_KW("COPY"),       1, ENDS,     OBJ, mes_copy},
+    {EFF_KW("L_MOVE"),     7, ENDS,     OBJ, mes_loop_move},
+    {EFF_KW("L_FADE"),    11, ENDS,     OBJ, mes_loop_fade},
+    {EFF_KW("L_SCALEXY"),  7, ENDS,     OBJ, mes_loop_scale},
+    {EFF_KW("SE_STOP"),    1, ENDS,     OBJ, Y_EffSubSeStop<O>},
+    {EFF_KW("BGM_PLAY"),   1, ENDS,     ANY, mes_bgm_play},
+    {EFF_KW("BGM_STOP"),   0, ENDS,     ANY, Y_EffSubBgmStop<O>},
+    {EFF_KW("SHADOW"),     1, READS_ON, OBJ, mes_shadow},
+    {EFF_KW("D_MOVE"),     4, ENDS,     OBJ, mes_move<true>},
+};
+
+EffMesObj* mes_rec(EffectScriptWork* w, s32 n) { return &w->mes[n]; }
+const EffObjKind<EffMesObj> kMesKind{"MES", "a text object", EFF_MES, kMesRows, 30, nullptr, 0, mes_rec, nullptr};
+
+}  // namespace
+
+s32 GetAdvMesEffectCommad(EffectScriptWork* w, const char* text, const char** end, char* copy) {
+  return Y_EffSubLookup(w, kMesKind, text, end, copy);
+}
+
+void Y_ADV_EFFCMDFUNC_MES_EFFECT(EffectScriptWork* w, u8 step) { Y_EffRunStatement(w, step, kMesKind); }
 
 void Y_ADV_EFFCMDFUNC_MESSAGE_FREE(EffectScriptWork* w, u8 step) {
   if (step == 0) {

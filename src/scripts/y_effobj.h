@@ -3,9 +3,6 @@
 #include "scripts/y_effscript.h"
 #include "ui2d/h_blbrd.h"
 
-// First prefix match of the text in a sub-keyword table; the command cursor goes past the word.
-s32 Y_EffSubLookup(EffectScriptWork* w, const EffKeyword* table, s32 count, const char* text, const char** end,
-                   char* name);
 // A float value as a colour byte (limited to 0-255).
 u8 Y_EffByte(f32 v);
 // A float value's whole part (truncated), held to the range of s32 and 0 for not-a-number: script
@@ -48,75 +45,6 @@ void Y_EffObjRelease(O& o, BlbrdSprite*& sprite) {
   sprite = nullptr;
   std::memset(&o, 0, sizeof o);
   o.group = EFF_FREE;
-}
-
-// Reads a statement (tag names it in a trace) in the first call: its sub-commands in turn, looked up
-// with lookup, until one ends it. Sub-command 0 picks object 0 to count - 1 (what the objects are
-// called in a trace); any other goes to sub(k, cur, done), cur being -1 while no object is picked.
-// The second call finishes the statement.
-template <class Sub>
-void Y_EffStatement(EffectScriptWork* w, u8 step, const char* tag, const char* what, s32 count,
-                    s32 (*lookup)(EffectScriptWork*, const char*, const char**, char*), Sub sub) {
-  if (step != 0) {
-    Y_EffFinish(w);
-    return;
-  }
-  s32 cur = -1;
-  for (bool done = false; !done;) {
-    const char* at = w->cmd;
-    const s32 k = lookup(w, at, nullptr, nullptr);
-    if (k < 0) {
-      Y_EffTrace(w, "%s: no sub-command at text offset %ld; the statement ends there\n", tag, long(at - w->textBase));
-      break;
-    }
-    if (k == 0) {
-      const s32 n = Y_EffNum(w);
-      cur = n >= 0 && n < count ? n : -1;
-      if (cur < 0) Y_EffTrace(w, "%s %d is not %s (0 to %d)\n", tag, n, what, count - 1);
-    } else {
-      sub(k, cur, done);
-    }
-  }
-  w->secondStep = 11;
-}
-
-// An object statement ("ID_OBJ" or "LK_OBJ") over recs: sub-commands 1 ("GRP") and 2 ("ANIM", which
-// makes the sprite) are alike for every kind; any other goes to sub(k, cur, grp, anim, done).
-template <class O, class Sub>
-void Y_EffObjStatement(EffectScriptWork* w, u8 step, const char* tag, const char* what,
-                       s32 (*lookup)(EffectScriptWork*, const char*, const char**, char*), O* recs,
-                       BlbrdSprite** sprites, Sub sub) {
-  s32 grp = -1, anim = -1;
-  Y_EffStatement(w, step, tag, what, EFF_OBJS, lookup, [&](s32 k, s32 cur, bool& done) {
-    O* o = cur >= 0 ? &recs[cur] : nullptr;
-    switch (k) {
-      case 1:
-        grp = Y_EffNum(w);
-        // The group is kept in 16 bits and all ones mark a free slot: a number past them would name
-        // another group, and the mark a live object free. Such a number is refused, and ANIM makes no
-        // sprite of it.
-        if (grp < 0 || grp >= s32(EFF_FREE)) {
-          Y_EffTrace(w, "%s GRP %d is not a group of 0 to %d; the object keeps its group\n", tag, grp,
-                     s32(EFF_FREE) - 1);
-          grp = -1;
-          break;
-        }
-        if (o) o->group = u16(grp);
-        break;
-      case 2:
-        anim = Y_EffNum(w);
-        if (o) {
-          o->anim = u16(anim);
-          if (!sprites[cur] && grp >= 0 && (sprites[cur] = Y_EffNewSprite(grp, anim)) != nullptr) {
-            // The trails start from the new sprite as it stands, not from nothing.
-            o->prevX = o->prevY = 0.0f;
-            o->prevSX = o->prevSY = 1.0f;
-          }
-        }
-        break;
-      default: sub(k, cur, grp, anim, done); break;
-    }
-  });
 }
 
 // Start and target colours of a fade on all four corners: from colour c1 (or the sprite's corners
@@ -218,6 +146,29 @@ void Y_EffRandomEnds(const O& o, f32& startX, f32& startY, f32& targetX, f32& ta
   startY = Y_EffDraw(o.rnd[2], o.rnd[3]);
   targetX = Y_EffDraw(o.rnd[4], o.rnd[5]);
   targetY = Y_EffDraw(o.rnd[6], o.rnd[7]);
+}
+
+// The next turn of a random move that has run its frames: new ends drawn and the frame back to 0;
+// after its count of turns the move stops.
+template <class O>
+void Y_EffRandomTurn(O& o, f32& startX, f32& startY, f32& targetX, f32& targetY) {
+  Y_EffRandomEnds(o, startX, startY, targetX, targetY);
+  o.moveFrame = 0;
+  ++o.moveLoopCounter;
+  if (o.moveLoopCount != -1 && o.moveLoopCounter >= o.moveLoopCount) o.moveActive = o.pingPong = o.random = 0;
+}
+
+// The next turn of a ping-pong move that has run its frames: true while turns are left (the frame
+// back to 0, the caller turning the ends round), false once its count is done (the move stops).
+template <class O>
+bool Y_EffPingPongTurn(O& o) {
+  ++o.moveLoopCounter;
+  if (o.moveLoopCount != -1 && o.moveLoopCounter >= o.moveLoopCount) {
+    o.moveActive = o.pingPong = 0;
+    return false;
+  }
+  o.moveFrame = 0;
+  return true;
 }
 
 // "L_MOVE" and "RL_MOVE" (random): a ping-pong move between the given ends, v[4-6] holding frames,
