@@ -1,5 +1,6 @@
 // The scene screen: a queue of commands that scene functions append and the interpreter works off one
 // head at a time, with four picture planes, names, typed messages, choices, prompts, fades and battles.
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -76,256 +77,320 @@ void fixed_battle(s32 n) {
   }
 }
 
-// The head's step, in the first frame it is the head and in later phases.
-void step(RfCmd& h) {
-  RfScenario& s = S();
-  switch (h.op) {
-    case LOADIMAGE:
-      if (s.phase == 0) {
-        std::snprintf(rf->text, sizeof rf->text, "scenario/%s", text_at(h, 4));
-        rf_LoadImage_N(opnd(h, 1), rf->text);
-        s.phase = 1;
-      } else if (rf_SyncImage(opnd(h, 1))) {
-        g_complete = true;
-      }
-      break;
-    case PLANECLEAR: {
-      s32 p = opnd(h, 1);
-      if (p >= 0 && p < 4) clear_plane(s.plane[p]);
-      g_complete = true;
-      break;
+// ---- the commands' steps: each runs in the first frame its command is the head and in later phases
+
+using Step = void (*)(RfCmd& h, RfScenario& s);
+
+void op_load_image(RfCmd& h, RfScenario& s) {
+  if (s.phase == 0) {
+    std::snprintf(rf->text, sizeof rf->text, "scenario/%s", text_at(h, 4));
+    rf_LoadImage_N(opnd(h, 1), rf->text);
+    s.phase = 1;
+  } else if (rf_SyncImage(opnd(h, 1))) {
+    g_complete = true;
+  }
+}
+
+void op_plane_clear(RfCmd& h, RfScenario& s) {
+  s32 p = opnd(h, 1);
+  if (p >= 0 && p < 4) clear_plane(s.plane[p]);
+  g_complete = true;
+}
+
+// PUTIMAGE takes the picture's own size, PUTIMAGESIZE the size it names.
+void op_put_image(RfCmd& h, RfScenario& s) {
+  s32 p = opnd(h, 1), slot = opnd(h, 2);
+  if (p >= 0 && p < 4) {
+    RfPlane& pl = s.plane[p];
+    pl.slot = s16(slot);
+    pl.x = s16(opnd(h, 3));
+    pl.y = s16(opnd(h, 4));
+    bool have = bs && slot >= 0 && slot < 163 && bs->slots[slot].loaded;
+    pl.w = s16(h.op == PUTIMAGESIZE ? opnd(h, 5) : have ? bs->slots[slot].w : 0);
+    pl.h = s16(h.op == PUTIMAGESIZE ? opnd(h, 6) : have ? bs->slots[slot].h : 0);
+    pl.jx = pl.jy = 0;
+    pl.jFrames = -1;
+    pl.tint[0] = pl.tint[1] = pl.tint[2] = 255;
+    pl.tFrames = -1;
+    pl.sx0 = pl.sy0 = pl.tx = pl.ty = 0;
+    pl.stepX = pl.stepY = pl.framesX = pl.framesY = 0;
+  }
+  g_complete = true;
+}
+
+void op_scroll_image(RfCmd& h, RfScenario& s) {
+  if (s.phase != 0) return;
+  s32 p = opnd(h, 1);
+  if (p >= 0 && p < 4) {
+    RfPlane& pl = s.plane[p];
+    if (h.op == SCROLLIMAGE_X) pl.sx0 = pl.x, pl.tx = s16(opnd(h, 2)), pl.stepX = 0, pl.framesX = opnd(h, 4);
+    else pl.sy0 = pl.y, pl.ty = s16(opnd(h, 3)), pl.stepY = 0, pl.framesY = opnd(h, 5);
+    pl.wait = opnd(h, 6);
+  }
+  s.phase = 1;
+  if (opnd(h, 6) == 0) g_complete = true;
+}
+
+void op_all_release_image(RfCmd&, RfScenario& s) {
+  for (RfPlane& p : s.plane) clear_plane(p);
+  release_scene_slots();
+  g_complete = true;
+}
+
+void op_fade(RfCmd& h, RfScenario& s) {
+  if (opnd(h, 1) == 2) {
+    s.black = 1;
+  } else {
+    s.fadeKind = opnd(h, 1);
+    s.fadeCount = 64;
+    s.black = 0;
+  }
+  g_complete = true;
+}
+
+void op_fade_wait(RfCmd&, RfScenario& s) {
+  if (s.fadeCount <= 0) {
+    s.fadeKind = s.fadeCount = -1;
+    g_complete = true;
+  }
+}
+
+void op_name(RfCmd& h, RfScenario& s) {
+  s.nameOn = 1;
+  {  // cut to the field, as the name box holds no more
+    const char* text = text_at(h, 0);
+    std::size_t n = strnlen(text, sizeof s.name - 1);
+    std::memcpy(s.name, text, n);
+    s.name[n] = 0;
+  }
+  s.typeKind = 1;
+  for (const char* v : kVoices)
+    if (std::strcmp(v, s.name) == 0) s.typeKind = 2;
+  g_complete = true;
+}
+
+void op_name_off(RfCmd&, RfScenario& s) {
+  s.nameOn = 0;
+  s.typeKind = 1;
+  g_complete = true;
+}
+
+void op_message(RfCmd& h, RfScenario& s) {
+  if (s.phase != 0) return;
+  s.msgDone = 0;
+  rf->timer[19] = 0;
+  std::snprintf(rf->plain, sizeof rf->plain, "%s", text_at(h, 0));
+  s32 a;
+  std::memcpy(&a, h.area + 124, 4);
+  s.autoAdv = a;
+  s.phase = 1;
+}
+
+void op_item_get(RfCmd& h, RfScenario&) {
+  rf_GetItem(opnd(h, 1), opnd(h, 2));
+  rfPLAY_SE(14, 0);
+  g_complete = true;
+}
+
+void op_wait(RfCmd& h, RfScenario& s) {
+  if (s.phase != 0) return;
+  s.wait = opnd(h, 1);
+  if (s.wait < 0) g_complete = true;
+  s.phase = 1;
+}
+
+void op_set_event_flag(RfCmd& h, RfScenario&) {
+  s32 m = opnd(h, 1);
+  if (opnd(h, 2) == 0) {
+    rf_ClrEventFlag(m);
+  } else {
+    rf_SetEventFlag(m);
+    if (m >= 0 && m < 128) SetGameFlag(u16(2700 + m), "rf_script", __LINE__);
+  }
+  g_complete = true;
+}
+
+void op_if(RfCmd& h, RfScenario& s) {
+  s32 kind = opnd(h, 1), t = -1000;
+  if (kind == 0) t = s.battleResult;
+  else if (kind == 1) t = s.choice;
+  else if (kind >= 2 && kind <= 11) t = s.var[kind - 2];
+  else if (kind >= 12 && kind <= 111) t = rf_ChkEventFlag(kind - 12) ? 1 : 0;
+  if (kind >= 0 && kind <= 111 && t == opnd(h, 2)) call_scene(scene_opnd(h, 3));
+  else g_complete = true;
+}
+
+void op_change_scene(RfCmd& h, RfScenario&) { call_scene(scene_opnd(h, 1)); }
+
+void op_select2(RfCmd&, RfScenario& s) {
+  if (s.phase != 0) return;
+  s.choice = -1;
+  rf->selCursor = 0;
+  rf->timer[19] = 0;
+  s.phase = 1;
+}
+
+// SAVE and QUIT: their prompts are answered in the frame's input.
+void op_prompt(RfCmd&, RfScenario& s) {
+  if (s.phase != 0) return;
+  rf->selCursor = 0;
+  rf->timer[1] = rf->timer[19] = 0;
+  s.phase = 1;
+}
+
+void op_tint_plane(RfCmd& h, RfScenario& s) {
+  s32 p = opnd(h, 1);
+  if (p >= 0 && p < 4) {
+    RfPlane& pl = s.plane[p];
+    pl.tint[0] = s16(opnd(h, 2)), pl.tint[1] = s16(opnd(h, 3)), pl.tint[2] = s16(opnd(h, 4));
+    pl.tFrames = opnd(h, 5);
+    // The interval divides the frame count every frame: never below 1.
+    pl.tInterval = opnd(h, 6) < 1 ? 1 : opnd(h, 6);
+  }
+  g_complete = true;
+}
+
+void op_joggle_plane(RfCmd& h, RfScenario& s) {
+  s32 p = opnd(h, 1);
+  if (p >= 0 && p < 4) {
+    RfPlane& pl = s.plane[p];
+    pl.ax = s16(opnd(h, 2)), pl.ay = s16(opnd(h, 3));
+    pl.jFrames = opnd(h, 4);
+    pl.jInterval = opnd(h, 5) < 1 ? 1 : opnd(h, 5);
+  }
+  g_complete = true;
+}
+
+void op_position_move(RfCmd& h, RfScenario&) {
+  s32 f = opnd(h, 1), x = opnd(h, 2), y = opnd(h, 3);
+  if (f >= 0 && f < RF_FLOORS && x >= 4 && x <= 24 && y >= 4 && y <= 24) {
+    rf_MoveMyPosition(s8(f), s8(x), s8(y), s8(opnd(h, 4) & 3));
+    rf_MapConvert(f);
+    rf_ScreenPartsGet();
+  }
+  g_complete = true;
+}
+
+void op_bgm(RfCmd& h, RfScenario&) {
+  ReqBgm(opnd(h, 1));
+  g_complete = true;
+}
+void op_bgm_stop(RfCmd&, RfScenario&) {
+  StopBgm();
+  g_complete = true;
+}
+void op_se(RfCmd& h, RfScenario&) {
+  ReqSe(opnd(h, 1));
+  g_complete = true;
+}
+void op_se_stop(RfCmd& h, RfScenario&) {
+  StopSe(opnd(h, 1));
+  g_complete = true;
+}
+// The commands numbered between SESTOP and BATTLE do nothing but complete.
+void op_spare(RfCmd&, RfScenario&) { g_complete = true; }
+
+void op_battle(RfCmd& h, RfScenario& s) {
+  if (s.phase != 0) return;
+  rf->explain = 0;
+  s.battleResult = -1;
+  rf->timer[19] = 0;
+  s.phase = 1;
+  for (RfPlane& p : s.plane) clear_plane(p);
+  fixed_battle(opnd(h, 1));
+}
+
+// GAMESTART and GAMERETURN: back to the dungeon.
+void op_game(RfCmd& h, RfScenario& s) {
+  if (h.op == GAMERETURN) rf_EventAfterSetFlag();
+  s.count = 0;
+  rf->timer[0] = rf->timer[2] = 0;
+  rf->mode = h.op == GAMESTART ? 1 : 1041;
+  g_returned = true;
+}
+
+void op_game_over(RfCmd&, RfScenario& s) {
+  if (s.phase != 0) return;
+  rf_SetGameover();
+  s.phase = 1;
+  s.nameOn = 0;
+  rf->plain[0] = 0;
+  for (RfPlane& p : s.plane) p.slot = -1;
+}
+
+// ENDING: a wait, a fade to white, a clear screen and a wait again, then the ending mode.
+void op_ending(RfCmd&, RfScenario& s) {
+  if (s.phase == 0) {
+    rf->explain = 0;
+    s.nameOn = 0;
+    rf->plain[0] = 0;
+    s.phase = 1;
+  }
+  if (s.phase == 1) {
+    if (rf->timer[9] >= 121) {
+      s.fadeKind = 3;
+      s.fadeCount = 64;
+      s.black = s.white = 0;
+      s.phase = 2;
     }
-    case PUTIMAGE:
-    case PUTIMAGESIZE: {
-      s32 p = opnd(h, 1), slot = opnd(h, 2);
-      if (p >= 0 && p < 4) {
-        RfPlane& pl = s.plane[p];
-        pl.slot = s16(slot);
-        pl.x = s16(opnd(h, 3));
-        pl.y = s16(opnd(h, 4));
-        bool have = bs && slot >= 0 && slot < 163 && bs->slots[slot].loaded;
-        pl.w = s16(h.op == PUTIMAGESIZE ? opnd(h, 5) : have ? bs->slots[slot].w : 0);
-        pl.h = s16(h.op == PUTIMAGESIZE ? opnd(h, 6) : have ? bs->slots[slot].h : 0);
-        pl.jx = pl.jy = 0;
-        pl.jFrames = -1;
-        pl.tint[0] = pl.tint[1] = pl.tint[2] = 255;
-        pl.tFrames = -1;
-        pl.sx0 = pl.sy0 = pl.tx = pl.ty = 0;
-        pl.stepX = pl.stepY = pl.framesX = pl.framesY = 0;
-      }
-      g_complete = true;
-      break;
-    }
-    case SCROLLIMAGE_X:
-    case SCROLLIMAGE_Y: {
-      if (s.phase != 0) break;
-      s32 p = opnd(h, 1);
-      if (p >= 0 && p < 4) {
-        RfPlane& pl = s.plane[p];
-        if (h.op == SCROLLIMAGE_X) pl.sx0 = pl.x, pl.tx = s16(opnd(h, 2)), pl.stepX = 0, pl.framesX = opnd(h, 4);
-        else pl.sy0 = pl.y, pl.ty = s16(opnd(h, 3)), pl.stepY = 0, pl.framesY = opnd(h, 5);
-        pl.wait = opnd(h, 6);
-      }
-      s.phase = 1;
-      if (opnd(h, 6) == 0) g_complete = true;
-      break;
-    }
-    case ALLRELEASEIMAGE:
+  } else if (s.phase == 2) {
+    if (s.fadeCount <= 0) {
+      s.white = 1;
+      s.fadeKind = s.fadeCount = -1;
       for (RfPlane& p : s.plane) clear_plane(p);
       release_scene_slots();
-      g_complete = true;
-      break;
-    case FADE:
-      if (opnd(h, 1) == 2) {
-        s.black = 1;
-      } else {
-        s.fadeKind = opnd(h, 1);
-        s.fadeCount = 64;
-        s.black = 0;
-      }
-      g_complete = true;
-      break;
-    case FADE_WAIT:
-      if (s.fadeCount <= 0) {
-        s.fadeKind = s.fadeCount = -1;
-        g_complete = true;
-      }
-      break;
-    case NAME:
-      s.nameOn = 1;
-      {  // cut to the field, as the name box holds no more
-        const char* text = text_at(h, 0);
-        std::size_t n = strnlen(text, sizeof s.name - 1);
-        std::memcpy(s.name, text, n);
-        s.name[n] = 0;
-      }
-      s.typeKind = 1;
-      for (const char* v : kVoices)
-        if (std::strcmp(v, s.name) == 0) s.typeKind = 2;
-      g_complete = true;
-      break;
-    case NAMEOFF:
-      s.nameOn = 0;
-      s.typeKind = 1;
-      g_complete = true;
-      break;
-    case MESSAGE:
-      if (s.phase == 0) {
-        s.msgDone = 0;
-        rf->timer[19] = 0;
-        std::snprintf(rf->plain, sizeof rf->plain, "%s", text_at(h, 0));
-        s32 a;
-        std::memcpy(&a, h.area + 124, 4);
-        s.autoAdv = a;
-        s.phase = 1;
-      }
-      break;
-    case ITEMGET:
-      rf_GetItem(opnd(h, 1), opnd(h, 2));
-      rfPLAY_SE(14, 0);
-      g_complete = true;
-      break;
-    case WAIT:
-      if (s.phase == 0) {
-        s.wait = opnd(h, 1);
-        if (s.wait < 0) g_complete = true;
-        s.phase = 1;
-      }
-      break;
-    case SETEVENTFLAG: {
-      s32 m = opnd(h, 1);
-      if (opnd(h, 2) == 0) {
-        rf_ClrEventFlag(m);
-      } else {
-        rf_SetEventFlag(m);
-        if (m >= 0 && m < 128) SetGameFlag(u16(2700 + m), "rf_script", __LINE__);
-      }
-      g_complete = true;
-      break;
+      s.phase = 3;
+      rf->timer[9] = 0;
     }
-    case IF: {
-      s32 kind = opnd(h, 1), t = -1000;
-      if (kind == 0) t = s.battleResult;
-      else if (kind == 1) t = s.choice;
-      else if (kind >= 2 && kind <= 11) t = s.var[kind - 2];
-      else if (kind >= 12 && kind <= 111) t = rf_ChkEventFlag(kind - 12) ? 1 : 0;
-      if (kind >= 0 && kind <= 111 && t == opnd(h, 2)) call_scene(scene_opnd(h, 3));
-      else g_complete = true;
-      break;
-    }
-    case CHANGESCENE: call_scene(scene_opnd(h, 1)); break;
-    case SELECT2:
-      if (s.phase == 0) {
-        s.choice = -1;
-        rf->selCursor = 0;
-        rf->timer[19] = 0;
-        s.phase = 1;
-      }
-      break;
-    case SAVE:
-    case QUIT:
-      if (s.phase == 0) {
-        rf->selCursor = 0;
-        rf->timer[1] = rf->timer[19] = 0;
-        s.phase = 1;
-      }
-      break;
-    case TINTPLANE: {
-      s32 p = opnd(h, 1);
-      if (p >= 0 && p < 4) {
-        RfPlane& pl = s.plane[p];
-        pl.tint[0] = s16(opnd(h, 2)), pl.tint[1] = s16(opnd(h, 3)), pl.tint[2] = s16(opnd(h, 4));
-        pl.tFrames = opnd(h, 5);
-        // The interval divides the frame count every frame: never below 1.
-        pl.tInterval = opnd(h, 6) < 1 ? 1 : opnd(h, 6);
-      }
-      g_complete = true;
-      break;
-    }
-    case JOGGLEPLANE: {
-      s32 p = opnd(h, 1);
-      if (p >= 0 && p < 4) {
-        RfPlane& pl = s.plane[p];
-        pl.ax = s16(opnd(h, 2)), pl.ay = s16(opnd(h, 3));
-        pl.jFrames = opnd(h, 4);
-        pl.jInterval = opnd(h, 5) < 1 ? 1 : opnd(h, 5);
-      }
-      g_complete = true;
-      break;
-    }
-    case POSITIONMOVE: {
-      s32 f = opnd(h, 1), x = opnd(h, 2), y = opnd(h, 3);
-      if (f >= 0 && f < RF_FLOORS && x >= 4 && x <= 24 && y >= 4 && y <= 24) {
-        rf_MoveMyPosition(s8(f), s8(x), s8(y), s8(opnd(h, 4) & 3));
-        rf_MapConvert(f);
-        rf_ScreenPartsGet();
-      }
-      g_complete = true;
-      break;
-    }
-    case BGM: ReqBgm(opnd(h, 1)); g_complete = true; break;
-    case BGMSTOP: StopBgm(); g_complete = true; break;
-    case SE: ReqSe(opnd(h, 1)); g_complete = true; break;
-    case SESTOP: StopSe(opnd(h, 1)); g_complete = true; break;
-    case BATTLE:
-      if (s.phase == 0) {
-        rf->explain = 0;
-        s.battleResult = -1;
-        rf->timer[19] = 0;
-        s.phase = 1;
-        for (RfPlane& p : s.plane) clear_plane(p);
-        fixed_battle(opnd(h, 1));
-      }
-      break;
-    case GAMESTART:
-    case GAMERETURN:
-      if (h.op == GAMERETURN) rf_EventAfterSetFlag();
-      s.count = 0;
-      rf->timer[0] = rf->timer[2] = 0;
-      rf->mode = h.op == GAMESTART ? 1 : 1041;
-      g_returned = true;
-      break;
-    case GAMEOVER:
-      if (s.phase == 0) {
-        rf_SetGameover();
-        s.phase = 1;
-        s.nameOn = 0;
-        rf->plain[0] = 0;
-        for (RfPlane& p : s.plane) p.slot = -1;
-      }
-      break;
-    case ENDING:
-      if (s.phase == 0) {
-        rf->explain = 0;
-        s.nameOn = 0;
-        rf->plain[0] = 0;
-        s.phase = 1;
-      }
-      if (s.phase == 1) {
-        if (rf->timer[9] >= 121) {
-          s.fadeKind = 3;
-          s.fadeCount = 64;
-          s.black = s.white = 0;
-          s.phase = 2;
-        }
-      } else if (s.phase == 2) {
-        if (s.fadeCount <= 0) {
-          s.white = 1;
-          s.fadeKind = s.fadeCount = -1;
-          for (RfPlane& p : s.plane) clear_plane(p);
-          release_scene_slots();
-          s.phase = 3;
-          rf->timer[9] = 0;
-        }
-      } else if (s.phase == 3 && rf->timer[9] >= 91) {
-        g_complete = true;
-        rf->mode = 2048;
-      }
-      break;
-    default:
-      if (h.op >= 29 && h.op <= 48) g_complete = true;
-      break;
+  } else if (s.phase == 3 && rf->timer[9] >= 91) {
+    g_complete = true;
+    rf->mode = 2048;
   }
+}
+
+constexpr std::array<Step, ENDING + 1> make_steps() {
+  std::array<Step, ENDING + 1> t{};
+  for (s32 op = SESTOP + 1; op < BATTLE; ++op) t[size_t(op)] = op_spare;
+  t[LOADIMAGE] = op_load_image;
+  t[PLANECLEAR] = op_plane_clear;
+  t[PUTIMAGE] = op_put_image;
+  t[PUTIMAGESIZE] = op_put_image;
+  t[SCROLLIMAGE_X] = op_scroll_image;
+  t[SCROLLIMAGE_Y] = op_scroll_image;
+  t[ALLRELEASEIMAGE] = op_all_release_image;
+  t[FADE] = op_fade;
+  t[FADE_WAIT] = op_fade_wait;
+  t[NAME] = op_name;
+  t[NAMEOFF] = op_name_off;
+  t[MESSAGE] = op_message;
+  t[ITEMGET] = op_item_get;
+  t[WAIT] = op_wait;
+  t[SETEVENTFLAG] = op_set_event_flag;
+  t[IF] = op_if;
+  t[CHANGESCENE] = op_change_scene;
+  t[SELECT2] = op_select2;
+  t[SAVE] = op_prompt;
+  t[QUIT] = op_prompt;
+  t[TINTPLANE] = op_tint_plane;
+  t[JOGGLEPLANE] = op_joggle_plane;
+  t[POSITIONMOVE] = op_position_move;
+  t[BGM] = op_bgm;
+  t[BGMSTOP] = op_bgm_stop;
+  t[SE] = op_se;
+  t[SESTOP] = op_se_stop;
+  t[BATTLE] = op_battle;
+  t[GAMESTART] = op_game;
+  t[GAMERETURN] = op_game;
+  t[GAMEOVER] = op_game_over;
+  t[ENDING] = op_ending;
+  return t;
+}
+constexpr std::array<Step, ENDING + 1> kSteps = make_steps();
+
+// The head's step, in the first frame it is the head and in later phases; an unknown command does
+// nothing.
+void step(RfCmd& h) {
+  if (h.op >= 0 && h.op <= ENDING && kSteps[size_t(h.op)]) kSteps[size_t(h.op)](h, S());
 }
 
 void planes(s32 head) {
