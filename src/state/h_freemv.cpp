@@ -406,273 +406,356 @@ void h_req_pic_freemv(ProcessRecord* freeMove) {
   else if (w->dest != -1 && w->form == 0) pointer(w, 1);
 }
 
+namespace {
+
+// The screen's steps by state; each returns true when the screen ends.
+using FmStep = bool (*)(ProcessRecord* self, FreeMoveWork* w);
+
+bool groups_ready() {
+  for (s32 gr : kGroups)
+    if (H_ChkSetupEndBlbrd(gr) != 1) return false;
+  return true;
+}
+
+// 0: the loading picture and the groups asked for.
+bool fm_load(ProcessRecord* self, FreeMoveWork* w) {
+  w->loading = startH_NowLoad2(self, afternoon() ? 1 : 0);
+  w->loadingMin = 360;
+  Set_AdvRayout();
+  for (s32 gr : kGroups) _H_SetupBlbrdFile(gr, "h_freemv", __LINE__);
+  w->x = 464.0f;
+  w->y = 37.0f;
+  w->dest = -1;
+  w->state = 2;
+  return false;
+}
+
+// 2: once the groups are in and the loading picture has shown its time, the map zooms in.
+bool fm_wait_groups(ProcessRecord* self, FreeMoveWork* w) {
+  if (w->loadingMin > 0) --w->loadingMin;
+  if (!groups_ready() || w->loadingMin > 0) return false;
+  end(w->loading);
+  H_ChgPosIcon(1);
+  Y_MLIconDepth(470.0f);
+  ReqBgm(46);
+  H_ReqFadeIn();
+  H_SetFadeType(1);
+  H_SetFadeFrame(5);
+  static const f32 one[2] = {1.0f, 1.0f};
+  const s32 anims[2] = {afternoon() ? 10 : 9, afternoon() ? -1 : 8};
+  for (s32 k = 0; k < 2; ++k) {
+    if (anims[k] < 0) continue;
+    w->layer[k] = H_CreateBlbrd(45, anims[k], 256.0f, 224.0f, BLBRD_PLAY_LOOP, 489.0f);
+    if (w->layer[k]) w->layer[k]->scaleX = w->layer[k]->scaleY = 3.0f;
+    startH_ZoomBlbrd(self, w->layer[k], 0, one, 50);
+  }
+  w->hold = 60;
+  w->state = 3;
+  return false;
+}
+
+// 3: the zoom's time.
+bool fm_zoom_hold(ProcessRecord*, FreeMoveWork* w) {
+  if (--w->hold <= 0) w->state = 1;
+  return false;
+}
+
+// 1: the map of the time of day, its help rows and place names.
+bool fm_build(ProcessRecord* self, FreeMoveWork* w) {
+  if (!groups_ready()) return false;
+  destroy(w->layer[0]);
+  destroy(w->layer[1]);
+  w->layer[0] = H_CreateBlbrd(13, 0, 0.0f, 0.0f, BLBRD_PLAY_LOOP, 489.0f);
+  w->layer[1] = H_CreateBlbrd(13, 1, 0.0f, 0.0f, BLBRD_PLAY_LOOP, 499.0f);
+  w->layer[2] = H_CreateBlbrd(13, 172, 0.0f, 0.0f, BLBRD_PLAY_LOOP, 497.0f);
+  if (!afternoon()) {
+    help_rows(w, 0, am_part_blbrd);
+    help_label(w, 90);
+    w->map = 0;
+  } else {
+    help_rows(w, 0, pm_part_blbrd);
+    if (flag(749)) help_rows(w, 5, pm_part_blbrd2);
+    help_label(w, 91);
+    w->overlay = H_CreateBlbrd(13, 171, 0.0f, 215.0f, BLBRD_PLAY_LOOP, 495.0f);
+    w->map = 1;
+    layers_for(w, 0);
+    if (w->layer[0]) w->layer[0]->x = w->layer[0]->y = 0.0f;
+  }
+  h_set_freemv_name(self);
+  w->state = 4;
+  return false;
+}
+
+// 4: the fade in.
+bool fm_fade_in(ProcessRecord*, FreeMoveWork* w) {
+  if (!H_ChkFadeActive()) w->state = 5;
+  return false;
+}
+
+// R1 in the afternoon once the outside is open: the map turns to the other side.
+void switch_map(FreeMoveWork* w) {
+  ReqSe(36);
+  end(w->markers);
+  destroy(w->pointer);
+  for (s32 i = 5; i < 10; ++i) destroy(w->help[i]);
+  if (w->map == 1) {
+    w->state = 6;
+    w->map = 0;
+    help_rows(w, 5, pm_part_blbrd3);
+  } else {
+    w->state = 8;
+    w->map = 1;
+    help_rows(w, 5, pm_part_blbrd2);
+  }
+  w->dest = -1;
+  destroy(w->highlight);
+  end(w->preview);
+  destroy_labels(w);
+}
+
+// 5: the pointer moves over the map; START leaves, SELECT opens the menu, CIRCLE goes to the place
+// under the pointer. The place under it blinks.
+bool fm_input(ProcessRecord* self, FreeMoveWork* w) {
+  if (!w->pointer) pointer(w, 0);
+  if (!w->markers) w->markers = startH_fm_mini_chr(self, w->map);
+  const u16 trg = padinfo[0].pressed;
+  if (trg & PAD_START) {
+    if (afternoon()) {
+      w->exit = 0;
+      w->state = 14;
+    } else {
+      w->state = 16;
+    }
+    return false;
+  }
+  if (trg & PAD_SELECT) {
+    w->state = 12;
+    return false;
+  }
+  if (trg & PAD_CIRCLE) {
+    if (w->preview) {
+      ReqSe(1);
+      w->state = w->dest == 25 ? 21 : 10;
+      return false;
+    }
+  } else if ((trg & PAD_R1) && afternoon() && flag(749)) {
+    switch_map(w);
+    return false;
+  } else {
+    move_pointer(w);
+  }
+  if (w->state != 5) return false;
+  h_req_pic_freemv(self);
+  if (w->highlight) {
+    w->blink = s16((w->blink + 1) % 60);
+    const u8 red = u8(w->blink <= 30 ? w->blink * 255 / 30 : (60 - w->blink) * 255 / 30);
+    for (BlbrdRGBA& c : w->highlight->colour) c.r = red;
+  } else {
+    w->blink = 0;
+  }
+  return false;
+}
+
+// 6 and 7: the inside zooms in over 50 frames.
+bool fm_to_inside(ProcessRecord*, FreeMoveWork* w) {
+  w->dest = -1;
+  M_SetAlphaBLBRD(0, w->layer[0], 0);
+  M_SetAlphaBLBRD(0, w->layer[2], 0);
+  w->blink = 0;
+  w->state = 7;
+  return false;
+}
+
+bool fm_zooming_in(ProcessRecord* self, FreeMoveWork* w) {
+  layers_for(w, ++w->blink);
+  if (w->blink >= 50) {
+    if (w->layer[0]) w->layer[0]->x = w->layer[0]->y = 0.0f, w->layer[0]->scaleX = w->layer[0]->scaleY = 1.0f;
+    h_set_freemv_name(self);
+    help_label(w, 90);
+    w->state = 5;
+  }
+  return false;
+}
+
+// 8 and 9: the inside zooms back out.
+bool fm_to_outside(ProcessRecord*, FreeMoveWork* w) {
+  w->dest = -1;
+  w->blink = 50;
+  w->state = 9;
+  return false;
+}
+
+bool fm_zooming_out(ProcessRecord* self, FreeMoveWork* w) {
+  layers_for(w, --w->blink);
+  if (w->blink <= 0) {
+    if (w->layer[0]) w->layer[0]->x = w->layer[0]->y = 0.0f, w->layer[0]->scaleX = w->layer[0]->scaleY = 0.21f;
+    M_SetAlphaBLBRD(0, w->layer[0], 0);
+    M_SetAlphaBLBRD(0, w->layer[2], 0);
+    h_set_freemv_name(self);
+    help_label(w, 91);
+    w->state = 5;
+  }
+  return false;
+}
+
+// 10: a place not open yet says so (23); an open one shows its layout panel (11).
+bool fm_enter(ProcessRecord* self, FreeMoveWork* w) {
+  if (!flag(u16(700 + w->dest))) {
+    w->dialog = startH_MsgDialogDraw(self, 0, 0, ng_msg, 449.0f);
+    w->state = 23;
+    return false;
+  }
+  destroy(w->help[10]);
+  destroy(w->help[11]);
+  w->help[10] = H_CreateBlbrd(13, 92, 43.0f, 407.0f, BLBRD_PLAY_LOOP, 478.0f);
+  w->help[11] = H_CreateBlbrd(0, 0, 75.0f, 411.0f, BLBRD_PLAY_LOOP, 477.0f);
+  w->help[12] = H_CreateBlbrd(0, 0, 151.0f, 411.0f, BLBRD_PLAY_LOOP, 477.0f);
+  w->panel = startH_LayoutPicDraw(self, w->dest, w->side);
+  w->state = 11;
+  return false;
+}
+
+bool fm_panel(ProcessRecord*, FreeMoveWork* w) {
+  if (w->panel && getProcessStat(w->panel) != PROC_STATE_ENDING) return false;
+  w->panel = nullptr;
+  destroy(w->help[12]);
+  help_label(w, afternoon() ? 91 : 90);
+  w->state = 5;
+  return false;
+}
+
+// 12 and 13: the command menu.
+bool fm_menu(ProcessRecord* self, FreeMoveWork* w) {
+  w->hub = start2H_CmdSumDraw(self, 5);
+  w->state = 13;
+  return false;
+}
+
+bool fm_menu_wait(ProcessRecord*, FreeMoveWork* w) {
+  u16 c = 0;
+  if (w->hub && !H_GetCmdSum(w->hub, &c)) return false;
+  w->hub = nullptr;
+  w->state = 5;
+  return false;
+}
+
+// 14 and 15: the fade out (none after the buddy's zoom, which faded already) and the next mode.
+bool fm_fade_out(ProcessRecord*, FreeMoveWork* w) {
+  if (w->exit != 2) {
+    H_ReqFadeOut();
+    H_SetFadeType(1);
+  }
+  w->state = 15;
+  return false;
+}
+
+bool fm_leave(ProcessRecord*, FreeMoveWork* w) {
+  if (H_SyncFade() != 1) return false;
+  static const u16 kMode[4] = {GM_MY_ROOM, GM_AFTERNOON, GM_DUNGEON, GM_DUNGEON_BACK};
+  H_SetNextGmSeq(kMode[w->exit & 3]);
+  H_ChgPosIcon(0);
+  Y_MLIconDepth(210.0f);
+  return true;
+}
+
+// 16 to 20: in the morning START asks whether the lunch break is over.
+bool fm_ask_end(ProcessRecord* self, FreeMoveWork* w) {
+  w->dialog = startH_MsgDialogDraw(self, 0, 1, fm_msg[1], 449.0f);
+  w->state = 17;
+  return false;
+}
+
+bool fm_ask_frame(ProcessRecord*, FreeMoveWork* w) {
+  w->state = 18;
+  return false;
+}
+
+bool fm_answer(ProcessRecord*, FreeMoveWork* w) {
+  if (w->dialog && !H_SyncMsgDialog(w->dialog)) return false;
+  const s16 answer = w->dialog ? H_GetCurMsgDialog(w->dialog) : 1;
+  end(w->dialog);
+  w->state = answer == 0 ? 19 : 20;
+  return false;
+}
+
+bool fm_end_morning(ProcessRecord*, FreeMoveWork* w) {
+  GetGeneralGameDataPtr()->daypart = 1;
+  w->exit = 1;
+  w->state = 14;
+  return false;
+}
+
+bool fm_back(ProcessRecord*, FreeMoveWork* w) {
+  w->state = 5;
+  return false;
+}
+
+// 21 and 22: the dungeon's gate: on day 1 straight to the graveyard, later with a buddy chosen.
+bool fm_gate(ProcessRecord* self, FreeMoveWork* w) {
+  if (GetGeneralGameDataPtr()->day == 1) {
+    w->exit = 3;
+    w->state = 14;
+  } else {
+    w->buddy = startH_BuddyChoiceDraw(self);
+    w->state = w->buddy ? 22 : 5;
+  }
+  return false;
+}
+
+bool fm_buddy(ProcessRecord*, FreeMoveWork* w) {
+  if (!syncH_BuddyChoiceDraw(w->buddy)) return false;
+  const s32 ans = ansH_BuddyChoiceDraw(w->buddy);
+  end(w->buddy);
+  if (ans) {
+    w->exit = 2;
+    w->state = 24;
+  } else {
+    w->state = 5;
+  }
+  return false;
+}
+
+// 23: the "not open yet" dialog.
+bool fm_not_open(ProcessRecord*, FreeMoveWork* w) {
+  if (w->dialog && !H_SyncMsgDialog(w->dialog)) return false;
+  end(w->dialog);
+  w->state = 5;
+  return false;
+}
+
+// 24 and 25: the preview zooms up, the screen fading out from frame 90 on.
+bool fm_zoom_start(ProcessRecord*, FreeMoveWork* w) {
+  H_ZoomFreeMovePicDraw(w->preview);
+  w->zoom = 0;
+  w->state = 25;
+  return false;
+}
+
+bool fm_zooming(ProcessRecord*, FreeMoveWork* w) {
+  ++w->zoom;
+  if (w->zoom == 90) {
+    H_ReqFadeOut();
+    H_SetFadeType(1);
+  }
+  if (w->zoom >= 120) w->state = 14;
+  return false;
+}
+
+// By state.
+const FmStep kFmSteps[26] = {
+    fm_load, fm_build, fm_wait_groups, fm_zoom_hold, fm_fade_in,  // 0-4
+    fm_input, fm_to_inside, fm_zooming_in, fm_to_outside, fm_zooming_out,  // 5-9
+    fm_enter, fm_panel, fm_menu, fm_menu_wait, fm_fade_out,  // 10-14
+    fm_leave, fm_ask_end, fm_ask_frame, fm_answer, fm_end_morning,  // 15-19
+    fm_back, fm_gate, fm_buddy, fm_not_open, fm_zoom_start,  // 20-24
+    fm_zooming,  // 25
+};
+
+}  // namespace
+
 intptr_t H_FreeMoveDraw(ProcessRecord* self) {
   FreeMoveWork* w = fm_of(self);
-  GeneralGameData* g = GetGeneralGameDataPtr();
-  auto groups_ready = [] {
-    for (s32 gr : kGroups)
-      if (H_ChkSetupEndBlbrd(gr) != 1) return false;
-    return true;
-  };
-  switch (w->state) {
-    case 0:
-      w->loading = startH_NowLoad2(self, afternoon() ? 1 : 0);
-      w->loadingMin = 360;
-      Set_AdvRayout();
-      for (s32 gr : kGroups) _H_SetupBlbrdFile(gr, "h_freemv", __LINE__);
-      w->x = 464.0f;
-      w->y = 37.0f;
-      w->dest = -1;
-      w->state = 2;
-      break;
-    case 2:
-      if (w->loadingMin > 0) --w->loadingMin;
-      if (!groups_ready() || w->loadingMin > 0) break;
-      end(w->loading);
-      H_ChgPosIcon(1);
-      Y_MLIconDepth(470.0f);
-      ReqBgm(46);
-      H_ReqFadeIn();
-      H_SetFadeType(1);
-      H_SetFadeFrame(5);
-      {
-        static const f32 one[2] = {1.0f, 1.0f};
-        const s32 anims[2] = {afternoon() ? 10 : 9, afternoon() ? -1 : 8};
-        for (s32 k = 0; k < 2; ++k) {
-          if (anims[k] < 0) continue;
-          w->layer[k] = H_CreateBlbrd(45, anims[k], 256.0f, 224.0f, BLBRD_PLAY_LOOP, 489.0f);
-          if (w->layer[k]) w->layer[k]->scaleX = w->layer[k]->scaleY = 3.0f;
-          startH_ZoomBlbrd(self, w->layer[k], 0, one, 50);
-        }
-      }
-      w->hold = 60;
-      w->state = 3;
-      break;
-    case 3:
-      if (--w->hold <= 0) w->state = 1;
-      break;
-    case 1:
-      if (!groups_ready()) break;
-      destroy(w->layer[0]);
-      destroy(w->layer[1]);
-      w->layer[0] = H_CreateBlbrd(13, 0, 0.0f, 0.0f, BLBRD_PLAY_LOOP, 489.0f);
-      w->layer[1] = H_CreateBlbrd(13, 1, 0.0f, 0.0f, BLBRD_PLAY_LOOP, 499.0f);
-      w->layer[2] = H_CreateBlbrd(13, 172, 0.0f, 0.0f, BLBRD_PLAY_LOOP, 497.0f);
-      if (!afternoon()) {
-        help_rows(w, 0, am_part_blbrd);
-        help_label(w, 90);
-        w->map = 0;
-      } else {
-        help_rows(w, 0, pm_part_blbrd);
-        if (flag(749)) help_rows(w, 5, pm_part_blbrd2);
-        help_label(w, 91);
-        w->overlay = H_CreateBlbrd(13, 171, 0.0f, 215.0f, BLBRD_PLAY_LOOP, 495.0f);
-        w->map = 1;
-        layers_for(w, 0);
-        if (w->layer[0]) w->layer[0]->x = w->layer[0]->y = 0.0f;
-      }
-      h_set_freemv_name(self);
-      w->state = 4;
-      break;
-    case 4:
-      if (!H_ChkFadeActive()) w->state = 5;
-      break;
-    case 5: {
-      if (!w->pointer) pointer(w, 0);
-      if (!w->markers) w->markers = startH_fm_mini_chr(self, w->map);
-      const u16 trg = padinfo[0].pressed;
-      if (trg & PAD_START) {
-        if (afternoon()) {
-          w->exit = 0;
-          w->state = 14;
-        } else {
-          w->state = 16;
-        }
-        break;
-      }
-      if (trg & PAD_SELECT) {
-        w->state = 12;
-        break;
-      }
-      if (trg & PAD_CIRCLE) {
-        if (w->preview) {
-          ReqSe(1);
-          w->state = w->dest == 25 ? 21 : 10;
-          break;
-        }
-      } else if ((trg & PAD_R1) && afternoon() && flag(749)) {
-        ReqSe(36);
-        end(w->markers);
-        destroy(w->pointer);
-        for (s32 i = 5; i < 10; ++i) destroy(w->help[i]);
-        if (w->map == 1) {
-          w->state = 6;
-          w->map = 0;
-          help_rows(w, 5, pm_part_blbrd3);
-        } else {
-          w->state = 8;
-          w->map = 1;
-          help_rows(w, 5, pm_part_blbrd2);
-        }
-        w->dest = -1;
-        destroy(w->highlight);
-        end(w->preview);
-        destroy_labels(w);
-        break;
-      } else {
-        move_pointer(w);
-      }
-      if (w->state != 5) break;
-      h_req_pic_freemv(self);
-      if (w->highlight) {
-        w->blink = s16((w->blink + 1) % 60);
-        const u8 red = u8(w->blink <= 30 ? w->blink * 255 / 30 : (60 - w->blink) * 255 / 30);
-        for (BlbrdRGBA& c : w->highlight->colour) c.r = red;
-      } else {
-        w->blink = 0;
-      }
-      break;
-    }
-    case 6:
-      w->dest = -1;
-      M_SetAlphaBLBRD(0, w->layer[0], 0);
-      M_SetAlphaBLBRD(0, w->layer[2], 0);
-      w->blink = 0;
-      w->state = 7;
-      break;
-    case 7:
-      layers_for(w, ++w->blink);
-      if (w->blink >= 50) {
-        if (w->layer[0]) w->layer[0]->x = w->layer[0]->y = 0.0f, w->layer[0]->scaleX = w->layer[0]->scaleY = 1.0f;
-        h_set_freemv_name(self);
-        help_label(w, 90);
-        w->state = 5;
-      }
-      break;
-    case 8:
-      w->dest = -1;
-      w->blink = 50;
-      w->state = 9;
-      break;
-    case 9:
-      layers_for(w, --w->blink);
-      if (w->blink <= 0) {
-        if (w->layer[0]) w->layer[0]->x = w->layer[0]->y = 0.0f, w->layer[0]->scaleX = w->layer[0]->scaleY = 0.21f;
-        M_SetAlphaBLBRD(0, w->layer[0], 0);
-        M_SetAlphaBLBRD(0, w->layer[2], 0);
-        h_set_freemv_name(self);
-        help_label(w, 91);
-        w->state = 5;
-      }
-      break;
-    case 10:
-      if (!flag(u16(700 + w->dest))) {
-        w->dialog = startH_MsgDialogDraw(self, 0, 0, ng_msg, 449.0f);
-        w->state = 23;
-        break;
-      }
-      destroy(w->help[10]);
-      destroy(w->help[11]);
-      w->help[10] = H_CreateBlbrd(13, 92, 43.0f, 407.0f, BLBRD_PLAY_LOOP, 478.0f);
-      w->help[11] = H_CreateBlbrd(0, 0, 75.0f, 411.0f, BLBRD_PLAY_LOOP, 477.0f);
-      w->help[12] = H_CreateBlbrd(0, 0, 151.0f, 411.0f, BLBRD_PLAY_LOOP, 477.0f);
-      w->panel = startH_LayoutPicDraw(self, w->dest, w->side);
-      w->state = 11;
-      break;
-    case 11:
-      if (w->panel && getProcessStat(w->panel) != PROC_STATE_ENDING) break;
-      w->panel = nullptr;
-      destroy(w->help[12]);
-      help_label(w, afternoon() ? 91 : 90);
-      w->state = 5;
-      break;
-    case 12:
-      w->hub = start2H_CmdSumDraw(self, 5);
-      w->state = 13;
-      break;
-    case 13: {
-      u16 c = 0;
-      if (w->hub && !H_GetCmdSum(w->hub, &c)) break;
-      w->hub = nullptr;
-      w->state = 5;
-      break;
-    }
-    case 14:
-      if (w->exit != 2) {
-        H_ReqFadeOut();
-        H_SetFadeType(1);
-      }
-      w->state = 15;
-      break;
-    case 15: {
-      if (H_SyncFade() != 1) break;
-      static const u16 kMode[4] = {GM_MY_ROOM, GM_AFTERNOON, GM_DUNGEON, GM_DUNGEON_BACK};
-      H_SetNextGmSeq(kMode[w->exit & 3]);
-      H_ChgPosIcon(0);
-      Y_MLIconDepth(210.0f);
-      return PROC_END;
-    }
-    case 16:
-      w->dialog = startH_MsgDialogDraw(self, 0, 1, fm_msg[1], 449.0f);
-      w->state = 17;
-      break;
-    case 17: w->state = 18; break;
-    case 18:
-      if (w->dialog && !H_SyncMsgDialog(w->dialog)) break;
-      {
-        const s16 answer = w->dialog ? H_GetCurMsgDialog(w->dialog) : 1;
-        end(w->dialog);
-        w->state = answer == 0 ? 19 : 20;
-      }
-      break;
-    case 19:
-      g->daypart = 1;
-      w->exit = 1;
-      w->state = 14;
-      break;
-    case 20: w->state = 5; break;
-    case 21:
-      if (g->day == 1) {
-        w->exit = 3;
-        w->state = 14;
-      } else {
-        w->buddy = startH_BuddyChoiceDraw(self);
-        w->state = w->buddy ? 22 : 5;
-      }
-      break;
-    case 22:
-      if (!syncH_BuddyChoiceDraw(w->buddy)) break;
-      {
-        const s32 ans = ansH_BuddyChoiceDraw(w->buddy);
-        end(w->buddy);
-        if (ans) {
-          w->exit = 2;
-          w->state = 24;
-        } else {
-          w->state = 5;
-        }
-      }
-      break;
-    case 23:
-      if (w->dialog && !H_SyncMsgDialog(w->dialog)) break;
-      end(w->dialog);
-      w->state = 5;
-      break;
-    case 24:
-      H_ZoomFreeMovePicDraw(w->preview);
-      w->zoom = 0;
-      w->state = 25;
-      break;
-    case 25:
-      ++w->zoom;
-      if (w->zoom == 90) {
-        H_ReqFadeOut();
-        H_SetFadeType(1);
-      }
-      if (w->zoom >= 120) w->state = 14;
-      break;
-    default: break;
-  }
+  if (w->state >= 0 && w->state < 26 && kFmSteps[w->state](self, w)) return PROC_END;
   return PROC_CONTINUE;
 }
 
