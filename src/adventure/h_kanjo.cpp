@@ -120,210 +120,239 @@ void arrow_control(KanjoWork* k) {
   if (dir) k->arrow = H_CreateBlbrd(1, anim, k->cx + x, k->cy + y, 0, k->base - 10.0f);
 }
 
+// ---- the input's steps by state
+
+// 0 and 1: the group asked for and waited for.
+void request_group(KanjoWork* k) {
+  _H_SetupBlbrdFile(1, kSrc, __LINE__);
+  k->groupRequested = 1;
+  k->cx = 256.0f;
+  k->cy = 340.0f;
+  k->timeLeft = 480;
+  k->base = 10.0f;
+  k->state = 1;
+}
+
+void wait_group(KanjoWork* k) {
+  if (H_ChkSetupEndBlbrd(1) == 1) k->state = 2;
+}
+
+// 2: the dial's quarters fly in from the corners, its rings spiral in and its centre slides in.
+void fly_in(ProcessRecord* self, KanjoWork* k) {
+  ReqSe(44);
+  static const f32 kFrom[4][2] = {{-320, -320}, {-320, 320}, {320, -320}, {320, 320}};
+  for (s32 r = 0; r < 4; ++r) {
+    k->dial[r] = create_row(k, r, blbrd[r].anim, kFrom[r][0], kFrom[r][1]);
+    if (k->dial[r]) k->move = startH_MoveBlbrd(self, k->dial[r], 0, k->cx + blbrd[r].x, k->cy + blbrd[r].y, 20);
+  }
+  for (s32 r = 4; r <= 9; ++r) {
+    k->dial[r] = create_row(k, r, blbrd[r].anim, 0, 0);
+    if (!k->dial[r]) continue;
+    k->dial[r]->scaleX = k->dial[r]->scaleY = 3.0f;
+    k->move = startH_LoopMoveBlbrd(self, k->dial[r], 0, k->cx + blbrd[r].x, k->cy + blbrd[r].y, 20,
+                                   s16((r * 30) % 360), 300.0f);
+  }
+  k->dial[10] = create_row(k, 10, blbrd[10].anim, 200, 0);
+  if (k->dial[10]) {
+    k->dial[10]->scaleX = k->dial[10]->scaleY = 3.0f;
+    k->move = startH_MoveBlbrd(self, k->dial[10], 0, k->cx + blbrd[10].x, k->cy + blbrd[10].y, 20);
+  }
+  k->countdown = 20;
+  k->state = 3;
+}
+
+// 3: the rings shrink to their size and the centre turns into place.
+void settle(KanjoWork* k) {
+  if (k->countdown != 0)
+    --k->countdown;
+  else
+    k->state = 12;
+  f32 sc = 1.0f + 2.0f * f32(k->countdown) / 20.0f;
+  for (s32 r = 4; r <= 10; ++r)
+    if (k->dial[r]) k->dial[r]->scaleX = k->dial[r]->scaleY = sc;
+  if (k->dial[10]) k->dial[10]->rotation = f32((k->countdown * 180) / 20);
+}
+
+// 12: the whole dial made anew, bright, with the burst over it.
+void light_up(KanjoWork* k) {
+  for (auto*& s : k->dial) destroy(s);
+  for (s32 r = 0; r < 20; ++r) {
+    s16 anim = blbrd[r].anim;
+    if (k->forced && r >= 12 && r <= 15) anim = s16((r - 12) + (k->forced - 1) * 4 + 109);
+    k->dial[r] = create_row(k, r, anim, 0, 0);
+    if (k->dial[r]) k->dial[r]->brightness = 2.0f;
+  }
+  static const s16 kBurst[3][2] = {{87, 30}, {86, 25}, {87, 30}};
+  for (s32 i = 0; i < 3; ++i) {
+    k->burst[i] = H_CreateBlbrd(1, kBurst[i][0], k->cx, k->cy, 0, k->base - f32(kBurst[i][1]));
+    if (k->burst[i]) k->burst[i]->scaleX = k->burst[i]->scaleY = 0.5f;
+  }
+  if (k->dial[16]) k->dial[16]->rotation = 180.0f;
+  if (k->dial[18]) k->dial[18]->rotation = 180.0f;
+  k->countdown = 20;
+  k->state = 13;
+}
+
+// 13: the burst grows and fades, the dial dims to its own brightness.
+void burst(KanjoWork* k) {
+  --k->countdown;
+  if (k->countdown != 0) {
+    static const f32 kGrow[3] = {0.1f, 0.075f, 0.15f};
+    for (s32 i = 0; i < 3; ++i) {
+      if (!k->burst[i]) continue;
+      k->burst[i]->scaleX += kGrow[i];
+      k->burst[i]->scaleY += kGrow[i];
+      set_alpha(k->burst[i], k->countdown * 255 / 20);
+    }
+    if (k->burst[1]) k->burst[1]->rotation -= 20.0f;
+  } else {
+    for (auto*& s : k->burst) destroy(s);
+    k->state = 14;
+  }
+  for (auto* s : k->dial)
+    if (s) s->brightness = 1.0f + f32(k->countdown) / 20.0f;
+}
+
+// 15: waits for a direction or START while the time runs; no answer when it runs out.
+void choose(KanjoWork* k) {
+  const u16 held = padinfo[0].held;
+  fade_control(k);
+  arrow_control(k);
+  --k->timeLeft;
+  if (k->timeLeft > 0) {
+    const u16 order[5] = {PAD_START, PAD_UP, PAD_LEFT, PAD_DOWN, PAD_RIGHT};
+    for (u16 b : order)
+      if (held & b) {
+        k->direction = b;
+        k->state = 16;
+        break;
+      }
+  } else {
+    k->direction = 0;
+    k->state = 16;
+  }
+}
+
+// 16: the hands turn to the direction over 15 frames; then its eight segments come up.
+void turn(ProcessRecord* self, KanjoWork* k) {
+  fade_control(k);
+  if (k->turn < 15) ++k->turn;
+  if (k->direction == PAD_START || k->direction == 0) {
+    k->answer = 0;
+    k->state = 18;
+    return;
+  }
+  f32 s = f32(k->turn) / 15.0f;
+  f32 a = 180.0f, b = 0.0f;
+  switch (k->direction) {
+    case PAD_UP: a = 180.0f + 90.0f * s, b = -90.0f * s; break;
+    case PAD_LEFT: a = 180.0f, b = 180.0f * s; break;
+    case PAD_DOWN: a = 180.0f - 90.0f * s, b = 90.0f * s; break;
+    default: a = 180.0f - 180.0f * s, b = 0.0f; break;
+  }
+  if (k->dial[16]) k->dial[16]->rotation = a;
+  if (k->dial[17]) k->dial[17]->rotation = b;
+  if (k->dial[18]) k->dial[18]->rotation = a;
+  if (k->dial[19]) k->dial[19]->rotation = b;
+  if (k->turn == 15) {
+    s32 d = dir_index(k->direction);
+    for (s32 i = 0; i < 8; ++i)
+      k->seg[i] = startH_KanjoSubDraw(self, k->cx + blbrd2[d][i].x, k->cy + blbrd2[d][i].y, blbrd2[d][i].anim,
+                                      k->base - 16.0f);
+    k->level = 0;
+    k->chargeTimer = 40;
+    k->state = 17;
+  }
+}
+
+// The answer of direction d at the level reached, shown as its picture.
+void give_answer(KanjoWork* k, s32 d) {
+  ReqSe(46);
+  static const struct {
+    u16 ans;
+    s16 anim;
+    f32 x, y;
+  } kAnswer[4][2] = {
+      {{0x100, 88, 257, 311}, {0x200, 89, 257, 281}},
+      {{0x700, 90, 287, 341}, {0x800, 91, 317, 341}},
+      {{0x500, 92, 257, 371}, {0x600, 93, 257, 401}},
+      {{0x300, 94, 227, 341}, {0x400, 95, 197, 341}},
+  };
+  s32 strong = k->level >= 5 ? 1 : 0;
+  const auto& a = kAnswer[d][strong];
+  s16 anim = k->forced ? s16(k->forced + 87) : a.anim;
+  k->answerSprite = H_CreateBlbrd(1, anim, a.x, a.y, 0, k->base - 40.0f);
+  k->answer = u16(a.ans | u16(strong ? k->level - 5 : k->level - 1));
+  k->state = 18;
+}
+
+// 17: while the direction is held (and until the first segment) the segments light up one by one at
+// the configured speed; letting go answers.
+void charge(KanjoWork* k) {
+  fade_control(k);
+  s32 d = dir_index(k->direction);
+  if (!(padinfo[0].held & k->direction) && k->level != 0) {
+    give_answer(k, d);
+    return;
+  }
+  ++k->chargeTimer;
+  // The settings hold the speed to 1-7; a save record's word may be any value.
+  const s32 speed = std::clamp<s32>(GetPDAConfig_kanjyoSpeed(), 1, 7);
+  if (k->chargeTimer > (8 - speed) * 4) {
+    k->chargeTimer = 0;
+    if (k->level < 8) {
+      H_SetTypeKanjoSubDraw(k->seg[k->level], 1);
+      ++k->level;
+      if (k->level == 1) ReqSe(49);
+      if (k->level == 5) ReqSe(50);
+    }
+  }
+  s32 strong = k->level >= 5 ? 1 : 0;
+  if (k->level >= 1 && !k->preview[strong]) {
+    const DialRow& r = light_blbrd[d][strong];
+    s16 anim = k->forced ? s16(k->forced + 52) : r.anim;
+    k->preview[strong] = H_CreateBlbrd(1, anim, k->cx + r.x, k->cy + r.y, 0, k->base - r.depth);
+  }
+}
+
+// 18: the segments go and the dial fades out; at the end the input is done (19).
+void fade_out(KanjoWork* k) {
+  for (auto*& p : k->seg) {
+    if (p && existProcess(p)) killProcess(p);
+    p = nullptr;
+  }
+  bool done = false;
+  auto fall = [&](BlbrdSprite* s, bool counts) {
+    if (!s) return;
+    for (auto& c : s->fade) {
+      if (c.a < 5) {
+        c.a = 0;
+        if (counts) done = true;
+      } else {
+        c.a = u8(c.a - 5);
+      }
+    }
+  };
+  for (auto* s : k->dial) fall(s, true);
+  for (auto* s : k->preview) fall(s, true);
+  fall(k->arrow, false);
+  if (done) k->state = 19;
+}
+
 ProcWord H_KanjoInputDraw(ProcessRecord* self) {
   auto* k = static_cast<KanjoWork*>(self->data);
-  const u16 held = padinfo[0].held;
   switch (k->state) {
-    case 0:
-      _H_SetupBlbrdFile(1, kSrc, __LINE__);
-      k->groupRequested = 1;
-      k->cx = 256.0f;
-      k->cy = 340.0f;
-      k->timeLeft = 480;
-      k->base = 10.0f;
-      k->state = 1;
-      break;
-    case 1:
-      if (H_ChkSetupEndBlbrd(1) == 1) k->state = 2;
-      break;
-    case 2: {
-      ReqSe(44);
-      static const f32 kFrom[4][2] = {{-320, -320}, {-320, 320}, {320, -320}, {320, 320}};
-      for (s32 r = 0; r < 4; ++r) {
-        k->dial[r] = create_row(k, r, blbrd[r].anim, kFrom[r][0], kFrom[r][1]);
-        if (k->dial[r])
-          k->move = startH_MoveBlbrd(self, k->dial[r], 0, k->cx + blbrd[r].x, k->cy + blbrd[r].y, 20);
-      }
-      for (s32 r = 4; r <= 9; ++r) {
-        k->dial[r] = create_row(k, r, blbrd[r].anim, 0, 0);
-        if (!k->dial[r]) continue;
-        k->dial[r]->scaleX = k->dial[r]->scaleY = 3.0f;
-        k->move = startH_LoopMoveBlbrd(self, k->dial[r], 0, k->cx + blbrd[r].x, k->cy + blbrd[r].y, 20,
-                                       s16((r * 30) % 360), 300.0f);
-      }
-      k->dial[10] = create_row(k, 10, blbrd[10].anim, 200, 0);
-      if (k->dial[10]) {
-        k->dial[10]->scaleX = k->dial[10]->scaleY = 3.0f;
-        k->move = startH_MoveBlbrd(self, k->dial[10], 0, k->cx + blbrd[10].x, k->cy + blbrd[10].y, 20);
-      }
-      k->countdown = 20;
-      k->state = 3;
-      break;
-    }
-    case 3: {
-      if (k->countdown != 0)
-        --k->countdown;
-      else
-        k->state = 12;
-      f32 sc = 1.0f + 2.0f * f32(k->countdown) / 20.0f;
-      for (s32 r = 4; r <= 10; ++r)
-        if (k->dial[r]) k->dial[r]->scaleX = k->dial[r]->scaleY = sc;
-      if (k->dial[10]) k->dial[10]->rotation = f32((k->countdown * 180) / 20);
-      break;
-    }
-    case 12: {
-      for (auto*& s : k->dial) destroy(s);
-      for (s32 r = 0; r < 20; ++r) {
-        s16 anim = blbrd[r].anim;
-        if (k->forced && r >= 12 && r <= 15) anim = s16((r - 12) + (k->forced - 1) * 4 + 109);
-        k->dial[r] = create_row(k, r, anim, 0, 0);
-        if (k->dial[r]) k->dial[r]->brightness = 2.0f;
-      }
-      static const s16 kBurst[3][2] = {{87, 30}, {86, 25}, {87, 30}};
-      for (s32 i = 0; i < 3; ++i) {
-        k->burst[i] = H_CreateBlbrd(1, kBurst[i][0], k->cx, k->cy, 0, k->base - f32(kBurst[i][1]));
-        if (k->burst[i]) k->burst[i]->scaleX = k->burst[i]->scaleY = 0.5f;
-      }
-      if (k->dial[16]) k->dial[16]->rotation = 180.0f;
-      if (k->dial[18]) k->dial[18]->rotation = 180.0f;
-      k->countdown = 20;
-      k->state = 13;
-      break;
-    }
-    case 13: {
-      --k->countdown;
-      if (k->countdown != 0) {
-        static const f32 kGrow[3] = {0.1f, 0.075f, 0.15f};
-        for (s32 i = 0; i < 3; ++i) {
-          if (!k->burst[i]) continue;
-          k->burst[i]->scaleX += kGrow[i];
-          k->burst[i]->scaleY += kGrow[i];
-          set_alpha(k->burst[i], k->countdown * 255 / 20);
-        }
-        if (k->burst[1]) k->burst[1]->rotation -= 20.0f;
-      } else {
-        for (auto*& s : k->burst) destroy(s);
-        k->state = 14;
-      }
-      for (auto* s : k->dial)
-        if (s) s->brightness = 1.0f + f32(k->countdown) / 20.0f;
-      break;
-    }
+    case 0: request_group(k); break;
+    case 1: wait_group(k); break;
+    case 2: fly_in(self, k); break;
+    case 3: settle(k); break;
+    case 12: light_up(k); break;
+    case 13: burst(k); break;
     case 14: k->state = 15; break;
-    case 15:
-      fade_control(k);
-      arrow_control(k);
-      --k->timeLeft;
-      if (k->timeLeft > 0) {
-        const u16 order[5] = {PAD_START, PAD_UP, PAD_LEFT, PAD_DOWN, PAD_RIGHT};
-        for (u16 b : order)
-          if (held & b) {
-            k->direction = b;
-            k->state = 16;
-            break;
-          }
-      } else {
-        k->direction = 0;
-        k->state = 16;
-      }
-      break;
-    case 16: {
-      fade_control(k);
-      if (k->turn < 15) ++k->turn;
-      if (k->direction == PAD_START || k->direction == 0) {
-        k->answer = 0;
-        k->state = 18;
-        break;
-      }
-      f32 s = f32(k->turn) / 15.0f;
-      f32 a = 180.0f, b = 0.0f;
-      switch (k->direction) {
-        case PAD_UP: a = 180.0f + 90.0f * s, b = -90.0f * s; break;
-        case PAD_LEFT: a = 180.0f, b = 180.0f * s; break;
-        case PAD_DOWN: a = 180.0f - 90.0f * s, b = 90.0f * s; break;
-        default: a = 180.0f - 180.0f * s, b = 0.0f; break;
-      }
-      if (k->dial[16]) k->dial[16]->rotation = a;
-      if (k->dial[17]) k->dial[17]->rotation = b;
-      if (k->dial[18]) k->dial[18]->rotation = a;
-      if (k->dial[19]) k->dial[19]->rotation = b;
-      if (k->turn == 15) {
-        s32 d = dir_index(k->direction);
-        for (s32 i = 0; i < 8; ++i)
-          k->seg[i] = startH_KanjoSubDraw(self, k->cx + blbrd2[d][i].x, k->cy + blbrd2[d][i].y, blbrd2[d][i].anim,
-                                          k->base - 16.0f);
-        k->level = 0;
-        k->chargeTimer = 40;
-        k->state = 17;
-      }
-      break;
-    }
-    case 17: {
-      fade_control(k);
-      s32 d = dir_index(k->direction);
-      if ((held & k->direction) || k->level == 0) {
-        ++k->chargeTimer;
-        // The settings hold the speed to 1-7; a save record's word may be any value.
-        const s32 speed = std::clamp<s32>(GetPDAConfig_kanjyoSpeed(), 1, 7);
-        if (k->chargeTimer > (8 - speed) * 4) {
-          k->chargeTimer = 0;
-          if (k->level < 8) {
-            H_SetTypeKanjoSubDraw(k->seg[k->level], 1);
-            ++k->level;
-            if (k->level == 1) ReqSe(49);
-            if (k->level == 5) ReqSe(50);
-          }
-        }
-        s32 strong = k->level >= 5 ? 1 : 0;
-        if (k->level >= 1 && !k->preview[strong]) {
-          const DialRow& r = light_blbrd[d][strong];
-          s16 anim = k->forced ? s16(k->forced + 52) : r.anim;
-          k->preview[strong] = H_CreateBlbrd(1, anim, k->cx + r.x, k->cy + r.y, 0, k->base - r.depth);
-        }
-        break;
-      }
-      ReqSe(46);
-      static const struct {
-        u16 ans;
-        s16 anim;
-        f32 x, y;
-      } kAnswer[4][2] = {
-          {{0x100, 88, 257, 311}, {0x200, 89, 257, 281}},
-          {{0x700, 90, 287, 341}, {0x800, 91, 317, 341}},
-          {{0x500, 92, 257, 371}, {0x600, 93, 257, 401}},
-          {{0x300, 94, 227, 341}, {0x400, 95, 197, 341}},
-      };
-      s32 strong = k->level >= 5 ? 1 : 0;
-      const auto& a = kAnswer[d][strong];
-      s16 anim = k->forced ? s16(k->forced + 87) : a.anim;
-      k->answerSprite = H_CreateBlbrd(1, anim, a.x, a.y, 0, k->base - 40.0f);
-      k->answer = u16(a.ans | u16(strong ? k->level - 5 : k->level - 1));
-      k->state = 18;
-      break;
-    }
-    case 18: {
-      for (auto*& p : k->seg) {
-        if (p && existProcess(p)) killProcess(p);
-        p = nullptr;
-      }
-      bool done = false;
-      auto fall = [&](BlbrdSprite* s, bool counts) {
-        if (!s) return;
-        for (auto& c : s->fade) {
-          if (c.a < 5) {
-            c.a = 0;
-            if (counts) done = true;
-          } else {
-            c.a = u8(c.a - 5);
-          }
-        }
-      };
-      for (auto* s : k->dial) fall(s, true);
-      for (auto* s : k->preview) fall(s, true);
-      fall(k->arrow, false);
-      if (done) k->state = 19;
-      break;
-    }
+    case 15: choose(k); break;
+    case 16: turn(self, k); break;
+    case 17: charge(k); break;
+    case 18: fade_out(k); break;
     default: break;
   }
   return PROC_CONTINUE;
