@@ -6,6 +6,7 @@
 #include "core/vost_assert.h"
 #include "dungeon/pending.h"
 #include "engine/plugins/pending.h"
+#include "state/st_fields.h"
 #include "state/st_tbl.h"
 #include "state/vost_dat.h"
 
@@ -55,7 +56,8 @@ s16 inflict_turns(u32 bit, s16 current) {
 
 // ---- Both slot kinds ----
 
-#define ST_SLOT_FIELD(Get, Set, T, field)                \
+// The plain fields of both slot kinds and of map slots alone (st_fields.h).
+#define ST_FIELD_SLOT(Get, Set, T, field)                \
   T Get(u16 id) {                                        \
     if (BattleStatusSlot* b = battle_slot(id)) return T(b->field); \
     if (MapStatusSlot* m = map_slot(id)) return T(m->field);       \
@@ -66,14 +68,19 @@ s16 inflict_turns(u32 bit, s16 current) {
     else if (MapStatusSlot* m = map_slot(id)) m->field = decltype(m->field)(value);  \
   }
 
-ST_SLOT_FIELD(St_GetECharId, St_SetECharId, u16, echar)
-ST_SLOT_FIELD(St_GetHp, St_SetHp, s32, hp)
-ST_SLOT_FIELD(St_GetLocalMapId, St_SetLocalMapId, u16, lmap)
-ST_SLOT_FIELD(St_GetGlobalMapId, St_SetGlobalMapId, u16, gmap)
-ST_SLOT_FIELD(St_Get2D_X, St_Set2D_X, u16, x2d)
-ST_SLOT_FIELD(St_Get2D_Y, St_Set2D_Y, u16, y2d)
-ST_SLOT_FIELD(St_GetDir, St_SetDir, u16, dir)
-#undef ST_SLOT_FIELD
+#define ST_FIELD_MAP(Get, Set, T, field)                  \
+  T Get(u16 id) {                                         \
+    MapStatusSlot* m = map_slot(id);                      \
+    return m ? T(m->field) : T(0);                        \
+  }                                                       \
+  void Set(u16 id, T value) {                             \
+    if (MapStatusSlot* m = map_slot(id)) m->field = value; \
+  }
+#define ST_FIELD_PROFILE(Get, Set, T, field)
+ST_PLAIN_FIELDS(ST_FIELD_OF_KIND)
+#undef ST_FIELD_SLOT
+#undef ST_FIELD_MAP
+#undef ST_FIELD_PROFILE
 
 s32 St_GetMaxHp(u16 id) {
   if (id == 0) {
@@ -229,23 +236,6 @@ void St_SetActive(u16 id, s32 on) {
 }
 
 // ---- Map slots only ----
-
-#define ST_MAP_FIELD(Get, Set, T, field)                  \
-  T Get(u16 id) {                                         \
-    MapStatusSlot* m = map_slot(id);                      \
-    return m ? T(m->field) : T(0);                        \
-  }                                                       \
-  void Set(u16 id, T value) {                             \
-    if (MapStatusSlot* m = map_slot(id)) m->field = value; \
-  }
-ST_MAP_FIELD(St_GetRadarVisible, St_SetRadarVisible, u32, radar)
-ST_MAP_FIELD(St_GetObjectId, St_SetObjectId, u32, objid)
-ST_MAP_FIELD(St_GetLockStat, St_SetLockStat, u32, lock)
-ST_MAP_FIELD(St_GetInfoId, St_SetInfoId, u16, info)
-ST_MAP_FIELD(St_GetInfoId2, St_SetInfoId2, u16, info2)
-ST_MAP_FIELD(St_GetInfSkillId, St_SetInfoSkillId, u8, infskill)
-ST_MAP_FIELD(St_GetInfSkillVal, St_SetInfoSkillVal, s8, infskillval)
-#undef ST_MAP_FIELD
 
 u16 St_GetSwitchPos(u16 id) {
   MapStatusSlot* m = map_slot(id);

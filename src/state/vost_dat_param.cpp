@@ -7,6 +7,7 @@
 #include "core/h_snd.h"
 #include "core/pending.h"
 #include "engine/plugins/pending.h"
+#include "state/st_fields.h"
 #include "state/st_tbl.h"
 #include "state/vost_dat.h"
 
@@ -31,24 +32,22 @@ PcStatus& pc() { return StBuff.pc_status; }
 
 // ---- Profile ----
 
-#define ST_PROFILE(Get, Set, T, field)                              \
-  T Get(u16 id) {                                                   \
-    if (id == ST_PC_ID) return pc().field;                          \
-    s32 r = buddy_row(id);                                          \
-    return r < 0 ? T(0) : _BuddyProfileTbl[r].field;                \
-  }                                                                 \
-  void Set(u16 id, T v) {                                           \
-    if (id == ST_PC_ID) pc().field = v;                             \
+// The profile's plain fields (st_fields.h).
+#define ST_FIELD_PROFILE(Get, Set, T, field)         \
+  T Get(u16 id) {                                    \
+    if (id == ST_PC_ID) return pc().field;           \
+    s32 r = buddy_row(id);                           \
+    return r < 0 ? T(0) : _BuddyProfileTbl[r].field; \
+  }                                                  \
+  void Set(u16 id, T v) {                            \
+    if (id == ST_PC_ID) pc().field = v;              \
   }
-ST_PROFILE(St_GetBarthMonth, St_SetBarthMonth, u8, barthMonth)
-ST_PROFILE(St_GetBarthDay, St_SetBarthDay, u8, barthDay)
-ST_PROFILE(St_GetSex, St_SetSex, u8, sex)
-ST_PROFILE(St_GetDominics, St_SetDominics, u8, dominics)
-ST_PROFILE(St_GetWeight, St_SetWeight, u8, weight)
-ST_PROFILE(St_GetBlood, St_SetBlood, u8, blood)
-ST_PROFILE(St_GetTokui, St_SetTokui, u16, tokui)
-ST_PROFILE(St_GetBukatu, St_SetBukatu, u16, bukatu)
-#undef ST_PROFILE
+#define ST_FIELD_SLOT(Get, Set, T, field)
+#define ST_FIELD_MAP(Get, Set, T, field)
+ST_PLAIN_FIELDS(ST_FIELD_OF_KIND)
+#undef ST_FIELD_SLOT
+#undef ST_FIELD_MAP
+#undef ST_FIELD_PROFILE
 
 u8 St_GetHeight(u16 id) {
   if (id == ST_PC_ID) return pc().height;
