@@ -126,8 +126,7 @@ void arrow_control(KanjoWork* k) {
 void request_group(KanjoWork* k) {
   _H_SetupBlbrdFile(1, kSrc, __LINE__);
   k->groupRequested = 1;
-  k->cx = 256.0f;
-  k->cy = 340.0f;
+  k->cx = 256.0f, k->cy = 340.0f;  // the dial's centre
   k->timeLeft = 480;
   k->base = 10.0f;
   k->state = 1;
