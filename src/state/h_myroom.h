@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/vosttask.h"
 #include "platform/types.h"
 
 struct ProcessRecord;
@@ -22,6 +23,13 @@ struct MyRoomWork {
 };
 
 ProcessRecord* startH_MyRoomDraw(ProcessRecord* parent);
+// The day-part launcher ("H_DmyProc") for day-part kinds 0 (introduction), 3 (morning), 4
+// (afternoon), 5 (back from the dungeon) and 7 (fourth script): plays scene 0, 0, 1, 2 or 3 of the
+// day's chapter and ends once it is over and the fade is done.
+ProcessRecord* start_H_DmyProc(ProcessRecord* parent, s32 kind);
+ProcWord H_DmyProc(ProcessRecord* self);
+void H_DmyProcDell(ProcessRecord* self);
+s32 H_DmyProcScene(s32 kind);
 ProcessRecord* startH_InterDraw(ProcessRecord* parent);
 intptr_t H_MyRoomDraw(ProcessRecord* self);
 void H_MyRoomDrawDell(ProcessRecord* self);

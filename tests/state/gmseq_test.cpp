@@ -1,5 +1,6 @@
 // The game sequence driven frame by frame through the main loop's frame step on the sample disc,
-// with the title left at once and the placeholder screens that end at once with their sample choices. The draw passes run as in
+// with the title left at once, the day's scenes read through, and the screens left with the sample
+// story's choices. The draw passes run as in
 // the game: the billboard groups that the sequence waits for are loaded by the 2D layer's pass.
 #include <gtest/gtest.h>
 
@@ -7,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "adventure/h_fade.h"
+#include "adventure/y_advscript.h"
+#include "core/hh_pad.h"
 #include "core/vost.h"
 #include "core/vostharness.h"
 #include "core/vostroot.h"
@@ -16,6 +20,7 @@
 #include "platform/disc/disc.h"
 #include "platform/dma/dma.h"
 #include "platform/kernel/kernel.h"
+#include "platform/pad/pad.h"
 #include "state/h_gmseq.h"
 #include "state/h_memcrd_draw.h"
 #include "state/h_myroom.h"
@@ -103,6 +108,10 @@ class GameSeq : public ::testing::Test {
       }
       killProcess(r);
     }
+    // The day's scenes are read through as a player reads them: CIRCLE every other frame turns the
+    // pages (the scenes with no text of their own end by themselves).
+    const bool reading = searchProcessName("adv scenario proc") != nullptr;
+    pad_host_set_state(0, reading && now % 2 == 0 ? PAD_CIRCLE : 0, 128, 128, 128, 128);
     s16 before = work()->state;
     const GeneralGameData* g = GetGeneralGameDataPtr();
     s16 day = g->day, part = g->daypart;
@@ -167,7 +176,7 @@ TEST_F(GameSeq, NewGameThenTheIntroductionTwelveFramesLater) {
   EXPECT_EQ(St_GetAllTamaNumBag(2), 2);
   EXPECT_EQ(St_GetPcMony(ST_PC_ID), 30000);
 
-  ASSERT_TRUE(to_dispatch());
+  ASSERT_TRUE(to_dispatch(2000));
   EXPECT_EQ(log[0].frame - chosen, 12);
   EXPECT_EQ(log[0].mode, GM_INTRO);
   ProcessRecord* launcher = searchProcessName("H_DmyProc");
@@ -179,7 +188,7 @@ TEST_F(GameSeq, NewGameThenTheIntroductionTwelveFramesLater) {
 }
 
 TEST_F(GameSeq, DayLoopRunsThroughTheModesAndDays) {
-  frames(6000);
+  frames(16000);
   // The sample story: even days go through the afternoon dungeon and the room with the mini-game
   // (days 2, 6, 10 through the fourth script and the intermission instead), odd days through the
   // dungeon at global map 1 to the episode's end; the morning of day 13 returns to the title.
@@ -200,17 +209,20 @@ TEST_F(GameSeq, DayLoopRunsThroughTheModesAndDays) {
     EXPECT_EQ(log[i].day, want[i].first) << "dispatch " << i;
     EXPECT_EQ(log[i].mode, want[i].second) << "dispatch " << i << " day " << log[i].day;
   }
-  // Frames between dispatches: a mode ends in the frame it was started; its end is seen in the next
-  // frame, and the dispatch follows 16 frames later after states 11, 12 after states 12, 13 and 14.
+  // Frames between dispatches: a screen left in the frame it was started ends; its end is seen in the
+  // next frame, and the dispatch follows 16 frames later after states 11, 12 after states 12, 13 and
+  // 14. The modes that play a day's scene take the scene's reading and its fade on top.
   for (size_t i = 1; i < want.size(); ++i) {
     u16 prev = log[i - 1].mode;
     s64 gap = log[i].frame - log[i - 1].frame;
     if (prev == GM_TITLE) continue;  // the title state adds its own frames
     s64 expect = (prev == GM_DUNGEON || prev == GM_DUNGEON2 || prev == GM_EPISODE_END) ? 13 : 17;
-    // The introduction waits for its name entry, which is left in the next frame and found for the two
-    // frames it takes to end.
-    if (prev == GM_INTRO) expect += 3;
-    EXPECT_EQ(gap, expect) << "after mode " << prev << " on day " << log[i - 1].day;
+    const bool scene = prev == GM_INTRO || prev == GM_MORNING || prev == GM_AFTERNOON || prev == GM_DUNGEON_BACK ||
+                       prev == GM_EPISODE_END || prev == GM_FOURTH;
+    if (scene)
+      EXPECT_GT(gap, expect) << "after mode " << prev << " on day " << log[i - 1].day;
+    else
+      EXPECT_EQ(gap, expect) << "after mode " << prev << " on day " << log[i - 1].day;
   }
   // Day parts as the scripts and the room set them.
   for (const Dispatch& d : log) {
@@ -229,8 +241,37 @@ TEST_F(GameSeq, DayLoopRunsThroughTheModesAndDays) {
   }
 }
 
+// The day-part launcher plays scene 0, 1, 2 or 3 of the day's chapter by the mode's kind.
+TEST_F(GameSeq, TheLauncherPlaysTheDaysScene) {
+  const struct {
+    u16 mode;
+    s16 day;
+    const char* scene;
+  } kCases[] = {
+      {GM_EPISODE_END, 4, "adv/ms/MS04_02.MTX"}, {GM_MORNING, 3, "adv/ms/MS03_00.MTX"},
+      {GM_AFTERNOON, 5, "adv/ms/MS05_01.MTX"},   {GM_DUNGEON_BACK, 2, "adv/ms/MS02_02.MTX"},
+      {GM_FOURTH, 6, "adv/ms/MS06_03.MTX"},
+  };
+  ASSERT_TRUE(to_dispatch(2000));  // the introduction
+  for (const auto& c : kCases) {
+    ASSERT_TRUE(to_state(25, 3000)) << c.scene;
+    GetGeneralGameDataPtr()->day = c.day;
+    H_NEXT_GAME_MODE = c.mode;
+    ASSERT_TRUE(to_dispatch(2000)) << c.scene;
+    ASSERT_EQ(log.back().mode, c.mode);
+    ASSERT_NE(searchProcessName("H_DmyProc"), nullptr) << c.scene;
+    std::string read;
+    for (int i = 0; i < 10 && read.empty(); ++i) {
+      if (Y_ASWork) read = Y_ASWork->mtxName;
+      if (read.empty()) frame();
+    }
+    EXPECT_EQ(read, c.scene);
+  }
+  EXPECT_EQ(H_DmyProcScene(1), -1);  // the sequence passes no other kind
+}
+
 TEST_F(GameSeq, ModeSevenEmptiesItemsOnlyOnDayZero) {
-  while (log.empty() || log.back().mode != GM_DUNGEON_BACK) ASSERT_TRUE(to_dispatch());
+  while (log.empty() || log.back().mode != GM_DUNGEON_BACK) ASSERT_TRUE(to_dispatch(2000));
   EXPECT_EQ(log.back().day, 0);
   for (s32 s = 0; s < ST_ITEM_SLOTS; ++s) EXPECT_EQ(St_GetItemId(s), ST_NONE);
   EXPECT_EQ(St_GetBuddy(ST_PC_ID, 0), ST_NONE);
@@ -238,24 +279,24 @@ TEST_F(GameSeq, ModeSevenEmptiesItemsOnlyOnDayZero) {
   St_SetItemId(3, 120);
   St_SetItemNum(3, 1);
   St_SetBuddy(ST_PC_ID, 0, 0x8002);
-  while (log.back().mode != GM_DUNGEON_BACK || log.back().day == 0) ASSERT_TRUE(to_dispatch(200));
+  while (log.back().mode != GM_DUNGEON_BACK || log.back().day == 0) ASSERT_TRUE(to_dispatch(2000));
   EXPECT_EQ(log.back().day, 2);
   EXPECT_EQ(St_GetItemId(3), 120);
   EXPECT_EQ(St_GetBuddy(ST_PC_ID, 0), ST_NONE);
 }
 
 TEST_F(GameSeq, EpisodeEndAdvancesTheDay) {
-  while (log.empty() || log.back().mode != GM_EPISODE_END) ASSERT_TRUE(to_dispatch(200));
+  while (log.empty() || log.back().mode != GM_EPISODE_END) ASSERT_TRUE(to_dispatch(2000));
   EXPECT_EQ(log.back().day, 1);
   EXPECT_EQ(St_GetGlobalMapId(0), 0);  // the dungeon placeholder left the map
-  ASSERT_TRUE(to_dispatch());
+  ASSERT_TRUE(to_dispatch(2000));
   EXPECT_EQ(log.back().mode, GM_MORNING);
   EXPECT_EQ(log.back().day, 2);
   EXPECT_EQ(log.back().daypart, 0);
 }
 
 TEST_F(GameSeq, FirstDayDeliveriesOnce) {
-  ASSERT_TRUE(to_dispatch());  // the introduction
+  ASSERT_TRUE(to_dispatch(2000));  // the introduction
   GeneralGameData* g = GetGeneralGameDataPtr();
   SetGameFlag(842, "t", 0);
   // Steer the next dispatch into the room on day 1 in the afternoon.
@@ -264,7 +305,7 @@ TEST_F(GameSeq, FirstDayDeliveriesOnce) {
     g->day = 1;
     g->daypart = 1;
     H_NEXT_GAME_MODE = GM_MY_ROOM;
-    ASSERT_TRUE(to_dispatch());
+    ASSERT_TRUE(to_dispatch(2000));
     ASSERT_EQ(log.back().mode, GM_MY_ROOM);
   };
   room_now();
@@ -313,7 +354,7 @@ TEST_F(GameSeq, ALoadResumesAtTheSavedMode) {
   EXPECT_STREQ(work()->mode->name, "H_MemcrdDraw");
   H_EXEC_GAME_MODE = GM_MY_ROOM;  // what a successful load restores
   killProcess(work()->mode);       // the player leaves the screen
-  ASSERT_TRUE(to_dispatch());
+  ASSERT_TRUE(to_dispatch(2000));
   EXPECT_EQ(log.back().mode, GM_MY_ROOM);
 }
 
@@ -326,10 +367,10 @@ TEST_F(GameSeq, ANewGameFromTheClearedTitleSetsFlag842) {
 }
 
 TEST_F(GameSeq, AModeThatDoesNotStartIsPassedOver) {
-  ASSERT_TRUE(to_dispatch());
+  ASSERT_TRUE(to_dispatch(2000));
   ASSERT_TRUE(to_state(25));
   H_NEXT_GAME_MODE = 20;  // no such mode: nothing is started
-  ASSERT_TRUE(to_dispatch());
+  ASSERT_TRUE(to_dispatch(2000));
   EXPECT_EQ(log.back().mode, 20);
   EXPECT_EQ(work()->mode, nullptr);
   EXPECT_EQ(work()->state, 11);
@@ -342,7 +383,10 @@ TEST_F(GameSeq, AModeThatDoesNotStartIsPassedOver) {
 ProcWord stay_proc(ProcessRecord*) { return PROC_CONTINUE; }
 
 TEST_F(GameSeq, MailArrivesOnlyWhileAllowed) {
-  ASSERT_TRUE(to_dispatch());
+  ASSERT_TRUE(to_dispatch(2000));
+  // The introduction's scene and its fade hold the mail back; the test's own mode stands in for it.
+  killProcess(searchProcessName("H_DmyProc"));
+  for (int i = 0; i < 100 && H_ChkFadeActive(); ++i) frame();
   // A mode that stays: the sequence waits in state 11 while it runs.
   ProcessRecord* mode = regProcess__(seq, 2113, "test mode", stay_proc, nullptr, nullptr);
   H_SetCallProcGameSeq(seq, mode);
@@ -375,7 +419,9 @@ TEST_F(GameSeq, MailArrivesOnlyWhileAllowed) {
 // The delivery queue comes back from a save record as it was written, any delay the reader takes:
 // a mail that is due (a delay of 1 or less, down to the smallest integer) comes in the next count.
 TEST_F(GameSeq, SavedMailArrivesWhateverItsDelay) {
-  ASSERT_TRUE(to_dispatch());
+  ASSERT_TRUE(to_dispatch(2000));
+  killProcess(searchProcessName("H_DmyProc"));  // as above: the introduction's scene holds mail back
+  for (int i = 0; i < 100 && H_ChkFadeActive(); ++i) frame();
   ProcessRecord* mode = regProcess__(seq, 2113, "test mode", stay_proc, nullptr, nullptr);
   H_SetCallProcGameSeq(seq, mode);
   frames(2);
@@ -424,7 +470,7 @@ TEST_F(GameSeq, DungeonEntriesPlaceThePlayer) {
 }
 
 TEST_F(GameSeq, PlayTimeCountsEveryFrameAndTheDeleteClearsTheId) {
-  ASSERT_TRUE(to_dispatch());  // after the new game's reset
+  ASSERT_TRUE(to_dispatch(2000));  // after the new game's reset
   u32 before = GetGeneralGameDataPtr()->playTime;
   frames(7);
   EXPECT_EQ(GetGeneralGameDataPtr()->playTime, before + 7);
