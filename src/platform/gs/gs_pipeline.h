@@ -1,16 +1,57 @@
 // The rasteriser's shared records and the pixel-pipeline helpers its span loops have in common
-// (internal to the GS). The rasteriser is split by role:
+// (internal to the GS).
+// The rasteriser is split by role:
 //   gs_raster.cpp  the entry points: a primitive's rows (triangle edges walked exactly, sprite, line
 //                  and point rows) and the attribute planes each row starts from;
 //   gs_setup.cpp   the per-primitive set-up read from the registers and the choice of span loop;
 //   gs_texture.cpp the decoded-texture cache and the page marks of drawn primitives it waits for;
 //   gs_span.cpp    the general span loop: every state of the pixel pipeline, one pixel at a time;
+//   gs_fill.cpp    rectangle fills of flat sprites, in each buffer's block layout;
 //   gs_span4.cpp   the lean loops for the common state, four pixels at a time (SSE2);
 //   gs_span8.cpp   the same loops eight pixels at a time (AVX2, compiled for that processor alone and
-//                  only called where it has it);
+//                  only called where it has it) and their tables; it includes its parts, a file a
+//                  path: gs_wide8.h (what they share), gs_rows8.h, gs_alpha8.h, gs_pairs8.h, and in
+//                  the AVX-512 build gs_wide16.h (what those share), gs_rows16.h, gs_memo16.h,
+//                  gs_alpha16.h and gs_column16.h;
 //   gs_span8x.cpp  gs_span8.cpp built again for AVX-512;
-//   gs_column16.h  (in the AVX-512 build of gs_span8.cpp) two rows of a primitive a pass, column by column;
-//   gs_fill.cpp    rectangle fills of flat sprites, in each buffer's block layout.
+//   gs_tri8.cpp, gs_tri16.cpp  a triangle's planes, steps and rows, several at once (AVX2, AVX-512).
+//
+// The paths. The set-up (make_setup, fast_span_for, alpha_zero_state) picks a primitive's loop from
+// its state and the processor; gs_set_reference_path sends everything down the general loop instead
+// and gs_set_span_lanes caps the width (16, 8, 4): the tests (tests/platform) draw the same stream
+// down each path and compare local memory with the general loop's.
+//   path                           taken when                                       held equal by
+//   fill (gs_fill.cpp)             a flat untextured sprite that try_fill accepts   GsMemoryPath.Fills*,
+//                                                                                   .RepeatedClears*
+//   lean loops (gs_span4.cpp)      fast_span_for: a 32-bit frame, no frame mask,    GsFastPath.Randomised*
+//                                  DATE, dither, PABE or FBA, the colour clamp on,  (4 lanes)
+//                                  a simple texture; no AVX2, or 4 lanes
+//   eight-pixel rows (gs_rows8.h)  the same state with AVX2 and 8 lanes or more:    GsFastPath.Randomised*,
+//                                  rows whose texel row is fixed, untextured rows   .RowsOfOneTexelRow*
+//                                  of 8 pixels or more, and any row where frame
+//                                  and depth may share pages that the sixteen-pixel
+//                                  loop does not take
+//   row pairs (gs_pairs8.h)        the AVX2 build, frame apart from depth (quad):   GsFastPath.SmallTriangles*,
+//                                  rows whose texel rows change, short untextured   .NarrowRowPairs*,
+//                                  rows, small triangles' pairs (kWideStdPairs)     GsTriangleRows.Lists*
+//   sixteen-pixel rows             AVX-512 and 16 lanes: rows of 16 pixels or more  GsFastPath.RowsOfOneTexelRow*,
+//   (gs_rows16.h)                  whose texel row is fixed; within them, a         .TexturesPutDownWhole*,
+//                                  texture put down whole, groups of clear texels,  .TexturesWithClearAreas*,
+//                                  half-alpha means, rows alike along x sharing     .TexturesOfHalfAlpha*,
+//                                  their lerps                                      .RowsAlikeAlongX*, .RowsStarting*
+//   kept texels (gs_memo16.h)      bilinear rows of a large primitive drawn again   GsFastPath.PicturesDrawnFrame*
+//                                  with the same texels, state and steps
+//   column pairs (gs_column16.h)   AVX-512, frame apart from depth: the rows the    GsFastPath.SmallTriangles*,
+//                                  sixteen-pixel loop does not take, small          .NarrowRowPairs*,
+//                                  triangles' pairs (kWideStdPairsX)                GsTriangleRows.Lists*
+//   source alpha 0 (gs_alpha8.h,   alpha_zero_state (a pixel of source alpha 0      GsFastPath.PrimitivesOf
+//   gs_alpha16.h)                  writes the frame's alpha alone) and a primitive  SourceAlphaZero*, .ClearStrips*
+//                                  whose vertices all have alpha 0
+//   triangle rows (gs_tri8.cpp,    wide_triangles: AVX2 and 8 lanes (small          GsTriangleRows.EveryPath*,
+//   gs_tri16.cpp)                  triangles), AVX-512 and 16 lanes (all)           .Lists*
+//   set-up reuse (gs_raster.cpp)   the registers (and, textured, the texels) as     GsSetupReuse.*, GsReuse.*
+//                                  they were for the primitive before
+// GsTriangleRows compares the rows handed to the loops as well as the pixels.
 // Every loop gives the general loop's memory bit for bit.
 //
 // The helpers below are in an unnamed namespace: each file gets its own copy, compiled with its own
