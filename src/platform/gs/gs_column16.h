@@ -92,6 +92,102 @@ GS_INLINE PairSteps pair_steps(const Attr& d) {
   return o;
 }
 
+// The texels of a pass's sixteen pixels (those of span fetched), in 16-bit lanes: their texel
+// coordinates from the lanes' offsets kv and S, T and Q at the rows' first pixels (s0, t0, q0), or
+// from the 64-bit UV of the lanes (ua, ub, va, vb: the even row's and the odd row's, stepped here).
+template <u32 K, u32 T, u32 M, bool STD>
+GS_INLINE void pair_texels(const Prim16<K, T, M, STD>& p, const PairSteps& st, __mmask16 span, __m512i kv, __m512 s0, __m512 t0,
+                           __m512 q0, __m512i& ua, __m512i& ub, __m512i& va, __m512i& vb, __m512i* tx0, __m512i* tx1) {
+  constexpr bool UV = T == T_UV_POINT || T == T_UV_LINEAR, LIN = T == T_UV_LINEAR || T == T_ST_LINEAR;
+  const __m512i zero = _mm512_setzero_si512();
+  const s32* const tex = p.tex;
+  const u32 lw = p.lw;
+  const bool uclamp = p.uclamp, vclamp = p.vclamp;
+  const __m512i umsk = p.umsk, ufix = p.ufix, ulo = p.ulo, uhi = p.uhi, vmsk = p.vmsk, vfix = p.vfix, vlo = p.vlo, vhi = p.vhi;
+  const __m512 ds = st.ds, dt = st.dt, dq = st.dq, tw = p.tw, th = p.th;
+  const __m512i du8 = st.du8, dv8 = st.dv8;
+  __m512i su, sv;
+  if constexpr (UV) {
+    su = low_words16(_mm512_srli_epi64(ua, 16), _mm512_srli_epi64(ub, 16));
+    sv = low_words16(_mm512_srli_epi64(va, 16), _mm512_srli_epi64(vb, 16));
+    ua = _mm512_add_epi64(ua, du8);
+    ub = _mm512_add_epi64(ub, du8);
+    va = _mm512_add_epi64(va, dv8);
+    vb = _mm512_add_epi64(vb, dv8);
+  } else {
+    const __m512 kf = _mm512_cvtepi32_ps(kv);
+    const __m512 iq = _mm512_div_ps(_mm512_set1_ps(1.0f), _mm512_add_ps(q0, _mm512_mul_ps(dq, kf)));
+    su = fixed16(_mm512_mul_ps(_mm512_mul_ps(_mm512_add_ps(s0, _mm512_mul_ps(ds, kf)), iq), tw));
+    sv = fixed16(_mm512_mul_ps(_mm512_mul_ps(_mm512_add_ps(t0, _mm512_mul_ps(dt, kf)), iq), th));
+  }
+  if constexpr (!LIN) {
+    const __m512i iu = wrap16(_mm512_srai_epi32(su, 16), uclamp, umsk, ufix, ulo, uhi);
+    const __m512i iv = wrap16(_mm512_srai_epi32(sv, 16), vclamp, vmsk, vfix, vlo, vhi);
+    const __m512i t = _mm512_mask_i32gather_epi32(zero, span, _mm512_add_epi32(_mm512_slli_epi32(iv, lw), iu), tex, 4);
+    *tx0 = _mm512_unpacklo_epi8(t, zero);
+    *tx1 = _mm512_unpackhi_epi8(t, zero);
+  } else {
+    const __m512i one = _mm512_set1_epi32(1), half = _mm512_set1_epi32(0x8000), ff = _mm512_set1_epi32(0xFF);
+    su = _mm512_sub_epi32(su, half);
+    sv = _mm512_sub_epi32(sv, half);
+    const __m512i iu = _mm512_srai_epi32(su, 16), iv = _mm512_srai_epi32(sv, 16);
+    const __m512i fu = _mm512_and_si512(_mm512_srai_epi32(su, 8), ff), fv = _mm512_and_si512(_mm512_srai_epi32(sv, 8), ff);
+    const __m512i xa = wrap16(iu, uclamp, umsk, ufix, ulo, uhi), xb = wrap16(_mm512_add_epi32(iu, one), uclamp, umsk, ufix, ulo, uhi);
+    const __m512i ra = _mm512_slli_epi32(wrap16(iv, vclamp, vmsk, vfix, vlo, vhi), lw);
+    const __m512i rb = _mm512_slli_epi32(wrap16(_mm512_add_epi32(iv, one), vclamp, vmsk, vfix, vlo, vhi), lw);
+    const __m512i ia = _mm512_add_epi32(ra, xa), ic = _mm512_add_epi32(rb, xa);
+    __m512i ta, tb, tc, td;
+    if ((_mm512_cmpneq_epi32_mask(xb, _mm512_add_epi32(xa, one)) & span) == 0) {
+      // No pixel of the spans wraps between its two columns: each pair is one 64-bit word of its row.
+      const __m512i lo = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+      const __m512i hi = _mm512_add_epi32(lo, one);
+      auto pairs = [&](__m512i idx, __m512i* pp, __m512i* q) {
+        const __m512i a = _mm512_mask_i32gather_epi64(zero, __mmask8(span), _mm512_castsi512_si256(idx), tex, 4);
+        const __m512i b = _mm512_mask_i32gather_epi64(zero, __mmask8(span >> 8), _mm512_extracti64x4_epi64(idx, 1), tex, 4);
+        *pp = _mm512_permutex2var_epi32(a, lo, b);
+        *q = _mm512_permutex2var_epi32(a, hi, b);
+      };
+      pairs(ia, &ta, &tb);
+      pairs(ic, &tc, &td);
+    } else {
+      ta = _mm512_mask_i32gather_epi32(zero, span, ia, tex, 4);
+      tb = _mm512_mask_i32gather_epi32(zero, span, _mm512_add_epi32(ra, xb), tex, 4);
+      tc = _mm512_mask_i32gather_epi32(zero, span, ic, tex, 4);
+      td = _mm512_mask_i32gather_epi32(zero, span, _mm512_add_epi32(rb, xb), tex, 4);
+    }
+    // Each pixel's weights (times 128, see lerp16) in its four lanes.
+    __m512i wu0, wu1, wv0, wv1, top0, top1, bot0, bot1;
+    weights16(fu, &wu0, &wu1);
+    weights16(fv, &wv0, &wv1);
+    lerp_texels16(ta, tb, wu0, wu1, &top0, &top1);
+    lerp_texels16(tc, td, wu0, wu1, &bot0, &bot1);
+    *tx0 = lerp32(top0, bot0, wv0);
+    *tx1 = lerp32(top1, bot1, wv1);
+  }
+}
+
+// A pass's depth written back: the lanes of zmask (a window at offset off, stored through sidx) get
+// their depth z in the columns zca and zcb (read as zcva, zcvb; zrow the window's words as read), the
+// words of the pixels not written as they were. In 16-bit depth each pixel's half of its word alone
+// (zsha, zshb: the halves' shifts); the second column may be the first's other half.
+template <bool z16>
+GS_INLINE void put_depth(__mmask16 zmask, u32 off, __m512i sidx, u32* zca, u32* zcb, __m512i zcva, __m512i zcvb, u32 zsha,
+                         u32 zshb, __m512i z, __m512i zrow, __m512i zmax) {
+  u32 wa, wb;
+  window_masks(zmask, off, &wa, &wb);
+  if (z16) {
+    const __m512i zw = _mm512_permutexvar_epi32(sidx, z);
+    const __m512i na = _mm512_mask_blend_epi16(_pdep_u32(wa, zsha ? 0xAAAAAAAAu : 0x55555555u), zcva,
+                                               _mm512_sll_epi32(zw, _mm_cvtsi32_si128(s32(zsha))));
+    _mm512_storeu_si512(zca, na);
+    _mm512_storeu_si512(zcb, _mm512_mask_blend_epi16(_pdep_u32(wb, zshb ? 0xAAAAAAAAu : 0x55555555u),
+                                                     same_column(zcb == zca, na, zcvb),
+                                                     _mm512_sll_epi32(zw, _mm_cvtsi32_si128(s32(zshb)))));
+  } else {
+    put_window32(zca, zcb, zcva, zcvb, wa, wb, _mm512_permutexvar_epi32(sidx, _mm512_or_si512(_mm512_andnot_si512(zmax, zrow), z)));
+  }
+}
+
 // The passes of a pair: the even row ye, pixels [ex0, ex1) from the start attributes ae, and the odd
 // row below it, [ox0, ox1) from ao, either of them possibly empty (then with the other's attributes,
 // whose values it computes and drops). The frame and the depth buffer must not share memory
@@ -101,20 +197,14 @@ GS_INLINE void pair_passes(const Setup& s, const Prim16<K, T, M, STD>& p, const 
                            const PairSteps& st, const BufferRows& frows, const BufferRows& zrows, s32 ye, s32 ex0, s32 ex1, s32 ox0, s32 ox1, const Attr& ae,
                            const Attr& ao) {
   constexpr bool TME = T != T_NONE, ZREAD = K & F_ZREAD, ZWRITE = K & F_ZWRITE;
-  constexpr bool UV = T == T_UV_POINT || T == T_UV_LINEAR, LIN = T == T_UV_LINEAR || T == T_ST_LINEAR;
+  constexpr bool UV = T == T_UV_POINT || T == T_UV_LINEAR;
   constexpr bool z16 = M & W_Z16;
   u32* const m32 = p.m32;
   const __m512i lane8 = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
   const __m512i eight = _mm512_set1_epi32(8);
-  const __m512i dcol = st.dcol, dcol8 = st.dcol8, dz8 = st.dz8, du8 = st.du8, dv8 = st.dv8;
+  const __m512i dcol = st.dcol, dcol8 = st.dcol8, dz8 = st.dz8;
   const __m512i zmax = p.zmax, zmaxf = p.zmaxf;
   const bool zgequal = p.zgequal;
-  // Texture.
-  const s32* const tex = p.tex;
-  const u32 lw = p.lw;
-  const bool uclamp = p.uclamp, vclamp = p.vclamp;
-  const __m512i umsk = p.umsk, ufix = p.ufix, ulo = p.ulo, uhi = p.uhi, vmsk = p.vmsk, vfix = p.vfix, vlo = p.vlo, vhi = p.vhi;
-  const __m512 ds = st.ds, dt = st.dt, dq = st.dq, tw = p.tw, th = p.th;
   const bool ccol = colour.ccol;
   const __m512i c255 = colour.c255, zero = colour.zero;
   const bool have_e = ex0 < ex1, have_o = ox0 < ox1;
@@ -205,66 +295,7 @@ GS_INLINE void pair_passes(const Setup& s, const Prim16<K, T, M, STD>& p, const 
     }
     // Texel coordinates of the sixteen pixels, then their texels.
     __m512i tx0 = zero, tx1 = zero;
-    if constexpr (TME) {
-      __m512i su, sv;
-      if constexpr (UV) {
-        su = low_words16(_mm512_srli_epi64(ua, 16), _mm512_srli_epi64(ub, 16));
-        sv = low_words16(_mm512_srli_epi64(va, 16), _mm512_srli_epi64(vb, 16));
-        ua = _mm512_add_epi64(ua, du8);
-        ub = _mm512_add_epi64(ub, du8);
-        va = _mm512_add_epi64(va, dv8);
-        vb = _mm512_add_epi64(vb, dv8);
-      } else {
-        const __m512 kf = _mm512_cvtepi32_ps(kv);
-        const __m512 iq = _mm512_div_ps(_mm512_set1_ps(1.0f), _mm512_add_ps(q0, _mm512_mul_ps(dq, kf)));
-        su = fixed16(_mm512_mul_ps(_mm512_mul_ps(_mm512_add_ps(s0, _mm512_mul_ps(ds, kf)), iq), tw));
-        sv = fixed16(_mm512_mul_ps(_mm512_mul_ps(_mm512_add_ps(t0, _mm512_mul_ps(dt, kf)), iq), th));
-      }
-      if constexpr (!LIN) {
-        const __m512i iu = wrap16(_mm512_srai_epi32(su, 16), uclamp, umsk, ufix, ulo, uhi);
-        const __m512i iv = wrap16(_mm512_srai_epi32(sv, 16), vclamp, vmsk, vfix, vlo, vhi);
-        const __m512i t = _mm512_mask_i32gather_epi32(zero, span, _mm512_add_epi32(_mm512_slli_epi32(iv, lw), iu), tex, 4);
-        tx0 = _mm512_unpacklo_epi8(t, zero);
-        tx1 = _mm512_unpackhi_epi8(t, zero);
-      } else {
-        const __m512i one = _mm512_set1_epi32(1), half = _mm512_set1_epi32(0x8000), ff = _mm512_set1_epi32(0xFF);
-        su = _mm512_sub_epi32(su, half);
-        sv = _mm512_sub_epi32(sv, half);
-        const __m512i iu = _mm512_srai_epi32(su, 16), iv = _mm512_srai_epi32(sv, 16);
-        const __m512i fu = _mm512_and_si512(_mm512_srai_epi32(su, 8), ff), fv = _mm512_and_si512(_mm512_srai_epi32(sv, 8), ff);
-        const __m512i xa = wrap16(iu, uclamp, umsk, ufix, ulo, uhi), xb = wrap16(_mm512_add_epi32(iu, one), uclamp, umsk, ufix, ulo, uhi);
-        const __m512i ra = _mm512_slli_epi32(wrap16(iv, vclamp, vmsk, vfix, vlo, vhi), lw);
-        const __m512i rb = _mm512_slli_epi32(wrap16(_mm512_add_epi32(iv, one), vclamp, vmsk, vfix, vlo, vhi), lw);
-        const __m512i ia = _mm512_add_epi32(ra, xa), ic = _mm512_add_epi32(rb, xa);
-        __m512i ta, tb, tc, td;
-        if ((_mm512_cmpneq_epi32_mask(xb, _mm512_add_epi32(xa, one)) & span) == 0) {
-          // No pixel of the spans wraps between its two columns: each pair is one 64-bit word of its row.
-          const __m512i lo = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
-          const __m512i hi = _mm512_add_epi32(lo, one);
-          auto pairs = [&](__m512i idx, __m512i* p, __m512i* q) {
-            const __m512i a = _mm512_mask_i32gather_epi64(zero, __mmask8(span), _mm512_castsi512_si256(idx), tex, 4);
-            const __m512i b = _mm512_mask_i32gather_epi64(zero, __mmask8(span >> 8), _mm512_extracti64x4_epi64(idx, 1), tex, 4);
-            *p = _mm512_permutex2var_epi32(a, lo, b);
-            *q = _mm512_permutex2var_epi32(a, hi, b);
-          };
-          pairs(ia, &ta, &tb);
-          pairs(ic, &tc, &td);
-        } else {
-          ta = _mm512_mask_i32gather_epi32(zero, span, ia, tex, 4);
-          tb = _mm512_mask_i32gather_epi32(zero, span, _mm512_add_epi32(ra, xb), tex, 4);
-          tc = _mm512_mask_i32gather_epi32(zero, span, ic, tex, 4);
-          td = _mm512_mask_i32gather_epi32(zero, span, _mm512_add_epi32(rb, xb), tex, 4);
-        }
-        // Each pixel's weights (times 128, see lerp16) in its four lanes.
-        __m512i wu0, wu1, wv0, wv1, top0, top1, bot0, bot1;
-        weights16(fu, &wu0, &wu1);
-        weights16(fv, &wv0, &wv1);
-        lerp_texels16(ta, tb, wu0, wu1, &top0, &top1);
-        lerp_texels16(tc, td, wu0, wu1, &bot0, &bot1);
-        tx0 = lerp32(top0, bot0, wv0);
-        tx1 = lerp32(top1, bot1, wv1);
-      }
-    }
+    if constexpr (TME) pair_texels(p, st, span, kv, s0, t0, q0, ua, ub, va, vb, &tx0, &tx1);
     u32* const fca = m32 + (elem(fr, ca) & ~15u);
     u32* const fcb = m32 + (elem(fr, cb) & ~15u);
     const __m512i fcva = _mm512_loadu_si512(fca), fcvb = _mm512_loadu_si512(fcb);
@@ -281,23 +312,7 @@ GS_INLINE void pair_passes(const Setup& s, const Prim16<K, T, M, STD>& p, const 
       window_masks(fmask, off, &wa, &wb);
       put_window32(fca, fcb, fcva, fcvb, wa, wb, _mm512_permutexvar_epi32(sidx, px));
     }
-    if constexpr (ZWRITE) {
-      u32 wa, wb;
-      window_masks(zmask, off, &wa, &wb);
-      if (z16) {
-        // Each pixel's half of its word alone; the second column may be the first's other half.
-        const __m512i zw = _mm512_permutexvar_epi32(sidx, z);
-        const __m512i na = _mm512_mask_blend_epi16(_pdep_u32(wa, zsha ? 0xAAAAAAAAu : 0x55555555u), zcva,
-                                                   _mm512_sll_epi32(zw, _mm_cvtsi32_si128(s32(zsha))));
-        _mm512_storeu_si512(zca, na);
-        _mm512_storeu_si512(zcb, _mm512_mask_blend_epi16(_pdep_u32(wb, zshb ? 0xAAAAAAAAu : 0x55555555u),
-                                                         same_column(zcb == zca, na, zcvb),
-                                                         _mm512_sll_epi32(zw, _mm_cvtsi32_si128(s32(zshb)))));
-      } else {
-        put_window32(zca, zcb, zcva, zcvb, wa, wb,
-                     _mm512_permutexvar_epi32(sidx, _mm512_or_si512(_mm512_andnot_si512(zmax, zrow), z)));
-      }
-    }
+    if constexpr (ZWRITE) put_depth<z16>(zmask, off, sidx, zca, zcb, zcva, zcvb, zsha, zshb, z, zrow, zmax);
   }
 }
 

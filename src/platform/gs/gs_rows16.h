@@ -2,46 +2,38 @@
 // (A part of gs_span8.cpp, which includes it inside its namespaces, once for AVX2 and once, as
 // gs_span8x.cpp, for AVX-512: it is not a header of its own.)
 
+// What wide16_rows holds for a whole primitive, and its steps: a row's start, its texel row, its
+// kept texels, the lerps it shares with the row before, and a group of sixteen pixels.
 template <u32 K, u32 T, u32 M, bool STD>
-void wide16_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
-  constexpr bool TME = T != T_NONE, ZREAD = K & F_ZREAD, ZWRITE = K & F_ZWRITE;
-  constexpr bool UV = T == T_UV_POINT || T == T_UV_LINEAR, LIN = T == T_UV_LINEAR || T == T_ST_LINEAR;
-  constexpr bool z16 = M & W_Z16;
-  const Prim16<K, T, M, STD> p(s, d);
-  u32* const m32 = p.m32;
-  const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const __m512i sixteen = _mm512_set1_epi32(16);
-  const __m512i dcol16 = _mm512_slli_epi32(p.dcol, 4);
-  const __m512i dz16 = _mm512_set1_epi64(s64(u64(d.z) * 16)), du16 = _mm512_set1_epi64(s64(u64(d.us) * 16));
-  const __m512i zmax = p.zmax, zmaxf = p.zmaxf;
-  const bool zgequal = p.zgequal;
-  // Texture.
-  const Level& L = p.L;
-  const s32* const tex = p.tex;
-  const bool uclamp = p.uclamp, vclamp = p.vclamp;
-  const __m512i umsk = p.umsk, ufix = p.ufix, ulo = p.ulo, uhi = p.uhi;
-  const __m512 ds = p.ds, dt = p.dt, dq = p.dq, tw = p.tw, th = p.th;
-  const Colour16<K, T, STD>& colour = p.colour;
-  const u32 tfx = colour.tfx;
-  const bool tcc = colour.tcc, fog = colour.fog, ccol = colour.ccol, zconst = p.zconst;
-  const __m512i c255 = colour.c255, zero = colour.zero;
-  const s32 ntex = p.ntex;
-  const u32 lw = p.lw;
+struct Rows16 {
+  static constexpr bool TME = T != T_NONE, ZREAD = K & F_ZREAD, ZWRITE = K & F_ZWRITE;
+  static constexpr bool UV = T == T_UV_POINT || T == T_UV_LINEAR, LIN = T == T_UV_LINEAR || T == T_ST_LINEAR;
+  static constexpr bool z16 = M & W_Z16;
   // A texture put down as it is (no depth, blending or alpha test; the texel's colour whole: decal,
   // or modulation by a flat 0x80 in the colour channels, which gives the texel's colour back): each
   // pixel is its texel's colour with an alpha of the texel's, the flat colour's (without TCC), or the
   // texel's modulated by the flat alpha, min(At A >> 7, 255) (0x80 gives it back).
-  constexpr bool BLIT = TME && !LIN && K == 0;
-  const bool blit_fn = BLIT && !fog && (tfx == 1 || (tfx == 0 && ccol));
+  static constexpr bool BLIT = TME && !LIN && K == 0;
+
+  const Prim16<K, T, M, STD> p;
+  const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m512i sixteen = _mm512_set1_epi32(16);
+  const __m512i dcol16, dz16, du16;
+  const __m512i c255, zero;
+  const bool blit_fn;
   const __m512i rgb_bits = _mm512_set1_epi32(0x00FFFFFF);
-  auto wrap_v = [&](s32 i) {
-    return vclamp ? (i < L.wv.lo ? L.wv.lo : i > L.wv.hi ? L.wv.hi : i) : ((i & L.wv.msk) | L.wv.fix);
-  };
   // Under a state where a pixel of source alpha 0 writes the frame's alpha alone (see
   // alpha_zero_state), a group whose texels all have alpha 0, modulating the alpha, takes that write
   // alone: no filtering, colour or blending (the frame's alpha written whole: no mask on it).
-  const bool clear_ok = TME && tfx == 0 && tcc && s.a0_rows && (s.fbmsk >> 24) == 0;
-  const __m512i clear_alpha = _mm512_set1_epi32(s32(s.fba << 24)), alpha_bits = _mm512_set1_epi32(s32(0xFF000000u));
+  const bool clear_ok;
+  const __m512i clear_alpha, alpha_bits = _mm512_set1_epi32(s32(0xFF000000u));
+  // Under the standard state with a flat colour and no fog, a pixel of source alpha 0x40 passes the
+  // alpha test where 0x40 does, and blends to (Cs - Cd) 0x40 >> 7 + Cd = floor((Cs + Cd) / 2) in
+  // each colour lane: a group whose live pixels all have that alpha takes the mean of its source and
+  // frame bytes.
+  const bool half_ok;
+  const __m512i half_alpha = _mm512_set1_epi32(0x40000000), ones8 = _mm512_set1_epi8(1);
+
   // Bilinear rows alike along x (the same first pixel, and the same texel columns and weights at
   // each: the same S and Q, or U, at the first pixel, as the rows of a sprite or of a flat quad's
   // triangle with an upright left edge have) share the horizontal lerps of each texel row they read,
@@ -58,328 +50,405 @@ void wide16_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
   } hkey;
   s32 hrow[2] = {-1, -1};
   u32 hfill[2] = {0, 0};
-  // Under the standard state with a flat colour and no fog, a pixel of source alpha 0x40 passes the
-  // alpha test where 0x40 does, and blends to (Cs - Cd) 0x40 >> 7 + Cd = floor((Cs + Cd) / 2) in
-  // each colour lane: a group whose live pixels all have that alpha takes the mean of its source and
-  // frame bytes.
-  const bool half_ok = STD && TME && ccol && !fog && alpha_pass(5, 0x40, s32(s.aref));
-  const __m512i half_alpha = _mm512_set1_epi32(0x40000000), ones8 = _mm512_set1_epi8(1);
   // The filtered texels kept for these rows (see FilterMemo): taken row by row (mrow the next kept
   // row), or kept as they are made (record).
   bool record = false, stale = false;
-  FilterMemo* const memo = LIN ? memo_begin<UV>(s, rows, nrows, d, &record) : nullptr;
+  FilterMemo* memo = nullptr;
   u32 mrow = 0;
-  if constexpr (STD && LIN) {
-    if (memo && !record && half_ok && zconst && kept_pairs<K, T, M>(s, *memo, rows, nrows, d, p, clear_ok)) return;
+
+  GS_INLINE Rows16(const Setup& s, const Attr& d)
+      : p(s, d),
+        dcol16(_mm512_slli_epi32(p.dcol, 4)),
+        dz16(_mm512_set1_epi64(s64(u64(d.z) * 16))),
+        du16(_mm512_set1_epi64(s64(u64(d.us) * 16))),
+        c255(p.colour.c255),
+        zero(p.colour.zero),
+        blit_fn(BLIT && !p.colour.fog && (p.colour.tfx == 1 || (p.colour.tfx == 0 && p.colour.ccol))),
+        clear_ok(TME && p.colour.tfx == 0 && p.colour.tcc && s.a0_rows && (s.fbmsk >> 24) == 0),
+        clear_alpha(_mm512_set1_epi32(s32(s.fba << 24))),
+        half_ok(STD && TME && p.colour.ccol && !p.colour.fog && alpha_pass(5, 0x40, s32(s.aref))) {}
+
+  GS_INLINE s32 wrap_v(s32 i) const {
+    const Level& L = p.L;
+    return p.vclamp ? (i < L.wv.lo ? L.wv.lo : i > L.wv.hi ? L.wv.hi : i) : ((i & L.wv.msk) | L.wv.fix);
   }
 
-  for (u32 ri = 0; ri < nrows; ++ri) {
-    RowStart r;
-    const RowGo go = row_start(s, rows[ri], d, (ZREAD || ZWRITE) ? (z16 ? 2 : 4) : 0, s.quad, r);
-    if (go == RowGo::Skip) continue;
-    if (go == RowGo::General) {
-      lean_span(K + 16 * T)(s, r.y, r.x0, r.x1, r.a, d);
-      continue;
-    }
-    const s32 x0 = r.x0, x1 = r.x1, gx0 = r.gx0, k0 = r.k0;
-    const Attr& a = r.a;
-    const RowAddr &fr = r.fr, &zr = r.zr;
-    const RowWords rw = row_words(r.odd);
-    const u32 rowbits = rw.bits;
-    const __m512i ridx = rw.idx;
-    __m512i kv = _mm512_add_epi32(lane, _mm512_set1_epi32(k0));
-    const __m512i span_end = _mm512_set1_epi32(x1 - x0);
-    // Colours: pixels j, j + 4, j + 8 and j + 12 of the group in register j.
-    const __m512i acol = _mm512_setr_epi32(a.r, a.g, a.b, a.a, a.r, a.g, a.b, a.a, a.r, a.g, a.b, a.a, a.r, a.g, a.b, a.a);
-    __m512i col[4] = {zero, zero, zero, zero};
-    __m512i cflat = zero;
-    if (ccol) {
-      cflat = _mm512_min_epu16(_mm512_packus_epi32(_mm512_srai_epi32(acol, 16), _mm512_srai_epi32(acol, 16)), c255);
-    } else {
-      for (int j = 0; j < 4; ++j) {
-        const __m512i k = _mm512_add_epi32(_mm512_set1_epi32(k0 + j), _mm512_setr_epi32(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12));
-        col[j] = _mm512_add_epi32(acol, _mm512_mullo_epi32(p.dcol, k));
-      }
-    }
-    DepthStart16 zst{zero, zero, zero};
-    if (ZREAD || ZWRITE) zst = depth_start16(s, r, d);
-    __m512i za = zst.za, zb = zst.zb;
-    const __m512i zflat = zst.zflat;
-    const bool zclamp = zst.zclamp;
-    // Texture: the texel row (two for bilinear filtering, with the weight of the lower one).
-    __m512i ua = zero, ub = zero, fvrow = zero;
+  // A row as its groups step it: the lanes' pixel offsets (kv), the colours (pixels j, j + 4, j + 8
+  // and j + 12 of the group in col[j]) or the flat colour, the depth, the texel row (two for bilinear
+  // filtering, with the weight of the lower one), how a texture is put down whole, and where its
+  // texels come from: the scratch rows of the upper and the lower texel row (hta, htb), the row's
+  // kept groups (mtex, replay), or where its groups are to be kept (otex, record).
+  struct Line {
+    s32 gx0 = 0;
+    u32 rowbits = 0;
+    __m512i ridx, kv, span_end, col[4], cflat, za, zb, zflat, ua, ub, fvrow, fog0, flat_alpha, alpha_mul;
+    __m512 s0, iqflat;
+    bool zclamp = true, blit = false, ident = false;
     s32 rowa = 0, rowb = 0, wlim = -1;
-    __m512 s0 = _mm512_setzero_ps(), iqflat = s0;
-    if constexpr (TME) {
-      s32 sv0;
-      if constexpr (UV) {
-        ua = steps64(a.us, d.us, k0);
-        ub = steps64(a.us, d.us, k0 + 8);
-        sv0 = s32(u32(u64(a.vs) >> 16));
-      } else {
-        s0 = _mm512_set1_ps(a.s);
-        const __m512 q0 = _mm512_set1_ps(a.q), t0 = _mm512_set1_ps(a.t);
-        iqflat = _mm512_div_ps(_mm512_set1_ps(1.0f), _mm512_add_ps(q0, dq));
-        sv0 = _mm_cvtsi128_si32(_mm512_castsi512_si128(
-            fixed16(_mm512_mul_ps(_mm512_mul_ps(_mm512_add_ps(t0, _mm512_mul_ps(dt, _mm512_setzero_ps())), iqflat), th))));
-      }
-      if constexpr (LIN) {
-        sv0 = s32(u32(sv0) - 0x8000u);
-        const s32 iv = sv0 >> 16;
-        fvrow = _mm512_set1_epi16(s16(((sv0 >> 8) & 0xFF) << 7));
-        rowa = wrap_v(iv) << lw;
-        rowb = wrap_v(s32(u32(iv) + 1u)) << lw;
-      } else {
-        rowa = rowb = wrap_v(sv0 >> 16) << lw;
-      }
-      wlim = ntex - 32 - std::max(rowa, rowb);
-    }
-    const __m512i fog0 = _mm512_set1_epi32(a.f);
-    // The flat colour in 16-bit lanes R, G, B, A: the put-down needs 0x80 in R, G and B to modulate.
-    const bool blit = blit_fn && (tfx == 1 || (_mm512_cmpneq_epi16_mask(cflat, _mm512_set1_epi16(0x80)) & 0x77777777u) == 0);
-    // Its alpha: the texel's (0), the flat colour's (1), or the texel's modulated (2).
-    const u32 fa = u32(_mm_extract_epi16(_mm512_castsi512_si128(cflat), 3));
-    const u32 blit_alpha = !tcc ? 1u : tfx == 1 || fa == 0x80 ? 0u : 2u;
-    const __m512i flat_alpha = _mm512_set1_epi32(s32(fa << 24)), alpha_mul = _mm512_set1_epi32(s32(fa));
-    // Modulating by a flat 0x80 in every lane gives the texels back: kept texels are the source.
-    const bool ident = ccol && _mm512_cmpneq_epi16_mask(cflat, _mm512_set1_epi16(0x80)) == 0;
-    // The scratch rows of the upper and the lower texel row, for a row like the one before it.
+    u32 blit_alpha = 0;
     const __m512i *hta = nullptr, *htb = nullptr;
     const u16 *hna = nullptr, *hnb = nullptr;
-    // The row's kept groups (replay), or where its groups are to be kept (record).
     const Packed64* mtex = nullptr;
     const u16* mnz = nullptr;
     Packed64* otex = nullptr;
     u16* onz = nullptr;
-    if (memo) {
-      MemoRow mr{x0, x1, coord_bits<UV>(a), 0, r.y};
-      const u32 ng = u32(x1 - gx0 + 15) >> 4;
-      if (record) {
-        mr.group = u32(memo->tex.size());
-        memo->rows.push_back(mr);
-        memo->tex.resize(mr.group + ng);
-        memo->nz.resize(mr.group + ng);
-        otex = memo->tex.data() + mr.group;
-        onz = memo->nz.data() + mr.group;
-      } else if (mrow < memo->rows.size() && memo->rows[mrow].same(mr)) {
-        mtex = memo->tex.data() + memo->rows[mrow].group;
-        mnz = memo->nz.data() + memo->rows[mrow].group;
-        ++mrow;
-      } else {
-        stale = true;
-        ++mrow;
-      }
-    }
-    if (LIN && !mtex) {
-      HKey key{x0, 0, 0, 0};
-      if constexpr (UV) {
-        key.us = a.us;
-      } else {
-        std::memcpy(&key.s, &a.s, 4);
-        std::memcpy(&key.q, &a.q, 4);
-      }
-      if (!(key == hkey)) {
-        hkey = key;
-        hrow[0] = hrow[1] = -1;
-        hfill[0] = hfill[1] = 0;
-      } else if (const u32 ng = u32(x1 - gx0 + 15) >> 4; ng <= kHGroups) {
-        // Fills scratch row h with texel row t's lerps from the groups it has on to this row's last,
-        // group by group as the loop below steps.
-        auto fill = [&](int h, s32 t) {
-          if (hrow[h] != t) hfill[h] = 0;
-          hrow[h] = t;
-          const u32 g0 = hfill[h];
-          hfill[h] = std::max(g0, ng);
-          __m512i k = _mm512_add_epi32(kv, _mm512_set1_epi32(s32(16 * g0))), pa = ua, pb = ub;
-          if constexpr (UV) {
-            const __m512i skip = _mm512_mullo_epi64(du16, _mm512_set1_epi64(g0));
-            pa = _mm512_add_epi64(pa, skip);
-            pb = _mm512_add_epi64(pb, skip);
-          }
-          for (u32 g = g0; g < ng; ++g, k = _mm512_add_epi32(k, sixteen)) {
-            __m512i su;
-            if constexpr (UV) {
-              su = low_words16(_mm512_srli_epi64(pa, 16), _mm512_srli_epi64(pb, 16));
-              pa = _mm512_add_epi64(pa, du16);
-              pb = _mm512_add_epi64(pb, du16);
-            } else {
-              const __m512 kf = _mm512_cvtepi32_ps(k);
-              su = fixed16(_mm512_mul_ps(_mm512_mul_ps(_mm512_add_ps(s0, _mm512_mul_ps(ds, kf)), iqflat), tw));
-            }
-            su = _mm512_sub_epi32(su, _mm512_set1_epi32(0x8000));
-            const __m512i iu = _mm512_srai_epi32(su, 16);
-            __m512i wu0, wu1;
-            weights16(_mm512_and_si512(_mm512_srai_epi32(su, 8), _mm512_set1_epi32(0xFF)), &wu0, &wu1);
-            const __m512i xa = wrap16(iu, uclamp, umsk, ufix, ulo, uhi);
-            const __m512i xb = wrap16(_mm512_add_epi32(iu, _mm512_set1_epi32(1)), uclamp, umsk, ufix, ulo, uhi);
-            g_hrows.nz[h][g] = hfilter16(tex, t, ntex - 32 - t, xa, xb, wu0, wu1, &g_hrows.v[h][2 * g], &g_hrows.v[h][2 * g + 1]);
-          }
-        };
-        int ha = hrow[0] == rowa ? 0 : hrow[1] == rowa ? 1 : hrow[0] == rowb ? 1 : 0;
-        if (hrow[ha] != rowa || hfill[ha] < ng) fill(ha, rowa);
-        int hb = hrow[0] == rowb ? 0 : hrow[1] == rowb ? 1 : 1 - ha;
-        if (hrow[hb] != rowb || hfill[hb] < ng) fill(hb, rowb);
-        hta = g_hrows.v[ha];
-        htb = g_hrows.v[hb];
-        hna = g_hrows.nz[ha];
-        hnb = g_hrows.nz[hb];
-      }
-    }
+  };
 
-    for (s32 gx = gx0; gx < x1; gx += 16, kv = _mm512_add_epi32(kv, sixteen)) {
-      __mmask16 live = _mm512_cmp_epi32_mask(kv, zero, _MM_CMPINT_NLT) & _mm512_cmp_epi32_mask(kv, span_end, _MM_CMPINT_LT);
-      // Depth.
-      __m512i z = zero;
-      DepthCols16<z16> dc;
-      if constexpr (ZREAD || ZWRITE) {
-        if (zconst) {
-          z = zflat;
-        } else {
-          __m512i p = za, q = zb;
-          if (zclamp) {
-            p = _mm512_min_epi64(_mm512_max_epi64(p, zero), zmaxf);
-            q = _mm512_min_epi64(_mm512_max_epi64(q, zero), zmaxf);
-          }
-          z = low_words16(_mm512_srli_epi64(p, 16), _mm512_srli_epi64(q, 16));
-          za = _mm512_add_epi64(za, dz16);
-          zb = _mm512_add_epi64(zb, dz16);
-        }
-        dc = DepthCols16<z16>::read(m32, zr, gx, ridx);
-        if constexpr (ZREAD) live &= dc.pass(z, zmax, zgequal);
+  // Row r's start into w.
+  GS_INLINE void start(const Setup& s, const RowStart& r, const Attr& d, Line& w) {
+    const s32 k0 = r.k0;
+    const Attr& a = r.a;
+    w.gx0 = r.gx0;
+    const RowWords rw = row_words(r.odd);
+    w.rowbits = rw.bits;
+    w.ridx = rw.idx;
+    w.kv = _mm512_add_epi32(lane, _mm512_set1_epi32(k0));
+    w.span_end = _mm512_set1_epi32(r.x1 - r.x0);
+    // Colours: pixels j, j + 4, j + 8 and j + 12 of the group in register j.
+    const __m512i acol = _mm512_setr_epi32(a.r, a.g, a.b, a.a, a.r, a.g, a.b, a.a, a.r, a.g, a.b, a.a, a.r, a.g, a.b, a.a);
+    for (int j = 0; j < 4; ++j) w.col[j] = zero;
+    w.cflat = zero;
+    if (p.colour.ccol) {
+      w.cflat = _mm512_min_epu16(_mm512_packus_epi32(_mm512_srai_epi32(acol, 16), _mm512_srai_epi32(acol, 16)), c255);
+    } else {
+      for (int j = 0; j < 4; ++j) {
+        const __m512i k = _mm512_add_epi32(_mm512_set1_epi32(k0 + j), _mm512_setr_epi32(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12));
+        w.col[j] = _mm512_add_epi32(acol, _mm512_mullo_epi32(p.dcol, k));
       }
-      // Texels.
-      __m512i tx0 = zero, tx1 = zero, traw = zero;
-      bool clear = false;  // every live pixel's texels of alpha 0
-      u16 nz = 0;          // the pixels whose texels are not all of alpha 0 (bilinear)
-      __m512i kept = zero;  // the kept texels, packed
-      if (mtex) {
-        const u32 g = u32(gx - gx0) >> 4;
-        kept = _mm512_load_si512(mtex[g].b);
-        clear = clear_ok && (live & mnz[g]) == 0;
-        tx0 = _mm512_unpacklo_epi8(kept, zero);
-        tx1 = _mm512_unpackhi_epi8(kept, zero);
-      } else if (LIN && hta) {
-        const u32 g = u32(gx - gx0) >> 4;
-        nz = u16(hna[g] | hnb[g]);
-        clear = clear_ok && (live & nz) == 0;
-        if (!clear || otex) {
-          tx0 = lerp32(hta[2 * g], htb[2 * g], fvrow);
-          tx1 = lerp32(hta[2 * g + 1], htb[2 * g + 1], fvrow);
-        }
-      } else if constexpr (TME) {
-        __m512i su;
-        if constexpr (UV) {
-          su = low_words16(_mm512_srli_epi64(ua, 16), _mm512_srli_epi64(ub, 16));
-          ua = _mm512_add_epi64(ua, du16);
-          ub = _mm512_add_epi64(ub, du16);
-        } else {
-          const __m512 kf = _mm512_cvtepi32_ps(kv);
-          su = fixed16(_mm512_mul_ps(_mm512_mul_ps(_mm512_add_ps(s0, _mm512_mul_ps(ds, kf)), iqflat), tw));
-        }
-        // Along the row the columns only grow or only shrink (unless they wrap, which the spread then
-        // shows): the smallest is at an end lane.
-        auto window_base = [&](__m512i x, s32 span, s32* base) {
-          const s32 b = std::min(_mm_cvtsi128_si32(_mm512_castsi512_si128(x)),
-                                 _mm_extract_epi32(_mm512_extracti32x4_epi32(x, 3), 3));
-          *base = b;
-          const __m512i dd = _mm512_sub_epi32(x, _mm512_set1_epi32(b));
-          return _mm512_cmp_epu32_mask(dd, _mm512_set1_epi32(span), _MM_CMPINT_LE) == 0xFFFF && b <= wlim;
-        };
-        if constexpr (!LIN) {
-          const __m512i iu = wrap16(_mm512_srai_epi32(su, 16), uclamp, umsk, ufix, ulo, uhi);
-          s32 b;
-          __m512i t;
-          if (window_base(iu, 31, &b)) {
-            const s32* w = tex + rowa + b;
-            t = _mm512_permutex2var_epi32(_mm512_loadu_si512(w), _mm512_sub_epi32(iu, _mm512_set1_epi32(b)), _mm512_loadu_si512(w + 16));
-          } else {
-            t = _mm512_i32gather_epi32(_mm512_add_epi32(_mm512_set1_epi32(rowa), iu), tex, 4);
-          }
-          traw = t;
-          clear = clear_ok && !_mm512_mask_test_epi32_mask(live, t, alpha_bits);
-          tx0 = _mm512_unpacklo_epi8(t, zero);
-          tx1 = _mm512_unpackhi_epi8(t, zero);
-        } else {
-          const __m512i one = _mm512_set1_epi32(1);
-          su = _mm512_sub_epi32(su, _mm512_set1_epi32(0x8000));
-          const __m512i iu = _mm512_srai_epi32(su, 16);
-          const __m512i fu = _mm512_and_si512(_mm512_srai_epi32(su, 8), _mm512_set1_epi32(0xFF));
-          const __m512i xa = wrap16(iu, uclamp, umsk, ufix, ulo, uhi), xb = wrap16(_mm512_add_epi32(iu, one), uclamp, umsk, ufix, ulo, uhi);
-          __m512i ta, tb, tc, td;
-          s32 b;
-          if (_mm512_cmpeq_epi32_mask(xb, _mm512_add_epi32(xa, one)) == 0xFFFF && window_base(xa, 30, &b)) {
-            const s32 *const pa = tex + rowa + b, *const pc = tex + rowb + b;
-            const __m512i dx = _mm512_sub_epi32(xa, _mm512_set1_epi32(b)), dx1 = _mm512_add_epi32(dx, one);
-            const __m512i wa0 = _mm512_loadu_si512(pa), wa1 = _mm512_loadu_si512(pa + 16);
-            const __m512i wc0 = _mm512_loadu_si512(pc), wc1 = _mm512_loadu_si512(pc + 16);
-            ta = _mm512_permutex2var_epi32(wa0, dx, wa1);
-            tb = _mm512_permutex2var_epi32(wa0, dx1, wa1);
-            tc = _mm512_permutex2var_epi32(wc0, dx, wc1);
-            td = _mm512_permutex2var_epi32(wc0, dx1, wc1);
-          } else {
-            const __m512i ra = _mm512_set1_epi32(rowa), rb = _mm512_set1_epi32(rowb);
-            ta = _mm512_i32gather_epi32(_mm512_add_epi32(ra, xa), tex, 4);
-            tb = _mm512_i32gather_epi32(_mm512_add_epi32(ra, xb), tex, 4);
-            tc = _mm512_i32gather_epi32(_mm512_add_epi32(rb, xa), tex, 4);
-            td = _mm512_i32gather_epi32(_mm512_add_epi32(rb, xb), tex, 4);
-          }
-          // Four texels of alpha 0 filter to 0.
-          nz = _mm512_test_epi32_mask(_mm512_or_si512(_mm512_ternarylogic_epi32(ta, tb, tc, 0xFE), td), alpha_bits);
-          clear = clear_ok && (live & nz) == 0;
-          if (!clear || otex) {
-            __m512i wu0, wu1, top0, top1, bot0, bot1;
-            weights16(fu, &wu0, &wu1);
-            lerp_texels16(ta, tb, wu0, wu1, &top0, &top1);
-            lerp_texels16(tc, td, wu0, wu1, &bot0, &bot1);
-            tx0 = lerp32(top0, bot0, fvrow);
-            tx1 = lerp32(top1, bot1, fvrow);
-          }
-        }
-      }
-      if (otex) {
-        const u32 g = u32(gx - gx0) >> 4;
-        _mm512_store_si512(otex[g].b, _mm512_packus_epi16(tx0, tx1));
-        onz[g] = nz;
-      }
-      if (BLIT && blit) {
-        if (blit_alpha == 1) {
-          traw = _mm512_ternarylogic_epi32(traw, rgb_bits, flat_alpha, 0xEA);  // t & rgb | alpha
-        } else if (blit_alpha == 2) {
-          const __m512i am = _mm512_min_epu32(_mm512_srli_epi32(_mm512_mullo_epi32(_mm512_srli_epi32(traw, 24), alpha_mul), 7),
-                                              _mm512_set1_epi32(255));
-          traw = _mm512_ternarylogic_epi32(traw, rgb_bits, _mm512_slli_epi32(am, 24), 0xEA);
-        }
-        store_frame16(m32 + (elem(fr, u32(gx)) & ~15u), m32 + (elem(fr, u32(gx + 8)) & ~15u), live, rowbits, traw);
-        continue;
-      }
-      if (clear) {
-        // The frame's alpha of the live pixels alone (byte 3 of their words); their depth is not
-        // written (the alpha test fails).
-        if (!ccol)
-          for (int j = 0; j < 4; ++j) col[j] = _mm512_add_epi32(col[j], dcol16);
-        store_alpha16(m32 + (elem(fr, u32(gx)) & ~15u), m32 + (elem(fr, u32(gx + 8)) & ~15u), live, rowbits, clear_alpha);
-        continue;
-      }
-      u32* const fca = m32 + (elem(fr, u32(gx)) & ~15u);
-      u32* const fcb = m32 + (elem(fr, u32(gx + 8)) & ~15u);
-      const __m512i frow = _mm512_permutex2var_epi32(_mm512_loadu_si512(fca), ridx, _mm512_loadu_si512(fcb));
-      __mmask16 fmask, zmask;
-      __m512i px;
-      // Half the source over half the frame: every live pixel's source alpha is 0x40 (see half_ok).
-      const __m512i cs = !half_ok        ? zero
-                         : mtex && ident ? kept
-                                         : _mm512_packus_epi16(tex_fn(0, true, tx0, cflat, c255), tex_fn(0, true, tx1, cflat, c255));
-      if (half_ok && !_mm512_mask_cmpneq_epi32_mask(live, _mm512_and_si512(cs, alpha_bits), half_alpha)) {
-        // floor((Cs + Cd) / 2): the rounded-up mean less the odd bit; the source's alpha.
-        const __m512i mean = _mm512_sub_epi8(_mm512_avg_epu8(cs, frow), _mm512_ternarylogic_epi32(cs, frow, ones8, 0x28));
-        px = _mm512_ternarylogic_epi32(mean, cs, alpha_bits, 0xD8);  // alpha_bits ? cs : mean
-        fmask = zmask = live;
+    }
+    DepthStart16 zst{zero, zero, zero};
+    if (ZREAD || ZWRITE) zst = depth_start16(s, r, d);
+    w.za = zst.za;
+    w.zb = zst.zb;
+    w.zflat = zst.zflat;
+    w.zclamp = zst.zclamp;
+    texel_row(a, d, k0, w);
+    w.fog0 = _mm512_set1_epi32(a.f);
+    const u32 tfx = p.colour.tfx;
+    // The flat colour in 16-bit lanes R, G, B, A: the put-down needs 0x80 in R, G and B to modulate.
+    w.blit = blit_fn && (tfx == 1 || (_mm512_cmpneq_epi16_mask(w.cflat, _mm512_set1_epi16(0x80)) & 0x77777777u) == 0);
+    // Its alpha: the texel's (0), the flat colour's (1), or the texel's modulated (2).
+    const u32 fa = u32(_mm_extract_epi16(_mm512_castsi512_si128(w.cflat), 3));
+    w.blit_alpha = !p.colour.tcc ? 1u : tfx == 1 || fa == 0x80 ? 0u : 2u;
+    w.flat_alpha = _mm512_set1_epi32(s32(fa << 24));
+    w.alpha_mul = _mm512_set1_epi32(s32(fa));
+    // Modulating by a flat 0x80 in every lane gives the texels back: kept texels are the source.
+    w.ident = p.colour.ccol && _mm512_cmpneq_epi16_mask(w.cflat, _mm512_set1_epi16(0x80)) == 0;
+    w.hta = w.htb = nullptr;
+    w.hna = w.hnb = nullptr;
+    w.mtex = nullptr;
+    w.mnz = nullptr;
+    w.otex = nullptr;
+    w.onz = nullptr;
+    if (memo) kept_row(r, w);
+    if (LIN && !w.mtex) shared_lerps(r, w);
+  }
+
+  // The row's texel row (two for bilinear filtering, with the weight of the lower one), and its UV
+  // or S and Q at the first group.
+  GS_INLINE void texel_row(const Attr& a, const Attr& d, s32 k0, Line& w) const {
+    w.ua = w.ub = w.fvrow = zero;
+    w.rowa = w.rowb = 0;
+    w.wlim = -1;
+    w.s0 = _mm512_setzero_ps();
+    w.iqflat = w.s0;
+    if constexpr (TME) {
+      s32 sv0;
+      if constexpr (UV) {
+        w.ua = steps64(a.us, d.us, k0);
+        w.ub = steps64(a.us, d.us, k0 + 8);
+        sv0 = s32(u32(u64(a.vs) >> 16));
       } else {
-        px = colour(col, dcol16, cflat, tx0, tx1, fog0, kv, frow, live, &fmask, &zmask);
+        w.s0 = _mm512_set1_ps(a.s);
+        const __m512 q0 = _mm512_set1_ps(a.q), t0 = _mm512_set1_ps(a.t);
+        w.iqflat = _mm512_div_ps(_mm512_set1_ps(1.0f), _mm512_add_ps(q0, p.dq));
+        sv0 = _mm_cvtsi128_si32(_mm512_castsi512_si128(
+            fixed16(_mm512_mul_ps(_mm512_mul_ps(_mm512_add_ps(t0, _mm512_mul_ps(p.dt, _mm512_setzero_ps())), w.iqflat), p.th))));
       }
-      store_frame16(fca, fcb, fmask, rowbits, px);
-      if constexpr (ZWRITE) dc.store(zmask, rowbits, z, zmax);
+      if constexpr (LIN) {
+        sv0 = s32(u32(sv0) - 0x8000u);
+        const s32 iv = sv0 >> 16;
+        w.fvrow = _mm512_set1_epi16(s16(((sv0 >> 8) & 0xFF) << 7));
+        w.rowa = wrap_v(iv) << p.lw;
+        w.rowb = wrap_v(s32(u32(iv) + 1u)) << p.lw;
+      } else {
+        w.rowa = w.rowb = wrap_v(sv0 >> 16) << p.lw;
+      }
+      w.wlim = p.ntex - 32 - std::max(w.rowa, w.rowb);
     }
   }
-  if (memo && !record && (stale || mrow != memo->rows.size())) memo_drop(memo);
+
+  // The row's kept groups (replay), or where its groups are to be kept (record); a row that differs
+  // from the one kept marks the memo stale.
+  GS_INLINE void kept_row(const RowStart& r, Line& w) {
+    MemoRow mr{r.x0, r.x1, coord_bits<UV>(r.a), 0, r.y};
+    const u32 ng = u32(r.x1 - r.gx0 + 15) >> 4;
+    if (record) {
+      mr.group = u32(memo->tex.size());
+      memo->rows.push_back(mr);
+      memo->tex.resize(mr.group + ng);
+      memo->nz.resize(mr.group + ng);
+      w.otex = memo->tex.data() + mr.group;
+      w.onz = memo->nz.data() + mr.group;
+    } else if (mrow < memo->rows.size() && memo->rows[mrow].same(mr)) {
+      w.mtex = memo->tex.data() + memo->rows[mrow].group;
+      w.mnz = memo->nz.data() + memo->rows[mrow].group;
+      ++mrow;
+    } else {
+      stale = true;
+      ++mrow;
+    }
+  }
+
+  // A bilinear row like the one before it takes its horizontal lerps from the scratch rows (see hkey).
+  GS_INLINE void shared_lerps(const RowStart& r, Line& w) {
+    HKey key{r.x0, 0, 0, 0};
+    if constexpr (UV) {
+      key.us = r.a.us;
+    } else {
+      std::memcpy(&key.s, &r.a.s, 4);
+      std::memcpy(&key.q, &r.a.q, 4);
+    }
+    if (!(key == hkey)) {
+      hkey = key;
+      hrow[0] = hrow[1] = -1;
+      hfill[0] = hfill[1] = 0;
+    } else if (const u32 ng = u32(r.x1 - r.gx0 + 15) >> 4; ng <= kHGroups) {
+      int ha = hrow[0] == w.rowa ? 0 : hrow[1] == w.rowa ? 1 : hrow[0] == w.rowb ? 1 : 0;
+      if (hrow[ha] != w.rowa || hfill[ha] < ng) fill(w, ha, w.rowa, ng);
+      int hb = hrow[0] == w.rowb ? 0 : hrow[1] == w.rowb ? 1 : 1 - ha;
+      if (hrow[hb] != w.rowb || hfill[hb] < ng) fill(w, hb, w.rowb, ng);
+      w.hta = g_hrows.v[ha];
+      w.htb = g_hrows.v[hb];
+      w.hna = g_hrows.nz[ha];
+      w.hnb = g_hrows.nz[hb];
+    }
+  }
+
+  // Fills scratch row h with texel row t's lerps from the groups it has on to the row's last (ng
+  // groups), group by group as the row's loop steps.
+  GS_INLINE void fill(const Line& w, int h, s32 t, u32 ng) {
+    if (hrow[h] != t) hfill[h] = 0;
+    hrow[h] = t;
+    const u32 g0 = hfill[h];
+    hfill[h] = std::max(g0, ng);
+    __m512i k = _mm512_add_epi32(w.kv, _mm512_set1_epi32(s32(16 * g0))), pa = w.ua, pb = w.ub;
+    if constexpr (UV) {
+      const __m512i skip = _mm512_mullo_epi64(du16, _mm512_set1_epi64(g0));
+      pa = _mm512_add_epi64(pa, skip);
+      pb = _mm512_add_epi64(pb, skip);
+    }
+    for (u32 g = g0; g < ng; ++g, k = _mm512_add_epi32(k, sixteen)) {
+      __m512i su;
+      if constexpr (UV) {
+        su = low_words16(_mm512_srli_epi64(pa, 16), _mm512_srli_epi64(pb, 16));
+        pa = _mm512_add_epi64(pa, du16);
+        pb = _mm512_add_epi64(pb, du16);
+      } else {
+        const __m512 kf = _mm512_cvtepi32_ps(k);
+        su = fixed16(_mm512_mul_ps(_mm512_mul_ps(_mm512_add_ps(w.s0, _mm512_mul_ps(p.ds, kf)), w.iqflat), p.tw));
+      }
+      su = _mm512_sub_epi32(su, _mm512_set1_epi32(0x8000));
+      const __m512i iu = _mm512_srai_epi32(su, 16);
+      __m512i wu0, wu1;
+      weights16(_mm512_and_si512(_mm512_srai_epi32(su, 8), _mm512_set1_epi32(0xFF)), &wu0, &wu1);
+      const __m512i xa = wrap16(iu, p.uclamp, p.umsk, p.ufix, p.ulo, p.uhi);
+      const __m512i xb = wrap16(_mm512_add_epi32(iu, _mm512_set1_epi32(1)), p.uclamp, p.umsk, p.ufix, p.ulo, p.uhi);
+      g_hrows.nz[h][g] = hfilter16(p.tex, t, p.ntex - 32 - t, xa, xb, wu0, wu1, &g_hrows.v[h][2 * g], &g_hrows.v[h][2 * g + 1]);
+    }
+  }
+
+  // A group's texels: tx0 and tx1 in 16-bit lanes, traw as read (point sampling), kept the kept
+  // texels packed, nz the pixels whose texels are not all of alpha 0 (bilinear), and clear where
+  // every live pixel's texels have alpha 0.
+  struct Texels {
+    __m512i tx0, tx1, traw, kept;
+    u16 nz = 0;
+    bool clear = false;
+  };
+
+  // Along the row the columns only grow or only shrink (unless they wrap, which the spread then
+  // shows): the smallest is at an end lane. True when every column of x lies within span of it.
+  GS_INLINE static bool window_base(__m512i x, s32 span, s32 wlim, s32* base) {
+    const s32 b = std::min(_mm_cvtsi128_si32(_mm512_castsi512_si128(x)), _mm_extract_epi32(_mm512_extracti32x4_epi32(x, 3), 3));
+    *base = b;
+    const __m512i dd = _mm512_sub_epi32(x, _mm512_set1_epi32(b));
+    return _mm512_cmp_epu32_mask(dd, _mm512_set1_epi32(span), _MM_CMPINT_LE) == 0xFFFF && b <= wlim;
+  }
+
+  // The texels of the group from gx, computed: the coordinates stepped, then point sampled or filtered.
+  GS_INLINE void computed_texels(Line& w, __mmask16 live, Texels& x) const {
+    __m512i su;
+    if constexpr (UV) {
+      su = low_words16(_mm512_srli_epi64(w.ua, 16), _mm512_srli_epi64(w.ub, 16));
+      w.ua = _mm512_add_epi64(w.ua, du16);
+      w.ub = _mm512_add_epi64(w.ub, du16);
+    } else {
+      const __m512 kf = _mm512_cvtepi32_ps(w.kv);
+      su = fixed16(_mm512_mul_ps(_mm512_mul_ps(_mm512_add_ps(w.s0, _mm512_mul_ps(p.ds, kf)), w.iqflat), p.tw));
+    }
+    const s32* const tex = p.tex;
+    if constexpr (!LIN) {
+      const __m512i iu = wrap16(_mm512_srai_epi32(su, 16), p.uclamp, p.umsk, p.ufix, p.ulo, p.uhi);
+      s32 b;
+      __m512i t;
+      if (window_base(iu, 31, w.wlim, &b)) {
+        const s32* win = tex + w.rowa + b;
+        t = _mm512_permutex2var_epi32(_mm512_loadu_si512(win), _mm512_sub_epi32(iu, _mm512_set1_epi32(b)), _mm512_loadu_si512(win + 16));
+      } else {
+        t = _mm512_i32gather_epi32(_mm512_add_epi32(_mm512_set1_epi32(w.rowa), iu), tex, 4);
+      }
+      x.traw = t;
+      x.clear = clear_ok && !_mm512_mask_test_epi32_mask(live, t, alpha_bits);
+      x.tx0 = _mm512_unpacklo_epi8(t, zero);
+      x.tx1 = _mm512_unpackhi_epi8(t, zero);
+    } else {
+      const __m512i one = _mm512_set1_epi32(1);
+      su = _mm512_sub_epi32(su, _mm512_set1_epi32(0x8000));
+      const __m512i iu = _mm512_srai_epi32(su, 16);
+      const __m512i fu = _mm512_and_si512(_mm512_srai_epi32(su, 8), _mm512_set1_epi32(0xFF));
+      const __m512i xa = wrap16(iu, p.uclamp, p.umsk, p.ufix, p.ulo, p.uhi),
+                    xb = wrap16(_mm512_add_epi32(iu, one), p.uclamp, p.umsk, p.ufix, p.ulo, p.uhi);
+      __m512i ta, tb, tc, td;
+      s32 b;
+      if (_mm512_cmpeq_epi32_mask(xb, _mm512_add_epi32(xa, one)) == 0xFFFF && window_base(xa, 30, w.wlim, &b)) {
+        const s32 *const pa = tex + w.rowa + b, *const pc = tex + w.rowb + b;
+        const __m512i dx = _mm512_sub_epi32(xa, _mm512_set1_epi32(b)), dx1 = _mm512_add_epi32(dx, one);
+        const __m512i wa0 = _mm512_loadu_si512(pa), wa1 = _mm512_loadu_si512(pa + 16);
+        const __m512i wc0 = _mm512_loadu_si512(pc), wc1 = _mm512_loadu_si512(pc + 16);
+        ta = _mm512_permutex2var_epi32(wa0, dx, wa1);
+        tb = _mm512_permutex2var_epi32(wa0, dx1, wa1);
+        tc = _mm512_permutex2var_epi32(wc0, dx, wc1);
+        td = _mm512_permutex2var_epi32(wc0, dx1, wc1);
+      } else {
+        const __m512i ra = _mm512_set1_epi32(w.rowa), rb = _mm512_set1_epi32(w.rowb);
+        ta = _mm512_i32gather_epi32(_mm512_add_epi32(ra, xa), tex, 4);
+        tb = _mm512_i32gather_epi32(_mm512_add_epi32(ra, xb), tex, 4);
+        tc = _mm512_i32gather_epi32(_mm512_add_epi32(rb, xa), tex, 4);
+        td = _mm512_i32gather_epi32(_mm512_add_epi32(rb, xb), tex, 4);
+      }
+      // Four texels of alpha 0 filter to 0.
+      x.nz = _mm512_test_epi32_mask(_mm512_or_si512(_mm512_ternarylogic_epi32(ta, tb, tc, 0xFE), td), alpha_bits);
+      x.clear = clear_ok && (live & x.nz) == 0;
+      if (!x.clear || w.otex) {
+        __m512i wu0, wu1, top0, top1, bot0, bot1;
+        weights16(fu, &wu0, &wu1);
+        lerp_texels16(ta, tb, wu0, wu1, &top0, &top1);
+        lerp_texels16(tc, td, wu0, wu1, &bot0, &bot1);
+        x.tx0 = lerp32(top0, bot0, w.fvrow);
+        x.tx1 = lerp32(top1, bot1, w.fvrow);
+      }
+    }
+  }
+
+  // The group's texels: kept, lerped from the scratch rows, or computed.
+  GS_INLINE void texels(Line& w, s32 gx, __mmask16 live, Texels& x) const {
+    x.tx0 = x.tx1 = x.traw = x.kept = zero;
+    if (w.mtex) {
+      const u32 g = u32(gx - w.gx0) >> 4;
+      x.kept = _mm512_load_si512(w.mtex[g].b);
+      x.clear = clear_ok && (live & w.mnz[g]) == 0;
+      x.tx0 = _mm512_unpacklo_epi8(x.kept, zero);
+      x.tx1 = _mm512_unpackhi_epi8(x.kept, zero);
+    } else if (LIN && w.hta) {
+      const u32 g = u32(gx - w.gx0) >> 4;
+      x.nz = u16(w.hna[g] | w.hnb[g]);
+      x.clear = clear_ok && (live & x.nz) == 0;
+      if (!x.clear || w.otex) {
+        x.tx0 = lerp32(w.hta[2 * g], w.htb[2 * g], w.fvrow);
+        x.tx1 = lerp32(w.hta[2 * g + 1], w.htb[2 * g + 1], w.fvrow);
+      }
+    } else if constexpr (TME) {
+      computed_texels(w, live, x);
+    }
+    if (w.otex) {
+      const u32 g = u32(gx - w.gx0) >> 4;
+      _mm512_store_si512(w.otex[g].b, _mm512_packus_epi16(x.tx0, x.tx1));
+      w.onz[g] = x.nz;
+    }
+  }
+
+  // A texture put down whole: the texels as they are, with the alpha the row's blit_alpha says.
+  GS_INLINE void put_down(const RowStart& r, const Line& w, s32 gx, __mmask16 live, __m512i traw) const {
+    if (w.blit_alpha == 1) {
+      traw = _mm512_ternarylogic_epi32(traw, rgb_bits, w.flat_alpha, 0xEA);  // t & rgb | alpha
+    } else if (w.blit_alpha == 2) {
+      const __m512i am = _mm512_min_epu32(_mm512_srli_epi32(_mm512_mullo_epi32(_mm512_srli_epi32(traw, 24), w.alpha_mul), 7),
+                                          _mm512_set1_epi32(255));
+      traw = _mm512_ternarylogic_epi32(traw, rgb_bits, _mm512_slli_epi32(am, 24), 0xEA);
+    }
+    store_frame16(p.m32 + (elem(r.fr, u32(gx)) & ~15u), p.m32 + (elem(r.fr, u32(gx + 8)) & ~15u), live, w.rowbits, traw);
+  }
+
+  // The group of sixteen pixels from gx of row r.
+  GS_INLINE void group(const RowStart& r, Line& w, s32 gx) const {
+    u32* const m32 = p.m32;
+    __mmask16 live = _mm512_cmp_epi32_mask(w.kv, zero, _MM_CMPINT_NLT) & _mm512_cmp_epi32_mask(w.kv, w.span_end, _MM_CMPINT_LT);
+    // Depth.
+    __m512i z = zero;
+    DepthCols16<z16> dc;
+    if constexpr (ZREAD || ZWRITE) {
+      if (p.zconst) {
+        z = w.zflat;
+      } else {
+        __m512i a = w.za, b = w.zb;
+        if (w.zclamp) {
+          a = _mm512_min_epi64(_mm512_max_epi64(a, zero), p.zmaxf);
+          b = _mm512_min_epi64(_mm512_max_epi64(b, zero), p.zmaxf);
+        }
+        z = low_words16(_mm512_srli_epi64(a, 16), _mm512_srli_epi64(b, 16));
+        w.za = _mm512_add_epi64(w.za, dz16);
+        w.zb = _mm512_add_epi64(w.zb, dz16);
+      }
+      dc = DepthCols16<z16>::read(m32, r.zr, gx, w.ridx);
+      if constexpr (ZREAD) live &= dc.pass(z, p.zmax, p.zgequal);
+    }
+    Texels x;
+    texels(w, gx, live, x);
+    if (BLIT && w.blit) return put_down(r, w, gx, live, x.traw);
+    if (x.clear) {
+      // The frame's alpha of the live pixels alone (byte 3 of their words); their depth is not
+      // written (the alpha test fails).
+      if (!p.colour.ccol)
+        for (int j = 0; j < 4; ++j) w.col[j] = _mm512_add_epi32(w.col[j], dcol16);
+      store_alpha16(m32 + (elem(r.fr, u32(gx)) & ~15u), m32 + (elem(r.fr, u32(gx + 8)) & ~15u), live, w.rowbits, clear_alpha);
+      return;
+    }
+    u32* const fca = m32 + (elem(r.fr, u32(gx)) & ~15u);
+    u32* const fcb = m32 + (elem(r.fr, u32(gx + 8)) & ~15u);
+    const __m512i frow = _mm512_permutex2var_epi32(_mm512_loadu_si512(fca), w.ridx, _mm512_loadu_si512(fcb));
+    __mmask16 fmask, zmask;
+    __m512i px;
+    // Half the source over half the frame: every live pixel's source alpha is 0x40 (see half_ok).
+    const __m512i cs = !half_ok            ? zero
+                       : w.mtex && w.ident ? x.kept
+                                           : _mm512_packus_epi16(tex_fn(0, true, x.tx0, w.cflat, c255), tex_fn(0, true, x.tx1, w.cflat, c255));
+    if (half_ok && !_mm512_mask_cmpneq_epi32_mask(live, _mm512_and_si512(cs, alpha_bits), half_alpha)) {
+      // floor((Cs + Cd) / 2): the rounded-up mean less the odd bit; the source's alpha.
+      const __m512i mean = _mm512_sub_epi8(_mm512_avg_epu8(cs, frow), _mm512_ternarylogic_epi32(cs, frow, ones8, 0x28));
+      px = _mm512_ternarylogic_epi32(mean, cs, alpha_bits, 0xD8);  // alpha_bits ? cs : mean
+      fmask = zmask = live;
+    } else {
+      px = p.colour(w.col, dcol16, w.cflat, x.tx0, x.tx1, w.fog0, w.kv, frow, live, &fmask, &zmask);
+    }
+    store_frame16(fca, fcb, fmask, w.rowbits, px);
+    if constexpr (ZWRITE) dc.store(zmask, w.rowbits, z, p.zmax);
+  }
+};
+
+template <u32 K, u32 T, u32 M, bool STD>
+void wide16_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
+  constexpr bool UV = T == T_UV_POINT || T == T_UV_LINEAR, LIN = T == T_UV_LINEAR || T == T_ST_LINEAR;
+  Rows16<K, T, M, STD> q(s, d);
+  q.memo = LIN ? memo_begin<UV>(s, rows, nrows, d, &q.record) : nullptr;
+  if constexpr (STD && LIN) {
+    if (q.memo && !q.record && q.half_ok && q.p.zconst && kept_pairs<K, T, M>(s, *q.memo, rows, nrows, d, q.p, q.clear_ok))
+      return;
+  }
+  each_row<K, T, M>(s, rows, nrows, d, [&](const RowStart& r) __attribute__((always_inline)) {
+    typename Rows16<K, T, M, STD>::Line w;
+    q.start(s, r, d, w);
+    for (s32 gx = r.gx0; gx < r.x1; gx += 16, w.kv = _mm512_add_epi32(w.kv, q.sixteen)) q.group(r, w, gx);
+  });
+  if (q.memo && !q.record && (q.stale || q.mrow != q.memo->rows.size())) memo_drop(q.memo);
 }

@@ -253,6 +253,87 @@ bool alpha_zero_state(const Setup& s) {
 
 u32 g_span_lanes = 16;  // the widest span loop allowed (gs_set_span_lanes)
 
+namespace {
+
+// Texture level l of a primitive's texture (2^tw x 2^th texels at level 0, of format psm) into
+// s.lv[l]: its size and wrapping, and its texels decoded over the primitive's reach (ru0, rv0) ..
+// (ru1, rv1) of level 0, the reach's cells and pages recorded in reach.
+void level_setup(Setup& s, const Context& c, u32 l, u32 tw, u32 th, u32 psm, s32 ru0, s32 rv0, s32 ru1, s32 rv1,
+                 TexReach* reach) {
+  u32 tbp, tbw;
+  level_buffer(c, l, &tbp, &tbw);
+  Level& L = s.lv[l];
+  L.w = std::max(1u, (1u << tw) >> l);
+  L.h = std::max(1u, (1u << th) >> l);
+  L.minu = s32(GsClamp::MINU.of(c.clamp)) >> l;
+  L.maxu = s32(GsClamp::MAXU.of(c.clamp)) >> l;
+  L.minv = s32(GsClamp::MINV.of(c.clamp)) >> l;
+  L.maxv = s32(GsClamp::MAXV.of(c.clamp)) >> l;
+  L.wu = make_wrap(s.wms, s32(L.w), L.minu, L.maxu);
+  L.wv = make_wrap(s.wmt, s32(L.h), L.minv, L.maxv);
+  TexEntry* e = tex_lookup(tbp, tbw, psm, L.w, L.h, c.tex0);
+  s32 r[4][4];
+  u32 nr = level_rects(s, l, ru0, rv0, ru1, rv1, r);
+  // The general path decodes the whole level for every primitive, so that the tests hold the
+  // reach worked out here against every texel the primitive could read.
+  if (reference_path) {
+    nr = 1;
+    r[0][0] = r[0][1] = 0;
+    r[0][2] = s32(L.w) - 1;
+    r[0][3] = s32(L.h) - 1;
+  }
+  for (u32 i = 0; i < nr; ++i) tex_ensure(*e, r[i][0], r[i][1], r[i][2], r[i][3], c.tex0);
+  L.tex = tex_texels(*e);
+  L.version = tex_version(*e);
+  if (reach) {
+    for (u32 i = 0; i < nr; ++i) {
+      s32 t[4];
+      tile_rect(L, r[i], t);
+      add_cells(L, t, *reach, l);
+    }
+    page_bits(psm, tbp, tbw, 0, 0, s32(L.w), s32(L.h), reach->pages);
+  }
+}
+
+// The texture state of a primitive of the vertices v (a sprite's two, else a triangle's or
+// line's): its function, size, wrapping, filters and levels; false when the texture's format is
+// not one.
+bool texture_setup(Setup& s, const Context& c, u64 attr, const Vertex* v, int n, bool sprite, TexReach* reach) {
+  u64 t0 = c.tex0;
+  s.fst = GsPrim::FST.of(attr);
+  s.tcc = GsTex0::TCC.of(t0);
+  s.tfx = GsTex0::TFX.of(t0);
+  u32 psm = GsTex0::PSM.of(t0);
+  if (!gs_psm_valid(psm)) return false;
+  u32 tw = std::min(GsTex0::TW.of(t0), 10u), th = std::min(GsTex0::TH.of(t0), 10u);
+  s.tw = f32(1u << tw);
+  s.th = f32(1u << th);
+  s.wms = GsClamp::WMS.of(c.clamp);
+  s.wmt = GsClamp::WMT.of(c.clamp);
+  u64 t1 = c.tex1;
+  s.mxl = std::min(GsTex1::MXL.of(t1), 6u);
+  s.mmag = GsTex1::MMAG.of(t1);
+  s.mmin = GsTex1::MMIN.of(t1);
+  u32 lcm = GsTex1::LCM.of(t1);
+  s32 k = s32(GsTex1::K.of(t1));
+  if (k & 0x800) k -= 0x1000;
+  s.lod_k = f32(k) / 16.0f;
+  s.lod_l = f32(1u << GsTex1::L.of(t1));
+  s.lod = s.lod_k;
+  bool mip = s.mmin >= 2 && s.mxl > 0;
+  if (!mip) s.mxl = 0;
+  // Without mip levels the LOD only picks between the two filters; when they agree it is moot.
+  s.lod_const = lcm || s.fst || (!mip && s.mmag == (s.mmin & 1));
+  s.simple = s.lod_const && (!mip || s.lod <= 0.0f);
+  s32 ru0, rv0, ru1, rv1;
+  tex_region(s, v, n, sprite, &ru0, &rv0, &ru1, &rv1);
+  if (reach) reach->levels = s.mxl + 1;
+  for (u32 l = 0; l <= s.mxl; ++l) level_setup(s, c, l, tw, th, psm, ru0, rv0, ru1, rv1, reach);
+  return true;
+}
+
+}  // namespace
+
 bool make_setup(Setup& s, const Vertex* v, int n, bool sprite, TexReach* reach) {
   u64 attr = prim_attr();
   const Context& c = g.ctx[GsPrim::CTXT.of(attr)];
@@ -324,74 +405,7 @@ bool make_setup(Setup& s, const Vertex* v, int n, bool sprite, TexReach* reach) 
   s.scanmsk = bits(g.scanmsk, 0, 2);
   // Texture.
   s.tme = GsPrim::TME.of(attr);
-  if (s.tme) {
-    u64 t0 = c.tex0;
-    s.fst = GsPrim::FST.of(attr);
-    s.tcc = GsTex0::TCC.of(t0);
-    s.tfx = GsTex0::TFX.of(t0);
-    u32 psm = GsTex0::PSM.of(t0);
-    if (!gs_psm_valid(psm)) return false;
-    u32 tw = std::min(GsTex0::TW.of(t0), 10u), th = std::min(GsTex0::TH.of(t0), 10u);
-    s.tw = f32(1u << tw);
-    s.th = f32(1u << th);
-    s.wms = GsClamp::WMS.of(c.clamp);
-    s.wmt = GsClamp::WMT.of(c.clamp);
-    s32 minu = s32(GsClamp::MINU.of(c.clamp)), maxu = s32(GsClamp::MAXU.of(c.clamp));
-    s32 minv = s32(GsClamp::MINV.of(c.clamp)), maxv = s32(GsClamp::MAXV.of(c.clamp));
-    u64 t1 = c.tex1;
-    s.mxl = std::min(GsTex1::MXL.of(t1), 6u);
-    s.mmag = GsTex1::MMAG.of(t1);
-    s.mmin = GsTex1::MMIN.of(t1);
-    u32 lcm = GsTex1::LCM.of(t1);
-    s32 k = s32(GsTex1::K.of(t1));
-    if (k & 0x800) k -= 0x1000;
-    s.lod_k = f32(k) / 16.0f;
-    s.lod_l = f32(1u << GsTex1::L.of(t1));
-    s.lod = s.lod_k;
-    bool mip = s.mmin >= 2 && s.mxl > 0;
-    if (!mip) s.mxl = 0;
-    // Without mip levels the LOD only picks between the two filters; when they agree it is moot.
-    s.lod_const = lcm || s.fst || (!mip && s.mmag == (s.mmin & 1));
-    s.simple = s.lod_const && (!mip || s.lod <= 0.0f);
-    s32 ru0, rv0, ru1, rv1;
-    tex_region(s, v, n, sprite, &ru0, &rv0, &ru1, &rv1);
-    if (reach) reach->levels = s.mxl + 1;
-    for (u32 l = 0; l <= s.mxl; ++l) {
-      u32 tbp, tbw;
-      level_buffer(c, l, &tbp, &tbw);
-      Level& L = s.lv[l];
-      L.w = std::max(1u, (1u << tw) >> l);
-      L.h = std::max(1u, (1u << th) >> l);
-      L.minu = minu >> l;
-      L.maxu = maxu >> l;
-      L.minv = minv >> l;
-      L.maxv = maxv >> l;
-      L.wu = make_wrap(s.wms, s32(L.w), L.minu, L.maxu);
-      L.wv = make_wrap(s.wmt, s32(L.h), L.minv, L.maxv);
-      TexEntry* e = tex_lookup(tbp, tbw, psm, L.w, L.h, t0);
-      s32 r[4][4];
-      u32 nr = level_rects(s, l, ru0, rv0, ru1, rv1, r);
-      // The general path decodes the whole level for every primitive, so that the tests hold the
-      // reach worked out here against every texel the primitive could read.
-      if (reference_path) {
-        nr = 1;
-        r[0][0] = r[0][1] = 0;
-        r[0][2] = s32(L.w) - 1;
-        r[0][3] = s32(L.h) - 1;
-      }
-      for (u32 i = 0; i < nr; ++i) tex_ensure(*e, r[i][0], r[i][1], r[i][2], r[i][3], t0);
-      L.tex = tex_texels(*e);
-      L.version = tex_version(*e);
-      if (reach) {
-        for (u32 i = 0; i < nr; ++i) {
-          s32 t[4];
-          tile_rect(L, r[i], t);
-          add_cells(L, t, *reach, l);
-        }
-        page_bits(psm, tbp, tbw, 0, 0, s32(L.w), s32(L.h), reach->pages);
-      }
-    }
-  }
+  if (s.tme && !texture_setup(s, c, attr, v, n, sprite, reach)) return false;
   s.key = span_key(s);
   s.fast = fast_span_for(s, &s.rows, &s.pairs);
   s.apart = frame_apart_from_depth(s);

@@ -127,6 +127,97 @@ GS_INLINE __m128i clamp4(__m128i v) {
   h = _mm_min_epi16(_mm_max_epi16(h, _mm_setzero_si128()), _mm_set1_epi16(255));
   return _mm_unpacklo_epi16(h, _mm_setzero_si128());
 }
+
+// texture_function on four pixels: their texels tx, their colours in cr, cg, cb and ca (a channel
+// of each pixel in each 32-bit lane, 0..255).
+GS_INLINE void texture4(u32 tfx, bool tcc, __m128i tx, __m128i& cr, __m128i& cg, __m128i& cb, __m128i& ca) {
+  const __m128i ff4 = _mm_set1_epi32(0xFF);
+  const __m128i tr = _mm_and_si128(tx, ff4), tg = _mm_and_si128(_mm_srli_epi32(tx, 8), ff4),
+                tb = _mm_and_si128(_mm_srli_epi32(tx, 16), ff4), ta = _mm_srli_epi32(tx, 24);
+  auto modu = [](__m128i t, __m128i c) { return _mm_srai_epi32(_mm_madd_epi16(t, c), 7); };
+  switch (tfx) {
+    case 0:
+      cr = _mm_min_epi16(modu(tr, cr), ff4); cg = _mm_min_epi16(modu(tg, cg), ff4);
+      cb = _mm_min_epi16(modu(tb, cb), ff4);
+      if (tcc) ca = _mm_min_epi16(modu(ta, ca), ff4);
+      break;
+    case 1:
+      cr = tr; cg = tg; cb = tb;
+      if (tcc) ca = ta;
+      break;
+    case 2:
+      cr = _mm_min_epi16(_mm_add_epi32(modu(tr, cr), ca), ff4);
+      cg = _mm_min_epi16(_mm_add_epi32(modu(tg, cg), ca), ff4);
+      cb = _mm_min_epi16(_mm_add_epi32(modu(tb, cb), ca), ff4);
+      if (tcc) ca = _mm_min_epi16(_mm_add_epi32(ta, ca), ff4);
+      break;
+    default:
+      cr = _mm_min_epi16(_mm_add_epi32(modu(tr, cr), ca), ff4);
+      cg = _mm_min_epi16(_mm_add_epi32(modu(tg, cg), ca), ff4);
+      cb = _mm_min_epi16(_mm_add_epi32(modu(tb, cb), ca), ff4);
+      if (tcc) ca = ta;
+      break;
+  }
+}
+
+// Fog on four pixels of fog coefficients fc: (F c + (255 - F) fog colour) >> 8; both factors of
+// each product fit 16 bits.
+GS_INLINE void fog4(__m128i fc, __m128i fcr4, __m128i fcg4, __m128i fcb4, __m128i& cr, __m128i& cg, __m128i& cb) {
+  const __m128i rest = _mm_sub_epi32(_mm_set1_epi32(0xFF), fc);
+  cr = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(fc, cr), _mm_madd_epi16(rest, fcr4)), 8);
+  cg = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(fc, cg), _mm_madd_epi16(rest, fcg4)), 8);
+  cb = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(fc, cb), _mm_madd_epi16(rest, fcb4)), 8);
+}
+
+// Blending of four pixels' colours with the frame's words dst (blend_colour, then clamped).
+GS_INLINE void blend4(bool blend44, u32 ba, u32 bb, u32 bc, u32 bd, s32 bfix, __m128i dst, __m128i ca, __m128i& cr,
+                      __m128i& cg, __m128i& cb) {
+  const __m128i ff4 = _mm_set1_epi32(0xFF);
+  const __m128i dr = _mm_and_si128(dst, ff4), dg = _mm_and_si128(_mm_srli_epi32(dst, 8), ff4),
+                db = _mm_and_si128(_mm_srli_epi32(dst, 16), ff4);
+  // (A - B) * C >> 7 + D; A - B fits 16 signed bits and C 8 bits, so madd multiplies exactly.
+  auto blend = [](__m128i av, __m128i bv, __m128i cv, __m128i dv) {
+    return clamp4(_mm_add_epi32(_mm_srai_epi32(_mm_madd_epi16(_mm_sub_epi32(av, bv), cv), 7), dv));
+  };
+  if (blend44) {
+    cr = blend(cr, dr, ca, dr);
+    cg = blend(cg, dg, ca, dg);
+    cb = blend(cb, db, ca, db);
+  } else {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i cc = bc == 0 ? ca : bc == 1 ? _mm_srli_epi32(dst, 24) : _mm_set1_epi32(bfix);
+    auto pick = [&](u32 sel, __m128i src, __m128i dstc) { return sel == 0 ? src : sel == 1 ? dstc : zero; };
+    const __m128i nr = blend(pick(ba, cr, dr), pick(bb, cr, dr), cc, pick(bd, cr, dr));
+    const __m128i ng = blend(pick(ba, cg, dg), pick(bb, cg, dg), cc, pick(bd, cg, dg));
+    const __m128i nb = blend(pick(ba, cb, db), pick(bb, cb, db), cc, pick(bd, cb, db));
+    cr = nr; cg = ng; cb = nb;
+  }
+}
+
+// The writes of four pixels in pixel order: those of live whose alpha test lets them write their
+// frame word fiq[k] (pxq[k], keeping the alpha of dstq[k] where the test keeps it) and their depth
+// word ziq[k] (zq[k]).
+template <bool ZWRITE, bool ATE>
+GS_INLINE void write4(u32 live, u32 atst, s32 aref, u32 afail, const u32* pxq, const u32* caq, const u32* dstq,
+                      const u32* fiq, const u32* ziq, const u32* zq, u32* m32, u16* m16, bool z32b, u32 zmax) {
+  for (int k = 0; k < 4; ++k) {
+    if (!(live >> k & 1)) continue;
+    bool fb_write = true, z_write = ZWRITE;
+    u32 keep = 0;
+    if constexpr (ATE) {
+      if (!alpha_pass(atst, s32(caq[k]), aref)) {
+        if (afail == 0) continue;
+        if (afail == 1) z_write = false;
+        else if (afail == 2) fb_write = false;
+        else { keep = 0xFF000000u; z_write = false; }
+      }
+    }
+    if (fb_write) m32[fiq[k]] = (pxq[k] & ~keep) | (dstq[k] & keep);
+    if constexpr (ZWRITE) {
+      if (z_write) store_z(m32, m16, ziq[k], zq[k], z32b, zmax);
+    }
+  }
+}
 #endif
 
 template <u32 K, u32 T>
@@ -158,7 +249,6 @@ void fast_span(const Setup& s, s32 y, s32 x0, s32 x1, Attr a, const Attr& d) {
 #if defined(__SSE2__)
   auto steps4 = [](s32 dv) { return _mm_setr_epi32(0, dv, s32(u32(dv) * 2), s32(u32(dv) * 3)); };
   const __m128i dr4 = steps4(dd.r), dg4 = steps4(dd.g), db4 = steps4(dd.b), da4 = steps4(dd.a);
-  const __m128i ff4 = _mm_set1_epi32(0xFF);
   const __m128i df4 = steps4(dd.f);
   const __m128i fcr4 = _mm_set1_epi32(fcr), fcg4 = _mm_set1_epi32(fcg), fcb4 = _mm_set1_epi32(fcb);
 #endif
@@ -207,89 +297,18 @@ void fast_span(const Setup& s, s32 y, s32 x0, s32 x1, Attr a, const Attr& d) {
           __m128i cg = clamp4(_mm_srai_epi32(_mm_add_epi32(_mm_set1_epi32(gg), dg4), 16));
           __m128i cb = clamp4(_mm_srai_epi32(_mm_add_epi32(_mm_set1_epi32(b), db4), 16));
           __m128i ca = clamp4(_mm_srai_epi32(_mm_add_epi32(_mm_set1_epi32(al), da4), 16));
-          if constexpr (TME) {
-            const __m128i tx = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texel + (x - c0)));
-            const __m128i tr = _mm_and_si128(tx, ff4), tg = _mm_and_si128(_mm_srli_epi32(tx, 8), ff4),
-                          tb = _mm_and_si128(_mm_srli_epi32(tx, 16), ff4), ta = _mm_srli_epi32(tx, 24);
-            auto modu = [](__m128i t, __m128i c) { return _mm_srai_epi32(_mm_madd_epi16(t, c), 7); };
-            switch (tfx) {
-              case 0:
-                cr = _mm_min_epi16(modu(tr, cr), ff4); cg = _mm_min_epi16(modu(tg, cg), ff4);
-                cb = _mm_min_epi16(modu(tb, cb), ff4);
-                if (tcc) ca = _mm_min_epi16(modu(ta, ca), ff4);
-                break;
-              case 1:
-                cr = tr; cg = tg; cb = tb;
-                if (tcc) ca = ta;
-                break;
-              case 2:
-                cr = _mm_min_epi16(_mm_add_epi32(modu(tr, cr), ca), ff4);
-                cg = _mm_min_epi16(_mm_add_epi32(modu(tg, cg), ca), ff4);
-                cb = _mm_min_epi16(_mm_add_epi32(modu(tb, cb), ca), ff4);
-                if (tcc) ca = _mm_min_epi16(_mm_add_epi32(ta, ca), ff4);
-                break;
-              default:
-                cr = _mm_min_epi16(_mm_add_epi32(modu(tr, cr), ca), ff4);
-                cg = _mm_min_epi16(_mm_add_epi32(modu(tg, cg), ca), ff4);
-                cb = _mm_min_epi16(_mm_add_epi32(modu(tb, cb), ca), ff4);
-                if (tcc) ca = ta;
-                break;
-            }
-          }
-          if (fog) {
-            // (F c + (255 - F) fog colour) >> 8; both factors of each product fit 16 bits.
-            const __m128i fc = clamp4(_mm_srai_epi32(_mm_add_epi32(_mm_set1_epi32(f), df4), 16));
-            const __m128i rest = _mm_sub_epi32(ff4, fc);
-            cr = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(fc, cr), _mm_madd_epi16(rest, fcr4)), 8);
-            cg = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(fc, cg), _mm_madd_epi16(rest, fcg4)), 8);
-            cb = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(fc, cb), _mm_madd_epi16(rest, fcb4)), 8);
-          }
+          if constexpr (TME) texture4(tfx, tcc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(texel + (x - c0))), cr, cg, cb, ca);
+          if (fog) fog4(clamp4(_mm_srai_epi32(_mm_add_epi32(_mm_set1_epi32(f), df4), 16)), fcr4, fcg4, fcb4, cr, cg, cb);
           alignas(16) u32 dstq[4] = {}, pxq[4], caq[4];
           if constexpr (ABE || ATE)
             for (int k = 0; k < 4; ++k) dstq[k] = m32[fiq[k]];
-          if constexpr (ABE) {
-            const __m128i dst = _mm_load_si128(reinterpret_cast<const __m128i*>(dstq));
-            const __m128i dr = _mm_and_si128(dst, ff4), dg = _mm_and_si128(_mm_srli_epi32(dst, 8), ff4),
-                          db = _mm_and_si128(_mm_srli_epi32(dst, 16), ff4);
-            // (A - B) * C >> 7 + D; A - B fits 16 signed bits and C 8 bits, so madd multiplies exactly.
-            auto blend = [](__m128i av, __m128i bv, __m128i cv, __m128i dv) {
-              return clamp4(_mm_add_epi32(_mm_srai_epi32(_mm_madd_epi16(_mm_sub_epi32(av, bv), cv), 7), dv));
-            };
-            if (blend44) {
-              cr = blend(cr, dr, ca, dr);
-              cg = blend(cg, dg, ca, dg);
-              cb = blend(cb, db, ca, db);
-            } else {
-              const __m128i zero = _mm_setzero_si128();
-              const __m128i cc = bc == 0 ? ca : bc == 1 ? _mm_srli_epi32(dst, 24) : _mm_set1_epi32(bfix);
-              auto pick = [&](u32 sel, __m128i src, __m128i dstc) { return sel == 0 ? src : sel == 1 ? dstc : zero; };
-              const __m128i nr = blend(pick(ba, cr, dr), pick(bb, cr, dr), cc, pick(bd, cr, dr));
-              const __m128i ng = blend(pick(ba, cg, dg), pick(bb, cg, dg), cc, pick(bd, cg, dg));
-              const __m128i nb = blend(pick(ba, cb, db), pick(bb, cb, db), cc, pick(bd, cb, db));
-              cr = nr; cg = ng; cb = nb;
-            }
-          }
+          if constexpr (ABE)
+            blend4(blend44, ba, bb, bc, bd, bfix, _mm_load_si128(reinterpret_cast<const __m128i*>(dstq)), ca, cr, cg, cb);
           const __m128i px = _mm_or_si128(_mm_or_si128(cr, _mm_slli_epi32(cg, 8)),
                                           _mm_or_si128(_mm_slli_epi32(cb, 16), _mm_slli_epi32(ca, 24)));
           _mm_store_si128(reinterpret_cast<__m128i*>(pxq), px);
           if constexpr (ATE) _mm_store_si128(reinterpret_cast<__m128i*>(caq), ca);
-          for (int k = 0; k < 4; ++k) {
-            if (!(live >> k & 1)) continue;
-            bool fb_write = true, z_write = ZWRITE;
-            u32 keep = 0;
-            if constexpr (ATE) {
-              if (!alpha_pass(atst, s32(caq[k]), aref)) {
-                if (afail == 0) continue;
-                if (afail == 1) z_write = false;
-                else if (afail == 2) fb_write = false;
-                else { keep = 0xFF000000u; z_write = false; }
-              }
-            }
-            if (fb_write) m32[fiq[k]] = (pxq[k] & ~keep) | (dstq[k] & keep);
-            if constexpr (ZWRITE) {
-              if (z_write) store_z(m32, m16, ziq[k], zq[k], z32b, zmax);
-            }
-          }
+          write4<ZWRITE, ATE>(live, atst, aref, afail, pxq, caq, dstq, fiq, ziq, zq, m32, m16, z32b, zmax);
         }
         r = wmad(r, dd.r, 3); gg = wmad(gg, dd.g, 3); b = wmad(b, dd.b, 3); al = wmad(al, dd.a, 3);
         f = wmad(f, dd.f, 3); zf = wmad(zf, dd.z, 3); us = wmad(us, dd.us, 3); vs = wmad(vs, dd.vs, 3);

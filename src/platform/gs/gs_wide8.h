@@ -370,6 +370,25 @@ GS_INLINE RowGo row_start(const Setup& s, const Row& r, const Attr& d, u32 zsize
   return RowGo::Wide;
 }
 
+// A primitive's rows for a wide loop of state K and variant M: each started (row_start), then drawn
+// by draw(r), or by the lean loop where frame and depth may share pages.
+template <u32 K, u32 T, u32 M, typename Draw>
+GS_INLINE void each_row(const Setup& s, const Row* rows, u32 nrows, const Attr& d, Draw draw) {
+  constexpr bool z16 = M & W_Z16;
+  for (u32 ri = 0; ri < nrows; ++ri) {
+    // Frame and depth columns are read and written whole, a group at a time: where the two rows may
+    // share memory, the pixel-by-pixel loop keeps the order of the writes.
+    RowStart r;
+    const RowGo go = row_start(s, rows[ri], d, (K & (F_ZREAD | F_ZWRITE)) ? (z16 ? 2 : 4) : 0, s.quad, r);
+    if (go == RowGo::Skip) continue;
+    if (go == RowGo::General) {
+      lean_span(K + 16 * T)(s, r.y, r.x0, r.x1, r.a, d);
+      continue;
+    }
+    draw(r);
+  }
+}
+
 // Whether the depth of a row of n pixels, stepped from a.z, needs the clamp to the format's range:
 // not when no step can wrap and both ends lie inside it. And the depth of a row of flat depth,
 // clamped.
