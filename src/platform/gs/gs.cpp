@@ -654,13 +654,55 @@ void gs_write_packed_vertices(const u8* qws, u32 count) {
 
 namespace {
 
+// The page-local offsets of row y & 63 (y & 31 for PSMCT32) of a format's pages.
+template <u32 PSM>
+inline const u16* layout_row(u32 yy) {
+  const GsLayoutTables& lt = gs_layout;
+  if constexpr (PSM == GS_PSMCT32) return lt.ct32[yy & 31];
+  else if constexpr (PSM == GS_PSMT8) return lt.t8[yy & 63];
+  else if constexpr (PSM == GS_PSMCT16) return lt.ct16[yy & 63];
+  else if constexpr (PSM == GS_PSMCT16S) return lt.ct16s[yy & 63];
+  else if constexpr (PSM == GS_PSMZ16) return lt.z16[yy & 63];
+  else return lt.z16s[yy & 63];
+}
+
 #if defined(__SSE2__)
-// A column's row pair (one cache line) from the first (a, b) and second (c, d) rows' halves.
-inline void store_column_row_pair(__m128i* p, __m128i a, __m128i b, __m128i c, __m128i d) {
-  _mm_store_si128(p, _mm_unpacklo_epi64(a, c));
-  _mm_store_si128(p + 1, _mm_unpackhi_epi64(a, c));
-  _mm_store_si128(p + 2, _mm_unpacklo_epi64(b, d));
-  _mm_store_si128(p + 3, _mm_unpackhi_epi64(b, d));
+// Two whole rows of whole blocks from an even row of a 32- or 16-bit format, the data's pixels from
+// index pi on: the 16 words of a column's row pair are one cache line, filled at once from 16 bytes
+// of each row's data, two loads a row. A 32-bit column's words hold eight pixels of a row; a 16-bit
+// column's word k holds pixels i and i + 8 of a row (low and high half) where a 32-bit column's word
+// k holds pixel i, so pixels paired that way go in as the 32-bit ones do. The 16-bit formats differ
+// in their blocks' order only. (Two pixels of a transfer never share a word within a row pair, so
+// the order of the writes does not matter.)
+template <u32 PSM, u32 BPP>
+void upload_row_pair(const Transfer& t, const u64* data, u64 pi) {
+  static_assert(BPP == 32 || BPP == 16);
+  constexpr u32 bytes = BPP / 8, group = 256 / BPP;  // a column's row: eight pixels of 32 bits, sixteen of 16
+  // A page's elements, and its rows: 2048 words of 32 rows, or 4096 halves of 64.
+  constexpr u32 page = 65536 / BPP, pshift = BPP == 32 ? 5 : 6, emask = BPP == 32 ? 0xFFFFFu : 0x1FFFFFu;
+  const u32 w = t.w, yy = (t.y0 + t.y) & 2047;
+  const u16* const tab = layout_row<PSM>(yy);
+  const u32 rowbase = t.bp * (page / 32) + (yy >> pshift) * t.bw * page;
+  const u8* r0 = reinterpret_cast<const u8*>(data) + pi * bytes;
+  const u8* r1 = r0 + size_t(w) * bytes;
+  for (u32 x = t.x0; x < t.x0 + w; x += group, r0 += 32, r1 += 32) {
+    __m128i* const p = reinterpret_cast<__m128i*>(mem + size_t((rowbase + (x >> 6) * page + tab[x & 63]) & emask) * bytes);
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + 16));
+    __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1));
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + 16));
+    if constexpr (BPP == 16) {
+      const __m128i e0 = a, e1 = b, o0 = c, o1 = d;
+      a = _mm_unpacklo_epi16(e0, e1);
+      b = _mm_unpackhi_epi16(e0, e1);
+      c = _mm_unpacklo_epi16(o0, o1);
+      d = _mm_unpackhi_epi16(o0, o1);
+    }
+    _mm_store_si128(p, _mm_unpacklo_epi64(a, c));
+    _mm_store_si128(p + 1, _mm_unpackhi_epi64(a, c));
+    _mm_store_si128(p + 2, _mm_unpacklo_epi64(b, d));
+    _mm_store_si128(p + 3, _mm_unpackhi_epi64(b, d));
+  }
 }
 #endif
 
@@ -687,59 +729,11 @@ void upload_words(Transfer& t, const u64* data, u32 count) {
   };
   while (avail && t.active) {
 #if defined(__SSE2__)
-    if constexpr (PSM == GS_PSMCT32) {
-      // Whole rows of whole blocks two at a time from an even row: the 16 words of a column's row
-      // pair are one cache line, filled at once from four pixels of each row. (Two pixels of a
-      // transfer never share a word within a row pair, so the order of the writes does not matter.)
-      const u32 w = t.w;
-      if (pairs && t.x == 0 && ((t.y0 + t.y) & 1) == 0 && t.y + 1 < t.h && avail >= 2ull * w) {
-        u32* const m32 = reinterpret_cast<u32*>(m);
-        const u32 yy = (t.y0 + t.y) & 2047;
-        const u16* const tab = gs_layout.ct32[yy & 31];
-        const u32 rowbase = bp * 64u + (yy >> 5) * bw * 2048u;
-        const u64* r0 = data + pi / 2;
-        const u64* r1 = r0 + w / 2;
-        for (u32 x = t.x0; x < t.x0 + w; x += 8, r0 += 4, r1 += 4) {
-          __m128i* const p = reinterpret_cast<__m128i*>(m32 + ((rowbase + (x >> 6) * 2048u + tab[x & 63]) & 0xFFFFFu));
-          const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0));
-          const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + 2));
-          const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1));
-          const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + 2));
-          store_column_row_pair(p, a, b, c, d);
-        }
-        row_pair_done(w);
-        continue;
-      }
-    }
-    if constexpr (BPP == 16) {
-      // The same for the 16-bit formats, sixteen pixels a row: a column's word k holds pixels i and
-      // i + 8 of a row (low and high half) where a 32-bit column's word k holds pixel i, so pixels
-      // paired that way go in as the 32-bit ones do. The formats differ in their blocks' order only.
-      const u32 w = t.w;
-      if (pairs && t.x == 0 && ((t.y0 + t.y) & 1) == 0 && t.y + 1 < t.h && avail >= 2ull * w) {
-        u16* const m16 = reinterpret_cast<u16*>(m);
-        const u32 yy = (t.y0 + t.y) & 2047;
-        const GsLayoutTables& lt = gs_layout;
-        const u16* tab;
-        if constexpr (PSM == GS_PSMCT16) tab = lt.ct16[yy & 63];
-        else if constexpr (PSM == GS_PSMCT16S) tab = lt.ct16s[yy & 63];
-        else if constexpr (PSM == GS_PSMZ16) tab = lt.z16[yy & 63];
-        else tab = lt.z16s[yy & 63];
-        const u32 rowbase = bp * 128u + (yy >> 6) * bw * 4096u;
-        const u16* r0 = reinterpret_cast<const u16*>(data) + pi;
-        const u16* r1 = r0 + w;
-        for (u32 x = t.x0; x < t.x0 + w; x += 16, r0 += 16, r1 += 16) {
-          __m128i* const p =
-              reinterpret_cast<__m128i*>(m16 + ((rowbase + (x >> 6) * 4096u + tab[x & 63]) & 0x1FFFFFu));
-          const __m128i e0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0));
-          const __m128i e1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + 8));
-          const __m128i o0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1));
-          const __m128i o1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + 8));
-          const __m128i a = _mm_unpacklo_epi16(e0, e1), b = _mm_unpackhi_epi16(e0, e1);
-          const __m128i c = _mm_unpacklo_epi16(o0, o1), d = _mm_unpackhi_epi16(o0, o1);
-          store_column_row_pair(p, a, b, c, d);
-        }
-        row_pair_done(w);
+    if constexpr (PSM == GS_PSMCT32 || BPP == 16) {
+      // Whole rows of whole blocks two at a time from an even row.
+      if (pairs && t.x == 0 && ((t.y0 + t.y) & 1) == 0 && t.y + 1 < t.h && avail >= 2ull * t.w) {
+        upload_row_pair<PSM, BPP>(t, data, pi);
+        row_pair_done(t.w);
         continue;
       }
     }
@@ -755,7 +749,7 @@ void upload_words(Transfer& t, const u64* data, u32 count) {
       if ((xs & 1) == 0 && (pi & 1) == 0 && xs + run <= 2048 && fast) {
         for (; k + 2 <= run && ((xs + k) & 7); k += 2, pi += 2)
           std::memcpy(m + size_t(gs_addr_psmct32(bp, bw, xs + k, yy)) * 4, &data[pi / 2], 8);
-        const u16* const tab = gs_layout.ct32[yy & 31];
+        const u16* const tab = layout_row<PSM>(yy);
         const u32 rowbase = bp * 64u + (yy >> 5) * bw * 2048u;
         for (; k + 8 <= run; k += 8, pi += 8) {
           const u32 x = xs + k;
@@ -773,13 +767,7 @@ void upload_words(Transfer& t, const u64* data, u32 count) {
       // A row's page-local offsets looked up once: each pixel is then a table read and a store.
       constexpr bool t8 = BPP == 8;
       constexpr u32 pshift = t8 ? 7 : 6, page = t8 ? 8192 : 4096, emask = t8 ? 0x3FFFFF : 0x1FFFFF;
-      const GsLayoutTables& lt = gs_layout;
-      const u16* tab;
-      if constexpr (t8) tab = lt.t8[yy & 63];
-      else if constexpr (PSM == GS_PSMCT16) tab = lt.ct16[yy & 63];
-      else if constexpr (PSM == GS_PSMCT16S) tab = lt.ct16s[yy & 63];
-      else if constexpr (PSM == GS_PSMZ16) tab = lt.z16[yy & 63];
-      else tab = lt.z16s[yy & 63];
+      const u16* const tab = layout_row<PSM>(yy);
       const u32 rowbase = t8 ? bp * 256u + (yy >> 6) * (bw >> 1) * page : bp * 128u + (yy >> 6) * bw * page;
       const u8* const src = reinterpret_cast<const u8*>(data);
       for (; k < run && fast; ++k, ++pi) {
