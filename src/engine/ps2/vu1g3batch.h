@@ -1,6 +1,7 @@
-// The 3D programs' working records, shared by their one-vertex code (vu1g3.cpp) and the eight-vertex
-// paths built for AVX2 (vu1g3wide.cpp): the constants a program reads, its lights, and a batch's
-// vertices on their way from VU1 data memory to the GIF packets.
+// The 3D programs' working records, shared by their one-vertex code (vu1g3.cpp) and the eight- and
+// sixteen-vertex paths built for AVX2 and AVX-512 (vu1g3wide.cpp and vu1g3wide16.cpp, both through
+// vu1g3lanes.h): the constants a program reads, its lights, and a batch's vertices on their way from
+// VU1 data memory to the GIF packets.
 #pragma once
 #include "platform/types.h"
 
@@ -111,5 +112,17 @@ u32 orientListSixteen(const Consts& c, const Batch& B, u32 t, u32 count, bool cl
 // readSixteen then transformSixteen, the vertices going from data memory to `b` in registers (gRaw is
 // left as it was).
 void readTransformSixteen(u32 top, const Consts& c, const f32 M[4][3], const Lights& L, u32 i, Batch* b);
+
+
+// The wide paths in a build whose compiler cannot make them (vu1g3wide.cpp and vu1g3wide16.cpp
+// without their instruction sets): never available, and doing nothing. N names the width (Eight,
+// Sixteen) and `available` its test.
+#define VU1G3_WITHOUT_LANES(available, N)                                                     \
+  bool available() { return false; }                                                          \
+  void read##N(u32, u32) {}                                                                   \
+  void transform##N(const Consts&, const f32[4][3], const Lights&, u32, Batch*) {}            \
+  void readTransform##N(u32, const Consts&, const f32[4][3], const Lights&, u32, Batch*) {}   \
+  void project##N(const Consts&, const Batch&, u32, bool) {}                                  \
+  u32 orientList##N(const Consts&, const Batch&, u32, u32, bool, f32*) { return 0; }
 
 }  // namespace skyg3
