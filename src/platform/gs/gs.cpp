@@ -245,25 +245,17 @@ void start_transfer(u32 dir) {
   u64 bb = g.bitbltbuf;
   u32 w = bits(g.trxreg, 0, 12), h = bits(g.trxreg, 32, 12);
   g_up.active = g_down.active = false;
-  if (dir == 0) {
-    Transfer& t = g_up;
+  if (dir == 0 || dir == 1) {
+    // Host to local (0) writes the destination (the registers' high words), local to host (1)
+    // reads the source (their low words).
+    const u32 at = dir == 0 ? 32 : 0;
+    Transfer& t = dir == 0 ? g_up : g_down;
     t = Transfer{};
-    t.psm = bits(bb, 56, 6);
-    t.bp = bits(bb, 32, 14);
-    t.bw = bits(bb, 48, 6);
-    t.x0 = bits(g.trxpos, 32, 11);
-    t.y0 = bits(g.trxpos, 48, 11);
-    t.w = w;
-    t.h = h;
-    t.active = w && h && gs_psm_valid(t.psm);
-  } else if (dir == 1) {
-    Transfer& t = g_down;
-    t = Transfer{};
-    t.psm = bits(bb, 24, 6);
-    t.bp = bits(bb, 0, 14);
-    t.bw = bits(bb, 16, 6);
-    t.x0 = bits(g.trxpos, 0, 11);
-    t.y0 = bits(g.trxpos, 16, 11);
+    t.psm = bits(bb, at + 24, 6);
+    t.bp = bits(bb, at, 14);
+    t.bw = bits(bb, at + 16, 6);
+    t.x0 = bits(g.trxpos, at, 11);
+    t.y0 = bits(g.trxpos, at + 16, 11);
     t.w = w;
     t.h = h;
     t.active = w && h && gs_psm_valid(t.psm);
@@ -313,38 +305,22 @@ inline void assemble(u32 type, bool draw, u32& vcount) {
       if (draw) draw_point(q[0]);
       vcount = 0;
       break;
-    case 1:
-      if (vcount == 2) {
-        if (draw) draw_line(q[0], q[1]);
-        vcount = 0;
-      }
-      break;
+    case 1:  // lines, and a line strip (2), which keeps the last vertex
     case 2:
       if (vcount == 2) {
         if (draw) draw_line(q[0], q[1]);
-        q[0] = q[1];
-        vcount = 1;
+        if (type == 2) q[0] = q[1];
+        vcount = type == 2 ? 1 : 0;
       }
       break;
-    case 3:
-      if (vcount == 3) {
-        if (draw) draw_triangle(q[0], q[1], q[2]);
-        vcount = 0;
-      }
-      break;
+    case 3:  // triangles; a strip (4) keeps the last two vertices, a fan (5) the first and the last
     case 4:
-      if (vcount == 3) {
-        if (draw) draw_triangle(q[0], q[1], q[2]);
-        q[0] = q[1];
-        q[1] = q[2];
-        vcount = 2;
-      }
-      break;
     case 5:
       if (vcount == 3) {
         if (draw) draw_triangle(q[0], q[1], q[2]);
-        q[1] = q[2];
-        vcount = 2;
+        if (type == 4) q[0] = q[1];
+        if (type != 3) q[1] = q[2];
+        vcount = type == 3 ? 0 : 2;
       }
       break;
     case 6:
