@@ -273,8 +273,10 @@ RwBool open2DVU1Pkt(RwUInt32, RwUInt32 qwPerPrim, RwUInt32 primCount, RwUInt32 g
   rwDMAPktPut(0x01000404u, 0, 0x11000000u, 0);
   rwDMAPktPutQW(&prologHeader2D128);
   rwDMAPktPutQW(&vu1DataOffset2D);
+  // The template's PRIM field is replaced, not added to: the 3D pipelines keep their last mesh's
+  // primitive in the template, and a triangle list OR-ed into a fan would be no primitive at all.
   SkyQW tag = gifTag128;
-  tag.w[1] |= u32((skyPrim_State | gsPrim) & 0x7FF) << 15;
+  tag.w[1] = (tag.w[1] & ~(0x7FFu << 15)) | u32((skyPrim_State | gsPrim) & 0x7FF) << 15;
   rwDMAPktPutQW(&tag);
   rwDMAPktPutQW((skyPrim_State & 0x10) ? &colScaleTexCmd128 : &colScaleNoTexCmd128);
   rwDMAPktPutQW(&dma1Header128);
