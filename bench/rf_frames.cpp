@@ -23,13 +23,15 @@ void press(u16 b, int after) {
   for (int i = 0; i < after; ++i) Idle();
 }
 
-// The game up (R1 held when the root looks at the pad keeps the main game's sequence out), the install
-// through the start controller, the title, and a new game that goes straight to the start of play.
+// The game up (R1 held when the root looks at the pad keeps the main game's sequence out, and a process
+// of the bench's own keeps the debug menu out), the install through the start controller, the title,
+// and a new game that goes straight to the start of play.
 bool ToWalking() {
   if (!disc_set_root(benchDiscFolder().c_str())) return false;
   benchStartGame();
   pad_host_set_state(0, PAD_R1, 128, 128, 128, 128);
   for (int i = 0; i < 600 && VOST_WAIT_TMR < 61; ++i) Idle();
+  vostRootKeep(startProcess("bench owner", 2113, nullptr, nullptr, nullptr));
   Idle();
   pad_host_set_state(0, 0, 128, 128, 128, 128);
   if (VOST_DEBUG_MENU_FLG != 1) return false;

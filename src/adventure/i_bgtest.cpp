@@ -5,6 +5,7 @@
 #include "adventure/adv_draw.h"
 #include "adventure/i_bg.h"
 #include "adventure/y_bgtest.h"
+#include "core/d_sysm.h"
 #include "core/hh_pad.h"
 #include "core/memory.h"
 #include "core/pending.h"
@@ -52,12 +53,11 @@ ProcWord i_SpriteProc(ProcessRecord* self) {
 void i_SpriteDestroyProc(ProcessRecord* self) { custom_free(self->data); }
 
 // The "BG MENU" description: "NO     " (0-256, result 0x5000) and "SPRITE " (off or on, 0x5001).
-struct BgMenuItem {
-  const char* name;
-  s32 low, high;
-  s32 result;
-};
-const BgMenuItem i_bg_debug_menu[2] = {{"NO     ", 0, 256, 0x5000}, {"SPRITE ", 0, 1, 0x5001}};
+const SysmWord i_bg_debug_menu[] = {
+    D_SYSM_TAG_TITLE, sysm_word("BG MENU"),
+    D_SYSM_TAG_ITEM, D_SYSMITM_NUM, 0x5000, D_SYSMITM_RESULT, sysm_word("NO     "), 0, 0, 256, 0,
+    D_SYSM_TAG_ITEM, D_SYSMITM_NUM, 0x5001, D_SYSMITM_RESULT, sysm_word("SPRITE "), 0, 0, 1, 0,
+    D_SYSM_TAG_END};
 
 void sprite_alpha(u8 a) {
   if (BlbrdSprite* s = gWork.sprite)
@@ -76,11 +76,13 @@ ProcWord orbin(ProcessRecord* self) {
       gWork.menu = D_SYSM_Create(self, i_bg_debug_menu);
     }
   }
+  if (gWork.menu && !existProcess(gWork.menu)) gWork.menu = nullptr;
   if (!gWork.menu) {
     i_ContHandle(gWork.handle);
   } else {
     s32 value = 0;
     if (D_SYSM_GetResultLock(gWork.menu, &value)) {
+      gWork.entry = s32(D_SYSM_GetData(gWork.menu));
       if ((value & 0xF000) == 0x5000 && (value & 0x0FFF) == 0) i_ContTex(gWork.entry);
       if (value == 0x5001) sprite_alpha(gWork.entry ? 255 : 0);
       D_SYSM_GetResultUnlock(gWork.menu);

@@ -124,4 +124,13 @@ void ChgColH_GunSite(ProcessRecord* sight, s32 colour) {
   if (w) w->colour = colour;
 }
 
-s32 vostBattle_debug;
+// Test screens of the debug menu that are not built yet: each closes at once, so the menu comes back.
+ProcessRecord* startM_TestProc(ProcessRecord* parent) {
+  vostNotBuilt("startM_TestProc");
+  return vostClosedScreen(parent, "M_TestProc");
+}
+ProcessRecord* startM_BtlEffDraw_test(ProcessRecord* parent) {
+  vostNotBuilt("startM_BtlEffDraw_test");
+  return vostClosedScreen(parent, "M_BtlEffDraw");
+}
+void D_EFFCTL_DebugDump() { vostNotBuilt("D_EFFCTL_DebugDump"); }

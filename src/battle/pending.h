@@ -35,5 +35,11 @@ ProcessRecord* startH_GunSiteDraw(ProcessRecord* parent, f32 x, f32 y, f32 depth
 void SetPosH_GunSite(ProcessRecord* sight, f32 x, f32 y);
 void ChgColH_GunSite(ProcessRecord* sight, s32 colour);
 
-// The battle debug switch: 1 unlinks battles (the effect-script test sets it).
-extern s32 vostBattle_debug;
+// The battle debug switch (1 unlinks battles) belongs to the debug menu.
+#include "core/dbgmenu.h"
+
+// Test screens of the debug menu.
+ProcessRecord* startM_TestProc(ProcessRecord* parent);
+ProcessRecord* startM_BtlEffDraw_test(ProcessRecord* parent);
+// Prints what the effect manager holds (the debug menu's "DUMP INFO").
+void D_EFFCTL_DebugDump();

@@ -4,8 +4,8 @@
 
 struct ProcessRecord;
 
-// Debug menu.
-ProcessRecord* initDebugMenu(ProcessRecord* parent);
+// The texture-dictionary maker of the developer tools.
+ProcessRecord* startH_make_dict(ProcessRecord* parent);
 
 
 
@@ -18,9 +18,6 @@ ProcessRecord* initDebugMenu(ProcessRecord* parent);
 // Movie playback is built; its header stands here for the callers of this header.
 #include "core/h_sfdplay.h"
 
-// Debug list menus and the host file chooser of the developer tools.
-ProcessRecord* D_SYSM_Create(ProcessRecord* parent, const void* description);
-s32 D_SYSM_GetResultLock(ProcessRecord* menu, s32* value);
-void D_SYSM_GetResultUnlock(ProcessRecord* menu);
+// The host file chooser of the developer tools.
 ProcessRecord* startH_FilerDraw(ProcessRecord* parent, const char* directory);
 s32 H_EndChkFiler(ProcessRecord* filer, char* path);

@@ -2,9 +2,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "core/d_sysm.h"
+#include "core/dbgmenu.h"
 #include "core/h_cdvd.h"
 #include "core/vost.h"
 #include "core/vostroot.h"
@@ -13,6 +16,7 @@
 #include "engine/core/rwengine.h"
 #include "engine/core/rwerror.h"
 #include "engine/ps2/pds.h"
+#include "dungeon/pending.h"
 #include "engine/ps2/skydevice.h"
 #include "platform/disc/adxf.h"
 #include "platform/disc/disc.h"
@@ -133,6 +137,7 @@ void forgetOncePerProgramGlobals() {
   World[0] = World[1] = nullptr;
   Collision[0] = Collision[1] = nullptr;
   activeWorldIdx = 0;
+  vostBgColorA = RwRGBA{};
   AmbientLight = MainLight = nullptr;
   cameraImage = nullptr;
   cameraImageCopy = 0;
@@ -159,6 +164,13 @@ void forgetOncePerProgramGlobals() {
   // clippers the game selects.
   skyTransType = 0;
   skyFogcol = 0;
+  // The debug menu's switches and the system menus' next position and colour.
+  vostBattle_debug = 0;
+  talven_event_debug_sw = 0;
+  d_sysm_pos[0] = d_sysm_pos[1] = 0.0f;
+  const u8 menuColour[4] = {0, 0, 0, 0x40};
+  std::memcpy(d_sysm_color, menuColour, 4);
+  d_sysm_locking_process = nullptr;
   RpSkySelectTrueTSClipper(0);
   RpSkySelectTrueTLClipper(1);
 }

@@ -7,6 +7,7 @@
 
 #include "adventure/pending.h"
 #include "battle/pending.h"
+#include "core/dbgmenu.h"
 #include "core/hh_pad.h"
 #include "core/memory.h"
 #include "core/h_snd.h"
@@ -263,4 +264,12 @@ RwImage* createVostCameraImage() {
   cameraImage = RwImageCreate(RwRasterGetWidth(raster), RwRasterGetHeight(raster), 32);
   if (cameraImage) cameraImageCopy = 1;
   return cameraImage;
+}
+
+void vostRootKeep(ProcessRecord* child) {
+  if (!rootProcessId || !existProcess(rootProcessId)) return;
+  auto* w = static_cast<RootWork*>(rootProcessId->data);
+  if (w->child && w->child != child && existProcess(w->child)) killProcess(w->child);
+  w->child = child;
+  w->state = 3;
 }

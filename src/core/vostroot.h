@@ -32,3 +32,8 @@ ProcessRecord* initEtcCameraDrawTask();
 ProcessRecord* initEtcCameraEndTask();
 ProcessRecord* initShowRasterTask();
 RwImage* createVostCameraImage();
+
+// Gives the root `child` as the process it waits for (its last state), so that it starts neither the
+// game sequence nor the debug menu while `child` lives; a child it started already is ended. For
+// tests and benches that run screens on their own under a root.
+void vostRootKeep(ProcessRecord* child);

@@ -2,6 +2,9 @@
 #include "dungeon/pending.h"
 #include "scripts/y_effscript.h"
 
+#include <cstdio>
+
+#include "core/d_sysm.h"
 #include "core/vosttask.h"
 #include "platform/notbuilt.h"
 #include "state/h_gmseq.h"
@@ -129,3 +132,34 @@ ProcessRecord* startH_GetBuddyDraw(ProcessRecord* parent, u16 buddy) {
   if (n >= 1 && n <= 26) SetGameFlag(u16(500 + n), "h_badysel.c", __LINE__);
   return regProcess__(parent, 2113, "H_BadyChoiceDraw", madame_proc, nullptr, nullptr);
 }
+
+// Test screens of the debug menu that are not built yet: each closes at once, so the menu comes back.
+ProcessRecord* k_initTestProc(ProcessRecord* parent) {
+  vostNotBuilt("k_initTestProc");
+  return vostClosedScreen(parent, "k_testProc");
+}
+ProcessRecord* k_createEffectTest(ProcessRecord* parent) {
+  vostNotBuilt("k_createEffectTest");
+  return vostClosedScreen(parent, "k_effectTest");
+}
+
+s32 talven_event_debug_sw;
+
+ProcessRecord* k_createDungeonMain_forBromelCall(ProcessRecord* menu, s32, s32, s32) {
+  vostNotBuilt("k_createDungeonMain_forBromelCall");
+  ProcessRecord* p = vostClosedScreen(D_SYSM_GetParent(menu), "dungeon main proc");
+  D_SYSM_SetRunProc(menu, p);
+  return p;
+}
+
+namespace {
+char g_warning[64];
+}  // namespace
+
+// The warning is not drawn yet; its text is kept for whoever looks.
+ProcessRecord* k_createWarning(ProcessRecord* parent, s32, s32, const char* text) {
+  vostNotBuilt("k_createWarning");
+  std::snprintf(g_warning, sizeof g_warning, "%s", text ? text : "");
+  return vostClosedScreen(parent, "k_warning");
+}
+const char* k_lastWarningText() { return g_warning; }

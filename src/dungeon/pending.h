@@ -47,3 +47,16 @@ ProcessRecord* k_createEnterMadame(ProcessRecord* parent);
 // The buddy screen where a new buddy (character 0x8000 | n) joins; the placeholder only records the
 // joining (game flag 500 + n) and ends.
 ProcessRecord* startH_GetBuddyDraw(ProcessRecord* parent, u16 buddy);
+
+// Test screens of the debug menu.
+ProcessRecord* k_initTestProc(ProcessRecord* parent);
+ProcessRecord* k_createEffectTest(ProcessRecord* parent);
+// 1: the dungeon's event debugging is on.
+extern s32 talven_event_debug_sw;
+// The debug menu's dungeon viewer: starts a visit at the map of the menu's current number under the
+// menu's owner and leaves it as the menu's process.
+ProcessRecord* k_createDungeonMain_forBromelCall(ProcessRecord* menu, s32 step, s32 four, s32 repeat);
+// Shows `text` at (x, y) for a while.
+ProcessRecord* k_createWarning(ProcessRecord* parent, s32 x, s32 y, const char* text);
+// The text of the last warning asked for ("" before the first), while the warning is not built.
+const char* k_lastWarningText();

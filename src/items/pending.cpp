@@ -83,3 +83,29 @@ ProcessRecord* startM_StoreDraw(ProcessRecord* parent) {
   vostNotBuilt("startM_StoreDraw");
   return vostClosedScreen(parent, "M_StoreDraw");
 }
+
+// Test screens of the debug menu that are not built yet: each closes at once, so the menu comes back.
+ProcessRecord* startM_ObjDtlDraw_test(ProcessRecord* parent) {
+  vostNotBuilt("startM_ObjDtlDraw_test");
+  return vostClosedScreen(parent, "M_ObjDtlDraw");
+}
+ProcessRecord* startM_EvItemDraw_test(ProcessRecord* parent) {
+  vostNotBuilt("startM_EvItemDraw_test");
+  return vostClosedScreen(parent, "M_EvItemDraw");
+}
+ProcessRecord* startM_ObjGetDraw_test(ProcessRecord* parent) {
+  vostNotBuilt("startM_ObjGetDraw_test");
+  return vostClosedScreen(parent, "M_ObjGetDraw");
+}
+ProcessRecord* startM_UnlockDraw_test(ProcessRecord* parent) {
+  vostNotBuilt("startM_UnlockDraw_test");
+  return vostClosedScreen(parent, "M_UnlockDraw");
+}
+ProcessRecord* startM_DngItemUseDraw2_test(ProcessRecord* parent) {
+  vostNotBuilt("startM_DngItemUseDraw2_test");
+  return vostClosedScreen(parent, "M_DngItemUseDraw2");
+}
+ProcessRecord* startM_ObjDtlTrgProc_test(ProcessRecord* parent) {
+  vostNotBuilt("startM_ObjDtlTrgProc_test");
+  return vostClosedScreen(parent, "M_ObjDtlTrgProc");
+}

@@ -25,3 +25,11 @@ s32 H_SyncItermDropDraw(ProcessRecord* screen, u16* item);
 ProcessRecord* start_H_PcStatusInput(ProcessRecord* parent);
 ProcessRecord* startM_TradeProc(ProcessRecord* parent);
 ProcessRecord* startM_StoreDraw(ProcessRecord* parent);
+
+// Test screens of the debug menu.
+ProcessRecord* startM_ObjDtlDraw_test(ProcessRecord* parent);
+ProcessRecord* startM_EvItemDraw_test(ProcessRecord* parent);
+ProcessRecord* startM_ObjGetDraw_test(ProcessRecord* parent);
+ProcessRecord* startM_UnlockDraw_test(ProcessRecord* parent);
+ProcessRecord* startM_DngItemUseDraw2_test(ProcessRecord* parent);
+ProcessRecord* startM_ObjDtlTrgProc_test(ProcessRecord* parent);

@@ -1,5 +1,6 @@
 #include "particles/pending.h"
 
+#include "core/vosttask.h"
 #include "platform/notbuilt.h"
 
 s32 RpPTankPluginAttach() {
@@ -16,3 +17,9 @@ s32 RpPrtAdvPluginAttach() {
 }
 void T_OpenParticleControlEngine(s32) { vostNotBuilt("T_OpenParticleControlEngine"); }
 void T_ParticleProcess(u32) { vostNotBuilt("T_ParticleProcess"); }
+
+// Test screens of the debug menu that are not built yet: each closes at once, so the menu comes back.
+ProcessRecord* startT_ParticleViewrDraw(ProcessRecord* parent) {
+  vostNotBuilt("startT_ParticleViewrDraw");
+  return vostClosedScreen(parent, "T_ParticleViewrDraw");
+}

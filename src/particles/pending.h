@@ -7,3 +7,8 @@ s32 RpPrtStdPluginAttach();
 s32 RpPrtAdvPluginAttach();
 void T_OpenParticleControlEngine(s32 patterns);
 void T_ParticleProcess(u32 milliseconds);
+
+struct ProcessRecord;
+
+// The particle viewer of the debug menu.
+ProcessRecord* startT_ParticleViewrDraw(ProcessRecord* parent);

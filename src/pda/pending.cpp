@@ -85,3 +85,21 @@ s32 M_PDA_Cont_GetDicIcnNum(s32, s32) {
   vostNotBuilt("M_PDA_Cont_GetDicIcnNum");
   return 0;
 }
+
+// Test screens of the debug menu that are not built yet: each closes at once, so the menu comes back.
+ProcessRecord* startM_QstSelTestProc(ProcessRecord* parent) {
+  vostNotBuilt("startM_QstSelTestProc");
+  return vostClosedScreen(parent, "M_QstSelProc");
+}
+ProcessRecord* startM_PDAProc_test(ProcessRecord* parent) {
+  vostNotBuilt("startM_PDAProc_test");
+  return vostClosedScreen(parent, "M_PDAProc");
+}
+ProcessRecord* startM_PDA_AutoProc_Test(ProcessRecord* parent) {
+  vostNotBuilt("startM_PDA_AutoProc_Test");
+  return vostClosedScreen(parent, "M_PDA_AutoProc");
+}
+ProcessRecord* startM_PDA_MemoGetProc_Test(ProcessRecord* parent) {
+  vostNotBuilt("startM_PDA_MemoGetProc_Test");
+  return vostClosedScreen(parent, "M_PDA_MemoGetProc");
+}

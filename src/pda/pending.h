@@ -28,3 +28,9 @@ ProcessRecord* startM_PDA_AutoProc(ProcessRecord* parent, s32 page, s32 tabs, s3
 // A glossary word's text and its kind icon (-1 outside the table).
 const char* M_PDA_DicMenuStr(s32 row, s32 slot);
 s32 M_PDA_Cont_GetDicIcnNum(s32 row, s32 slot);
+
+// Test screens of the debug menu.
+ProcessRecord* startM_QstSelTestProc(ProcessRecord* parent);
+ProcessRecord* startM_PDAProc_test(ProcessRecord* parent);
+ProcessRecord* startM_PDA_AutoProc_Test(ProcessRecord* parent);
+ProcessRecord* startM_PDA_MemoGetProc_Test(ProcessRecord* parent);

@@ -1,6 +1,7 @@
 // The game brought up on the sample disc with its root process and draw passes, but with nothing
-// else running: R1 held through start-up sends the root to the debug menu (not built, so nothing
-// opens) instead of the game sequence. A test starts its screens under `owner` and steps frames.
+// else running: R1 held through start-up turns the root from the game sequence, and the root then
+// waits for `owner` instead of opening the debug menu. A test starts its screens under `owner` and
+// steps frames.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -23,10 +24,11 @@ class BareGameTest : public ::testing::Test {
     hold(PAD_R1);
     for (int i = 0; i < 400 && VOST_DEBUG_MENU_FLG != 1; ++i) Idle();
     ASSERT_EQ(VOST_DEBUG_MENU_FLG, 1);
-    hold(0);
-    for (int i = 0; i < 3; ++i) Idle();
     owner = startProcess("test owner", 2113, nullptr, nullptr, nullptr);
     ASSERT_NE(owner, nullptr);
+    if (!debugMenu) vostRootKeep(owner);
+    hold(0);
+    for (int i = 0; i < 3; ++i) Idle();
   }
   void TearDown() override {
     pad_host_play_script(nullptr);
@@ -57,4 +59,5 @@ class BareGameTest : public ::testing::Test {
 
   ProcessRecord* owner = nullptr;
   PadScript script;
+  bool debugMenu = false;  // set by a derived fixture's constructor: the root opens the debug menu
 };

@@ -45,4 +45,29 @@ TEST(VostWav, AWavThatCannotBeWrittenStopsTheRunAtOnce) {
   EXPECT_EQ(out, "vost: cannot write /nonexistent/x.wav\n");
 }
 
+// The debug menu opened by R1 at start-up; UP takes its cursor to EXIT and CIRCLE chooses it: the run
+// ends by itself with status 1, and the WAV it wrote is whole (its sizes match the file).
+TEST(VostWav, TheDebugMenusExitEndsTheRunWithStatusOneAndAWholeWav) {
+  const std::string base = ::testing::TempDir() + std::to_string(getpid()) + "-exit";
+  const std::string pad = base + ".pad", wav = base + ".wav";
+  std::ofstream(pad) << "0 R1\n70 -\n100 UP\n102 -\n104 CIRCLE\n106 -\n";
+  const std::string cmd = std::string(VOST_BINARY_DIR) + "/vost --headless --frames 3000 --disc " + VOST_BINARY_DIR +
+                          "/disc --input " + pad + " --wav " + wav + " > /dev/null 2>&1";
+  const int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status)) << cmd;
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  std::ifstream in(wav, std::ios::binary);
+  std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), {});
+  std::remove(wav.c_str());
+  std::remove(pad.c_str());
+  ASSERT_GT(b.size(), 44u);
+  auto le32 = [&](size_t at) { return unsigned(b[at]) | unsigned(b[at + 1]) << 8 | unsigned(b[at + 2]) << 16 | unsigned(b[at + 3]) << 24; };
+  EXPECT_EQ(le32(4), b.size() - 8);
+  EXPECT_EQ(le32(40), b.size() - 44);
+  // It ended a few frames after the choice, long before the frame limit.
+  const double frames = double(b.size() - 44) / 4 / 800.8;
+  EXPECT_GT(frames, 100.0);
+  EXPECT_LT(frames, 120.0);
+}
+
 }  // namespace

@@ -50,10 +50,11 @@ class RfGameTest : public ::testing::Test {
     const std::string disc = std::string(VOST_BINARY_DIR) + "/disc";
     ASSERT_TRUE(vostHarnessUp({.disc = disc.c_str()}));
     // R1 held when the root looks at the pad (its 61st frame once its sound banks are in) keeps the
-    // game sequence out of the picture.
+    // game sequence out of the picture, and a process of the test's own keeps the debug menu out.
     pad_host_set_state(0, PAD_R1, 128, 128, 128, 128);
     for (int i = 0; i < 600 && VOST_WAIT_TMR < 61; ++i) Idle();
     ASSERT_GE(VOST_WAIT_TMR, 61);
+    vostRootKeep(startProcess("test owner", 2113, nullptr, nullptr, nullptr));
     Idle();
     Release();
     ASSERT_EQ(VOST_DEBUG_MENU_FLG, 1);
