@@ -33,9 +33,11 @@ inline void benchStartGame() {
 __attribute__((noinline)) inline void benchFrame() { Idle(); }
 
 // Runs one frame per benchmark iteration and reports frames per second and the multiple of real time.
-inline u64 benchRunFrames(benchmark::State& state) {
+// `before`, when given, runs ahead of each frame with the frame's number (a bench's pad, say).
+inline u64 benchRunFrames(benchmark::State& state, void (*before)(u64 frame) = nullptr) {
   u64 frames = 0;
   for (auto _ : state) {
+    if (before) before(frames);
     benchFrame();
     ++frames;
   }

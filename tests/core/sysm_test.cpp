@@ -9,7 +9,9 @@
 #include "core/bare_game_fixture.h"
 #include "core/d_sysm.h"
 #include "core/dbgmenu.h"
+#include "core/h_bltst.h"
 #include "core/vost.h"
+#include "state/vost_dat.h"
 #include "engine/core/rwengine.h"
 
 namespace {
@@ -347,6 +349,60 @@ TEST(RoundNumber, HalvesRoundUpAndNegativesAreTruncated) {
     f32 in, out;
   } cases[] = {{2.5f, 3.0f}, {2.49f, 2.0f}, {-2.7f, -2.0f}, {0.0f, 0.0f}, {7.0f, 7.0f}, {-0.5f, 0.0f}};
   for (const Case& c : cases) EXPECT_EQ(k_roundNumberF(c.in), c.out) << c.in;
+}
+
+}  // namespace
+
+namespace {
+
+// The choice-cursor test's four values: each stops at its top and at 0; CIRCLE plays them.
+TEST_F(SysmTest, TheCursorTestsValuesStopAtTheirLimits) {
+  ProcessRecord* p = startH_TestAdvCur(owner);
+  ASSERT_NE(p, nullptr);
+  auto* w = static_cast<TestAdvCurWork*>(p->data);
+  for (int i = 0; i < 30; ++i) Idle();  // the cursor frame opens and stands still
+  struct Case {
+    s32 row, start, top;
+  } cases[] = {{0, 0xFFFF, 0x10000}, {1, 254, 255}, {2, 0xFFFF, 0x10000}, {3, 0xFFFF, 0x10000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    while (w->row < c.row) tap(PAD_DOWN);
+    ASSERT_EQ(w->row, c.row);
+    w->value[c.row] = c.start;
+    tap(PAD_RIGHT);
+    tap(PAD_RIGHT);
+    EXPECT_EQ(w->value[c.row], c.top);
+    w->value[c.row] = 1;
+    tap(PAD_LEFT);
+    tap(PAD_LEFT);
+    EXPECT_EQ(w->value[c.row], 0);
+    w->value[c.row] = 5;
+  }
+  PDAConfigWork config{};
+  SetPDAConfigWorkDefault(&config);
+  config.vibration = 1;
+  SetPDAConfigWork(&config);
+  tap(PAD_CIRCLE);
+  EXPECT_EQ(pad_act_depth, 5);
+  EXPECT_EQ(pad_act_wait2, 5);
+  killProcess(p);
+}
+
+// The sprite viewer: a number chosen before any group makes no sprite.
+TEST_F(SysmTest, TheSpriteViewerMakesNoSpriteWithoutAGroup) {
+  ProcessRecord* p = startH_BlbrdTestProc(owner);
+  ASSERT_NE(p, nullptr);
+  auto* w = static_cast<BlbrdTestWork*>(p->data);
+  Idle();
+  Idle();
+  tap(PAD_DOWN);
+  tap(PAD_RIGHT);
+  tap(PAD_CIRCLE);
+  Idle();
+  EXPECT_EQ(w->anim, 1);
+  EXPECT_EQ(w->sprite, nullptr);
+  EXPECT_EQ(w->group, -1);
+  killProcess(p);
 }
 
 }  // namespace

@@ -612,3 +612,34 @@ TEST(Pipes3D, RightsToAPipeOfAnotherKindAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// An atomic leaves its mesh's primitive in the shared GIF tag template; a 2D fan drawn after it in
+// the same update is still a fan (it was drawn as no primitive at all).
+TEST(Pipes3D, Immediate2DAfterAnAtomicIsStillDrawn) {
+  view::Options o;
+  o.bytes = rwwrite::clumpFile(square());
+  o.lights = false;
+  o.draw = [&](RwCamera*) {
+    RwRenderStateSet(rwRENDERSTATETEXTURERASTER, nullptr);
+    RwRenderStateSet(rwRENDERSTATEZTESTENABLE, nullptr);
+    RwIm2DVertex v[4] = {};
+    const f32 xy[4][2] = {{4, 4}, {40, 4}, {40, 40}, {4, 40}};
+    for (int i = 0; i < 4; ++i) {
+      v[i].x = xy[i][0];
+      v[i].y = xy[i][1];
+      v[i].z = RwIm2DGetNearScreenZ();
+      v[i].recipZ = 1.0f;
+      v[i].r = 255;
+      v[i].a = 255;
+    }
+    RwIm2DRenderPrimitive(rwPRIMTYPETRIFAN, v, 4);
+  };
+  view::Result r = view::render(o);
+  ASSERT_EQ(r.error, "");
+  ASSERT_GT(r.picture.width, 20u);
+  EXPECT_EQ(r.picture.rgba[20 * r.picture.width + 20] & 0xFFFFFF, 0x0000FFu);
+}
+
+}  // namespace
