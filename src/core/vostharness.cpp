@@ -20,6 +20,7 @@
 #include "engine/ps2/skydevice.h"
 #include "platform/disc/adxf.h"
 #include "platform/disc/disc.h"
+#include "platform/host0/host0.h"
 #include "platform/disc/rofs.h"
 #include "platform/dma/dma.h"
 #include "platform/gif/gif.h"
@@ -74,6 +75,10 @@ bool startGame(const VostHarness& how) {
     g_mounted = disc_root();
   }
   if (!how.disc && !disc_present()) disc_set_root(emptyDisc());
+  if (how.host0 && !host0_set_root(how.host0)) {
+    std::fprintf(stderr, "vost harness: no host0 folder at %s (built by the devdata target)\n", how.host0);
+    return false;
+  }
   vostConsoleUp(how.sink);
   initializePS2();
   initializeRWG();
@@ -214,6 +219,7 @@ void vostHarnessDown() {
   if (!g_mounted.empty() && disc_root() == g_mounted) disc_set_root(g_before.empty() ? nullptr : g_before.c_str());
   g_mounted.clear();
   g_before.clear();
+  host0_set_root(nullptr);
   g_up = false;
   g_fonts = false;
 }

@@ -25,6 +25,7 @@ struct VostHarness {
   bool root = true;            // start the root process too (the draw passes, then the game sequence)
   const char* disc = nullptr;  // the disc folder mounted before start-up; nullptr leaves the drive as it
                                // is, or puts an empty disc in an empty drive
+  const char* host0 = nullptr; // the developer tools' host folder; nullptr: none (taken away at the down)
 
   // The engine alone.
   u32 arena = 0x20000;         // resource arena

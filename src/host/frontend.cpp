@@ -26,6 +26,7 @@
 #include "platform/gs/gs.h"
 #include "platform/kernel/kernel.h"
 #include "platform/disc/disc.h"
+#include "platform/host0/host0.h"
 #include "platform/mc/mc.h"
 #include "platform/pad/pad.h"
 #include "platform/pad/pad_script.h"
@@ -246,6 +247,22 @@ int vost_host_main(int argc, char** argv) {
   if (!g_opt.card.empty() && !card_usable(g_opt.card, &error)) {
     std::fprintf(stderr, "vost: %s\n", error.c_str());
     return 1;
+  }
+  // The developer tools read and write below the host0 folder: it must be there, and be a folder they
+  // can read and write, before the game starts.
+  if (!g_opt.host0.empty()) {
+    if (stat(g_opt.host0.c_str(), &st) != 0) {
+      std::fprintf(stderr, "vost: host0 folder not found: %s\n", g_opt.host0.c_str());
+      return 1;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+      std::fprintf(stderr, "vost: host0 is not a folder: %s\n", g_opt.host0.c_str());
+      return 1;
+    }
+    if (access(g_opt.host0.c_str(), R_OK | W_OK | X_OK) != 0 || !host0_set_root(g_opt.host0.c_str())) {
+      std::fprintf(stderr, "vost: host0 folder cannot be read and written: %s\n", g_opt.host0.c_str());
+      return 1;
+    }
   }
   for (const auto& shot : g_opt.shots) {
     std::string why;

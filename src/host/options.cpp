@@ -14,14 +14,15 @@ bool parse_count(const std::string& s, uint64_t* out) {
 }  // namespace
 
 const char* host_usage() {
-  return "usage: vost [--disc DIR] [--headless] [--frames N] [--input FILE] [--shot N:FILE.png]... [--wav FILE] [--card DIR] [--help]\n"
+  return "usage: vost [--disc DIR] [--headless] [--frames N] [--input FILE] [--shot N:FILE.png]... [--wav FILE] [--card DIR] [--host0 DIR] [--help]\n"
          "  --disc DIR        the disc volume folder (default: the sample disc next to the program)\n"
          "  --headless        no window and no real-time pacing\n"
          "  --frames N        end after N frames with exit code 0\n"
          "  --input FILE      replay a pad script\n"
          "  --shot N:FILE.png write the picture of frame N (may be given more than once)\n"
          "  --wav FILE        write everything the console sounds as a WAV file\n"
-         "  --card DIR        the memory card's folder (default: $XDG_DATA_HOME/vost/card0)\n";
+         "  --card DIR        the memory card's folder (default: $XDG_DATA_HOME/vost/card0)\n"
+         "  --host0 DIR       the developer tools' host folder (host0:/qrt604/data; none by default)\n";
 }
 
 bool host_parse_options(int argc, char** argv, HostOptions* o, std::string* error) {
@@ -48,6 +49,8 @@ bool host_parse_options(int argc, char** argv, HostOptions* o, std::string* erro
       if (!value(&o->disc)) return false;
     } else if (a == "--card") {
       if (!value(&o->card)) return false;
+    } else if (a == "--host0") {
+      if (!value(&o->host0)) return false;
     } else if (a == "--wav") {
       if (!value(&o->wav)) return false;
     } else if (a == "--input") {

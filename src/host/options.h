@@ -17,6 +17,7 @@ struct HostOptions {
   std::vector<HostShot> shots;
   std::string wav;  // write the sound as a WAV file
   std::string card;  // the memory card's folder (default: the user's data folder)
+  std::string host0;  // the developer tools' host folder (none by default)
   bool help = false;
 };
 
