@@ -9,6 +9,7 @@
 #include "adventure/h_chardisp.h"
 #include "adventure/i_bg.h"
 #include "adventure/y_sysfog.h"
+#include "core/h_filer.h"
 #include "core/h_snd.h"
 #include "core/hh_pad.h"
 #include "core/memory.h"

@@ -9,12 +9,3 @@ ProcessRecord* startH_make_dict(ProcessRecord* parent) {
   return vostClosedScreen(parent, "H_make_dict");
 }
 
-// No host file chooser is built: the choice ends at once, cancelled (an empty path).
-ProcessRecord* startH_FilerDraw(ProcessRecord*, const char*) {
-  vostNotBuilt("startH_FilerDraw");
-  return nullptr;
-}
-s32 H_EndChkFiler(ProcessRecord*, char* path) {
-  if (path) path[0] = 0;
-  return 1;
-}

@@ -7,8 +7,6 @@ struct ProcessRecord;
 // The texture-dictionary maker of the developer tools.
 ProcessRecord* startH_make_dict(ProcessRecord* parent);
 
-
-
 // The engine-stream reader is built; its header stands here for the callers of this header.
 #include "core/h_rwwrap.h"
 // The sound services are built; their header stands here for the callers of this header.
@@ -18,6 +16,3 @@ ProcessRecord* startH_make_dict(ProcessRecord* parent);
 // Movie playback is built; its header stands here for the callers of this header.
 #include "core/h_sfdplay.h"
 
-// The host file chooser of the developer tools.
-ProcessRecord* startH_FilerDraw(ProcessRecord* parent, const char* directory);
-s32 H_EndChkFiler(ProcessRecord* filer, char* path);

@@ -363,6 +363,18 @@ s32 sceClose(s32 fd) {
   return ok ? 0 : -EIO;
 }
 
+s32 host0_discard(s32 fd) {
+  Slot* s = slot(fd, 1);
+  if (!s) return -EBADF;
+  close(s->fd);
+  if (s->parent >= 0) {
+    unlinkat(s->parent, s->tmp.c_str(), 0);
+    close(s->parent);
+  }
+  *s = Slot{};
+  return 0;
+}
+
 s32 sceRead(s32 fd, void* buf, s32 nbyte) {
   Slot* s = slot(fd, 1);
   if (!s) return -EBADF;

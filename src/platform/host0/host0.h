@@ -69,6 +69,9 @@ bool host0_host_path(const char* path, std::string* host);
 // The console's calls: descriptors are >= 0, failures negative errno values (-ENOENT, -EACCES, ...).
 s32 sceOpen(const char* name, s32 flags, ...);
 s32 sceClose(s32 fd);
+// Closes a file opened for writing without putting what was written in place: the file stays as it
+// was before the open. The same as sceClose for a file opened for reading.
+s32 host0_discard(s32 fd);
 s32 sceRead(s32 fd, void* buf, s32 nbyte);
 s32 sceWrite(s32 fd, const void* buf, s32 nbyte);
 s32 sceLseek(s32 fd, s32 offset, s32 whence);
