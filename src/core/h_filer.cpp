@@ -220,6 +220,16 @@ bool write_all(Packer* p, const void* data, u32 n) { return sceWrite(p->out, dat
 void pack_file(Packer* p, const char* path, const char* member) {
   const s32 fd = sceOpen(path, SCE_RDONLY);
   if (fd < 0) return pack_fail(p, path, "cannot be read");
+  // A file that is too large is known by its end before it is read through.
+  const s64 end = sceLseek64(fd, 0, SCE_SEEK_END);
+  if (end >= s64(kPackMax)) {
+    sceClose(fd);
+    return pack_fail(p, path, "4 GB or more: a pack member holds less");
+  }
+  if (end < 0 || sceLseek64(fd, 0, SCE_SEEK_SET) != 0) {
+    sceClose(fd);
+    return pack_fail(p, path, "cannot be read");
+  }
   u64 size = 0;
   for (;;) {
     const s32 n = sceRead(fd, p->block, s32(kBlock));

@@ -33,9 +33,12 @@ TEST_F(ViewerTest, QtvrTestMenuPicturePanelAndViewPanel) {
   ProcessRecord* draw = searchProcessName("Y_BgTestRootDraw");
   ASSERT_NE(draw, nullptr);
   RunFrames(2);
-  // A file line opens the chooser; without a choice the name stays and the viewer starts.
+  // A file line opens the chooser (no host folder: it lists nothing); CROSS cancels it, the name stays
+  // and the viewer starts.
   Tap(PAD_CIRCLE);
   RunFrames(4);
+  Tap(PAD_CROSS);
+  RunFrames(2);
   EXPECT_STREQ(Y_BgTestFileName[0], "adv/VR/BG0000.TMX");
   BGHandle* h = nullptr;
   ASSERT_TRUE(Until([&] {

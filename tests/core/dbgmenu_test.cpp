@@ -129,11 +129,14 @@ TEST_F(DebugMenuTest, AdvQtvrTestStartsUnderTheRootAndTheMenuComesBack) {
   EXPECT_STREQ(started->name, "bg test proc");
   EXPECT_EQ(started->parent, rootProcessId);
   EXPECT_TRUE(gone(menu));
-  // CIRCLE on the first file asks for a host file (the choice is cancelled for now), then the viewer
-  // shows its panorama; CROSS closes the view, and the viewer's root is ended as a developer would.
+  // CIRCLE on the first file opens the host file chooser (no host folder here, so it lists nothing) and
+  // CROSS cancels it; the viewer then shows its panorama; CROSS closes the view, and the viewer's root
+  // is ended as a developer would.
   ProcessRecord* view = searchProcessName("Y_BgTestRootDraw");
   ASSERT_NE(view, nullptr);
   tap(PAD_CIRCLE);
+  for (int i = 0; i < 4; ++i) Idle();
+  tap(PAD_CROSS);
   for (int i = 0; i < 20; ++i) Idle();
   tap(PAD_CROSS);
   EXPECT_TRUE(gone(view));
