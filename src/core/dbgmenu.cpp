@@ -11,6 +11,7 @@
 #include "core/h_clrsave.h"
 #include "core/h_memcrd_test.h"
 #include "core/memory.h"
+#include "core/h_makdict.h"
 #include "core/pending.h"
 #include "core/vost.h"
 #include "core/vostroot.h"

@@ -1,11 +1,7 @@
-// Services of this subsystem that are not built yet: each does the least its callers rely on.
+// Services of this subsystem that were placeholders once: every one is built now, and its header
+// stands here for the callers of this header.
 #pragma once
 #include "platform/types.h"
-
-struct ProcessRecord;
-
-// The texture-dictionary maker of the developer tools.
-ProcessRecord* startH_make_dict(ProcessRecord* parent);
 
 // The engine-stream reader is built; its header stands here for the callers of this header.
 #include "core/h_rwwrap.h"
