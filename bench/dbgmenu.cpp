@@ -10,7 +10,6 @@
 #include "core/vostroot.h"
 #include "core/vosttask.h"
 #include "game_frames.h"
-#include "platform/disc/disc.h"
 #include "platform/pad/pad.h"
 
 namespace {
@@ -22,19 +21,8 @@ void tap(u16 b) {
   Idle();
 }
 
-// The game up with R1 held when the root looks at the pad; true once the debug menu runs.
-bool ToDebugMenu() {
-  if (!disc_set_root(benchDiscFolder().c_str())) return false;
-  benchStartGame();
-  pad_host_set_state(0, PAD_R1, 128, 128, 128, 128);
-  for (int i = 0; i < 600 && VOST_WAIT_TMR < 61; ++i) Idle();
-  pad_host_set_state(0, 0, 128, 128, 128, 128);
-  for (int i = 0; i < 5; ++i) Idle();
-  return VOST_DEBUG_MENU_FLG == 1 && searchProcessName("debugMenu proc") != nullptr;
-}
-
 void BM_DebugMenuFrame(benchmark::State& state) {
-  if (!ToDebugMenu()) {
+  if (!benchToDebugMenu()) {
     state.SkipWithError("the debug menu did not open (sample disc?)");
     benchStopGame();
     return;
@@ -50,7 +38,7 @@ void BM_DebugMenuFrame(benchmark::State& state) {
 BENCHMARK(BM_DebugMenuFrame)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(3.0));
 
 void BM_NoMenuFrame(benchmark::State& state) {
-  if (!ToDebugMenu()) {
+  if (!benchToDebugMenu()) {
     state.SkipWithError("the debug menu did not open (sample disc?)");
     benchStopGame();
     return;

@@ -10,8 +10,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/hh_pad.h"
 #include "core/vost.h"
 #include "core/vostharness.h"
+#include "core/vostroot.h"
+#include "core/vosttask.h"
+#include "platform/disc/disc.h"
+#include "platform/pad/pad.h"
 
 // The sample disc beside the program (build-bench/disc), or where VOST_DISC says.
 inline std::string benchDiscFolder() {
@@ -47,6 +52,18 @@ inline u64 benchRunFrames(benchmark::State& state, void (*before)(u64 frame) = n
 }
 
 inline void benchStopGame() { vostHarnessDown(); }
+
+// The game up on the sample disc with R1 held when the root looks at the pad, as a developer opens
+// the developer menu; true once the menu runs.
+inline bool benchToDebugMenu() {
+  if (!disc_set_root(benchDiscFolder().c_str())) return false;
+  benchStartGame();
+  pad_host_set_state(0, PAD_R1, 128, 128, 128, 128);
+  for (int i = 0; i < 600 && VOST_WAIT_TMR < 61; ++i) Idle();
+  pad_host_set_state(0, 0, 128, 128, 128, 128);
+  for (int i = 0; i < 5; ++i) Idle();
+  return VOST_DEBUG_MENU_FLG == 1 && searchProcessName("debugMenu proc") != nullptr;
+}
 
 // The measuring time of a frame bench; the test suite's smoke run (VOST_BENCH_SMOKE set) measures a
 // single frame, since it checks that the bench runs, not its figure. VOST_BENCH_SECONDS sets another
