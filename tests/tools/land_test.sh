@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # scripts/land on a scratch repository: a branch that deletes a file outside its --allow paths is
-# refused whole; one that deletes only what it names lands; a failing --check puts main back.
+# refused whole; one that deletes only what it names lands; a failing --check puts main back; a
+# branch landed before lands again with only its new commits.
 set -euo pipefail
 land="$(cd "$(dirname "$0")/../.." && pwd)/scripts/land"
 dir=$(mktemp -d)
@@ -32,4 +33,12 @@ grep -q "deletes src/b/other.cpp" <<<"$out" || fail "the refusal does not name t
   fail "an allowed branch was refused"
 [ "$(git rev-list --count HEAD)" = 3 ] || fail "not every commit landed"
 [ ! -e src/b/other.cpp ] || fail "the allowed deletion did not land"
+
+# Work goes on on the landed branch: landing it again picks only the new commit.
+git checkout -q work
+echo 5 >src/a/more.cpp; git add -A; git commit -qm "more"
+git checkout -q main
+"$land" work --allow src/a/pending.cpp --allow src/b >/dev/null || fail "a branch landed before was refused"
+[ "$(git rev-list --count HEAD)" = 4 ] || fail "landing again did not pick just the new commit"
+[ -f src/a/more.cpp ] || fail "the new commit did not land"
 echo "1 passed, 0 failed"
