@@ -134,3 +134,34 @@ ProcessRecord* startM_BtlEffDraw_test(ProcessRecord* parent) {
   return vostClosedScreen(parent, "M_BtlEffDraw");
 }
 void D_EFFCTL_DebugDump() { vostNotBuilt("D_EFFCTL_DebugDump"); }
+
+namespace {
+D_BTLWK_Calls g_btlwk_calls;
+}  // namespace
+D_BTLWK_Calls* D_BTLWK_PendingCalls() { return &g_btlwk_calls; }
+void D_BTLWK_StartApCure(s32 amount) {
+  vostNotBuilt("D_BTLWK_StartApCure");
+  ++g_btlwk_calls.apCure;
+  g_btlwk_calls.lastApCure = amount;
+}
+void D_BTLWK_UseItem() {
+  vostNotBuilt("D_BTLWK_UseItem");
+  ++g_btlwk_calls.useItem;
+}
+void D_BTLWK_MoveItem() {
+  vostNotBuilt("D_BTLWK_MoveItem");
+  ++g_btlwk_calls.moveItem;
+}
+void D_BTLWK_DropItem() {
+  vostNotBuilt("D_BTLWK_DropItem");
+  ++g_btlwk_calls.dropItem;
+}
+void D_ARMCTL_ChangeArms() {
+  vostNotBuilt("D_ARMCTL_ChangeArms");
+  ++g_btlwk_calls.changeArms;
+}
+// Nothing is loaded, so nothing is ever pending.
+s32 D_ARMCTL_LoadResourceSync() {
+  vostNotBuilt("D_ARMCTL_LoadResourceSync");
+  return 0;
+}

@@ -43,3 +43,19 @@ ProcessRecord* startM_TestProc(ProcessRecord* parent);
 ProcessRecord* startM_BtlEffDraw_test(ProcessRecord* parent);
 // Prints what the effect manager holds (the debug menu's "DUMP INFO").
 void D_EFFCTL_DebugDump();
+
+// The battle's side of the item screens. Each placeholder counts its calls, so the screens' charges
+// can be seen before the battle work is built.
+struct D_BTLWK_Calls {
+  s32 useItem, moveItem, dropItem, apCure;
+  s32 lastApCure;  // the amount of the last AP cure
+  s32 changeArms;
+};
+D_BTLWK_Calls* D_BTLWK_PendingCalls();
+void D_BTLWK_StartApCure(s32 amount);
+void D_BTLWK_UseItem();
+void D_BTLWK_MoveItem();
+void D_BTLWK_DropItem();
+void D_ARMCTL_ChangeArms();
+// 1 while the arms' resources are loading.
+s32 D_ARMCTL_LoadResourceSync();

@@ -163,3 +163,24 @@ ProcessRecord* k_createWarning(ProcessRecord* parent, s32, s32, const char* text
   return vostClosedScreen(parent, "k_warning");
 }
 const char* k_lastWarningText() { return g_warning; }
+
+namespace {
+k_ItemHandOver g_item_hand_over;
+s32 g_exist_dungeon = 0;
+}  // namespace
+s32 k_existDungeon() {
+  vostNotBuilt("k_existDungeon");
+  return g_exist_dungeon;
+}
+void k_pendingSetExistDungeon(s32 exists) { g_exist_dungeon = exists; }
+s32 k_checkPutItem() {
+  vostNotBuilt("k_checkPutItem");
+  return 0;
+}
+void k_itemSetSelectedItem(ProcessRecord*, u16 kind, u16 value) {
+  vostNotBuilt("k_itemSetSelectedItem");
+  ++g_item_hand_over.count;
+  g_item_hand_over.kind = kind;
+  g_item_hand_over.value = value;
+}
+const k_ItemHandOver* k_lastItemHandOver() { return &g_item_hand_over; }

@@ -60,3 +60,16 @@ ProcessRecord* k_createDungeonMain_forBromelCall(ProcessRecord* menu, s32 step, 
 ProcessRecord* k_createWarning(ProcessRecord* parent, s32 x, s32 y, const char* text);
 // The text of the last warning asked for ("" before the first), while the warning is not built.
 const char* k_lastWarningText();
+
+// The dungeon's side of the item screens: no dungeon visit runs yet, nothing stands in front of the
+// player, and a hand-over is only recorded (kind 1 bag slot, 0 event item).
+s32 k_existDungeon();
+// Until the dungeon main process is built, tests of the item screens say whether a visit runs.
+void k_pendingSetExistDungeon(s32 exists);
+s32 k_checkPutItem();
+void k_itemSetSelectedItem(ProcessRecord* parent, u16 kind, u16 value);
+struct k_ItemHandOver {
+  s32 count;
+  u16 kind, value;
+};
+const k_ItemHandOver* k_lastItemHandOver();

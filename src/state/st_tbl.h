@@ -26,9 +26,15 @@ struct gun_data_fmt {
   u16 tamaType;
   u16 tamaMax;
   u16 tamaNow;
-  u8 screen[34];
+  u16 attack;  // what the item screens show
+  u16 range;
+  u16 apCost;
+  u16 pad1;
+  u32 price;  // one piece, as the house screen buys it back
+  u8 screen[22];
   s16 addParam[3];
 };
+static_assert(offsetof(gun_data_fmt, price) == 24);
 static_assert(offsetof(gun_data_fmt, addParam) == 50 && sizeof(gun_data_fmt) == 56);
 
 struct sword_data_fmt {
@@ -36,9 +42,14 @@ struct sword_data_fmt {
   u16 pad0;
   u32 badStatus;
   s16 bsRate;
-  u8 screen[28];
+  u16 attack;
+  u16 range;
+  u16 apCost;
+  u32 price;
+  u8 screen[18];
   s16 addParam[3];
 };
+static_assert(offsetof(sword_data_fmt, price) == 16);
 static_assert(offsetof(sword_data_fmt, addParam) == 38 && sizeof(sword_data_fmt) == 44);
 using bomb_data_fmt = sword_data_fmt;
 
@@ -46,23 +57,42 @@ struct ware_data_fmt {
   u16 maxPoint;
   u16 defenceRate;
   u16 point;
-  u8 screen[12];
+  u16 pad0;
+  u32 price;
+  u8 screen[6];
   s16 addParam[3];
 };
+static_assert(offsetof(ware_data_fmt, price) == 8);
 static_assert(offsetof(ware_data_fmt, addParam) == 18 && sizeof(ware_data_fmt) == 24);
 
 struct acce_data_fmt {
   u16 paramCode;  // 0..6: the body parameter it raises
   s16 amount;
-  u8 screen[50];
+  u32 price;
+  u16 text;  // ItemEffectText entry shown on the panel
+  u8 screen[44];
   s16 addParam[3];
 };
+static_assert(offsetof(acce_data_fmt, price) == 4);
 static_assert(offsetof(acce_data_fmt, addParam) == 54 && sizeof(acce_data_fmt) == 60);
 
 struct tama_data_fmt {
   u16 tamaType;
   u16 pad0;
+  u32 price;  // one round
 };
+
+// Consumables (kind 4): how the item is taken, what it does and by how much.
+struct item_data_fmt {
+  u16 useClass;  // 0 never usable; 1..5 not while nauseous; 6..8 always
+  u16 effect;    // effect code 0..55
+  u16 amount;
+  s16 questCode;  // 16..19: what a quest task done by using an item asks; -1 none
+  u32 price;
+  u16 text;  // ItemEffectText entry shown on the panel
+  u16 pad0;
+};
+static_assert(sizeof(item_data_fmt) == 16);
 
 // Offsets of the fields in an item slot's record.
 constexpr u32 GUN_OFS_TAMA_TYPE = offsetof(gun_data_fmt, tamaType);
@@ -78,9 +108,11 @@ constexpr u32 TAMA_OFS_TYPE = offsetof(tama_data_fmt, tamaType);
 struct ItemTblRow {
   u8 cls;
   u8 kind;
-  u8 category;
-  u8 sub[5];
-  u64 mask;
+  u8 category;  // 0..17, the house screen's storage categories
+  u8 icon;      // category icon: billboard group 4 animation 147 + icon
+  u8 level;     // how hard the item is to come by (quests ask by it)
+  u8 sub[3];
+  u64 mask;     // bit k: search key k (0..9 the kana row of the name, 10..27 themes)
   const void* detail;
   u32 detailSize;
   u32 price;
@@ -94,6 +126,20 @@ const char* const* ItemSetumeiList();   // 395 texts
 const gun_data_fmt* GetItemGunTblPtr(s32 record);
 const sword_data_fmt* GetItemSwordTblPtr(s32 record);
 const bomb_data_fmt* GetItemBombTblPtr(s32 record);
+// The effect texts the panels show for consumables and accessories; an entry outside the table
+// gives the empty text.
+const char* ItemEffectText(u16 text);
+// The price of one piece from the item's detail record (0 for an item without one).
+u32 GetItemPrice(u16 item);
+
+// Alchemy recipes: {first, second, result, better result, 12 or 0xFFFF, Preparation needed or -1},
+// ended by a row of 0xFFFF.
+struct AlchemyRow {
+  u16 first, second, result, better, tag;
+  s16 preparation;
+};
+constexpr s32 ALCHEMY_RECIPES = 139;
+extern const AlchemyRow Alchemy_Tbl[ALCHEMY_RECIPES + 1];
 
 // Buddy parameter modifiers, laid out like the player's parameter block.
 struct BuddyParam {
