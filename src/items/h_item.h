@@ -18,3 +18,32 @@ s32 H_UseItem(u16 item);
 // The consumable record of an item, or null when the item is not a consumable with a record.
 struct item_data_fmt;
 const item_data_fmt* H_GetItemDataFmt(u16 item);
+
+// ---- Item icon texture cache ----
+constexpr s32 ITEM_PANEL_TEXTURES = 402;
+enum : u16 {
+  ITMTEX_IDLE = 0,
+  ITMTEX_WANTED = 1,
+  ITMTEX_READING = 2,
+  ITMTEX_BUILDING = 3,
+  ITMTEX_RELEASING = 5,
+};
+struct CDvdReadReq;
+struct RwWrapReq;
+struct ItemPanelTextureCash {
+  RwTexture* texture;
+  u16 state;
+  CDvdReadReq* disc;
+  u8 ref;
+  RwWrapReq* read;
+  u8 reported;  // the picture's failure has been said once
+};
+extern ItemPanelTextureCash H_ITEM_PANEL_TEXTURE_CASH[ITEM_PANEL_TEXTURES];
+void H_InitItemPanelTexture();
+void H_SeqItemPanelTexture();
+// The cache entry of a panel: item id + 1, 0 for no item, the placeholder rows' pictures for empty
+// equipment slots; -1 for an event item, which has a picture of its own.
+s32 H_ItemPanelTexEntry(u16 item, s16 emptyKind);
+void H_AcquireItemPanelTexture(s32 entry);
+void H_ReleaseItemPanelTexture(s32 entry);
+RwTexture* H_GetItemPanelTexture(s32 entry);

@@ -2,10 +2,6 @@
 
 #include "platform/notbuilt.h"
 
-// No item icons are cached yet.
-void H_InitItemPanelTexture() { vostNotBuilt("H_InitItemPanelTexture"); }
-void H_SeqItemPanelTexture() { vostNotBuilt("H_SeqItemPanelTexture"); }
-
 // The screens close as soon as they open.
 #include "core/vosttask.h"
 #include "state/st_tbl.h"

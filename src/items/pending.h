@@ -4,8 +4,7 @@
 
 // The item icon texture cache: cleared by the billboard layer's start-up, stepped once a frame ahead
 // of its group loader.
-void H_InitItemPanelTexture();
-void H_SeqItemPanelTexture();
+#include "items/h_item.h"
 
 // Screens of the house and the shop; each is a child of its caller, who waits until it has ended.
 struct ProcessRecord;

@@ -26,6 +26,7 @@
 #include "disc/ui2d_disc.h"
 #include "fileio/fileio.h"
 #include "pack/pack_writer.h"
+#include "screens/items_disc.h"
 #include "screens/screens_disc.h"
 #include "movie/movie_writer.h"
 #include "sound/sound_disc.h"
@@ -219,6 +220,7 @@ int main(int argc, char** argv) {
   if (!rwwrite::writeSampleDisc(out)) return 1;
   if (!rwwrite::writeSampleSplines(out)) return 1;
   if (!screens_disc::write(out, src.parent_path())) return 1;
+  if (!items_disc::write(out)) return 1;
   if (!adv_vr_disc::write(out)) return 1;
   if (!sound_disc::write(out)) return 1;
 #ifdef VOST_HAVE_LIBAV
