@@ -165,3 +165,24 @@ s32 D_ARMCTL_LoadResourceSync() {
   vostNotBuilt("D_ARMCTL_LoadResourceSync");
   return 0;
 }
+
+// ---- the transfer log and the enemies' cells ----
+namespace {
+constexpr s32 kTransKept = 64;
+BtlTransCall g_trans[kTransKept];
+s32 g_trans_count;
+}  // namespace
+
+void D_BTLWK_RegisterTrans(s32 put, u16 lmap, u16 x, u16 y, s32 kind) {
+  vostNotBuilt("D_BTLWK_RegisterTrans");
+  if (g_trans_count < kTransKept) g_trans[g_trans_count] = {put, lmap, x, y, kind};
+  if (g_trans_count < 0x7FFFFFFF) ++g_trans_count;
+}
+s32 vostPendingTransCount() { return g_trans_count; }
+const BtlTransCall* vostPendingTrans(s32 i) { return i >= 0 && i < g_trans_count && i < kTransKept ? &g_trans[i] : nullptr; }
+void vostPendingTransReset() { g_trans_count = 0; }
+
+void D_BTLCTL_GetEnemyPositionList(u16, BtlCellPos*, s32* count) {
+  vostNotBuilt("D_BTLCTL_GetEnemyPositionList");
+  if (count) *count = 0;
+}

@@ -59,3 +59,22 @@ void D_BTLWK_DropItem();
 void D_ARMCTL_ChangeArms();
 // 1 while the arms' resources are loading.
 s32 D_ARMCTL_LoadResourceSync();
+
+// The battle's transfer log: a cell taken (put 1) or given back (put 0) by a body of the kind (1: an
+// impassable cell of the dungeon). Nothing is logged until battle is built; the calls are kept in a
+// short list that the dungeon's tests read.
+void D_BTLWK_RegisterTrans(s32 put, u16 lmap, u16 x, u16 y, s32 kind);
+struct BtlTransCall {
+  s32 put;
+  u16 lmap, x, y;
+  s32 kind;
+};
+s32 vostPendingTransCount();
+const BtlTransCall* vostPendingTrans(s32 i);
+void vostPendingTransReset();
+// The cells an enemy entity (1-11) occupies: room for 9 (local map, x, y) entries. No enemy stands
+// anywhere until battle is built.
+struct BtlCellPos {
+  u16 lmap, x, y;
+};
+void D_BTLCTL_GetEnemyPositionList(u16 entity, BtlCellPos* list, s32* count);

@@ -16,6 +16,7 @@
 #include "engine/core/rwengine.h"
 #include "engine/core/rwerror.h"
 #include "engine/ps2/pds.h"
+#include "dungeon/k_dngwk.h"
 #include "dungeon/pending.h"
 #include "engine/ps2/skydevice.h"
 #include "platform/disc/adxf.h"
@@ -172,6 +173,8 @@ void forgetOncePerProgramGlobals() {
   // The debug menu's switches and the system menus' next position and colour.
   vostBattle_debug = 0;
   talven_event_debug_sw = 0;
+  // The dungeon work: its lists lived in the console's memory.
+  k_clearDngWkAll();
   d_sysm_pos[0] = d_sysm_pos[1] = 0.0f;
   const u8 menuColour[4] = {0, 0, 0, 0x40};
   std::memcpy(d_sysm_color, menuColour, 4);

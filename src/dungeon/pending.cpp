@@ -1,5 +1,6 @@
 // Placeholders for dungeon exploration: each does the least that its callers rely on.
 #include "dungeon/pending.h"
+#include "dungeon/k_dngwk.h"
 #include "scripts/y_effscript.h"
 
 #include <cstdio>
@@ -98,7 +99,7 @@ void DUNGEON_COMMAND(EffectScriptWork* w, u8) {
   w->secondStep = 0;
   w->firstStep = 0;
 }
-void* k_dngNegotiator() { return nullptr; }
+void* k_dngNegotiator() { return k_getDngWk()->nego; }
 void k_negoSetActive(void*, s32) { vostNotBuilt("k_negoSetActive"); }
 void k_negoClearActive(void*, s32) { vostNotBuilt("k_negoClearActive"); }
 
@@ -184,3 +185,24 @@ void k_itemSetSelectedItem(ProcessRecord*, u16 kind, u16 value) {
   g_item_hand_over.value = value;
 }
 const k_ItemHandOver* k_lastItemHandOver() { return &g_item_hand_over; }
+
+u32 k_dffGetStatus(ProcessRecord*) {
+  vostNotBuilt("k_dffGetStatus");
+  return 0;
+}
+s32 k_dffGetId(ProcessRecord*) {
+  vostNotBuilt("k_dffGetId");
+  return 0;
+}
+RpClump* k_dffGetClump(ProcessRecord*) {
+  vostNotBuilt("k_dffGetClump");
+  return nullptr;
+}
+RpClump* k_dffGetCloneClump(ProcessRecord*, s32) {
+  vostNotBuilt("k_dffGetCloneClump");
+  return nullptr;
+}
+s32 k_dffGetCloneNum(ProcessRecord*) {
+  vostNotBuilt("k_dffGetCloneNum");
+  return 0;
+}

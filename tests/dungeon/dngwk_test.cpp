@@ -1,0 +1,173 @@
+// The dungeon work's services: the leave bits, the object buffer and the impassable cells.
+#include <gtest/gtest.h>
+
+#include "battle/pending.h"
+#include "core/memory.h"
+#include "core/vost_assert.h"
+#include "dungeon/k_dngobj.h"
+#include "dungeon/k_dngwk.h"
+#include "engine/plugins/pending.h"
+#include "state/vost_dat.h"
+
+namespace {
+
+class DngWkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Init_StBuff();
+    k_clearDngWkAll();
+    vostPendingTransReset();
+    vost_hooks_reset();
+    alloc_ = gnAllocSize;
+  }
+  void TearDown() override {
+    k_clearImpass();
+    EXPECT_EQ(gnAllocSize, alloc_) << "the impassable cells were not all freed";
+    k_clearDngWkAll();
+  }
+  // The list as (local map, x, y) triples, walked both ways.
+  std::vector<std::array<u16, 3>> forward() {
+    std::vector<std::array<u16, 3>> out;
+    for (s32 i = 0; i < k_getImpassNum(); ++i) {
+      Impass* r = k_searchImpass2(i);
+      if (!r) break;
+      out.push_back({r->lmap, r->x, r->y});
+    }
+    return out;
+  }
+  std::vector<std::array<u16, 3>> backward() {
+    std::vector<std::array<u16, 3>> out;
+    Impass* r = k_getDngWk()->impass;
+    while (r && r->next) r = r->next;
+    for (; r; r = r->prev) out.insert(out.begin(), {r->lmap, r->x, r->y});
+    return out;
+  }
+  u32 alloc_ = 0;
+};
+
+TEST_F(DngWkTest, StatusBitsAccumulate) {
+  EXPECT_EQ(k_dngeonGetStatus(), 0u);
+  k_dngeonSetStatus(DNG_LEAVE_HOME);
+  k_dngeonSetStatus(DNG_LEAVE_SCHOOL);
+  EXPECT_EQ(k_dngeonGetStatus(), DNG_LEAVE_HOME | DNG_LEAVE_SCHOOL);
+}
+
+TEST_F(DngWkTest, VisitClearKeepsTheRope) {
+  DngWk* wk = k_getDngWk();
+  wk->status = 4;
+  wk->ambientSe = 162;
+  wk->event.kind = 9;
+  wk->rope.startPost = 0x3E00305;
+  wk->rope.dir = 3;
+  k_clearDngWkVisit();
+  EXPECT_EQ(wk->status, 0u);
+  EXPECT_EQ(wk->ambientSe, 0);
+  EXPECT_EQ(wk->event.kind, 0);
+  EXPECT_EQ(wk->rope.startPost, 0x3E00305u);
+  EXPECT_EQ(wk->rope.dir, 3);
+  k_clearDngWkAll();
+  EXPECT_EQ(wk->rope.startPost, 0u);
+}
+
+TEST_F(DngWkTest, EmptyObjectEntityScansThroughSeventySix) {
+  EXPECT_EQ(k_searchEmptyObjectCbuff(), 13);
+  for (u16 e = 13; e <= 75; ++e) St_SetExist(e, 1);
+  EXPECT_EQ(k_searchEmptyObjectCbuff(), 76) << "the last entity of the buffer is free";
+  St_SetExist(76, 1);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(k_searchEmptyObjectCbuff(), -1);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(vost_abort_count(), 1u);
+  EXPECT_STREQ(vost_last_abort_message(), "temporary cbuff is full!!!");
+  EXPECT_NE(out.find("<< cbuff list(object) >>"), std::string::npos);
+  EXPECT_NE(out.find("13:0x0: id = 0"), std::string::npos);
+  EXPECT_NE(out.find("76:0x0: id = 0"), std::string::npos) << "entity 76 is listed too";
+}
+
+TEST_F(DngWkTest, ObjectIdNamesItsListEntry) {
+  DngWk* wk = k_getDngWk();
+  wk->worldSlot = 1;
+  struct Case {
+    u32 id;
+    DngObjEntry* want;
+  } cases[] = {
+      {3, &wk->object[1][3]},
+      {DNG_OBJID_DOOR | 19, &wk->door[1][19]},
+      {DNG_OBJID_CLONE | (5u << 24) | 63, &wk->object[1][63]},
+      {DNG_OBJID_DOOR | 20, nullptr},  // past the door list
+      {64, nullptr},                   // past the object list
+  };
+  for (const Case& c : cases) {
+    St_SetExist(20, 1);
+    St_SetObjectId(20, c.id);
+    EXPECT_EQ(k_searchDngObject_fromcbufid(20), c.want) << std::hex << c.id;
+  }
+  St_SetExist(20, 0);
+  EXPECT_EQ(k_searchDngObject_fromcbufid(20), nullptr) << "a free entity names nothing";
+  // A model that is not drawn gives no clump, and an entity without a model none either.
+  St_SetExist(20, 1);
+  St_SetObjectId(20, 3);
+  EXPECT_EQ(k_getCBufObjectClump(20), nullptr);
+}
+
+TEST_F(DngWkTest, ImpassAddsOnceAndTellsBattle) {
+  EXPECT_EQ(k_AddImpass(0, 3, 4, 0), 1);
+  EXPECT_EQ(k_AddImpass(0, 3, 4, 1), 0) << "the same cell twice";
+  EXPECT_EQ(k_getImpassNum(), 1);
+  ASSERT_EQ(vostPendingTransCount(), 1);
+  const BtlTransCall* t = vostPendingTrans(0);
+  EXPECT_EQ(t->put, 1);
+  EXPECT_EQ(t->lmap, 0);
+  EXPECT_EQ(t->x, 3);
+  EXPECT_EQ(t->y, 4);
+  EXPECT_EQ(t->kind, 1);
+}
+
+TEST_F(DngWkTest, TemporaryCellsHideFromModeOne) {
+  ASSERT_EQ(k_AddImpass(1, 2, 2, 1), 1);
+  ASSERT_EQ(k_AddImpass(1, 5, 5, 7), 1);  // only 1 makes a cell temporary
+  EXPECT_NE(k_searchImpass(1, 2, 2, 0), nullptr);
+  EXPECT_EQ(k_searchImpass(1, 2, 2, 1), nullptr);
+  ASSERT_NE(k_searchImpass(1, 5, 5, 1), nullptr);
+  EXPECT_EQ(k_searchImpass(1, 5, 5, 1)->temporary, 0);
+  EXPECT_EQ(k_deleteImpass(1, 2, 2), 1) << "removal finds temporary cells";
+  EXPECT_EQ(k_deleteImpass(1, 2, 2), 0);
+}
+
+TEST_F(DngWkTest, RemovalKeepsTheListWhole) {
+  using Cells = std::vector<std::array<u16, 3>>;
+  struct Case {
+    const char* name;
+    u16 x;  // the cell (0, x, 0) removed from cells x = 0..3
+    Cells left;
+  } cases[] = {
+      {"head", 0, {{0, 1, 0}, {0, 2, 0}, {0, 3, 0}}},
+      {"middle", 2, {{0, 0, 0}, {0, 1, 0}, {0, 3, 0}}},
+      {"tail", 3, {{0, 0, 0}, {0, 1, 0}, {0, 2, 0}}},
+  };
+  for (const Case& c : cases) {
+    for (u16 x = 0; x < 4; ++x) ASSERT_EQ(k_AddImpass(0, x, 0, 0), 1);
+    EXPECT_EQ(k_deleteImpass(0, c.x, 0), 1) << c.name;
+    EXPECT_EQ(k_getImpassNum(), 3) << c.name;
+    EXPECT_EQ(forward(), c.left) << c.name;
+    EXPECT_EQ(backward(), c.left) << c.name;
+    EXPECT_EQ(k_searchImpass2(3), nullptr) << c.name;
+    k_clearImpass();
+  }
+}
+
+TEST_F(DngWkTest, ClearReportsEachCellOnce) {
+  k_clearImpass();
+  EXPECT_EQ(vostPendingTransCount(), 0) << "an empty list reports nothing";
+  k_AddImpass(2, 1, 1, 0);
+  k_AddImpass(2, 1, 2, 1);
+  vostPendingTransReset();
+  k_clearImpass();
+  EXPECT_EQ(k_getImpassNum(), 0);
+  EXPECT_EQ(k_getDngWk()->impass, nullptr);
+  ASSERT_EQ(vostPendingTransCount(), 2);
+  EXPECT_EQ(vostPendingTrans(0)->put, 0);
+  EXPECT_EQ(vostPendingTrans(1)->y, 2);
+}
+
+}  // namespace
