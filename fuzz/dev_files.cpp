@@ -4,6 +4,7 @@
 // opens host0 paths from the rest as a name, and checks that whatever resolves lies below the folder.
 // Refusals are reported on stderr: run with -close_fd_mask=2.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>

@@ -48,7 +48,7 @@ Hit2DMap* k_decodeHit2D(const u8* data, u32 size, char* why, u32 whySize) {
     return refuse("%u bytes, %llu needed for the cells", size, (unsigned long long)need);
 
   auto* map = static_cast<Hit2DMap*>(custom_calloc(1, sizeof(Hit2DMap), MEM_CATEGORY_GAME, "k_world", __LINE__));
-  if (!map) return refuse("no memory for the map");
+  if (!map) return refuse("%s", "no memory for the map");
   *map = head;
   for (u16 i = 0; i < head.layerNum; ++i) {
     const u32 n = u32(head.layer[i].width) * head.layer[i].height;
@@ -67,7 +67,7 @@ Hit2DMap* k_decodeHit2D(const u8* data, u32 size, char* why, u32 whySize) {
   }
   if (r.why) {  // cannot happen after the size check; kept so that no partial map ever leaves here
     k_deleteHit2D(map);
-    return refuse("cut off in its cells");
+    return refuse("%s", "cut off in its cells");
   }
   return map;
 }
