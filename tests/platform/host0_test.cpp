@@ -96,7 +96,14 @@ TEST_F(Host0Test, NamesResolveInAnyCaseAndLinksStayInside) {
   EXPECT_EQ(sceDopen("host0:/qrt604/data/up"), -EACCES);
   EXPECT_EQ(sceOpen("host0:/qrt604/data/out.txt", SCE_WRONLY | SCE_CREAT | SCE_TRUNC), -EACCES);
   EXPECT_EQ(sceOpen("host0:/qrt604/data/../secret.txt", SCE_RDONLY), -EACCES);
+  // The host path of a name is where its links end, and one that ends outside is refused.
+  std::string host;
+  EXPECT_FALSE(host0_host_path("host0:/qrt604/data/out.txt", &host));
+  EXPECT_FALSE(host0_host_path("host0:/qrt604/data/UP", &host));
+  ASSERT_TRUE(host0_host_path("host0:/qrt604/data/IN.TXT", &host));
+  EXPECT_EQ(host, host0_root() + "/TEST/PELIQUAR/a.txt");
   const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("vost: host0: host0:/qrt604/data/UP: leads out of the folder\n"), std::string::npos) << err;
   EXPECT_NE(err.find("vost: host0: host0:/qrt604/data/out.txt: leads out of the folder\n"), std::string::npos) << err;
   EXPECT_NE(err.find("vost: host0: host0:/qrt604/data/../secret.txt: climbs above the folder\n"), std::string::npos);
   EXPECT_EQ(get(base + "/secret.txt"), "outside");

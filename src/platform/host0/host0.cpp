@@ -277,7 +277,20 @@ bool host0_map(std::string_view path, std::string* rel, const char** why) {
 bool host0_host_path(const char* path, std::string* host) {
   std::string rel;
   if (look_up(path, false, &rel) != 0) return false;
-  *host = rel.empty() ? g_root : g_root + "/" + rel;
+  // The name itself may be a link: what it names is looked up below the folder by the kernel, and
+  // the host path given back is where that ended, so a caller that opens it cannot be led out.
+  const int fd = open_beneath(rel, O_PATH);
+  if (fd == -EXDEV || fd == -ELOOP) {
+    refuse(path, "leads out of the folder");
+    return false;
+  }
+  if (fd < 0) return false;
+  char buf[PATH_MAX];
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t n = readlink(self.c_str(), buf, sizeof buf - 1);
+  close(fd);
+  if (n <= 0) return false;
+  host->assign(buf, size_t(n));
   return true;
 }
 
