@@ -1,6 +1,7 @@
 #include "dungeon/k_hit2d.h"
 
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -14,11 +15,22 @@
 
 // ---- reading ----
 
+namespace {
+
+__attribute__((format(printf, 3, 4))) Hit2DMap* refused(char* why, u32 whySize, const char* fmt, ...) {
+  if (why && whySize) {
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(why, whySize, fmt, args);
+    va_end(args);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 Hit2DMap* k_decodeHit2D(const u8* data, u32 size, char* why, u32 whySize) {
-  auto refuse = [&](const char* fmt, auto... args) -> Hit2DMap* {
-    if (why && whySize) std::snprintf(why, whySize, fmt, args...);
-    return nullptr;
-  };
+#define refuse(...) refused(why, whySize, __VA_ARGS__)
   KByteReader r{data, size};
   Hit2DMap head{};
   r.u16le(&head.head, "");
@@ -70,6 +82,7 @@ Hit2DMap* k_decodeHit2D(const u8* data, u32 size, char* why, u32 whySize) {
     return refuse("%s", "cut off in its cells");
   }
   return map;
+#undef refuse
 }
 
 Hit2DMap* k_loadHit2D(const char* path, const char* pack) {
