@@ -28,6 +28,12 @@ void k_dngeonSetStatus(u32 bits) {
   dngWk.status |= bits;
 }
 
+s32* k_dngDffFailCounter() {
+  DngWk* w = k_getDngWk();
+  const s32 slot = w->worldSlot >= 0 && w->worldSlot < DNG_WORLD_SLOTS ? w->worldSlot : 0;
+  return &w->failedModels[slot];
+}
+
 // ---- the object buffer ----
 
 namespace {

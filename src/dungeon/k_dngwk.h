@@ -135,6 +135,9 @@ struct Impass {
 };
 
 DngWk* k_getDngWk();
+// The count of the current world slot's models that failed to load: the model controller takes its
+// screen line from it and counts itself in.
+s32* k_dngDffFailCounter();
 // Clears the record up to the rope state (the start of a visit) or whole (its end).
 void k_clearDngWkVisit();
 void k_clearDngWkAll();

@@ -185,24 +185,3 @@ void k_itemSetSelectedItem(ProcessRecord*, u16 kind, u16 value) {
   g_item_hand_over.value = value;
 }
 const k_ItemHandOver* k_lastItemHandOver() { return &g_item_hand_over; }
-
-u32 k_dffGetStatus(ProcessRecord*) {
-  vostNotBuilt("k_dffGetStatus");
-  return 0;
-}
-s32 k_dffGetId(ProcessRecord*) {
-  vostNotBuilt("k_dffGetId");
-  return 0;
-}
-RpClump* k_dffGetClump(ProcessRecord*) {
-  vostNotBuilt("k_dffGetClump");
-  return nullptr;
-}
-RpClump* k_dffGetCloneClump(ProcessRecord*, s32) {
-  vostNotBuilt("k_dffGetCloneClump");
-  return nullptr;
-}
-s32 k_dffGetCloneNum(ProcessRecord*) {
-  vostNotBuilt("k_dffGetCloneNum");
-  return 0;
-}

@@ -74,11 +74,3 @@ struct k_ItemHandOver {
   u16 kind, value;
 };
 const k_ItemHandOver* k_lastItemHandOver();
-
-// The dungeon model controller ("DFF CTL") is not built yet: every model reads as not loaded, not
-// drawn (status 0), model id 0, without a clump and without clones.
-u32 k_dffGetStatus(ProcessRecord* model);
-s32 k_dffGetId(ProcessRecord* model);
-RpClump* k_dffGetClump(ProcessRecord* model);
-RpClump* k_dffGetCloneClump(ProcessRecord* model, s32 clone);
-s32 k_dffGetCloneNum(ProcessRecord* model);
