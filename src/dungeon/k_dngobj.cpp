@@ -1,5 +1,6 @@
 #include "dungeon/k_dngobj.h"
 
+#include "dungeon/k_dffctl.h"
 #include "dungeon/k_dngwk.h"
 #include "dungeon/pending.h"
 #include "state/vost_dat.h"

@@ -7,6 +7,7 @@
 #include "battle/pending.h"
 #include "core/memory.h"
 #include "core/vost_assert.h"
+#include "dungeon/k_dffctl.h"
 #include "dungeon/k_dngobj.h"
 #include "dungeon/pending.h"
 #include "state/vost_dat.h"
