@@ -185,3 +185,15 @@ void k_itemSetSelectedItem(ProcessRecord*, u16 kind, u16 value) {
   g_item_hand_over.value = value;
 }
 const k_ItemHandOver* k_lastItemHandOver() { return &g_item_hand_over; }
+
+// The controllers are found by name, as the dungeon work record will hold them.
+ProcessRecord* k_dngGetCameraCtrl() {
+  vostNotBuilt("k_dngGetCameraCtrl");
+  return searchProcessName("camera controler");
+}
+ProcessRecord* k_dngGetFrameCtrl() {
+  vostNotBuilt("k_dngGetFrameCtrl");
+  return searchProcessName("frame controler");
+}
+void k_frameSetLookat(ProcessRecord*, s32) { vostNotBuilt("k_frameSetLookat"); }
+void k_frameSetStatus(ProcessRecord*, u32) { vostNotBuilt("k_frameSetStatus"); }

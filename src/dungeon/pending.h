@@ -74,3 +74,11 @@ struct k_ItemHandOver {
   u16 kind, value;
 };
 const k_ItemHandOver* k_lastItemHandOver();
+
+// The dungeon work record's camera controller ("camera controler") and player frame controller
+// ("frame controler") processes; none until the dungeon is built.
+ProcessRecord* k_dngGetCameraCtrl();
+ProcessRecord* k_dngGetFrameCtrl();
+// The player frame controller's facing and status bits.
+void k_frameSetLookat(ProcessRecord* frame, s32 dir);
+void k_frameSetStatus(ProcessRecord* frame, u32 bits);
