@@ -11,28 +11,6 @@
 #include "state/h_gmseq.h"
 #include "state/vost_dat.h"
 
-namespace {
-s32 g_fog_stage[136] = {-1};
-bool g_fog_init = false;
-void fog_init() {
-  if (g_fog_init) return;
-  for (s32& s : g_fog_stage) s = -1;
-  g_fog_init = true;
-}
-}  // namespace
-
-void k_fogSetStage(u16 gmap, s32 kind) {
-  vostNotBuilt("k_fogSetStage");
-  fog_init();
-  if (gmap < 136) g_fog_stage[gmap] = kind;
-}
-
-s32 k_fogGetStage(u16 gmap) {
-  vostNotBuilt("k_fogGetStage");
-  fog_init();
-  return gmap < 136 ? g_fog_stage[gmap] : -1;
-}
-
 // The dungeon visit ends at once by its first kind of exit: back to the school (7), or, for the entry
 // at global map 1, after the player has reached global map 65 (the episode's end, 11). The player
 // then stands on no dungeon map.
@@ -197,3 +175,31 @@ ProcessRecord* k_dngGetFrameCtrl() {
 }
 void k_frameSetLookat(ProcessRecord*, s32) { vostNotBuilt("k_frameSetLookat"); }
 void k_frameSetStatus(ProcessRecord*, u32) { vostNotBuilt("k_frameSetStatus"); }
+
+namespace {
+s32 g_fog_level;
+s32 g_radar_depth = -1;
+}  // namespace
+
+s32 k_dngGetFogLevel() {
+  vostNotBuilt("k_dngGetFogLevel");
+  return g_fog_level;
+}
+void k_dngSetFogLevel(s32 level) {
+  vostNotBuilt("k_dngSetFogLevel");
+  g_fog_level = level < 0 ? 0 : level > 3 ? 3 : level;
+}
+ProcessRecord* k_dngGetGoggleProc() {
+  vostNotBuilt("k_dngGetGoggleProc");
+  return searchProcessName("3d goggle");
+}
+ProcessRecord* k_dngGetRadarProc() {
+  vostNotBuilt("k_dngGetRadarProc");
+  return searchProcessName("H_RadarDraw");
+}
+// The radar draws nothing yet; the depth asked for is kept for whoever looks.
+void H_SetEyeDepthRadarDraw(ProcessRecord*, s32 depth) {
+  vostNotBuilt("H_SetEyeDepthRadarDraw");
+  g_radar_depth = depth;
+}
+s32 H_lastEyeDepthRadarDraw() { return g_radar_depth; }

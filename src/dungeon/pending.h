@@ -5,10 +5,8 @@
 struct ProcessRecord;
 struct RpClump;
 
-// Sets the fog of a dungeon stage: kind 0 when the player gains status 0x20, 1 when it is lost.
-void k_fogSetStage(u16 gmap, s32 kind);
-// The fog kind last set for a dungeon stage (-1 never set); the placeholder only keeps it.
-s32 k_fogGetStage(u16 gmap);
+// The fog of a dungeon stage (kind 0 when the player gains status 0x20, 1 when it is lost).
+#include "dungeon/k_fog.h"
 
 // Starts a dungeon visit ("dungeon main proc"); it chooses the next game mode when it ends.
 ProcessRecord* k_createDungeonMain(ProcessRecord* parent, u16 gmap, s16 lmap, s16 x, s16 y, s16 dir);
@@ -82,3 +80,13 @@ ProcessRecord* k_dngGetFrameCtrl();
 // The player frame controller's facing and status bits.
 void k_frameSetLookat(ProcessRecord* frame, s32 dir);
 void k_frameSetStatus(ProcessRecord* frame, u32 bits);
+
+// The dungeon work record's fog level (0-3), goggles process ("3d goggle", none while they are off)
+// and radar process ("H_RadarDraw").
+s32 k_dngGetFogLevel();
+void k_dngSetFogLevel(s32 level);
+ProcessRecord* k_dngGetGoggleProc();
+ProcessRecord* k_dngGetRadarProc();
+// The radar drawing's view depth (0 or 7), and the last one asked for (-1 before the first).
+void H_SetEyeDepthRadarDraw(ProcessRecord* radar, s32 depth);
+s32 H_lastEyeDepthRadarDraw();

@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "core/vost.h"
 #include "dungeon/pending.h"
 #include "state/store_fixture.h"
 
@@ -220,25 +221,33 @@ TEST_F(StoreTest, CallNameChoice) {
 }
 
 TEST_F(StoreTest, FogFollowsStatus20OfThePlayerOnADungeonMap) {
+  // Map 77 is of stage 8 (colour 30, 10, 30); lost sight turns its fog black.
+  k_dngSetFogLevel(1);
+  auto fog = [] { return u32(vostWorldFogColorR) | u32(vostWorldFogColorG) << 8 | u32(vostWorldFogColorB) << 16; };
+  auto mark = [] { vostWorldFogColorR = vostWorldFogColorG = vostWorldFogColorB = 99; };
+  const u32 stage = 30u | 10u << 8 | 30u << 16, unset = 99u | 99u << 8 | 99u << 16;
   St_SetGlobalMapId(0, 0);
+  mark();
   St_SetBadStatus(0, 0x20);  // not on a dungeon map: no fog change anywhere
   St_SetBadStatus(0, 0);
+  EXPECT_EQ(fog(), unset);
   St_SetGlobalMapId(0, 77);
-  k_fogSetStage(77, 5);
   St_SetBadStatusOverWrite(0, 0x20);
-  EXPECT_EQ(k_fogGetStage(77), 0);
+  EXPECT_EQ(fog(), 0u);
+  mark();
   St_SetBadStatusOverWrite(0, 0x10000);  // the lower status stays: no change
-  k_fogSetStage(77, 5);
+  EXPECT_EQ(fog(), unset);
   St_SetBadStatusOverWrite(0, 0x40);
-  EXPECT_EQ(k_fogGetStage(77), 1);  // 0x20 replaced by 0x40
+  EXPECT_EQ(fog(), stage);  // 0x20 replaced by 0x40
   St_SetBadStatus(0, 0x20);
-  EXPECT_EQ(k_fogGetStage(77), 0);
+  EXPECT_EQ(fog(), 0u);
   for (int i = 0; i < 3; ++i) St_BadStatusLoop(0);
   EXPECT_EQ(St_GetBadStatus(0), 0u);
-  EXPECT_EQ(k_fogGetStage(77), 1);
-  k_fogSetStage(77, 5);
+  EXPECT_EQ(fog(), stage);
+  mark();
   St_SetBadStatusOverWrite(3, 0x20);  // other slots never switch the fog
-  EXPECT_EQ(k_fogGetStage(77), 5);
+  EXPECT_EQ(fog(), unset);
+  k_dngSetFogLevel(0);
 }
 
 TEST_F(StoreTest, MaxHpOfAHugeStoredValueStaysCapped) {
