@@ -3,14 +3,6 @@
 #include "core/vosttask.h"
 #include "platform/notbuilt.h"
 
-s32 RpPTankPluginAttach() {
-  vostNotBuilt("RpPTankPluginAttach");
-  return 1;
-}
-s32 RpPrtStdPluginAttach() {
-  vostNotBuilt("RpPrtStdPluginAttach");
-  return 1;
-}
 s32 RpPrtAdvPluginAttach() {
   vostNotBuilt("RpPrtAdvPluginAttach");
   return 1;

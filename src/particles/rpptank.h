@@ -1,0 +1,223 @@
+// The particle tank: an atomic carrying the data of up to a fixed number of particles (one quad
+// each) in arrays of per-particle kinds, with constants standing in for kinds it does not carry,
+// turned into geometry just before it is drawn.
+#pragma once
+#include "engine/core/rwcore.h"
+
+constexpr RwUInt32 rwID_PTANKPLUGIN = 0x12F;
+
+// Per-particle kinds (canonical order) and their constant twins.
+constexpr RwUInt32 rpPTANKDFLAGPOSITION = 0x1;
+constexpr RwUInt32 rpPTANKDFLAGCOLOR = 0x2;
+constexpr RwUInt32 rpPTANKDFLAGSIZE = 0x4;
+constexpr RwUInt32 rpPTANKDFLAGMATRIX = 0x8;
+constexpr RwUInt32 rpPTANKDFLAGNORMAL = 0x10;
+constexpr RwUInt32 rpPTANKDFLAG2DROTATE = 0x20;
+constexpr RwUInt32 rpPTANKDFLAGVTXCOLOR = 0x40;
+constexpr RwUInt32 rpPTANKDFLAGVTX2TEXCOORDS = 0x80;
+constexpr RwUInt32 rpPTANKDFLAGVTX4TEXCOORDS = 0x100;
+constexpr RwUInt32 rpPTANKDFLAGCNSMATRIX = 0x8000;
+constexpr RwUInt32 rpPTANKDFLAGCNS2DROTATE = 0x20000;
+constexpr RwUInt32 rpPTANKDFLAGCNSVTXCOLOR = 0x40000;
+constexpr RwUInt32 rpPTANKDFLAGCNSVTX2TEXCOORDS = 0x80000;
+constexpr RwUInt32 rpPTANKDFLAGCNSVTX4TEXCOORDS = 0x100000;
+constexpr RwUInt32 rpPTANKDFLAGUSECENTER = 0x1000000;
+constexpr RwUInt32 rpPTANKDFLAGARRAY = 0x10000000;
+constexpr RwUInt32 rpPTANKDFLAGSTRUCTURE = 0x20000000;
+constexpr RwUInt32 rpPTANKDFLAGCONSTANTTWINS = 0x1E8000;
+
+// Instance-flag bits beyond the kinds.
+constexpr RwUInt32 rpPTANKIFLAGCNSCOLOR = 0x2000;
+constexpr RwUInt32 rpPTANKIFLAGCNSSIZE = 0x4000;
+constexpr RwUInt32 rpPTANKIFLAGACTNUMCHG = 0x800000;
+constexpr RwUInt32 rpPTANKIFLAGCENTER = 0x1000000;
+constexpr RwUInt32 rpPTANKIFLAGALPHABLENDING = 0x10000000;
+constexpr RwUInt32 rpPTANKLFLAGWRITE = 0x40000000;
+
+// Platform flags.
+constexpr RwUInt32 rpPTANKSKYFLAGFAST = 0x1;
+constexpr RwUInt32 rpPTANKSKYFLAGDOUBLEBUFFER = 0x2;
+constexpr RwUInt32 rpPTANKSKYFLAGGENERIC = 0x4;
+constexpr RwUInt32 rpPTANKSKYFLAGNODATA = 0x8;
+constexpr RwUInt32 rpPTANKSKYFLAGCLONE = 0x10;
+constexpr RwUInt32 rpPTANKSKYFLAGSECONDCODE = 0x20;
+
+constexpr RwInt32 rpPTANKKINDS = 9;
+// The generic geometry addresses its 4 vertices a particle with 16-bit indices.
+constexpr RwInt32 rpPTANKGENMAXPARTICLES = 16384;
+
+// Element sizes of the kinds in the generic layouts, canonical order.
+extern const RwInt32 datasize[rpPTANKKINDS];
+// The per-particle flag of each kind, canonical order.
+extern const RwUInt32 rpPTankKindFlag[rpPTANKKINDS];
+// Bytes a particle takes per kind in the console's array layout (the position takes a quadword).
+extern const RwInt32 ClusterStride[rpPTANKKINDS];
+
+struct RpPTankLockStruct {
+  RwUInt8* data;
+  RwInt32 stride;
+};
+
+struct RpPTankFormatDescriptor {
+  RwInt32 numClusters;
+  RwInt32 stride;  // structure size, 0 in the array layout
+  RwUInt32 dataFlags;
+};
+
+struct RpPTankData {
+  RpPTankLockStruct clusters[rpPTANKKINDS];
+  void* userData;  // the platform record
+  RpPTankFormatDescriptor format;
+  RwInt32 srcBlend, dstBlend;
+  RwBool vertexAlphaBlend;
+  RwV2d cCenter;
+  RwV2d cSize;
+  RwReal cRotate;
+  RwRGBA cColor;
+  RwRGBA cVtxColor[4];
+  RwTexCoords cUV[4];
+  RwMatrix cMatrix;
+};
+
+struct RpPTankInstanceContext;
+typedef void* (*RpPTankAllocCallBack)(RpPTankData* data, RwInt32 maxPCount, RwUInt32 dataFlags, RwUInt32 platFlags);
+typedef RwBool (*RpPTankCreateCallBack)(RpAtomic* atomic, RpPTankData* data, RwInt32 maxPCount, RwUInt32 dataFlags,
+                                        RwUInt32 platFlags);
+typedef RwBool (*RpPTankInstanceCallBack)(RpAtomic* atomic, RpPTankData* data, RwInt32 actPCount,
+                                          RwUInt32 instFlags);
+typedef RwBool (*RpPTankRenderCallBack)(RpAtomic* atomic, RpPTankData* data, RwInt32 actPCount);
+
+struct RpPTankCallBacks {
+  RpPTankAllocCallBack alloc;
+  RpPTankCreateCallBack create;
+  RpPTankInstanceCallBack instance;
+  RpPTankRenderCallBack render;
+};
+
+typedef void (*RpPTankGENInstanceSetupCallBack)(RpPTankInstanceContext* ctx, RpAtomic* atomic, RpPTankData* data,
+                                                RwInt32 count, RwUInt32 instFlags);
+typedef void (*RpPTankGENInstancePosCallBack)(RwUInt8* dst, RwInt32 stride, const RwV3d* x, const RwV3d* y,
+                                              RwInt32 count, RpPTankData* data);
+typedef void (*RpPTankGENInstanceCallBack)(RwUInt8* dst, RwInt32 stride, RwInt32 count, RpPTankData* data);
+typedef void (*RpPTankGENInstanceEndingCallBack)(RpPTankInstanceContext* ctx, RpAtomic* atomic);
+
+struct RpPTankInstanceSlots {
+  RpPTankGENInstanceSetupCallBack setup;
+  RpPTankGENInstancePosCallBack position;
+  RpPTankGENInstanceCallBack uv;
+  RpPTankGENInstanceCallBack color;
+  RpPTankGENInstanceCallBack normals;
+  RpPTankGENInstanceEndingCallBack ending;
+};
+
+struct RpPTankInstanceContext {
+  RwInt32 instPositions, instUVs, instColors, instNormals;
+  RwUInt8* positionOut;
+  RwInt32 positionStride;
+  RwUInt8* uvOut;
+  RwInt32 uvStride;
+  RwUInt8* colorOut;
+  RwInt32 colorStride;
+  RwUInt8* normalsOut;
+  RwInt32 normalsStride;
+  RwV3d right, up;  // the quad axes X and Y
+};
+
+struct RpPTankAtomicExtPrv {
+  RwInt32 maxPCount;
+  RwInt32 actPCount;
+  void* rawdata;  // the platform block
+  RpAtomicCallBackRender defaultRenderCB;
+  RpPTankCallBacks cb;
+  RpPTankInstanceSlots insSlots;
+  RwUInt32 updateFlags;
+  RwUInt32 instFlags;
+  RwUInt32 platFlags;
+  RpPTankData publicData;
+};
+
+// The console's tank record: here only what the generic path reads.
+struct RpPTankSkyRecord {
+  RwInt32 fast;
+  RwInt32 platFlag1;
+  RwInt32 doubleBuffered;
+  RwInt32 currentBuffer;
+  RwInt32 lastBuffer;
+  RwUInt64 test;  // TEST image
+  RwInt32 clone;
+};
+
+struct rpPTankGlobals {
+  RxPipeline* fastPipe;
+  RxPipeline* gen2DMatPipe;
+  RxPipeline* gen2DObjPipe;
+  RxPipeline* gen3DMatPipe;
+  RxPipeline* gen3DObjPipe;
+  RxPipeline* genObjPipe;
+};
+
+extern RwInt32 _rpPTankAtomicDataOffset;
+extern RwInt32 _rpPTankGlobalsOffset;
+extern RpPTankCallBacks defaultCB;
+
+inline RpPTankAtomicExtPrv* RpPTankAtomicGetExt(RpAtomic* a) {
+  return *RWPLUGINOFFSET(RpPTankAtomicExtPrv*, a, _rpPTankAtomicDataOffset);
+}
+rpPTankGlobals* _rpPTankGlobals();
+
+// ---- rpptank.cpp ----
+RwBool RpPTankPluginAttach();
+RwUInt32 rpPTankValidateFlag(RwUInt32 dataFlags);
+RpAtomic* RpPTankAtomicCreate(RwInt32 maxPCount, RwUInt32 dataFlags, RwUInt32 platFlags);
+RpAtomic* _rpPTankAtomicCreateCustom(RwInt32 maxPCount, RwUInt32 dataFlags, RwUInt32 platFlags,
+                                     const RpPTankCallBacks* callbacks);
+RpPTankFormatDescriptor* RpPTankAtomicGetDataFormat(RpAtomic* atomic);
+RwBool RpPTankAtomicLock(RpAtomic* atomic, RpPTankLockStruct* view, RwUInt32 dataFlag, RwUInt32 lockFlags);
+RpAtomic* RpPTankAtomicUnlock(RpAtomic* atomic);
+RwInt32 RpPTankAtomicGetMaximumParticlesCount(RpAtomic* atomic);
+RwInt32 RpPTankAtomicGetActiveParticlesCount(RpAtomic* atomic);
+void RpPTankAtomicSetActiveParticlesCount(RpAtomic* atomic, RwInt32 count);
+RpAtomic* rpPTankAtomicRenderCB(RpAtomic* atomic);
+RwBool rpPTankAStructAlloc(RpPTankData* data, RwInt32 maxPCount, RwUInt32 dataFlags, void** block);
+RwBool rpPTankSStructAlloc(RpPTankData* data, RwInt32 maxPCount, RwUInt32 dataFlags, void** block);
+
+// ---- rpptank_gen.cpp: the console's allocation, the path choice, the generic path ----
+void* rpSkyAlloc(RpPTankData* data, RwInt32 maxPCount, RwUInt32 dataFlags, RwUInt32 platFlags);
+RwBool rpSkyCreate(RpAtomic* atomic, RpPTankData* data, RwInt32 maxPCount, RwUInt32 dataFlags, RwUInt32 platFlags);
+RwUInt32 _rpPTankSkyArraySize(RwInt32 count, RwUInt32 dataFlags);
+void _rpPTankSkySetData(RpAtomic* atomic, RwUInt8* first);
+RwBool RpPTankAtomicSkySwapFrames(RpAtomic* atomic);
+RwUInt8* RpPTankAtomicSkyGetPreviousBuffer(RpAtomic* atomic, RwUInt32 dataFlag);
+void _rpPTankSkyWaitForDispatch(RpAtomic* atomic);
+void _rpPTankSkyDestroy(RpAtomic* atomic);
+void* PTankOpen(void* instance, RwInt32 offset, RwInt32 size);
+void* PTankClose(void* instance, RwInt32 offset, RwInt32 size);
+RxPipeline* rpSkyGenCreatePS2AllObjPipeline();
+RwBool rpSkygenObjectSetupCB(struct RxPS2AllPipeState* state, RwMatrix** transform);
+RwBool _rpPTankGENInstance(RpAtomic* atomic, RpPTankData* data, RwInt32 count, RwUInt32 instFlags);
+RwBool _rpPTankGenCreate(RpAtomic* atomic, RwInt32 maxPCount, RwUInt32 dataFlags);
+void _rpPTankGENInstanceSelectCB(RpAtomic* atomic);
+void rpPTankGENInsSetup(RpPTankInstanceContext* ctx, RpAtomic* atomic, RpPTankData* data, RwInt32 count,
+                        RwUInt32 instFlags);
+void rpPTankGENInsEnding(RpPTankInstanceContext* ctx, RpAtomic* atomic);
+RwBool _rpPTankGENRenderCallBack(RpAtomic* atomic, RpPTankData* data, RwInt32 count);
+
+void rpPTankGENInsPosNCCSNR(RwUInt8*, RwInt32, const RwV3d*, const RwV3d*, RwInt32, RpPTankData*);
+void rpPTankGENInsPosCCCSNR(RwUInt8*, RwInt32, const RwV3d*, const RwV3d*, RwInt32, RpPTankData*);
+void rpPTankGENInsPosNCCSPR(RwUInt8*, RwInt32, const RwV3d*, const RwV3d*, RwInt32, RpPTankData*);
+void rpPTankGENInsPosCCCSPR(RwUInt8*, RwInt32, const RwV3d*, const RwV3d*, RwInt32, RpPTankData*);
+void rpPTankGENInsPosNCPSNR(RwUInt8*, RwInt32, const RwV3d*, const RwV3d*, RwInt32, RpPTankData*);
+void rpPTankGENInsPosCCPSNR(RwUInt8*, RwInt32, const RwV3d*, const RwV3d*, RwInt32, RpPTankData*);
+void rpPTankGENInsPosNCPSPR(RwUInt8*, RwInt32, const RwV3d*, const RwV3d*, RwInt32, RpPTankData*);
+void rpPTankGENInsPosCCPSPR(RwUInt8*, RwInt32, const RwV3d*, const RwV3d*, RwInt32, RpPTankData*);
+void rpPTankGENInsPosNCPM(RwUInt8*, RwInt32, const RwV3d*, const RwV3d*, RwInt32, RpPTankData*);
+void rpPTankGENInsPosCCPM(RwUInt8*, RwInt32, const RwV3d*, const RwV3d*, RwInt32, RpPTankData*);
+void rpPTankGENInsUV2(RwUInt8*, RwInt32, RwInt32, RpPTankData*);
+void rpPTankGENInsUV4(RwUInt8*, RwInt32, RwInt32, RpPTankData*);
+void rpPTankGENInsUV2C(RwUInt8*, RwInt32, RwInt32, RpPTankData*);
+void rpPTankGENInsUV4C(RwUInt8*, RwInt32, RwInt32, RpPTankData*);
+void rpPTankGENInsColorPP(RwUInt8*, RwInt32, RwInt32, RpPTankData*);
+void rpPTankGENInsColorPV(RwUInt8*, RwInt32, RwInt32, RpPTankData*);
+void rpPTankGENInsColorPPC(RwUInt8*, RwInt32, RwInt32, RpPTankData*);
+void rpPTankGENInsColorPVC(RwUInt8*, RwInt32, RwInt32, RpPTankData*);
+void rpPTankGENInsNormals(RwUInt8*, RwInt32, RwInt32, RpPTankData*);
