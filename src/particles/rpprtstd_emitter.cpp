@@ -509,7 +509,10 @@ RpPrtStdEmitter* _rpPrtStdEmitterStreamRead(RpAtomic* a, RwStream* stream, RwUIn
 }
 
 RpPrtStdEmitter* _rpPrtStdEmitterStreamWrite(RpAtomic* a, RpPrtStdEmitter* e, RwStream* stream) {
-  const RwInt32 head[4] = {e->emtClass->id, RwInt32(e->flag), e->prtClass ? e->prtClass->id : 0, e->maxPrt};
+  // "Read from a stream" says who owns the texture in memory; the reader sets it again, so it is not
+  // stored (a record is written back as it was read).
+  const RwInt32 head[4] = {e->emtClass->id, RwInt32(e->flag & ~rpPRTSTDEMITTERFLAGSTREAMREAD),
+                           e->prtClass ? e->prtClass->id : 0, e->maxPrt};
   if (!RwStreamWriteInt32(stream, head, 16)) return nullptr;
   const RwInt32 global = _rpPrtStdGlobals.writeGlobalData == 1 && e->prtClass ? 1 : 0;
   if (!RwStreamWriteInt32(stream, &global, 4)) return nullptr;
