@@ -43,8 +43,9 @@ constexpr RwUInt32 rpPTANKSKYFLAGCLONE = 0x10;
 constexpr RwUInt32 rpPTANKSKYFLAGSECONDCODE = 0x20;
 
 constexpr RwInt32 rpPTANKKINDS = 9;
-// The generic geometry addresses its 4 vertices a particle with 16-bit indices.
-constexpr RwInt32 rpPTANKGENMAXPARTICLES = 16384;
+// The generic geometry addresses its 4 vertices a particle with 16-bit indices, and a geometry holds
+// at most 65535 vertices.
+constexpr RwInt32 rpPTANKGENMAXPARTICLES = 16383;
 
 // Element sizes of the kinds in the generic layouts, canonical order.
 extern const RwInt32 datasize[rpPTANKKINDS];
