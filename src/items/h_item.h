@@ -47,3 +47,127 @@ s32 H_ItemPanelTexEntry(u16 item, s16 emptyKind);
 void H_AcquireItemPanelTexture(s32 entry);
 void H_ReleaseItemPanelTexture(s32 entry);
 RwTexture* H_GetItemPanelTexture(s32 entry);
+
+// ---- Item detail panel ----
+struct BlbrdSprite;
+struct ItemPanel {
+  u16 state;        // 0 created, 1 running, 0xFFFF destroyed
+  u16 pictureStep;  // 0 not requested, 1 waiting, 2 shown
+  u16 item;
+  u16 quantity;
+  const void* detail;  // the detail record shown (a slot's own record, or the table's)
+  f32 x, y;
+  f32 depth;
+  RwTexture* picture;
+  BlbrdSprite* frame;
+  BlbrdSprite* label;
+  BlbrdSprite* icon;
+  ProcessRecord* name;
+  s16 emptyKind;  // 1 gun, 2 sword, 3 bomb, 4 armour, 5 accessory: an empty equipment slot
+  ProcessRecord* kindText[10];
+  BlbrdSprite* kindSprite[30];
+  BlbrdSprite* mark;
+  u32 markFlag;
+  BlbrdSprite* pictureSprite;
+  s16 badge;
+  BlbrdSprite* badgeSprite;
+  s32 pictureEntry;  // the cache entry acquired, -1 none
+};
+void H_InitItemPanel(ItemPanel* p);
+void H_ItemPanelCreate(ItemPanel* p, u16 item, u16 quantity);
+void H_ItemPanelDraw(ItemPanel* p);
+void H_ItemPanelDestroy(ItemPanel* p);
+// Armour gauge segments for current points a of maximum m.
+s32 H_ItemPanelArmourGauge(u32 a, u32 m);
+
+struct ItemPnl2Work {
+  ItemPanel panel;
+  f32 curX, curY;
+  f32 targetX, targetY;
+  f32 startX, startY;
+  f32 speed;
+  u32 state;  // 0 to create, 2 moving, 1 resting
+  s16 delay;
+};
+ProcessRecord* startH_ItmPnl2Proc(ProcessRecord* parent, f32 x, f32 y, const ItemPanel* templ);
+ItemPnl2Work* H_GetItemPnlPtrItmPnlDraw2(ProcessRecord* p);
+// Sends a panel process towards (x, y), after `delay` frames.
+void H_ItmPnl2Move(ProcessRecord* p, f32 x, f32 y, s16 delay);
+// 1 once the panel process rests (or is gone).
+s32 H_ItmPnl2Rest(ProcessRecord* p);
+
+// ---- Item cursor and sparkles ----
+struct ItemCursorWork {
+  f32 x, y;
+  f32 targetX, targetY;
+  f32 startX, startY;
+  BlbrdSprite* cursor;
+  BlbrdSprite* marker;
+  f32 depth;
+  u16 mode;  // 0 start, 1 rest, 2 gliding, 3 begin fade-out, 4 fading, 5 gone
+  u16 frames;
+  u16 left;
+  u16 length;
+  u32 markerWanted;
+  ProcessRecord* sparkles;
+};
+ProcessRecord* startH_ItemScn1CurDraw(ProcessRecord* parent, f32 x, f32 y, f32 depth);
+void H_ItemCursorGlide(ProcessRecord* cursor, f32 x, f32 y, u16 frames);
+ItemCursorWork* H_ItemCursorWork(ProcessRecord* cursor);
+constexpr s32 ITEM_SPARKLES = 30;
+struct ItemCursorSpark {
+  u32 active;
+  u16 step;
+  BlbrdSprite* sprite;
+  f32 fall;
+  f32 x, y;
+  f32 depth;
+  u8 fade;
+};
+struct ItemCursorSparkWork {
+  u16 state;
+  ItemCursorSpark spark[ITEM_SPARKLES];
+};
+ProcessRecord* startH_ItmScn1CurSubDraw2(ProcessRecord* parent);
+void startH_ItmScn1CurSubDraw(ProcessRecord* sparkles, f32 x, f32 y, f32 depth);
+
+// ---- Balloon help ----
+struct BaloonMsg1Work {
+  BlbrdSprite* balloon;
+  BlbrdSprite* second;
+  ProcessRecord* text;
+  f32 x, y;
+  f32 depth;
+  u32 message;
+  u32 state;
+  u8 alpha;
+};
+constexpr u32 BALOON_MESSAGES = 16;
+extern const char* const h_baloon_msg[BALOON_MESSAGES];
+extern const s32 h_baloon_ap[BALOON_MESSAGES];
+ProcessRecord* startH_BaloonMsg1Draw(ProcessRecord* parent, f32 x, f32 y, f32 depth, u32 message);
+
+// ---- Description window ----
+struct ItemSetumeiWork {
+  BlbrdSprite* sprite[100];
+  ProcessRecord* text;
+  ProcessRecord* partnerName[7];
+  ProcessRecord* resultName[7];
+  f32 x, y;
+  u32 state;  // 0 build, 1 shown, 2 close
+  f32 depth;
+  u16 item;
+  s16 counts[7][6];
+  u16 partner[7];
+  u16 result[7];
+  s16 recipes;
+};
+ProcessRecord* startH_ItemSetumeiDraw(ProcessRecord* parent, f32 x, f32 y, f32 depth, u16 item);
+// Shows another item (or the same at another place): the window is built again next frame.
+void H_ItemSetumeiShow(ProcessRecord* window, f32 x, f32 y, u16 item);
+// The recipes that use the item (a result of 376 is left out), in table order.
+s32 H_ItemSetumeiRecipes(u16 item, s32 which, u16* partner, u16* result, u32* hint);
+
+// ---- Counting helpers of the panels ----
+u16 H_CountSlots(u16 item, s32 first, s32 end);
+u16 H_GetItemDetailU16(const void* detail, u32 offset);

@@ -25,7 +25,7 @@ s32 FindAnim(s32 group, bool additive, f32 size, s32 skip = 0) {
   return -1;
 }
 
-constexpr s32 kGroup = 4;
+constexpr s32 kGroup = 16;  // a group of generic pictures that no screen names
 
 class BlbrdGoldenTest : public Ui2dGameTest {
  protected:

@@ -37,6 +37,9 @@ class BlbrdTest : public Ui2dTest {
 };
 
 // An animation of a group whose first frame has the blend mode (2 additive) or alpha wanted.
+// Generic pictures that no screen names (the screens paint their own groups).
+constexpr s32 kGenericGroup = 16;
+
 s32 FindAnim(s32 group, bool additive, f32 alpha = 1.0f) {
   for (s32 a = 0; a < h_blbrd_anim_count[group]; ++a) {
     const BlbrdAnimFrame& f = h_blbrd_anim_head_tbl[group][a].frames[0];
@@ -114,12 +117,12 @@ TEST_F(BlbrdTest, ListsLinkAndUnlink) {
 }
 
 TEST_F(BlbrdTest, SortedFarthestFirstWithAdditiveHeldBack) {
-  const s32 plain = FindAnim(4, false), glow = FindAnim(4, true);
+  const s32 plain = FindAnim(kGenericGroup, false), glow = FindAnim(kGenericGroup, true);
   ASSERT_GE(plain, 0);
   ASSERT_GE(glow, 0);
   const f32 depths[] = {100, 400, 310, 50, 320, 200};
-  for (f32 d : depths) H_CreateBlbrd(4, plain, d, 0, 0, d);
-  H_CreateBlbrd(4, glow, 999, 0, 0, 500);  // farthest, but additive: drawn after all others
+  for (f32 d : depths) H_CreateBlbrd(kGenericGroup, plain, d, 0, 0, d);
+  H_CreateBlbrd(kGenericGroup, glow, 999, 0, 0, 500);  // farthest, but additive: drawn after all others
   H_SeqBlbrd();
   H_SeqBlbrd2();
   std::vector<f32> order;
@@ -130,12 +133,12 @@ TEST_F(BlbrdTest, SortedFarthestFirstWithAdditiveHeldBack) {
 }
 
 TEST_F(BlbrdTest, CharacterPicturesGoBetween310AndTheNearerSprites) {
-  const s32 plain = FindAnim(4, false);
-  H_CreateBlbrd(4, plain, 1, 0, 0, 400);
-  H_CreateBlbrd(4, plain, 2, 0, 0, 310);
-  BlbrdSprite* hidden = H_CreateBlbrd(4, plain, 3, 0, 0, 100);
+  const s32 plain = FindAnim(kGenericGroup, false);
+  H_CreateBlbrd(kGenericGroup, plain, 1, 0, 0, 400);
+  H_CreateBlbrd(kGenericGroup, plain, 2, 0, 0, 310);
+  BlbrdSprite* hidden = H_CreateBlbrd(kGenericGroup, plain, 3, 0, 0, 100);
   hidden->playMode = BLBRD_PLAY_HIDDEN;  // still decides where the pictures go
-  H_CreateBlbrd(4, plain, 4, 0, 0, 50);
+  H_CreateBlbrd(kGenericGroup, plain, 4, 0, 0, 50);
   H_SeqBlbrd();
   // After the pictures the pass sets the five standard states again without the blend states.
   std::vector<std::string> seq;
@@ -149,9 +152,9 @@ TEST_F(BlbrdTest, CharacterPicturesGoBetween310AndTheNearerSprites) {
 }
 
 TEST_F(BlbrdTest, QuadColoursAndAnimation) {
-  const s32 half = FindAnim(4, false, 0.5f);
+  const s32 half = FindAnim(kGenericGroup, false, 0.5f);
   ASSERT_GE(half, 0);
-  BlbrdSprite* s = H_CreateBlbrd(4, half, 10, 20, 0, 5);
+  BlbrdSprite* s = H_CreateBlbrd(kGenericGroup, half, 10, 20, 0, 5);
   for (auto& f : s->fade) f.a = 128;
   s->colour[1].g = 7;
   H_SeqBlbrd();
@@ -192,7 +195,7 @@ TEST_F(BlbrdTest, QuadColoursAndAnimation) {
 }
 
 TEST_F(BlbrdTest, BrightnessDrawsGlowPasses) {
-  BlbrdSprite* s = H_CreateBlbrd(4, FindAnim(4, false), 0, 0, 0, 5);
+  BlbrdSprite* s = H_CreateBlbrd(kGenericGroup, FindAnim(kGenericGroup, false), 0, 0, 0, 5);
   s->brightness = 1.5f;
   H_SeqBlbrd();
   auto p = Prims();
@@ -202,7 +205,7 @@ TEST_F(BlbrdTest, BrightnessDrawsGlowPasses) {
 }
 
 TEST_F(BlbrdTest, NearPassExchangeSort) {
-  const s32 plain = FindAnim(4, false);
+  const s32 plain = FindAnim(kGenericGroup, false);
   H_CreateNearBlbrd(4, plain, 1, 0, 0, 1);
   H_CreateNearBlbrd(4, plain, 2, 0, 0, 1);
   H_CreateNearBlbrd(4, plain, 3, 0, 0, 2);
@@ -288,8 +291,8 @@ TEST_F(BlbrdTest, GroupReferenceCounts) {
 // The sort tables hold 499 sprites and their end mark while the pool holds 512: a list longer than
 // that draws its first 499 and never writes past the tables.
 TEST_F(BlbrdTest, PassesCollectAtMost499Sprites) {
-  const s32 plain = FindAnim(4, false);
-  for (s32 i = 0; i < 505; ++i) ASSERT_NE(H_CreateBlbrd(4, plain, f32(i), 0, BLBRD_PLAY_FROZEN, f32(i)), nullptr);
+  const s32 plain = FindAnim(kGenericGroup, false);
+  for (s32 i = 0; i < 505; ++i) ASSERT_NE(H_CreateBlbrd(kGenericGroup, plain, f32(i), 0, BLBRD_PLAY_FROZEN, f32(i)), nullptr);
   H_SeqBlbrd();
   EXPECT_EQ(BLB_CNTT, 499);
   EXPECT_EQ(sort_blbrd[499], nullptr);
@@ -335,8 +338,8 @@ TEST_F(BlbrdTest, ThreeDSpritesAreClippedByDepthAndScreenBounds) {
   };
   // An animation of several frames, each shown once, so that every step shows in the frame index.
   s32 anim = -1;
-  for (s32 a = 0; a < h_blbrd_anim_count[4] && anim < 0; ++a) {
-    const BlbrdAnimHead& h = h_blbrd_anim_head_tbl[4][a];
+  for (s32 a = 0; a < h_blbrd_anim_count[kGenericGroup] && anim < 0; ++a) {
+    const BlbrdAnimHead& h = h_blbrd_anim_head_tbl[kGenericGroup][a];
     if (h.count >= 3 && h.frames[0].duration == 0 && h.frames[1].duration == 0) anim = a;
   }
   ASSERT_GE(anim, 0);
@@ -345,7 +348,7 @@ TEST_F(BlbrdTest, ThreeDSpritesAreClippedByDepthAndScreenBounds) {
     H_InitBlbrd();
     for (BlbrdSprite& b : blbrd_block) b = BlbrdSprite{};
     const RwV3d at{c.cx, c.cy, c.cz};
-    BlbrdSprite* s = H_CreateBlbrd3D(4, anim, &at, BLBRD_PLAY_LOOP, 0.0f);
+    BlbrdSprite* s = H_CreateBlbrd3D(kGenericGroup, anim, &at, BLBRD_PLAY_LOOP, 0.0f);
     ASSERT_NE(s, nullptr);
     events.clear();
     H_SeqBlbrd3D();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "screens/items_blbrd.h"
 #include "screens/paint.h"
 
 namespace screens_blbrd {
@@ -690,6 +691,9 @@ inline const std::vector<ScreenGroup>& all() {
     v.push_back(character_group());
     v.push_back(petal_group());
     v.push_back(snow_group());
+    v.push_back(items_blbrd::panel_group<ScreenGroup, Pic>());
+    v.push_back(items_blbrd::evitem_group<ScreenGroup, Pic>());
+    v.push_back(items_blbrd::handover_group<ScreenGroup, Pic>());
     return v;
   }();
   return groups;
