@@ -194,7 +194,12 @@ ItemTables* build() {
       row.cls = ITEM_CLASS_ITEM, row.kind = ITEM_KIND_ITEM, row.category = 7, kind = "EVENT";
     }
     row.icon = row.category;
-    row.level = is_dummy(id) ? u8(255) : u8((id % 12) * 2);
+    // Quests ask for items by level ranges that start at 0, 40 or 60 and reach up to 140: a quarter
+    // of the ordinary items sit at level 0 and the rest spread over 0..100. The placeholder rows are
+    // never asked for.
+    if (is_dummy(id)) row.level = 255;
+    else if (id < ITEM_EVENT_FIRST) row.level = id % 4 == 0 ? u8(0) : u8(id % 101);
+    else row.level = u8((id % 12) * 2);
     row.mask = (u64(1) << (id % 10)) | (u64(1) << (10 + (id * 7) % 18));
     if (id % 3 == 0) row.mask |= u64(1) << (10 + (id * 11 + 5) % 18);
     row.price = price_of(row);

@@ -90,7 +90,8 @@ void walk(V& v, PcStatus& s) {
 }
 template <class V>
 void walk(V& v, QstWork& s) {
-  fields(v, s.type, s.no, s.client, s.sentence, s.item, s.value, s.word, s.reward, s.bits, s.place);
+  fields(v, s.type, s.no, s.client, s.sentence, s.item, s.value, s.word, s.reward, s.bits, s.gmap, s.lmap, s.x, s.y, s.dir,
+         s.enemy, s.target);
 }
 template <class V>
 void walk(V& v, RankEntry& s) { fields(v, s.id, s.buddy, s.point); }

@@ -152,12 +152,19 @@ struct QstWork {
   s16 no;  // in use while above 0
   u16 client;
   u16 sentence[4];
-  u16 item;
-  u16 value;
+  u16 item;   // requested item, 0xFFFF none
+  u16 value;  // spare, left 0 by generation
   u16 word[3];
   s32 reward;
   u32 bits;  // 0x1 requested item obtained, 0x2 well found
-  u8 place[16];
+  // The placement cell, copied in one go from the placement table.
+  s16 gmap;
+  s16 lmap;
+  s16 x;
+  s16 y;
+  s16 dir;
+  s16 enemy;   // target enemy kind of a kill quest
+  u32 target;  // slot + 200 while the target stands in the current room
 };
 
 struct RankEntry {
