@@ -186,3 +186,8 @@ void D_BTLCTL_GetEnemyPositionList(u16, BtlCellPos*, s32* count) {
   vostNotBuilt("D_BTLCTL_GetEnemyPositionList");
   if (count) *count = 0;
 }
+
+void D_BTLCTL_SleepBattle() { vostNotBuilt("D_BTLCTL_SleepBattle"); }
+void D_BTLCTL_WakeupBattle() { vostNotBuilt("D_BTLCTL_WakeupBattle"); }
+void D_CMDPNL_EnableExternalControl() { vostNotBuilt("D_CMDPNL_EnableExternalControl"); }
+void D_CMDPNL_DisableExternalControl() { vostNotBuilt("D_CMDPNL_DisableExternalControl"); }

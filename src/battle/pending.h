@@ -78,3 +78,9 @@ struct BtlCellPos {
   u16 lmap, x, y;
 };
 void D_BTLCTL_GetEnemyPositionList(u16 entity, BtlCellPos* list, s32* count);
+// The battle controller paused or running with the dungeon's negotiator, and the command panel's
+// external control: nothing to pause or steer until battle is built.
+void D_BTLCTL_SleepBattle();
+void D_BTLCTL_WakeupBattle();
+void D_CMDPNL_EnableExternalControl();
+void D_CMDPNL_DisableExternalControl();

@@ -9,6 +9,7 @@
 #include "core/vost_assert.h"
 #include "dungeon/k_dffctl.h"
 #include "dungeon/k_dngobj.h"
+#include "dungeon/k_nego.h"
 #include "dungeon/pending.h"
 #include "state/vost_dat.h"
 

@@ -1,6 +1,5 @@
 // Placeholders for dungeon exploration: each does the least that its callers rely on.
 #include "dungeon/pending.h"
-#include "dungeon/k_dngwk.h"
 #include "scripts/y_effscript.h"
 
 #include <cstdio>
@@ -77,9 +76,6 @@ void DUNGEON_COMMAND(EffectScriptWork* w, u8) {
   w->secondStep = 0;
   w->firstStep = 0;
 }
-void* k_dngNegotiator() { return k_getDngWk()->nego; }
-void k_negoSetActive(void*, s32) { vostNotBuilt("k_negoSetActive"); }
-void k_negoClearActive(void*, s32) { vostNotBuilt("k_negoClearActive"); }
 
 namespace {
 ProcWord madame_proc(ProcessRecord*) { return PROC_END; }

@@ -31,10 +31,6 @@ s32 ansH_BuddyChoiceDraw(ProcessRecord* choice);
 // statement stepped over.
 struct EffectScriptWork;
 void DUNGEON_COMMAND(EffectScriptWork* w, u8 step);
-// The negotiator held by the dungeon work: none until the dungeon is built.
-void* k_dngNegotiator();
-void k_negoSetActive(void* negotiator, s32 mode);
-void k_negoClearActive(void* negotiator, s32 mode);
 
 // The madame object's fades (to alpha 0.0 or 1.0 over the frames) and its return effect; the
 // placeholders end at once.

@@ -7,6 +7,7 @@
 #include "adventure/y_advscript.h"
 #include "adventure/y_advse.h"
 #include "core/vosttask.h"
+#include "dungeon/k_nego.h"
 #include "dungeon/pending.h"
 #include "scripts/y_effscript.h"
 #include "state/vost_dat.h"
@@ -293,7 +294,7 @@ void Y_EffEndActions(EffectScriptWork* w, bool global) {
   }
   for (EffMesObj& m : w->mes) m.fadeActive = m.moveActive = m.scaleActive = m.sePending = m.trailOn = 0;
   if (w->number >= EFF_DUNGEON_BASE) {
-    if (void* nego = k_dngNegotiator()) k_negoClearActive(nego, 1);
+    if (ProcessRecord* nego = k_dngNegotiator()) k_negoClearActive(nego, 1);
   } else {
     Y_EffFilesRelease(w);
     w->textBase = w->stmtStart = w->cmd = w->arg = nullptr;
@@ -361,7 +362,7 @@ void Y_ADV_CMDFUNC_EFF_REGIST(EffectScriptWork* w, u8 step) {
         case 6:
         case 7:
           if (k == 7 && w->number >= EFF_DUNGEON_BASE)
-            if (void* nego = k_dngNegotiator()) k_negoClearActive(nego, 1);
+            if (ProcessRecord* nego = k_dngNegotiator()) k_negoClearActive(nego, 1);
           w->firstStep = 11;
           break;
         default: break;

@@ -11,6 +11,7 @@
 #include "core/h_cdvd.h"
 #include "core/memory.h"
 #include "core/vosttask.h"
+#include "dungeon/k_nego.h"
 #include "dungeon/pending.h"
 #include "state/vost_dat.h"
 #include "ui2d/h_blbrd.h"
@@ -399,7 +400,7 @@ void Y_AdvEffectScriptStartCom() {
   w->stmtStart = w->textBase;
   w->endDone = 0;
   w->status = 1;
-  if (void* nego = k_dngNegotiator()) k_negoSetActive(nego, 1);
+  if (ProcessRecord* nego = k_dngNegotiator()) k_negoSetActive(nego, 1);
 }
 
 u8 Y_AdvEffectScriptStat() { return EffType ? EffType->runState : 0; }
