@@ -199,3 +199,12 @@ void H_SetEyeDepthRadarDraw(ProcessRecord*, s32 depth) {
   g_radar_depth = depth;
 }
 s32 H_lastEyeDepthRadarDraw() { return g_radar_depth; }
+
+namespace {
+s32 g_script_shake;
+}  // namespace
+
+s32* k_dngScriptShakeWord() {
+  vostNotBuilt("k_dngScriptShakeWord");
+  return &g_script_shake;
+}

@@ -86,3 +86,6 @@ ProcessRecord* k_dngGetRadarProc();
 // The radar drawing's view depth (0 or 7), and the last one asked for (-1 before the first).
 void H_SetEyeDepthRadarDraw(ProcessRecord* radar, s32 depth);
 s32 H_lastEyeDepthRadarDraw();
+
+// The dungeon work record's word of the script's camera shake: above 0 while one runs.
+s32* k_dngScriptShakeWord();
