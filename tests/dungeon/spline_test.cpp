@@ -6,6 +6,10 @@
 #include "dungeon/k_spline.h"
 #include "dungeon/model_fixture.h"
 #include "engine/plugins/rpspline.h"
+#include "core/vost.h"
+#include "engine/core/rwcamera.h"
+#include "golden.h"
+#include "rwwrite/dngobjects.h"
 #include "rwwrite/splwrite.h"
 
 namespace {
@@ -121,6 +125,71 @@ TEST_F(SplineCtlTest, AControllerWithoutAPathEndsItself) {
   EXPECT_EQ(searchProcessName("spline CTL"), nullptr);
   EXPECT_NE(err.find("vost: dungeon: 3D/SPLINE/PACK/spline02.spl: no spline could be read"), std::string::npos)
       << err;
+}
+
+}  // namespace
+
+namespace {
+
+// The entry path of the sample disc read from its pack, its rider turning the camera it carries from
+// looking back along the path to looking ahead; the picture half way through the ride.
+class EntryRideTest : public DungeonModelTest {
+ protected:
+  void SetUp() override {
+    DungeonModelTest::SetUp();
+    for (const pack::Member& m : rwwrite::dngObjectMembers()) files.put("3D/DUNGEON/PACK/" + m.name, m.data);
+    camera = getVostCameraA();
+    saved = *RwFrameGetMatrix(RwCameraGetFrame(camera));
+  }
+  void TearDown() override {
+    RwFrame* f = RwCameraGetFrame(camera);
+    if (RwFrameGetParent(f)) RwFrameRemoveChild(f);
+    *RwFrameGetMatrix(f) = saved;
+    RwFrameUpdateObjects(f);
+    DungeonModelTest::TearDown();
+  }
+  RwCamera* camera = nullptr;
+  RwMatrix saved;
+};
+
+TEST_F(EntryRideTest, TheRideFromThePackTurnsTheViewAhead) {
+  struct Placed {
+    const char* file;
+    RwV3d at;
+  } placed[] = {{"cm013.dff", {4.5f, 0, 4.5f}},  {"cm015.dff", {4.5f, 0, 6.5f}},  {"cm014.dff", {4.5f, 0, 2.5f}},
+                {"drh001.dff", {-4.5f, 0, 4.5f}}, {"cm011.dff", {-4.5f, 0, 6.5f}}, {"cm015.dff", {-4.5f, 0, 2.5f}},
+                {"cm010.dff", {0.0f, 0, -3.0f}}};
+  for (const Placed& p : placed) {
+    ProcessRecord* m = k_createDffCTL2(owner, (std::string("3D/DUNGEON/PACK/") + p.file).c_str(), 1045);
+    k_dffSetTrans(m, &p.at);
+    k_dffSetStatus(m, DFF_ST_DRAW);
+  }
+  ProcessRecord* p = k_createSplineCTL(owner, "3D/spline/pack/spline04.bin");
+  ASSERT_NE(p, nullptr);
+  for (int i = 0; i < 60 && k_splineGetWork(p)->state != 4; ++i) Idle();
+  ASSERT_EQ(k_splineGetWork(p)->state, 4);
+  EXPECT_EQ(k_splineGetWork(p)->packReq, nullptr) << "the pack is let go once read";
+  ProcessRecord* rider = k_splineGetWork(p)->rider;
+  ASSERT_NE(rider, nullptr);
+  EXPECT_EQ(k_dffGetCtl(rider)->animCount, 1);
+  // The camera rides where the player's frame would, 1.2 above the path.
+  RwFrame* cf = RwCameraGetFrame(camera);
+  RwMatrixSetIdentity(RwFrameGetMatrix(cf));
+  RwFrameGetMatrix(cf)->pos = RwV3d{0.0f, 1.2f, 0.0f};
+  ASSERT_EQ(k_splineAttachFrame(p, cf, 120), 1);
+  k_splineSetStatus(p, SPLINE_ST_RUN);
+  EXPECT_NEAR(RwFrameGetMatrix(cf)->at.z, 1.0f, 1e-5f) << "looking back along the path at the start";
+  for (int k = 1; k <= 60; ++k) Idle();
+  RwV3d want{};
+  k_splineGetPointV3d(&want, p, 58.0f / 120.0f);
+  EXPECT_EQ(RwFrameGetMatrix(k_splineGetWork(p)->pathFrame)->pos.z, want.z);
+  const GsPicture half = picture();
+  EXPECT_GOLDEN("dungeon", "entry_ride_half", half.width, half.height, half.rgba);
+  for (int k = 61; k <= 125; ++k) Idle();
+  EXPECT_EQ(k_splineGetStatus(p) & SPLINE_ST_RUN, 0u);
+  EXPECT_NEAR(RwFrameGetMatrix(cf)->at.z, -1.0f, 1e-4f) << "looking ahead at the end";
+  ASSERT_EQ(k_splineDetachFrame(p), 1);
+  EXPECT_NEAR(RwFrameGetMatrix(cf)->pos.y, 1.2f, 1e-5f) << "where the ride ended: the frame's own place";
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "texdict/disc.h"
 #include "rwwrite/samples.h"
 #include "rwwrite/splwrite.h"
+#include "rwwrite/dngobjects.h"
 #include "tmx/png2tmx.h"
 
 #ifndef VOST_DISC_SOURCE
@@ -219,6 +220,7 @@ int main(int argc, char** argv) {
   if (!texdict_disc::write(out)) return 1;
   if (!rwwrite::writeSampleDisc(out)) return 1;
   if (!rwwrite::writeSampleSplines(out)) return 1;
+  if (!rwwrite::writeDungeonModelPacks(out)) return 1;
   if (!screens_disc::write(out, src.parent_path())) return 1;
   if (!items_disc::write(out)) return 1;
   if (!adv_vr_disc::write(out)) return 1;
