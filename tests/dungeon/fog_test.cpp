@@ -5,6 +5,8 @@
 #include "dungeon/k_fog.h"
 #include "dungeon/model_fixture.h"
 #include "dungeon/pending.h"
+#include "engine/core/rpworld.h"
+#include "golden.h"
 #include "engine/core/rwcamera.h"
 #include "state/st_tbl.h"
 #include "state/vost_dat.h"
@@ -161,6 +163,79 @@ TEST_F(FogTest, AFogFadeStepsByTheRemainderAndSetsItsTargetOnceMore) {
   Idle();
   Idle();
   EXPECT_EQ(searchProcessName("fog fade"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A corridor 2 units wide and 40 long down +z: a tiled floor and two wall slabs, brightly prelit.
+rwwrite::World corridorWorld() {
+  rwwrite::World w;
+  w.format = 0x08 | 0x10 | 0x04 | 0x20 | 0x40;
+  w.box = {4, 4, 42, -4, -1, -2};
+  w.materials = {rwwrite::colour(200, 190, 170), rwwrite::colour(150, 140, 130)};
+  rwwrite::Mesh m = rwwrite::tileMesh(-1, 1, 0, 40, 0, 0);
+  for (size_t i = 0; i < m.prelit.size(); i += 4) m.prelit[i] = m.prelit[i + 1] = m.prelit[i + 2] = 200;
+  for (float z = 0; z < 40; z += 2) {
+    rwwrite::append(&m, rwwrite::boxMesh({-1.2f, 1.5f, z + 1}, {0.2f, 1.5f, 1}, 1));
+    rwwrite::append(&m, rwwrite::boxMesh({1.2f, 1.5f, z + 1}, {0.2f, 1.5f, 1}, 1));
+  }
+  auto s = std::make_unique<rwwrite::Sector>();
+  s->positions = m.positions;
+  for (size_t i = 0; i < m.normals.size(); i += 3)
+    s->normals.insert(s->normals.end(), {uint8_t(int8_t(m.normals[i] * 127)), uint8_t(int8_t(m.normals[i + 1] * 127)),
+                                         uint8_t(int8_t(m.normals[i + 2] * 127)), 0});
+  s->prelit = m.prelit;
+  s->texCoords = {m.uv};
+  s->triangles = m.triangles;
+  s->tightMin = {-1.4f, 0, 0};
+  s->tightMax = {1.4f, 3, 40};
+  w.root = std::move(s);
+  return w;
+}
+
+class FogCorridorTest : public FogTest {};
+
+TEST_F(FogCorridorTest, ACorridorFadesIntoItsStagesColour) {
+  RwCamera* cam = getVostCameraA();
+  const RwMatrix savedCam = *RwFrameGetMatrix(RwCameraGetFrame(cam));
+  const f32 savedFar = RwCameraGetFarClipPlane(cam);
+  const s32 savedFog = vostWorldFog;
+  RpWorld* old = getVostWorld_idx(activeWorldIdx);
+  const std::vector<uint8_t> bytes = rwwrite::worldFile(corridorWorld());
+  RwMemory mem{const_cast<RwUInt8*>(bytes.data()), RwUInt32(bytes.size())};
+  RwStream* s = RwStreamOpen(rwSTREAMMEMORY, rwSTREAMREAD, &mem);
+  ASSERT_TRUE(RwStreamFindChunk(s, rwID_WORLD, nullptr, nullptr));
+  RpWorld* corridor = RpWorldStreamRead(s);
+  RwStreamClose(s, nullptr);
+  ASSERT_NE(corridor, nullptr);
+  if (old) RpWorldRemoveCamera(old, cam);
+  setVostWorld_idx(corridor, activeWorldIdx);
+  RwFrame* f = RwCameraGetFrame(cam);
+  RwMatrixSetIdentity(RwFrameGetMatrix(f));
+  RwFrameGetMatrix(f)->pos = RwV3d{0.0f, 1.2f, 0.5f};
+  RwFrameUpdateObjects(f);
+  // Map 66 is of stage 7: a blue-grey fog that closes the view at 24 units on level 1.
+  vostWorldFog = 1;
+  k_dngSetFogLevel(1);
+  k_fogSetStage(66, 0);
+  EXPECT_EQ(colour(), rgb(93, 93, 128));
+  EXPECT_EQ(farClip(), 24.0f);
+  for (int i = 0; i < 3; ++i) Idle();
+  const GsPicture p = picture();
+  // Far down the corridor the picture is the fog's colour.
+  const u32 far = p.rgba[size_t(p.height / 2) * p.width + p.width / 2] & 0xFFFFFF;
+  EXPECT_EQ(far, rgb(93, 93, 128));
+  EXPECT_GOLDEN("dungeon", "fog_corridor_stage7", p.width, p.height, p.rgba);
+
+  RpWorldRemoveCamera(corridor, cam);
+  setVostWorld_idx(old, activeWorldIdx);
+  RpWorldDestroy(corridor);
+  *RwFrameGetMatrix(f) = savedCam;
+  RwFrameUpdateObjects(f);
+  RwCameraSetFarClipPlane(cam, savedFar);
+  vostWorldFog = savedFog;
 }
 
 }  // namespace
