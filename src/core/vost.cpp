@@ -35,6 +35,7 @@
 #include "engine/ps2/pds.h"
 #include "engine/ps2/skydevice.h"
 #include "particles/pending.h"
+#include "particles/rpprtadv.h"
 #include "particles/rpprtstd.h"
 #include "particles/rpptank.h"
 #include "platform/adx/adxm.h"

@@ -3,10 +3,6 @@
 #include "core/vosttask.h"
 #include "platform/notbuilt.h"
 
-s32 RpPrtAdvPluginAttach() {
-  vostNotBuilt("RpPrtAdvPluginAttach");
-  return 1;
-}
 void T_OpenParticleControlEngine(s32) { vostNotBuilt("T_OpenParticleControlEngine"); }
 void T_ParticleProcess(u32) { vostNotBuilt("T_ParticleProcess"); }
 

@@ -2,7 +2,6 @@
 #pragma once
 #include "platform/types.h"
 
-s32 RpPrtAdvPluginAttach();
 void T_OpenParticleControlEngine(s32 patterns);
 void T_ParticleProcess(u32 milliseconds);
 

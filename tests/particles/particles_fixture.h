@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/engine_fixture.h"
+#include "particles/rpprtadv.h"
 #include "particles/rpprtstd.h"
 #include "particles/rpptank.h"
 #include "rwwrite/prtwrite.h"
@@ -15,6 +16,7 @@
 inline void ParticlePluginsAttach() {
   RpPTankPluginAttach();
   RpPrtStdPluginAttach();
+  RpPrtAdvPluginAttach();
 }
 
 class ParticleTest : public ::testing::Test {

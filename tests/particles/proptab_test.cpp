@@ -146,7 +146,7 @@ std::vector<uint8_t> ClassBody(int32_t id, int32_t table) {
 TEST_F(ClassTest, ReadingOneIdTwiceCountsTwoReferences) {
   const RwInt32 ids[] = {0, 1}, sizes[] = {40, 172};
   RpPrtStdPropertyTable* t = RpPrtStdPropTabCreate(2, ids, sizes);
-  std::vector<uint8_t> body = ClassBody(0x4242, t->id);
+  std::vector<uint8_t> body = ClassBody(0x4002, t->id);
   MemStream m1(body), m2(body);
   RpPrtStdEmitterClass* a = RpPrtStdEClassStreamRead(m1.s, 8);
   RpPrtStdEmitterClass* b = RpPrtStdEClassStreamRead(m2.s, 8);
@@ -158,10 +158,10 @@ TEST_F(ClassTest, ReadingOneIdTwiceCountsTwoReferences) {
   // The standard set-up gave it one callback set.
   EXPECT_EQ(a->numCallback, 1);
   RpPrtStdEClassDestroy(a);
-  EXPECT_EQ(RpPrtStdEClassGet(0x4242), a);
+  EXPECT_EQ(RpPrtStdEClassGet(0x4002), a);
   EXPECT_EQ(a->refCount, 1);
   RpPrtStdEClassDestroy(b);
-  EXPECT_EQ(RpPrtStdEClassGet(0x4242), nullptr);
+  EXPECT_EQ(RpPrtStdEClassGet(0x4002), nullptr);
   RpPrtStdPropTabDestroy(t);
 }
 
@@ -206,6 +206,62 @@ TEST_F(ClassTest, AClassNamingNoTableIsRefused) {
   EXPECT_NE(testing::internal::GetCapturedStderr().find("names no property table"), std::string::npos);
   EXPECT_EQ(RpPrtStdPClassGet(0x4343), nullptr);
   TakeError();
+}
+
+}  // namespace
+
+namespace {
+
+class AdvSetupTest : public ParticleTest {};
+
+TEST_F(AdvSetupTest, FeatureSetsArePackedSlotBySlotBehindTheStandardOnes) {
+  struct Case {
+    RwInt32 id;
+    RwInt32 sets;
+    std::vector<RpPrtStdEmitterCallBack> emit;    // the emit slot of each set
+    std::vector<RpPrtStdEmitterCallBack> create;  // the create slot of each set
+    std::vector<RpPrtStdParticleCallBack> update;
+  } cases[] = {
+      {0x20800, 3, {RpPrtStdEmitterStdEmitSkyCB, RpPrtAdvEmtCircleEmitCB, RpPrtAdvEmtTexStepEmitCB},
+       {RpPrtStdEmitterStdCreateCB, RpPrtAdvEmtTexStepCreateCB, nullptr},
+       {RpPrtAdvPrtTexStepUpdateCB, RpPrtStdParticleStdUpdateSkyCB}},
+      {0x30000, 2, {RpPrtStdEmitterStdEmitSkyCB, RpPrtAdvEmtSphereEmitCB}, {RpPrtStdEmitterStdCreateCB, nullptr},
+       {RpPrtStdParticleStdUpdateSkyCB}},
+      {0x100, 2, {RpPrtStdEmitterStdEmitSkyCB, RpPrtAdvEmtPrtEmtEmitCB}, {RpPrtStdEmitterStdCreateCB, nullptr},
+       {RpPrtAdvPrtEmtUpdateCB, RpPrtStdParticleStdUpdateSkyCB}},
+  };
+  for (const Case& c : cases) {
+    RpPrtStdEmitterClass* e = RpPrtStdEClassCreate();
+    e->id = c.id;
+    ASSERT_NE(RpPrtAdvEClassStdSetupCB(e), nullptr);
+    ASSERT_EQ(e->numCallback, c.sets) << std::hex << c.id;
+    for (RwInt32 i = 0; i < c.sets; ++i) {
+      EXPECT_EQ(e->callback[i][rpPRTSTDEMITTERCALLBACKEMIT], c.emit[size_t(i)]) << std::hex << c.id << " " << i;
+      EXPECT_EQ(e->callback[i][rpPRTSTDEMITTERCALLBACKCREATE], c.create[size_t(i)]) << std::hex << c.id << " " << i;
+    }
+    // The standard set keeps no end-render callback.
+    EXPECT_EQ(e->callback[0][rpPRTSTDEMITTERCALLBACKENDRENDER], nullptr);
+    RpPrtStdParticleClass* p = RpPrtStdPClassCreate();
+    p->id = c.id;
+    ASSERT_NE(RpPrtAdvPClassStdSetupCB(p), nullptr);
+    ASSERT_EQ(p->numCallback, RwInt32(c.update.size())) << std::hex << c.id;
+    for (size_t i = 0; i < c.update.size(); ++i)
+      EXPECT_EQ(p->callback[i][rpPRTSTDPARTICLECALLBACKUPDATE], c.update[i]) << std::hex << c.id << " " << i;
+    RpPrtStdEClassDestroy(e);
+    RpPrtStdPClassDestroy(p);
+  }
+}
+
+TEST_F(AdvSetupTest, OldStreamsAdjustTheKeyBlocksByTableKind) {
+  const RwInt32 ids[] = {0, 0x1000002, 0x1000003, 0x1000004, 0x1000005, 7};
+  RwInt32 emitter[] = {40, 8 + 40, 8 + 80, 8 + 40, 8 + 24, 12};
+  RwInt32 particle[] = {16, 52, 92, 36, 36, 12};
+  _rpPrtStdGlobals.rpPrtStdStreamVersion = 2;
+  rpPrtAdvPropTabPostReadCBack(FALSE, 6, ids, emitter);
+  rpPrtAdvPropTabPostReadCBack(TRUE, 6, ids, particle);
+  _rpPrtStdGlobals.rpPrtStdStreamVersion = 0;
+  EXPECT_EQ(std::vector<RwInt32>(emitter, emitter + 6), (std::vector<RwInt32>{40, 60, 108, 68, 44, 12}));
+  EXPECT_EQ(std::vector<RwInt32>(particle, particle + 6), (std::vector<RwInt32>{16, 40, 72, 24, 24, 12}));
 }
 
 }  // namespace
