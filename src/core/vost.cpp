@@ -38,6 +38,7 @@
 #include "particles/rpprtadv.h"
 #include "particles/rpprtstd.h"
 #include "particles/rpptank.h"
+#include "particles/t_particle.h"
 #include "platform/adx/adxm.h"
 #include "platform/disc/adxf.h"
 #include "platform/disc/libcdvd.h"

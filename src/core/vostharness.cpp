@@ -16,6 +16,7 @@
 #include "engine/core/rwengine.h"
 #include "engine/core/rwerror.h"
 #include "engine/ps2/pds.h"
+#include "particles/t_particle.h"
 #include "dungeon/k_dngwk.h"
 #include "dungeon/pending.h"
 #include "engine/ps2/skydevice.h"
@@ -145,6 +146,8 @@ void forgetOncePerProgramGlobals() {
   activeWorldIdx = 0;
   vostBgColorA = RwRGBA{};
   AmbientLight = MainLight = nullptr;
+  // The particle controller: opened again by the next start-up, with an empty pattern table.
+  _T_ParticleControlEngineReset();
   cameraImage = nullptr;
   cameraImageCopy = 0;
   // Fonts: the next start-up must not free the glyph rasters again.

@@ -3,8 +3,6 @@
 #include "core/vosttask.h"
 #include "platform/notbuilt.h"
 
-void T_OpenParticleControlEngine(s32) { vostNotBuilt("T_OpenParticleControlEngine"); }
-void T_ParticleProcess(u32) { vostNotBuilt("T_ParticleProcess"); }
 
 // Test screens of the debug menu that are not built yet: each closes at once, so the menu comes back.
 ProcessRecord* startT_ParticleViewrDraw(ProcessRecord* parent) {

@@ -2,8 +2,6 @@
 #pragma once
 #include "platform/types.h"
 
-void T_OpenParticleControlEngine(s32 patterns);
-void T_ParticleProcess(u32 milliseconds);
 
 struct ProcessRecord;
 
