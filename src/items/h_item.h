@@ -171,3 +171,67 @@ s32 H_ItemSetumeiRecipes(u16 item, s32 which, u16* partner, u16* result, u32* hi
 // ---- Counting helpers of the panels ----
 u16 H_CountSlots(u16 item, s32 first, s32 end);
 u16 H_GetItemDetailU16(const void* detail, u32 offset);
+
+// ---- Shared by the item screens ----
+// 1 when the item may lie in the slot: weapons in 0-2, armour in 3, an accessory in 4, anything in
+// the bag; an empty item fits everywhere. An id outside the table fits the bag only.
+s32 H_ChkSlotAccept(s32 slot, u16 item);
+struct ItemLayRow {
+  s32 group, anim;
+  f32 depth, x, y;
+};
+// Creates the layout's billboards (rows until group -1) with a 30-frame fade-in each; rows listed in
+// `skip` (ended by -1) are left out. Returns how many were made.
+s32 H_BuildItemLay(ProcessRecord* parent, const ItemLayRow* rows, BlbrdSprite** out, s32 max, const s32* skip);
+void H_FadeOutItemLay(ProcessRecord* parent, BlbrdSprite** lay, s32 max);
+// The maps where nothing may be discarded.
+s32 H_NoDiscardMap();
+// Hides (or shows again) the dungeon's HUD processes where they exist.
+void H_ItemScreenHud(s32 hide);
+void H_PrintItemMoney();
+
+// ---- Category item list ----
+constexpr s32 ITEM_LIST_MAX = 120;
+extern const char* const h_msg_cat_list[20];
+extern const char* const h_sea_key_name[28];
+void H_SortItemScreenL(u8 category, u64 mask, u16* list);
+s16 H_CatNumBagItem(u8 category, u64 mask);
+s32 H_ItemListLength(const u16* list);
+struct CatItemScn1Work {
+  BlbrdSprite* frame[3];
+  BlbrdSprite* heading[2];
+  BlbrdSprite* rowFrame[11];
+  BlbrdSprite* rowA[11];
+  BlbrdSprite* rowB[11];
+  ProcessRecord* cursor;
+  ProcessRecord* rowText[11];
+  f32 x, y;
+  s8 choice;
+  s16 state;
+  u16 room[11];
+  u16 bag[11];
+  s16 row;
+  s16 top;
+  s16 blink;
+};
+ProcessRecord* startH_CatItemScn1(ProcessRecord* parent);
+CatItemScn1Work* H_CatItemScn1Work(ProcessRecord* p);
+void SetH_CatItemScn1Sub(ProcessRecord* p);
+s8 GetChoiceH_CatItemScn1(ProcessRecord* p);
+u64 GetSeaChoiceH_CatItemScn1(ProcessRecord* p);
+void SetChoiceH_CatItemScn1(ProcessRecord* p, s8 choice);
+
+// ---- Alchemy result dialog ----
+// place: 1 the bag, category + 2 a storage category.
+ProcessRecord* startH_AlcDlgDisp(ProcessRecord* parent, s16 place, u16 item);
+
+// ---- House item screen ----
+ProcessRecord* startH_HouseItemScreen(ProcessRecord* parent);
+s32 H_CheckChgHouseItemScreen(ProcessRecord* screen);
+s32 H_ExecChgHouseItemScreen(ProcessRecord* screen);
+s32 H_CheckUseHouseItemScreen(ProcessRecord* screen);
+s32 H_ExecUseHouseItemScreen(ProcessRecord* screen);
+s32 H_AlchemyHouseItemScreen(ProcessRecord* screen, u16* made);
+s16 H_HouseItemScreenState(ProcessRecord* p);
+s16 H_HouseItemScreenCursor(ProcessRecord* p, s16* col);
+const u16* H_HouseItemScreenList(ProcessRecord* p);

@@ -6,10 +6,6 @@
 #include "core/vosttask.h"
 #include "state/st_tbl.h"
 #include "state/vost_dat.h"
-ProcessRecord* startH_HouseItemScreen(ProcessRecord* parent) {
-  vostNotBuilt("startH_HouseItemScreen");
-  return vostClosedScreen(parent, "H_HouseItemScreen");
-}
 ProcessRecord* start_H_PcStuDraw(ProcessRecord* parent, u16) {
   vostNotBuilt("start_H_PcStuDraw");
   return vostClosedScreen(parent, "H_PcStuDraw");

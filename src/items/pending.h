@@ -8,7 +8,6 @@
 
 // Screens of the house and the shop; each is a child of its caller, who waits until it has ended.
 struct ProcessRecord;
-ProcessRecord* startH_HouseItemScreen(ProcessRecord* parent);
 ProcessRecord* start_H_PcStuDraw(ProcessRecord* parent, u16 character);
 ProcessRecord* startH_ZudiDraw(ProcessRecord* parent);
 ProcessRecord* startM_CollectDraw(ProcessRecord* parent);
