@@ -18,22 +18,6 @@ s32 GetRankerRand(s16 day, s32 ranker) {
   return ranker % 4 == 0 ? 200 : 0;
 }
 
-// A mail whose delay has run out is registered as received and its queue slot freed. A delay of 1 or
-// less is due now: a save record gives back any delay, and the smallest integer has no one less.
-void CntMailWork() {
-  vostNotBuilt("CntMailWork");
-  for (s32 i = 0; i < ST_MAIL_QUEUE; ++i) {
-    MailDatWork* m = AddrMailDatWork(i);
-    if (m->no < 0) continue;
-    if (m->frames > 1) {
-      --m->frames;
-      continue;
-    }
-    SetPDAContWork_Get(0, 0, m->no);
-    m->no = m->frames = -1;
-  }
-}
-
 // The animation is over as soon as it starts.
 #include "core/vosttask.h"
 ProcessRecord* startM_GldAccsProc(ProcessRecord* parent) {
@@ -50,29 +34,15 @@ ProcessRecord* startM_QstChkProc(ProcessRecord* parent) {
   vostNotBuilt("startM_QstChkProc");
   return vostClosedScreen(parent, "M_QstChkProc");
 }
+ProcessRecord* startM_QstSelProc(ProcessRecord* parent, s32) {
+  vostNotBuilt("startM_QstSelProc");
+  return vostClosedScreen(parent, "M_QstSelProc");
+}
 ProcessRecord* startM_GldTopProc(ProcessRecord* parent) {
   vostNotBuilt("startM_GldTopProc");
   return vostClosedScreen(parent, "M_GldTopProc");
 }
 
-#include <cstdio>
-void SetMailWork(s32 mail, s32 frames) {
-  vostNotBuilt("SetMailWork");
-  for (s32 i = 0; i < ST_MAIL_QUEUE; ++i) {
-    MailDatWork* m = AddrMailDatWork(i);
-    if (m->no >= 0) continue;
-    m->no = mail;
-    m->frames = frames;
-    return;
-  }
-  std::fprintf(stderr, "vost: mail %d not queued: the delivery queue is full\n", mail);
-}
-// The mail is stored as received at once; the task ends without a screen.
-ProcessRecord* startM_PDA_GetMailProc(ProcessRecord* parent, s32 mail) {
-  vostNotBuilt("startM_PDA_GetMailProc");
-  SetPDAContWork_Get(0, 0, mail);
-  return vostClosedScreen(parent, "M_PDA_GetMailProc");
-}
 ProcessRecord* startM_PDA_AutoProc(ProcessRecord* parent, s32, s32, s32) {
   vostNotBuilt("startM_PDA_AutoProc");
   return vostClosedScreen(parent, "M_PDA_AutoProc");

@@ -1,14 +1,12 @@
 // Calls into the PDA, quests and guild that are not built yet.
 #pragma once
+#include "pda/m_pda_dat.h"
 #include "platform/types.h"
 
 // Rival rankers of the guild ranking: base points (0 = takes no part) and random range of ranker
 // 0..23 on a day.
 s32 GetRankerBase(s16 day, s32 ranker);
 s32 GetRankerRand(s16 day, s32 ranker);
-
-// Counts the mail delivery queue down by one frame; a mail whose delay runs out arrives.
-void CntMailWork();
 
 struct ProcessRecord;
 // The guild's connecting animation at the start of the name entry ("M_GldAccsProc"); 1 once it has
@@ -19,11 +17,10 @@ s32 M_SyncGldAccsEnd(ProcessRecord* task);
 ProcessRecord* startM_PDAProc(ProcessRecord* parent);
 ProcessRecord* startM_QstChkProc(ProcessRecord* parent);
 ProcessRecord* startM_GldTopProc(ProcessRecord* parent);
+// The accepted quests, in report mode (0) from the hub.
+ProcessRecord* startM_QstSelProc(ProcessRecord* parent, s32 mode);
 
-// Mail: queued to arrive after a delay (dropped when the 8 slots are full), or arriving now through
-// the arrival task ("M_PDA_GetMailProc"), and the PDA opening by itself ("M_PDA_AutoProc").
-void SetMailWork(s32 mail, s32 frames);
-ProcessRecord* startM_PDA_GetMailProc(ProcessRecord* parent, s32 mail);
+// The PDA opening by itself ("M_PDA_AutoProc").
 ProcessRecord* startM_PDA_AutoProc(ProcessRecord* parent, s32 page, s32 tabs, s32 rows);
 // A glossary word's text and its kind icon (-1 outside the table).
 const char* M_PDA_DicMenuStr(s32 row, s32 slot);

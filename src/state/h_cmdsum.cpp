@@ -179,7 +179,7 @@ ProcessRecord* items_screen(ProcessRecord* self, s16 context, u16) {
 }
 ProcessRecord* report_screen(ProcessRecord* self, s16, u16) { return start_H_PcStuDraw(self, 0x8000); }
 ProcessRecord* guild_screen(ProcessRecord* self, s16, u16 c) {
-  return c == CMD_QUESTS ? startM_QstChkProc(self) : startM_GldTopProc(self);
+  return c == CMD_QUESTS ? startM_QstSelProc(self, 0) : startM_GldTopProc(self);
 }
 ProcessRecord* shop_screen(ProcessRecord* self, s16, u16) { return startH_ZudiDraw(self); }
 ProcessRecord* pda_screen(ProcessRecord* self, s16, u16) { return startM_PDAProc(self); }

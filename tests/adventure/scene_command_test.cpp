@@ -123,7 +123,8 @@ TEST_F(SceneCommandTest, ArgumentForms) {
       {"ku2p2147483647", 2, 14, [](Y_ASWORK*) { EXPECT_EQ(St_GetParamMathematical(0x8000), 30); }},
       {"ku2p-2147483647", 2, 15, [](Y_ASWORK*) { EXPECT_EQ(St_GetParamMathematical(0x8000), 0); }},
       {"ku17p5", 2, 6, nullptr},  // no such subject
-      {"mail4", 2, 5, [](Y_ASWORK*) { EXPECT_TRUE(AddrPDAMailWork()[4].flags & 1); }},
+      // The mail rings first; the arrival task stores it when the ring ends.
+      {"mail4", 2, 5, [](Y_ASWORK*) { EXPECT_NE(searchProcessName("M_PDA_GetMailProc"), nullptr); }},
       {"sfmail9t120", 2, 11, [](Y_ASWORK*) {
          EXPECT_EQ(AddrMailDatWork(0)->no, 9);
          EXPECT_EQ(AddrMailDatWork(0)->frames, 120);
@@ -141,7 +142,8 @@ TEST_F(SceneCommandTest, ArgumentForms) {
       {"op", 5, 2, [](Y_ASWORK* w) { EXPECT_EQ(w->logAllowed, 0); }},
       {"trade", 5, 5, nullptr},
       {"shop", 5, 4, nullptr},
-      {"atmail6", 129, 7, [](Y_ASWORK* w) {
+      {"atmail6", 139, 7, [](Y_ASWORK* w) {
+         EXPECT_TRUE(AddrPDAMailWork()[4].flags & 1);
          EXPECT_TRUE(AddrPDAMailWork()[6].flags & 1);
          EXPECT_EQ(w->mailTimer, 120);
        }},
@@ -390,11 +392,11 @@ TEST_F(SceneCommandTest, ItemGiftsAndTheirLimits) {
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(Queued(0)->item, 10);
   EXPECT_EQ(Queued(63)->item, 73);
-  // The mail queue holds 8: a ninth mail is dropped with a line.
-  testing::internal::CaptureStderr();
+  // The mail queue holds 8: a ninth mail makes the one due soonest (the first of equals) arrive now.
   for (int i = 0; i < 9; ++i) Run(("sfmail" + std::to_string(20 + i) + "t5").c_str());
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("mail 28 not queued"), std::string::npos);
+  EXPECT_EQ(AddrMailDatWork(0)->no, 28);
   EXPECT_EQ(AddrMailDatWork(7)->no, 27);
+  EXPECT_NE(searchProcessName("M_PDA_GetMailProc"), nullptr);
   // Possession: the room counts as well as the bag's first 20 slots.
   St_SetItemId(25, 9);
   St_SetItemNum(25, 1);

@@ -410,6 +410,7 @@ TEST_F(GameSeq, MailArrivesOnlyWhileAllowed) {
   EXPECT_EQ(m->no, 12);
   frame();
   EXPECT_EQ(m->no, -1);
+  frames(12);  // the arrival task rings before it stores the mail
   EXPECT_TRUE(AddrPDAContWork(0, 0, 12)->flags & 0x1u);
   killProcess(mode);
   frames(2);
@@ -441,6 +442,7 @@ TEST_F(GameSeq, SavedMailArrivesWhateverItsDelay) {
     EXPECT_EQ(m->no, c.no) << c.delay;
     frame();
     EXPECT_EQ(m->no, -1) << c.delay;
+    frames(12);  // the arrival task rings before it stores the mail
     EXPECT_TRUE(AddrPDAContWork(0, 0, c.no)->flags & 0x1u) << c.delay;
   }
   killProcess(mode);

@@ -363,3 +363,13 @@ TEST_F(HubTest, TheRoomReportsTheMiniGameGainsInOrderBeforeItsHub) {
 }
 
 }  // namespace
+
+TEST_F(HubTest, TheQuestCommandOpensTheAcceptedQuestsAndTheGuildCommandItsSite) {
+  ProcessRecord* quests = h_cmdsum_screen[8](rootProcessId, 0, CMD_QUESTS);
+  ASSERT_NE(quests, nullptr);
+  EXPECT_STREQ(quests->name, "M_QstSelProc");
+  ProcessRecord* site = h_cmdsum_screen[8](rootProcessId, 0, CMD_GUILD);
+  ASSERT_NE(site, nullptr);
+  EXPECT_STREQ(site->name, "M_GldTopProc");
+  RunFrames(3);
+}
