@@ -1,22 +1,8 @@
-// Placeholders for the PDA, quests and guild. The rival data is SAMPLE CONTENT: twelve rankers take
-// part each day, with bases that grow with the day.
+// Placeholders for the PDA, quests and guild.
 #include "pda/pending.h"
 
 #include "platform/notbuilt.h"
 #include "state/vost_dat.h"
-
-s32 GetRankerBase(s16 day, s32 ranker) {
-  vostNotBuilt("GetRankerBase");
-  if (day < 0 || day > 13 || ranker < 0 || ranker >= 24) return 0;
-  if (ranker % 2 == 1) return 0;
-  return 1000 + day * 500 + (24 - ranker) * 300;
-}
-
-s32 GetRankerRand(s16 day, s32 ranker) {
-  vostNotBuilt("GetRankerRand");
-  if (day < 0 || day > 13 || ranker < 0 || ranker >= 24) return 0;
-  return ranker % 4 == 0 ? 200 : 0;
-}
 
 // The animation is over as soon as it starts.
 #include "core/vosttask.h"

@@ -1,12 +1,8 @@
 // Calls into the PDA, quests and guild that are not built yet.
 #pragma once
+#include "pda/m_gldtop.h"
 #include "pda/m_pda_dat.h"
 #include "platform/types.h"
-
-// Rival rankers of the guild ranking: base points (0 = takes no part) and random range of ranker
-// 0..23 on a day.
-s32 GetRankerBase(s16 day, s32 ranker);
-s32 GetRankerRand(s16 day, s32 ranker);
 
 struct ProcessRecord;
 // The guild's connecting animation at the start of the name entry ("M_GldAccsProc"); 1 once it has
