@@ -84,3 +84,8 @@ void D_BTLCTL_SleepBattle();
 void D_BTLCTL_WakeupBattle();
 void D_CMDPNL_EnableExternalControl();
 void D_CMDPNL_DisableExternalControl();
+
+// The battle's free camera while a scripted camera holds the view; the placeholder counts the calls.
+void D_UPSTAT_StartFreeCamera();
+void D_UPSTAT_EndFreeCamera();
+s32 D_UPSTAT_FreeCameraCalls(s32 end);

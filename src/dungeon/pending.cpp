@@ -208,3 +208,23 @@ s32* k_dngScriptShakeWord() {
   vostNotBuilt("k_dngScriptShakeWord");
   return &g_script_shake;
 }
+
+namespace {
+s32 g_icon_colour[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+}  // namespace
+
+// No jump is possible while the player cannot walk.
+s32 k_checkJumpButton() {
+  vostNotBuilt("k_checkJumpButton");
+  return 0;
+}
+ProcessRecord* k_dngGetCmdIconProc() {
+  vostNotBuilt("k_dngGetCmdIconProc");
+  return searchProcessName("H_CmdIconDraw");
+}
+// The icons are not drawn yet; the colour asked for is kept.
+void H_ChgColorCmdIconDraw(ProcessRecord*, s32 icon, s32 colour) {
+  vostNotBuilt("H_ChgColorCmdIconDraw");
+  if (icon >= 0 && icon < 8) g_icon_colour[icon] = colour;
+}
+s32 H_lastCmdIconColour(s32 icon) { return icon >= 0 && icon < 8 ? g_icon_colour[icon] : -1; }

@@ -89,3 +89,11 @@ s32 H_lastEyeDepthRadarDraw();
 
 // The dungeon work record's word of the script's camera shake: above 0 while one runs.
 s32* k_dngScriptShakeWord();
+
+// The jump test of the player frame controller and the command icons of the HUD ("H_CmdIconDraw"),
+// icon 3 the jump: colour 0 normal, 1 grey.
+s32 k_checkJumpButton();
+ProcessRecord* k_dngGetCmdIconProc();
+void H_ChgColorCmdIconDraw(ProcessRecord* panel, s32 icon, s32 colour);
+// The colour last asked for an icon (-1 before the first).
+s32 H_lastCmdIconColour(s32 icon);
