@@ -1,5 +1,5 @@
 // rwview FILE.dff|FILE.bsp [--txd FILE.txd] [--yaw DEG] [--pitch DEG] [--distance D] [--fog D]
-//        --shot OUT.png
+//        [--update N[:DT]] --shot OUT.png
 // Renders one frame of a clump or a world through the engine, its pipelines and the software GS,
 // headless, and writes it as a PNG.
 #include <cstdio>
@@ -9,13 +9,14 @@
 #include "host/png.h"
 #include "view/view.h"
 #include "view/viewanim.h"
+#include "view/viewprt.h"
 
 namespace {
 
 int usage() {
   std::fprintf(stderr,
                "usage: rwview FILE.dff|FILE.bsp [--txd FILE.txd] [--yaw DEG] [--pitch DEG] [--distance D] "
-               "[--fog D] [--anim FILE.anm --time SECONDS] --shot OUT.png\n");
+               "[--fog D] [--anim FILE.anm --time SECONDS] [--update N[:DT]] --shot OUT.png\n");
   return 2;
 }
 
@@ -45,6 +46,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "rwview: --time needs a number, not '%s'\n", argv[i]);
         return 2;
       }
+    } else if (a == "--update" && hasValue) {
+      if (!view::updateOption(argv[++i], &o.particleUpdates, &o.particleStep)) {
+        std::fprintf(stderr, "rwview: --update needs a count and an optional step (N or N:DT), not '%s'\n", argv[i]);
+        return 2;
+      }
     } else if (a == "--shot" && hasValue) {
       shot = argv[++i];
     } else if ((a == "--yaw" || a == "--pitch" || a == "--distance" || a == "--fog") && hasValue) {
@@ -63,7 +69,7 @@ int main(int argc, char** argv) {
   if (o.file.empty() || shot.empty()) return usage();
   // Clumps carry their hierarchies, skins, morphs and effects; with --anim the clump is posed
   // before the frame. The animation's memory goes with the engine when the frame is done.
-  o.attach = view::attachAnimPlugins;
+  o.attach = view::attachViewPlugins;
   std::vector<uint8_t> animBytes;
   std::string poseError;
   view::Posed posed;

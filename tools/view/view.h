@@ -16,6 +16,7 @@
 #include "engine/core/rpworld.h"
 #include "engine/ps2/badma.h"
 #include "fileio/fileio.h"
+#include "particles/rpprtstd.h"
 #include "platform/gs/gs.h"
 
 namespace view {
@@ -38,6 +39,9 @@ struct Options {
   int width = 512, height = 448;
   bool picture = true;          // read the displayed picture back into the result
   void (*attach)() = nullptr;   // attaches further plugins before the engine opens
+  // Steps of the clump's particle atomics before the frame (their emitters run on their own time).
+  int particleUpdates = 0;
+  float particleStep = 1.0f / 60.0f;
   // Called with a clump's box (from its atomics' spheres) before the camera is placed: may grow it,
   // e.g. to what the clump sweeps over an animation, so that the default distance frames it all.
   std::function<void(RpClump* clump, RwBBox* box)> fit;
@@ -276,6 +280,18 @@ inline Result render(Options o) {
   if (o.fog > 0) RwCameraSetFogDistance(camera, o.fog);
   RpWorldAddCamera(world, camera);
   if (o.scene) o.scene(world, camera, clump);
+  if (clump && o.particleUpdates > 0 && _rpPrtStdPluginAttached) {
+    // The emitters read their frames' matrices: they are brought up to date first.
+    RwFrameGetLTM(RpClumpGetFrame(clump));
+    for (int i = 0; i < o.particleUpdates; ++i)
+      RpClumpForAllAtomics(
+          clump,
+          [](RpAtomic* a, void* d) {
+            if (RpAtomicIsParticleEmitter(a)) RpPrtStdAtomicUpdate(a, d);
+            return a;
+          },
+          &o.particleStep);
+  }
 
   // As the game's frame: the clear opens the scissor, the update's begin sets it to the raster.
   RwRGBA bg{o.background[0], o.background[1], o.background[2], 255};
@@ -286,6 +302,11 @@ inline Result render(Options o) {
       const RwUInt32 fogColour = RwUInt32(o.background[0]) | RwUInt32(o.background[1]) << 8 |
                                  RwUInt32(o.background[2]) << 16 | 0xFF000000u;
       RwRenderStateSet(rwRENDERSTATEFOGCOLOR, reinterpret_cast<void*>(intptr_t(fogColour)));
+    }
+    if (clump && o.particleUpdates > 0) {
+      // As the particle controller draws them: tested against the depth, not written to it.
+      RwRenderStateSet(rwRENDERSTATEZTESTENABLE, reinterpret_cast<void*>(intptr_t(1)));
+      RwRenderStateSet(rwRENDERSTATEZWRITEENABLE, reinterpret_cast<void*>(intptr_t(0)));
     }
     if (clump)
       RpClumpRender(clump);
