@@ -2,7 +2,9 @@
 // object pipeline), pixel for pixel.
 #include <gtest/gtest.h>
 
+#include "dungeon/k_dffctl.h"
 #include "golden.h"
+#include "particles/t_particle.h"
 #include "rwwrite/prtsamples.h"
 #include "view/view.h"
 #include "view/viewprt.h"
@@ -34,6 +36,53 @@ TEST(ParticleGolden, SampleEffectsAtFrames30And120) {
       const std::string name = std::string(s.name) + "_" + std::to_string(frames);
       EXPECT_GOLDEN("particles", name.c_str(), r.picture.width, r.picture.height, r.picture.rgba);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The fire drawn through the particle controller, as the game draws it. Registration copies the tank
+// link's blend functions (source alpha 5, one 2) into the object's index fields without taking one
+// off, so an effect without frame attributes is pushed functions 6 and 3 (one minus source alpha over
+// source colour): that is kept as it is, since stored effects were made against it, and the fire's
+// frame attributes "vostDffSrcAlpha" 5 and "vostDffDestAlpha" 2 take the indexes 4 and 1 back to
+// source alpha over one. Both pictures are kept, the first the effect as meant.
+view::Result FireThroughController(bool attributes) {
+  rwwrite::Clump clump = prtsamples::fireClump();
+  if (!attributes) clump.frames[0].ext.clear();
+  view::Options o = SampleView(clump, 0);
+  static TParticleObject* obj;
+  o.scene = [](RpWorld*, RwCamera*, RpClump* c) {
+    T_OpenParticleControlEngine(120);
+    obj = T_CreateParticle();
+    obj->clump = c;
+    ASSERT_EQ(T_RegistParticleDFF_SYNC(obj), 1);
+    obj->attrCount = k_atrGetClumpFrameCAttrNum(c);
+    obj->attrSrcBlend = k_atrGetClumpFrameCAInt(c, "vostDffSrcAlpha");
+    obj->attrDestBlend = k_atrGetClumpFrameCAInt(c, "vostDffDestAlpha");
+    T_SetEnabledParticle(obj, 1);
+    for (u32 ms = 0; ms <= 2000; ms += 16) T_ParticleProcess(ms);
+    // The controller draws it, not the clump.
+    obj->atomic->object.object.flags &= ~rpATOMICRENDER;
+  };
+  o.draw = [](RwCamera*) { T_RenderParticle(obj); };
+  o.cleanup = [](RpWorld*) {
+    // The clump is the viewer's: it destroys it.
+    obj->clump = nullptr;
+    T_DeleteParticle(obj);
+    obj = nullptr;
+  };
+  return view::render(o);
+}
+
+TEST(ParticleGolden, TheFiresFrameAttributesSetItsBlend) {
+  for (bool attributes : {true, false}) {
+    view::Result r = FireThroughController(attributes);
+    ASSERT_TRUE(r.error.empty()) << r.error;
+    EXPECT_GOLDEN("particles", attributes ? "FIRE01_attributes" : "FIRE01_no_attributes", r.picture.width,
+                  r.picture.height, r.picture.rgba);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "particles/rpprtadv.h"
 #include "particles/rpprtstd.h"
 #include "particles/rpptank.h"
+#include "engine/plugins/rpusrdat.h"
 #include "view/viewanim.h"
 
 namespace view {
@@ -18,9 +19,11 @@ inline void attachParticlePlugins() {
   RpPrtAdvPluginAttach();
 }
 
+// With the user data too: effects carry their blend in their frame's user data.
 inline void attachViewPlugins() {
   attachAnimPlugins();
   attachParticlePlugins();
+  RpUserDataPluginAttach();
 }
 
 // "N" or "N:DT": N from 0 to 100000 updates, DT a step above 0 and at most 10 seconds.
