@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "disc/particles_disc.h"
 #include "fileio/fileio.h"
 #include "rwwrite/samples.h"
 #include "tmx/png2tmx.h"
@@ -43,6 +44,10 @@ int main(int argc, char** argv) {
   }
   const fs::path out = argv[1], src = argv[2], pictures = argv[3];
   bool ok = put(out / "TEST/PELIQUAR/CUBE.DFF", rwwrite::clumpFile(rwwrite::sampleCube()));
+  // The sample particle effects and their textures, for the particle viewer.
+  std::vector<particles_disc::File> effects;
+  ok = particles_disc::effectFiles(&effects) && ok;
+  for (const particles_disc::File& f : effects) ok = put(out / "TEST/PELIQUAR" / f.name, f.bytes) && ok;
   const fs::path textures = out / "3D/DUNGEON/SOURCE/1/textures";
   ok = take(src / "dict001.seq", textures / "dict001.seq") && ok;
   for (int i = 1; i <= 8; ++i) {
