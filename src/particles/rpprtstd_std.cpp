@@ -558,7 +558,9 @@ RpPrtStdEmitter* RpPrtStdEmitterStdEmitSkyCB(RpAtomic*, RpPrtStdEmitter* e, void
   auto* s = block<RpPrtStdEmitterStandard>(e, g.offsetEmtStd);
   if (!s || s->emtNextEmitTime > s->currTime) return e;
   Random rnd{RwUInt32(s->seed)};
-  RwInt32 count = s->emtPrtEmit + truncInt(rnd.next() * RwReal(s->emtPrtEmitVar));
+  // Counts from a file may be anything: the sum is taken wide and kept within what a tank can hold.
+  const s64 wanted = s64(s->emtPrtEmit) + s64(truncInt(rnd.next() * RwReal(s->emtPrtEmitVar)));
+  RwInt32 count = RwInt32(std::clamp<s64>(wanted, -1, rpPRTSTDMAXPARTICLES));
   auto* link = block<RpPrtStdEmitterPTank>(e, g.offsetEmtPTank);
   if (link && !link->pTank) link = nullptr;
   if (link) count = std::min(count, link->maxPrt - e->prtActive);

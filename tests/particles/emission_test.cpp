@@ -226,3 +226,23 @@ TEST_F(EmissionTest, TheFirstParticleFollowsTheStepsInTheirOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+class EmissionLimitTest : public ParticleTest {};
+
+TEST_F(EmissionLimitTest, AHugeCountFromAFileFillsTheTankAndNoMore) {
+  rwwrite::PrtEmitter e = StdEmitter();
+  e.standard.maxPrt = 50;
+  e.standard.perEmit = 0x7FFFFFFF;
+  e.standard.perEmitVar = 0x7FFFFFFF;
+  e.standard.seed = 7;  // a step whose r is above 0: the sum passes the 32-bit range
+  e.maxPerBatch = 64;
+  RpClump* c = ReadEmitters({e});
+  ASSERT_NE(c, nullptr);
+  RpAtomic* a = FirstAtomic(c);
+  Update(a, 0.1f);
+  EXPECT_EQ(RpPrtStdAtomicGetEmitter(a)->prtActive, 50);
+}
+
+}  // namespace

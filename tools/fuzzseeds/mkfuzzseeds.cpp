@@ -38,6 +38,7 @@
 #include "rwwrite/collwrite.h"
 #include "rwwrite/dmorphsample.h"
 #include "rwwrite/figure.h"
+#include "rwwrite/prtsamples.h"
 #include "rwwrite/pvswrite.h"
 #include "rwwrite/samples.h"
 #include "rwwrite/splwrite.h"
@@ -592,6 +593,62 @@ void gs_and_stream_seeds(const fs::path& out) {
 
 // The plugin target's input: a first byte choosing where the rest goes, then a plugin sub-chunk's
 // payload, a spline chunk's or a whole geometry or world chunk body.
+// The particle target: a selector byte and an argument byte, then a particle extension's body, one
+// emitter record, a table or class body, or the callback data behind the target's fixed record heads.
+Bytes particle_seed(uint8_t sel, uint8_t arg, const Bytes& body, size_t skip = 0) {
+  Bytes b = {sel, arg};
+  b.insert(b.end(), body.begin() + std::min(skip, body.size()), body.end());
+  return b;
+}
+void particle_seeds(const fs::path& out) {
+  for (const prtsamples::Sample& s : prtsamples::samples()) {
+    const std::string name = s.name;
+    const Bytes ext = s.clump.atomics[0].ext;
+    put(out, "rw_particles", name + "_extension", particle_seed(0, 0, ext, 12));
+    put(out, "rw_particles", name + "_records", particle_seed(1, 0, ext, 16));
+  }
+  rwwrite::PrtEmitter fire = prtsamples::fire();
+  for (const auto& [tag, table] : {std::pair{"emitter", fire.emtTable}, std::pair{"particle", fire.prtTable}}) {
+    rwwrite::ChunkWriter w;
+    rwwrite::prtTableChunk(w, table);
+    put(out, "rw_particles", std::string("table_") + tag, particle_seed(2, 1, w.bytes(), 12));
+  }
+  {
+    rwwrite::ChunkWriter w;
+    w.i32(0x77).i32(rwwrite::prtTableId({{0, 40}, {1, 172}, {6, 52}}));
+    put(out, "rw_particles", "class", particle_seed(3, 1, w.bytes()));
+  }
+  // The standard data behind the target's table of every standard block.
+  rwwrite::PrtEmitter all = fire;
+  all.emtTable = rwwrite::prtEmitterTable({0, 1, 2, 3, 8, 5, 4, 6});
+  all.eClassId = 0x40;
+  {
+    rwwrite::ChunkWriter w;
+    rwwrite::prtCallbackData(w, all, 3);
+    put(out, "rw_particles", "standard_data", particle_seed(4, 0, w.bytes()));
+  }
+  // Each feature behind its class, with the blocks the target's tables give it.
+  const int32_t classes[] = {0x20000, 0x30000, 0x10000, 0x100, 0x1600, 0x800};
+  for (int which = 0; which < 6; ++which) {
+    rwwrite::PrtEmitter e = fire;
+    e.emtTable = rwwrite::prtEmitterTable({0, 1, 2, 3, 5, 6});
+    e.eClassId = classes[which];
+    e.standard.texture.clear();
+    for (int k = 0; k < 4; ++k) e.pointList.points.push_back({float(k), 0, 0});
+    e.emtTable.props.push_back({0x1000002, 0});
+    e.emtTable.props.push_back({0x1000003, 0});
+    e.emtTable.props.push_back({0x1000005, 0});
+    e.emtTable.props.push_back({0x1000004, 0});
+    e.colourKeys.assign(3, std::vector<float>(10, 0.5f));
+    e.texKeys.assign(3, std::vector<float>(10, 0.25f));
+    e.sizeKeys.assign(3, std::vector<float>(6, 0.75f));
+    e.texSteps.assign(4, std::vector<float>(10, 0.5f));
+    rwwrite::ChunkWriter w;
+    rwwrite::prtCallbackData(w, e, 3);
+    put(out, "rw_particles", "feature_" + std::to_string(which), particle_seed(5, uint8_t(which), w.bytes()));
+  }
+}
+
 Bytes plugin_seed(uint8_t sel, const Bytes& chunk) {
   Bytes b = {sel};
   b.insert(b.end(), chunk.begin() + std::min<size_t>(12, chunk.size()), chunk.end());
@@ -853,6 +910,7 @@ int main(int argc, char** argv) {
     pad_seeds(out);
     gs_and_stream_seeds(out);
     plugin_seeds(out);
+    particle_seeds(out);
     texture_image_seeds(out);
   }
   std::printf("mkfuzzseeds: %d seeds in %s\n", g_written, argv[2]);
