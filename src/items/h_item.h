@@ -235,3 +235,8 @@ s32 H_AlchemyHouseItemScreen(ProcessRecord* screen, u16* made);
 s16 H_HouseItemScreenState(ProcessRecord* p);
 s16 H_HouseItemScreenCursor(ProcessRecord* p, s16* col);
 const u16* H_HouseItemScreenList(ProcessRecord* p);
+
+// ---- Item get screen ----
+struct GetItemEntry;
+s16 H_ItemGetScreenState(ProcessRecord* p, s16* level, s16* count);
+const GetItemEntry* H_ItemGetScreenList(ProcessRecord* p);

@@ -20,39 +20,6 @@ ProcessRecord* startM_CollectDraw(ProcessRecord* parent) {
 }
 void M_Collect_Intermission(ProcessRecord*) { vostNotBuilt("M_Collect_Intermission"); }
 
-namespace {
-
-// One get-item entry sent on as the screen sends all of its entries at once: to the room, or in the
-// bag-only mode (1) into the bag one piece a slot while a slot is free. The room holds 99 of an item
-// (999 rounds of ammunition, whose count is in boxes of 50); what does not fit is discarded, as what
-// is left when the player leaves the screen. An item the room has no place for (an event item) goes
-// as into the bag, which keeps it by its flag.
-void send_on(u16 item, u16 num, s32 mode) {
-  const ItemTblRow* row = GetItemTblPtr(item);
-  if (!row) return;
-  const bool ammo = row->cls == ITEM_CLASS_AMMO;
-  if (mode != 1 && item < ST_ROOM_ITEMS) {
-    St_SetRoomItemNum(item, St_GetRoomItemNum(item) + (ammo ? 50 * s32(num) : s32(num)));
-    return;
-  }
-  for (u16 i = 0; i < num; ++i)
-    if (!H_SetItemToBag(item, ammo ? 50 : 1)) break;
-}
-
-}  // namespace
-
-// The screen takes every pending get-item entry when it starts, so the entries are free for the next
-// gifts, and sends them all on; it closes at once.
-ProcessRecord* _startH_ItemGetDraw(ProcessRecord* parent, s32 mode) {
-  vostNotBuilt("_startH_ItemGetDraw");
-  for (s32 i = 0; i < ST_GETITEM_ENTRIES; ++i) {
-    GetItemEntry* e = GetPtrGetItemBuff(i);
-    if (!e->used) continue;
-    e->used = 0;
-    send_on(e->item, e->num, mode);
-  }
-  return vostClosedScreen(parent, "H_ItemGetDraw");
-}
 // Nothing is handed over: the screen closes with no item chosen.
 ProcessRecord* startH_ItermDropDraw(ProcessRecord* parent, s32) {
   vostNotBuilt("startH_ItermDropDraw");

@@ -8,6 +8,7 @@
 #include "adv_game_fixture.h"
 #include "adventure/pending.h"
 #include "adventure/y_advmes.h"
+#include "items/h_item.h"
 #include "core/h_snd.h"
 #include "core/memory.h"
 #include "core/vosttask.h"
@@ -68,9 +69,19 @@ TEST_F(RoofSceneTest, PicturesPanoramaRainSoundAndGift) {
   GsPicture second = Picture();
   EXPECT_GOLDEN("adventure", "roof_scene_rain_after_turn", second.width, second.height, second.rgba);
 
-  // The third page: the gift is queued for the item-get screen, which takes it into the room.
+  // The third page: the gift is queued for the item-get screen; CIRCLE chooses the entries (the room
+  // is the destination) and CIRCLE again sends the gift there.
   const u16 inRoom = St_GetRoomItemNum(12);
   Tap(PAD_CIRCLE);
+  auto getReady = [] {
+    const ItemCursorWork* c = H_ItemCursorWork(searchProcessName("H_ItemScn1CurDraw"));
+    return H_ItemGetScreenState(searchProcessName("H_ItemGetDraw"), nullptr, nullptr) == 5 && (!c || c->mode == 1);
+  };
+  ASSERT_TRUE(Until(getReady, 300)) << "the gift reaches the item get screen";
+  Tap(PAD_CIRCLE);
+  ASSERT_TRUE(Until(getReady, 300));
+  Tap(PAD_CIRCLE);
+  ASSERT_TRUE(Until([] { return searchProcessName("H_ItemGetDraw") == nullptr; }, 300));
   ASSERT_TRUE(Until([] { return Y_AdvMessagePrintState() == 8; }));
   EXPECT_EQ(GetPtrGetItemBuff(0)->used, 0u);
   EXPECT_EQ(St_GetRoomItemNum(12), inRoom + 2);

@@ -106,6 +106,9 @@ TEST_F(SceneCommandTest, ArgumentForms) {
       {"ane", 2, 3, [](Y_ASWORK* w) { EXPECT_EQ(w->vibLoop, 0); }},
       {"gc500", 3, 5, [](Y_ASWORK*) { EXPECT_EQ(ChkGameFlag(0, "t", 0), 1); }},
       {"gc501", 3, 5, [](Y_ASWORK*) { EXPECT_EQ(ChkGameFlag(0, "t", 0), 0); }},
+      // The item-get screen with nothing pending ends at once (with the entry "ig" queues, it would
+      // wait for the player).
+      {"iget", 6, 4, [](Y_ASWORK* w) { EXPECT_EQ(w->inputPending, 0); }},
       {"ig0n12c3", 5, 8, nullptr},
       {"ec0n7", 3, 5, [](Y_ASWORK*) { EXPECT_EQ(ChkGameFlag(1, "t", 0), 1); }},
       {"ec0n8", 3, 5, [](Y_ASWORK*) { EXPECT_EQ(ChkGameFlag(1, "t", 0), 0); }},
@@ -138,7 +141,6 @@ TEST_F(SceneCommandTest, ArgumentForms) {
          EXPECT_EQ(w->backdropState, 4);
          EXPECT_EQ(w->inputPending, 0);
        }},
-      {"iget", 6, 4, [](Y_ASWORK* w) { EXPECT_EQ(w->inputPending, 0); }},
       {"op", 5, 2, [](Y_ASWORK* w) { EXPECT_EQ(w->logAllowed, 0); }},
       {"trade", 5, 5, nullptr},
       {"shop", 5, 4, nullptr},

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/hh_pad.h"
+#include "items/h_item.h"
 #include "items/pending.h"
 #include "platform/kernel/kernel.h"
 #include "platform/pad/pad_script.h"
@@ -39,6 +40,23 @@ class HubTest : public ScreenTest {
     return hub;
   }
   CmdSumWork* work() { return static_cast<CmdSumWork*>(hub->data); }
+  // When the item get screen opens, sends everything it lists to the room in one go.
+  void takeAllToTheRoom() {
+    if (!RunUntil([] { return searchProcessName("H_ItemGetDraw") != nullptr; }, 60)) return;
+    for (int i = 0; i < 40 && searchProcessName("H_ItemGetDraw"); ++i) {
+      s16 level = 0;
+      if (!RunUntil([&] { return H_ItemGetScreenState(searchProcessName("H_ItemGetDraw"), &level, nullptr) == 5; }, 120)) break;
+      RunFrames(6);
+      if (level == 0) {
+        press(PAD_CIRCLE);
+      } else {
+        hold(PAD_L1);
+        RunFrames(2);
+        press(PAD_L1 | PAD_CIRCLE);
+      }
+    }
+    EXPECT_TRUE(RunUntil([] { return searchProcessName("H_ItemGetDraw") == nullptr; }, 120));
+  }
   std::vector<u16> commands() { return std::vector<u16>(work()->commands, work()->commands + CMDSUM_ROWS); }
   u16 result() {
     u16 c = 0;
@@ -180,9 +198,11 @@ TEST_F(HubTest, InTheRoomAPendingDeliveryOpensTheReceiveScreenBeforeTheMenu) {
   press(PAD_CIRCLE);
   ASSERT_TRUE(RunUntil([&] { return searchProcessName("H_MyHouseRecive") != nullptr; }, 80));
   EXPECT_EQ(work()->state, 18);
-  // Opening its one row hands the purchase over; the screen ends and the menu slides in again.
+  // Opening its one row hands the purchase over to the item get screen; both end and the menu slides
+  // in again.
   ASSERT_TRUE(RunUntil([] { return static_cast<ReciveWork*>(searchProcessName("H_MyHouseRecive")->data)->state == 2; }, 60));
   press(PAD_CIRCLE);
+  takeAllToTheRoom();
   ASSERT_TRUE(RunUntil([&] { return work()->state == 3; }, 120));
   EXPECT_EQ(H_GetNumRevice(), 0);
   EXPECT_EQ(St_GetReciveBuffPtr()->zudi[0].used, 0);
@@ -216,6 +236,7 @@ TEST_F(HubTest, ARowWhoseFlagWordHasBitsOfNoMeaningIsNoLongerPendingOnceOpened) 
     ASSERT_TRUE(RunUntil([&] { return w->state == 2; }, 60)) << c.source;
     ASSERT_EQ(w->count, 1);
     press(PAD_CIRCLE);
+    if (c.used & 1 && c.item != 0xFFFF) takeAllToTheRoom();
     EXPECT_TRUE(RunUntil([&] { return getProcessStat(screen) != PROC_STATE_RUNNING; }, 60))
         << "source " << c.source << " word " << c.used;
     EXPECT_EQ(H_GetNumRevice(), 0) << c.source;
@@ -256,75 +277,6 @@ TEST(RoomGains, HandOverValuesAreShownAndAppliedWithinTheDigits) {
     EXPECT_EQ(GetRF2VOSTpara(c.index), 0);
     EXPECT_EQ(H_ChkRfParamUp(), 0);
   }
-}
-
-// The item-get screen takes every pending get-item entry when it starts and sends it to the room (to
-// the bag in the bag-only mode), so the 64 entries are free again for the next gifts: they used to
-// stay pending for good, and once 64 had been given every later gift was dropped.
-TEST_F(HubTest, TheItemGetScreenEmptiesThePendingEntriesIntoTheRoomOrTheBag) {
-  auto first = [](auto pick) {
-    for (u16 id = 0; id < ITEM_EVENT_FIRST; ++id)
-      if (const ItemTblRow* r = GetItemTblPtr(id); r && pick(*r)) return id;
-    return u16(ST_NONE);
-  };
-  const u16 plain = first([](const ItemTblRow& r) { return r.kind == ITEM_KIND_ITEM; });
-  const u16 ammo = first([](const ItemTblRow& r) { return r.cls == ITEM_CLASS_AMMO; });
-  ASSERT_NE(plain, ST_NONE);
-  ASSERT_NE(ammo, ST_NONE);
-  auto pending = [] {
-    s32 n = 0;
-    for (s32 i = 0; i < ST_GETITEM_ENTRIES; ++i) n += GetPtrGetItemBuff(i)->used != 0;
-    return n;
-  };
-  auto bagged = [](u16 item) {
-    s32 n = 0;
-    for (s32 s = ST_BAG_FIRST; s < ST_ITEM_SLOTS; ++s) n += St_GetItemId(s) == item;
-    return n;
-  };
-  auto show = [&](s32 mode) {
-    ProcessRecord* screen = _startH_ItemGetDraw(owner, mode);
-    ASSERT_NE(screen, nullptr);
-    EXPECT_TRUE(RunUntil([&] { return !existProcess(screen); }, 60));
-  };
-  struct Case {
-    const char* what;
-    s32 mode;
-    u16 room;     // the plain item's count in the room beforehand
-    s32 gifts;    // entries of one plain item each, over two screens
-    u16 ammoBoxes;
-    u16 wantRoom, wantAmmoRoom;
-    s32 wantBag;  // plain items in the bag
-  } const cases[] = {
-      {"room", 0, 0, 3, 0, 3, 0, 0},
-      {"past the 64 entries", 0, 0, 80, 0, 80, 0, 0},
-      {"room held to 99", 0, 90, 20, 0, 99, 0, 0},
-      {"ammunition by the box", 0, 0, 0, 3, 0, 150, 0},
-      {"bag only", 1, 0, 4, 0, 0, 0, 4},
-      {"bag only, the bag full", 1, 0, 30, 0, 0, 0, ST_ITEM_SLOTS - ST_BAG_FIRST},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Init_StBuff();
-    St_SetRoomItemNum(plain, c.room);
-    // Never more than the 64 entries at once: the rest come after a first screen.
-    const s32 firstPart = c.gifts < 40 ? c.gifts : 40;
-    for (s32 i = 0; i < firstPart; ++i) SetGetItemBuff(plain, 1);
-    if (c.ammoBoxes) SetGetItemBuff(ammo, c.ammoBoxes);
-    show(c.mode);
-    EXPECT_EQ(pending(), 0);
-    for (s32 i = firstPart; i < c.gifts; ++i) SetGetItemBuff(plain, 1);
-    show(c.mode);
-    EXPECT_EQ(pending(), 0);
-    EXPECT_EQ(St_GetRoomItemNum(plain), c.wantRoom);
-    EXPECT_EQ(St_GetRoomItemNum(ammo), c.wantAmmoRoom);
-    EXPECT_EQ(bagged(plain), c.wantBag);
-  }
-  // An event item has no place in the room: it is kept as the bag keeps it, by its flag.
-  Init_StBuff();
-  SetGetItemBuff(ITEM_EVENT_FIRST, 1);
-  show(0);
-  EXPECT_EQ(pending(), 0);
-  EXPECT_EQ(ChkGameFlag(u16(ITEM_EVENT_FIRST + 1600), "test", 0), 1);
 }
 
 TEST_F(HubTest, TheRoomReportsTheMiniGameGainsInOrderBeforeItsHub) {

@@ -36,7 +36,7 @@ struct Shot {
 const Shot kShots[] = {
     {200, "play_logo"},         {1495, "play_title_menu"}, {2277, "play_name_candidates"},
     {3270, "play_free_move"},   {3320, "play_place_panel"}, {3430, "play_hub"},
-    {3767, "play_letter"},      {3882, "play_room"},
+    {3767, "play_letter"},      {3840, "play_item_get"}, {4000, "play_room"},
 };
 
 struct PlayRun {
@@ -75,7 +75,7 @@ class PlayTest : public Ui2dGameTest {
           run.course.push_back("mode " + std::to_string(mode) + " at " + std::to_string(ee_vblank_count()));
         }
         for (const char* name : {"M_LogoDraw", "M_TitleDraw", "M_NameEntryProc", "H_FreeMoveDraw", "H_LayoutPicDraw",
-                                 "H_CmdSumDraw", "H_MyRoomDraw", "H_MyHouseRecive", "H_ReviceLatterDraw"}) {
+                                 "H_CmdSumDraw", "H_MyRoomDraw", "H_MyHouseRecive", "H_ReviceLatterDraw", "H_ItemGetDraw"}) {
           const bool now = searchProcessName(name) != nullptr;
           const bool was = std::find(seen.begin(), seen.end(), name) != seen.end();
           if (now && !was) {
@@ -137,7 +137,7 @@ TEST(PlayTwice, TheSameScriptGivesTheSameFramesAndTraces) {
   fs::create_directories(dir);
   std::string out[2];
   for (int run = 0; run < 2; ++run) {
-    std::string cmd = (bin / "vost").string() + " --headless --disc " + (bin / "disc").string() + " --frames 3902" +
+    std::string cmd = (bin / "vost").string() + " --headless --disc " + (bin / "disc").string() + " --frames 4020" +
                       " --input " + VOST_SOURCE_DIR + "/tests/state/poweron.pad";
     for (const Shot& s : kShots)
       cmd += " --shot " + std::to_string(s.frame) + ":" + (dir / (std::to_string(run) + s.name + ".png")).string();
