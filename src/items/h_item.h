@@ -240,3 +240,6 @@ const u16* H_HouseItemScreenList(ProcessRecord* p);
 struct GetItemEntry;
 s16 H_ItemGetScreenState(ProcessRecord* p, s16* level, s16* count);
 const GetItemEntry* H_ItemGetScreenList(ProcessRecord* p);
+
+// ---- Item hand-over screen ----
+s16 H_ItermDropState(ProcessRecord* p, s16* length);

@@ -20,16 +20,6 @@ ProcessRecord* startM_CollectDraw(ProcessRecord* parent) {
 }
 void M_Collect_Intermission(ProcessRecord*) { vostNotBuilt("M_Collect_Intermission"); }
 
-// Nothing is handed over: the screen closes with no item chosen.
-ProcessRecord* startH_ItermDropDraw(ProcessRecord* parent, s32) {
-  vostNotBuilt("startH_ItermDropDraw");
-  return vostClosedScreen(parent, "H_ItermDropDraw");
-}
-s32 H_SyncItermDropDraw(ProcessRecord* screen, u16* item) {
-  if (existProcess(screen)) return 0;
-  if (item) *item = 0xFFFF;
-  return 1;
-}
 ProcessRecord* start_H_PcStatusInput(ProcessRecord* parent) {
   vostNotBuilt("start_H_PcStatusInput");
   return vostClosedScreen(parent, "H_PcStatusInput");

@@ -1,0 +1,139 @@
+// The item hand-over screen of scenes: the source choice, the list of matching items, the item
+// taken away and given back to the scene; keys outside the texts end at once.
+#include <gtest/gtest.h>
+
+#include "golden.h"
+#include "items/h_item.h"
+#include "items/pending.h"
+#include "pad_steps.h"
+#include "state/screen_fixture.h"
+#include "state/st_tbl.h"
+#include "state/vost_dat.h"
+
+namespace {
+
+class ItemDropTest : public ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    if (HasFatalFailure()) return;
+    PadSteps::HoldGameSequence();
+    RunFrames(2);
+    Init_StBuff();
+    for (s32 s = 0; s < ST_ITEM_SLOTS; ++s) St_SetItemId(s, ST_NONE), St_SetItemNum(s, 0);
+  }
+  bool At(ProcessRecord* p, s16 state) {
+    return RunUntil(
+        [&] {
+          const ItemCursorWork* c = H_ItemCursorWork(searchProcessName("H_ItemScn1CurDraw"));
+          return H_ItermDropState(p, nullptr) == state && (!c || c->mode == 1);
+        },
+        300);
+  }
+  // Items of the key (bit key - 1), the first n of them.
+  static std::vector<u16> Keyed(s32 key, size_t n, u8 kind = 0xFF) {
+    std::vector<u16> v;
+    for (u16 id = 0; id < ST_ROOM_ITEMS && v.size() < n; ++id) {
+      const ItemTblRow* r = GetItemTblPtr(id);
+      if ((r->mask >> (key - 1)) & 1 && (kind == 0xFF || r->kind == kind) && id != 137 && id != 209 && id != 238) v.push_back(id);
+    }
+    return v;
+  }
+};
+
+TEST_F(ItemDropTest, TheSceneAsksForSomethingOfTheSunFromTheRoom) {
+  const std::vector<u16> sun = Keyed(11, 3);
+  ASSERT_EQ(sun.size(), 3u);
+  St_SetRoomItemNum(sun[1], 2);
+  St_SetRoomItemNum(sun[2], 1);
+  St_SetItemId(5, sun[0]), St_SetItemNum(5, 1);
+  ProcessRecord* p = startH_ItermDropDraw(nullptr, 11);
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(At(p, 3));
+  RunFrames(10);
+  GsPicture pic = Picture();
+  EXPECT_GOLDEN("items", "handover_source", pic.width, pic.height, pic.rgba);
+  press(PAD_DOWN);  // the room
+  ASSERT_TRUE(At(p, 3));
+  press(PAD_CIRCLE);
+  ASSERT_TRUE(At(p, 9));
+  s16 length = 0;
+  H_ItermDropState(p, &length);
+  EXPECT_EQ(length, 2);
+  press(PAD_CIRCLE);
+  ASSERT_TRUE(At(p, 13));
+  u16 item = 0;
+  EXPECT_EQ(H_SyncItermDropDraw(p, &item), 1);
+  EXPECT_EQ(item, sun[1]);
+  EXPECT_EQ(St_GetRoomItemNum(sun[1]), 1);
+  EXPECT_EQ(St_GetItemId(5), sun[0]);
+  RunFrames(2);
+  EXPECT_FALSE(existProcess(p));
+}
+
+TEST_F(ItemDropTest, FromTheBagTheWholeSlotGoesEquipmentToo) {
+  const std::vector<u16> k = Keyed(3, 2);
+  ASSERT_EQ(k.size(), 2u);
+  St_SetItemId(0, 0), St_SetItemNum(0, 1);  // the gun: key 1 (bit 0) is its kana row
+  St_SetItemId(7, k[1]), St_SetItemNum(7, 3);
+  ProcessRecord* p = startH_ItermDropDraw(nullptr, 3);
+  ASSERT_TRUE(At(p, 3));
+  press(PAD_CIRCLE);  // the bag
+  ASSERT_TRUE(At(p, 9));
+  press(PAD_DOWN);
+  ASSERT_TRUE(At(p, 9));
+  press(PAD_CIRCLE);
+  ASSERT_TRUE(At(p, 13));
+  u16 item = 0;
+  H_SyncItermDropDraw(p, &item);
+  EXPECT_EQ(item, k[1]);
+  EXPECT_EQ(St_GetItemId(7), ST_NONE);
+  EXPECT_EQ(St_GetItemNum(7), 0);
+  // An equipped weapon of the key is listed and can be handed over.
+  ProcessRecord* q = startH_ItermDropDraw(nullptr, 1);
+  ASSERT_TRUE(At(q, 3));
+  press(PAD_CIRCLE);
+  ASSERT_TRUE(At(q, 9));
+  press(PAD_CIRCLE);
+  ASSERT_TRUE(At(q, 13));
+  H_SyncItermDropDraw(q, &item);
+  EXPECT_EQ(item, 0);
+  EXPECT_EQ(St_GetItemId(0), ST_NONE);
+}
+
+TEST_F(ItemDropTest, NoMatchReturnsToTheChoiceAndCrossGivesNothing) {
+  ProcessRecord* p = startH_ItermDropDraw(nullptr, 5);
+  ASSERT_TRUE(At(p, 3));
+  press(PAD_CIRCLE);  // an empty bag: back to the choice
+  ASSERT_TRUE(At(p, 3));
+  press(PAD_CROSS);
+  ASSERT_TRUE(At(p, 13));
+  u16 item = 0;
+  EXPECT_EQ(H_SyncItermDropDraw(p, &item), 1);
+  EXPECT_EQ(item, ST_NONE);
+}
+
+// A key outside the 64 texts (0 would have read the entry before the first) ends at once, nothing
+// chosen; keys 29-32 ask for the filler text and match nothing (their bits 28-31 mark no item).
+TEST_F(ItemDropTest, KeysOutsideTheTextsEndAtOnce) {
+  for (s32 key : {0, -3, 65, 1000}) {
+    testing::internal::CaptureStdout();
+    ProcessRecord* p = startH_ItermDropDraw(nullptr, key);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("no search key"), std::string::npos) << key;
+    u16 item = 0;
+    EXPECT_EQ(H_SyncItermDropDraw(p, &item), 1) << key;
+    EXPECT_EQ(item, ST_NONE);
+  }
+  for (u16 id = 0; id < ST_ROOM_ITEMS; ++id) St_SetRoomItemNum(id, 1);
+  ProcessRecord* p = startH_ItermDropDraw(nullptr, 30);
+  ASSERT_TRUE(At(p, 3));
+  press(PAD_DOWN);
+  ASSERT_TRUE(At(p, 3));
+  press(PAD_CIRCLE);
+  RunFrames(5);
+  ASSERT_TRUE(At(p, 3));  // nothing matches: back to the choice
+  killProcess(p);
+}
+
+}  // namespace
