@@ -331,7 +331,7 @@ void build_bag(ProcessRecord* self, HouseWork* w, f32 x, f32 yOffset) {
     t.quantity = St_GetItemNum(slot);
     t.detail = St_GetItemData(slot)->raw;
     t.emptyKind = w->bagPage == 0 ? s16(slot + 1) : 0;
-    t.depth = 150;
+    t.depth = 190;  // behind the cursor (154) and the balloon (184)
     end_proc(w->bagNew[r]);
     w->bagNew[r] = startH_ItmPnl2Proc(self, x, f32(12 + 78 * r) + yOffset, &t);
   }
@@ -347,7 +347,7 @@ void build_room(ProcessRecord* self, HouseWork* w, f32 x, f32 yOffset) {
     H_InitItemPanel(&t);
     t.item = w->list[i];
     t.quantity = St_GetRoomItemNum(t.item);
-    t.depth = 150;
+    t.depth = 190;  // behind the cursor (154) and the balloon (184)
     w->roomNew[r] = startH_ItmPnl2Proc(self, x, f32(90 + 78 * r) + yOffset, &t);
   }
   w->rebuild |= 2;

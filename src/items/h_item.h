@@ -243,3 +243,19 @@ const GetItemEntry* H_ItemGetScreenList(ProcessRecord* p);
 
 // ---- Item hand-over screen ----
 s16 H_ItermDropState(ProcessRecord* p, s16* length);
+
+// ---- Dungeon item screen ----
+ProcessRecord* startH_DmgItemScreen(ProcessRecord* parent);
+ProcessRecord* startH_DngItemUseScreen(ProcessRecord* parent);
+s32 SyncH_DngItemUseScreen(ProcessRecord* screen, s16* result);
+s32 H_CheckChgSlots(s32 a, s32 b);
+s32 H_CheckUseSlots(s32 a, s32 b);
+void H_ExecChgSlots(s32 a, s32 b);
+s32 H_ExecUseSlot(s32 slot);
+u16 H_AlchemySlots(s32 f, s32 s);
+void H_ReloadSlots(s32 f, s32 s);
+s32 H_CheckChgDngItemScreen(ProcessRecord* screen);
+s32 H_CheckUseDngItemScreen(ProcessRecord* screen);
+void H_ExecChgDngItemScreen(ProcessRecord* screen);
+s32 H_ExecUseDngItemScreen(ProcessRecord* screen);
+s16 H_DngItemScreenState(ProcessRecord* p, s16* curA, s16* curB, s16* active);

@@ -105,7 +105,7 @@ ProcessRecord* make_panel(ProcessRecord* self, ItemDropWork* w, s32 i, f32 x, f3
   t.item = w->list[i];
   t.quantity = w->source == 0 ? St_GetItemNum(w->slot[i]) : St_GetRoomItemNum(w->list[i]);
   if (w->source == 0) t.detail = St_GetItemData(w->slot[i])->raw;
-  t.depth = 150;
+  t.depth = 190;  // behind the cursor (154) and the balloon (184)
   return startH_ItmPnl2Proc(self, x, y, &t);
 }
 

@@ -58,3 +58,14 @@ ProcessRecord* startM_ObjDtlTrgProc_test(ProcessRecord* parent) {
   vostNotBuilt("startM_ObjDtlTrgProc_test");
   return vostClosedScreen(parent, "M_ObjDtlTrgProc");
 }
+
+// No event item screen yet: the selection backs out at once.
+ProcessRecord* startM_DngEvItemUseScreen(ProcessRecord* parent) {
+  vostNotBuilt("startM_DngEvItemUseScreen");
+  return vostClosedScreen(parent, "M_EvItemDraw");
+}
+s32 syncM_DngEvItemUseScreen(ProcessRecord* screen, s16* result) {
+  if (screen && existProcess(screen)) return 0;
+  if (result) *result = -1;
+  return 1;
+}

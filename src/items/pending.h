@@ -31,3 +31,8 @@ ProcessRecord* startM_ObjGetDraw_test(ProcessRecord* parent);
 ProcessRecord* startM_UnlockDraw_test(ProcessRecord* parent);
 ProcessRecord* startM_DngItemUseDraw2_test(ProcessRecord* parent);
 ProcessRecord* startM_ObjDtlTrgProc_test(ProcessRecord* parent);
+
+// The event item screens: the dungeon's selection of an event item (result 0-44, 65535 backed out,
+// 65534 the carried items wanted).
+ProcessRecord* startM_DngEvItemUseScreen(ProcessRecord* parent);
+s32 syncM_DngEvItemUseScreen(ProcessRecord* screen, s16* result);
