@@ -1,12 +1,15 @@
 // Ring melodies, mail deletion, memo reading and the mail delivery queue with its arrival task.
 #include "pda/m_pda_dat.h"
 
+#include <cstdio>
+
 #include "core/h_snd.h"
 #include "core/hh_pad.h"
 #include "core/memory.h"
 #include "core/vost_assert.h"
 #include "core/vosttask.h"
 #include "engine/plugins/rprandom.h"
+#include "pda/m_qst.h"
 #include "state/vost_dat.h"
 
 const s32 m_pda_melody[PDA_MELODIES] = {526, 426, 429, 422, 409, 434, 367, 527, 528, 529,
@@ -135,7 +138,8 @@ s32 SetMailWork(s32 mail, s32 frames) {
   for (s32 i = 1; i < ST_MAIL_QUEUE; ++i)
     if (AddrMailDatWork(i)->frames < AddrMailDatWork(soonest)->frames) soonest = i;
   MailDatWork* m = AddrMailDatWork(soonest);
-  startM_PDA_GetMailProc(nullptr, m->no);
+  // Without a task to ring it, the mail is stored without its ring rather than lost.
+  if (!startM_PDA_GetMailProc(nullptr, m->no)) SetPDAContWork_Get(0, 0, m->no);
   *m = {mail, frames};
   return soonest;
 }
@@ -156,9 +160,8 @@ void CntMailWork() {
       --m->frames;
       continue;
     }
-    s32 mail = m->no;
-    *m = {-1, -1};
-    startM_PDA_GetMailProc(nullptr, mail);
+    // A task that cannot start now leaves the mail queued for the next count.
+    if (startM_PDA_GetMailProc(nullptr, m->no)) *m = {-1, -1};
   }
 }
 
@@ -177,4 +180,104 @@ ProcessRecord* startM_PDA_GetMailProc(ProcessRecord* parent, s32 mail) {
     custom_free(w);
   }
   return p;
+}
+
+namespace {
+
+void load_fault(const char* what, s32 a, s32 b) {
+  std::fprintf(stderr, "vost: pda: save record: ");
+  std::fprintf(stderr, what, a, b);
+  std::fprintf(stderr, "\n");
+}
+
+void check_setting(s16* v, s16 lo, s16 hi, s16 none, const char* name) {
+  if (*v >= lo && *v <= hi) return;
+  std::fprintf(stderr, "vost: pda: save record: %s %d: %d\n", name, *v, none);
+  *v = none;
+}
+
+void check_config() {
+  PDAConfigWork& c = pda().config;
+  check_setting(&c.volumeEffect, 0, 7, 7, "effect volume");
+  check_setting(&c.volumeBGM, 0, 7, 7, "music volume");
+  check_setting(&c.kanjyoSpeed, 1, 7, 4, "feeling speed");
+  check_setting(&c.cameraEffect2walk, 0, 1, 1, "walking camera");
+  check_setting(&c.vibration, 0, 1, 1, "vibration");
+  check_setting(&c.soundSystem, 0, 1, 0, "sound output");
+  check_setting(&c.messageIcon, 0, 2, 0, "message icon");
+  check_setting(&c.voiceNavi, 0, 1, 0, "navigation voice");
+  check_setting(&c.arrivalMelody, 0, PDA_MELODIES - 1, 0, "arrival melody");
+  // The owned list is rebuilt from the owned set whenever the two disagree; an empty set (which the
+  // game never makes: it starts with twelve) becomes a new game's.
+  u32 mask = c.melodyMask & ((1u << PDA_MELODIES) - 1);
+  if (mask == 0) {
+    load_fault("no ring melody owned: the first twelve", 0, 0);
+    mask = 0xFFFu;
+  }
+  u16 list[PDA_MELODIES];
+  s32 n = 0;
+  for (s32 m = 0; m < PDA_MELODIES; ++m) {
+    list[m] = ST_NONE;
+    if (mask & (1u << m)) list[n++] = u16(m);
+  }
+  bool same = mask == c.melodyMask && n == c.melodyNum;
+  for (s32 m = 0; m < PDA_MELODIES && same; ++m) same = list[m] == c.melodyList[m];
+  if (!same) load_fault("owned ring melodies rebuilt from their set (%d owned)", n, 0);
+  c.melodyMask = mask;
+  c.melodyNum = u16(n);
+  for (s32 m = 0; m < PDA_MELODIES; ++m) c.melodyList[m] = list[m];
+}
+
+// The order list holds each stored mail once, newest first: entries that name no stored mail go,
+// stored mails it lost join at its end (as the oldest), and the counts follow the list.
+void check_mail() {
+  PDAWork& p = pda();
+  u32 held = p.mailNum > u32(ST_MAIL_ENTRIES) ? u32(ST_MAIL_ENTRIES) : p.mailNum;
+  bool listed[ST_MAIL_ENTRIES] = {};
+  u32 order[ST_MAIL_ENTRIES];
+  u32 n = 0;
+  bool changed = held != p.mailNum;
+  auto stored = [&](u32 m) { return m < u32(ST_MAIL_ENTRIES) && (p.mail[m].flags & 0x9u) == 0x1u; };
+  for (u32 i = 0; i < held; ++i) {
+    u32 m = p.mailOrder[i];
+    if (!stored(m) || listed[m]) {
+      changed = true;
+      continue;
+    }
+    listed[m] = true;
+    order[n++] = m;
+  }
+  for (u32 m = 0; m < u32(ST_MAIL_ENTRIES); ++m)
+    if (stored(m) && !listed[m]) {
+      changed = true;
+      order[n++] = m;
+    }
+  u32 unread = 0;
+  for (u32 i = 0; i < n; ++i)
+    if (p.mail[order[i]].flags & 0x4u) ++unread;
+  if (changed) load_fault("mail order list rebuilt (%d stored mails)", s32(n), 0);
+  if (unread != p.mailRecv) load_fault("unread mail count %d, %d mails are new", s32(p.mailRecv), s32(unread));
+  for (u32 i = 0; i < n; ++i) p.mailOrder[i] = order[i];
+  for (u32 i = n; i < u32(ST_MAIL_ENTRIES); ++i) p.mailOrder[i] = 0;
+  p.mailNum = n;
+  p.mailRecv = unread;
+}
+
+void check_queue() {
+  for (s32 i = 0; i < ST_MAIL_QUEUE; ++i) {
+    MailDatWork* m = AddrMailDatWork(i);
+    if (m->no == -1 && m->frames == -1) continue;
+    if (m->no >= 0 && m->no < ST_MAIL_ENTRIES) continue;
+    load_fault("mail queue slot %d holds mail %d: free", i, m->no);
+    *m = {-1, -1};
+  }
+}
+
+}  // namespace
+
+void M_PDA_ChkLoadData() {
+  check_config();
+  check_mail();
+  check_queue();
+  M_Qst_ChkLoadData();
 }

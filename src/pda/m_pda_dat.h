@@ -36,3 +36,7 @@ void CntMailWork();
 // The arrival: rings the chosen melody and stores the mail when the ring ends or a button cuts it
 // short (not before its eleventh frame).
 ProcessRecord* startM_PDA_GetMailProc(ProcessRecord* parent, s32 mail);
+
+// Checks the PDA's and the guild's values of a save record just loaded: a value outside its table
+// becomes its "none" (or the new game's value), with a line saying so.
+void M_PDA_ChkLoadData();

@@ -5,6 +5,7 @@
 #include "pda/m_qst.h"
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 
 #include "core/vost_assert.h"
@@ -661,4 +662,85 @@ void M_QuestGeneration_sort(ProcessRecord* p) {
   if (s < 0 || s >= n) return;
   for (s32 i = s + 1; i < n; ++i) w->qst[i - 1] = w->qst[i];
   std::memset(&w->qst[n - 1], 0, sizeof(QstWork));
+}
+
+namespace {
+
+void load_fault(const char* what, s32 a, s32 b) {
+  std::fprintf(stderr, "vost: pda: save record: ");
+  std::fprintf(stderr, what, a, b);
+  std::fprintf(stderr, "\n");
+}
+
+bool quest_usable(const QstWork& q) {
+  if (q.no < 1 || q.no > 999 || q.type > 1 || q.client >= QST_CLIENTS) return false;
+  for (u16 s : q.sentence)
+    if (s >= QST_SENT_VARIANTS) return false;
+  for (u16 w : q.word)
+    if (w >= QST_WORDS) return false;
+  return true;
+}
+
+s16 clamp16(s16 v, s16 lo, s16 hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+}  // namespace
+
+void M_Qst_ChkLoadData() {
+  QstWork kept[ST_QST_SLOTS];
+  s32 n = 0;
+  bool dropped = false;
+  for (s32 s = 0; s < ST_QST_SLOTS; ++s) {
+    QstWork q = *GetQstWork(s);
+    if (q.no == 0) continue;
+    if (!quest_usable(q)) {
+      load_fault("quest slot %d (number %d) is outside the quest tables and is dropped", s, q.no);
+      dropped = true;
+      continue;
+    }
+    if (q.item != QST_ITEM_NONE && q.item > QST_ITEM_LAST) {
+      load_fault("quest %d asks for item %d, which no quest asks for: none", q.no, q.item);
+      q.item = QST_ITEM_NONE;
+      GetQstWork(s)->item = QST_ITEM_NONE;
+    }
+    if (s != n && !dropped) {
+      load_fault("quest slot %d follows an empty slot: the slots are packed again", s, 0);
+      dropped = true;
+    }
+    kept[n++] = q;
+  }
+  // Slots stay packed from slot 0; a record whose slots are packed and usable is left as it came.
+  if (dropped)
+    for (s32 s = 0; s < ST_QST_SLOTS; ++s) *GetQstWork(s) = s < n ? kept[s] : QstWork{};
+  GldWork* g = GetGldWork();
+  if (g->qstNum != n) load_fault("accepted quest count %d, slots hold %d", g->qstNum, n);
+  g->qstNum = s16(n);
+  if (g->qstCounter < 0 || g->qstCounter > 999) {
+    load_fault("last quest number %d: 0", g->qstCounter, 0);
+    g->qstCounter = 0;
+  }
+  if (g->bestPlace < 0 || g->bestPlace > 10) {
+    load_fault("best ranking place %d: never ranked", g->bestPlace, 0);
+    g->bestPlace = 10;
+  }
+  for (s32 c = 0; c < QST_CLIENTS; ++c) {
+    s16 trust = clamp16(g->trust[c], 0, 20), gift = clamp16(g->gift[c], 0, QST_GIFT_TIERS);
+    if (trust != g->trust[c]) load_fault("trust %d of client %d kept within 0..20", g->trust[c], c);
+    if (gift != g->gift[c]) load_fault("gift tier %d of client %d kept within 0..16", g->gift[c], c);
+    g->trust[c] = trust;
+    g->gift[c] = gift;
+  }
+  if (g->teamNum < 0 || g->teamNum > 10) {
+    load_fault("team ranking count %d kept within 0..10", g->teamNum, 0);
+    g->teamNum = clamp16(g->teamNum, 0, 10);
+  }
+  if (g->runCount < 0 || g->runCount > 6) {
+    load_fault("run quest counter %d kept within 0..6", g->runCount, 0);
+    g->runCount = clamp16(g->runCount, 0, 6);
+  }
+  for (s32 p = 0; p < 10; ++p) {
+    RankEntry& e = g->total[p];
+    if (e.id == ST_PC_ID || e.id == ST_NONE || e.id < 24) continue;
+    load_fault("ranking place %d holds ranker %d: an empty place", p, e.id);
+    e = {ST_NONE, {ST_NONE, ST_NONE}, 0};
+  }
 }

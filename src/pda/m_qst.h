@@ -81,3 +81,7 @@ void M_QuestGeneration(ProcessRecord* p);
 void M_QuestGeneration_main(ProcessRecord* p, s32 index);
 s32 M_QuestGeneration_word(ProcessRecord* p, s32 index);
 void M_QuestGeneration_sort(ProcessRecord* p);
+
+// Checks the quest slots and the guild's values of a save record just loaded: an unusable quest is
+// dropped and the slots packed again, other values outside their tables become their "none".
+void M_Qst_ChkLoadData();

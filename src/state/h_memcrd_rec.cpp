@@ -3,6 +3,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "pda/m_pda_dat.h"
 #include "state/h_gmseq.h"
 #include "state/h_memcrd_draw.h"
 #include "state/vost_dat.h"
@@ -194,6 +195,8 @@ SaveRecordError H_ReadSaveRecord(const u8* in, u32 size, bool apply) {
   // damaged record) would read on into the next.
   PcStatus& pc = StBuff.pc_status;
   pc.firstName[31] = pc.name[31] = pc.rubiFirstName[31] = pc.rubiName[31] = 0;
+  // PDA, quest and guild values index the PDA's and the guild's tables.
+  M_PDA_ChkLoadData();
   H_EXEC_GAME_MODE = u16(le32(in + 16));
   return r.ok ? SAVE_RECORD_OK : SAVE_RECORD_DAMAGED;
 }
