@@ -28,6 +28,11 @@ EnemyTables build() {
     e.atk[2] = e.atk[3] = -1;
     e.type = s16(k % 8);
     e.resist = k % 3 == 0 ? 0x3u : 0;
+    // What the PDA learns of an enemy: every seventh kind drops nothing, the others one to five
+    // items.
+    e.maxHp = 40 + 17 * k;
+    e.maxWeakHp = 10 + 4 * k;
+    for (int d = 0; d < 5; ++d) e.drop[d] = k % 7 != 0 && d <= k % 5 ? u16(150 + (k * 5 + d * 37) % 250) : u16(0xFFFF);
   }
   for (int i = 0; i < ENEMY_ATK_TBL_ROWS; ++i) {
     EnemyAtkTblRow& a = t.atk[i];

@@ -16,6 +16,9 @@ struct EnemyTblRow {
   s16 atk[ENEMY_ATK_LIST];  // indexes into EnemyAtkTbl, -1 unused
   s16 type;                 // 0..7
   u32 resist;               // bad-status resistance mask
+  s32 maxHp;
+  s32 maxWeakHp;            // the weak point's HP
+  u16 drop[5];              // drop items, 0xFFFF none; the first none ends the list
 };
 struct EnemyAtkTblRow {
   s16 attr;

@@ -9,7 +9,10 @@
 #include "core/vost_assert.h"
 #include "core/vosttask.h"
 #include "engine/plugins/rprandom.h"
+#include "battle/pending.h"
+#include "pda/m_pda_str.h"
 #include "pda/m_qst.h"
+#include "platform/text/sjis.h"
 #include "state/vost_dat.h"
 
 const s32 m_pda_melody[PDA_MELODIES] = {526, 426, 429, 422, 409, 434, 367, 527, 528, 529,
@@ -280,4 +283,200 @@ void M_PDA_ChkLoadData() {
   check_mail();
   check_queue();
   M_Qst_ChkLoadData();
+}
+
+// ---- Enemy knowledge ----
+
+namespace {
+
+// Every type has its base kind at level 0; most have a stronger kind at level 1 and the first few a
+// third; every fourth has only its base. Rows 50 and on are unused.
+struct LvTable {
+  s16 row[PDA_ENEMY_TYPES][3];
+};
+constexpr LvTable make_lv() {
+  LvTable t{};
+  for (s32 r = 0; r < 50; ++r) {
+    t.row[r][0] = s16(r);
+    t.row[r][1] = r % 4 == 3 ? s16(-1) : s16(50 + r);
+    t.row[r][2] = r % 4 == 3 || r >= 8 ? s16(-1) : s16(100 + r);
+  }
+  return t;
+}
+constexpr LvTable kLv = make_lv();
+
+const s16 m_pda_enm_nml_typeno[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, -1};
+const s16 m_pda_enm_bos_typeno[] = {46, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, -1};
+const s16 m_pda_enm_hum_typeno[] = {33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 47, 48, 49, -1};
+const s16* const kTypeLists[3] = {m_pda_enm_nml_typeno, m_pda_enm_bos_typeno, m_pda_enm_hum_typeno};
+const s32 kTypeListLen[3] = {19, 15, 16};
+
+const u32 m_pda_hpflags[3] = {0x10000, 0x20000, 0x40000};
+const u32 m_pda_whpflags[3] = {0x100000, 0x200000, 0x400000};
+const u32 m_pda_itemflags[5] = {0x1000000, 0x2000000, 0x4000000, 0x8000000, 0x10000000};
+
+const char* const kIndent = "　"_sj;
+const char* const kUnknown = "　？？？"_sj;
+const char* const kNoDrop = "　なし"_sj;
+
+constexpr s32 VOICE_LEARNT = 37;
+constexpr s32 VOICE_KNOWN = 8;
+
+PDAContWork* type_entry(s32 type_no) {
+  if (type_no < 0 || type_no >= PDA_ENEMY_TYPES) return nullptr;
+  for (s32 c = 0; c < 3; ++c)
+    for (s32 n = 0; kTypeLists[c][n] >= 0; ++n)
+      if (kTypeLists[c][n] == type_no) return AddrPDAContWork(2, c, n);
+  return nullptr;
+}
+
+const EnemyTblRow* kind_row(s32 kind) { return kind >= 0 && kind < ENEMY_TBL_ROWS ? &EnemyTbl[kind] : nullptr; }
+
+}  // namespace
+
+const s16 EnemyLvTbl[PDA_ENEMY_TYPES][3] = {
+#define ROW(r) {kLv.row[r][0], kLv.row[r][1], kLv.row[r][2]}
+#define ROW10(r) ROW(r), ROW(r + 1), ROW(r + 2), ROW(r + 3), ROW(r + 4), ROW(r + 5), ROW(r + 6), ROW(r + 7), ROW(r + 8), ROW(r + 9)
+    ROW10(0), ROW10(10), ROW10(20), ROW10(30), ROW10(40), ROW10(50), ROW10(60), ROW10(70), ROW(80), ROW(81), ROW(82),
+    ROW(83), ROW(84), ROW(85), ROW(86), ROW(87),
+#undef ROW10
+#undef ROW
+};
+
+s32 GetPDAEnmCnvId(s32 kind, s32* type_no, s32* level) {
+  if (!type_no || !level) return 0;
+  if (kind == 0) {
+    *type_no = 0;
+    *level = 0;
+    return 1;
+  }
+  for (s32 l = 0; l < 3; ++l)
+    for (s32 t = 0; t < PDA_ENEMY_TYPES; ++t)
+      if (EnemyLvTbl[t][l] == kind) {
+        *type_no = t;
+        *level = l;
+        return 1;
+      }
+  *type_no = *level = -1;
+  return 0;
+}
+
+void GetPDAEnm_No(s32 type_no, s32* category, s32* number) {
+  for (s32 c = 0; c < 3; ++c)
+    for (s32 n = 0; kTypeLists[c][n] >= 0; ++n)
+      if (kTypeLists[c][n] == type_no) {
+        if (category) *category = c;
+        if (number) *number = n;
+        return;
+      }
+  VOST_ASSERT_FAIL();
+}
+
+s32 GetPDAEnm_TypeNo(s32 category, s32 number) {
+  if (category < 0 || category > 2 || number < 0 || number >= kTypeListLen[category]) return -1;
+  return kTypeLists[category][number];
+}
+
+s32 GetPDAEnmHpDispId(s32 kind) {
+  s32 t, l;
+  if (!GetPDAEnmCnvId(kind, &t, &l)) return -1;
+  const PDAContWork* e = type_entry(t);
+  if (!e) return -1;
+  bool hp = e->flags & m_pda_hpflags[l], weak = e->flags & m_pda_whpflags[l];
+  return hp && weak ? 2 : hp ? 1 : 0;
+}
+
+s32 GetPDAEnmDropItemMax(s32 type_no) {
+  if (type_no < 0 || type_no >= PDA_ENEMY_TYPES) return -1;
+  const EnemyTblRow* r = kind_row(EnemyLvTbl[type_no][0]);
+  if (!r) return 0;
+  s32 n = 0;
+  while (n < 5 && r->drop[n] != ST_NONE) ++n;
+  return n;
+}
+
+const char* StrPDAEnmHitPoint(s32 type_no, s32 level) {
+  static char buf[32];
+  if (type_no < 0 || type_no >= PDA_ENEMY_TYPES || level < 0 || level > 2) return nullptr;
+  const PDAContWork* e = type_entry(type_no);
+  const EnemyTblRow* r = kind_row(EnemyLvTbl[type_no][level]);
+  if (!e || EnemyLvTbl[type_no][level] < 0 || !r) return nullptr;
+  if ((e->flags & m_pda_hpflags[level]) && (e->flags & m_pda_whpflags[level]))
+    std::snprintf(buf, sizeof buf, "%s%d/%d", kIndent, r->maxHp, r->maxWeakHp);
+  else if (e->flags & m_pda_hpflags[level])
+    std::snprintf(buf, sizeof buf, "%s%d/\?\?\?", kIndent, r->maxHp);
+  else
+    std::snprintf(buf, sizeof buf, "%s\?\?\?/\?\?\?", kIndent);
+  return buf;
+}
+
+const char* StrPDAEnmWeakPoint(s32 type_no) {
+  static char buf[32];
+  if (type_no < 0 || type_no >= PDA_ENEMY_TYPES) return nullptr;
+  const PDAContWork* e = type_entry(type_no);
+  if (!e) return nullptr;
+  bool known = false;
+  for (s32 l = 0; l < 3 && EnemyLvTbl[type_no][l] >= 0; ++l) known = known || (e->flags & m_pda_whpflags[l]);
+  if (!known) {
+    std::snprintf(buf, sizeof buf, "%s", kUnknown);
+    return buf;
+  }
+  s32 c = 0, n = 0;
+  GetPDAEnm_No(type_no, &c, &n);
+  std::snprintf(buf, sizeof buf, "%s", AddrM_PDA_ContString(2, c, n)[7]);
+  return buf;
+}
+
+const char* StrPDAEnmDropItem(s32 type_no, s32 index) {
+  static char buf[32];
+  if (type_no < 0 || type_no >= PDA_ENEMY_TYPES || index < 0 || index > 4) return nullptr;
+  const PDAContWork* e = type_entry(type_no);
+  const EnemyTblRow* r = kind_row(EnemyLvTbl[type_no][0]);
+  if (!e || !r) return nullptr;
+  u16 item = r->drop[index];
+  if (item == ST_NONE) {
+    bool none = true;
+    for (u16 d : r->drop) none = none && d == ST_NONE;
+    if (index != 0 || !none) return nullptr;
+    std::snprintf(buf, sizeof buf, "%s", kNoDrop);
+  } else if (e->flags & m_pda_itemflags[index]) {
+    std::snprintf(buf, sizeof buf, "%s%s", kIndent, GetItemName(item));
+  } else {
+    std::snprintf(buf, sizeof buf, "%s", kUnknown);
+  }
+  return buf;
+}
+
+const char* StrPDAEnm_Detail(s32 category, s32 number, s32 line) {
+  return AddrM_PDA_ContString(2, category, number)[11 + line];
+}
+
+void M_PDA_Flag_KillEnemy(s32 kind, s32 weak, u32 drops) {
+  s32 t, l;
+  if (!GetPDAEnmCnvId(kind, &t, &l)) return;
+  PDAContWork* e = type_entry(t);
+  if (!e) return;
+  s32 c = 0, n = 0;
+  GetPDAEnm_No(t, &c, &n);
+  bool announced = SetPDAContWork_Get(2, c, n) != 0 || pda().announce == 0;
+  e->flags |= m_pda_hpflags[l];
+  if (weak) {
+    if (!announced && !(e->flags & m_pda_whpflags[l])) {
+      ReqVoiceNaviSe(VOICE_LEARNT);
+      announced = true;
+    }
+    e->flags |= m_pda_whpflags[l];
+  }
+  if (drops) {
+    s32 max = GetPDAEnmDropItemMax(t);
+    for (s32 i = 0; i < max; ++i) {
+      if (!(drops & (1u << i))) continue;
+      if (!announced && !(e->flags & m_pda_itemflags[i])) {
+        ReqVoiceNaviSe(VOICE_LEARNT);
+        announced = true;
+      }
+      e->flags |= m_pda_itemflags[i];
+    }
+  }
+  if (!announced) ReqVoiceNaviSe(VOICE_KNOWN);
 }

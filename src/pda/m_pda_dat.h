@@ -40,3 +40,18 @@ ProcessRecord* startM_PDA_GetMailProc(ProcessRecord* parent, s32 mail);
 // Checks the PDA's and the guild's values of a save record just loaded: a value outside its table
 // becomes its "none" (or the new game's value), with a line saying so.
 void M_PDA_ChkLoadData();
+
+// ---- Enemy knowledge ----
+constexpr s32 PDA_ENEMY_TYPES = 88;
+extern const s16 EnemyLvTbl[PDA_ENEMY_TYPES][3];
+
+s32 GetPDAEnmCnvId(s32 kind, s32* type_no, s32* level);
+void GetPDAEnm_No(s32 type_no, s32* category, s32* number);
+s32 GetPDAEnm_TypeNo(s32 category, s32 number);
+s32 GetPDAEnmHpDispId(s32 kind);
+s32 GetPDAEnmDropItemMax(s32 type_no);
+const char* StrPDAEnmHitPoint(s32 type_no, s32 level);
+const char* StrPDAEnmWeakPoint(s32 type_no);
+const char* StrPDAEnmDropItem(s32 type_no, s32 index);
+const char* StrPDAEnm_Detail(s32 category, s32 number, s32 line);
+void M_PDA_Flag_KillEnemy(s32 kind, s32 weak, u32 drops);
