@@ -9,7 +9,11 @@
 #include <memory>
 
 #include "adventure/y_advmes.h"
+#include "battle/pending.h"
 #include "engine/plugins/pending.h"
+#include "core/vosttask.h"
+#include "pda/m_qst.h"
+#include "pda/m_qstdtl.h"
 #include "pda/pending.h"
 #include "state/h_gmseq.h"
 #include "state/h_memcrd_draw.h"
@@ -73,7 +77,52 @@ void reach_the_store() {
   }
   // The arrival voice of a mail wants the sound system; the lists are reached without it.
   St_GetPDAWork()->announce = 0;
-  CntMailWork();
+  for (s32 f = 0; f < 20; ++f) CntMailWork();
+  // Quests offered on the loaded day, to the loaded ranking place and accepted quests, and deleting
+  // whatever the loaded mail list holds.
+  {
+    ProcessRecord proc{};
+    QstGenWork gen{};
+    proc.data = &gen;
+    gen.rankLimit = s16(GetGldWork()->bestPlace + 1);
+    M_QuestGeneration_init(&proc);
+    M_QuestGeneration(&proc);
+    for (s32 i = 0; i < gen.qstNum; ++i) {
+      const QstWork& q = gen.qst[i];
+      for (s32 k = 0; k < 4; ++k)
+        if (const char* t = GetQstSent(q.client, k, q.sentence[k])) sink += s64(std::strlen(t));
+      for (s32 c = 0; c < 3; ++c)
+        if (const char* t = GetQstWord_word(c, q.word[c])) sink += s64(std::strlen(t));
+    }
+    gen.sel = 0;
+    M_QuestGeneration_sort(&proc);
+    for (s32 s = 0; s < ST_QST_SLOTS; ++s) {
+      const QstWork* q = GetQstWork(s);
+      char text[QSTDTL_TEXT_BYTES];
+      for (s32 row = 0; row < QSTDTL_TEXTS; ++row) {
+        M_QstDtl_MakeText(q, row, text, sizeof text);
+        sink += s64(M_QstDtl_TextX(row, s & 1, text));
+      }
+      M_QstDtl_RewardText(q, text, sizeof text);
+      sink += s64(std::strlen(text));
+      if (const QstClnt* c = GetQstClnt(q->client)) sink += c->rate;
+      for (s32 c = 0; c < 3; ++c)
+        if (const char* t = GetQstWord_word(c, q->word[c])) sink += s64(std::strlen(t));
+    }
+  }
+  for (s32 p = 0; p < 10; ++p)
+    if (const RankEntry* e = GetRankTotalWork(p)) sink += s64(std::strlen(M_GldRankerName(e->id)));
+  // The enemy page and the battle's gauge over the loaded knowledge.
+  for (s32 t = -1; t <= PDA_ENEMY_TYPES; ++t) {
+    for (s32 l = 0; l < 3; ++l)
+      if (const char* s = StrPDAEnmHitPoint(t, l)) sink += s64(std::strlen(s));
+    if (const char* s = StrPDAEnmWeakPoint(t)) sink += s64(std::strlen(s));
+    for (s32 i = 0; i < 5; ++i)
+      if (const char* s = StrPDAEnmDropItem(t, i)) sink += s64(std::strlen(s));
+  }
+  for (s32 k = -1; k <= ENEMY_TBL_ROWS; ++k) sink += GetPDAEnmHpDispId(k);
+  for (s32 m = 0; m < ST_MAIL_ENTRIES; m += 17) M_PDA_Flag_DelMail(m);
+  for (s32 m = 0; m < 15; ++m) M_PDA_Flag_ReadMemo(m);
   sink += SetPDAContWork_Get(0, 0, 7) + SetPDAContWork_Get(3, 0, 1);
   g_sink = sink;
 }
