@@ -10,6 +10,7 @@
 #include "core/vosttask.h"
 #include "engine/plugins/rprandom.h"
 #include "battle/pending.h"
+#include "pda/m_pda_dic.h"
 #include "pda/m_pda_str.h"
 #include "pda/m_qst.h"
 #include "platform/text/sjis.h"
@@ -479,4 +480,32 @@ void M_PDA_Flag_KillEnemy(s32 kind, s32 weak, u32 drops) {
     }
   }
   if (!announced) ReqVoiceNaviSe(VOICE_KNOWN);
+}
+
+// ---- Glossary icons ----
+
+namespace {
+
+// SAMPLE CONTENT: each word's kind icon (0, 1, 2 or 4) by a rule over its slot; placeholder slots
+// carry 0.
+struct IconRow {
+  u8 icon[64];
+};
+constexpr IconRow make_icons(s32 row) {
+  IconRow t{};
+  for (s32 s = 0; s < 64; ++s) t.icon[s] = u8((s + row) % 5 == 3 ? 4 : (s + row) % 5 == 4 ? 0 : (s + row) % 5);
+  return t;
+}
+constexpr IconRow kIcons[PDA_DIC_ROWS] = {make_icons(0), make_icons(1), make_icons(2), make_icons(3), make_icons(4),
+                                          make_icons(5), make_icons(6), make_icons(7), make_icons(8), make_icons(9)};
+
+}  // namespace
+
+const u8* const m_pda_cont_icn_dic[PDA_DIC_ROWS] = {kIcons[0].icon, kIcons[1].icon, kIcons[2].icon, kIcons[3].icon,
+                                                    kIcons[4].icon, kIcons[5].icon, kIcons[6].icon, kIcons[7].icon,
+                                                    kIcons[8].icon, kIcons[9].icon};
+
+s32 M_PDA_Cont_GetDicIcnNum(s32 row, s32 slot) {
+  if (row < 0 || row >= PDA_DIC_ROWS || slot < 0 || slot >= m_pda_dic_size[row]) return -1;
+  return slot < m_pda_dic_named[row] ? m_pda_cont_icn_dic[row][slot] : 0;
 }

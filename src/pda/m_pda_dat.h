@@ -55,3 +55,8 @@ const char* StrPDAEnmWeakPoint(s32 type_no);
 const char* StrPDAEnmDropItem(s32 type_no, s32 index);
 const char* StrPDAEnm_Detail(s32 category, s32 number, s32 line);
 void M_PDA_Flag_KillEnemy(s32 kind, s32 weak, u32 drops);
+
+// ---- Glossary icons ----
+extern const u8* const m_pda_cont_icn_dic[10];
+// The glossary word's kind icon (0, 1, 2 or 4), or -1 outside the rows.
+s32 M_PDA_Cont_GetDicIcnNum(s32 row, s32 slot);

@@ -6,10 +6,17 @@
 #include "pda/m_pda_str.h"
 
 #include <array>
+#include <cstdio>
+#include <cstring>
 
+#include "pda/m_pda_dic.h"
 #include "platform/text/sjis.h"
 
 const char kPDA_EOF[] = "EOF";
+
+namespace {
+const char* const kDigits[10] = {"０"_sj, "１"_sj, "２"_sj, "３"_sj, "４"_sj, "５"_sj, "６"_sj, "７"_sj, "８"_sj, "９"_sj};
+}  // namespace
 
 namespace {
 
@@ -148,12 +155,54 @@ const MailText* mails() {
 
 const char* const kEmpty[1] = {kPDA_EOF};
 
+// Glossary: ten lists of 64 entries. A word's text is its heading ("●" and the name) and an
+// explanation of up to 34 lines; every other slot holds one line naming its row and slot.
+constexpr s32 kDicLists = 10, kDicEntries = 64, kDicMaxLines = 35;
+const char* const kDicBody[8] = {
+    "　遺跡で見つかった記録に"_sj, "　たびたび現れる名前。"_sj, "　古い言い伝えによれば、"_sj,
+    "　祭りの日に用いられた。"_sj, "　詳しいことは分かって"_sj, "　いない。"_sj,
+    "　学者の間でも意見が"_sj,     "　分かれている。"_sj,
+};
+struct DicText {
+  char head[40];
+  const char* line[kDicMaxLines + 1];
+};
+
+const DicText* dic() {
+  static DicText t[kDicLists * kDicEntries];
+  static bool built = false;
+  if (built) return t;
+  for (s32 r = 0; r < kDicLists; ++r)
+    for (s32 e = 0; e < kDicEntries; ++e) {
+      DicText& d = t[r * kDicEntries + e];
+      bool word = e < m_pda_dic_named[r];
+      if (word) {
+        std::snprintf(d.head, sizeof d.head, "%s%s", "●"_sj.c_str(), M_PDA_DicMenuStr(r, e));
+      } else if (e < m_pda_dic_size[r]) {
+        std::snprintf(d.head, sizeof d.head, "%s", M_PDA_DicMenuStr(r, e));
+      } else {
+        s32 no = e + 1;  // slots past the row's size are named the same way
+        std::snprintf(d.head, sizeof d.head, "%s%s%s%s", m_pda_dic_cate_str[r], "行　"_sj.c_str(),
+                      no >= 10 ? kDigits[no / 10] : "", kDigits[no % 10]);
+      }
+      s32 lines = word ? 1 + (e * 5 + r) % kDicMaxLines : 1;
+      d.line[0] = d.head;
+      for (s32 i = 1; i < lines; ++i) d.line[i] = kDicBody[(i - 1) % 8];
+      d.line[lines] = kPDA_EOF;
+    }
+  built = true;
+  return t;
+}
+
 }  // namespace
 
 const char* const* AddrM_PDA_ContString(s32 kind, s32 list, s32 entry) {
   switch (kind) {
     case 0:
       return entry >= 0 && entry < PDA_MAIL_TEXTS ? mails()[entry].line : kEmpty;
+    case 1:
+      return list >= 0 && list < kDicLists && entry >= 0 && entry < kDicEntries ? dic()[list * kDicEntries + entry].line
+                                                                             : kEmpty;
     case 2:
       if (list >= 0 && list < 3 && entry >= 0 && entry < (list == 0 ? 19 : list == 1 ? 15 : 16))
         return kEnemyTexts[size_t(kEnemyListTypes[list][entry])].data();

@@ -33,14 +33,6 @@ ProcessRecord* startM_PDA_AutoProc(ProcessRecord* parent, s32, s32, s32) {
   vostNotBuilt("startM_PDA_AutoProc");
   return vostClosedScreen(parent, "M_PDA_AutoProc");
 }
-const char* M_PDA_DicMenuStr(s32, s32) {
-  vostNotBuilt("M_PDA_DicMenuStr");
-  return "";
-}
-s32 M_PDA_Cont_GetDicIcnNum(s32, s32) {
-  vostNotBuilt("M_PDA_Cont_GetDicIcnNum");
-  return 0;
-}
 
 // Test screens of the debug menu that are not built yet: each closes at once, so the menu comes back.
 ProcessRecord* startM_QstSelTestProc(ProcessRecord* parent) {

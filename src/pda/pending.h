@@ -1,6 +1,7 @@
 // Calls into the PDA, quests and guild that are not built yet.
 #pragma once
 #include "pda/m_gldtop.h"
+#include "pda/m_pda_dic.h"
 #include "pda/m_pda_dat.h"
 #include "platform/types.h"
 
@@ -18,9 +19,6 @@ ProcessRecord* startM_QstSelProc(ProcessRecord* parent, s32 mode);
 
 // The PDA opening by itself ("M_PDA_AutoProc").
 ProcessRecord* startM_PDA_AutoProc(ProcessRecord* parent, s32 page, s32 tabs, s32 rows);
-// A glossary word's text and its kind icon (-1 outside the table).
-const char* M_PDA_DicMenuStr(s32 row, s32 slot);
-s32 M_PDA_Cont_GetDicIcnNum(s32 row, s32 slot);
 
 // Test screens of the debug menu.
 ProcessRecord* startM_QstSelTestProc(ProcessRecord* parent);

@@ -1,0 +1,99 @@
+// The glossary's words, icons and texts, and the ten-line list window shared with the help page.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/hh_pad.h"
+#include "pda/m_pda_dat.h"
+#include "pda/m_pda_dic.h"
+#include "pda/m_pda_str.h"
+#include "platform/text/sjis.h"
+
+namespace {
+
+TEST(PdaDic, WordsIconsAndTexts) {
+  s32 slots = 0, named = 0;
+  std::set<std::string> names;
+  for (s32 r = 0; r < PDA_DIC_ROWS; ++r) {
+    slots += m_pda_dic_size[r];
+    named += m_pda_dic_named[r];
+    for (s32 s = 0; s < m_pda_dic_size[r]; ++s) {
+      std::string name = M_PDA_DicMenuStr(r, s);
+      EXPECT_FALSE(name.empty());
+      EXPECT_LE(name.size(), 42u);
+      names.insert(name);
+      s32 icon = M_PDA_Cont_GetDicIcnNum(r, s);
+      EXPECT_TRUE(icon == 0 || icon == 1 || icon == 2 || icon == 4) << r << " " << s;
+      const char* const* text = AddrM_PDA_ContString(1, r, s);
+      s32 lines = M_PDA_ContLines(text);
+      if (s < m_pda_dic_named[r]) {
+        EXPECT_EQ(std::string(text[0]), std::string("●"_sj) + name);
+        EXPECT_GE(lines, 1);
+        EXPECT_LE(lines, 35);
+      } else {
+        EXPECT_EQ(std::string(text[0]), name);
+        EXPECT_EQ(lines, 1);
+      }
+    }
+    EXPECT_EQ(M_PDA_Cont_GetDicIcnNum(r, m_pda_dic_size[r]), -1);
+    // Slots past the row's size still hold one line naming the row and slot.
+    EXPECT_EQ(M_PDA_ContLines(AddrM_PDA_ContString(1, r, 63)), 1);
+  }
+  EXPECT_EQ(slots, 296);
+  EXPECT_EQ(named, 208);
+  EXPECT_EQ(names.size(), 296u);
+  EXPECT_STREQ(M_PDA_DicMenuStr(0, 62), "あ行　６３"_sj);
+  EXPECT_STREQ(M_PDA_DicMenuStr(0, 63), "あ行　６４"_sj);
+  EXPECT_STREQ(M_PDA_DicMenuStr(9, 1), "わ行　２"_sj);
+  EXPECT_STREQ(M_PDA_DicMenuStr(10, 0), "");
+  EXPECT_EQ(M_PDA_Cont_GetDicIcnNum(-1, 0), -1);
+  EXPECT_STREQ(AddrM_PDA_ContString(1, 1, 40)[0], "か行　４１"_sj);
+}
+
+// The window as numbers: index, line, top after each step.
+struct Step {
+  u16 pressed, repeat;
+  s32 index, line, top;
+};
+
+void run(s32 count, const std::vector<Step>& steps, const char* name) {
+  PDAListWin w{};
+  M_PDA_ListWin_Set(&w, count);
+  EXPECT_EQ(w.visible, count < 10 ? count : 10) << name;
+  s32 n = 0;
+  for (const Step& s : steps) {
+    M_PDA_ListWin_Move(&w, s.pressed, s.repeat);
+    EXPECT_EQ(w.index, s.index) << name << " step " << n;
+    EXPECT_EQ(w.line, s.line) << name << " step " << n;
+    EXPECT_EQ(w.top, s.top) << name << " step " << n;
+    ++n;
+  }
+}
+
+TEST(PdaListWin, WrapsAtTheEndsOnAFreshPressAndStopsOnRepeat) {
+  const u16 U = PAD_UP, D = PAD_DOWN;
+  // A glossary row of 25: a fresh UP at the top jumps to the end, the window scrolls by one line.
+  run(25, {{U, U, 24, 9, 15}, {0, U, 23, 8, 15}, {D, D, 24, 9, 15}, {D, D, 0, 0, 0}, {0, U, 0, 0, 0}},
+      "glossary of 25");
+  std::vector<Step> down;
+  for (s32 i = 1; i <= 12; ++i) down.push_back({0, D, i, i < 9 ? i : 9, i < 9 ? 0 : i - 9});
+  run(25, down, "glossary of 25, held DOWN");
+  // Held DOWN stops at the end (the repeat never wraps).
+  std::vector<Step> to_end;
+  for (s32 i = 1; i <= 24; ++i) to_end.push_back({0, D, i, i < 9 ? i : 9, i < 9 ? 0 : i - 9});
+  to_end.push_back({0, D, 24, 9, 15});
+  run(25, to_end, "glossary of 25, held to the end");
+  // A mail list of 12 and a short one of 4 (no scrolling: the window holds them all).
+  run(12, {{U, U, 11, 9, 2}, {0, U, 10, 8, 2}, {0, U, 9, 7, 2}}, "mail of 12");
+  run(4, {{0, D, 1, 1, 0}, {0, D, 2, 2, 0}, {0, D, 3, 3, 0}, {D, D, 0, 0, 0}, {U, U, 3, 3, 0}, {0, U, 2, 2, 0}},
+      "four");
+  run(0, {{U, U, 0, 0, 0}}, "empty");
+  PDAListWin w{};
+  M_PDA_ListWin_Set(&w, 25);
+  w.top = 20;
+  EXPECT_EQ(M_PDA_ListWin_Entry(&w, 7), 2);
+}
+
+}  // namespace
