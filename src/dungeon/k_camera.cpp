@@ -8,6 +8,7 @@
 #include "core/vost.h"
 #include "core/vosttask.h"
 #include "dungeon/k_collision.h"
+#include "dungeon/k_nego.h"
 #include "dungeon/pending.h"
 #include "engine/core/rwcamera.h"
 #include "engine/core/rwframe.h"

@@ -17,7 +17,7 @@
 #include "engine/core/rwtexstream.h"
 #include "engine/core/rwtexture.h"
 #include "engine/plugins/rtmipk.h"
-#include "particles/pending.h"
+#include "particles/t_particle.h"
 
 namespace {
 

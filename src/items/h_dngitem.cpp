@@ -213,10 +213,8 @@ s32 H_ExecUseSlot(s32 slot) {
     if (!ChkSetQstWork(q)) continue;
     const QstWork* qw = GetQstWork(q);
     if (!qw || qw->type == 0) continue;
-    s16 place[4];
-    std::memcpy(place, qw->place, sizeof place);
-    if (place[0] != s16(St_GetGlobalMapId(0)) || place[1] != s16(St_GetLocalMapId(0)) || place[2] != s16(St_Get2D_X(0)) ||
-        place[3] != s16(St_Get2D_Y(0)))
+    if (qw->gmap != s16(St_GetGlobalMapId(0)) || qw->lmap != s16(St_GetLocalMapId(0)) || qw->x != s16(St_Get2D_X(0)) ||
+        qw->y != s16(St_Get2D_Y(0)))
       continue;
     const u16 task = qw->sentence[2];
     const bool match = code == 19 ? (task == 16 || task == 17) : task == u16(code);
