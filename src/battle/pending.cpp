@@ -210,3 +210,46 @@ void D_UPSTAT_EndFreeCamera() {
   ++g_free_camera[1];
 }
 s32 D_UPSTAT_FreeCameraCalls(s32 end) { return g_free_camera[end ? 1 : 0]; }
+
+// ---- the battle units of a dungeon visit ----
+namespace {
+ProcWord battle_unit(ProcessRecord*) { return PROC_CONTINUE; }
+BtlHeroPosition g_hero;
+}  // namespace
+
+ProcessRecord* D_EFFHERO_StartProc(ProcessRecord* parent) {
+  vostNotBuilt("D_EFFHERO_StartProc");
+  return regProcess__(parent, 10, "D_EFFHERO", battle_unit, nullptr, nullptr);
+}
+ProcessRecord* D_BTLCTL_StartProc(ProcessRecord* parent) {
+  vostNotBuilt("D_BTLCTL_StartProc");
+  return regProcess__(parent, 10, "D_BTLCTL", battle_unit, nullptr, nullptr);
+}
+ProcessRecord* D_CMDPNL_StartProc(ProcessRecord* parent) {
+  vostNotBuilt("D_CMDPNL_StartProc");
+  return regProcess__(parent, 10, "D_CMDPNL", battle_unit, nullptr, nullptr);
+}
+ProcessRecord* D_ARMCTL_StartProc(ProcessRecord* parent) {
+  vostNotBuilt("D_ARMCTL_StartProc");
+  return regProcess__(parent, 10, "D_ARMCTL", battle_unit, nullptr, nullptr);
+}
+ProcessRecord* D_BDYCTL_StartProc(ProcessRecord* parent) {
+  vostNotBuilt("D_BDYCTL_StartProc");
+  return regProcess__(parent, 10, "D_BDYCTL", battle_unit, nullptr, nullptr);
+}
+void D_BTLCTL_ExitDungeon() { vostNotBuilt("D_BTLCTL_ExitDungeon"); }
+void D_BTLCTL_EnterDungeon() { vostNotBuilt("D_BTLCTL_EnterDungeon"); }
+void D_BTLCTL_ChangeDungeon() { vostNotBuilt("D_BTLCTL_ChangeDungeon"); }
+void D_BTLCTL_ExitBattle() { vostNotBuilt("D_BTLCTL_ExitBattle"); }
+s32 D_BTLCTL_SystemSync() { return 1; }
+void D_BTLCTL_ReleaseResources() { vostNotBuilt("D_BTLCTL_ReleaseResources"); }
+void D_UPSTAT_SetHeroPosition(u16 lmap, u16 x, u16 y, u16 dir) {
+  vostNotBuilt("D_UPSTAT_SetHeroPosition");
+  g_hero.lmap = lmap, g_hero.x = x, g_hero.y = y, g_hero.dir = dir;
+  ++g_hero.calls;
+}
+const BtlHeroPosition* vostPendingHeroPosition() { return &g_hero; }
+ProcessRecord* startM_BtlEffDraw(ProcessRecord* parent, s32, s32) {
+  vostNotBuilt("startM_BtlEffDraw");
+  return vostClosedScreen(parent, "M_BtlEffDraw");
+}

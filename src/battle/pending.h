@@ -92,3 +92,25 @@ void D_CMDPNL_DisableExternalControl();
 void D_UPSTAT_StartFreeCamera();
 void D_UPSTAT_EndFreeCamera();
 s32 D_UPSTAT_FreeCameraCalls(s32 end);
+
+// The battle units of a dungeon visit and what the dungeon tells battle: until battle is built they
+// make processes that do nothing, and the hero's position is kept for the dungeon's tests.
+ProcessRecord* D_EFFHERO_StartProc(ProcessRecord* parent);
+ProcessRecord* D_BTLCTL_StartProc(ProcessRecord* parent);
+ProcessRecord* D_CMDPNL_StartProc(ProcessRecord* parent);
+ProcessRecord* D_ARMCTL_StartProc(ProcessRecord* parent);
+ProcessRecord* D_BDYCTL_StartProc(ProcessRecord* parent);
+void D_BTLCTL_ExitDungeon();
+void D_BTLCTL_EnterDungeon();
+void D_BTLCTL_ChangeDungeon();
+void D_BTLCTL_ExitBattle();
+s32 D_BTLCTL_SystemSync();
+void D_BTLCTL_ReleaseResources();
+void D_UPSTAT_SetHeroPosition(u16 lmap, u16 x, u16 y, u16 dir);
+struct BtlHeroPosition {
+  u16 lmap, x, y, dir;
+  s32 calls;
+};
+const BtlHeroPosition* vostPendingHeroPosition();
+// The room-name banner and other battle overlays (kind, index): it ends at once.
+ProcessRecord* startM_BtlEffDraw(ProcessRecord* parent, s32 kind, s32 index);

@@ -334,6 +334,8 @@ ProcWord stage_proc(ProcessRecord* self) {
       break;
     case 1:
       if (wk->breakWall && !k_dffCheckReadEnd(wk->breakWall)) break;
+      // A dust set that could not be read ends its controller: the wall breaks without dust.
+      if (wk->breakDust && !existProcess(wk->breakDust)) wk->breakDust = nullptr;
       if (wk->breakDust && !T_dfftexCheckReadEnd(wk->breakDust)) break;
       w->state = 2;
       break;

@@ -5,6 +5,14 @@
 #include <cstdio>
 
 #include "core/d_sysm.h"
+#include "core/memory.h"
+#include "core/vost.h"
+#include "dungeon/k_area.h"
+#include "dungeon/k_dngwk.h"
+#include "dungeon/k_hit2d.h"
+#include "dungeon/k_nego.h"
+#include "engine/core/rwframe.h"
+#include "engine/core/rwmatrix.h"
 #include "core/vosttask.h"
 #include "platform/notbuilt.h"
 #include "state/h_gmseq.h"
@@ -15,25 +23,9 @@
 // then stands on no dungeon map.
 namespace {
 
-ProcWord dungeon_proc(ProcessRecord*) {
-  H_SetNextGmSeq(St_GetGlobalMapId(0) == 65 ? 11 : 7);
-  St_SetGlobalMapId(0, 0);
-  return PROC_END;
-}
-
 ProcWord buddy_choice_proc(ProcessRecord*) { return PROC_END; }
 
 }  // namespace
-
-ProcessRecord* k_createDungeonMain(ProcessRecord* parent, u16 gmap, s16 lmap, s16 x, s16 y, s16 dir) {
-  vostNotBuilt("k_createDungeonMain");
-  St_SetGlobalMapId(0, gmap == 1 ? 65 : gmap);
-  St_SetLocalMapId(0, u16(lmap < 0 ? 0 : lmap));
-  St_Set2D_X(0, u16(x));
-  St_Set2D_Y(0, u16(y));
-  St_SetDir(0, u16(dir));
-  return regProcess__(parent, 2113, "dungeon main proc", dungeon_proc, nullptr, nullptr);
-}
 
 ProcessRecord* startH_BuddyChoiceDraw(ProcessRecord* parent) {
   vostNotBuilt("startH_BuddyChoiceDraw");
@@ -141,13 +133,7 @@ const char* k_lastWarningText() { return g_warning; }
 
 namespace {
 k_ItemHandOver g_item_hand_over;
-s32 g_exist_dungeon = 0;
 }  // namespace
-s32 k_existDungeon() {
-  vostNotBuilt("k_existDungeon");
-  return g_exist_dungeon;
-}
-void k_pendingSetExistDungeon(s32 exists) { g_exist_dungeon = exists; }
 s32 k_checkPutItem() {
   vostNotBuilt("k_checkPutItem");
   return 0;
@@ -169,8 +155,6 @@ ProcessRecord* k_dngGetFrameCtrl() {
   vostNotBuilt("k_dngGetFrameCtrl");
   return searchProcessName("frame controler");
 }
-void k_frameSetLookat(ProcessRecord*, s32) { vostNotBuilt("k_frameSetLookat"); }
-void k_frameSetStatus(ProcessRecord*, u32) { vostNotBuilt("k_frameSetStatus"); }
 
 namespace {
 s32 g_fog_level;
@@ -222,9 +206,193 @@ ProcessRecord* k_dngGetCmdIconProc() {
   vostNotBuilt("k_dngGetCmdIconProc");
   return searchProcessName("H_CmdIconDraw");
 }
+
+// ---- parts of a visit not built yet ----
+
+namespace {
+ProcWord stays(ProcessRecord*) { return PROC_CONTINUE; }
+}  // namespace
+
+ProcessRecord* k_viewFilterCreate(ProcessRecord* parent) {
+  vostNotBuilt("k_viewFilterCreate");
+  return regProcess__(parent, 10, "view filter", stays, nullptr, nullptr);
+}
+ProcessRecord* k_radarCursor(ProcessRecord* parent) {
+  vostNotBuilt("k_radarCursor");
+  return regProcess__(parent, 10, "radar cursor", stays, nullptr, nullptr);
+}
+s32 k_radarCursorReadEnd(ProcessRecord*) { return 1; }
+
+namespace {
+struct FramePlaceholder {
+  RwFrame* frame;
+  u32 status;
+  f32 offset;
+};
+FramePlaceholder* frame_of(ProcessRecord* p) { return p ? static_cast<FramePlaceholder*>(p->data) : nullptr; }
+void frame_dell(ProcessRecord* self) {
+  FramePlaceholder* f = frame_of(self);
+  if (!f) return;
+  if (f->frame) {
+    // The camera controller's frame may still hang under it; it is that controller's to destroy.
+    while (RwFrame* c = f->frame->child) RwFrameRemoveChild(c);
+    RwFrameDestroy(f->frame);
+  }
+  custom_free(f);
+  self->data = nullptr;
+}
+}  // namespace
+
+ProcessRecord* k_createFrameCtrl_(ProcessRecord* parent, f32 heightOffset) {
+  vostNotBuilt("k_createFrameCtrl_");
+  auto* f = static_cast<FramePlaceholder*>(custom_calloc(1, sizeof(FramePlaceholder), MEM_CATEGORY_GAME, "k_frame", __LINE__));
+  if (!f) return nullptr;
+  f->frame = RwFrameCreate();
+  f->offset = heightOffset;
+  f->status = 0x80000000u;
+  ProcessRecord* p = regProcess__(parent, 10, "frame controler", stays, frame_dell, f);
+  if (!p) {
+    if (f->frame) RwFrameDestroy(f->frame);
+    custom_free(f);
+  }
+  return p;
+}
+RwFrame* k_frameGetRwFrame(ProcessRecord* frame) {
+  FramePlaceholder* f = frame_of(frame);
+  return f ? f->frame : nullptr;
+}
+void k_frameSetHit2D(ProcessRecord*, Hit2DMap*) {}
+void k_frameAdjustV3d(ProcessRecord* frame) {
+  FramePlaceholder* f = frame_of(frame);
+  RwV3d pos{};
+  if (!f || !f->frame || !k_hit2d2V3d(&pos, St_GetLocalMapId(0), St_Get2D_X(0), St_Get2D_Y(0))) return;
+  pos.y += f->offset;
+  RwFrameTranslate(f->frame, &pos, rwCOMBINEREPLACE);
+  St_SetPos(0, &pos.x);
+}
+u32 k_frameGetStatus(ProcessRecord* frame) {
+  FramePlaceholder* f = frame_of(frame);
+  return f ? f->status : 0;
+}
+void k_frameSetStatus(ProcessRecord* frame, u32 bits) {
+  if (FramePlaceholder* f = frame_of(frame)) f->status |= bits;
+}
+void k_frameResetStatus(ProcessRecord* frame, u32 bits) {
+  if (FramePlaceholder* f = frame_of(frame)) f->status &= ~bits;
+}
+void k_frameSetLookat(ProcessRecord*, s32 dir) { St_SetDir(0, u16(dir & 3)); }
+s32 k_frameRegistCommand(ProcessRecord*, u32, s32) {
+  vostNotBuilt("k_frameRegistCommand");
+  return 1;
+}
+s32 k_frameGetMoveStat(ProcessRecord*) { return 10; }
+void k_localJumpCheck(ProcessRecord*) {}
+
+ProcessRecord* k_createDungeonPad(ProcessRecord* frame) {
+  vostNotBuilt("k_createDungeonPad");
+  return regProcess__(frame, 10, "dungeon pad proc", stays, nullptr, nullptr);
+}
+
+
+namespace {
+// 0 waiting for the dungeon to be in play, 1 on the way to the end room, 2 done.
+ProcWord observer_proc(ProcessRecord* self) {
+  DngWk* wk = k_getDngWk();
+  auto& state = self->userCount;
+  if (state >= 2 || wk->status || !wk->nego || k_negoGetActive(wk->nego) != NEGO_NORMAL) return PROC_CONTINUE;
+  if (k_getAreaReadStatus(wk->areaCtl)) return PROC_CONTINUE;
+  if (St_GetGlobalMapId(0) == 1 && state == 0) {
+    if (k_reqAreaRead_(wk->areaCtl, 65, 0, 3, 3, 1)) state = 1;
+    return PROC_CONTINUE;
+  }
+  k_dngeonSetStatus(DNG_LEAVE_SCHOOL);
+  state = 2;
+  return PROC_CONTINUE;
+}
+}  // namespace
+
+ProcessRecord* k_createDungeonEventObserver(ProcessRecord* parent) {
+  vostNotBuilt("k_createDungeonEventObserver");
+  return regProcess__(parent, 10, "dungeon event observer", observer_proc, nullptr, nullptr);
+}
+void k_eventRunCurrentScript(ProcessRecord*) {}
+void k_recreateRope() { vostNotBuilt("k_recreateRope"); }
+
+
+
+ProcessRecord* k_mekakushiBoxCreate(ProcessRecord* parent) {
+  vostNotBuilt("k_mekakushiBoxCreate");
+  return regProcess__(parent, 10, "mekakushi box", stays, nullptr, nullptr);
+}
+
+void createDff(ProcessRecord*) { vostNotBuilt("createDff"); }
+void k_destroyDngDffAll(s32 slot) {
+  vostNotBuilt("k_destroyDngDffAll");
+  if (slot < 0 || slot >= DNG_WORLD_SLOTS) return;
+  DngWk* wk = k_getDngWk();
+  wk->packNum[slot] = wk->objectNum[slot] = wk->doorNum[slot] = wk->wallNum[slot] = wk->ptNum[slot] = 0;
+  wk->failedModels[slot] = 0;
+}
+s32 k_dngDffAllLoaded(s32) { return 1; }
+
+// ---- the HUD ----
+namespace {
+constexpr s32 kHudKept = 128;
+VostHudCall g_hud[kHudKept];
+s32 g_hud_count;
+void hud_record(ProcessRecord* p, const char* call, s32 value) {
+  if (!p) return;
+  if (g_hud_count < kHudKept) {
+    VostHudCall& c = g_hud[g_hud_count];
+    std::snprintf(c.piece, sizeof c.piece, "%s", p->name);
+    std::snprintf(c.call, sizeof c.call, "%s", call);
+    c.value = value;
+    c.frame = u32(vostGameTickCount);
+  }
+  if (g_hud_count < 0x7FFFFFFF) ++g_hud_count;
+}
+ProcessRecord* hud_piece(ProcessRecord* parent, const char* name) {
+  return regProcess__(parent, 2113, name, stays, nullptr, nullptr);
+}
+}  // namespace
+s32 vostPendingHudCount() { return g_hud_count; }
+const VostHudCall* vostPendingHud(s32 i) { return i >= 0 && i < g_hud_count && i < kHudKept ? &g_hud[i] : nullptr; }
+void vostPendingHudReset() { g_hud_count = 0; }
+
+ProcessRecord* startH_RadarDraw(ProcessRecord* parent) {
+  vostNotBuilt("startH_RadarDraw");
+  return hud_piece(parent, "H_RadarDraw");
+}
+ProcessRecord* startH_BtlVitalDraw(ProcessRecord* parent) {
+  vostNotBuilt("startH_BtlVitalDraw");
+  return hud_piece(parent, "H_BtlVitalDraw");
+}
+ProcessRecord* startH_CmdIconDraw(ProcessRecord* parent) {
+  vostNotBuilt("startH_CmdIconDraw");
+  return hud_piece(parent, "H_CmdIconDraw");
+}
+ProcessRecord* startH_TalkBuddyTask(ProcessRecord* parent) {
+  vostNotBuilt("startH_TalkBuddyTask");
+  return hud_piece(parent, "H_TalkBuddyTask");
+}
+ProcessRecord* startH_VoiceDraw(ProcessRecord* parent) {
+  vostNotBuilt("startH_VoiceDraw");
+  return hud_piece(parent, "H_VoiceDraw");
+}
+void H_SetVisibleRadarDraw(ProcessRecord* p, s32 on) { hud_record(p, "visible", on); }
+void SetVisibleH_PcVaital(ProcessRecord* p, s32 on) { hud_record(p, "visible", on); }
+void SetVisibleH_CmdIconDraw(ProcessRecord* p, s32 on) { hud_record(p, "visible", on); }
+void SetVisibleH_VoiceDraw(ProcessRecord* p, s32 on) { hud_record(p, "visible", on); }
+s32 H_DispBuddyDraw(ProcessRecord* p, s32 on) {
+  hud_record(p, "visible", on);
+  return 1;
+}
+void H_RadarRead(ProcessRecord* p) { hud_record(p, "read", 0); }
+
 // The icons are not drawn yet; the colour asked for is kept.
-void H_ChgColorCmdIconDraw(ProcessRecord*, s32 icon, s32 colour) {
+void H_ChgColorCmdIconDraw(ProcessRecord* p, s32 icon, s32 colour) {
   vostNotBuilt("H_ChgColorCmdIconDraw");
   if (icon >= 0 && icon < 8) g_icon_colour[icon] = colour;
+  hud_record(p, "colour", icon * 10 + colour);
 }
 s32 H_lastCmdIconColour(s32 icon) { return icon >= 0 && icon < 8 ? g_icon_colour[icon] : -1; }

@@ -4,12 +4,13 @@
 
 struct ProcessRecord;
 struct RpClump;
+struct RwFrame;
+struct Hit2DMap;
 
 // The fog of a dungeon stage (kind 0 when the player gains status 0x20, 1 when it is lost).
 #include "dungeon/k_fog.h"
 
-// Starts a dungeon visit ("dungeon main proc"); it chooses the next game mode when it ends.
-ProcessRecord* k_createDungeonMain(ProcessRecord* parent, u16 gmap, s16 lmap, s16 x, s16 y, s16 dir);
+#include "dungeon/k_dngmain.h"
 // The day's buddy choice ("H_BadyChoiceDraw"); it chooses no next game mode.
 ProcessRecord* startH_BuddyChoiceDraw(ProcessRecord* parent);
 
@@ -56,11 +57,8 @@ ProcessRecord* k_createWarning(ProcessRecord* parent, s32 x, s32 y, const char* 
 // The text of the last warning asked for ("" before the first), while the warning is not built.
 const char* k_lastWarningText();
 
-// The dungeon's side of the item screens: no dungeon visit runs yet, nothing stands in front of the
-// player, and a hand-over is only recorded (kind 1 bag slot, 0 event item).
-s32 k_existDungeon();
-// Until the dungeon main process is built, tests of the item screens say whether a visit runs.
-void k_pendingSetExistDungeon(s32 exists);
+// The dungeon's side of the item screens: nothing stands in front of the player, and a hand-over is
+// only recorded (kind 1 bag slot, 0 event item).
 s32 k_checkPutItem();
 void k_itemSetSelectedItem(ProcessRecord* parent, u16 kind, u16 value);
 struct k_ItemHandOver {
@@ -73,9 +71,6 @@ const k_ItemHandOver* k_lastItemHandOver();
 // ("frame controler") processes; none until the dungeon is built.
 ProcessRecord* k_dngGetCameraCtrl();
 ProcessRecord* k_dngGetFrameCtrl();
-// The player frame controller's facing and status bits.
-void k_frameSetLookat(ProcessRecord* frame, s32 dir);
-void k_frameSetStatus(ProcessRecord* frame, u32 bits);
 
 // The dungeon work record's fog level (0-3), goggles process ("3d goggle", none while they are off)
 // and radar process ("H_RadarDraw").
@@ -97,3 +92,58 @@ ProcessRecord* k_dngGetCmdIconProc();
 void H_ChgColorCmdIconDraw(ProcessRecord* panel, s32 icon, s32 colour);
 // The colour last asked for an icon (-1 before the first).
 s32 H_lastCmdIconColour(s32 icon);
+
+// ---- parts of a visit not built yet ----
+// The view filter and the radar cursor: nothing drawn; the cursor reads as loaded.
+ProcessRecord* k_viewFilterCreate(ProcessRecord* parent);
+ProcessRecord* k_radarCursor(ProcessRecord* parent);
+s32 k_radarCursorReadEnd(ProcessRecord* cursor);
+// The player frame controller ("frame controler"): it owns the player's frame and keeps a status
+// word; the placeholder takes every command and has finished it at once (movement code 10), and
+// places the frame at the player's status cell.
+ProcessRecord* k_createFrameCtrl_(ProcessRecord* parent, f32 heightOffset);
+RwFrame* k_frameGetRwFrame(ProcessRecord* frame);
+void k_frameSetHit2D(ProcessRecord* frame, Hit2DMap* map);
+void k_frameAdjustV3d(ProcessRecord* frame);
+u32 k_frameGetStatus(ProcessRecord* frame);
+void k_frameSetStatus(ProcessRecord* frame, u32 bits);
+void k_frameResetStatus(ProcessRecord* frame, u32 bits);
+void k_frameSetLookat(ProcessRecord* frame, s32 dir);
+s32 k_frameRegistCommand(ProcessRecord* frame, u32 command, s32 force);
+s32 k_frameGetMoveStat(ProcessRecord* frame);
+void k_localJumpCheck(ProcessRecord* frame);
+// The dungeon pad under the frame controller.
+ProcessRecord* k_createDungeonPad(ProcessRecord* frame);
+// The event observer: it starts the area's event script and, until the player can walk, leaves the
+// area by its first kind of exit once it is entered (on global map 1 through the episode's end room,
+// map 65).
+ProcessRecord* k_createDungeonEventObserver(ProcessRecord* parent);
+void k_eventRunCurrentScript(ProcessRecord* observer);
+void k_recreateRope();
+// The blind box of a door exit: nothing drawn.
+ProcessRecord* k_mekakushiBoxCreate(ProcessRecord* parent);
+// The area's models: none is made until the model controller is built.
+void createDff(ProcessRecord* reader);
+void k_destroyDngDffAll(s32 slot);
+s32 k_dngDffAllLoaded(s32 slot);
+// The HUD pieces: they draw nothing and record their show, hide and slide calls.
+ProcessRecord* startH_RadarDraw(ProcessRecord* parent);
+ProcessRecord* startH_BtlVitalDraw(ProcessRecord* parent);
+ProcessRecord* startH_CmdIconDraw(ProcessRecord* parent);
+ProcessRecord* startH_TalkBuddyTask(ProcessRecord* parent);
+ProcessRecord* startH_VoiceDraw(ProcessRecord* parent);
+void H_SetVisibleRadarDraw(ProcessRecord* radar, s32 on);
+void SetVisibleH_PcVaital(ProcessRecord* vital, s32 on);
+void SetVisibleH_CmdIconDraw(ProcessRecord* panel, s32 on);
+void SetVisibleH_VoiceDraw(ProcessRecord* meter, s32 on);
+s32 H_DispBuddyDraw(ProcessRecord* panel, s32 on);
+void H_RadarRead(ProcessRecord* radar);
+struct VostHudCall {
+  char piece[24];  // the process's name
+  char call[28];
+  s32 value;
+  u32 frame;       // the game tick it came at
+};
+s32 vostPendingHudCount();
+const VostHudCall* vostPendingHud(s32 i);
+void vostPendingHudReset();

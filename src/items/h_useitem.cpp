@@ -2,6 +2,7 @@
 // the piece when it reports the item used.
 #include "battle/pending.h"
 #include "core/h_snd.h"
+#include "dungeon/k_dngmain.h"
 #include "dungeon/pending.h"
 #include "items/h_item.h"
 #include "state/st_tbl.h"

@@ -69,3 +69,10 @@ s32 syncM_DngEvItemUseScreen(ProcessRecord* screen, s16* result) {
   if (result) *result = -1;
   return 1;
 }
+
+ProcessRecord* startM_ObjDtlTrgProc(ProcessRecord* parent, const ObjDtlRect*, s32, s32) {
+  vostNotBuilt("startM_ObjDtlTrgProc");
+  return regProcess__(
+      parent, 2113, "M_ObjDtlTrgProc",
+      [](ProcessRecord* self) -> ProcWord { return self->frameCount >= 1 ? PROC_END : PROC_CONTINUE; }, nullptr, nullptr);
+}

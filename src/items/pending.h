@@ -36,3 +36,10 @@ ProcessRecord* startM_ObjDtlTrgProc_test(ProcessRecord* parent);
 // 65534 the carried items wanted).
 ProcessRecord* startM_DngEvItemUseScreen(ProcessRecord* parent);
 s32 syncM_DngEvItemUseScreen(ProcessRecord* screen, s16* result);
+
+// The start-up marker of a dungeon visit ("M_ObjDtlTrgProc") over screen rectangles {x, y, width,
+// height}: it ends after one frame until the object detail screens are built.
+struct ObjDtlRect {
+  s32 x, y, w, h;
+};
+ProcessRecord* startM_ObjDtlTrgProc(ProcessRecord* parent, const ObjDtlRect* rects, s32 count, s32 grid);

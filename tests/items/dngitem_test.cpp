@@ -4,6 +4,7 @@
 
 #include "battle/pending.h"
 #include "dungeon/pending.h"
+#include "items/dungeon_visit.h"
 #include "golden.h"
 #include "items/h_item.h"
 #include "pad_steps.h"
@@ -143,12 +144,12 @@ class DngScreenTest : public ScreenTest {
     PadSteps::HoldGameSequence();
     RunFrames(2);
     Init_StBuff();
-    k_pendingSetExistDungeon(1);
+    SetDungeonVisit(1);
     *D_BTLWK_PendingCalls() = {};
     owner = regProcess__(nullptr, 2113, "test owner", dng_owner, nullptr, nullptr);
   }
   void TearDown() override {
-    k_pendingSetExistDungeon(0);
+    SetDungeonVisit(0);
     St_SetExist(0, 0);
     ScreenTest::TearDown();
   }

@@ -5,6 +5,7 @@
 
 #include "battle/pending.h"
 #include "dungeon/pending.h"
+#include "items/dungeon_visit.h"
 #include "items/h_item.h"
 #include "platform/text/sjis.h"
 #include "state/store_fixture.h"
@@ -15,10 +16,10 @@ class ItemRulesTest : public StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    k_pendingSetExistDungeon(0);
+    SetDungeonVisit(0);
     *D_BTLWK_PendingCalls() = {};
   }
-  void TearDown() override { k_pendingSetExistDungeon(0); }
+  void TearDown() override { SetDungeonVisit(0); }
 };
 
 const item_data_fmt* rec(u16 id) { return H_GetItemDataFmt(id); }
@@ -171,7 +172,7 @@ TEST_F(ItemRulesTest, UseClassesNauseaAndPlace) {
   };
   for (const Case& c : cases) {
     Init_StBuff();
-    k_pendingSetExistDungeon(c.dungeon);
+    SetDungeonVisit(c.dungeon);
     if (c.nausea) St_SetBadStatus(0, 0x8);
     const s32 power = St_GetRealParamPower(ST_PC_ID), mp = St_GetRealParamMp(ST_PC_ID);
     EXPECT_EQ(H_UseItem(c.item), c.want) << c.name;
@@ -191,7 +192,7 @@ TEST_F(ItemRulesTest, EveryEffectCode) {
     for (bool dungeon : {true, false}) {
       Init_StBuff();
       *D_BTLWK_PendingCalls() = {};
-      k_pendingSetExistDungeon(dungeon);
+      SetDungeonVisit(dungeon);
       St_SetMaxHp(0, 500);
       St_SetHp(0, 100);
       St_SetBatteryMax(ST_PC_ID, 300);
@@ -246,7 +247,7 @@ TEST_F(ItemRulesTest, EveryEffectCode) {
 }
 
 TEST_F(ItemRulesTest, HpStopsAtTheMaximumAndFullCureKeepsProtection) {
-  k_pendingSetExistDungeon(1);
+  SetDungeonVisit(1);
   const u16 hp = find_consumable(1);
   St_SetMaxHp(0, 400);
   for (s32 start : {399, 400}) {

@@ -6,6 +6,7 @@
 #include "battle/pending.h"
 #include "core/hh_pad.h"
 #include "dungeon/pending.h"
+#include "items/dungeon_visit.h"
 #include "items/h_item.h"
 #include "platform/pad/pad.h"
 #include "state/st_tbl.h"
@@ -19,14 +20,14 @@ class ItemsGameTest : public Ui2dGameTest {
     if (HasFatalFailure()) return;
     RunUntilBlank(3);
     Init_StBuff();
-    k_pendingSetExistDungeon(0);
+    SetDungeonVisit(0);
     *D_BTLWK_PendingCalls() = {};
     ASSERT_TRUE(LoadGroup(0));
     ASSERT_TRUE(LoadGroup(4));
   }
   void TearDown() override {
     pad_host_reset();
-    k_pendingSetExistDungeon(0);
+    SetDungeonVisit(0);
     Ui2dGameTest::TearDown();
   }
   // Puts an item into a slot with a fresh record.

@@ -1,0 +1,143 @@
+// A dungeon visit on the sample disc: the main process's states, the area reader, leaving and the
+// teardown.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "adventure/h_fade.h"
+#include "battle/pending.h"
+#include "core/h_snd.h"
+#include "core/memory.h"
+#include "ui2d/h_blbrd.h"
+#include "core/vost.h"
+#include "core/vostharness.h"
+#include "dungeon/k_area.h"
+#include "dungeon/k_dngmain.h"
+#include "dungeon/k_dngwk.h"
+#include "dungeon/k_hit2d.h"
+#include "dungeon/k_nego.h"
+#include "dungeon/pending.h"
+#include "pad_steps.h"
+#include "state/h_gmseq.h"
+#include "state/vost_dat.h"
+
+namespace {
+
+class VisitTest : public ::testing::Test, protected PadSteps {
+ protected:
+  void SetUp() override {
+    const std::string disc = std::string(VOST_BINARY_DIR) + "/disc";
+    H_FadeReset();
+    ASSERT_TRUE(vostHarnessUp({.disc = disc.c_str()}));
+    HoldGameSequence();
+    for (int i = 0; i < 120; ++i) Step();
+    vostPendingHudReset();
+  }
+  void TearDown() override {
+    H_FadeReset();
+    vostHarnessDown();
+  }
+  static DngWk* wk() { return k_getDngWk(); }
+  // The visit's main process until it reaches the state; false after the limit.
+  bool ToState(ProcessRecord* main, u32 state, int limit = 1500) {
+    return Until([&] { return existProcess(main) && k_dungeonMainState(main) >= state; }, limit);
+  }
+};
+
+TEST_F(VisitTest, EntryLeaveAndTeardown) {
+  const u32 before = gnAllocSize;
+  ProcessRecord* main = k_createDungeonMain(nullptr, 62, 0, 3, 8, 0);
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(k_existDungeon(), 1);
+  EXPECT_EQ(k_negoGetActive(wk()->nego), NEGO_FREEZE) << "the visit starts frozen";
+  // Only the test leaves this visit.
+  killProcess(wk()->observer);
+  wk()->observer = nullptr;
+  ASSERT_TRUE(ToState(main, 3)) << "state " << k_dungeonMainState(main) << " se " << H_SeReadCb[3].state << " blbrd "
+                                << H_ChkSetupEndBlbrd(2) << " read " << k_getAreaReadStatus(wk()->areaCtl) << " area "
+                                << k_areaReadState(wk()->areaCtl);
+  EXPECT_EQ(St_GetGlobalMapId(0), 62);
+  ASSERT_NE(wk()->hit2d, nullptr);
+  EXPECT_EQ(wk()->hit2d->mapId, 62);
+  EXPECT_NE(World[activeWorldIdx], nullptr);
+  EXPECT_NE(Collision[activeWorldIdx], nullptr);
+  EXPECT_EQ(wk()->fogLevel, 1);
+  EXPECT_EQ(ChkGameFlag(2146 + 62, "test", __LINE__), 1);
+  EXPECT_EQ(St_GetLocalMapId(0), 0);
+  EXPECT_EQ(St_Get2D_X(0), 3);
+  EXPECT_EQ(St_Get2D_Y(0), 8);
+  EXPECT_EQ(vostPendingHeroPosition()->x, 3);
+  EXPECT_EQ(k_negoGetActive(wk()->nego), NEGO_FREEZE) << "one freeze is the main process's";
+  ASSERT_TRUE(ToState(main, 8));
+  EXPECT_EQ(k_negoGetActive(wk()->nego), NEGO_NORMAL);
+  // The HUD pieces: hidden once the area is in, then shown 11 frames apart.
+  std::vector<std::pair<std::string, u32>> shown;
+  s32 hidden = 0;
+  for (s32 i = 0; i < vostPendingHudCount(); ++i) {
+    const VostHudCall* c = vostPendingHud(i);
+    if (std::string(c->call) != "visible") continue;
+    if (!c->value) ++hidden;
+    else if (hidden) shown.push_back({c->piece, c->frame});  // the buddy panel's flag at its start comes first
+  }
+  EXPECT_EQ(hidden, 5);
+  ASSERT_EQ(shown.size(), 5u);
+  const char* order[] = {"H_RadarDraw", "H_BtlVitalDraw", "H_TalkBuddyTask", "H_VoiceDraw", "H_CmdIconDraw"};
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(shown[i].first, order[i]);
+    if (i) {
+      EXPECT_EQ(shown[i].second - shown[i - 1].second, 11u) << order[i];
+    }
+  }
+
+  // A direct area change: at least 5 + 7 idle frames between its start and its end.
+  ASSERT_EQ(k_reqAreaRead_(wk()->areaCtl, 63, 0, 1, 3, 1), 1);
+  EXPECT_EQ(k_reqAreaRead_(wk()->areaCtl, 63, 0, 1, 3, 1), 0) << "a read is pending";
+  u16 m = 0, l = 0, x = 0, y = 0;
+  k_getAreaReadRequest(wk()->areaCtl, &m, &l, &x, &y);
+  EXPECT_EQ(m, 63);
+  EXPECT_EQ(x, 1);
+  EXPECT_EQ(y, 3);
+  int frames = 0;
+  ASSERT_TRUE(Until([&] { return ++frames, k_getAreaReadStatus(wk()->areaCtl) == 0; }, 600));
+  EXPECT_GE(frames, 12);
+  k_getAreaReadRequest(wk()->areaCtl, &m, &l, &x, &y);
+  EXPECT_EQ(m, 0xFFFF);
+  EXPECT_EQ(St_GetGlobalMapId(0), 63);
+  EXPECT_EQ(wk()->hit2d->mapId, 63);
+  EXPECT_EQ(ChkGameFlag(2146 + 63, "test", __LINE__), 1);
+  EXPECT_EQ(wk()->ambientSe, 163);
+  EXPECT_EQ(k_negoGetActive(wk()->nego), NEGO_NORMAL);
+
+  SetGameFlag(760, "test", __LINE__);
+  SetGameFlag(4000, "test", __LINE__);
+  k_dngeonSetStatus(DNG_LEAVE_SCHOOL);
+  ASSERT_TRUE(Until([&] { return !existProcess(main); }, 200));
+  EXPECT_EQ(H_NEXT_GAME_MODE, 7);
+  for (int i = 0; i < 4; ++i) Step();
+  EXPECT_EQ(k_existDungeon(), 0);
+  EXPECT_EQ(searchProcessName("dungeon area CTL"), nullptr);
+  EXPECT_EQ(searchProcessName("frame controler"), nullptr);
+  EXPECT_EQ(ChkGameFlag(760, "test", __LINE__), 0);
+  EXPECT_EQ(ChkGameFlag(4000, "test", __LINE__), 0);
+  EXPECT_EQ(St_GetGlobalMapId(0), 0);
+  const DngWk zero{};
+  EXPECT_EQ(std::memcmp(static_cast<const void*>(wk()), static_cast<const void*>(&zero), sizeof zero), 0);
+  EXPECT_LE(gnAllocSize, before) << "nothing of the visit is left";
+}
+
+TEST_F(VisitTest, OddDayEntryEndsInTheEpisodesEndRoom) {
+  ProcessRecord* main = k_createDungeonMain(nullptr, 1, 2, 16, 5, 0);
+  ASSERT_TRUE(Until([&] { return !existProcess(main); }, 3000));
+  EXPECT_EQ(H_NEXT_GAME_MODE, 11);
+  EXPECT_EQ(ChkGameFlag(2146 + 65, "test", __LINE__), 1);
+}
+
+TEST(DungeonRooms, EnemyFreeRooms) {
+  EXPECT_EQ(searchEnemyFreeRoom(15, 14), 1);
+  EXPECT_EQ(searchEnemyFreeRoom(14, 15), 0);
+  EXPECT_EQ(searchEnemyFreeRoom(3, 1), 1) << "any map to map 1";
+  EXPECT_EQ(searchEnemyFreeRoom(127, 128), 1) << "the last pair names map 128";
+  EXPECT_EQ(searchEnemyFreeRoom(-1, -1), 0);
+}
+
+}  // namespace
