@@ -141,3 +141,19 @@ TEST(DungeonRooms, EnemyFreeRooms) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VisitTest, AnAreaWithoutAHitMapEndsTheVisit) {
+  testing::internal::CaptureStderr();
+  ProcessRecord* main = k_createDungeonMain(nullptr, 99, 0, 1, 1, 0);
+  ASSERT_TRUE(Until([&] { return !existProcess(main); }, 1500));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("vost: dungeon: 3D/DUNGEON/PACK/DNG099.BIN: DHIT099.BIN: not in the pack"), std::string::npos);
+  EXPECT_EQ(H_NEXT_GAME_MODE, 7) << "as a leave back to the school";
+  for (int i = 0; i < 4; ++i) Step();
+  EXPECT_EQ(k_existDungeon(), 0);
+  EXPECT_EQ(k_getDngWk()->hit2d, nullptr);
+}
+
+}  // namespace

@@ -36,7 +36,7 @@ struct Shot {
 const Shot kShots[] = {
     {200, "play_logo"},         {1495, "play_title_menu"}, {2277, "play_name_candidates"},
     {3270, "play_free_move"},   {3320, "play_place_panel"}, {3430, "play_hub"},
-    {4084, "play_letter"},      {4157, "play_item_get"}, {4317, "play_room"},
+    {4096, "play_letter"},      {4169, "play_item_get"}, {4329, "play_room"},
 };
 
 struct PlayRun {
@@ -137,7 +137,7 @@ TEST(PlayTwice, TheSameScriptGivesTheSameFramesAndTraces) {
   fs::create_directories(dir);
   std::string out[2];
   for (int run = 0; run < 2; ++run) {
-    std::string cmd = (bin / "vost").string() + " --headless --disc " + (bin / "disc").string() + " --frames 4337" +
+    std::string cmd = (bin / "vost").string() + " --headless --disc " + (bin / "disc").string() + " --frames 4349" +
                       " --input " + VOST_SOURCE_DIR + "/tests/state/poweron.pad";
     for (const Shot& s : kShots)
       cmd += " --shot " + std::to_string(s.frame) + ":" + (dir / (std::to_string(run) + s.name + ".png")).string();
