@@ -98,7 +98,8 @@ ProcWord setRenderStat3D(ProcessRecord*) {
 }
 
 ProcWord checkCameraFree(ProcessRecord*) {
-  RwFrame* f = k_frameGetRwFrame(k_getDngWk()->frameCtl);
+  ProcessRecord* ctl = k_getDngWk()->frameCtl;
+  RwFrame* f = alive(ctl) ? k_frameGetRwFrame(ctl) : nullptr;
   if (f && (f->object.privateFlags & rwFRAMEPRIVATEHIERARCHYSYNCOBJ)) {
     std::printf("camera frame invalid!!\n");
     f->object.privateFlags = 0;
@@ -256,7 +257,8 @@ void dungeonMainDell(ProcessRecord* self) {
     StopSe(wk->ambientSe & 0xFFFF);
     wk->ambientSe = 0;
   }
-  if (RwFrame* f = k_frameGetRwFrame(wk->frameCtl))
+  // The frame controller may have gone before its parent's delete function runs.
+  if (RwFrame* f = alive(wk->frameCtl) ? k_frameGetRwFrame(wk->frameCtl) : nullptr)
     if (f->child) RwFrameRemoveChild(f->child);
   k_deleteHit2D(wk->hit2d);
   wk->hit2d = nullptr;
