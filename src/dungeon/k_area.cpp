@@ -10,6 +10,7 @@
 #include "core/vosttask.h"
 #include "dungeon/k_dffctl.h"
 #include "dungeon/k_dngmain.h"
+#include "dungeon/k_dngobj.h"
 #include "dungeon/k_dngwk.h"
 #include "dungeon/k_fade3d.h"
 #include "dungeon/k_fog.h"

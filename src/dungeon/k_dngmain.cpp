@@ -13,6 +13,7 @@
 #include "dungeon/k_area.h"
 #include "dungeon/k_camera.h"
 #include "dungeon/k_dffctl.h"
+#include "dungeon/k_dngobj.h"
 #include "dungeon/k_dngwk.h"
 #include "dungeon/k_fade3d.h"
 #include "dungeon/k_fog.h"

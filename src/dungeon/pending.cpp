@@ -326,13 +326,6 @@ ProcessRecord* k_mekakushiBoxCreate(ProcessRecord* parent) {
 }
 
 void createDff(ProcessRecord*) { vostNotBuilt("createDff"); }
-void k_destroyDngDffAll(s32 slot) {
-  vostNotBuilt("k_destroyDngDffAll");
-  if (slot < 0 || slot >= DNG_WORLD_SLOTS) return;
-  DngWk* wk = k_getDngWk();
-  wk->packNum[slot] = wk->objectNum[slot] = wk->doorNum[slot] = wk->wallNum[slot] = wk->ptNum[slot] = 0;
-  wk->failedModels[slot] = 0;
-}
 s32 k_dngDffAllLoaded(s32) { return 1; }
 
 // ---- the HUD ----

@@ -124,7 +124,6 @@ void k_recreateRope();
 ProcessRecord* k_mekakushiBoxCreate(ProcessRecord* parent);
 // The area's models: none is made until the model controller is built.
 void createDff(ProcessRecord* reader);
-void k_destroyDngDffAll(s32 slot);
 s32 k_dngDffAllLoaded(s32 slot);
 // The HUD pieces: they draw nothing and record their show, hide and slide calls.
 ProcessRecord* startH_RadarDraw(ProcessRecord* parent);

@@ -4,6 +4,7 @@
 #include "battle/pending.h"
 #include "core/memory.h"
 #include "core/vost_assert.h"
+#include "core/vosttask.h"
 #include "dungeon/k_dngobj.h"
 #include "dungeon/k_dngwk.h"
 #include "engine/plugins/pending.h"
@@ -168,6 +169,89 @@ TEST_F(DngWkTest, ClearReportsEachCellOnce) {
   ASSERT_EQ(vostPendingTransCount(), 2);
   EXPECT_EQ(vostPendingTrans(0)->put, 0);
   EXPECT_EQ(vostPendingTrans(1)->y, 2);
+}
+
+}  // namespace
+
+namespace {
+
+ProcWord model_idle(ProcessRecord*) { return PROC_CONTINUE; }
+
+class DngObjTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vost_task_reset();
+    Init_StBuff();
+    k_clearDngWkAll();
+    St_SetGlobalMapId(0, 62);
+  }
+  void TearDown() override {
+    vost_task_reset();
+    k_clearDngWkAll();
+  }
+  static ProcessRecord* model() { return regProcess__(nullptr, 1045, "DFF CTL", model_idle, nullptr, nullptr); }
+  static void entity(u16 e, u32 objectId, u16 gmap = 62) {
+    St_SetExist(e, 1);
+    St_SetObjectId(e, objectId);
+    St_SetGlobalMapId(e, gmap);
+  }
+  static bool ending(ProcessRecord* p) { return getProcessStat(p) == s32(PROC_STATE_ENDING); }
+};
+
+TEST_F(DngObjTest, RemovingOneObjectMovesTheRestDown) {
+  DngWk* wk = k_getDngWk();
+  ProcessRecord* first[5];
+  ProcessRecord* second[5];
+  for (int i = 0; i < 5; ++i) {
+    first[i] = model();
+    second[i] = model();
+    wk->object[1][i] = {first[i], second[i]};
+  }
+  wk->objectNum[1] = 5;
+  EXPECT_EQ(k_destroyDngDff(second[0]), 0) << "a second model is no entry's first";
+  ASSERT_EQ(k_destroyDngDff(first[2]), 1);
+  EXPECT_TRUE(ending(first[2]));
+  EXPECT_EQ(wk->objectNum[1], 4);
+  const int left[] = {0, 1, 3, 4};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(wk->object[1][i].first, first[left[i]]) << i;
+    EXPECT_EQ(wk->object[1][i].second, second[left[i]]) << i;
+  }
+  EXPECT_EQ(wk->object[1][4].first, nullptr);
+  EXPECT_EQ(k_destroyDngDff(first[2]), 0);
+}
+
+TEST_F(DngObjTest, TearingASlotDownFreesItsEntitiesAndClones) {
+  DngWk* wk = k_getDngWk();
+  ProcessRecord* pack = model();
+  ProcessRecord* obj = model();
+  ProcessRecord* door = model();
+  ProcessRecord* wall = model();
+  wk->pack[0][0] = pack;
+  wk->packNum[0] = 1;
+  wk->object[0][0] = {obj, nullptr};
+  wk->objectNum[0] = 1;
+  wk->door[0][0] = {door, nullptr};
+  wk->doorNum[0] = 1;
+  wk->wall[0][1] = wall;
+  wk->wallNum[0] = 1;
+  wk->failedModels[0] = 3;
+  entity(13, 0);                                            // the object
+  entity(14, DNG_OBJID_CLONE | (2u << 24) | 0);             // a clone of it
+  entity(76, DNG_OBJID_CLONE | (3u << 24) | 0);             // one in the buffer's last entity
+  entity(15, DNG_OBJID_DOOR | 0);                           // the door
+  entity(16, 0, 63);                                        // another area's object 0
+  entity(17, 1);                                            // an object the slot does not list
+  k_destroyDngDffAll(0);
+  for (u16 e : {13, 14, 76, 15}) EXPECT_EQ(St_GetExist(e), 0) << e;
+  EXPECT_EQ(St_GetObjectId(14), 0u) << "the slot is cleared";
+  EXPECT_EQ(St_GetExist(16), 1);
+  EXPECT_EQ(St_GetExist(17), 1);
+  for (ProcessRecord* p : {pack, obj, door, wall}) EXPECT_TRUE(ending(p));
+  EXPECT_EQ(wk->packNum[0] + wk->objectNum[0] + wk->doorNum[0] + wk->wallNum[0], 0);
+  EXPECT_EQ(wk->failedModels[0], 0);
+  EXPECT_EQ(wk->object[0][0].first, nullptr);
+  EXPECT_EQ(wk->wall[0][1], nullptr);
 }
 
 }  // namespace
