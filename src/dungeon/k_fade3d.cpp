@@ -150,6 +150,11 @@ ProcessRecord* startFade3dProc(ProcessRecord* parent) {
 
 Fade3dWork* fade3dWork(ProcessRecord* fade) { return fadeWork(fade); }
 
+s32 fade3dLevel(ProcessRecord* fade) {
+  Fade3dWork* w = fadeWork(fade);
+  return w ? w->a : 0;
+}
+
 void fade3dOut(ProcessRecord* fade, s32 frames, s32 target) {
   Fade3dWork* w = fadeWork(fade);
   if (!w || target > 255 || !(s32(w->a) < target)) return;

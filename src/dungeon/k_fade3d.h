@@ -34,6 +34,8 @@ ProcessRecord* startFade3dProc(ProcessRecord* parent);
 void fade3dOut(ProcessRecord* fade, s32 frames, s32 target);
 void fade3dIn(ProcessRecord* fade, s32 frames, s32 target);
 s32 fade3dCheck(ProcessRecord* fade);
+// The fade's alpha now (0 clear, 255 black).
+s32 fade3dLevel(ProcessRecord* fade);
 Fade3dWork* fade3dWork(ProcessRecord* fade);
 
 ProcessRecord* k_createBlur(ProcessRecord* parent, s32 alpha);

@@ -33,6 +33,7 @@ TEST_F(Fade3dTest, AFadeInFrom255StepsByItsShareAndStopsDrawing) {
   EXPECT_EQ(fade3dCheck(f), 1);
   Idle();
   EXPECT_EQ(w->a, 255);
+  EXPECT_EQ(fade3dLevel(f), 255);
   EXPECT_EQ(fade3dCheck(f), 0);
   EXPECT_EQ(w->runState, 0u) << "the quad stays drawn";
   fade3dOut(f, 10, 200);  // not above the alpha: nothing

@@ -37,6 +37,7 @@
 #include "rwwrite/animwrite.h"
 #include "rwwrite/collwrite.h"
 #include "rwwrite/dmorphsample.h"
+#include "rwwrite/dngobjects.h"
 #include "rwwrite/figure.h"
 #include "rwwrite/prtsamples.h"
 #include "rwwrite/pvswrite.h"
@@ -776,6 +777,25 @@ void texture_image_seeds(const fs::path& out) {
 
 }  // namespace
 
+// The dungeon model target's input: the model, its animations _00 and _01 and its UV dictionary, each
+// after a 4-byte length, from the sample dungeon models.
+void dng_model_seeds(const fs::path& out) {
+  std::map<std::string, Bytes> files;
+  for (const pack::Member& m : rwwrite::dngObjectMembers()) files[m.name] = m.data;
+  for (const pack::Member& m : rwwrite::dngStaticMembers()) files[m.name] = m.data;
+  for (const pack::Member& m : rwwrite::dngBreakWallMembers()) files[m.name] = m.data;
+  for (const char* model : {"cm010", "cm011", "cm013", "cm014", "dr001", "Wire", "ishi"}) {
+    Bytes seed;
+    for (const char* part : {".dff", "_00.anm", "_01.anm", "_00.uva"}) {
+      const auto it = files.find(std::string(model) + part);
+      const Bytes& b = it == files.end() ? Bytes{} : it->second;
+      for (int i = 0; i < 4; ++i) seed.push_back(uint8_t(b.size() >> (8 * i)));
+      seed.insert(seed.end(), b.begin(), b.end());
+    }
+    put(out, "dng_models", model, seed);
+  }
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: mkfuzzseeds DISC OUT\n");
@@ -911,6 +931,7 @@ int main(int argc, char** argv) {
     gs_and_stream_seeds(out);
     plugin_seeds(out);
     particle_seeds(out);
+    dng_model_seeds(out);
     texture_image_seeds(out);
   }
   std::printf("mkfuzzseeds: %d seeds in %s\n", g_written, argv[2]);
