@@ -118,3 +118,29 @@ TEST_F(SampleModelTest, DoorStatueLampAndClones) {
 }
 
 }  // namespace
+
+namespace {
+
+// A second round of models (the engine's free lists already grown by the first) gives back every
+// byte it took: clumps, animations, dictionaries, clones, saved colours, fades and user data.
+TEST_F(SampleModelTest, ModelsGiveBackEverythingTheyTook) {
+  auto round = [&] {
+    std::vector<ProcessRecord*> ps;
+    for (const char* f : {"cm011.dff", "cm013.dff", "cm014.dff", "dr001.dff", "ishi.dff"}) ps.push_back(model(f));
+    k_dffCreateClone(ps[0]);
+    for (ProcessRecord* p : ps) ASSERT_GT(until_read(p), 0);
+    k_dffCreateClone(ps[1]);
+    k_dffCreateUsrData(ps[2], 48);
+    k_dffFadeMaterialAlpha(ps[2], 10, 0.2f);
+    for (ProcessRecord* p : ps) k_dffSetStatus(p, DFF_ST_DRAW | DFF_ST_LOOP | DFF_ST_MORPH_LOOP);
+    for (int i = 0; i < 5; ++i) Idle();
+    for (ProcessRecord* p : ps) killProcess(p);
+    for (int i = 0; i < 3; ++i) Idle();
+  };
+  round();
+  const u32 before = gnAllocSize;
+  round();
+  EXPECT_EQ(gnAllocSize, before);
+}
+
+}  // namespace
