@@ -333,3 +333,28 @@ TEST_F(DffCtlTest, AModelEndedWhileItsReadsRunLeavesNothingBehind) {
 }
 
 }  // namespace
+
+namespace {
+
+class DffPackTest : public DungeonModelTest {};
+
+// A model whose pack is named after it: the pack read from the disc, the model and its animation
+// found in it, the pack let go once the model is up; a pack that is not on the disc leaves the
+// model failed, not waiting.
+TEST_F(DffPackTest, AModelReadsItsOwnPackFromTheDisc) {
+  ProcessRecord* p = k_createDffCTL__(owner, "3D/SPLINE/PACK/SPLINE04.BIN", 1045);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(k_dffGetCtl(p)->state, 0);
+  EXPECT_NE(k_dffGetCtl(p)->packReq, nullptr);
+  ASSERT_GT(until_read(p), 0);
+  EXPECT_NE(k_dffGetClump(p), nullptr);
+  EXPECT_EQ(k_dffGetCtl(p)->animCount, 1);
+  EXPECT_EQ(k_dffGetCtl(p)->packReq, nullptr);
+  EXPECT_EQ(k_dffGetId(p), 4);
+  ProcessRecord* q = k_createDffCTL__(owner, "3D/SPLINE/PACK/SPLINE99.BIN", 1045);
+  ASSERT_NE(q, nullptr);
+  for (int i = 0; i < 200 && !k_dffCheckReadEnd(q); ++i) Idle();
+  EXPECT_EQ(k_dffGetCtl(q)->state, 10);
+}
+
+}  // namespace
