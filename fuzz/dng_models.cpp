@@ -7,6 +7,7 @@
 // (".dff"), animations _00 and _01 (".anm") and the UV dictionary _00 (".uva"). A length running
 // past the input takes what is left.
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 
@@ -28,8 +29,12 @@ CDvdReadReq g_owner;
 bool up() {
   static bool ok = [] {
     if (!vostHarnessUp({.root = false})) return false;
-    // The 3D pass and the flip, in whose wait the reader thread runs.
-    return init3dDrawTask(nullptr) && initShowRasterTask();
+    // Brought down at the exit, or the console's threads would hold the program up.
+    std::atexit(vostHarnessDown);
+    // The 3D pass, the overlay pass that draws and clears the debug lines, and the flip, in whose
+    // wait the reader thread runs.
+    return init3dDrawTask(nullptr) && initEtcCameraBeginTask() && initEtcCameraDrawTask() &&
+           initEtcCameraEndTask() && initShowRasterTask();
   }();
   return ok;
 }
