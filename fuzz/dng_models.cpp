@@ -29,8 +29,9 @@ CDvdReadReq g_owner;
 bool up() {
   static bool ok = [] {
     if (!vostHarnessUp({.root = false})) return false;
-    // Brought down at the exit, or the console's threads would hold the program up.
-    std::atexit(vostHarnessDown);
+    // The console's threads cannot be ended from the exit handlers (the kernel's per-thread lock
+    // is gone by then) and would hold the program up: at the exit it ends at once.
+    std::atexit([] { std::_Exit(0); });
     // The 3D pass, the overlay pass that draws and clears the debug lines, and the flip, in whose
     // wait the reader thread runs.
     return init3dDrawTask(nullptr) && initEtcCameraBeginTask() && initEtcCameraDrawTask() &&
