@@ -19,6 +19,7 @@
 #include "engine/plugins/rpmorph.h"
 #include "engine/plugins/rpskin.h"
 #include "engine/plugins/rpspline.h"
+#include "particles/rpprtstd.h"
 #include "platform/kernel/kernel.h"
 
 namespace {
@@ -65,7 +66,10 @@ void doWork(RwWrapReq* r) {
       ImagePathScope path(r);
       if (r->uvAnimDict) RtDictSchemaSetCurrentDict(&_rpUVAnimDictSchema, r->uvAnimDict);
       std::printf("*** start clump read \n");
+      // The particle readers name the file in their messages.
+      _rpPrtStdStreamFile = r->fileName[0] ? r->fileName : nullptr;
       r->clump = r->stream ? RpClumpStreamRead(r->stream) : nullptr;
+      _rpPrtStdStreamFile = nullptr;
       std::printf("*** end clump read \n");
       break;
     }
