@@ -3,6 +3,7 @@
 // started, stepped by the clock and drawn; a missing effect ends its controller.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "core/h_cdvd.h"
@@ -61,7 +62,14 @@ TEST_F(ControllerDiscTest, TheFireLoadsStartsAndRuns) {
     // The texture came from the pack's A/TEXTURES/PTFLARE.TMX.
     ASSERT_NE(o->emtStd->texture, nullptr) << path;
     EXPECT_EQ(std::string(o->emtStd->texture->name), "ptflare");
+    // FIRE01.ANM sways the emitter's frame as the effect is drawn, a sixtieth of a second a draw.
+    ASSERT_NE(o->anim, nullptr) << path;
+    ASSERT_NE(o->hierarchy, nullptr) << path;
     for (int i = 0; i < 30; ++i) Frame();
+    float t = 0;
+    for (int i = 0; i < 30; ++i) t += 0.016666666f;
+    EXPECT_EQ(o->animTime, t);
+    EXPECT_GT(std::fabs(RwFrameGetLTM(RpAtomicGetFrame(o->atomic))->right.y), 0.05f);
     EXPECT_EQ(o->enabled, 1u);
     EXPECT_GT(o->emitter->prtActive, 0);
     EXPECT_EQ(o->drawn, 0u);  // cleared by the update that follows the draw

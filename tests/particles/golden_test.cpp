@@ -86,3 +86,32 @@ TEST(ParticleGolden, TheFiresFrameAttributesSetItsBlend) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ViewUpdateOption, CountsAndStepsAreCheckedAsTheyAreRead) {
+  struct Case {
+    const char* text;
+    bool ok;
+    int count;
+    float step;
+  } cases[] = {
+      {"30", true, 30, 1.0f / 60.0f}, {"120:0.5", true, 120, 0.5f}, {"0", true, 0, 1.0f / 60.0f},
+      {"", false, 0, 0},              {"-1", false, 0, 0},         {"100001", false, 0, 0},
+      {"5:", false, 0, 0},            {"5:0", false, 0, 0},        {"5:-1", false, 0, 0},
+      {"5:11", false, 0, 0},          {"5x", false, 0, 0},         {"5:0.1x", false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    int count = -7;
+    float step = -7;
+    EXPECT_EQ(view::updateOption(c.text, &count, &step), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(count, c.count) << c.text;
+      EXPECT_EQ(step, c.step) << c.text;
+    } else {
+      EXPECT_EQ(count, -7) << c.text;
+    }
+  }
+}
+
+}  // namespace

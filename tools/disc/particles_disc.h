@@ -30,6 +30,7 @@ inline std::string upper(std::string s) {
 inline bool effectFiles(std::vector<File>* out) {
   for (const prtsamples::Sample& s : prtsamples::samples())
     out->push_back({std::string(s.name) + ".DFF", rwwrite::clumpFile(s.clump)});
+  out->push_back({"FIRE01.ANM", prtsamples::fireAnimation()});
   for (const texdict::Texture& t : prtsamples::textures()) {
     const texdict::Picture& p = t.levels[0];
     std::vector<std::uint8_t> tmx;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "rwwrite/animwrite.h"
 #include "rwwrite/prtwrite.h"
 #include "rwwrite/usrdatwrite.h"
 #include "texdict/texdict.h"
@@ -185,13 +186,37 @@ inline PrtEmitter fountain() {
   return e;
 }
 
-// The fire's frame carries the blend its controller pushes: source alpha over one.
+// The fire's root frame carries the blend its controller pushes (source alpha over one); the emitter
+// hangs on a child frame that owns a one-node hierarchy, which FIRE01.ANM sways.
+constexpr int32_t kFireNode = 1;
+
 inline rwwrite::Clump fireClump() {
   rwwrite::Clump c = rwwrite::prtClump({fire()});
   rwwrite::UserDataArray src{std::string("vostDffSrcAlpha"), 1, {5}, {}, {}};
   rwwrite::UserDataArray dst{std::string("vostDffDestAlpha"), 1, {2}, {}, {}};
   c.frames[0].ext = rwwrite::userDataChunk({src, dst});
+  rwwrite::Frame sway;
+  sway.parent = 0;
+  rwwrite::ChunkWriter w;
+  rwwrite::hanimFrameExtension(w, kFireNode, {{kFireNode, 0, 0}}, 0);
+  sway.ext = w.bytes();
+  c.frames.push_back(sway);
+  c.atomics[0].frame = 1;
   return c;
+}
+
+// The fire's sway: about z to 12 degrees either side and back, over two seconds.
+inline std::vector<uint8_t> fireAnimation() {
+  std::vector<rwwrite::HAnimKey> track;
+  const float angles[] = {0, 12, 0, -12, 0};
+  for (int k = 0; k < 5; ++k) {
+    const float half = angles[k] * 3.14159265f / 360.0f;
+    rwwrite::HAnimKey key;
+    key.time = 0.5f * float(k);
+    key.q = {0, 0, std::sin(half), std::cos(half)};
+    track.push_back(key);
+  }
+  return rwwrite::hanimFile(rwwrite::hanimFromTracks({track}, 2.0f));
 }
 
 struct Sample {
