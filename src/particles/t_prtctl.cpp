@@ -112,21 +112,58 @@ ProcWord _ParticleControlDff(ProcessRecord* p) {
   }
 }
 
+// A read the controller no longer waits for: polled to its end by a process of its own, which then
+// destroys what arrived and closes the stream the reader was parsing (closing it earlier would pull
+// it from under the reader).
+struct Orphan {
+  RwWrapReq* req;
+  RwStream* stream;
+  u32 kind;
+};
+
+ProcWord orphanPoll(ProcessRecord* p) {
+  auto* o = static_cast<Orphan*>(p->data);
+  s32 done = 0;
+  void* result = __H_SyncRwWrap(o->req, &done, nullptr);
+  if (!done) return 0;
+  if (result && o->kind == RWWRAP_CLUMP) RpClumpDestroy(static_cast<RpClump*>(result));
+  if (result && o->kind == RWWRAP_ANIMATION) RtAnimAnimationDestroy(static_cast<RtAnimAnimation*>(result));
+  if (o->stream) RwStreamClose(o->stream, nullptr);
+  o->stream = nullptr;
+  return -1;
+}
+
+void orphanDell(ProcessRecord* p) {
+  auto* o = static_cast<Orphan*>(p->data);
+  if (o->stream) RwStreamClose(o->stream, nullptr);
+  custom_free(o);
+  p->data = nullptr;
+}
+
 void _ParticleControlDffDell(ProcessRecord* p) {
   TPrtDffCtlWork* w = work(p);
   if (!w) return;
-  closeStream(w);
-  // A read still queued is left to finish: its late result is taken and destroyed here if it came.
-  if (w->req && w->state == 2) {
-    s32 done = 0;
-    if (auto* c = static_cast<RpClump*>(__H_SyncRwWrap(w->req, &done, nullptr)); done && c && c != w->obj->clump)
-      RpClumpDestroy(c);
+  if (w->req && (w->state == 2 || w->state == 3)) {
+    auto* o = static_cast<Orphan*>(custom_calloc(1, sizeof(Orphan), 0x40000, "t_particle", 0));
+    ProcessRecord* poll = o ? startProcess("PrtDFFCTL-READ", 1055, orphanPoll, orphanDell, o) : nullptr;
+    if (poll) {
+      o->req = w->req;
+      o->stream = w->stream;
+      o->kind = w->state == 2 ? RWWRAP_CLUMP : RWWRAP_ANIMATION;
+      w->stream = nullptr;
+    } else if (o) {
+      custom_free(o);
+    }
   }
+  closeStream(w);
   if (w->folder) custom_free(w->folder);
   if (w->name) custom_free(w->name);
   if (w->cdReq) H_CDvdFree(w->cdReq);
-  if (w->obj && w->obj->loadKind == 0 && w->obj->clump) {
-    RpClumpDestroy(w->obj->clump);
+  if (w->obj && w->obj->loadKind == 0) {
+    // Loaded but never registered: it goes with the controller.
+    if (w->obj->anim) RtAnimAnimationDestroy(w->obj->anim);
+    w->obj->anim = nullptr;
+    if (w->obj->clump) RpClumpDestroy(w->obj->clump);
     w->obj->clump = nullptr;
   }
   T_DeleteParticle(w->obj);

@@ -95,7 +95,7 @@ TEST_F(ChooserTest, BgTestTakesAFileFromTheDevData) {
   EXPECT_STREQ(W()->path, "host0:/qrt604/data/TEST");
   point_at("PELIQUAR");
   press(PAD_CIRCLE);
-  EXPECT_EQ(listing(), ". .. CUBE.DFF FIRE01.DFF FOUNT01.DFF SMOKE01.DFF SNOW01.DFF SPARK01.DFF TEXTURES ");
+  EXPECT_EQ(listing(), ". .. CUBE.DFF FIRE01.ANM FIRE01.DFF FOUNT01.DFF SMOKE01.DFF SNOW01.DFF SPARK01.DFF TEXTURES ");
   press(PAD_TRIANGLE);
   EXPECT_STREQ(W()->path, "host0:/qrt604/data/TEST");
   point_at("PELIQUAR");

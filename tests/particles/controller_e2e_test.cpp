@@ -103,3 +103,26 @@ TEST_F(ControllerDiscTest, AMissingEffectEndsItsController) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ControllerDiscTest, AControllerKilledWhileItsClumpIsReadLeavesTheReadToFinish) {
+  CDvdReadReq* pack = LoadPack("EFFECT/PTSAMPLE.BIN");
+  ProcessRecord* owner = startProcess("PTOWNER", 100, idle, nullptr, nullptr);
+  ProcessRecord* ctl = T_CreateParticleDff_Controler(owner, "EFFECT/A/SMOKE01");
+  Frame();  // the clump's read is queued
+  ASSERT_EQ(T_dfftexCheckReadEnd(ctl), 0);
+  killProcess(owner);
+  // The read is polled to its end by a process of its own, which destroys the late clump and goes.
+  bool polled = false;
+  for (int i = 0; i < 6; ++i) {
+    Frame();
+    polled = polled || searchProcessName("PrtDFFCTL-READ") != nullptr;
+  }
+  EXPECT_TRUE(polled);
+  EXPECT_EQ(searchProcessName("PrtDFFCTL-READ"), nullptr);
+  EXPECT_EQ(_pmtbl_regcnt, 0);
+  H_CDvdFree(pack);
+}
+
+}  // namespace
