@@ -44,15 +44,6 @@ RwInt32 structureSize(RwUInt32 flags, RwInt32* offsets) {
 
 RwCamera* currentCamera() { return static_cast<RwCamera*>(RWSRCGLOBAL(curCamera)); }
 
-RwBool sphereInside(const RwCamera* c, const RwSphere* s) {
-  for (const RwFrustumPlane& p : c->frustumPlanes) {
-    const RwReal d =
-        p.plane.normal.x * s->center.x + p.plane.normal.y * s->center.y + p.plane.normal.z * s->center.z - p.plane.distance;
-    if (d > -s->radius) return FALSE;
-  }
-  return TRUE;
-}
-
 RpPDSSkyObjTemplate genObjTemplate = {rwID_PTANKPLUGIN, 0, rpSkygenObjectSetupCB, nullptr, nullptr};
 
 }  // namespace
@@ -93,7 +84,9 @@ RwBool rpSkygenObjectSetupCB(RxPS2AllPipeState* s, RwMatrix** transform) {
   // The corners are written in world space: the object transform is the camera's view alone.
   std::memcpy(*transform, &cam->viewMatrix, sizeof(RwMatrix));
   s->transType = RwUInt8(skyTransType & (rxSKYTRANSTYPEFOG | rxSKYTRANSTYPEISO | rxSKYTRANSTYPECULL));
-  if (!sphereInside(cam, RpAtomicGetWorldBoundingSphere(a))) s->transType |= rxSKYTRANSTYPECLIP;
+  // The tank's sphere is the geometry's (radius 1 about its frame), not the particles': they may lie
+  // anywhere, so the corners are always clipped rather than trusted to the sphere.
+  s->transType |= rxSKYTRANSTYPECLIP;
   RpAtomicPS2AllPrimTypeTransTypeSetupFunc(s, 0);
   s->matModulate = (g->flags & rpGEOMETRYMODULATEMATERIALCOLOR) ? 1 : 0;
   RpAtomicPS2AllLightingSetupFunc(s);
