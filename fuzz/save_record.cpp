@@ -10,8 +10,11 @@
 
 #include "adventure/y_advmes.h"
 #include "battle/pending.h"
-#include "engine/plugins/pending.h"
+#include "core/vostharness.h"
 #include "core/vosttask.h"
+#include "engine/plugins/pending.h"
+#include "items/h_item.h"
+#include "items/pending.h"
 #include "pda/m_qst.h"
 #include "pda/m_qstdtl.h"
 #include "pda/pending.h"
@@ -127,6 +130,59 @@ void reach_the_store() {
   g_sink = sink;
 }
 
+// The item rules and widgets over the loaded slots and room: any id, count and record a save holds is
+// used and shown without a read outside a table.
+void reach_the_items() {
+  s64 sink = 0;
+  for (s32 a = 0; a < ST_ITEM_SLOTS; ++a) {
+    const u16 item = St_GetItemId(a);
+    sink += H_UseItem(item) + H_ChkSlotAccept(a, item);
+    for (s32 b = 0; b < ST_ITEM_SLOTS; b += 3) {
+      sink += H_CheckChgSlots(a, b) + H_CheckUseSlots(a, b);
+      u32 hint = 0;
+      sink += _H_AnsAlchemy(item, St_GetItemId(b), &hint) + hint;
+    }
+  }
+  u16 list[ITEM_LIST_MAX];
+  for (u8 c = 0; c <= 18; ++c) {
+    const u64 mask = c == 18 ? u64(1) << (c % 28) : 0;
+    H_SortItemScreenL(c, mask, list);
+    sink += H_ItemListLength(list) + H_CatNumBagItem(c, mask);
+  }
+  // The rules that change the slots, on slots past the rule checks.
+  if (H_CheckUseSlots(5, 6) == 3) H_ReloadSlots(5, 6);
+  if (H_CheckUseSlots(7, 8) == 2) sink += H_AlchemySlots(7, 8);
+  sink += H_ExecUseSlot(9);
+  H_ExecChgSlots(10, 11);
+  g_sink = sink;
+}
+
+// One panel of every slot, and one frame of each item screen, on the engine with its fonts (the
+// screens wait for their billboard groups, which this console has no disc for).
+void show_the_items() {
+  static const bool up = vostHarnessUp({.what = VOST_HARNESS_ENGINE, .fonts = true});
+  if (!up) return;
+  for (s32 s = 0; s < ST_ITEM_SLOTS; ++s) {
+    ItemPanel p;
+    H_InitItemPanel(&p);
+    p.emptyKind = s < 5 ? s16(s + 1) : 0;
+    p.detail = St_GetItemData(s)->raw;
+    p.depth = 190;
+    H_ItemPanelCreate(&p, St_GetItemId(s), St_GetItemNum(s));
+    H_ItemPanelDraw(&p);
+    H_ItemPanelDraw(&p);
+    H_ItemPanelDestroy(&p);
+  }
+  ProcessRecord* screens[] = {startH_HouseItemScreen(nullptr), startH_DmgItemScreen(nullptr),
+                              startH_DngItemUseScreen(nullptr), _startH_ItemGetDraw(nullptr, 0),
+                              startH_ItermDropDraw(nullptr, 11)};
+  for (int i = 0; i < 3; ++i) processMain();
+  for (ProcessRecord* p : screens)
+    if (p && existProcess(p)) killProcess(p);
+  for (int i = 0; i < 3; ++i) processMain();
+  H_InitItemPanelTexture();
+}
+
 void load(const u8* bytes, size_t size) {
   std::unique_ptr<u8[]> buf(new u8[size ? size : 1]);
   if (size) std::memcpy(buf.get(), bytes, size);
@@ -140,6 +196,8 @@ void load(const u8* bytes, size_t size) {
     (void)ChkGameFlag(842, "fuzz", 0);
     (void)g->day;
     reach_the_store();
+    reach_the_items();
+    show_the_items();
   }
 }
 
