@@ -259,3 +259,28 @@ s32 H_CheckUseDngItemScreen(ProcessRecord* screen);
 void H_ExecChgDngItemScreen(ProcessRecord* screen);
 s32 H_ExecUseDngItemScreen(ProcessRecord* screen);
 s16 H_DngItemScreenState(ProcessRecord* p, s16* curA, s16* curB, s16* active);
+
+// ---- Event item screens ----
+constexpr s32 EVITEM_COUNT = 45;
+extern const s16 arrEvItemNo[EVITEM_COUNT];
+const char* strEvItemNameRubi(s32 n);
+const char* strEvItemDetail(s32 i);
+s32 M_EvItem_Held(s32 n);
+s32 M_EvItem_Spent(s32 n);
+void M_EvItem_CalcNumWH(s32 p, s32* col, s32* row);
+s32 M_EvItem_Position(s32 col, s32 row);
+void M_EvItem_Place(s32 p, f32* x, f32* y);
+s32 M_EvItem_PositionOf(s32 n);
+s32 M_EvItem_HitSeaCatNum(u64 mask);
+// Results: the event item number 0-44, -1 (65535) backed out, -2 (65534) the carried items wanted.
+ProcessRecord* startM_DngEvItemGetScreen(ProcessRecord* parent, u16 item);
+ProcessRecord* startM_DngEvItemUseScreen(ProcessRecord* parent);
+ProcessRecord* startM_EvItemTradeDraw(ProcessRecord* parent, u64 mask);
+s32 syncM_EvItemDraw(ProcessRecord* screen, s16* result);
+s32 syncM_DngEvItemUseScreen(ProcessRecord* screen, s16* result);
+s32 syncM_DngEvItemGetScreen(ProcessRecord* screen);
+ProcessRecord* startM_ObjGetDraw(ProcessRecord* parent, u16 item);
+ProcessRecord* startM_ObjGetDraw_test(ProcessRecord* parent);
+ProcessRecord* startM_EvItemDraw_test(ProcessRecord* parent);
+s16 M_EvItemDrawState(ProcessRecord* p, s32* col, s32* row, s16* current);
+s16 M_EvItemPaletteState(ProcessRecord* p);

@@ -38,14 +38,6 @@ ProcessRecord* startM_ObjDtlDraw_test(ProcessRecord* parent) {
   vostNotBuilt("startM_ObjDtlDraw_test");
   return vostClosedScreen(parent, "M_ObjDtlDraw");
 }
-ProcessRecord* startM_EvItemDraw_test(ProcessRecord* parent) {
-  vostNotBuilt("startM_EvItemDraw_test");
-  return vostClosedScreen(parent, "M_EvItemDraw");
-}
-ProcessRecord* startM_ObjGetDraw_test(ProcessRecord* parent) {
-  vostNotBuilt("startM_ObjGetDraw_test");
-  return vostClosedScreen(parent, "M_ObjGetDraw");
-}
 ProcessRecord* startM_UnlockDraw_test(ProcessRecord* parent) {
   vostNotBuilt("startM_UnlockDraw_test");
   return vostClosedScreen(parent, "M_UnlockDraw");
@@ -57,17 +49,6 @@ ProcessRecord* startM_DngItemUseDraw2_test(ProcessRecord* parent) {
 ProcessRecord* startM_ObjDtlTrgProc_test(ProcessRecord* parent) {
   vostNotBuilt("startM_ObjDtlTrgProc_test");
   return vostClosedScreen(parent, "M_ObjDtlTrgProc");
-}
-
-// No event item screen yet: the selection backs out at once.
-ProcessRecord* startM_DngEvItemUseScreen(ProcessRecord* parent) {
-  vostNotBuilt("startM_DngEvItemUseScreen");
-  return vostClosedScreen(parent, "M_EvItemDraw");
-}
-s32 syncM_DngEvItemUseScreen(ProcessRecord* screen, s16* result) {
-  if (screen && existProcess(screen)) return 0;
-  if (result) *result = -1;
-  return 1;
 }
 
 ProcessRecord* startM_ObjDtlTrgProc(ProcessRecord* parent, const ObjDtlRect*, s32, s32) {

@@ -26,16 +26,9 @@ ProcessRecord* startM_StoreDraw(ProcessRecord* parent);
 
 // Test screens of the debug menu.
 ProcessRecord* startM_ObjDtlDraw_test(ProcessRecord* parent);
-ProcessRecord* startM_EvItemDraw_test(ProcessRecord* parent);
-ProcessRecord* startM_ObjGetDraw_test(ProcessRecord* parent);
 ProcessRecord* startM_UnlockDraw_test(ProcessRecord* parent);
 ProcessRecord* startM_DngItemUseDraw2_test(ProcessRecord* parent);
 ProcessRecord* startM_ObjDtlTrgProc_test(ProcessRecord* parent);
-
-// The event item screens: the dungeon's selection of an event item (result 0-44, 65535 backed out,
-// 65534 the carried items wanted).
-ProcessRecord* startM_DngEvItemUseScreen(ProcessRecord* parent);
-s32 syncM_DngEvItemUseScreen(ProcessRecord* screen, s16* result);
 
 // The start-up marker of a dungeon visit ("M_ObjDtlTrgProc") over screen rectangles {x, y, width,
 // height}: it ends after one frame until the object detail screens are built.
