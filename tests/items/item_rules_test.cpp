@@ -263,3 +263,57 @@ TEST_F(ItemRulesTest, HpStopsAtTheMaximumAndFullCureKeepsProtection) {
 }
 
 }  // namespace
+
+namespace {
+
+// The storage list of a category and the count of distinct carried items, with search keys.
+TEST_F(ItemRulesTest, CategoryFiltersAndKeyMasks) {
+  u16 list[ITEM_LIST_MAX];
+  // An empty room: every entry 0xFFFF, every count 0.
+  H_SortItemScreenL(12, 0, list);
+  for (u16 v : list) ASSERT_EQ(v, ST_NONE);
+  EXPECT_EQ(H_CatNumBagItem(12, 0), 0);
+  // A mask of 0xFFFF leaves the list as it was and counts nothing.
+  list[0] = 7;
+  H_SortItemScreenL(18, 0xFFFF, list);
+  EXPECT_EQ(list[0], 7);
+  EXPECT_EQ(H_CatNumBagItem(18, 0xFFFF), 0);
+
+  // Items of category 12 at home, ascending.
+  std::vector<u16> cat12;
+  for (u16 id = 0; id < ST_ROOM_ITEMS && cat12.size() < 4; ++id)
+    if (GetItemTblPtr(id)->category == 12) cat12.push_back(id);
+  ASSERT_EQ(cat12.size(), 4u);
+  for (auto it = cat12.rbegin(); it != cat12.rend(); ++it) St_SetRoomItemNum(*it, 1);
+  H_SortItemScreenL(12, 0, list);
+  EXPECT_EQ(std::vector<u16>(list, list + 4), cat12);
+  EXPECT_EQ(list[4], ST_NONE);
+  EXPECT_EQ(H_ItemListLength(list), 4);
+
+  // A carried item twice (equipment counts as carried) is one distinct item.
+  St_SetItemId(5, cat12[0]), St_SetItemNum(5, 1);
+  St_SetItemId(9, cat12[0]), St_SetItemNum(9, 1);
+  St_SetItemId(7, cat12[1]), St_SetItemNum(7, 1);
+  EXPECT_EQ(H_CatNumBagItem(12, 0), 2);
+  St_SetItemId(0, 0), St_SetItemNum(0, 1);  // gun 0, category 0
+  EXPECT_EQ(H_CatNumBagItem(0, 0), 1);
+
+  // Search keys: the key's bit against the items' masks.
+  struct Case {
+    s32 key;
+  } keys[] = {{0}, {9}, {10}, {11}, {27}};
+  for (const Case& k : keys) {
+    const u64 bit = u64(1) << k.key;
+    H_SortItemScreenL(18, bit, list);
+    for (s32 i = 0; i < H_ItemListLength(list); ++i) EXPECT_NE(GetItemTblPtr(list[i])->mask & bit, 0u) << k.key;
+  }
+  // More than 120 matches: the lowest 120 ids.
+  for (u16 id = 0; id < ST_ROOM_ITEMS; ++id) St_SetRoomItemNum(id, 1);
+  const u64 many = (u64(1) << 28) - 1;
+  H_SortItemScreenL(18, many, list);
+  EXPECT_EQ(H_ItemListLength(list), ITEM_LIST_MAX);
+  EXPECT_EQ(list[0], 0);
+  EXPECT_EQ(list[ITEM_LIST_MAX - 1], ITEM_LIST_MAX - 1);
+}
+
+}  // namespace
