@@ -2,10 +2,14 @@
 // balloon help and the description window.
 #include "items/h_item.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "core/h_cdvd.h"
+#include "core/h_rwwrap.h"
 #include "core/memory.h"
+#include "engine/core/rwtexture.h"
 #include "core/vosttask.h"
 #include "engine/plugins/rprandom.h"
 #include "engine/ps2/skyrender.h"
@@ -276,18 +280,49 @@ void H_ItemPanelDraw(ItemPanel* p) {
     if (row_of(p->item)) kind_layout(p, false);
   }
   if (p->pictureStep == 0) {
-    // An event item has no picture of this folder; its panel shows none.
     p->pictureEntry = H_ItemPanelTexEntry(p->item, p->emptyKind);
     H_AcquireItemPanelTexture(p->pictureEntry);
+    // An event item's picture is not in the cache (it has 402 entries, for ids up to 400): the panel
+    // reads the event item picture itself.
+    if (p->pictureEntry < 0 && p->item >= ITEM_EVENT_FIRST && p->item < ITEM_TBL_ROWS) {
+      char path[32];
+      std::snprintf(path, sizeof path, "BLBRD/EVITEM/EVI0%02d.TMX", p->item - ITEM_EVENT_FIRST);
+      p->evDisc = H_ReqCDvdRead(path, 0);
+    }
     p->pictureStep = 1;
   }
   if (p->pictureStep == 1) {
-    p->picture = H_GetItemPanelTexture(p->pictureEntry);
+    if (p->pictureEntry >= 0) {
+      p->picture = H_GetItemPanelTexture(p->pictureEntry);
+    } else if (p->evDisc && !p->evRead) {
+      if (!H_ReqCdvdReadSync(p->evDisc)) return;
+      if (p->evDisc->missing) {
+        H_CDvdFree(p->evDisc);
+        p->evDisc = nullptr;
+        return;
+      }
+      char path[32];
+      std::snprintf(path, sizeof path, "BLBRD/EVITEM/EVI0%02d.TMX", p->item - ITEM_EVENT_FIRST);
+      p->evRead = __H_ReqRwWrapRead(0, path);
+      return;
+    } else if (p->evRead) {
+      s32 done = 0;
+      p->evTexture = static_cast<RwTexture*>(__H_SyncRwWrap(p->evRead, &done, nullptr));
+      if (!done) return;
+      p->evRead = nullptr;
+      H_CDvdFree(p->evDisc);
+      p->evDisc = nullptr;
+      p->picture = p->evTexture;
+    }
     if (!p->picture) return;
     p->pictureStep = 2;
   }
   if (p->pictureStep == 2) {
-    if (!p->pictureSprite) p->pictureSprite = H_CreateBlbrdTex(p->picture, p->x + 16, p->y + 8, 256, 64, 0, p->depth - 1.0f);
+    if (!p->pictureSprite) {
+      // The event item pictures are square: shown at the panel picture's height.
+      const bool ev = p->pictureEntry < 0;
+      p->pictureSprite = H_CreateBlbrdTex(p->picture, p->x + 16, p->y + 8, ev ? 64 : 256, 64, 0, p->depth - 1.0f);
+    }
     place(p->pictureSprite, p->x + 16, p->y + 8);
   }
 }
@@ -303,6 +338,12 @@ void H_ItemPanelDestroy(ItemPanel* p) {
   drop(p->badgeSprite);
   drop(p->pictureSprite);
   if (p->pictureStep >= 1) H_ReleaseItemPanelTexture(p->pictureEntry);
+  // The panel's own event item picture: destroyed, or its read handed to the cache to finish.
+  H_ItemPanelTextureAbandon(p->evDisc, p->evRead);
+  p->evDisc = nullptr;
+  p->evRead = nullptr;
+  if (p->evTexture) RwTextureDestroy(p->evTexture);
+  p->evTexture = nullptr;
   p->pictureStep = 0;
   p->pictureEntry = -1;
   end_text(p->name);

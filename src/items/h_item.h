@@ -47,6 +47,9 @@ s32 H_ItemPanelTexEntry(u16 item, s16 emptyKind);
 void H_AcquireItemPanelTexture(s32 entry);
 void H_ReleaseItemPanelTexture(s32 entry);
 RwTexture* H_GetItemPanelTexture(s32 entry);
+// A read given up by its owner (a panel destroyed while its event item picture was on the way):
+// the cache's step waits for it and destroys what it gives.
+void H_ItemPanelTextureAbandon(CDvdReadReq* disc, RwWrapReq* read);
 
 // ---- Item detail panel ----
 struct BlbrdSprite;
@@ -72,6 +75,10 @@ struct ItemPanel {
   s16 badge;
   BlbrdSprite* badgeSprite;
   s32 pictureEntry;  // the cache entry acquired, -1 none
+  // An event item's picture is not in the cache: the panel reads it itself.
+  CDvdReadReq* evDisc;
+  RwWrapReq* evRead;
+  RwTexture* evTexture;
 };
 void H_InitItemPanel(ItemPanel* p);
 void H_ItemPanelCreate(ItemPanel* p, u16 item, u16 quantity);

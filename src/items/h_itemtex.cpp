@@ -91,11 +91,56 @@ bool valid(s32 entry) { return entry >= 0 && entry < ITEM_PANEL_TEXTURES; }
 
 }  // namespace
 
+namespace {
+struct Abandoned {
+  CDvdReadReq* disc;
+  RwWrapReq* read;
+};
+Abandoned g_abandoned[64];
+
+void reap() {
+  for (Abandoned& a : g_abandoned) {
+    if (a.read) {
+      s32 done = 0;
+      RwTexture* t = static_cast<RwTexture*>(__H_SyncRwWrap(a.read, &done, nullptr));
+      if (!done) continue;
+      if (t) RwTextureDestroy(t);
+      a.read = nullptr;
+    }
+    if (a.disc && H_ReqCdvdReadSync(a.disc)) {
+      H_CDvdFree(a.disc);
+      a.disc = nullptr;
+    }
+  }
+}
+}  // namespace
+
+
 void H_InitItemPanelTexture() {
   for (ItemPanelTextureCash& e : H_ITEM_PANEL_TEXTURE_CASH) e = ItemPanelTextureCash{};
+  for (Abandoned& a : g_abandoned) a = Abandoned{};
+}
+
+void H_ItemPanelTextureAbandon(CDvdReadReq* disc, RwWrapReq* read) {
+  if (!disc && !read) return;
+  for (Abandoned& a : g_abandoned)
+    if (!a.disc && !a.read) {
+      a = {disc, read};
+      return;
+    }
+  // More given up at once than are kept (64 panels destroyed in the middle of their reads): what
+  // has finished is taken first, and if there is still no room this read is let go, and said.
+  reap();
+  for (Abandoned& a : g_abandoned)
+    if (!a.disc && !a.read) {
+      a = {disc, read};
+      return;
+    }
+  std::fprintf(stderr, "vost: items: an event item picture read was given up\n");
 }
 
 void H_SeqItemPanelTexture() {
+  reap();
   for (s32 i = 0; i < ITEM_PANEL_TEXTURES; ++i) step(H_ITEM_PANEL_TEXTURE_CASH[i], i);
 }
 

@@ -118,6 +118,25 @@ TEST_F(WidgetTest, OddRecordsOfASave) {
   RunFrames(1);
 }
 
+// An event item reaches a panel through the item get screen: no cache entry (the cache ends at id
+// 400), its own event item picture instead; destroyed mid-read, the read is finished by the cache.
+TEST_F(WidgetTest, EventItemPanelShowsTheEventItemPicture) {
+  ProcessRecord* p = Panel(405, 1, 256, 12);
+  for (int i = 0; i < 60 && H_GetItemPnlPtrItmPnlDraw2(p)->panel.pictureStep != 2; ++i) RunFrames(1);
+  const ItemPanel& pn = H_GetItemPnlPtrItmPnlDraw2(p)->panel;
+  EXPECT_EQ(pn.pictureEntry, -1);
+  ASSERT_EQ(pn.pictureStep, 2);
+  ASSERT_NE(pn.pictureSprite, nullptr);
+  EXPECT_EQ(pn.pictureSprite->texW, 64);
+  EXPECT_EQ(pn.picture->raster->width, 128);
+  killProcess(p);
+  ProcessRecord* q = Panel(406, 1, 256, 12);
+  RunFrames(2);
+  killProcess(q);
+  RunFrames(30);
+  for (const ItemPanelTextureCash& e : H_ITEM_PANEL_TEXTURE_CASH) EXPECT_EQ(e.ref, 0);
+}
+
 TEST_F(WidgetTest, PanelSlidesFasterEachFrameAndStopsOnTheTarget) {
   ProcessRecord* p = Panel(0, 1, 85, 302);
   RunFrames(1);  // created
