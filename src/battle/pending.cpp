@@ -253,3 +253,18 @@ ProcessRecord* startM_BtlEffDraw(ProcessRecord* parent, s32, s32) {
   vostNotBuilt("startM_BtlEffDraw");
   return vostClosedScreen(parent, "M_BtlEffDraw");
 }
+
+namespace {
+BtlQuestEnemyCall g_quest_enemy{};
+s32 g_quest_enemy_calls = 0;
+}  // namespace
+
+void D_BTLCTL_SetQuestEnemy(s32 target, s32 kind, s32 lmap, s32 x, s32 y, s32 dir) {
+  vostNotBuilt("D_BTLCTL_SetQuestEnemy");
+  g_quest_enemy = {target, kind, lmap, x, y, dir};
+  ++g_quest_enemy_calls;
+}
+const BtlQuestEnemyCall* D_BTLCTL_LastQuestEnemy(s32* calls) {
+  if (calls) *calls = g_quest_enemy_calls;
+  return g_quest_enemy_calls ? &g_quest_enemy : nullptr;
+}

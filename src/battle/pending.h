@@ -114,3 +114,11 @@ struct BtlHeroPosition {
 const BtlHeroPosition* vostPendingHeroPosition();
 // The room-name banner and other battle overlays (kind, index): it ends at once.
 ProcessRecord* startM_BtlEffDraw(ProcessRecord* parent, s32 kind, s32 index);
+
+// Places a quest's target enemy in the room (target id 200 + slot). Until the battle places it,
+// the call is kept for whoever asks (the last one, and how many).
+struct BtlQuestEnemyCall {
+  s32 target, kind, lmap, x, y, dir;
+};
+void D_BTLCTL_SetQuestEnemy(s32 target, s32 kind, s32 lmap, s32 x, s32 y, s32 dir);
+const BtlQuestEnemyCall* D_BTLCTL_LastQuestEnemy(s32* calls);

@@ -112,6 +112,9 @@ ItemTables* build() {
     g.range = u16(3 + r % 6);
     g.apCost = u16(20 + 5 * (r % 8));
     g.price = u32(20000 + 5000 * r);
+    // Quests judge kills by these: every eighth gun shoots arrows, guns are steel but for the bows.
+    g.qstKill = r % 8 == 7 ? s16(11) : s16(-1);
+    g.material = r % 8 == 7 ? u16(8) : u16(7);
   }
   for (int r = 0; r < SWORD_RECORDS; ++r) {
     sword_data_fmt& s = t.sword[r];
@@ -122,6 +125,10 @@ ItemTables* build() {
     s.range = 1;
     s.apCost = u16(20 + 5 * (r % 6));
     s.price = u32(4000 + 1000 * r);
+    // Blades, paper fans, stationery and fists, of steel, wood or neither.
+    static const s16 kKill[5] = {0, 7, 9, 10, 0};
+    s.qstKill = kKill[r % 5];
+    s.material = r % 3 == 0 ? u16(7) : r % 3 == 1 ? u16(8) : u16(0);
   }
   for (int r = 0; r < BOMB_RECORDS; ++r) {
     bomb_data_fmt& b = t.bomb[r];
@@ -132,6 +139,8 @@ ItemTables* build() {
     b.range = u16(2 + r % 4);
     b.apCost = u16(30 + 5 * (r % 5));
     b.price = u32(250 + 250 * r);
+    b.qstKill = -1;
+    b.material = 0;
   }
   for (int r = 0; r < WARE_RECORDS; ++r) {
     ware_data_fmt& w = t.ware[r];

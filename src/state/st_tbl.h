@@ -31,7 +31,9 @@ struct gun_data_fmt {
   u16 apCost;
   u16 pad1;
   u32 price;  // one piece, as the house screen buys it back
-  u8 screen[22];
+  u8 screen[18];
+  s16 qstKill;   // the quest-kill category of a kill by it, -1 none
+  u16 material;  // material class
   s16 addParam[3];
 };
 static_assert(offsetof(gun_data_fmt, price) == 24);
@@ -46,7 +48,9 @@ struct sword_data_fmt {
   u16 range;
   u16 apCost;
   u32 price;
-  u8 screen[18];
+  u8 screen[14];
+  s16 qstKill;   // the quest-kill category of a kill by it, -1 none
+  u16 material;  // material class
   s16 addParam[3];
 };
 static_assert(offsetof(sword_data_fmt, price) == 16);
