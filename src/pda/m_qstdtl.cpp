@@ -113,3 +113,14 @@ f32 M_QstDtl_RewardX(s32 layout, const char* text) {
   s32 len = text ? s32(std::strlen(text)) : 0;
   return f32(m_qstdtl_parts[2].x[layout_index(layout)]) + 114.0f - f32(8 * len / 2);
 }
+
+s32 M_QstDtl_Accept(const QstWork* q) {
+  if (!q) return -1;
+  for (s32 s = 0; s < ST_QST_SLOTS; ++s) {
+    if (ChkSetQstWork(s)) continue;
+    SetQstWork(s, q);
+    ClrGameFlag(u16(1159 + s), "m_qstdtl", __LINE__);
+    return s;
+  }
+  return -1;
+}

@@ -32,3 +32,7 @@ f32 M_QstDtl_TextY(s32 row, s32 layout);
 // The reward's text ("\" and the amount) and where it starts.
 void M_QstDtl_RewardText(const QstWork* q, char* out, u32 size);
 f32 M_QstDtl_RewardX(s32 layout, const char* text);
+
+// Accepting the board's quest: it goes into the first free quest slot, whose search-step flag is
+// cleared; the slot, or -1 with all six in use (nothing happens then).
+s32 M_QstDtl_Accept(const QstWork* q);

@@ -1,0 +1,10 @@
+// The PDA's memo page and the memo-get popup.
+#pragma once
+#include "platform/types.h"
+
+// What a memo-get argument from event data means: the page it stores, whether with its alternative
+// picture, and the number of the picture file (BLBRD/MEMO/MEMO_%03d.TMX). 0-25 store a page with its
+// normal picture; 107 and 108 pages 7 and 8 with their alternatives (files 26 and 27). Other pages
+// have no alternative: 100 + p stores page p as normal, with a trace. Returns 0 for an argument that
+// names no page.
+s32 M_PDA_MemoGet_Arg(s32 arg, s32* page, s32* alt, s32* file);
