@@ -15,6 +15,7 @@
 #include "engine/plugins/pending.h"
 #include "items/h_item.h"
 #include "items/pending.h"
+#include "pda/m_pda.h"
 #include "pda/m_qst.h"
 #include "pda/m_qstdtl.h"
 #include "pda/pending.h"
@@ -115,6 +116,16 @@ void reach_the_store() {
   }
   for (s32 p = 0; p < 10; ++p)
     if (const RankEntry* e = GetRankTotalWork(p)) sink += s64(std::strlen(M_GldRankerName(e->id)));
+  // The main menu's counters and the hunter points.
+  {
+    char text[40];
+    for (s32 page = 0; page < PDA_PAGES; ++page) {
+      M_PDA_MenuNumStr(page, text, sizeof text);
+      sink += s64(std::strlen(text));
+    }
+    M_PDA_HunterPointStr(text, sizeof text);
+    sink += s64(std::strlen(text));
+  }
   // The enemy page and the battle's gauge over the loaded knowledge.
   for (s32 t = -1; t <= PDA_ENEMY_TYPES; ++t) {
     for (s32 l = 0; l < 3; ++l)
