@@ -194,7 +194,56 @@ const DicText* dic() {
   return t;
 }
 
+// Help: three lists (adventure, dungeon, other) of 20 entries; the named topics come first, the
+// rest hold one filler line.
+constexpr s32 kHelpLists = 3, kHelpEntries = 20, kHelpMaxLines = 71;
+const s32 kHelpNamed[kHelpLists] = {5, 20, 15};
+const char* const kHelpTopic[kHelpLists][kHelpEntries] = {
+    {"会話の進め方"_sj, "感情入力"_sj, "質問に答える"_sj, "ログを見る"_sj, "場所を選ぶ"_sj},
+    {"歩き方"_sj,       "カメラ"_sj,       "扉を開ける"_sj,   "スイッチ"_sj,     "調べる"_sj,
+     "罠"_sj,           "レーダー"_sj,     "全体マップ"_sj,   "ゴーグル"_sj,     "ロープガン"_sj,
+     "戦闘の始まり"_sj, "行動ポイント"_sj, "銃で撃つ"_sj,     "剣で斬る"_sj,     "爆弾を投げる"_sj,
+     "仲間のスキル"_sj, "状態異常"_sj,     "宝物"_sj,         "地上へ脱出"_sj,   "ランキング"_sj},
+    {"ＰＤＡの使い方"_sj, "メール"_sj,   "用語辞典"_sj,   "敵情報"_sj,   "メモ"_sj,
+     "コンフィグ"_sj,     "ギルド"_sj,   "依頼の受け方"_sj, "依頼の報告"_sj, "信頼"_sj,
+     "お店"_sj,           "アイテム"_sj, "合成"_sj,       "セーブ"_sj,   "部屋"_sj},
+};
+const char* const kHelpBody[6] = {
+    "　方向キーで選び、"_sj, "　○ボタンで決定します。"_sj, "　×ボタンで戻ります。"_sj,
+    "　詳しくは画面の案内を"_sj, "　見てください。"_sj, ""_sj,
+};
+struct HelpText {
+  char head[40];
+  const char* line[kHelpMaxLines + 1];
+};
+
+const HelpText* help() {
+  static HelpText t[kHelpLists * kHelpEntries];
+  static bool built = false;
+  if (built) return t;
+  for (s32 l = 0; l < kHelpLists; ++l)
+    for (s32 e = 0; e < kHelpEntries; ++e) {
+      HelpText& h = t[l * kHelpEntries + e];
+      bool named = e < kHelpNamed[l];
+      if (named)
+        std::snprintf(h.head, sizeof h.head, "%s%s", "●"_sj.c_str(), kHelpTopic[l][e]);
+      else
+        std::snprintf(h.head, sizeof h.head, "%s", "　準備中"_sj.c_str());
+      s32 lines = named ? 1 + (e * 13 + l * 7) % kHelpMaxLines : 1;
+      h.line[0] = h.head;
+      for (s32 i = 1; i < lines; ++i) h.line[i] = kHelpBody[(i - 1) % 6];
+      h.line[lines] = kPDA_EOF;
+    }
+  built = true;
+  return t;
+}
+
 }  // namespace
+
+const char* M_PDA_HelpMenuStr(s32 list, s32 entry) {
+  if (list < 0 || list >= kHelpLists || entry < 0 || entry >= kHelpEntries) return "";
+  return entry < kHelpNamed[list] ? kHelpTopic[list][entry] : "準備中"_sj.c_str();
+}
 
 const char* const* AddrM_PDA_ContString(s32 kind, s32 list, s32 entry) {
   switch (kind) {
@@ -207,6 +256,9 @@ const char* const* AddrM_PDA_ContString(s32 kind, s32 list, s32 entry) {
       if (list >= 0 && list < 3 && entry >= 0 && entry < (list == 0 ? 19 : list == 1 ? 15 : 16))
         return kEnemyTexts[size_t(kEnemyListTypes[list][entry])].data();
       return kEmpty;
+    case 4:
+      return list >= 0 && list < kHelpLists && entry >= 0 && entry < kHelpEntries ? help()[list * kHelpEntries + entry].line
+                                                                               : kEmpty;
     default:
       return kEmpty;
   }

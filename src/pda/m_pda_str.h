@@ -13,3 +13,5 @@ extern const char kPDA_EOF[];
 const char* const* AddrM_PDA_ContString(s32 kind, s32 list, s32 entry);
 // The number of lines before "EOF".
 s32 M_PDA_ContLines(const char* const* text);
+// The name of help topic (list, entry); "準備中" for the entries without a topic.
+const char* M_PDA_HelpMenuStr(s32 list, s32 entry);

@@ -97,3 +97,36 @@ TEST(PdaListWin, WrapsAtTheEndsOnAFreshPressAndStopsOnRepeat) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PdaHelp, TopicsAndTexts) {
+  const s32 named[3] = {5, 20, 15};
+  for (s32 l = 0; l < 3; ++l)
+    for (s32 e = 0; e < 20; ++e) {
+      const char* const* text = AddrM_PDA_ContString(4, l, e);
+      s32 lines = M_PDA_ContLines(text);
+      EXPECT_GE(lines, 1);
+      EXPECT_LE(lines, 71);
+      if (e < named[l]) {
+        EXPECT_EQ(std::string(text[0]), std::string("●"_sj) + M_PDA_HelpMenuStr(l, e)) << l << " " << e;
+      } else {
+        EXPECT_EQ(lines, 1) << l << " " << e;
+        EXPECT_STREQ(M_PDA_HelpMenuStr(l, e), "準備中"_sj);
+      }
+    }
+  EXPECT_STREQ(M_PDA_HelpMenuStr(1, 19), "ランキング"_sj);
+  EXPECT_STREQ(M_PDA_HelpMenuStr(3, 0), "");
+  EXPECT_EQ(M_PDA_ContLines(AddrM_PDA_ContString(4, 0, 20)), 0);  // past the texts: empty
+  // Mails: every text 7-73 lines with its header, lines within 42 bytes.
+  for (s32 m = 0; m < PDA_MAIL_TEXTS; ++m) {
+    const char* const* t = AddrM_PDA_ContString(0, 0, m);
+    s32 lines = M_PDA_ContLines(t);
+    EXPECT_GE(lines, 7) << m;
+    EXPECT_LE(lines, 73) << m;
+    EXPECT_STREQ(t[0], "受信日："_sj);
+    for (s32 i = 0; i < lines; ++i) EXPECT_LE(std::strlen(t[i]), 42u) << m << " " << i;
+  }
+}
+
+}  // namespace
