@@ -116,6 +116,30 @@ const char* const kBody[12] = {
     "よろしくお願いします。"_sj, "それでは、また。"_sj,         ""_sj,
 };
 
+// Subjects of mails 0-103 (101-103 have no text): the stock above in turn, numbered after its first
+// round; mails 51-58 bring a ring melody.
+struct Subjects {
+  char text[PDA_MAIL_SUBJECTS][PDA_LINE_BYTES + 1];
+  const char* ptr[PDA_MAIL_SUBJECTS];
+};
+const Subjects& subjects() {
+  static Subjects t{};
+  static bool built = false;
+  if (built) return t;
+  for (s32 m = 0; m < PDA_MAIL_SUBJECTS; ++m) {
+    if (m >= 51 && m <= 58)
+      std::snprintf(t.text[m], sizeof t.text[m], "%s%s", "新しい着メロ"_sj.c_str(), kDigits[m - 50]);
+    else if (m < 8)
+      std::snprintf(t.text[m], sizeof t.text[m], "%s", kSubjects[m]);
+    else
+      std::snprintf(t.text[m], sizeof t.text[m], "%s%s%s%s", kSubjects[m % 8], "その"_sj.c_str(),
+                    m / 8 + 1 >= 10 ? kDigits[(m / 8 + 1) / 10] : "", kDigits[(m / 8 + 1) % 10]);
+    t.ptr[m] = t.text[m];
+  }
+  built = true;
+  return t;
+}
+
 constexpr s32 kMailMaxLines = 73;
 struct MailText {
   const char* line[kMailMaxLines + 1];
@@ -133,7 +157,7 @@ MailText make_mail(s32 m) {
     out[n] = 0;
   };
   join(from[m], "送信者："_sj, kSenders[m % 6]);
-  join(subject[m], "件　名："_sj, kSubjects[m % 8]);
+  join(subject[m], "件　名："_sj, subjects().ptr[m]);
   t.line[0] = "受信日："_sj;
   t.line[1] = from[m];
   t.line[2] = subject[m];
@@ -239,6 +263,10 @@ const HelpText* help() {
 }
 
 }  // namespace
+
+const char* M_PDA_MailTitleStr(s32 mail) {
+  return mail >= 0 && mail < PDA_MAIL_SUBJECTS ? subjects().ptr[mail] : "";
+}
 
 const char* M_PDA_HelpMenuStr(s32 list, s32 entry) {
   if (list < 0 || list >= kHelpLists || entry < 0 || entry >= kHelpEntries) return "";

@@ -4,6 +4,7 @@
 #include "platform/types.h"
 
 constexpr s32 PDA_MAIL_TEXTS = 101;
+constexpr s32 PDA_MAIL_SUBJECTS = 104;
 constexpr s32 PDA_LINE_BYTES = 42;
 
 extern const char kPDA_EOF[];
@@ -15,3 +16,5 @@ const char* const* AddrM_PDA_ContString(s32 kind, s32 list, s32 entry);
 s32 M_PDA_ContLines(const char* const* text);
 // The name of help topic (list, entry); "準備中" for the entries without a topic.
 const char* M_PDA_HelpMenuStr(s32 list, s32 entry);
+// The subject of mail 0-103 (the empty text for another number).
+const char* M_PDA_MailTitleStr(s32 mail);

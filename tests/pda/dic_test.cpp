@@ -116,6 +116,11 @@ TEST(PdaHelp, TopicsAndTexts) {
       }
     }
   EXPECT_STREQ(M_PDA_HelpMenuStr(1, 19), "ランキング"_sj);
+  std::set<std::string> subjects;
+  for (s32 m = 0; m < PDA_MAIL_SUBJECTS; ++m) subjects.insert(M_PDA_MailTitleStr(m));
+  EXPECT_EQ(subjects.size(), 104u);
+  EXPECT_STREQ(M_PDA_MailTitleStr(51), "新しい着メロ１"_sj);
+  EXPECT_STREQ(M_PDA_MailTitleStr(104), "");
   EXPECT_STREQ(M_PDA_HelpMenuStr(3, 0), "");
   EXPECT_EQ(M_PDA_ContLines(AddrM_PDA_ContString(4, 0, 20)), 0);  // past the texts: empty
   // Mails: every text 7-73 lines with its header, lines within 42 bytes.
@@ -125,6 +130,7 @@ TEST(PdaHelp, TopicsAndTexts) {
     EXPECT_GE(lines, 7) << m;
     EXPECT_LE(lines, 73) << m;
     EXPECT_STREQ(t[0], "受信日："_sj);
+    EXPECT_EQ(std::string(t[2]), std::string("件　名："_sj) + M_PDA_MailTitleStr(m)) << m;
     for (s32 i = 0; i < lines; ++i) EXPECT_LE(std::strlen(t[i]), 42u) << m << " " << i;
   }
 }
