@@ -27,11 +27,15 @@ EnemyTables build() {
     e.atk[1] = s16((k + 1) % ENEMY_ATK_TBL_ROWS);
     e.atk[2] = e.atk[3] = -1;
     e.type = s16(k % 8);
+    e.baseAp = s16(60 + (k % 5) * 10);
+    // Kind 0 is the sample enemy of one cell; every seventh kind from 3 on, below the trap
+    // attackers, is a large body of three by three cells.
+    e.size = s16(k < 88 && k % 7 == 3 ? 3 : 1);
     e.resist = k % 3 == 0 ? 0x3u : 0;
-    // What the PDA learns of an enemy: every seventh kind drops nothing, the others one to five
-    // items.
+    // Its HP and its weak point's; what the PDA learns of an enemy: every seventh kind drops nothing,
+    // the others one to five items.
     e.maxHp = 40 + 17 * k;
-    e.maxWeakHp = 10 + 4 * k;
+    e.whpMax = 10 + 4 * k;
     for (int d = 0; d < 5; ++d) e.drop[d] = k % 7 != 0 && d <= k % 5 ? u16(150 + (k * 5 + d * 37) % 250) : u16(0xFFFF);
   }
   for (int i = 0; i < ENEMY_ATK_TBL_ROWS; ++i) {
@@ -51,8 +55,20 @@ const EnemyTables g_tables = build();
 const EnemyTblRow* const EnemyTbl = g_tables.enemy;
 const EnemyAtkTblRow* const EnemyAtkTbl = g_tables.atk;
 
-s32 D_BTLCTL_RunningBattle() {
-  vostNotBuilt("D_BTLCTL_RunningBattle");
+ProcWord D_BTLCTL_Proc(ProcessRecord*) {
+  vostNotBuilt("D_BTLCTL_Proc");
+  return PROC_CONTINUE;
+}
+ProcWord D_BTLWK_Proc(ProcessRecord*) {
+  vostNotBuilt("D_BTLWK_Proc");
+  return PROC_CONTINUE;
+}
+s32 D_BDYCTL_IsExist(s32) {
+  vostNotBuilt("D_BDYCTL_IsExist");
+  return 0;
+}
+s32 D_BDYCTL_GetPassiveLevel(s32) {
+  vostNotBuilt("D_BDYCTL_GetPassiveLevel");
   return 0;
 }
 
@@ -171,27 +187,6 @@ s32 D_ARMCTL_LoadResourceSync() {
   return 0;
 }
 
-// ---- the transfer log and the enemies' cells ----
-namespace {
-constexpr s32 kTransKept = 64;
-BtlTransCall g_trans[kTransKept];
-s32 g_trans_count;
-}  // namespace
-
-void D_BTLWK_RegisterTrans(s32 put, u16 lmap, u16 x, u16 y, s32 kind) {
-  vostNotBuilt("D_BTLWK_RegisterTrans");
-  if (g_trans_count < kTransKept) g_trans[g_trans_count] = {put, lmap, x, y, kind};
-  if (g_trans_count < 0x7FFFFFFF) ++g_trans_count;
-}
-s32 vostPendingTransCount() { return g_trans_count; }
-const BtlTransCall* vostPendingTrans(s32 i) { return i >= 0 && i < g_trans_count && i < kTransKept ? &g_trans[i] : nullptr; }
-void vostPendingTransReset() { g_trans_count = 0; }
-
-void D_BTLCTL_GetEnemyPositionList(u16, BtlCellPos*, s32* count) {
-  vostNotBuilt("D_BTLCTL_GetEnemyPositionList");
-  if (count) *count = 0;
-}
-
 void D_BTLCTL_SleepBattle() { vostNotBuilt("D_BTLCTL_SleepBattle"); }
 void D_BTLCTL_WakeupBattle() { vostNotBuilt("D_BTLCTL_WakeupBattle"); }
 void D_CMDPNL_EnableExternalControl() { vostNotBuilt("D_CMDPNL_EnableExternalControl"); }
@@ -220,10 +215,6 @@ BtlHeroPosition g_hero;
 ProcessRecord* D_EFFHERO_StartProc(ProcessRecord* parent) {
   vostNotBuilt("D_EFFHERO_StartProc");
   return regProcess__(parent, 10, "D_EFFHERO", battle_unit, nullptr, nullptr);
-}
-ProcessRecord* D_BTLCTL_StartProc(ProcessRecord* parent) {
-  vostNotBuilt("D_BTLCTL_StartProc");
-  return regProcess__(parent, 10, "D_BTLCTL", battle_unit, nullptr, nullptr);
 }
 ProcessRecord* D_CMDPNL_StartProc(ProcessRecord* parent) {
   vostNotBuilt("D_CMDPNL_StartProc");

@@ -13,13 +13,16 @@ constexpr s32 ENEMY_ATK_LIST = 4;
 
 // The fields of the enemy tables that the combat rules read.
 struct EnemyTblRow {
+  s16 baseAp;
+  s32 maxHp;
+  s32 whpMax;               // weak-point maximum HP
   s16 atk[ENEMY_ATK_LIST];  // indexes into EnemyAtkTbl, -1 unused
   s16 type;                 // 0..7
+  s16 size;                 // side of the body's square of cells: 1 or 3
   u32 resist;               // bad-status resistance mask
-  s32 maxHp;
-  s32 maxWeakHp;            // the weak point's HP
   u16 drop[5];              // drop items, 0xFFFF none; the first none ends the list
 };
+constexpr s32 TRAP_TBL_ROWS = 16;
 struct EnemyAtkTblRow {
   s16 attr;
   s16 power;
@@ -29,8 +32,6 @@ struct EnemyAtkTblRow {
 extern const EnemyTblRow* const EnemyTbl;
 extern const EnemyAtkTblRow* const EnemyAtkTbl;
 
-// 1 while a battle runs.
-s32 D_BTLCTL_RunningBattle();
 
 // The gun sight ("H_GuncSiteDraw"): four pieces of billboard group 2 round the aiming point; colour 0
 // on a target, 1 elsewhere. The owner ends it with killProcess.
@@ -63,24 +64,19 @@ void D_ARMCTL_ChangeArms();
 // 1 while the arms' resources are loading.
 s32 D_ARMCTL_LoadResourceSync();
 
-// The battle's transfer log: a cell taken (put 1) or given back (put 0) by a body of the kind (1: an
-// impassable cell of the dungeon). Nothing is logged until battle is built; the calls are kept in a
-// short list that the dungeon's tests read.
-void D_BTLWK_RegisterTrans(s32 put, u16 lmap, u16 x, u16 y, s32 kind);
-struct BtlTransCall {
-  s32 put;
-  u16 lmap, x, y;
-  s32 kind;
-};
-s32 vostPendingTransCount();
-const BtlTransCall* vostPendingTrans(s32 i);
-void vostPendingTransReset();
-// The cells an enemy entity (1-11) occupies: room for 9 (local map, x, y) entries. No enemy stands
-// anywhere until battle is built.
-struct BtlCellPos {
-  u16 lmap, x, y;
-};
-void D_BTLCTL_GetEnemyPositionList(u16 entity, BtlCellPos* list, s32* count);
+// The battle's transfer log: a cell taken (put 1) or given back (put 0) by a body of the size.
+#include "battle/d_btlwk.h"
+// The cells an enemy entity occupies: the battle control's list.
+#include "battle/d_btlctl.h"
+
+// The battle control's frame and the turn process's frame: not built yet; each goes on doing nothing.
+#include "core/vosttask.h"
+ProcWord D_BTLCTL_Proc(ProcessRecord* self);
+ProcWord D_BTLWK_Proc(ProcessRecord* self);
+// No buddies are built: none is ever present.
+s32 D_BDYCTL_IsExist(s32 buddy);
+s32 D_BDYCTL_GetPassiveLevel(s32 buddy);
+
 // The battle controller paused or running with the dungeon's negotiator, and the command panel's
 // external control: nothing to pause or steer until battle is built.
 void D_BTLCTL_SleepBattle();
@@ -96,7 +92,6 @@ s32 D_UPSTAT_FreeCameraCalls(s32 end);
 // The battle units of a dungeon visit and what the dungeon tells battle: until battle is built they
 // make processes that do nothing, and the hero's position is kept for the dungeon's tests.
 ProcessRecord* D_EFFHERO_StartProc(ProcessRecord* parent);
-ProcessRecord* D_BTLCTL_StartProc(ProcessRecord* parent);
 ProcessRecord* D_CMDPNL_StartProc(ProcessRecord* parent);
 ProcessRecord* D_ARMCTL_StartProc(ProcessRecord* parent);
 ProcessRecord* D_BDYCTL_StartProc(ProcessRecord* parent);

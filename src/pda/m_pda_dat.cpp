@@ -403,7 +403,7 @@ const char* StrPDAEnmHitPoint(s32 type_no, s32 level) {
   const EnemyTblRow* r = kind_row(EnemyLvTbl[type_no][level]);
   if (!e || EnemyLvTbl[type_no][level] < 0 || !r) return nullptr;
   if ((e->flags & m_pda_hpflags[level]) && (e->flags & m_pda_whpflags[level]))
-    std::snprintf(buf, sizeof buf, "%s%d/%d", kIndent, r->maxHp, r->maxWeakHp);
+    std::snprintf(buf, sizeof buf, "%s%d/%d", kIndent, r->maxHp, r->whpMax);
   else if (e->flags & m_pda_hpflags[level])
     std::snprintf(buf, sizeof buf, "%s%d/\?\?\?", kIndent, r->maxHp);
   else

@@ -17,7 +17,6 @@ class DngWkTest : public ::testing::Test {
   void SetUp() override {
     Init_StBuff();
     k_clearDngWkAll();
-    vostPendingTransReset();
     vost_hooks_reset();
     alloc_ = gnAllocSize;
   }
@@ -111,17 +110,25 @@ TEST_F(DngWkTest, ObjectIdNamesItsListEntry) {
   EXPECT_EQ(k_getCBufObjectClump(20), nullptr);
 }
 
+// What the battle's transfer log was told, as it says it on the console.
+std::vector<std::string> trans_lines(const std::string& out) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while ((at = out.find("btlwk: register trans", at)) != std::string::npos) {
+    const size_t end = out.find('\n', at);
+    lines.push_back(out.substr(at, end - at));
+    at = end;
+  }
+  return lines;
+}
+
 TEST_F(DngWkTest, ImpassAddsOnceAndTellsBattle) {
+  testing::internal::CaptureStdout();
   EXPECT_EQ(k_AddImpass(0, 3, 4, 0), 1);
   EXPECT_EQ(k_AddImpass(0, 3, 4, 1), 0) << "the same cell twice";
   EXPECT_EQ(k_getImpassNum(), 1);
-  ASSERT_EQ(vostPendingTransCount(), 1);
-  const BtlTransCall* t = vostPendingTrans(0);
-  EXPECT_EQ(t->put, 1);
-  EXPECT_EQ(t->lmap, 0);
-  EXPECT_EQ(t->x, 3);
-  EXPECT_EQ(t->y, 4);
-  EXPECT_EQ(t->kind, 1);
+  EXPECT_EQ(trans_lines(testing::internal::GetCapturedStdout()),
+            std::vector<std::string>{"btlwk: register trans [type: put][lmap: 0][x:  3][y:  4][s:  1]"});
 }
 
 TEST_F(DngWkTest, TemporaryCellsHideFromModeOne) {
@@ -158,17 +165,18 @@ TEST_F(DngWkTest, RemovalKeepsTheListWhole) {
 }
 
 TEST_F(DngWkTest, ClearReportsEachCellOnce) {
+  testing::internal::CaptureStdout();
   k_clearImpass();
-  EXPECT_EQ(vostPendingTransCount(), 0) << "an empty list reports nothing";
+  EXPECT_TRUE(trans_lines(testing::internal::GetCapturedStdout()).empty()) << "an empty list reports nothing";
   k_AddImpass(2, 1, 1, 0);
   k_AddImpass(2, 1, 2, 1);
-  vostPendingTransReset();
+  testing::internal::CaptureStdout();
   k_clearImpass();
+  const std::vector<std::string> lines = trans_lines(testing::internal::GetCapturedStdout());
   EXPECT_EQ(k_getImpassNum(), 0);
   EXPECT_EQ(k_getDngWk()->impass, nullptr);
-  ASSERT_EQ(vostPendingTransCount(), 2);
-  EXPECT_EQ(vostPendingTrans(0)->put, 0);
-  EXPECT_EQ(vostPendingTrans(1)->y, 2);
+  EXPECT_EQ(lines, (std::vector<std::string>{"btlwk: register trans [type:take][lmap: 2][x:  1][y:  1][s:  1]",
+                                             "btlwk: register trans [type:take][lmap: 2][x:  1][y:  2][s:  1]"}));
 }
 
 }  // namespace

@@ -114,7 +114,7 @@ TEST_F(EnemyKnowledge, HpDisplayAndTheEnemyPageLines) {
   EXPECT_EQ(GetPDAEnmHpDispId(62), 1);
   const EnemyTblRow& k12 = EnemyTbl[12];
   EXPECT_EQ(std::string(StrPDAEnmHitPoint(12, 0)),
-            std::string("　"_sj) + std::to_string(k12.maxHp) + "/" + std::to_string(k12.maxWeakHp));
+            std::string("　"_sj) + std::to_string(k12.maxHp) + "/" + std::to_string(k12.whpMax));
   EXPECT_EQ(std::string(StrPDAEnmHitPoint(12, 1)), std::string("　"_sj) + std::to_string(EnemyTbl[62].maxHp) + "/\?\?\?");
   EXPECT_EQ(StrPDAEnmHitPoint(12, 2), nullptr);  // type 12 has two levels
   EXPECT_EQ(StrPDAEnmHitPoint(88, 0), nullptr);

@@ -1,0 +1,501 @@
+#include "battle/d_btlctl.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "battle/d_btltrg.h"
+#include "battle/d_btlwk.h"
+#include "battle/pending.h"
+#include "core/memory.h"
+#include "core/vost_assert.h"
+#include "core/vosttask.h"
+#include "dungeon/k_dngobj.h"
+#include "dungeon/k_dngwk.h"
+#include "dungeon/k_hit2d.h"
+#include "engine/core/rwmatrix.h"
+#include "state/vost_dat.h"
+
+// ---- the control process and its work ----
+
+namespace {
+
+ProcessRecord* g_btlctl_proc;
+BtlCtlWork* g_btlctl_work;
+
+void ctl_destroy(ProcessRecord* self) {
+  auto* w = static_cast<BtlCtlWork*>(self->data);
+  if (!w) return;
+  w->flags |= BTLCTL_DESTROYING;
+  // Every target goes, the hero too; the list is walked from the head each time, since a removal
+  // frees the node.
+  while (w->head && w->head->next && w->head->next != w->tail) D_BTLCTL_ReleaseTarget(w->head->next->target);
+  custom_free(w->head);
+  custom_free(w->tail);
+  custom_free(w);
+  self->data = nullptr;
+  if (g_btlctl_work == w) {
+    g_btlctl_work = nullptr;
+    g_btlctl_proc = nullptr;
+  }
+}
+
+bool ctl_init(BtlCtlWork* w) {
+  w->head = static_cast<BtlTargetNode*>(custom_calloc(1, sizeof(BtlTargetNode), MEM_CATEGORY_GAME, "d_btlctl", __LINE__));
+  w->tail = static_cast<BtlTargetNode*>(custom_calloc(1, sizeof(BtlTargetNode), MEM_CATEGORY_GAME, "d_btlctl", __LINE__));
+  if (!w->head || !w->tail) return false;
+  w->head->next = w->tail;
+  w->tail->prev = w->head;
+  BtlTarget* hero = D_BTLTRG_CreateHero();
+  if (!hero) return false;
+  D_BTLCTL_RegistTarget(hero);
+  w->hero = hero;
+  return true;
+}
+
+}  // namespace
+
+ProcessRecord* D_BTLCTL_StartProc(ProcessRecord* parent) {
+  // There is one board per visit: a second control would share the hit map and the status slots.
+  if (g_btlctl_proc) {
+    VOST_ASSERT_FAIL();
+    return nullptr;
+  }
+  auto* w = static_cast<BtlCtlWork*>(custom_calloc(1, sizeof(BtlCtlWork), MEM_CATEGORY_GAME, "d_btlctl", __LINE__));
+  if (!w) return nullptr;
+  ProcessRecord* p = regProcess__(parent, 10, "D_BTLCTL", D_BTLCTL_Proc, ctl_destroy, w);
+  if (!p) {
+    custom_free(w);
+    return nullptr;
+  }
+  g_btlctl_proc = p;
+  g_btlctl_work = w;
+  if (!ctl_init(w)) {
+    std::printf("btlctl : no memory for the target list.\n");
+    killProcess(p);
+    return nullptr;
+  }
+  return p;
+}
+
+ProcessRecord* D_BTLCTL_GetProcess() { return g_btlctl_proc; }
+BtlCtlWork* D_BTLCTL_GetCtlWork() { return g_btlctl_work; }
+s32 D_BTLCTL_RunningBattle() { return g_btlctl_work && (g_btlctl_work->flags & BTLCTL_RUNNING) ? 1 : 0; }
+BtlWork* D_BTLCTL_GetBtlWork() {
+  if (!D_BTLCTL_RunningBattle() || !g_btlctl_work->btlWk || !existProcess(g_btlctl_work->btlWk)) return nullptr;
+  return static_cast<BtlWork*>(g_btlctl_work->btlWk->data);
+}
+
+// ---- the target list ----
+
+void D_BTLCTL_RegistTarget(BtlTarget* t) {
+  BtlCtlWork* w = g_btlctl_work;
+  if (!w || !t) return;
+  BtlTargetNode* at = w->head->next;
+  while (at != w->tail && at->target->id < t->id) at = at->next;
+  if (at != w->tail && at->target->id == t->id) {
+    VOST_ASSERT_FAIL();
+    return;
+  }
+  auto* n = static_cast<BtlTargetNode*>(custom_malloc(sizeof(BtlTargetNode), MEM_CATEGORY_GAME, "d_btlctl", __LINE__));
+  if (!n) return;
+  n->target = t;
+  n->next = at;
+  n->prev = at->prev;
+  at->prev->next = n;
+  at->prev = n;
+  if (t->type == BTLTRG_ENEMY) {
+    t->slot = BTLTRG_NO_SLOT;
+    for (s32 s = 1; s < BTL_SLOT_NUM; ++s)
+      if (!w->slot[s]) {
+        t->slot = u8(s);
+        w->slot[s] = t;
+        break;
+      }
+    if (t->slot == BTLTRG_NO_SLOT) VOST_ASSERT_FAIL();
+  } else if (t->type == BTLTRG_HERO) {
+    t->slot = 0;
+    w->slot[0] = t;
+  }
+  if (D_BTLCTL_RunningBattle()) D_BTLTRG_InitBattle(t);
+}
+
+void D_BTLCTL_RemoveTarget(BtlTarget* t) {
+  BtlCtlWork* w = g_btlctl_work;
+  if (!w || !t) return;
+  if (D_BTLCTL_RunningBattle() && (t->flags & BTLTRG_ON_FIELD)) D_BTLWK_Take(t);
+  BtlTargetNode* n = w->head->next;
+  while (n != w->tail && n->target->id != t->id) n = n->next;
+  if (n == w->tail) {
+    VOST_ASSERT_FAIL();
+    return;
+  }
+  n->prev->next = n->next;
+  n->next->prev = n->prev;
+  custom_free(n);
+  if (t->slot < BTL_SLOT_NUM && w->slot[t->slot] == t) w->slot[t->slot] = nullptr;
+}
+
+void D_BTLCTL_ReleaseTarget(BtlTarget* t) {
+  D_BTLCTL_RemoveTarget(t);
+  if (g_btlctl_work && g_btlctl_work->hero == t) g_btlctl_work->hero = nullptr;
+  D_BTLTRG_Release(t);
+}
+
+BtlTarget* D_BTLCTL_SearchTarget(u8 id) {
+  BtlCtlWork* w = g_btlctl_work;
+  if (!w) return nullptr;
+  for (BtlTargetNode* n = w->head->next; n != w->tail; n = n->next)
+    if (n->target->id == id) return n->target;
+  return nullptr;
+}
+
+namespace {
+s32 count_type(u8 type) {
+  BtlCtlWork* w = g_btlctl_work;
+  s32 k = 0;
+  if (w)
+    for (BtlTargetNode* n = w->head->next; n != w->tail; n = n->next) k += n->target->type == type;
+  return k;
+}
+}  // namespace
+
+s32 D_BTLCTL_ExistEnemy() { return count_type(BTLTRG_ENEMY); }
+s32 D_BTLCTL_ExistTrap() { return count_type(BTLTRG_TRAP); }
+
+// ---- cells ----
+
+namespace {
+
+Hit2DCell* hit_cell(s32 lmap, s32 x, s32 y) {
+  // Positions come from steps off a cell, so they may lie one beyond either edge: the hit map's own
+  // look-up takes 16 bits, and -1 or 65536 must not wrap onto a real cell.
+  if (lmap < 0 || lmap > 0xFFFF || x < 0 || x > 0xFFFF || y < 0 || y > 0xFFFF) return nullptr;
+  return k_hit2dGetHitCell(u16(lmap), u16(x), u16(y));
+}
+
+void to_packed(BtlCellPosition* p, u32 param) {
+  p->x = s32(param & 0xFF);
+  p->y = s32((param >> 8) & 0xFF);
+  p->lmap = s32((param >> 16) & 0xF);
+}
+
+// A ring of links would never end; no map needs more hops than it has layers and cells to cross.
+constexpr s32 LINK_HOPS_MAX = 64;
+constexpr s32 DROP_ROUNDS_MAX = HIT2D_LAYER_MAX + 1;
+
+}  // namespace
+
+s32 D_BTLCTL_WallBroken() {
+  const Hit2DMap* map = k_getDngWk()->hit2d;
+  if (!map || map->mapId > 0xFFFF - 1000) return 0;
+  return ChkGameFlag(u16(1000 + map->mapId), "d_btlctl", __LINE__) ? 1 : 0;
+}
+
+s32 D_BTLCTL_GetRegularCellPosition(BtlCellPosition* pos) {
+  if (!k_getDngWk()->hit2d) return 0;
+  for (s32 hop = 0; hop < LINK_HOPS_MAX; ++hop) {
+    const Hit2DCell* c = hit_cell(pos->lmap, pos->x, pos->y);
+    if (!c) return 0;
+    if ((c->type & HIT2D_CLIMB) || !(c->type & HIT2D_LINK)) return 1;
+    to_packed(pos, c->param);
+  }
+  return 0;
+}
+
+s32 D_BTLCTL_GetRegularCellPosition_Drop(BtlCellPosition* pos, BtlCellRequest* req) {
+  for (s32 round = 0; round < DROP_ROUNDS_MAX; ++round) {
+    if (!D_BTLCTL_GetRegularCellPosition(pos)) return 0;
+    const Hit2DCell* c = hit_cell(pos->lmap, pos->x, pos->y);
+    if ((c->type & HIT2D_SPECIAL) && ((c->param >> 24) & 0xF) == 4 && (c->type & HIT2D_CLIMB) &&
+        !(c->type & HIT2D_EXIT) && !D_BTLCTL_WallBroken())
+      return 1;
+    if (!(req->flags & BTLREQ_NO_CLIMB) && (c->type & HIT2D_CLIMB)) {
+      if (c->param & (1u << 27)) return 1;
+      s32 d = 0;
+      while (d < 4 && !((c->param >> (28 + d)) & 1u)) ++d;
+      if (d != req->dir) {
+        to_packed(pos, c->param);
+        req->flags |= BTLREQ_CLIMBED;
+      }
+      return hit_cell(pos->lmap, pos->x, pos->y) ? 1 : 0;
+    }
+    if (!(c->type & HIT2D_DROP)) return 1;
+    // A drop lands on the cell of another layer under this one at the height the step came from;
+    // with nothing under it the step goes nowhere.
+    RwV3d from{}, here{};
+    if (!hit_cell(req->lmap, req->x, req->y)) return 0;
+    k_hit2d2V3d(&from, u16(req->lmap), u16(req->x), u16(req->y));
+    k_hit2d2V3d(&here, u16(pos->lmap), u16(pos->x), u16(pos->y));
+    here.y = from.y;
+    u16 l = u16(req->lmap), x = 0, y = 0;
+    if (!k_v3d2Hit2d(&here, &l, &x, &y)) return 0;
+    pos->lmap = l, pos->x = x, pos->y = y;
+    req->flags |= BTLREQ_DROPPED;
+  }
+  return 0;
+}
+
+s32 D_BTLCTL_GetTargetCells(const BtlTarget* t, BtlCellPosition* list, s32 room) {
+  if (!t) return 0;
+  const s32 n = D_BTLTRG_GetSize(t);
+  const s32 h = n / 2;
+  s32 k = 0;
+  for (s32 i = 0; i < n; ++i)
+    for (s32 j = 0; j < n; ++j) {
+      if (k >= room) return k;
+      BtlCellPosition p{t->lmap, s32(t->x) + j - h, s32(t->y) + i - h};
+      if (t->type == BTLTRG_ENEMY) D_BTLCTL_GetRegularCellPosition(&p);
+      list[k++] = p;
+    }
+  return k;
+}
+
+namespace {
+
+bool covers(const BtlTarget* t, s32 lmap, s32 x, s32 y) {
+  if (t->type == BTLTRG_HERO) return t->lmap == lmap && t->x == x && t->y == y;
+  if (t->type != BTLTRG_ENEMY) return false;
+  BtlCellPosition cells[9];
+  const s32 k = D_BTLCTL_GetTargetCells(t, cells, 9);
+  for (s32 i = 0; i < k; ++i)
+    if (cells[i].lmap == lmap && cells[i].x == x && cells[i].y == y) return true;
+  return false;
+}
+
+}  // namespace
+
+void D_BTLCTL_GetCellInfo(BtlCellInfo* info, BtlCellRequest* req) {
+  info->flags = 0;
+  info->target = nullptr;
+  BtlCellPosition p{info->lmap, info->x, info->y};
+  const s32 on = req ? D_BTLCTL_GetRegularCellPosition_Drop(&p, req) : D_BTLCTL_GetRegularCellPosition(&p);
+  info->lmap = p.lmap, info->x = p.x, info->y = p.y;
+  info->cell = on ? hit_cell(p.lmap, p.x, p.y) : nullptr;
+  if (!info->cell) {
+    info->flags |= BTLCELL_IMPASS;
+    return;
+  }
+  if (BtlCtlWork* w = g_btlctl_work)
+    for (BtlTargetNode* n = w->head->next; n != w->tail; n = n->next)
+      if (covers(n->target, p.lmap, p.x, p.y)) {
+        info->target = n->target;
+        info->flags |= BTLCELL_TARGET;
+        break;
+      }
+  if (k_searchDngObjectImpass(u16(p.lmap), u16(p.x), u16(p.y), 0) || k_searchImpass(u16(p.lmap), u16(p.x), u16(p.y), 0))
+    info->flags |= BTLCELL_IMPASS;
+}
+
+s32 D_BTLCTL_IsEnableSearchCell(const BtlCellInfo* info) {
+  if (!info->cell || (info->flags & BTLCELL_IMPASS)) return 0;
+  const Hit2DCell* c = info->cell;
+  if (!(c->type & HIT2D_SPECIAL)) return (c->type & (HIT2D_DOOR_MODEL | HIT2D_DROP)) ? 0 : 1;
+  if (c->type & HIT2D_EXIT) return 0;
+  switch ((c->param >> 24) & 0xF) {
+    case 3: return D_BTLCTL_WallBroken();
+    case 4: return D_BTLCTL_WallBroken() ? 0 : 1;
+    default: return 0;
+  }
+}
+
+void D_BTLCTL_GetGlobalPos(s32* gx, s32* gy, s32 lmap, s32 x, s32 y) {
+  const Hit2DMap* map = k_getDngWk()->hit2d;
+  s32 ox = 0, oy = 0;
+  if (map && lmap >= 0 && lmap < map->layerNum && lmap < HIT2D_LAYER_MAX) {
+    ox = map->layer[lmap].xOrigin;
+    oy = map->layer[lmap].zOrigin;
+  }
+  *gx = ox + x;
+  *gy = oy + y;
+}
+
+BtlTarget* D_BTLCTL_SearchTargetPosition(s32 lmap, s32 x, s32 y) {
+  BtlCtlWork* w = g_btlctl_work;
+  if (!w) return nullptr;
+  for (BtlTargetNode* n = w->head->next; n != w->tail; n = n->next) {
+    BtlCellPosition cells[9];
+    const s32 k = D_BTLCTL_GetTargetCells(n->target, cells, 9);
+    for (s32 i = 0; i < k; ++i) {
+      BtlCellPosition p = cells[i];
+      D_BTLCTL_GetRegularCellPosition(&p);
+      if (p.lmap == lmap && p.x == x && p.y == y) return n->target;
+    }
+  }
+  return nullptr;
+}
+
+void D_BTLCTL_GetEnemyPositionList(u16 slot, BtlCellPos* list, s32* count) {
+  if (count) *count = 0;
+  BtlCtlWork* w = g_btlctl_work;
+  BtlTarget* t = w && slot < BTL_SLOT_NUM ? w->slot[slot] : nullptr;
+  if (!t || t->type != BTLTRG_ENEMY) {
+    if (w) VOST_ASSERT_FAIL();
+    return;
+  }
+  BtlCellPosition cells[9];
+  const s32 k = D_BTLCTL_GetTargetCells(t, cells, 9);
+  for (s32 i = 0; i < k; ++i) list[i] = {u16(cells[i].lmap), u16(cells[i].x), u16(cells[i].y)};
+  if (count) *count = k;
+}
+
+s32 D_BTLCTL_GetAttackDir(const BtlTarget* t, s32 lmap, s32 x, s32 y) {
+  s32 tx = 0, ty = 0, cx = 0, cy = 0;
+  D_BTLCTL_GetGlobalPos(&tx, &ty, t->lmap, t->x, t->y);
+  D_BTLCTL_GetGlobalPos(&cx, &cy, lmap, x, y);
+  const s32 ddx = cx - tx, ddy = cy - ty;
+  if (std::abs(ddx) > std::abs(ddy)) return ddx > 0 ? 3 : 1;
+  if (std::abs(ddy) > std::abs(ddx)) return ddy > 0 ? 2 : 0;
+  const s32 f = t->dir & 3;
+  if (ddx * BTL_DIR_X[f] + ddy * BTL_DIR_Y[f] >= 0) return f;
+  const s32 a = (f + 1) & 3;
+  return ddx * BTL_DIR_X[a] + ddy * BTL_DIR_Y[a] > 0 ? a : (f + 3) & 3;
+}
+
+// ---- areas ----
+
+namespace {
+
+struct AreaGrowth {
+  s32 lmap, x, y;  // the origin
+  s32 ox, oy;      // its global cell
+  s32 dir;
+  s32 shape;
+  s32 min, max;
+  bool two;  // the minimum and maximum form
+};
+
+s32 along(const AreaGrowth& g, s32 gx, s32 gy, s32 dir) {
+  return (gx - g.ox) * BTL_DIR_X[dir & 3] + (gy - g.oy) * BTL_DIR_Y[dir & 3];
+}
+
+s32 cheb(const AreaGrowth& g, s32 gx, s32 gy) { return std::max(std::abs(gx - g.ox), std::abs(gy - g.oy)); }
+
+// The cell next to (lmap, x, y) in `d`, normalised, when an area may hold it.
+bool candidate(const AreaGrowth& g, s32 lmap, s32 x, s32 y, s32 d, BtlCellInfo* out) {
+  *out = {0, lmap, x + BTL_DIR_X[d & 3], y + BTL_DIR_Y[d & 3], nullptr, nullptr};
+  BtlCellRequest req{BTLREQ_NO_CLIMB, lmap, x, y, g.dir};
+  D_BTLCTL_GetCellInfo(out, &req);
+  if (!D_BTLCTL_IsEnableSearchCell(out)) return false;
+  // The list keeps bytes; a cell beyond them cannot be named in it.
+  return out->lmap <= 0xFF && out->x <= 0xFF && out->y <= 0xFF &&
+         !(out->lmap == g.lmap && out->x == g.x && out->y == g.y);
+}
+
+enum class StepRule { next, same, cheb };
+
+void try_add(BtlCtlWork* w, const AreaGrowth& g, s32 lmap, s32 x, s32 y, s32 d, s32 fromStep, StepRule rule,
+             bool chebBound) {
+  BtlCellInfo c;
+  if (!candidate(g, lmap, x, y, d, &c)) return;
+  s32 gx = 0, gy = 0;
+  D_BTLCTL_GetGlobalPos(&gx, &gy, c.lmap, c.x, c.y);
+  if (chebBound) {
+    const s32 bound = g.max;
+    if (std::abs(gx - g.ox) > bound || std::abs(gy - g.oy) > bound) return;
+    if (g.two && g.shape == 5 && !(std::abs(gx - g.ox) > g.min && std::abs(gy - g.oy) > g.min)) return;
+  }
+  const s32 step = rule == StepRule::next ? fromStep + 1 : rule == StepRule::same ? fromStep : cheb(g, gx, gy);
+  D_BTLCTL_AddArea(w->area, &w->areaNum, c.lmap, c.x, c.y, step);
+}
+
+bool within(const AreaGrowth& g, s32 step) { return g.two ? (g.min <= step && step < g.max) : step != g.max; }
+
+BtlAreaCell* grow(const AreaGrowth& g, s32* count) {
+  BtlCtlWork* w = g_btlctl_work;
+  if (!w) {
+    if (count) *count = 0;
+    return nullptr;
+  }
+  w->areaNum = 0;
+  const s32 ahead = g.dir & 3, back = (g.dir + 2) & 3, sideA = (g.dir + 1) & 3, sideB = (g.dir + 3) & 3;
+  auto start = [&](s32 d) { try_add(w, g, g.lmap, g.x, g.y, d, 0, StepRule::next, false); };
+  switch (g.shape) {
+    case 0:
+    case 1: start(ahead); break;
+    case 2:
+    case 3: start(ahead), start(sideA), start(sideB); break;
+    case 4: start(ahead), start(sideA), start(sideB), start(back); break;
+    case 5: start(ahead), start(back), start(sideA), start(sideB); break;
+    default: break;
+  }
+  if (g.shape >= 0 && g.shape <= 5) {
+    for (s32 i = 0; i < w->areaNum; ++i) {
+      const BtlAreaCell e = w->area[i];
+      s32 gx = 0, gy = 0;
+      D_BTLCTL_GetGlobalPos(&gx, &gy, e.lmap, e.x, e.y);
+      const bool onA = along(g, gx, gy, sideA) >= 0, onB = along(g, gx, gy, sideB) >= 0;
+      const s32 fwd = along(g, gx, gy, ahead);
+      auto add = [&](s32 d, StepRule rule, bool bound) { try_add(w, g, e.lmap, e.x, e.y, d, e.step, rule, bound); };
+      switch (g.shape) {
+        case 0:
+          if (within(g, e.step)) add(ahead, StepRule::next, false);
+          break;
+        case 1: {
+          if (within(g, e.step)) add(ahead, StepRule::next, false);
+          const bool centre = BTL_DIR_Y[ahead] == 0 ? (gy == g.oy && (gx - g.ox) * BTL_DIR_X[ahead] > 0)
+                                                     : (gx == g.ox && (gy - g.oy) * BTL_DIR_Y[ahead] > 0);
+          if (centre) add(sideA, StepRule::same, false), add(sideB, StepRule::same, false);
+          break;
+        }
+        case 2:
+          if (!within(g, e.step)) break;
+          add(ahead, StepRule::next, false);
+          if (onA) add(sideA, StepRule::next, false);
+          if (onB) add(sideB, StepRule::next, false);
+          break;
+        case 3:
+          add(ahead, StepRule::cheb, true);
+          if (onA) add(sideA, StepRule::cheb, true);
+          if (onB) add(sideB, StepRule::cheb, true);
+          break;
+        case 4:
+          if (!within(g, e.step)) break;
+          if (fwd >= 0) add(ahead, StepRule::next, false);
+          if (fwd <= 0) add(back, StepRule::next, false);
+          if (onA) add(sideA, StepRule::next, false);
+          if (onB) add(sideB, StepRule::next, false);
+          break;
+        case 5:
+          if (fwd >= 0) add(ahead, StepRule::cheb, true);
+          if (fwd <= 0) add(back, StepRule::cheb, true);
+          if (onA) add(sideA, StepRule::cheb, true);
+          if (onB) add(sideB, StepRule::cheb, true);
+          break;
+        default: break;
+      }
+    }
+  }
+  if (count) *count = w->areaNum;
+  return w->area;
+}
+
+AreaGrowth growth(s32 lmap, s32 x, s32 y, s32 dir, s32 shape, s32 min, s32 max, bool two) {
+  AreaGrowth g{lmap, x, y, 0, 0, dir & 3, shape, min, max, two};
+  D_BTLCTL_GetGlobalPos(&g.ox, &g.oy, lmap, x, y);
+  return g;
+}
+
+}  // namespace
+
+BtlAreaCell* D_BTLCTL_GetArea(s32 lmap, s32 x, s32 y, s32 dir, s32 shape, s32 range, s32* count) {
+  return grow(growth(lmap, x, y, dir, shape, 0, range, false), count);
+}
+
+BtlAreaCell* D_BTLCTL_GetArea2(s32 lmap, s32 x, s32 y, s32 dir, s32 shape, s32 min, s32 max, s32* count) {
+  return grow(growth(lmap, x, y, dir, shape, min, max, true), count);
+}
+
+void D_BTLCTL_AddArea(BtlAreaCell* list, s32* count, s32 lmap, s32 x, s32 y, s32 step) {
+  for (s32 i = 0; i < *count; ++i)
+    if (list[i].lmap == lmap && list[i].x == x && list[i].y == y) {
+      if (list[i].step != u8(step)) VOST_ASSERT_FAIL();
+      return;
+    }
+  if (*count >= BTL_AREA_MAX) return;
+  list[(*count)++] = {u8(lmap), u8(x), u8(y), u8(step)};
+}
+
+void D_BTLCTL_ClearArea() {
+  if (g_btlctl_work) g_btlctl_work->areaNum = 0;
+}

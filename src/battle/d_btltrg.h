@@ -1,0 +1,103 @@
+// Battle targets: the hero, the enemies and the traps as the battle sees them on the cell grid.
+#pragma once
+#include "platform/types.h"
+
+struct ProcessRecord;
+struct BtlJob;
+struct BtlReachBuffer;
+struct BtlTransLog;
+
+enum : u8 { BTLTRG_HERO = 0, BTLTRG_ENEMY = 1, BTLTRG_TRAP = 2 };
+constexpr u8 BTLTRG_HERO_ID = 255;
+constexpr u8 BTLTRG_NO_SLOT = 255;
+
+// Target flags.
+enum : u32 {
+  BTLTRG_FOLLOW_LOG = 0x1,     // its field follows the transfer log
+  BTLTRG_OWN_FIELD = 0x2,
+  BTLTRG_DISP = 0x4,
+  BTLTRG_JOB = 0x8,            // a reach-field job is registered
+  BTLTRG_RECALC = 0x10,        // a full field computation is requested
+  BTLTRG_RENDER = 0x40,
+  BTLTRG_ACTING = 0x80,
+  BTLTRG_ON_FIELD = 0x100,     // its cells are occupied
+  BTLTRG_ACTION_REQ = 0x200,
+  BTLTRG_REMOVE = 0x800,
+  BTLTRG_FOCUS = 0x1000,
+  BTLTRG_NOT_ACTED = 0x2000,
+  BTLTRG_KNOCKBACK = 0x4000,
+  BTLTRG_DYING = 0x8000,
+  BTLTRG_READY = 0x10000,
+  BTLTRG_QUEST = 0x40000,
+  BTLTRG_HERO_DEAD = 0x800000,
+  BTLTRG_ACTIVE = 0x2000000,
+};
+
+struct BtlTarget {
+  u8 id;
+  u8 slot;
+  u8 type;
+  u32 flags;
+  u32 status;
+  u16 ap;
+  s32 hp;
+  s32 whp;
+  u16 x, y;
+  u8 lmap;
+  u8 dir;
+  BtlJob* job;
+  BtlReachBuffer* field;
+  BtlTransLog* lastTrans;
+  void* typeWork;
+  u8 action;
+  void (*actionCallback)(BtlTarget* target, u32 arg);
+  u32 actionArg;
+  BtlTarget* hitTarget[3];
+  s32 kbDamage;
+  u32 kbDir;
+  s32 moveAp;
+  s32 turnAp;
+};
+
+struct BtlHeroWork {
+  s32 exp;
+  u32 frameCmd;  // bit 0 while a movement command of the hero runs
+  ProcessRecord* hud;
+};
+
+struct BtlEnemyWork {
+  u8 kind;  // row of EnemyTbl
+  u32 flags;
+  u8 waitDir;
+  s32 atkNum;
+};
+
+struct BtlTrapWork {
+  u8 kind;  // row of TrapTbl
+  ProcessRecord* effect;
+  s32 result;
+};
+
+// Creation refuses kinds beyond their tables (script text names them) and gives 0.
+BtlTarget* D_BTLTRG_Create(u8 id, u8 type);
+BtlTarget* D_BTLTRG_CreateHero();
+BtlTarget* D_BTLTRG_CreateEnemy(u8 id, s32 kind);
+BtlTarget* D_BTLTRG_CreateTrap(u8 id, s32 kind);
+void D_BTLTRG_Release(BtlTarget* target);
+
+// The side of the square a target's body covers: 1 for the hero, its row's size for an enemy, 0 for a
+// trap (traps cover no cell).
+s32 D_BTLTRG_GetSize(const BtlTarget* target);
+// The enemy row of an enemy target, or 0.
+s32 D_BTLTRG_GetEnemyKind(const BtlTarget* target);
+
+s32 D_BTLTRG_GetMoveAp(const BtlTarget* target);
+s32 D_BTLTRG_GetTurnAp(const BtlTarget* target);
+s32 D_BTLTRG_GetMaxAp(const BtlTarget* target);
+// The most AP the target's field leaves it on the cell facing `dir`; far below any cost when the
+// field has no entry there.
+s32 D_BTLTRG_GetApFromField(const BtlTarget* target, s32 lmap, s32 x, s32 y, s32 dir);
+constexpr s32 BTLTRG_AP_NONE = -0x40000000;
+void D_BTLTRG_ReCalculateField(BtlTarget* target);
+// A target joins the battle: its field is made and its body put on the board.
+void D_BTLTRG_InitBattle(BtlTarget* target);

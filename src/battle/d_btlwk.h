@@ -1,0 +1,84 @@
+// The battle work: the transfer log of cells taken and freed during a battle, and the reach fields
+// that are computed and kept up to date from it.
+#pragma once
+#include "platform/types.h"
+#include "battle/d_btlctl.h"
+#include "battle/d_btlfld.h"
+
+struct ProcessRecord;
+struct BtlTarget;
+struct BtlJobCtl;
+
+enum : u8 { BTLTRANS_TAKE = 0, BTLTRANS_PUT = 1, BTLTRANS_START = 2 };
+
+struct BtlTransLog {
+  u8 type;
+  u8 lmap;
+  u16 x;
+  u16 y;
+  BtlTransLog* next;
+};
+
+// A raw cell whose normal form is another cell: where a step onto the raw cell really lands.
+struct BtlRefLJmp {
+  u8 srcLmap;
+  u8 dstLmap;
+  u16 srcX;
+  u16 dstX;
+  u16 srcY;
+  u16 dstY;
+};
+
+struct BtlWork {
+  u32 flags;
+  u32 state;
+  BtlJobCtl* jobCtl;
+  BtlTransLog* log;
+  BtlSeedControl seed;
+  BtlTarget* actor;
+  BtlRefLJmp* refLJmp;
+  s32 refLJmpNum;
+  s32 apUsed;
+};
+
+// The turn process "D_BTLWK" with its work, or 0 when the area gives no board.
+ProcessRecord* D_BTLWK_StartProc(ProcessRecord* parent);
+
+// Sets up a work for the current area: the log's start entry, the seed stacks and the table of
+// cells that lead elsewhere. 0 when the area has no hit map or memory runs out (nothing is kept).
+s32 D_BTLWK_InitWork(BtlWork* w);
+// Frees what D_BTLWK_InitWork made.
+void D_BTLWK_SweepWork(BtlWork* w);
+
+// ---- the transfer log ----
+void D_BTLWK_RegisterTrans(s32 type, u16 lmap, u16 x, u16 y, s32 size);
+s32 D_BTLWK_RegisterTrans_(s32 type, u16 lmap, u16 x, u16 y);
+void D_BTLTRG_RegisterTrans(BtlTarget* target, s32 type);
+void D_BTLWK_MoveStart(BtlTarget* target);
+void D_BTLWK_MoveEnd(BtlTarget* target);
+void D_BTLWK_Take(BtlTarget* target);
+void D_BTLWK_Put(BtlTarget* target);
+BtlTransLog* D_BTLWK_GetLastTrans();
+void D_BTLWK_RemoveTransHead(BtlWork* w);
+void D_BTLWK_ReleaseTransLogs();
+s32 D_BTLWK_EnebleHeroMove();
+
+// ---- reach fields ----
+void D_BTLWK_ResetTargetField(BtlTarget* target);
+void D_BTLWK_CalculateTargetField(u32 target);
+void D_BTLWK_UpdateTargetField(u32 target);
+void D_BTLWK_Step(BtlTarget* target, const BtlSeed* seed);
+void D_BTLWK_FldCal(BtlTarget* target);
+void D_BTLWK_Worm(BtlTarget* target, const BtlSeed* seed);
+s32 D_BTLWK_IsEnableSearchCell(const BtlTarget* target, const Hit2DCell* cell, const BtlCellRequest* origin, s32 dir);
+s32 D_BTLWK_EnableOffImpas(const BtlTarget* target, s32 lmap, s32 x, s32 y);
+s32 D_BTLWK_PrepareRefLJmp(BtlWork* w);
+void D_BTLWK_SweepRefLJmp(BtlWork* w);
+// The raw cells that lead into the cell (room for `room`), then, for the second form, the cell itself.
+s32 D_BTLWK_GetRefLJmp(u32* out, s32 room, s32 lmap, s32 x, s32 y);
+s32 D_BTLWK_GetRefLJmp2(u32* out, s32 room, s32 lmap, s32 x, s32 y);
+// Where a step of the target from `from` facing `dir` would stand: the new centre in its normal
+// form, or 0 when it goes nowhere or a lane of the body's new edge may not be entered.
+s32 D_BTLWK_StepTarget(const BtlTarget* target, const BtlCellPosition* from, s32 dir, BtlCellPosition* to, u32* dropped);
+
+void D_BTLWK_DumpTargetTrans(BtlTarget* target);

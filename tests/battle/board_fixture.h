@@ -1,0 +1,94 @@
+// A battle board built in code: a hit map made the dungeon's current one, the battle control with
+// its hero, and a battle work that runs, without the rest of the game around them.
+#pragma once
+#include <gtest/gtest.h>
+
+#include "battle/d_btlctl.h"
+#include "battle/d_btltrg.h"
+#include "battle/d_btlwk.h"
+#include "battle/pending.h"
+#include "core/memory.h"
+#include "core/vost_assert.h"
+#include "core/vosttask.h"
+#include "dungeon/hit2d_fixture.h"
+#include "dungeon/k_dngwk.h"
+#include "state/vost_dat.h"
+
+// A layer of plain floor at a height.
+inline HitSrcLayer floor_layer(u16 w, u16 h, f32 height = 0.0f, s16 xo = 0, s16 zo = 0) {
+  HitSrcLayer l;
+  l.width = w, l.height = h, l.xOrigin = xo, l.zOrigin = zo;
+  l.fill = height;
+  l.at(0, 0);
+  return l;
+}
+
+constexpr u32 kWall = HIT2D_SPECIAL;  // a special cell of kind 0
+
+class BattleBoardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Init_StBuff();
+    k_clearDngWkAll();
+    vost_hooks_reset();
+    alloc_ = gnAllocSize;
+  }
+  void TearDown() override {
+    down();
+    k_clearImpass();
+    setMap({});
+    k_clearDngWkAll();
+    EXPECT_EQ(gnAllocSize, alloc_) << "the battle did not give all its memory back";
+  }
+  void setMap(std::vector<HitSrcLayer> layers, u16 mapId = 62) {
+    DngWk* wk = k_getDngWk();
+    k_deleteHit2D(wk->hit2d);
+    wk->hit2d = nullptr;
+    if (layers.empty()) return;
+    const std::vector<u8> b = hit_bytes(std::move(layers), mapId);
+    char why[96] = "";
+    wk->hit2d = k_decodeHit2D(b.data(), u32(b.size()), why, sizeof why);
+    ASSERT_NE(wk->hit2d, nullptr) << why;
+  }
+  Hit2DCell* cell(s32 l, s32 x, s32 y) { return k_hit2dGetHitCell(u16(l), u16(x), u16(y)); }
+  // The control and its hero.
+  void up() {
+    ctl_ = D_BTLCTL_StartProc(nullptr);
+    ASSERT_NE(ctl_, nullptr);
+  }
+  // A battle that runs on the current map: the turn process and the running bit.
+  void run() {
+    if (!ctl_) up();
+    ProcessRecord* wk = D_BTLWK_StartProc(ctl_);
+    ASSERT_NE(wk, nullptr);
+    D_BTLCTL_GetCtlWork()->btlWk = wk;
+    D_BTLCTL_GetCtlWork()->flags |= BTLCTL_RUNNING;
+  }
+  void down() {
+    if (!ctl_) return;
+    D_BTLCTL_GetCtlWork()->flags &= ~BTLCTL_RUNNING;
+    killProcess(ctl_);
+    for (int i = 0; i < 3; ++i) processMain();
+    ctl_ = nullptr;
+  }
+  BtlTarget* hero() { return D_BTLCTL_GetCtlWork()->hero; }
+  static void place(BtlTarget* t, s32 l, s32 x, s32 y, s32 dir) {
+    t->lmap = u8(l), t->x = u16(x), t->y = u16(y), t->dir = u8(dir);
+  }
+  BtlTarget* enemy(u8 id, s32 kind, s32 l, s32 x, s32 y, s32 dir = 0) {
+    BtlTarget* t = D_BTLTRG_CreateEnemy(id, kind);
+    if (!t) return nullptr;
+    place(t, l, x, y, dir);
+    D_BTLCTL_RegistTarget(t);
+    return t;
+  }
+  // The first kind of the enemy table whose body has this side.
+  static s32 kind_of_size(s32 n) {
+    for (s32 k = 0; k < ENEMY_TBL_ROWS; ++k)
+      if (EnemyTbl[k].size == n) return k;
+    return -1;
+  }
+
+  ProcessRecord* ctl_ = nullptr;
+  u32 alloc_ = 0;
+};
