@@ -17,6 +17,7 @@
 #include "dungeon/k_dngwk.h"
 #include "dungeon/k_hit2d.h"
 #include "platform/ee/memory.h"
+#include "platform/kernel/kernel.h"
 #include "state/vost_dat.h"
 
 namespace {
@@ -117,6 +118,7 @@ void place(BtlTarget* t, Bytes& in) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   static bool ready = [] {
     ee_memory_init();
+    ee_kernel_init();  // the battle's job thread is a thread of the console's kernel
     // The transfer log says every cell it is told; the fuzzer has no use for the lines.
     if (!std::freopen("/dev/null", "w", stdout)) std::abort();
     return true;

@@ -245,7 +245,8 @@ s32 D_BTLCTL_GetTargetCells(const BtlTarget* t, BtlCellPosition* list, s32 room)
     for (s32 j = 0; j < n; ++j) {
       if (k >= room) return k;
       BtlCellPosition p{t->lmap, s32(t->x) + j - h, s32(t->y) + i - h};
-      if (t->type == BTLTRG_ENEMY) D_BTLCTL_GetRegularCellPosition(&p);
+      const BtlCellPosition raw = p;
+      if (!D_BTLCTL_GetRegularCellPosition(&p)) p = raw;
       list[k++] = p;
     }
   return k;

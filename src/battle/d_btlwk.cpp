@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <cstdio>
 
+#include "battle/d_bjctl.h"
 #include "battle/d_btllog.h"
 #include "battle/d_btltrg.h"
 #include "battle/pending.h"
@@ -88,21 +89,21 @@ void D_BTLWK_RegisterTrans(s32 type, u16 lmap, u16 x, u16 y, s32 size) {
   std::printf("btlwk: register trans [type:%4s][lmap:% 2d][x:% 3d][y:% 3d][s:% 3d]\n", type == 0 ? "take" : "put", lmap,
               x, y, size);
   if (!D_BTLCTL_RunningBattle()) return;
-  D_BTLWK_RegisterTrans_(type, lmap, x, y);
+  // Each cell of the square is its own offset from the centre in its normal form, as the bodies'
+  // cell lists name them: walking the arms through links would name other cells than a field marks
+  // for the same body.
   const s32 h = size >> 1;
+  auto record = [&](s32 cx, s32 cy) {
+    BtlCellPosition p{lmap, cx, cy};
+    if (D_BTLCTL_GetRegularCellPosition(&p)) D_BTLWK_RegisterTrans_(type, u16(p.lmap), u16(p.x), u16(p.y));
+  };
+  record(x, y);
   for (s32 d = 0; d < 4; ++d) {
-    BtlCellPosition arm{lmap, x, y};
-    for (s32 a = 0; a < h; ++a) {
-      arm.x += BTL_DIR_X[d], arm.y += BTL_DIR_Y[d];
-      if (!D_BTLCTL_GetRegularCellPosition(&arm)) break;
-      D_BTLWK_RegisterTrans_(type, u16(arm.lmap), u16(arm.x), u16(arm.y));
-      BtlCellPosition side = arm;
-      const s32 e = (d + 1) & 3;
-      for (s32 b = 0; b < h; ++b) {
-        side.x += BTL_DIR_X[e], side.y += BTL_DIR_Y[e];
-        if (!D_BTLCTL_GetRegularCellPosition(&side)) break;
-        D_BTLWK_RegisterTrans_(type, u16(side.lmap), u16(side.x), u16(side.y));
-      }
+    const s32 e = (d + 1) & 3;
+    for (s32 a = 1; a <= h; ++a) {
+      const s32 ax = x + a * BTL_DIR_X[d], ay = y + a * BTL_DIR_Y[d];
+      record(ax, ay);
+      for (s32 b = 1; b <= h; ++b) record(ax + b * BTL_DIR_X[e], ay + b * BTL_DIR_Y[e]);
     }
   }
 }
@@ -258,10 +259,13 @@ void D_BTLWK_Step(BtlTarget* t, const BtlSeed* seed) {
 
 void D_BTLWK_FldCal(BtlTarget* t) {
   BtlWork* w = D_BTLCTL_GetBtlWork();
-  while (w && !D_BTLFLD_SeedIsEmpty(&w->seed) && D_BTLCTL_RunningBattle()) {
+  for (u32 n = 1; w && !D_BTLFLD_SeedIsEmpty(&w->seed) && D_BTLCTL_RunningBattle(); ++n) {
     BtlSeed s;
     D_BTLFLD_PopSeed(&s, &w->seed);
     D_BTLWK_Step(t, &s);
+    // The vertical blank may end the worker's share of the frame here, as it may anywhere in a job
+    // on the console; the field is the job's own until it is done.
+    if ((n & 31) == 0) ee_interrupt_point();
   }
 }
 
@@ -574,6 +578,16 @@ namespace {
 void btlwk_destroy(ProcessRecord* self) {
   auto* w = static_cast<BtlWork*>(self->data);
   if (!w) return;
+  // Jobs still listed go with the thread; a finished one no owner took back goes here.
+  if (BtlCtlWork* c = D_BTLCTL_GetCtlWork())
+    for (BtlTargetNode* n = c->head->next; n != c->tail; n = n->next) {
+      BtlTarget* t = n->target;
+      if (t->job && !D_BJCTL_ExistJob(w->jobCtl, t->job)) D_BJCTL_ReleaseJob(t->job);
+      t->job = nullptr;
+      t->flags &= ~BTLTRG_JOB;
+    }
+  D_BJCTL_TerminateThread(w->jobCtl);
+  w->jobCtl = nullptr;
   St_SetExist(0, 0);
   D_BTLWK_SweepWork(w);
   custom_free(w);
@@ -590,10 +604,82 @@ ProcessRecord* D_BTLWK_StartProc(ProcessRecord* parent) {
     custom_free(w);
     return nullptr;
   }
+  w->jobCtl = D_BJCTL_StartThread();
+  if (!w->jobCtl) std::printf("btlwk: no job thread; fields are computed in the frame.\n");
   ProcessRecord* p = regProcess__(parent, 10, "D_BTLWK", D_BTLWK_Proc, btlwk_destroy, w);
   if (!p) {
+    D_BJCTL_TerminateThread(w->jobCtl);
     D_BTLWK_SweepWork(w);
     custom_free(w);
   }
   return p;
 }
+
+// ---- the jobs of the fields ----
+
+namespace {
+
+void register_field_job(BtlTarget* t, BtlWork* w, void (*func)(u32), const char* name, s32 priority) {
+  if (!w->jobCtl) {
+    // Without a worker the job is done at once, so the field is never left behind.
+    func(u32(uintptr_t(t)));
+    return;
+  }
+  t->job = D_BJCTL_RegisterJob(w->jobCtl, priority, func, u32(uintptr_t(t)), name);
+  if (t->job) t->flags |= BTLTRG_JOB;
+}
+
+}  // namespace
+
+void D_BTLWK_BackgroundJobProc(BtlTarget* t) {
+  BtlWork* w = D_BTLCTL_GetBtlWork();
+  if (!w || !t || !t->field) return;
+  if (t->flags & BTLTRG_JOB) {
+    // A running job belongs to the worker until it is done: it is never freed or reset under it.
+    if (t->job && t->job->state != BTLJOB_DONE) return;
+    D_BJCTL_ReleaseJob(t->job);
+    t->job = nullptr;
+    D_BTLWK_ReleaseTransLogs();
+    t->flags &= ~BTLTRG_JOB;
+    return;
+  }
+  if (t->flags & BTLTRG_RECALC) {
+    t->flags &= ~BTLTRG_RECALC;
+    D_BTLWK_ResetTargetField(t);
+    t->lastTrans = D_BTLWK_GetLastTrans();
+    char name[12];
+    std::snprintf(name, sizeof name, "%03d:EMFCAL", t->id);
+    register_field_job(t, w, D_BTLWK_CalculateTargetField, name, t->type == BTLTRG_HERO ? 1 : 2);
+    if (!(t->flags & BTLTRG_JOB) && w->jobCtl) t->flags |= BTLTRG_RECALC;  // no memory: asked again next frame
+    return;
+  }
+  if ((t->flags & BTLTRG_FOLLOW_LOG) && t->lastTrans && t->lastTrans->next) {
+    char name[12];
+    std::snprintf(name, sizeof name, "%03d:EMFUP", t->id);
+    register_field_job(t, w, D_BTLWK_UpdateTargetField, name, 2);
+  }
+}
+
+void D_BTLWK_ReqUpdateHeroField() {
+  BtlWork* w = D_BTLCTL_GetBtlWork();
+  BtlCtlWork* c = D_BTLCTL_GetCtlWork();
+  BtlTarget* hero = c ? c->hero : nullptr;
+  if (!w || !hero || !hero->field) return;
+  if (hero->flags & BTLTRG_JOB) {
+    if (hero->job && hero->job->state == BTLJOB_RUNNING) {
+      // The worker still writes this field: the new computation follows once it is done.
+      hero->flags |= BTLTRG_RECALC;
+      return;
+    }
+    D_BJCTL_Remove(w->jobCtl, hero->job);
+    D_BJCTL_ReleaseJob(hero->job);
+    hero->job = nullptr;
+    hero->flags &= ~BTLTRG_JOB;
+  }
+  D_BTLWK_ResetTargetField(hero);
+  hero->lastTrans = D_BTLWK_GetLastTrans();
+  hero->flags &= ~BTLTRG_RECALC;
+  register_field_job(hero, w, D_BTLWK_CalculateTargetField, "ACTSET", 1);
+}
+
+s32 D_BTLWK_SyncUpdateHeroField() { return 0; }

@@ -82,3 +82,8 @@ s32 D_BTLWK_GetRefLJmp2(u32* out, s32 room, s32 lmap, s32 x, s32 y);
 s32 D_BTLWK_StepTarget(const BtlTarget* target, const BtlCellPosition* from, s32 dir, BtlCellPosition* to, u32* dropped);
 
 void D_BTLWK_DumpTargetTrans(BtlTarget* target);
+// The frame's step of a target's field jobs: a finished job taken back, a requested full
+// computation or an update from the log registered.
+void D_BTLWK_BackgroundJobProc(BtlTarget* target);
+void D_BTLWK_ReqUpdateHeroField();
+s32 D_BTLWK_SyncUpdateHeroField();

@@ -12,6 +12,7 @@
 #include "core/vosttask.h"
 #include "dungeon/hit2d_fixture.h"
 #include "dungeon/k_dngwk.h"
+#include "platform/kernel/kernel.h"
 #include "state/vost_dat.h"
 
 // A layer of plain floor at a height.
@@ -28,6 +29,7 @@ constexpr u32 kWall = HIT2D_SPECIAL;  // a special cell of kind 0
 class BattleBoardTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ee_kernel_init();  // the job thread is a thread of the console's kernel
     Init_StBuff();
     k_clearDngWkAll();
     vost_hooks_reset();

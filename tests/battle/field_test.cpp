@@ -119,7 +119,7 @@ class Fields : public BattleBoardTest {
       for (s32 j = -h; j <= h && ok; ++j)
         for (s32 i = -h; i <= h && ok; ++i) {
           const Hit2DCell* c = cell(l, x + i, y + j);
-          ok = x + i >= 0 && y + j >= 0 && c && c->type == 0 && !taken.count({l, x + i, y + j});
+          ok = x + i >= 0 && y + j >= 0 && c && (anyCell_ || c->type == 0) && !taken.count({l, x + i, y + j});
         }
       if (ok) {
         *out = {l, x, y};
@@ -134,6 +134,7 @@ class Fields : public BattleBoardTest {
       for (s32 i = -side / 2; i <= side / 2; ++i) out.insert({p.lmap, p.x + i, p.y + j});
     return out;
   }
+  bool anyCell_ = false;  // bodies may stand on walls, links and drops too
   void quiet() { testing::internal::CaptureStdout(); }  // the register lines; failures are reported after loud()
   void loud() { testing::internal::GetCapturedStdout(); }
 };
@@ -273,6 +274,7 @@ TEST_F(Fields, TheUpdateFromTheLogEqualsAFullComputation) {
     else ClrGameFlag(1062, "test", 0);
     quiet();
     run();
+    anyCell_ = seed % 2 == 1;
     const s32 who = s32(dice.below(3));
     const s32 side = who == 2 ? 3 : 1;
     BtlCellPosition at;
@@ -313,7 +315,11 @@ TEST_F(Fields, TheUpdateFromTheLogEqualsAFullComputation) {
             taken.insert(b.begin(), b.end());
           }
         BtlCellPosition to;
-        if (!free_spot(dice, D_BTLTRG_GetSize(t), taken, &to)) continue;
+        const bool any = anyCell_;
+        anyCell_ = any && dice.chance(50);
+        const bool found = free_spot(dice, D_BTLTRG_GetSize(t), taken, &to);
+        anyCell_ = any;
+        if (!found) continue;
         D_BTLWK_MoveStart(t);
         place(t, to.lmap, to.x, to.y, t->dir);
         D_BTLWK_MoveEnd(t);
