@@ -82,8 +82,11 @@ ProcessRecord* D_BTLCTL_GetProcess() { return g_btlctl_proc; }
 BtlCtlWork* D_BTLCTL_GetCtlWork() { return g_btlctl_work; }
 s32 D_BTLCTL_RunningBattle() { return g_btlctl_work && (g_btlctl_work->flags & BTLCTL_RUNNING) ? 1 : 0; }
 BtlWork* D_BTLCTL_GetBtlWork() {
-  if (!D_BTLCTL_RunningBattle() || !g_btlctl_work->btlWk || !existProcess(g_btlctl_work->btlWk)) return nullptr;
-  return static_cast<BtlWork*>(g_btlctl_work->btlWk->data);
+  // Asked for every seed of a flood: the turn process's work is known without walking the
+  // process lists, and while it lives its record does.
+  BtlWork* live = D_BTLWK_LiveWork();
+  if (!D_BTLCTL_RunningBattle() || !live || !g_btlctl_work->btlWk || g_btlctl_work->btlWk->data != live) return nullptr;
+  return live;
 }
 
 // ---- the target list ----

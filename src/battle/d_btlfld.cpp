@@ -222,3 +222,40 @@ void D_BTLFLD_PopSeed2(BtlSeed* seed, BtlSeedControl* s) {
 
 s32 D_BTLFLD_Seed2IsEmpty(const BtlSeedControl* s) { return s->top2 == s->capacity - 1 ? 1 : 0; }
 void D_BTLFLD_ClearSeed2(BtlSeedControl* s) { s->top2 = s->capacity - 1; }
+
+// The flood takes its seeds best first: a seed is expanded once its price is final, so no cell is
+// expanded again for every cheaper way that reached it first. The seeds stay in stack 1's part of
+// the buffer, kept as a heap by AP.
+s32 D_BTLFLD_PushSeedBest(BtlSeedControl* s, const BtlSeed* seed) {
+  if (!s->buffer || s->top1 >= s->top2) {
+    ++s->refused;
+    return 0;
+  }
+  s32 i = s->top1++;
+  if (s->top1 > s->high1) s->high1 = s->top1;
+  while (i > 0) {
+    const s32 up = (i - 1) / 2;
+    if (s->buffer[up].ap >= seed->ap) break;
+    s->buffer[i] = s->buffer[up];
+    i = up;
+  }
+  s->buffer[i] = *seed;
+  return 1;
+}
+
+void D_BTLFLD_PopSeedBest(BtlSeed* seed, BtlSeedControl* s) {
+  if (s->top1 <= 0) return;
+  *seed = s->buffer[0];
+  const BtlSeed last = s->buffer[--s->top1];
+  const s32 n = s->top1;
+  s32 i = 0;
+  for (;;) {
+    s32 c = 2 * i + 1;
+    if (c >= n) break;
+    if (c + 1 < n && s->buffer[c + 1].ap > s->buffer[c].ap) ++c;
+    if (s->buffer[c].ap <= last.ap) break;
+    s->buffer[i] = s->buffer[c];
+    i = c;
+  }
+  if (n > 0) s->buffer[i] = last;
+}

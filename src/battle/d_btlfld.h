@@ -72,3 +72,6 @@ s32 D_BTLFLD_PushSeed2(BtlSeedControl* control, const BtlSeed* seed);
 void D_BTLFLD_PopSeed2(BtlSeed* seed, BtlSeedControl* control);
 s32 D_BTLFLD_Seed2IsEmpty(const BtlSeedControl* control);
 void D_BTLFLD_ClearSeed2(BtlSeedControl* control);
+// Stack 1 as the flood uses it: the seed with the most AP comes out first.
+s32 D_BTLFLD_PushSeedBest(BtlSeedControl* control, const BtlSeed* seed);
+void D_BTLFLD_PopSeedBest(BtlSeed* seed, BtlSeedControl* control);

@@ -253,7 +253,7 @@ void D_BTLWK_Step(BtlTarget* t, const BtlSeed* seed) {
     if (ap < FIELD_AP_FLOOR) continue;
     if (!D_BTLFLD_StepBuffer(t, field_cell(t, n), ap, d)) continue;
     const BtlSeed next{seed->drop || dropped ? 1u : 0u, u32(n.x), u32(n.y), u32(d), ap, u32(n.lmap)};
-    D_BTLFLD_PushSeed(&w->seed, &next);
+    D_BTLFLD_PushSeedBest(&w->seed, &next);
   }
 }
 
@@ -261,7 +261,12 @@ void D_BTLWK_FldCal(BtlTarget* t) {
   BtlWork* w = D_BTLCTL_GetBtlWork();
   for (u32 n = 1; w && !D_BTLFLD_SeedIsEmpty(&w->seed) && D_BTLCTL_RunningBattle(); ++n) {
     BtlSeed s;
-    D_BTLFLD_PopSeed(&s, &w->seed);
+    D_BTLFLD_PopSeedBest(&s, &w->seed);
+    // A seed whose entry was bettered or dominated since it was pushed has nothing left to give.
+    const BtlReachCell* c = D_BTLFLD_GetCell(t->field, s32(s.lmap), s32(s.x), s32(s.y));
+    bool current = false;
+    for (s32 i = 0; c && i < c->count; ++i) current = current || (c->dir[i] == s32(s.dir) && c->value[i] == s.ap);
+    if (!current) continue;
     D_BTLWK_Step(t, &s);
     // The vertical blank may end the worker's share of the frame here, as it may anywhere in a job
     // on the console; the field is the job's own until it is done.
@@ -575,9 +580,12 @@ s32 D_BTLWK_GetRefLJmp2(u32* out, s32 room, s32 lmap, s32 x, s32 y) {
 
 namespace {
 
+BtlWork* g_live_btlwk;
+
 void btlwk_destroy(ProcessRecord* self) {
   auto* w = static_cast<BtlWork*>(self->data);
   if (!w) return;
+  if (g_live_btlwk == w) g_live_btlwk = nullptr;
   // Jobs still listed go with the thread; a finished one no owner took back goes here.
   if (BtlCtlWork* c = D_BTLCTL_GetCtlWork())
     for (BtlTargetNode* n = c->head->next; n != c->tail; n = n->next) {
@@ -611,9 +619,13 @@ ProcessRecord* D_BTLWK_StartProc(ProcessRecord* parent) {
     D_BJCTL_TerminateThread(w->jobCtl);
     D_BTLWK_SweepWork(w);
     custom_free(w);
+    return nullptr;
   }
+  g_live_btlwk = w;
   return p;
 }
+
+BtlWork* D_BTLWK_LiveWork() { return g_live_btlwk; }
 
 // ---- the jobs of the fields ----
 

@@ -43,6 +43,8 @@ struct BtlWork {
 
 // The turn process "D_BTLWK" with its work, or 0 when the area gives no board.
 ProcessRecord* D_BTLWK_StartProc(ProcessRecord* parent);
+// The work of the turn process that exists, or 0.
+BtlWork* D_BTLWK_LiveWork();
 
 // Sets up a work for the current area: the log's start entry, the seed stacks and the table of
 // cells that lead elsewhere. 0 when the area has no hit map or memory runs out (nothing is kept).

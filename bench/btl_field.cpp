@@ -1,0 +1,156 @@
+// The battle's reach fields on a board of three layers of 24 x 24 cells: the hero's full field, the
+// update of a field after one step of a body of 3 x 3 cells, and the widest square area a weapon
+// asks for (shape 5, range 7). Beside each, what it is measured against: the update beside the full
+// computation it saves, so that a slow update cannot hide.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "battle/d_btlctl.h"
+#include "battle/d_btltrg.h"
+#include "battle/d_btlwk.h"
+#include "battle/pending.h"
+#include "core/vosttask.h"
+#include "dungeon/k_dngwk.h"
+#include "dungeon/k_hit2d.h"
+#include "platform/ee/memory.h"
+#include "platform/kernel/kernel.h"
+#include "state/vost_dat.h"
+
+namespace {
+
+constexpr u16 kSide = 24;
+constexpr u16 kLayers = 3;
+
+void put16(std::vector<u8>& b, u32 v) { b.push_back(u8(v)), b.push_back(u8(v >> 8)); }
+void put32(std::vector<u8>& b, u32 v) {
+  for (int i = 0; i < 4; ++i) b.push_back(u8(v >> (8 * i)));
+}
+
+// Floors with a wall every seventh cell of every fifth row, a link between the layers in each
+// layer's corner and drop cells over the lower layers.
+Hit2DMap* board() {
+  std::vector<u8> b;
+  put16(b, 0), put16(b, HIT2D_VERSION), put16(b, 62), put16(b, kLayers);
+  for (u16 l = 0; l < kLayers; ++l) put32(b, 0), put16(b, kSide), put16(b, kSide), put16(b, 0), put16(b, 0), put16(b, 0), put16(b, 0);
+  for (u16 l = 0; l < kLayers; ++l)
+    for (u16 y = 0; y < kSide; ++y)
+      for (u16 x = 0; x < kSide; ++x) {
+        u32 type = 0, param = 0;
+        if (y % 5 == 2 && x % 7 == 3) type = HIT2D_SPECIAL;
+        if (x == 0 && y == 0) type = HIT2D_LINK, param = u32((l + 1) % kLayers) << 16 | 1u << 8 | 1u;
+        if (l > 0 && x == kSide - 2 && y % 6 == 1) type = HIT2D_DROP;
+        const f32 h = 4.0f * f32(l);
+        u32 hb;
+        std::memcpy(&hb, &h, 4);
+        put32(b, type), put32(b, param), put32(b, 0), put32(b, hb);
+      }
+  char why[96];
+  return k_decodeHit2D(b.data(), u32(b.size()), why, sizeof why);
+}
+
+// The transfer log says every cell it is told: the figures are of the fields, not of the terminal,
+// so its lines go nowhere while a benchmark runs and the reporter has the terminal back after.
+struct Quiet {
+  Quiet() {
+    std::fflush(stdout);
+    saved = dup(1);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    close(null);
+  }
+  ~Quiet() {
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+  }
+  int saved;
+};
+
+struct Battle {
+  Battle() {
+    ee_memory_init();
+    ee_kernel_init();
+    Init_StBuff();
+    k_clearDngWkAll();
+    k_getDngWk()->hit2d = board();
+    ctl = D_BTLCTL_StartProc(nullptr);
+    ProcessRecord* wk = D_BTLWK_StartProc(ctl);
+    BtlCtlWork* w = D_BTLCTL_GetCtlWork();
+    w->btlWk = wk;
+    w->flags |= BTLCTL_RUNNING;
+    hero = w->hero;
+    hero->lmap = 0, hero->x = 12, hero->y = 12, hero->dir = 0;
+    for (s32 k = 0; k < ENEMY_TBL_ROWS; ++k)
+      if (EnemyTbl[k].size == 3) big = D_BTLTRG_CreateEnemy(1, k);
+    big->lmap = 0, big->x = 6, big->y = 6, big->dir = 0;
+    D_BTLCTL_RegistTarget(big);
+    D_BTLTRG_InitBattle(big);
+    D_BTLTRG_InitBattle(hero);
+    full();
+  }
+  void full() {
+    D_BTLWK_ResetTargetField(hero);
+    D_BTLWK_CalculateTargetField(u32(uintptr_t(hero)));
+    hero->lastTrans = D_BTLWK_GetLastTrans();
+  }
+  ProcessRecord* ctl = nullptr;
+  BtlTarget* hero = nullptr;
+  BtlTarget* big = nullptr;
+};
+
+Battle& battle() {
+  static Battle b;
+  return b;
+}
+
+void BM_HeroFieldFull(benchmark::State& state) {
+  Quiet q;
+  Battle& b = battle();
+  for (auto _ : state) {
+    D_BTLWK_ResetTargetField(b.hero);
+    D_BTLWK_CalculateTargetField(u32(uintptr_t(b.hero)));
+  }
+  state.counters["cells"] = kSide * kSide * kLayers;
+}
+BENCHMARK(BM_HeroFieldFull)->Unit(benchmark::kMicrosecond);
+
+// One step of the 3 x 3 body (9 takes, 9 puts) replayed into the hero's field; the log's writing
+// is the main thread's and is not timed.
+void BM_UpdateOneStep(benchmark::State& state) {
+  Quiet q;
+  Battle& b = battle();
+  b.full();
+  s32 dir = 1;
+  for (auto _ : state) {
+    D_BTLWK_MoveStart(b.big);
+    b.big->x = u16(b.big->x + dir);
+    dir = -dir;
+    D_BTLWK_MoveEnd(b.big);
+    const auto t0 = std::chrono::steady_clock::now();
+    D_BTLWK_UpdateTargetField(u32(uintptr_t(b.hero)));
+    const auto t1 = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    b.big->lastTrans = b.hero->lastTrans;
+    D_BTLWK_ReleaseTransLogs();
+  }
+}
+BENCHMARK(BM_UpdateOneStep)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_AreaShape5Range7(benchmark::State& state) {
+  Quiet q;
+  battle();
+  s32 n = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(D_BTLCTL_GetArea(0, 12, 12, 0, 5, 7, &n));
+  state.counters["cells"] = n;
+}
+BENCHMARK(BM_AreaShape5Range7)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
