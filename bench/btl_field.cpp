@@ -96,6 +96,12 @@ struct Battle {
     D_BTLTRG_InitBattle(hero);
     full();
   }
+  ~Battle() {
+    Quiet q;
+    D_BTLCTL_GetCtlWork()->flags &= ~BTLCTL_RUNNING;
+    killProcess(ctl);
+    for (int i = 0; i < 3; ++i) processMain();  // the turn process ends its job thread
+  }
   void full() {
     D_BTLWK_ResetTargetField(hero);
     D_BTLWK_CalculateTargetField(u32(uintptr_t(hero)));

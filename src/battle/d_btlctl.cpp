@@ -249,7 +249,8 @@ s32 D_BTLCTL_GetTargetCells(const BtlTarget* t, BtlCellPosition* list, s32 room)
       if (k >= room) return k;
       BtlCellPosition p{t->lmap, s32(t->x) + j - h, s32(t->y) + i - h};
       const BtlCellPosition raw = p;
-      if (!D_BTLCTL_GetRegularCellPosition(&p)) p = raw;
+      // The centre is the target's own cell as it stands; the transfer log names it so too.
+      if ((i != h || j != h) && !D_BTLCTL_GetRegularCellPosition(&p)) p = raw;
       list[k++] = p;
     }
   return k;
@@ -265,6 +266,66 @@ bool covers(const BtlTarget* t, s32 lmap, s32 x, s32 y) {
   for (s32 i = 0; i < k; ++i)
     if (cells[i].lmap == lmap && cells[i].x == x && cells[i].y == y) return true;
   return false;
+}
+
+}  // namespace
+
+namespace {
+
+// What stands on the board while one area grows: the cells the targets cover and the cells the
+// dungeon's objects block, looked up once rather than for every candidate cell.
+struct BoardHolders {
+  struct Held {
+    BtlCellPosition cell;
+    BtlTarget* target;  // 0: a dungeon object
+  };
+  Held held[BTL_SLOT_NUM * 9 + 2 * (DNG_CBUFF_LAST - DNG_CBUFF_FIRST + 1)];
+  s32 count = 0;
+};
+
+void gather_holders(BoardHolders* b) {
+  b->count = 0;
+  constexpr s32 room = s32(sizeof b->held / sizeof b->held[0]);
+  if (BtlCtlWork* w = g_btlctl_work)
+    for (BtlTargetNode* n = w->head->next; n != w->tail; n = n->next) {
+      BtlTarget* t = n->target;
+      if (t->type == BTLTRG_HERO) {
+        if (b->count < room) b->held[b->count++] = {{t->lmap, t->x, t->y}, t};
+      } else if (t->type == BTLTRG_ENEMY) {
+        BtlCellPosition cells[9];
+        const s32 k = D_BTLCTL_GetTargetCells(t, cells, 9);
+        for (s32 i = 0; i < k && b->count < room; ++i) b->held[b->count++] = {cells[i], t};
+      }
+    }
+  for (u16 e = DNG_CBUFF_FIRST; e <= DNG_CBUFF_LAST && b->count < room; ++e) {
+    if (!St_GetExist(e)) continue;
+    const u16 l = St_GetLocalMapId(e), x = St_Get2D_X(e), y = St_Get2D_Y(e);
+    if (k_searchDngObjectImpass(l, x, y, 0)) b->held[b->count++] = {{l, x, y}, nullptr};
+  }
+}
+
+void cell_info(BtlCellInfo* info, BtlCellRequest* req, const BoardHolders* holders) {
+  info->flags = 0;
+  info->target = nullptr;
+  BtlCellPosition p{info->lmap, info->x, info->y};
+  const s32 on = req ? D_BTLCTL_GetRegularCellPosition_Drop(&p, req) : D_BTLCTL_GetRegularCellPosition(&p);
+  info->lmap = p.lmap, info->x = p.x, info->y = p.y;
+  info->cell = on ? hit_cell(p.lmap, p.x, p.y) : nullptr;
+  if (!info->cell) {
+    info->flags |= BTLCELL_IMPASS;
+    return;
+  }
+  bool object = false;
+  for (s32 i = 0; i < holders->count; ++i) {
+    const BoardHolders::Held& h = holders->held[i];
+    if (h.cell.lmap != p.lmap || h.cell.x != p.x || h.cell.y != p.y) continue;
+    if (h.target && !info->target) {
+      info->target = h.target;
+      info->flags |= BTLCELL_TARGET;
+    }
+    object = object || !h.target;
+  }
+  if (object || k_searchImpass(u16(p.lmap), u16(p.x), u16(p.y), 0)) info->flags |= BTLCELL_IMPASS;
 }
 
 }  // namespace
@@ -360,7 +421,28 @@ s32 D_BTLCTL_GetAttackDir(const BtlTarget* t, s32 lmap, s32 x, s32 y) {
 
 namespace {
 
+// The cells an area holds so far, found by cell rather than by walking the list: the list's own
+// rule (a cell once, a second step for it an error) applied in constant time.
+struct AreaIndex {
+  static constexpr s32 SLOTS = 512;  // a power of two above the list's room
+  s16 at[SLOTS];
+  void clear() {
+    for (s16& a : at) a = -1;
+  }
+  static u32 key(s32 l, s32 x, s32 y) { return u32(l) << 16 | u32(y) << 8 | u32(x); }
+  s16* find(const BtlAreaCell* list, s32 l, s32 x, s32 y) {
+    for (u32 h = (key(l, x, y) * 2654435761u) >> 23;; h = (h + 1) & (SLOTS - 1)) {
+      s16* slot = &at[h];
+      if (*slot < 0) return slot;
+      const BtlAreaCell& c = list[*slot];
+      if (c.lmap == l && c.x == x && c.y == y) return slot;
+    }
+  }
+};
+
 struct AreaGrowth {
+  AreaIndex* index;
+  const BoardHolders* holders;
   s32 lmap, x, y;  // the origin
   s32 ox, oy;      // its global cell
   s32 dir;
@@ -379,7 +461,7 @@ s32 cheb(const AreaGrowth& g, s32 gx, s32 gy) { return std::max(std::abs(gx - g.
 bool candidate(const AreaGrowth& g, s32 lmap, s32 x, s32 y, s32 d, BtlCellInfo* out) {
   *out = {0, lmap, x + BTL_DIR_X[d & 3], y + BTL_DIR_Y[d & 3], nullptr, nullptr};
   BtlCellRequest req{BTLREQ_NO_CLIMB, lmap, x, y, g.dir};
-  D_BTLCTL_GetCellInfo(out, &req);
+  cell_info(out, &req, g.holders);
   if (!D_BTLCTL_IsEnableSearchCell(out)) return false;
   // The list keeps bytes; a cell beyond them cannot be named in it.
   return out->lmap <= 0xFF && out->x <= 0xFF && out->y <= 0xFF &&
@@ -400,7 +482,14 @@ void try_add(BtlCtlWork* w, const AreaGrowth& g, s32 lmap, s32 x, s32 y, s32 d, 
     if (g.two && g.shape == 5 && !(std::abs(gx - g.ox) > g.min && std::abs(gy - g.oy) > g.min)) return;
   }
   const s32 step = rule == StepRule::next ? fromStep + 1 : rule == StepRule::same ? fromStep : cheb(g, gx, gy);
-  D_BTLCTL_AddArea(w->area, &w->areaNum, c.lmap, c.x, c.y, step);
+  s16* slot = g.index->find(w->area, c.lmap, c.x, c.y);
+  if (*slot >= 0) {
+    if (w->area[*slot].step != u8(step)) VOST_ASSERT_FAIL();
+    return;
+  }
+  if (w->areaNum >= BTL_AREA_MAX) return;
+  *slot = s16(w->areaNum);
+  w->area[w->areaNum++] = {u8(c.lmap), u8(c.x), u8(c.y), u8(step)};
 }
 
 bool within(const AreaGrowth& g, s32 step) { return g.two ? (g.min <= step && step < g.max) : step != g.max; }
@@ -474,8 +563,10 @@ BtlAreaCell* grow(const AreaGrowth& g, s32* count) {
   return w->area;
 }
 
-AreaGrowth growth(s32 lmap, s32 x, s32 y, s32 dir, s32 shape, s32 min, s32 max, bool two) {
-  AreaGrowth g{lmap, x, y, 0, 0, dir & 3, shape, min, max, two};
+AreaGrowth growth(AreaIndex* index, const BoardHolders* holders, s32 lmap, s32 x, s32 y, s32 dir, s32 shape, s32 min,
+                  s32 max, bool two) {
+  index->clear();
+  AreaGrowth g{index, holders, lmap, x, y, 0, 0, dir & 3, shape, min, max, two};
   D_BTLCTL_GetGlobalPos(&g.ox, &g.oy, lmap, x, y);
   return g;
 }
@@ -483,11 +574,17 @@ AreaGrowth growth(s32 lmap, s32 x, s32 y, s32 dir, s32 shape, s32 min, s32 max, 
 }  // namespace
 
 BtlAreaCell* D_BTLCTL_GetArea(s32 lmap, s32 x, s32 y, s32 dir, s32 shape, s32 range, s32* count) {
-  return grow(growth(lmap, x, y, dir, shape, 0, range, false), count);
+  BoardHolders holders;  // on the caller's stack: areas are grown on the job thread too
+  AreaIndex index;
+  gather_holders(&holders);
+  return grow(growth(&index, &holders, lmap, x, y, dir, shape, 0, range, false), count);
 }
 
 BtlAreaCell* D_BTLCTL_GetArea2(s32 lmap, s32 x, s32 y, s32 dir, s32 shape, s32 min, s32 max, s32* count) {
-  return grow(growth(lmap, x, y, dir, shape, min, max, true), count);
+  BoardHolders holders;
+  AreaIndex index;
+  gather_holders(&holders);
+  return grow(growth(&index, &holders, lmap, x, y, dir, shape, min, max, true), count);
 }
 
 void D_BTLCTL_AddArea(BtlAreaCell* list, s32* count, s32 lmap, s32 x, s32 y, s32 step) {

@@ -89,15 +89,15 @@ void D_BTLWK_RegisterTrans(s32 type, u16 lmap, u16 x, u16 y, s32 size) {
   std::printf("btlwk: register trans [type:%4s][lmap:% 2d][x:% 3d][y:% 3d][s:% 3d]\n", type == 0 ? "take" : "put", lmap,
               x, y, size);
   if (!D_BTLCTL_RunningBattle()) return;
-  // Each cell of the square is its own offset from the centre in its normal form, as the bodies'
-  // cell lists name them: walking the arms through links would name other cells than a field marks
-  // for the same body.
+  // The cell itself, then each other cell of the square as its own offset from the centre in its
+  // normal form, as the bodies' cell lists name them: walking the arms through links would name
+  // other cells than a field marks for the same body.
   const s32 h = size >> 1;
   auto record = [&](s32 cx, s32 cy) {
     BtlCellPosition p{lmap, cx, cy};
     if (D_BTLCTL_GetRegularCellPosition(&p)) D_BTLWK_RegisterTrans_(type, u16(p.lmap), u16(p.x), u16(p.y));
   };
-  record(x, y);
+  D_BTLWK_RegisterTrans_(type, lmap, x, y);
   for (s32 d = 0; d < 4; ++d) {
     const s32 e = (d + 1) & 3;
     for (s32 a = 1; a <= h; ++a) {
