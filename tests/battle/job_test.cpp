@@ -150,3 +150,40 @@ TEST_F(Jobs, FieldJobsAtRandomCutsEqualFieldsComputedAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rebuilding the hero's field while the worker still computes it leaves the running job alone and
+// computes again after it.
+TEST_F(Jobs, TheHerosRebuildWaitsForARunningJob) {
+  setMap({floor_layer(20, 20)});
+  testing::internal::CaptureStdout();
+  run();
+  BtlTarget* h = hero();
+  place(h, 0, 10, 10, 0);
+  D_BTLTRG_InitBattle(h);
+  ee_set_vsync_budget(1);
+  D_BTLWK_BackgroundJobProc(h);
+  BtlJob* first = h->job;
+  const bool registered = first && (h->flags & BTLTRG_JOB);
+  for (int f = 0; f < 10 && first && first->state == BTLJOB_QUEUED; ++f) ee_wait_vsync();
+  const bool running = first && first->state == BTLJOB_RUNNING;
+  place(h, 0, 3, 3, 2);  // the hero moved meanwhile
+  D_BTLWK_ReqUpdateHeroField();
+  const bool kept = h->job == first && (h->flags & BTLTRG_RECALC);
+  ee_set_vsync_budget(200000);
+  for (int f = 0; f < 20 && (h->flags & (BTLTRG_JOB | BTLTRG_RECALC)); ++f) {
+    D_BTLWK_BackgroundJobProc(h);
+    ee_wait_vsync();
+  }
+  D_BTLWK_BackgroundJobProc(h);
+  const s32 there = D_BTLTRG_GetApFromField(h, 0, 3, 3, 2);
+  testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(registered);
+  EXPECT_TRUE(running) << "the worker was cut off inside the job";
+  EXPECT_TRUE(kept) << "the running job is neither freed nor taken back";
+  EXPECT_EQ(h->flags & (BTLTRG_JOB | BTLTRG_RECALC), 0u);
+  EXPECT_EQ(there, St_GetPcNowMaxAp()) << "the field is the one from the new cell";
+}
+
+}  // namespace
