@@ -97,10 +97,11 @@ struct Battle {
     full();
   }
   ~Battle() {
-    Quiet q;
     D_BTLCTL_GetCtlWork()->flags &= ~BTLCTL_RUNNING;
     killProcess(ctl);
     for (int i = 0; i < 3; ++i) processMain();  // the turn process ends its job thread
+    k_deleteHit2D(k_getDngWk()->hit2d);
+    k_getDngWk()->hit2d = nullptr;
   }
   void full() {
     D_BTLWK_ResetTargetField(hero);
@@ -112,14 +113,11 @@ struct Battle {
   BtlTarget* big = nullptr;
 };
 
-Battle& battle() {
-  static Battle b;
-  return b;
-}
+// Each benchmark brings its battle up and down, so that no job thread outlives it.
 
 void BM_HeroFieldFull(benchmark::State& state) {
   Quiet q;
-  Battle& b = battle();
+  Battle b;
   for (auto _ : state) {
     D_BTLWK_ResetTargetField(b.hero);
     D_BTLWK_CalculateTargetField(u32(uintptr_t(b.hero)));
@@ -132,8 +130,7 @@ BENCHMARK(BM_HeroFieldFull)->Unit(benchmark::kMicrosecond);
 // is the main thread's and is not timed.
 void BM_UpdateOneStep(benchmark::State& state) {
   Quiet q;
-  Battle& b = battle();
-  b.full();
+  Battle b;
   s32 dir = 1;
   for (auto _ : state) {
     D_BTLWK_MoveStart(b.big);
@@ -152,7 +149,7 @@ BENCHMARK(BM_UpdateOneStep)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_AreaShape5Range7(benchmark::State& state) {
   Quiet q;
-  battle();
+  Battle b;
   s32 n = 0;
   for (auto _ : state) benchmark::DoNotOptimize(D_BTLCTL_GetArea(0, 12, 12, 0, 5, 7, &n));
   state.counters["cells"] = n;
