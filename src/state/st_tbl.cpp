@@ -9,6 +9,8 @@
 #include <array>
 #include <cstdio>
 
+#include "platform/text/sjis.h"
+
 const BuddyParam _BuddyDataTbl[26] = {
     {-10, 10, -5, 10, 0, 40, 0, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 10, 5}},  // 0x8001
     {0, 0, 0, 0, 15, 0, 20, {0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, -5, 0, 0}},  // 0x8002
@@ -67,11 +69,15 @@ const BuddyProfile _BuddyProfileTbl[26] = {
     {4, 12, 0, 12, 55, 21, 1, 19, 6, 15},  // 0x801A
 };
 
-// SAMPLE CONTENT: the buddies' note texts.
+// SAMPLE CONTENT: the buddies' note texts (at most ten characters, for the status screens' note box).
 const char* const _BuddyNoteTbl[26] = {
-    "NOTE 01", "NOTE 02", "NOTE 03", "NOTE 04", "NOTE 05", "NOTE 06", "NOTE 07", "NOTE 08", "NOTE 09",
-    "NOTE 10", "NOTE 11", "NOTE 12", "NOTE 13", "NOTE 14", "NOTE 15", "NOTE 16", "NOTE 17", "NOTE 18",
-    "NOTE 19", "NOTE 20", "NOTE 21", "NOTE 22", "NOTE 23", "NOTE 24", "NOTE 25", "NOTE 26",
+    "明るいクラスの人気者"_sj, "無口だが頼れる"_sj,     "図書室の常連"_sj,     "走るのが大好き"_sj,
+    "料理が得意"_sj,           "いつも眠そう"_sj,       "生徒会の書記"_sj,     "機械いじりが趣味"_sj,
+    "占いに夢中"_sj,           "剣道部の主将"_sj,       "絵を描くのが好き"_sj, "噂話に詳しい"_sj,
+    "花の世話をしている"_sj,   "歌がとても上手"_sj,     "古い本を集めている"_sj, "朝が苦手"_sj,
+    "弓の名手"_sj,             "売店の常連"_sj,         "星を見るのが好き"_sj, "実は怖がり"_sj,
+    "遺跡に詳しい"_sj,         "いつも元気"_sj,         "猫が好き"_sj,         "写真部の部長"_sj,
+    "謎の多い先輩"_sj,         "無口だが頼れる"_sj,
 };
 
 const u32 LVUP_TABLE[98] = {
@@ -98,15 +104,29 @@ struct CallNameTables {
   CallNameRow t[3][30];
 };
 
+// How a character calls the player, most to least familiar: table 0 for any name, tables 1 and 2
+// for the two names the game knows (汐坂澪司 and 霞丘透真). Each row picks one of three ways of a
+// table, so that characters differ.
 CallNameTables build_call_names() {
   CallNameTables c{};
-  static const char* const kTable[3] = {"CALL", "SHIO", "SUMA"};
+  struct Way {
+    const char *most, *middle, *least;
+  };
+  static const Way kWays[3][3] = {
+      {{"相棒"_sj, "きみ"_sj, "転校生さん"_sj}, {"友よ"_sj, "あなた"_sj, "新入りさん"_sj},
+       {"頼れる人"_sj, "そっち"_sj, "転校生"_sj}},
+      {{"澪司"_sj, "汐坂くん"_sj, "汐坂さん"_sj}, {"澪ちゃん"_sj, "澪司くん"_sj, "汐坂"_sj},
+       {"澪司どの"_sj, "汐坂どの"_sj, "汐坂先輩"_sj}},
+      {{"透真"_sj, "霞丘くん"_sj, "霞丘さん"_sj}, {"透ちゃん"_sj, "透真くん"_sj, "霞丘"_sj},
+       {"透真どの"_sj, "霞丘どの"_sj, "霞丘先輩"_sj}},
+  };
   for (int k = 0; k < 3; ++k) {
     for (int n = 0; n < 30; ++n) {
       CallNameRow& r = c.t[k][n];
-      std::snprintf(r.most, sizeof r.most, "%s%02d MOST", kTable[k], n + 1);
-      std::snprintf(r.middle, sizeof r.middle, "%s%02d MIDDLE", kTable[k], n + 1);
-      std::snprintf(r.least, sizeof r.least, "%s%02d LEAST", kTable[k], n + 1);
+      const Way& w = kWays[k][n % 3];
+      std::snprintf(r.most, sizeof r.most, "%s", w.most);
+      std::snprintf(r.middle, sizeof r.middle, "%s", w.middle);
+      std::snprintf(r.least, sizeof r.least, "%s", w.least);
       r.thresholdA = 1500 + 10 * (n % 5);  // most familiar from here on
       r.thresholdB = 1100 + 10 * (n % 5);  // least familiar below this
     }
@@ -139,8 +159,18 @@ RelationTables build_relations() {
       r.pc[a].rec[1][ea] = {u8((100 + a * 2 + ea) % 256), u16(1100)};
       r.pc[a].rec[2][ea] = {u8((a * 2 + ea) % 256), u16(0)};
     }
+  // The place panel writes a relation in two columns of three, one column of six or one row: every
+  // label is at most three characters, so that it stands in one column. Texts 0-99 are the cool ones
+  // (below the middle threshold about the player), 100-199 the middle ones and 200-255 the warm ones;
+  // the relations between characters take any of them.
+  static const char* const kLabels[3][10] = {
+      {"様子見"_sj, "無関心"_sj, "警戒"_sj, "宿敵"_sj, "遠慮"_sj, "冷淡"_sj, "苦手"_sj, "微妙"_sj, "不信"_sj, "反発"_sj},
+      {"知人"_sj, "友達"_sj, "仲間"_sj, "相談役"_sj, "同級生"_sj, "興味"_sj, "普通"_sj, "級友"_sj, "好印象"_sj,
+       "頼れる"_sj},
+      {"大好き"_sj, "親友"_sj, "憧れ"_sj, "信頼"_sj, "相棒"_sj, "大切"_sj, "尊敬"_sj, "恋心"_sj, "支え"_sj, "一番"_sj},
+  };
   for (int i = 0; i < 256; ++i) {
-    std::snprintf(r.msg[i], sizeof r.msg[i], "REL%03d", i);
+    std::snprintf(r.msg[i], sizeof r.msg[i], "%s", kLabels[i < 100 ? 0 : i < 200 ? 1 : 2][i % 10]);
     r.msgp[i] = r.msg[i];
   }
   return r;

@@ -188,21 +188,19 @@ TEST_F(GameSeq, NewGameThenTheIntroductionTwelveFramesLater) {
 }
 
 TEST_F(GameSeq, DayLoopRunsThroughTheModesAndDays) {
-  frames(16000);
-  // The sample story: even days go through the afternoon dungeon and the room with the mini-game
-  // (days 2, 6, 10 through the fourth script and the intermission instead), odd days through the
-  // dungeon at global map 1 to the episode's end; the morning of day 13 returns to the title.
+  frames(9000);
+  // The sample story (tools/disc/data/story.md), as this fixture's player leaves its screens: day 0
+  // through the afternoon dungeon and the room with the mini-game, day 1 through the dungeon at global
+  // map 1 to the episode's end, day 2 through the afternoon dungeon, the fourth script and the
+  // intermission; the morning of day 3 is the closing scene, which returns to the title.
   std::vector<std::pair<s16, u16>> want;
   auto add = [&](s16 d, std::initializer_list<u16> modes) {
     for (u16 m : modes) want.push_back({d, m});
   };
   add(0, {12, 2, 6, 10, 7, 3, 9, 3});
-  for (s16 d = 1; d <= 12; ++d) {
-    if (d % 2 == 1) add(d, {5, 2, 1, 11});
-    else if (d % 4 == 2) add(d, {5, 2, 6, 10, 7, 13, 8});
-    else add(d, {5, 2, 6, 10, 7, 3, 9, 3});
-  }
-  add(13, {5, 0});
+  add(1, {5, 2, 1, 11});
+  add(2, {5, 2, 6, 10, 7, 13, 8});
+  add(3, {5, 0});
   add(0, {12, 2});  // a new game from the title again
   ASSERT_GE(log.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) {
@@ -306,7 +304,7 @@ TEST_F(GameSeq, FirstDayDeliveriesOnce) {
   SetGameFlag(842, "t", 0);
   // Steer the next dispatch into the room on day 1 in the afternoon.
   auto room_now = [&] {
-    ASSERT_TRUE(to_state(25));
+    ASSERT_TRUE(to_state(25, 3000));  // after the introduction's pages, or at once
     g->day = 1;
     g->daypart = 1;
     H_NEXT_GAME_MODE = GM_MY_ROOM;
@@ -373,7 +371,7 @@ TEST_F(GameSeq, ANewGameFromTheClearedTitleSetsFlag842) {
 
 TEST_F(GameSeq, AModeThatDoesNotStartIsPassedOver) {
   ASSERT_TRUE(to_dispatch(2000));
-  ASSERT_TRUE(to_state(25));
+  ASSERT_TRUE(to_state(25, 3000));  // after the introduction's pages
   H_NEXT_GAME_MODE = 20;  // no such mode: nothing is started
   ASSERT_TRUE(to_dispatch(2000));
   EXPECT_EQ(log.back().mode, 20);

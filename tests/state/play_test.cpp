@@ -1,6 +1,7 @@
 // A game played from power-on on the sample disc with the pad script tests/state/poweron.pad: the
-// boot logos, the opening picture, the title, the name entry, free movement with the place panel and
-// the hub, and the room in the evening with a letter. Frames of each screen are compared with golden
+// boot logos, the opening picture, the title, the name entry and the introduction, free movement with
+// the place panel, a talk and the hub, the afternoon's scenes around the dungeon visit, and the room in
+// the evening with a letter and the item get screen. Frames of each screen are compared with golden
 // pictures; the program run twice with the same script must give the same frames and traces.
 #include <gtest/gtest.h>
 
@@ -35,8 +36,8 @@ struct Shot {
 // The screens, at frames of the script.
 const Shot kShots[] = {
     {200, "play_logo"},         {1495, "play_title_menu"}, {2277, "play_name_candidates"},
-    {3270, "play_free_move"},   {3320, "play_place_panel"}, {3430, "play_hub"},
-    {4096, "play_letter"},      {4169, "play_item_get"}, {4329, "play_room"},
+    {3786, "play_free_move"},   {3836, "play_place_panel"}, {4120, "play_hub"},
+    {5576, "play_letter"},      {5649, "play_item_get"},    {5809, "play_room"},
 };
 
 struct PlayRun {
@@ -85,7 +86,7 @@ class PlayTest : public Ui2dGameTest {
             seen.erase(std::find(seen.begin(), seen.end(), name));
           }
         }
-        if (ee_vblank_count() == 3380) run.talked = ChkGameFlag(825, "t", 0) == 1;
+        if (ee_vblank_count() == 4070) run.talked = ChkGameFlag(825, "t", 0) == 1;
         // A parcel with a letter (sender 2, letter 1) comes in the afternoon, for the evening.
         if (!parcel && mode == GM_AFTERNOON) {
           const u16 record[20] = {5, 120, 121, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
@@ -137,7 +138,7 @@ TEST(PlayTwice, TheSameScriptGivesTheSameFramesAndTraces) {
   fs::create_directories(dir);
   std::string out[2];
   for (int run = 0; run < 2; ++run) {
-    std::string cmd = (bin / "vost").string() + " --headless --disc " + (bin / "disc").string() + " --frames 4349" +
+    std::string cmd = (bin / "vost").string() + " --headless --disc " + (bin / "disc").string() + " --frames 5829" +
                       " --input " + VOST_SOURCE_DIR + "/tests/state/poweron.pad";
     for (const Shot& s : kShots)
       cmd += " --shot " + std::to_string(s.frame) + ":" + (dir / (std::to_string(run) + s.name + ".png")).string();

@@ -18,6 +18,8 @@
 //   emotion BLOCK CHAR D0 D1 D2 D3 D4            an emotion change (up to 10 per block); BLOCK is
 //                       cond:I (0-4), answer:CODE (0-8) or choice:I (0-3)
 // Every phase's text ends with the phase-end word; every page with its page end.
+// The message window and the plates write in columns: a line, a speaker or a place shows at most 16
+// glyphs (name codes counted at the most they become), a page at most three lines.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -125,6 +127,49 @@ inline bool rubies_ok(const std::string& sj, std::string* why) {
   }
   if (part != 0) *why = "a ruby without its end: a ruby is written l BASE(READING)";
   return part == 0;
+}
+
+// The message window writes its lines as columns from y 20 down, 26 pixels a glyph, on a screen of
+// 448 lines: a column holds 16 glyphs. The speaker's plate stands in a column from y 20 too and the
+// place plate from y 22, so both hold 16 as well. A glyph past that is drawn below the screen.
+constexpr int kColumnGlyphs = 16;
+
+// The glyphs a line or plate shows: a ruby's reading stands beside its column and takes none of it;
+// each name code takes what it can become at most (the whole family or given name: 3; their first
+// characters and readings' first characters: 1; a speaker's call name for the player: 6).
+inline int column_glyphs(const std::string& sj) {
+  static const struct {
+    const char* code;
+    int glyphs;
+  } kNames[] = {{"pmyh", 1}, {"pnyh", 1}, {"pm1", 1}, {"pn1", 1}, {"pm", 3}, {"pn", 3}, {"px", 6}};
+  int n = 0;
+  bool reading = false;
+  for (size_t i = 0; i < sj.size();) {
+    const unsigned char c = std::uint8_t(sj[i]);
+    if (c >= 0x81) {
+      if (!reading) ++n;
+      i += 2;
+      continue;
+    }
+    if (c == '(' || c == ')') {
+      reading = c == '(';
+      ++i;
+      continue;
+    }
+    if (c == 'l') {
+      ++i;
+      continue;
+    }
+    size_t len = 1;
+    for (const auto& k : kNames)
+      if (sj.compare(i, std::strlen(k.code), k.code) == 0) {
+        len = std::strlen(k.code);
+        if (!reading) n += k.glyphs;
+        break;
+      }
+    i += len;
+  }
+  return n;
 }
 
 inline int count_char(const std::string& sj, char ch) {
@@ -249,7 +294,12 @@ inline Result assemble(const std::string& source) {
       std::string why;
       if (!line_ascii_ok(sj, &why) || !rubies_ok(sj, &why)) err(why);
       if (sj.size() > size_t(ADV_LINE_BYTES)) err("a line is longer than 100 bytes");
-      if (ph.page.size() == 3) err("a page holds at most three lines; start a new page with a blank line");
+      if (const int g = column_glyphs(sj); g > kColumnGlyphs)
+        err("phase " + std::to_string(phases.size() - 1) + ": a line of " + std::to_string(g) +
+            " glyphs runs past the message window's column of " + std::to_string(kColumnGlyphs));
+      if (ph.page.size() == 3)
+        err("phase " + std::to_string(phases.size() - 1) +
+            ": a page holds at most the message window's three lines; start a new page with a blank line");
       ph.page.push_back(sj);
       continue;
     }
@@ -262,6 +312,10 @@ inline Result assemble(const std::string& source) {
       if (rest.empty()) err(word + " without a name");
       if (sj.find('r') != std::string::npos || sj.find('}') != std::string::npos) err("a plate may not hold 'r' or '}'");
       if (std::string why; !rubies_ok(sj, &why)) err(why);
+      // The speaker's plate shows the name between its brackets.
+      if (const int g = column_glyphs(sj) + (word == "speaker" ? 2 : 0); g > kColumnGlyphs)
+        err("phase " + std::to_string(phases.size() - 1) + ": a " + word + " plate of " + std::to_string(g) +
+            " glyphs runs past its column of " + std::to_string(kColumnGlyphs));
       if (word == "speaker")
         ph.text += "【"_sj.c_str() + sj + "】"_sj.c_str() + "r";
       else

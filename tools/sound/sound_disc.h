@@ -183,6 +183,10 @@ inline std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files() {
     std::snprintf(name, sizeof name, "SOUND/ADX/SE1/%05d.ADX", 4013 + k);
     f.emplace_back(name, mono_adx(pcm));
   }
+  // The room's door as the player comes home (rows 1581 and 1582, one of the two at random): a short
+  // knock of noise, and a chime falling a third.
+  f.emplace_back("SOUND/ADX/SE2/40960.ADX", mono_adx(tone(Wave::Noise, 24000, 4800, 0, 0, 9000, 240, 2)));
+  f.emplace_back("SOUND/ADX/SE2/40961.ADX", mono_adx(tone(Wave::Triangle, 24000, 9600, 784, 622, 10000, 96)));
   // Navigation voices 37 (an entry obtained) and 59 (mail), in the Japanese and English sets.
   f.emplace_back("SOUND/ADX/SE5/60037.ADX", mono_adx(voice(6, 180)));
   f.emplace_back("SOUND/ADX/SE5/60059.ADX", mono_adx(voice(5, 200)));
