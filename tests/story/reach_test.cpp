@@ -19,6 +19,7 @@
 #include "core/vosttask.h"
 #include "font/fontsets.h"
 #include "state/h_freemv.h"
+#include "state/h_gmseq.h"
 #include "state/vost_dat.h"
 
 namespace {
@@ -138,6 +139,40 @@ TEST_F(StoryReach, EveryReachableSceneIsOnTheDiscAndPlaysWithoutAMissingFile) {
     EXPECT_EQ(Y_ASWork->refused, 0) << volume_name(s, "MTX");
     for (const char* line : {"vost: disc:", "vost: scene:", "vost: adv:"})
       EXPECT_EQ(err.find(line), std::string::npos) << volume_name(s, "MTX") << ":\n" << err;
+    Y_ScenarioScriptDellProc(scene);
+    RunFrames(3);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The return from the ruins tells the afternoon's expedition from the night's visit through the
+// graveyard's gate by the flag its first telling sets: the first goes on to the evening room, the
+// second ends the day (day 0 through the episode's end, which does not take the scene's mode; day 1
+// through its evening scene and the intermission).
+TEST_F(StoryReach, TheReturnFromTheRuinsEndsTheDayTheSecondTime) {
+  const struct {
+    s32 day;
+    u16 flag;
+    bool again;
+    u16 mode;
+  } kCases[] = {
+      {0, 141, false, GM_MY_ROOM}, {0, 141, true, GM_TITLE}, {1, 140, false, GM_MY_ROOM}, {1, 140, true, GM_FOURTH},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.day) + (c.again ? " again" : " first"));
+    if (c.again) SetGameFlag(c.flag, "story", __LINE__);
+    else ClrGameFlag(c.flag, "story", __LINE__);
+    H_NEXT_GAME_MODE = GM_TITLE;
+    ProcessRecord* scene = start_Y_ScenarioScriptProc(nullptr, 0, c.day, 2);
+    ASSERT_NE(scene, nullptr);
+    bool ended = false;
+    for (int i = 0; i < 3000 && !(ended = Y_ScenarioScriptEndCheck(scene) != 0); ++i) Step(i % 2 == 0 ? PAD_CIRCLE : 0);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(H_NEXT_GAME_MODE, c.mode);
+    EXPECT_EQ(ChkGameFlag(c.flag, "story", __LINE__), 1);
     Y_ScenarioScriptDellProc(scene);
     RunFrames(3);
   }
