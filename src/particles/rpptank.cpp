@@ -91,6 +91,7 @@ RwUInt32 rpPTankValidateFlag(RwUInt32 in) {
 }
 
 RpAtomic* RpPTankAtomicCreate(RwInt32 maxPCount, RwUInt32 dataFlags, RwUInt32 platFlags) {
+  platFlags = (platFlags & ~_rpPTankSkyClearedPlatFlags) | _rpPTankSkyForcedPlatFlags;
   return _rpPTankAtomicCreateCustom(maxPCount, rpPTankValidateFlag(dataFlags), platFlags, &defaultCB);
 }
 

@@ -3,6 +3,7 @@
 // turned into geometry just before it is drawn.
 #pragma once
 #include "engine/core/rwcore.h"
+#include "engine/ps2/badma.h"
 
 constexpr RwUInt32 rwID_PTANKPLUGIN = 0x12F;
 
@@ -81,6 +82,8 @@ struct RpPTankData {
 };
 
 struct RpPTankInstanceContext;
+struct RxPipelineNode;
+struct RxPipelineNodeParam;
 typedef void* (*RpPTankAllocCallBack)(RpPTankData* data, RwInt32 maxPCount, RwUInt32 dataFlags, RwUInt32 platFlags);
 typedef RwBool (*RpPTankCreateCallBack)(RpAtomic* atomic, RpPTankData* data, RwInt32 maxPCount, RwUInt32 dataFlags,
                                         RwUInt32 platFlags);
@@ -137,15 +140,76 @@ struct RpPTankAtomicExtPrv {
   RpPTankData publicData;
 };
 
-// The console's tank record: here only what the generic path reads.
+struct SkyVU1Program;
+struct RpLight;
+
+// One cluster of a vector-unit path: a kind sent per batch (per particle) or once (constant).
+struct RpPTankSkyCluster {
+  RwInt32 kind;        // canonical index
+  RwInt32 qwPerBatch;  // source quadwords of a batch, per particle
+  RwInt32 qwConstant;  // source quadwords of the constant
+  RwUInt32 unpack;     // VIF UNPACK per particle
+  RwUInt32 unpackCns;  // VIF UNPACK of the constant
+  RwUInt32 preCode;    // VIF code before it (STMOD)
+};
+
+// One vector-unit path of the fast tanks.
+struct RpPTankSkyTransformInfo {
+  RwUInt32 gifTag[4];  // the primitive each particle becomes (NLOOP 0)
+  RwInt32 batchSize;   // particles per batch
+  RwInt32 vuOffset;    // VU1 double-buffer offset, quadwords
+  RwInt32 numClusters;
+  SkyVU1Program* code[2];  // the second with platform flag 0x20
+  RpPTankSkyCluster clusters[5];
+};
+extern const RpPTankSkyTransformInfo TransformInfo[8];
+// Quadwords a particle takes in vector-unit memory, canonical order.
+extern const RwInt32 VUClusterStride[rpPTANKKINDS];
+extern SkyVU1Program spruv2pcPER, spruv2pcSTPER, spruv2vcPER, spruv4pcPER, spruv4vcPER, rotuv2pcPER, rotuv2vcPER,
+    rotuv4pcPER, rotuv4vcPER;
+
+// One of the fast path's buffers as the node sends it.
+struct RpPTankSkyBuffer {
+  RwUInt32 call[4];  // DMA CALL to the buffer's chain; VIF BASE 0 and OFFSET
+  // inFlight: the pending count (non-zero while a queued transfer reads the buffer), lowered by the
+  // DMA manager; inThisBuffer: the references of the frame being built.
+  rwDMARefCounts pending;
+  RwUInt32 lastKick;   // the kick tag patched last
+  RwUInt32 firstKick;  // the first batch's kick tag
+};
+
+// The console's tank record, at the start of the tank's block with the particle memory after it.
 struct RpPTankSkyRecord {
+  RpPTankSkyBuffer buffers[2];
+  RwUInt32 clusterTags[5][4];  // REF tag and address, STMOD code, UNPACK code
+  RwUInt64 increments[5];      // a batch's step in the REF tags' address field
+  RwUInt64 alpha, clamp, test, tex1;  // GS register images
   RwInt32 fast;
   RwInt32 platFlag1;
   RwInt32 doubleBuffered;
   RwInt32 currentBuffer;
   RwInt32 lastBuffer;
-  RwUInt64 test;  // TEST image
-  RwInt32 clone;
+  RwUInt32 deferredFlags[2];
+  RwUInt8 vuStrides[4];  // of clusters 1-4: VUClusterStride, or 0 for a constant
+  SkyVU1Program* code;
+  const RpPTankSkyTransformInfo* info;
+  RwInt32 constFlags[rpPTANKKINDS];
+  RwInt32 batches;
+  RwInt32 chainBytesPerBatch;
+  RwInt32 dataBytesPerBatch;
+  RwInt32 chainHeaderBytes;
+  RwInt32 constantBytes;
+  void* resEntries[2];
+  RwUInt8* pointers[2][rpPTANKKINDS];
+};
+// Bytes the record takes at the start of the block (the particle memory follows on a quadword).
+constexpr RwInt32 rpPTANKSKYRECORDBYTES = (RwInt32(sizeof(RpPTankSkyRecord)) + 15) & ~15;
+
+// The clone pipeline's record, at the start of a clone tank's block; its owner fills it in.
+struct RpPTankSkyCloneRecord {
+  RpAtomic* source;      // drawn for every particle
+  RpLight* ambient;      // the uncoloured clones' lights
+  RpLight* directional;
 };
 
 struct rpPTankGlobals {
@@ -182,17 +246,51 @@ RpAtomic* rpPTankAtomicRenderCB(RpAtomic* atomic);
 RwBool rpPTankAStructAlloc(RpPTankData* data, RwInt32 maxPCount, RwUInt32 dataFlags, void** block);
 RwBool rpPTankSStructAlloc(RpPTankData* data, RwInt32 maxPCount, RwUInt32 dataFlags, void** block);
 
-// ---- rpptank_gen.cpp: the console's allocation, the path choice, the generic path ----
+// ---- rpptank_sky.cpp: the console's set-up, the path choice, the fast buffers, the GS images ----
 void* rpSkyAlloc(RpPTankData* data, RwInt32 maxPCount, RwUInt32 dataFlags, RwUInt32 platFlags);
 RwBool rpSkyCreate(RpAtomic* atomic, RpPTankData* data, RwInt32 maxPCount, RwUInt32 dataFlags, RwUInt32 platFlags);
 RwUInt32 _rpPTankSkyArraySize(RwInt32 count, RwUInt32 dataFlags);
 void _rpPTankSkySetData(RpAtomic* atomic, RwUInt8* first);
+void _rpPTankSkyFillTags(RpPTankSkyRecord* record, RwInt32 buffer);
 RwBool RpPTankAtomicSkySwapFrames(RpAtomic* atomic);
 RwUInt8* RpPTankAtomicSkyGetPreviousBuffer(RpAtomic* atomic, RwUInt32 dataFlag);
 void _rpPTankSkyWaitForDispatch(RpAtomic* atomic);
 void _rpPTankSkyDestroy(RpAtomic* atomic);
+RwBool _rpPTankSkySetupRenderStateBlend(RpPTankData* data);
+RwBool _rpPTankSkySetupRenderStateAddress(RpPTankData* data, RwTexture* texture);
+RwBool _rpPTankSkySetupRenderStateRaster(RpPTankData* data, RwTexture* texture);
+void _rptankscrMemSet32(void* dst, RwUInt32 bytes, RwUInt32 pattern);
+void _rptankscrMemSet64(void* dst, RwUInt32 bytes, const void* pattern);
+void _rptankscrMemSet128(void* dst, RwUInt32 bytes, const void* pattern);
+void _rptankscrMemSet256(void* dst, RwUInt32 bytes, const void* pattern);
+void _rptankscrMemCopy(void* dst, const void* src, RwUInt32 bytes);
 void* PTankOpen(void* instance, RwInt32 offset, RwInt32 size);
 void* PTankClose(void* instance, RwInt32 offset, RwInt32 size);
+RpPTankSkyRecord* _rpPTankSkyRecord(RpAtomic* atomic);
+// Platform flags every tank is created with besides its own (0 in the game): the tests and the
+// developer tools draw the same effect through each path with it.
+extern RwUInt32 _rpPTankSkyForcedPlatFlags;
+extern RwUInt32 _rpPTankSkyClearedPlatFlags;
+
+// ---- rpptank_fast.cpp: the fast node and its instance callback ----
+RxPipeline* _rpPTankSkyCreateFastPipeline();
+RwBool _rpPTankSkyNodeBody(RxPipelineNode* node, const RxPipelineNodeParam* params);
+RwBool _rpPTankSkyFastInstance(RpAtomic* atomic, RpPTankData* data, RwInt32 actPCount, RwUInt32 instFlags);
+void _rpPTankSkyRegisterPrograms();
+
+// ---- rpptank_clone.cpp: every particle a copy of a source atomic ----
+extern RpPTankCallBacks RpPTankCloneCallBacks;
+void* _rpPTankSkyClonePipeAllocCallBack(RpPTankData* data, RwInt32 maxPCount, RwUInt32 dataFlags,
+                                        RwUInt32 platFlags);
+RwBool _rpPTankSkyClonePipeCreateCallBack(RpAtomic* atomic, RpPTankData* data, RwInt32 maxPCount,
+                                          RwUInt32 dataFlags, RwUInt32 platFlags);
+RwBool _rpPTankSkyClonePipeRenderCallBack(RpAtomic* atomic, RpPTankData* data, RwInt32 actPCount);
+RpAtomic* _rpPDS_G3x_OPLCloneRenderMtxRGBA(RpAtomic* source, const RwMatrix* matrices, RwInt32 count,
+                                          const RwRGBA* colours);
+RpAtomic* _rpPDS_G3x_ADLCloneRenderMtx(RpAtomic* source, const RwMatrix* matrices, RwInt32 count,
+                                      const RwV3d* lightDirection);
+
+// ---- rpptank_gen.cpp: the generic path ----
 RxPipeline* rpSkyGenCreatePS2AllObjPipeline();
 RwBool rpSkygenObjectSetupCB(struct RxPS2AllPipeState* state, RwMatrix** transform);
 RwBool _rpPTankGENInstance(RpAtomic* atomic, RpPTankData* data, RwInt32 count, RwUInt32 instFlags);

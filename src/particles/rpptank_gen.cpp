@@ -1,7 +1,5 @@
-// The console's half of the tank as far as the generic path goes: where the particle data lies
-// (the console's array and structure layouts), the choice of the generic path, its geometry of two
-// triangles a particle, the instancers that write the corners, the object pipeline that draws it,
-// and the buffer calls the emitters make. The vector-unit paths come with the fast buffers.
+// The tank's generic path: its geometry of two triangles a particle, the instancing driver and the
+// instancers that write the corners, and the object pipeline that draws it.
 #include <cmath>
 #include <cstring>
 
@@ -13,34 +11,7 @@
 #include "engine/ps2/skydevice.h"
 #include "particles/rpptank.h"
 
-const RwInt32 ClusterStride[rpPTANKKINDS] = {16, 64, 12, 8, 4, 16, 4, 16, 32};
-
 namespace {
-
-constexpr RwInt32 kRecordBytes = (RwInt32(sizeof(RpPTankSkyRecord)) + 15) & ~15;
-
-RpPTankSkyRecord* skyRecord(RpAtomic* a) {
-  return static_cast<RpPTankSkyRecord*>(RpPTankAtomicGetExt(a)->publicData.userData);
-}
-
-RwInt32 countKinds(RwUInt32 flags) {
-  RwInt32 n = 0;
-  for (RwUInt32 f : rpPTankKindFlag)
-    if (flags & f) ++n;
-  return n;
-}
-
-// The structure of the console's structure layout: 16 bytes of position, then the other kinds.
-RwInt32 structureSize(RwUInt32 flags, RwInt32* offsets) {
-  RwInt32 size = 0;
-  for (RwInt32 k = 0; k < rpPTANKKINDS; ++k) {
-    if (!(flags & rpPTankKindFlag[k])) continue;
-    if (offsets) offsets[k] = size;
-    size += k == 0 ? 16 : datasize[k];
-  }
-  if (flags & (rpPTANKDFLAGPOSITION | rpPTANKDFLAGMATRIX)) size = (size + 15) & ~15;
-  return size;
-}
 
 RwCamera* currentCamera() { return static_cast<RwCamera*>(RWSRCGLOBAL(curCamera)); }
 
@@ -48,25 +19,7 @@ RpPDSSkyObjTemplate genObjTemplate = {rwID_PTANKPLUGIN, 0, rpSkygenObjectSetupCB
 
 }  // namespace
 
-// ---------------------------------------------------------------- plugin globals
-
-void* PTankOpen(void* instance, RwInt32 offset, RwInt32) {
-  auto* g = static_cast<rpPTankGlobals*>(custom_calloc(1, sizeof(rpPTankGlobals), 0x3012F, "rpptank", 0));
-  if (!g) return nullptr;
-  *reinterpret_cast<rpPTankGlobals**>(static_cast<RwUInt8*>(instance) + offset) = g;
-  g->genObjPipe = rpSkyGenCreatePS2AllObjPipeline();
-  return instance;
-}
-
-void* PTankClose(void* instance, RwInt32 offset, RwInt32) {
-  auto*& g = *reinterpret_cast<rpPTankGlobals**>(static_cast<RwUInt8*>(instance) + offset);
-  if (!g) return instance;
-  for (RxPipeline* p : {g->gen2DObjPipe, g->gen2DMatPipe, g->gen3DObjPipe, g->gen3DMatPipe, g->genObjPipe, g->fastPipe})
-    if (p) _rxPipelineDestroy(p);
-  custom_free(g);
-  g = nullptr;
-  return instance;
-}
+// ---------------------------------------------------------------- object pipeline
 
 RxPipeline* rpSkyGenCreatePS2AllObjPipeline() { return RpPDSSkyObjPipeCreate(&genObjTemplate); }
 
@@ -92,118 +45,6 @@ RwBool rpSkygenObjectSetupCB(RxPS2AllPipeState* s, RwMatrix** transform) {
   RpAtomicPS2AllLightingSetupFunc(s);
   return TRUE;
 }
-
-// ---------------------------------------------------------------- allocation and path
-
-RwUInt32 _rpPTankSkyArraySize(RwInt32 count, RwUInt32 flags) {
-  u64 bytes = 0;
-  for (RwInt32 k = 0; k < rpPTANKKINDS; ++k) {
-    if (!(flags & rpPTankKindFlag[k])) continue;
-    u64 b = u64(u32(count)) * u64(ClusterStride[k]);
-    if (k == 3 || k == 4) b += 64;  // size and colour carry 64 bytes beyond their particles
-    bytes += (b + 15) & ~u64(15);
-  }
-  return bytes > 0x10000000u ? 0xFFFFFFFFu : RwUInt32(bytes);
-}
-
-void* rpSkyAlloc(RpPTankData* d, RwInt32 maxPCount, RwUInt32 dataFlags, RwUInt32 platFlags) {
-  // A clone tank forced onto the generic path would have no way to be drawn.
-  if ((platFlags & rpPTANKSKYFLAGCLONE) && (platFlags & rpPTANKSKYFLAGGENERIC)) {
-    rwErrorRecord(E_RW_BADPARAM);
-    return nullptr;
-  }
-  d->format.numClusters = countKinds(dataFlags);
-  // Every tank takes the generic path for now (its buffers are the console's array or structure
-  // layout); the fast buffers belong to the vector-unit paths.
-  u64 memory = 0;
-  if (dataFlags & rpPTANKDFLAGSTRUCTURE) {
-    const RwInt32 size = structureSize(dataFlags, nullptr);
-    for (RwInt32 k = 0; k < rpPTANKKINDS; ++k)
-      if (dataFlags & rpPTankKindFlag[k]) d->clusters[k].stride = size;
-    d->format.stride = size;
-    memory = u64(u32(maxPCount)) * u64(u32(size));
-  } else {
-    for (RwInt32 k = 0; k < rpPTANKKINDS; ++k)
-      if (dataFlags & rpPTankKindFlag[k]) d->clusters[k].stride = ClusterStride[k];
-    d->format.stride = 0;
-    memory = _rpPTankSkyArraySize(maxPCount, dataFlags);
-  }
-  if (platFlags & rpPTANKSKYFLAGNODATA) memory = 0;
-  if (memory > 0x10000000u) return nullptr;
-  const u64 bytes = u64(kRecordBytes) + 16 + memory;
-  auto* block = static_cast<RwUInt8*>(custom_calloc(1, u32(bytes), 0x3012F, "rpptank", 0));
-  if (!block) {
-    rwErrorRecord(E_RW_NOMEM);
-    return nullptr;
-  }
-  auto* rec = reinterpret_cast<RpPTankSkyRecord*>(block);
-  rec->fast = 0;
-  rec->lastBuffer = (platFlags & rpPTANKSKYFLAGDOUBLEBUFFER) ? 1 : 0;
-  rec->doubleBuffered = rec->lastBuffer;
-  rec->test = 14;
-  rec->platFlag1 = (platFlags & rpPTANKSKYFLAGFAST) ? 1 : 0;
-  rec->clone = (platFlags & rpPTANKSKYFLAGCLONE) ? 1 : 0;
-  d->userData = rec;
-  return block;
-}
-
-void _rpPTankSkySetData(RpAtomic* a, RwUInt8* first) {
-  RpPTankAtomicExtPrv* t = RpPTankAtomicGetExt(a);
-  RpPTankData* d = &t->publicData;
-  const RwUInt32 flags = d->format.dataFlags;
-  const RwInt32 n = t->maxPCount;
-  if (flags & rpPTANKDFLAGSTRUCTURE) {
-    RwInt32 offsets[rpPTANKKINDS] = {};
-    const RwInt32 size = structureSize(flags, offsets);
-    for (RwInt32 k = 0; k < rpPTANKKINDS; ++k)
-      if (flags & rpPTankKindFlag[k]) d->clusters[k] = {first + offsets[k], size};
-    return;
-  }
-  RwUInt8* at = first;
-  for (RwInt32 k = 0; k < rpPTANKKINDS; ++k) {
-    if (!(flags & rpPTankKindFlag[k])) continue;
-    d->clusters[k] = {at, ClusterStride[k]};
-    size_t b = size_t(n) * size_t(ClusterStride[k]);
-    if (k == 3 || k == 4) b += 64;
-    at += (b + 15) & ~size_t(15);
-  }
-}
-
-RwBool rpSkyCreate(RpAtomic* a, RpPTankData* d, RwInt32 maxPCount, RwUInt32 dataFlags, RwUInt32 platFlags) {
-  // The generic geometry addresses its vertices with 16-bit indices: four a particle.
-  if (maxPCount > rpPTANKGENMAXPARTICLES) {
-    rwErrorRecord(E_RW_BADPARAM);
-    return FALSE;
-  }
-  RpPTankAtomicExtPrv* t = RpPTankAtomicGetExt(a);
-  if (!(platFlags & rpPTANKSKYFLAGNODATA)) {
-    auto* base = static_cast<RwUInt8*>(t->rawdata) + kRecordBytes;
-    base = reinterpret_cast<RwUInt8*>((reinterpret_cast<uintptr_t>(base) + 15) & ~uintptr_t(15));
-    _rpPTankSkySetData(a, base);
-  }
-  if (!_rpPTankGenCreate(a, maxPCount, dataFlags)) return FALSE;
-  rpPTankGlobals* g = _rpPTankGlobals();
-  a->pipeline = g ? g->genObjPipe : nullptr;
-  t->cb.render = _rpPTankGENRenderCallBack;
-  (void)d;
-  return TRUE;
-}
-
-RwBool RpPTankAtomicSkySwapFrames(RpAtomic* a) {
-  RpPTankSkyRecord* r = skyRecord(a);
-  if (!r || !r->fast) return TRUE;
-  return TRUE;
-}
-
-RwUInt8* RpPTankAtomicSkyGetPreviousBuffer(RpAtomic* a, RwUInt32 dataFlag) {
-  RpPTankData* d = &RpPTankAtomicGetExt(a)->publicData;
-  for (RwInt32 k = 0; k < rpPTANKKINDS; ++k)
-    if (rpPTankKindFlag[k] == dataFlag) return d->clusters[k].data;
-  return nullptr;
-}
-
-void _rpPTankSkyWaitForDispatch(RpAtomic*) {}
-void _rpPTankSkyDestroy(RpAtomic*) {}
 
 // ---------------------------------------------------------------- generic geometry
 

@@ -46,7 +46,7 @@ std::vector<uint8_t> FireAfter600Frames() {
     put(&o->emtStd->seed, 4);
     put(&o->emtStd->currTime, 4);
     for (RwInt32 k = 0; k < rpPTANKKINDS; ++k)
-      if (d.clusters[k].data)
+      if (d.clusters[k].data && (d.format.dataFlags & rpPTankKindFlag[k]))
         for (RwInt32 i = 0; i < n; ++i) put(d.clusters[k].data + size_t(d.clusters[k].stride) * size_t(i), size_t(datasize[k]));
   }
   T_DeleteParticle(o);

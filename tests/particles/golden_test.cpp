@@ -28,13 +28,38 @@ view::Options SampleView(const rwwrite::Clump& clump, int frames, float lookAtY 
   return o;
 }
 
+// The share of the pixels off the background (the top left pixel's colour) that two pictures have
+// in common.
+double Overlap(const view::Result& a, const view::Result& b) {
+  const std::vector<uint32_t>& p = a.picture.rgba;
+  const std::vector<uint32_t>& q = b.picture.rgba;
+  if (p.empty() || p.size() != q.size()) return 0.0;
+  size_t both = 0, either = 0;
+  for (size_t i = 0; i < p.size(); ++i) {
+    const bool x = p[i] != p[0], y = q[i] != q[0];
+    both += x && y;
+    either += x || y;
+  }
+  return either ? double(both) / double(either) : 1.0;
+}
+
+// The effects go through the fast path, as the game draws them; at frame 120 also through the
+// generic path (platform flag 0x4), which must cover the same pixels.
 TEST(ParticleGolden, SampleEffectsAtFrames30And120) {
   for (const prtsamples::Sample& s : prtsamples::samples())
     for (int frames : {30, 120}) {
-      view::Result r = view::render(SampleView(s.clump, frames, std::string(s.name) == "SNOW01" ? -0.5f : 1.0f));
+      const view::Options o = SampleView(s.clump, frames, std::string(s.name) == "SNOW01" ? -0.5f : 1.0f);
+      view::Result r = view::render(o);
       ASSERT_TRUE(r.error.empty()) << s.name << ": " << r.error;
       const std::string name = std::string(s.name) + "_" + std::to_string(frames);
       EXPECT_GOLDEN("particles", name.c_str(), r.picture.width, r.picture.height, r.picture.rgba);
+      if (frames != 120) continue;
+      _rpPTankSkyForcedPlatFlags = rpPTANKSKYFLAGGENERIC;
+      view::Result g = view::render(o);
+      _rpPTankSkyForcedPlatFlags = 0;
+      ASSERT_TRUE(g.error.empty()) << s.name << ": " << g.error;
+      EXPECT_GOLDEN("particles", (name + "_generic").c_str(), g.picture.width, g.picture.height, g.picture.rgba);
+      EXPECT_GE(Overlap(r, g), 0.95) << name;
     }
 }
 

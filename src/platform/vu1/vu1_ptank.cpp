@@ -1,0 +1,330 @@
+// The particle tanks' fast-path VU1 programs as routines of the virtual VU1.
+//
+// A tank's DMA chain unpacks each batch of particles at TOP (the VIF double buffer: BASE 0 and the
+// entry's OFFSET), one cluster after another at fixed addresses, and starts the program with MSCAL for
+// the first batch and MSCNT for the others. The programs read (quadword addresses):
+//   TOP + pos + i          position x, y, z (reals)
+//   TOP + uv + i*s1        two pairs {uA, vA, uB, vB}, or with four pairs two quadwords {u0 v0 u1 v1},
+//                          {u2 v2 u3 v3}
+//   TOP + col + i*s2       colour: four words 8388608.0 + c (c 0-255: the bytes were added to the row
+//                          register 0x4B000000 by the offset mode); vertex colours: four such
+//                          quadwords, corners 0-3
+//   TOP + size + i*s3      width, height (reals)
+//   TOP + rot + i*s4       2D rotation angle in radians (x)
+//   0x3EB                  s1, s2, s3, s4: the clusters' strides in quadwords, 0 for a constant
+//   0x3EC                  constant centre x, y (in units of the quad's axes), 2x, 2y (not read)
+//   0x3ED                  x, y: -0.25 x frame-buffer width (height) / view-window width (height);
+//                          z: batches to draw, w: particles in the last of them (integers)
+//   0x3EE, 0x3EF           clip vectors: x: guard band beyond the half frame, w: far (0x3EE) and
+//                          near (0x3EF) plane; y and z are not read
+//   0x3F0-0x3F3            world-to-camera rows (x, y, z used)
+//   0x3F6                  z: fog scale, w: the plane where fog starts
+//   0x3F7                  x, y: frame-buffer width, height; z: depth scale; 0x3F8 z: depth shift
+//   0x3F9                  x, y: screen centre in GS coordinates
+//   0x3FA                  GIF tag: its PRIM bits (texture, fog, blend, context) are taken, the
+//                          primitive, register list and counts are the program's own
+//   0x3FB                  material colour factors r, g, b, a
+//   ITOP                   particles in this batch (at most the entry's batch size)
+// The batch's place in the frame is kept between MSCAL and the MSCNTs as the VU keeps it in an
+// integer register: batches past the count in 0x3ED.z draw nothing, the last draws 0x3ED.w.
+//
+// Corners: with the camera's axes X (screen right) and Y (screen up), hx and hy half the size, the
+// centre offset O and the rotation angle t, corner k is P + O + (sx hx) X' + (sy hy) Y' with
+// (sx, sy) = (-1, -1), (1, -1), (1, 1), (-1, 1) and X' = cos t X - sin t Y, Y' = sin t X + cos t Y.
+// An offset a X + b Y at depth z lies (-2 kx a / z, 2 ky b / z) pixels from the projected centre, so
+// no corner is transformed: the quad always faces the camera. Texture coordinates of two pairs A, B
+// go to the corners as (uA, vB), (uB, vB), (uB, vA), (uA, vA); four pairs one each.
+//
+// Culling and clipping: a particle whose centre lies before the near plane or beyond the far plane,
+// or whose corners all lie beyond one edge of the frame, is skipped. The GS takes coordinates within
+// the guard band (half the frame plus the clip vector's x from the centre): a sprite reaching beyond
+// it is cut to it (its texture coordinates cut in proportion); a strip reaching beyond it, which would
+// have to be over 1500 pixels wide to do so, is skipped.
+//
+// Output: a GIF packet after both input buffers (from twice the double-buffer offset), kicked once per
+// batch: sprites under one tag (ST, RGBAQ, XYZF2, ST, XYZF2 a particle, corners 0 and 2), strips a tag
+// each so that no strip runs on into the next particle's (corners 0, 1, 3, 2; ST, RGBAQ, XYZF2 for the
+// first vertex and ST, XYZF2 for the others, or ST, RGBAQ, XYZF2 for all four with vertex colours).
+//
+// spruv2pcSTPER, the second program of the sprite entry, draws the same sprites with their size in
+// pixels: the width and height are not divided by the depth, so a particle keeps its size on screen
+// at any distance (sparks, glints); everything else is as in spruv2pcPER.
+#include "platform/vu1/vu1_ptank.h"
+
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "platform/vu1/vu1.h"
+
+Vu1PTankCounters vu1PTankCounters;
+
+namespace {
+
+struct Layout {
+  u32 batch, offset;
+  u32 pos, uv, col, size, rot;
+  bool uv4, vc, rotate, sprite, pixelSize;
+};
+
+constexpr Layout kSpr2pc = {52, 0xD0, 0x000, 0x034, 0x068, 0x09C, 0, false, false, false, true, false};
+constexpr Layout kSpr2pcST = {52, 0xD0, 0x000, 0x034, 0x068, 0x09C, 0, false, false, false, true, true};
+constexpr Layout kSpr2vc = {26, 0xB6, 0x000, 0x01A, 0x034, 0x09C, 0, false, true, false, false, false};
+constexpr Layout kSpr4pc = {32, 0xA0, 0x000, 0x020, 0x060, 0x080, 0, true, false, false, false, false};
+constexpr Layout kSpr4vc = {24, 0xC0, 0x000, 0x018, 0x048, 0x0A8, 0, true, true, false, false, false};
+constexpr Layout kRot2pc = {32, 0xA0, 0x000, 0x020, 0x040, 0x060, 0x080, false, false, true, false, false};
+constexpr Layout kRot2vc = {24, 0xC0, 0x000, 0x018, 0x030, 0x090, 0x0A8, false, true, true, false, false};
+constexpr Layout kRot4pc = {32, 0xC0, 0x000, 0x020, 0x060, 0x080, 0x0A0, true, false, true, false, false};
+constexpr Layout kRot4vc = {20, 0xB4, 0x000, 0x014, 0x03C, 0x08C, 0x0A0, true, true, true, false, false};
+
+// The batch of the frame being drawn (an integer register of the programs).
+u32 gBatchIndex;
+
+struct Setup {
+  u32 stride[4];
+  f32 cx, cy, kx, ky;
+  u32 batches, last;
+  f32 guard1, far, guard2, near;
+  f32 M[4][3];
+  f32 fogScale, fogStart, W, H, zScale, zShift, ox, oy;
+  u64 primBits;  // PRIM bits 3-10 of the tag (everything but the primitive type)
+  f32 mat[4];
+};
+
+Setup readSetup() {
+  Setup s;
+  u32 w[4];
+  f32 f[4];
+  vu1_load(0x3EB, s.stride);
+  vu1_loadf(0x3EC, f);
+  s.cx = f[0];
+  s.cy = f[1];
+  vu1_load(0x3ED, w);
+  std::memcpy(&s.kx, &w[0], 4);
+  std::memcpy(&s.ky, &w[1], 4);
+  s.batches = w[2];
+  s.last = w[3];
+  vu1_loadf(0x3EE, f);
+  s.guard1 = f[0];
+  s.far = f[3];
+  vu1_loadf(0x3EF, f);
+  s.guard2 = f[0];
+  s.near = f[3];
+  for (u32 r = 0; r < 4; ++r) {
+    vu1_loadf(0x3F0 + r, f);
+    s.M[r][0] = f[0];
+    s.M[r][1] = f[1];
+    s.M[r][2] = f[2];
+  }
+  vu1_loadf(0x3F6, f);
+  s.fogScale = f[2];
+  s.fogStart = f[3];
+  vu1_loadf(0x3F7, f);
+  s.W = f[0];
+  s.H = f[1];
+  s.zScale = f[2];
+  vu1_loadf(0x3F8, f);
+  s.zShift = f[2];
+  vu1_loadf(0x3F9, f);
+  s.ox = f[0];
+  s.oy = f[1];
+  vu1_load(0x3FA, w);
+  const u64 lo = u64(w[0]) | u64(w[1]) << 32;
+  s.primBits = (lo >> 47) & 0x7F8;
+  vu1_loadf(0x3FB, s.mat);
+  return s;
+}
+
+s32 ftoi(f32 f) {
+  if (!(f == f)) return 0;
+  if (f >= 2147483520.0f) return 0x7FFFFFFF;
+  if (f <= -2147483648.0f) return s32(0x80000000u);
+  return s32(f);
+}
+u32 clampU(f32 f, f32 hi) {
+  f = f > 0.0f ? f : 0.0f;
+  f = f < hi ? f : hi;
+  return u32(f);
+}
+
+struct Vtx {
+  f32 x, y, u, v;
+};
+
+// The colour of one particle (or vertex) from its offset-mode quadword.
+void colourOf(u32 qaddr, const f32 mat[4], u32 out[4]) {
+  f32 c[4];
+  vu1_loadf(qaddr, c);
+  for (int k = 0; k < 4; ++k) out[k] = clampU((c[k] - 8388608.0f) * mat[k], 255.0f);
+}
+
+// Writes one vertex (ST, then RGBAQ when `rgba`, then XYZF2) from quadword `at`; returns the next.
+u32 putVertex(u32 at, const Vtx& v, f32 q, const u32* rgba, u32 z, u32 fog) {
+  const f32 st[4] = {v.u * q, v.v * q, q, 0.0f};
+  vu1_storef(at++, st);
+  if (rgba) vu1_store(at++, rgba);
+  const u32 xyz[4] = {u32(ftoi(v.x * 16.0f)) & 0xFFFF, u32(ftoi(v.y * 16.0f)) & 0xFFFF, z, fog};
+  vu1_store(at++, xyz);
+  return at;
+}
+
+// Cuts [a, b] (either order) with its texture coordinate to [lo, hi]; false when nothing is left.
+bool cut(f32& a, f32& b, f32& ua, f32& ub, f32 lo, f32 hi) {
+  const bool swapped = b < a;
+  if (swapped) {
+    std::swap(a, b);
+    std::swap(ua, ub);
+  }
+  if (!(a <= hi && b >= lo && b > a)) return false;
+  const f32 a0 = a, len = b - a, u0 = ua, du = ub - ua;
+  if (a < lo) {
+    a = lo;
+    ua = u0 + du * ((lo - a0) / len);
+  }
+  if (b > hi) {
+    b = hi;
+    ub = u0 + du * ((hi - a0) / len);
+  }
+  if (swapped) {
+    std::swap(a, b);
+    std::swap(ua, ub);
+  }
+  return true;
+}
+
+template <const Layout& L>
+u32 progPTank(Vu1Run& run) {
+  gBatchIndex = run.entry == 0 ? 0 : gBatchIndex + 1;
+  ++vu1PTankCounters.batches;
+  const Setup s = readSetup();
+  u32 n = run.itop < L.batch ? run.itop : L.batch;
+  if (gBatchIndex + 1 == s.batches)
+    n = n < s.last ? n : s.last;
+  else if (gBatchIndex >= s.batches)
+    n = 0;
+  vu1PTankCounters.particles += n;
+  if (n == 0) return 1;
+
+  const u32 top = run.top;
+  const u32 out = 2 * L.offset;
+  const bool fogOn = (s.primBits >> 5) & 1;
+  const f32 gx = 0.5f * s.W + s.guard1, gy = 0.5f * s.H + s.guard2;
+  const f32 hw = 0.5f * s.W, hh = 0.5f * s.H;
+  const u32 nreg = L.sprite ? 5 : L.vc ? 12 : 9;
+  const u64 regs = L.sprite ? 0x42412ull : L.vc ? 0x412412412412ull : 0x424242412ull;
+  const u64 prim = s.primBits | (L.sprite ? 6u : 4u);
+  u32 at = out + 1;
+  u32 lastTag = 0;
+  u32 drawn = 0;
+  static constexpr f32 kSx[4] = {-1.0f, 1.0f, 1.0f, -1.0f};
+  static constexpr f32 kSy[4] = {-1.0f, -1.0f, 1.0f, 1.0f};
+
+  for (u32 i = 0; i < n; ++i) {
+    f32 P[4];
+    vu1_loadf(top + L.pos + i, P);
+    f32 c[3];
+    for (int j = 0; j < 3; ++j) c[j] = P[0] * s.M[0][j] + P[1] * s.M[1][j] + P[2] * s.M[2][j] + s.M[3][j];
+    const f32 z = c[2];
+    if (!(z >= s.near && z <= s.far)) continue;
+    const f32 q = 1.0f / z;
+    const f32 sx = s.ox + (c[0] * q - 0.5f) * s.W;
+    const f32 sy = s.oy + (c[1] * q - 0.5f) * s.H;
+    f32 size[4];
+    vu1_loadf(top + L.size + i * s.stride[2], size);
+    const f32 hx = 0.5f * size[0], hy = 0.5f * size[1];
+    f32 ct = 1.0f, st = 0.0f;
+    if constexpr (L.rotate) {
+      f32 r[4];
+      vu1_loadf(top + L.rot + i * s.stride[3], r);
+      ct = std::cos(r[0]);
+      st = std::sin(r[0]);
+    }
+    // Pixels per unit along X and Y at this depth.
+    const f32 px = L.pixelSize ? 1.0f : -2.0f * s.kx * q;
+    const f32 py = L.pixelSize ? -1.0f : 2.0f * s.ky * q;
+    f32 uvq[8];
+    vu1_loadf(top + L.uv + i * s.stride[0], uvq);
+    if constexpr (L.uv4) vu1_loadf(top + L.uv + i * s.stride[0] + 1, uvq + 4);
+    Vtx v[4];
+    bool inside = true;
+    u32 outLeft = 0, outRight = 0, outTop = 0, outBottom = 0;
+    for (int k = 0; k < 4; ++k) {
+      // a X' + b Y' in the camera's axes.
+      const f32 a = s.cx + kSx[k] * hx, b = s.cy + kSy[k] * hy;
+      const f32 ax = a * ct + b * st, by = b * ct - a * st;
+      v[k].x = sx + ax * px;
+      v[k].y = sy + by * py;
+      if constexpr (L.uv4) {
+        v[k].u = uvq[2 * k];
+        v[k].v = uvq[2 * k + 1];
+      } else {
+        static constexpr int kU[4] = {0, 2, 2, 0}, kV[4] = {3, 3, 1, 1};
+        v[k].u = uvq[kU[k]];
+        v[k].v = uvq[kV[k]];
+      }
+      const f32 dx = v[k].x - s.ox, dy = v[k].y - s.oy;
+      if (!(dx >= -gx && dx <= gx && dy >= -gy && dy <= gy)) inside = false;
+      if (!(dx >= -hw)) ++outLeft;
+      if (!(dx <= hw)) ++outRight;
+      if (!(dy >= -hh)) ++outTop;
+      if (!(dy <= hh)) ++outBottom;
+    }
+    if (outLeft == 4 || outRight == 4 || outTop == 4 || outBottom == 4) continue;
+    const u32 zb = clampU(s.zShift + s.zScale * q, 16777215.0f) << 4;
+    const u32 fog = fogOn ? clampU((z - s.fogStart) * s.fogScale, 255.0f) << 4 : 255u << 4;
+    u32 rgba[4][4];
+    if constexpr (L.vc) {
+      for (u32 k = 0; k < 4; ++k) colourOf(top + L.col + i * s.stride[1] + k, s.mat, rgba[k]);
+    } else {
+      colourOf(top + L.col + i * s.stride[1], s.mat, rgba[0]);
+    }
+    if constexpr (L.sprite) {
+      Vtx a = v[0], b = v[2];
+      if (!inside) {
+        if (!cut(a.x, b.x, a.u, b.u, s.ox - gx, s.ox + gx) || !cut(a.y, b.y, a.v, b.v, s.oy - gy, s.oy + gy))
+          continue;
+        ++vu1PTankCounters.clipped;
+      }
+      at = putVertex(at, a, q, rgba[0], zb, fog);
+      at = putVertex(at, b, q, nullptr, zb, fog);
+    } else {
+      if (!inside) continue;
+      lastTag = at;
+      vu1_store_giftag(at++, 1, false, true, u32(prim), 0, nreg, regs);
+      static constexpr int kOrder[4] = {0, 1, 3, 2};
+      for (int j = 0; j < 4; ++j) {
+        const int k = kOrder[j];
+        at = putVertex(at, v[k], q, L.vc ? rgba[k] : j == 0 ? rgba[0] : nullptr, zb, fog);
+      }
+    }
+    ++drawn;
+  }
+  vu1PTankCounters.drawn += drawn;
+  if (drawn == 0) return 1;
+  if constexpr (L.sprite) {
+    vu1_store_giftag(out, drawn, true, true, u32(prim), 0, nreg, regs);
+    vu1_xgkick(out);
+  } else {
+    // The strips' tags follow one another; the last one ends the packet.
+    u32 t[4];
+    vu1_load(lastTag, t);
+    t[0] |= 0x8000u;
+    vu1_store(lastTag, t);
+    vu1_xgkick(out + 1);
+  }
+  return 1;
+}
+
+}  // namespace
+
+void vu1_register_ptank_programs() {
+  vu1_register_program("spruv2pcPER", progPTank<kSpr2pc>);
+  vu1_register_program("spruv2pcSTPER", progPTank<kSpr2pcST>);
+  vu1_register_program("spruv2vcPER", progPTank<kSpr2vc>);
+  vu1_register_program("spruv4pcPER", progPTank<kSpr4pc>);
+  vu1_register_program("spruv4vcPER", progPTank<kSpr4vc>);
+  vu1_register_program("rotuv2pcPER", progPTank<kRot2pc>);
+  vu1_register_program("rotuv2vcPER", progPTank<kRot2vc>);
+  vu1_register_program("rotuv4pcPER", progPTank<kRot4pc>);
+  vu1_register_program("rotuv4vcPER", progPTank<kRot4vc>);
+}
