@@ -43,7 +43,8 @@
 //
 // Output: a GIF packet after both input buffers (from twice the double-buffer offset), kicked once per
 // batch: sprites under one tag (ST, RGBAQ, XYZF2, ST, XYZF2 a particle, corners 0 and 2), strips a tag
-// each so that no strip runs on into the next particle's (corners 0, 1, 3, 2; ST, RGBAQ, XYZF2 for the
+// each so that no strip runs on into the next particle's (corners 1, 0, 2, 3: the quad is cut
+// from corner 0 to corner 2, as the generic geometry's two triangles cut it; ST, RGBAQ, XYZF2 for the
 // first vertex and ST, XYZF2 for the others, or ST, RGBAQ, XYZF2 for all four with vertex colours).
 //
 // spruv2pcSTPER, the second program of the sprite entry, draws the same sprites with their size in
@@ -291,7 +292,7 @@ u32 progPTank(Vu1Run& run) {
       if (!inside) continue;
       lastTag = at;
       vu1_store_giftag(at++, 1, false, true, u32(prim), 0, nreg, regs);
-      static constexpr int kOrder[4] = {0, 1, 3, 2};
+      static constexpr int kOrder[4] = {1, 0, 2, 3};
       for (int j = 0; j < 4; ++j) {
         const int k = kOrder[j];
         at = putVertex(at, v[k], q, L.vc ? rgba[k] : j == 0 ? rgba[0] : nullptr, zb, fog);

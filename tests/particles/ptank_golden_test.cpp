@@ -1,0 +1,286 @@
+// Tanks filled by hand and drawn through the view's frame: each vector-unit entry of the fast path
+// beside the generic path's corners, the sprite program with its size in pixels, additive blending,
+// fog, and the batches and chain cuts the fast node makes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "golden.h"
+#include "particles/rpptank.h"
+#include "platform/vu1/vu1_ptank.h"
+#include "rwwrite/prtsamples.h"
+#include "view/view.h"
+#include "view/viewprt.h"
+
+namespace {
+
+struct TankSpec {
+  RwUInt32 flags;
+  RwUInt32 plat;
+  RwInt32 count;
+  std::function<void(RpAtomic*, RpPTankData&)> fill;
+  const char* texture = "ptsmoke";
+  bool fog = false;
+};
+
+std::vector<TankSpec> gSpecs;
+std::vector<RpAtomic*> gTanks;
+std::function<void(RwCamera*)> gAfterDraw;
+
+template <typename T>
+void Each(RpAtomic* a, RwUInt32 kind, RwInt32 n, const std::function<T(RwInt32)>& value) {
+  RpPTankLockStruct v;
+  if (!RpPTankAtomicLock(a, &v, kind, rpPTANKLFLAGWRITE)) return;
+  for (RwInt32 i = 0; i < n; ++i) {
+    const T t = value(i);
+    std::memcpy(v.data + size_t(v.stride) * size_t(i), &t, sizeof t);
+  }
+}
+
+view::Options TankView() {
+  view::Options o;
+  o.bytes = rwwrite::clumpFile(prtsamples::fireClump());
+  o.txdBytes = texdict::dictionary(prtsamples::textures());
+  o.attach = view::attachViewPlugins;
+  o.particleUpdates = 0;
+  o.yaw = 0;
+  o.pitch = 0;
+  o.distance = 6;
+  o.target[1] = 1.0f;
+  o.background[0] = 16;
+  o.background[1] = 20;
+  o.background[2] = 32;
+  o.scene = [](RpWorld*, RwCamera*, RpClump*) {
+    for (const TankSpec& s : gSpecs) {
+      RpAtomic* a = RpPTankAtomicCreate(s.count, s.flags, s.plat);
+      ASSERT_NE(a, nullptr);
+      RpAtomicSetFrame(a, RwFrameCreate());
+      RpPTankAtomicExtPrv* t = RpPTankAtomicGetExt(a);
+      RpPTankData& d = t->publicData;
+      d.srcBlend = rwBLENDSRCALPHA;
+      d.dstBlend = rwBLENDINVSRCALPHA;
+      d.vertexAlphaBlend = TRUE;
+      d.cColor = {255, 255, 255, 255};
+      d.cSize = {0.35f, 0.35f};
+      d.cUV[0] = {0.0f, 0.0f};
+      d.cUV[1] = {1.0f, 1.0f};
+      s.fill(a, d);
+      RpPTankAtomicUnlock(a);
+      RpPTankAtomicSetActiveParticlesCount(a, s.count);
+      RpMaterialSetTexture(_rpMaterialListGetMaterial(&a->geometry->matList, 0), RwTextureRead(s.texture, nullptr));
+      gTanks.push_back(a);
+    }
+  };
+  o.draw = [](RwCamera* camera) {
+    RwRenderStateSet(rwRENDERSTATEZTESTENABLE, reinterpret_cast<void*>(intptr_t(1)));
+    RwRenderStateSet(rwRENDERSTATEZWRITEENABLE, reinterpret_cast<void*>(intptr_t(0)));
+    for (size_t i = 0; i < gTanks.size(); ++i) {
+      RwRenderStateSet(rwRENDERSTATEFOGENABLE, reinterpret_cast<void*>(intptr_t(gSpecs[i].fog ? 1 : 0)));
+      RpAtomicRender(gTanks[i]);
+    }
+    if (gAfterDraw) gAfterDraw(camera);
+  };
+  o.cleanup = [](RpWorld*) {
+    for (RpAtomic* a : gTanks) {
+      RwFrame* f = RpAtomicGetFrame(a);
+      RpAtomicSetFrame(a, nullptr);
+      RwFrameDestroy(f);
+      RpAtomicDestroy(a);
+    }
+    gTanks.clear();
+  };
+  return o;
+}
+
+view::Result Draw(std::vector<TankSpec> specs, float fog = 0) {
+  gSpecs = std::move(specs);
+  view::Options o = TankView();
+  o.fog = fog;
+  view::Result r = view::render(o);
+  gSpecs.clear();
+  return r;
+}
+
+// Row e holds six particles of entry e: rotation (4-7), four pairs of texture coordinates (2, 3, 6,
+// 7), vertex colours (1, 3, 5, 7).
+std::vector<TankSpec> EntryRows(RwUInt32 plat) {
+  std::vector<TankSpec> rows;
+  for (int e = 0; e < 8; ++e) {
+    RwUInt32 f = rpPTANKDFLAGPOSITION | rpPTANKDFLAGSIZE;
+    f |= (e & 4) ? rpPTANKDFLAG2DROTATE : 0;
+    f |= (e & 2) ? rpPTANKDFLAGVTX4TEXCOORDS : rpPTANKDFLAGVTX2TEXCOORDS;
+    f |= (e & 1) ? rpPTANKDFLAGVTXCOLOR : rpPTANKDFLAGCOLOR;
+    rows.push_back({f, plat, 6, [e](RpAtomic* a, RpPTankData&) {
+                      Each<RwV3d>(a, rpPTANKDFLAGPOSITION, 6, [e](RwInt32 i) {
+                        return RwV3d{-2.5f + 1.0f * RwReal(i), 2.9f - 0.55f * RwReal(e), 0.0f};
+                      });
+                      Each<RwV2d>(a, rpPTANKDFLAGSIZE, 6,
+                                  [](RwInt32 i) { return RwV2d{0.9f, 0.9f * (0.55f + 0.09f * RwReal(i))}; });
+                      Each<RwReal>(a, rpPTANKDFLAG2DROTATE, 6, [](RwInt32 i) { return 0.3f * RwReal(i); });
+                      Each<RwRGBA>(a, rpPTANKDFLAGCOLOR, 6, [](RwInt32 i) {
+                        return RwRGBA{RwUInt8(255 - 30 * i), RwUInt8(120 + 20 * i), RwUInt8(60 + 35 * i), 230};
+                      });
+                      struct Four {
+                        RwRGBA c[4];
+                      };
+                      Each<Four>(a, rpPTANKDFLAGVTXCOLOR, 6, [](RwInt32 i) {
+                        return Four{{{255, 60, 60, 255}, {60, 255, 60, 255}, {60, 60, 255, 255},
+                                     {255, 255, RwUInt8(40 * i), 120}}};
+                      });
+                      // Two pairs: one cell of the smoke sheet's four; four pairs: the cell turned a
+                      // quarter.
+                      struct Two {
+                        RwTexCoords p[2];
+                      };
+                      Each<Two>(a, rpPTANKDFLAGVTX2TEXCOORDS, 6, [](RwInt32 i) {
+                        const RwReal u = 0.5f * RwReal(i & 1), v = 0.5f * RwReal((i >> 1) & 1);
+                        return Two{{{u, v}, {u + 0.5f, v + 0.5f}}};
+                      });
+                      struct FourPairs {
+                        RwTexCoords p[4];
+                      };
+                      Each<FourPairs>(a, rpPTANKDFLAGVTX4TEXCOORDS, 6, [](RwInt32) {
+                        return FourPairs{{{0.5f, 0.5f}, {0.5f, 0.0f}, {0.0f, 0.0f}, {0.0f, 0.5f}}};
+                      });
+                    }});
+  }
+  return rows;
+}
+
+double Overlap(const view::Result& a, const view::Result& b) {
+  const std::vector<uint32_t>& p = a.picture.rgba;
+  const std::vector<uint32_t>& q = b.picture.rgba;
+  if (p.empty() || p.size() != q.size()) return 0.0;
+  size_t both = 0, either = 0;
+  for (size_t i = 0; i < p.size(); ++i) {
+    const bool x = p[i] != p[0], y = q[i] != q[0];
+    both += x && y;
+    either += x || y;
+  }
+  return either ? double(both) / double(either) : 1.0;
+}
+
+TEST(PTankGolden, EveryEntryOfTheFastPathCoversTheGenericCorners) {
+  const view::Result fast = Draw(EntryRows(0));
+  ASSERT_TRUE(fast.error.empty()) << fast.error;
+  EXPECT_GOLDEN("particles", "PTANK_entries", fast.picture.width, fast.picture.height, fast.picture.rgba);
+  const view::Result generic = Draw(EntryRows(rpPTANKSKYFLAGGENERIC));
+  ASSERT_TRUE(generic.error.empty()) << generic.error;
+  EXPECT_GOLDEN("particles", "PTANK_entries_generic", generic.picture.width, generic.picture.height,
+                generic.picture.rgba);
+  EXPECT_GE(Overlap(fast, generic), 0.95);
+}
+
+// Rows: sprites sized in pixels (platform flag 0x20) at growing depth; overlapping additive sprites
+// (one and one, FIX 0x80); the same sprites fogged and not; a tank of 53 drawn in two batches.
+TEST(PTankGolden, PixelSizedAdditiveAndFoggedSprites) {
+  const RwUInt32 sprites = rpPTANKDFLAGPOSITION | rpPTANKDFLAGCOLOR | rpPTANKDFLAGSIZE | rpPTANKDFLAGCNSVTX2TEXCOORDS;
+  auto row = [](RwReal y, RwReal depth, RwReal step) {
+    return [=](RpAtomic* a, RpPTankData&) {
+      Each<RwV3d>(a, rpPTANKDFLAGPOSITION, 8, [=](RwInt32 i) {
+        return RwV3d{-2.1f + step * RwReal(i), y, depth * RwReal(i)};
+      });
+      Each<RwV2d>(a, rpPTANKDFLAGSIZE, 8, [](RwInt32) { return RwV2d{0.5f, 0.5f}; });
+      Each<RwRGBA>(a, rpPTANKDFLAGCOLOR, 8, [](RwInt32 i) { return RwRGBA{255, RwUInt8(140 + 10 * i), 90, 255}; });
+    };
+  };
+  std::vector<TankSpec> specs;
+  specs.push_back({sprites, rpPTANKSKYFLAGSECONDCODE, 8, [](RpAtomic* a, RpPTankData&) {
+                     Each<RwV3d>(a, rpPTANKDFLAGPOSITION, 8,
+                                 [](RwInt32 i) { return RwV3d{-2.4f + 0.9f * RwReal(i), 2.4f, 1.2f * RwReal(i)}; });
+                     Each<RwV2d>(a, rpPTANKDFLAGSIZE, 8, [](RwInt32) { return RwV2d{28.0f, 20.0f}; });
+                     Each<RwRGBA>(a, rpPTANKDFLAGCOLOR, 8, [](RwInt32) { return RwRGBA{120, 200, 255, 255}; });
+                   }, "ptflare"});
+  specs.push_back({sprites, 0, 8, [row](RpAtomic* a, RpPTankData& d) {
+                     row(1.6f, 0, 0.3f)(a, d);
+                     Each<RwRGBA>(a, rpPTANKDFLAGCOLOR, 8, [](RwInt32) { return RwRGBA{90, 50, 25, 255}; });
+                     d.srcBlend = rwBLENDONE;
+                     d.dstBlend = rwBLENDONE;
+                   }, "ptflare"});
+  specs.push_back({sprites, 0, 8, row(0.9f, 1.2f, 0.6f), "ptflare", true});
+  specs.push_back({sprites, 0, 8, row(0.2f, 1.2f, 0.6f), "ptflare", false});
+  specs.push_back({sprites, rpPTANKSKYFLAGFAST, 53, [](RpAtomic* a, RpPTankData&) {
+                     Each<RwV3d>(a, rpPTANKDFLAGPOSITION, 53, [](RwInt32 i) {
+                       return RwV3d{-2.5f + 0.2f * RwReal(i % 26), -0.5f - 0.25f * RwReal(i / 26), 0.0f};
+                     });
+                     Each<RwV2d>(a, rpPTANKDFLAGSIZE, 53, [](RwInt32) { return RwV2d{0.15f, 0.15f}; });
+                     Each<RwRGBA>(a, rpPTANKDFLAGCOLOR, 53, [](RwInt32 i) {
+                       return i == 52 ? RwRGBA{255, 40, 40, 255} : RwRGBA{200, 255, 200, 255};
+                     });
+                   }, "ptspark"});
+  vu1PTankCounters = {};
+  const view::Result r = Draw(std::move(specs), 7.0f);
+  ASSERT_TRUE(r.error.empty()) << r.error;
+  EXPECT_GOLDEN("particles", "PTANK_modes", r.picture.width, r.picture.height, r.picture.rgba);
+  EXPECT_EQ(vu1PTankCounters.particles, 4u * 8u + 53u);
+  EXPECT_EQ(vu1PTankCounters.batches, 4u + 2u);
+  EXPECT_EQ(vu1PTankCounters.drawn, 4u * 8u + 53u);
+}
+
+// Platform flag 0x1: the chain ends after the batch of the last active particle, which draws only
+// what is left; a smaller count in the buffer's next use restores the earlier cut.
+TEST(PTankGolden, TheFastNodeCutsTheChainAtTheActiveCount) {
+  const RwUInt32 f = rpPTANKDFLAGPOSITION | rpPTANKDFLAGCOLOR | rpPTANKDFLAGSIZE | rpPTANKDFLAGCNSVTX2TEXCOORDS;
+  std::vector<TankSpec> specs;
+  specs.push_back({f, rpPTANKSKYFLAGFAST, 120, [](RpAtomic* a, RpPTankData&) {
+                     Each<RwV3d>(a, rpPTANKDFLAGPOSITION, 120, [](RwInt32 i) {
+                       return RwV3d{-2.0f + 0.035f * RwReal(i), 1.0f, 0.0f};
+                     });
+                     Each<RwV2d>(a, rpPTANKDFLAGSIZE, 120, [](RwInt32) { return RwV2d{0.1f, 0.1f}; });
+                     Each<RwRGBA>(a, rpPTANKDFLAGCOLOR, 120, [](RwInt32) { return RwRGBA{255, 255, 255, 255}; });
+                   }, "ptspark"});
+  struct Seen {
+    RwUInt32 kick1At53[4], kick1At10[4], kick0At10[4];
+    u64 drawnFirst, drawnSecond, batchesFirst, batchesSecond;
+  };
+  static Seen seen;
+  seen = {};
+  gAfterDraw = [](RwCamera*) {
+    RpAtomic* a = gTanks[0];
+    RpPTankSkyRecord* r = _rpPTankSkyRecord(a);
+    const RpPTankSkyBuffer& b = r->buffers[0];
+    // The first draw (120 active of the tank) cut after batch 2; now 53, then 10, each sent before
+    // the chain is patched again (the buffer is not swapped between them).
+    _rwDMADrain();
+    for (RwInt32 count : {53, 10}) {
+      vu1PTankCounters = {};
+      RpPTankAtomicSetActiveParticlesCount(a, count);
+      RpAtomicRender(a);
+      _rwDMADrain();
+      if (count == 53) {
+        std::memcpy(seen.kick1At53, ee_ptr<RwUInt32>(b.firstKick + 80), 16);
+        seen.drawnFirst = vu1PTankCounters.drawn;
+        seen.batchesFirst = vu1PTankCounters.batches;
+      } else {
+        std::memcpy(seen.kick1At10, ee_ptr<RwUInt32>(b.firstKick + 80), 16);
+        std::memcpy(seen.kick0At10, ee_ptr<RwUInt32>(b.firstKick), 16);
+        seen.drawnSecond = vu1PTankCounters.drawn;
+        seen.batchesSecond = vu1PTankCounters.batches;
+      }
+    }
+    // The third batch's kick, cut at 120, is a plain CNT again.
+    const RwUInt32* third = ee_ptr<RwUInt32>(b.firstKick + 160);
+    EXPECT_EQ(third[0], 0x10000000u);
+    EXPECT_EQ(third[2], 0u);
+    EXPECT_EQ(third[3], 0x17000000u);
+  };
+  const view::Result r = Draw(std::move(specs));
+  gAfterDraw = nullptr;
+  ASSERT_TRUE(r.error.empty()) << r.error;
+  EXPECT_EQ(seen.drawnFirst, 53u);
+  EXPECT_EQ(seen.batchesFirst, 2u);
+  EXPECT_EQ(seen.drawnSecond, 10u);
+  EXPECT_EQ(seen.batchesSecond, 1u);
+  // At 10 the first batch's kick ends the chain with ITOP 10; the second's is a plain CNT again.
+  EXPECT_EQ(seen.kick1At53[0], 0x20000000u);
+  EXPECT_EQ(seen.kick1At53[2], 0x04000001u);
+  EXPECT_EQ(seen.kick1At53[3], 0x17000000u);
+  EXPECT_EQ(seen.kick0At10[0], 0x20000000u);
+  EXPECT_EQ(seen.kick0At10[2], 0x0400000Au);
+  EXPECT_EQ(seen.kick0At10[3], 0x14000000u);
+  EXPECT_EQ(seen.kick1At10[0], 0x10000000u);
+  EXPECT_EQ(seen.kick1At10[2], 0u);
+}
+
+}  // namespace
