@@ -1,7 +1,9 @@
 // The particle plugins' stream data. The first byte picks where the rest goes: a whole particle
 // extension of an atomic, one emitter record, a property table, a class, the standard emitter's
 // data behind a fixed record head, or a feature block of the advanced plugin behind a class that
-// selects it. What is read is updated 30 times and drawn through the generic tank path.
+// selects it. What is read is updated 30 times and drawn through the fast tank path, with one
+// buffer and with two and the chain cut at the active count (platform flags 0x1), then once more
+// through the generic path.
 #include <vector>
 
 #include "engine/ps2/badma.h"
@@ -34,8 +36,20 @@ void engineUp() {
   RwFrameTranslate(RwCameraGetFrame(camera), &back, rwCOMBINEREPLACE);
 }
 
-// Reads the clump, steps and draws it.
+void playOnce(const std::vector<uint8_t>& clumpBytes);
+
+// Reads the clump, steps and draws it through the tank paths.
 void play(const std::vector<uint8_t>& clumpBytes) {
+  for (RwUInt32 forced : {0u, u32(rpPTANKSKYFLAGFAST), u32(rpPTANKSKYFLAGGENERIC)}) {
+    _rpPTankSkyForcedPlatFlags = forced;
+    _rpPTankSkyClearedPlatFlags = forced == rpPTANKSKYFLAGFAST ? 0u : u32(rpPTANKSKYFLAGDOUBLEBUFFER);
+    playOnce(clumpBytes);
+  }
+  _rpPTankSkyForcedPlatFlags = 0;
+  _rpPTankSkyClearedPlatFlags = 0;
+}
+
+void playOnce(const std::vector<uint8_t>& clumpBytes) {
   RwFuzzStream f(clumpBytes.data(), clumpBytes.size());
   if (!RwStreamFindChunk(f.s, rwID_CLUMP, nullptr, nullptr)) return;
   RpClump* c = RpClumpStreamRead(f.s);

@@ -16,6 +16,7 @@
 #include "engine/ps2/vu1g3.h"
 #include "fuzz_console.h"
 #include "platform/gs/gs.h"
+#include "platform/vu1/vu1_ptank.h"
 
 namespace {
 
@@ -30,7 +31,9 @@ const char* const kPrograms[] = {
     "G3_DupBFGenericISO", "G3_DupUvaPER",        "G3_DupBFUvaPER",     "G3_DupUvaISO",      "G3_DupBFUvaISO",
     "nullTransform",      "G3x_ClonePER",        "G3x_BFClonePER",     "G3x_CloneISO",      "G3x_BFCloneISO",
     "MTC_nullTransform",  "MTC_DMorphP",         "MTC_DMorphPN",       "MTC_DMorphPUvN",    "MTC_DMorphPUvCN",
-    "vu1im2dll",          "vu1im2dtl",           "vu1nfim2dll",        "vu1nfim2dtl"};
+    "vu1im2dll",          "vu1im2dtl",           "vu1nfim2dll",        "vu1nfim2dtl",       "spruv2pcPER",
+    "spruv2pcSTPER",      "spruv2vcPER",         "spruv4pcPER",        "spruv4vcPER",       "rotuv2pcPER",
+    "rotuv2vcPER",        "rotuv4pcPER",         "rotuv4vcPER"};
 constexpr size_t kNumPrograms = sizeof kPrograms / sizeof kPrograms[0];
 
 void null_reg(u32, u64) {}
@@ -82,6 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gs_reset();
     skyRegisterIm2DPrograms();
     skyRegisterG3Programs();
+    vu1_register_ptank_programs();
     return b;
   }();
   if (size < 2) return 0;

@@ -320,3 +320,25 @@ void rpPTankGENInsColorPV(RwUInt8*, RwInt32, RwInt32, RpPTankData*);
 void rpPTankGENInsColorPPC(RwUInt8*, RwInt32, RwInt32, RpPTankData*);
 void rpPTankGENInsColorPVC(RwUInt8*, RwInt32, RwInt32, RpPTankData*);
 void rpPTankGENInsNormals(RwUInt8*, RwInt32, RwInt32, RpPTankData*);
+
+// ---- rpptank_skyins.cpp: the same corners in the 3D sprite generator's layout ----
+void _rpPTankSkyInstanceSelectCB(RpAtomic* atomic);
+void rpPTankSkyInsPosNCCSNR(RwUInt8*, RwInt32, const RwV3d*, const RwV3d*, RwInt32, RpPTankData*);
+void rpPTankSkyInsPosCCCSNR(RwUInt8*, RwInt32, const RwV3d*, const RwV3d*, RwInt32, RpPTankData*);
+void rpPTankSkyInsPosNCCSPR(RwUInt8*, RwInt32, const RwV3d*, const RwV3d*, RwInt32, RpPTankData*);
+void rpPTankSkyInsPosCCCSPR(RwUInt8*, RwInt32, const RwV3d*, const RwV3d*, RwInt32, RpPTankData*);
+void rpPTankSkyInsPosNCPSNR(RwUInt8*, RwInt32, const RwV3d*, const RwV3d*, RwInt32, RpPTankData*);
+void rpPTankSkyInsPosCCPSNR(RwUInt8*, RwInt32, const RwV3d*, const RwV3d*, RwInt32, RpPTankData*);
+void rpPTankSkyInsPosNCPSPR(RwUInt8*, RwInt32, const RwV3d*, const RwV3d*, RwInt32, RpPTankData*);
+void rpPTankSkyInsPosCCPSPR(RwUInt8*, RwInt32, const RwV3d*, const RwV3d*, RwInt32, RpPTankData*);
+void rpPTankSkyInsPosNCPM(RwUInt8*, RwInt32, const RwV3d*, const RwV3d*, RwInt32, RpPTankData*);
+void rpPTankSkyInsPosCCPM(RwUInt8*, RwInt32, const RwV3d*, const RwV3d*, RwInt32, RpPTankData*);
+void rpPTankSkyInsUV2(RwUInt8*, RwInt32, RwInt32, RpPTankData*);
+void rpPTankSkyInsUV4(RwUInt8*, RwInt32, RwInt32, RpPTankData*);
+void rpPTankSkyInsUV2C(RwUInt8*, RwInt32, RwInt32, RpPTankData*);
+void rpPTankSkyInsUV4C(RwUInt8*, RwInt32, RwInt32, RpPTankData*);
+void rpPTankSkyInsColorPP(RwUInt8*, RwInt32, RwInt32, RpPTankData*);
+void rpPTankSkyInsColorPV(RwUInt8*, RwInt32, RwInt32, RpPTankData*);
+void rpPTankSkyInsColorPPC(RwUInt8*, RwInt32, RwInt32, RpPTankData*);
+void rpPTankSkyInsColorPVC(RwUInt8*, RwInt32, RwInt32, RpPTankData*);
+void rpPTankSkyInsNormals(RwUInt8*, RwInt32, RwInt32, RpPTankData*);

@@ -364,3 +364,90 @@ TEST_F(PTankSkyTest, CloneTanksCarryOnlyMatricesAndColours) {
 }
 
 }  // namespace
+
+namespace {
+
+// The generator family writes the generic family's corners and values, whatever the kinds.
+TEST_F(PTankSkyTest, TheGeneratorFamilyGivesTheGenericCornersAndValues) {
+  const RwUInt32 P = rpPTANKDFLAGPOSITION;
+  const RwUInt32 cases[] = {
+      P,
+      P | rpPTANKDFLAGUSECENTER | rpPTANKDFLAGCOLOR | rpPTANKDFLAGVTX2TEXCOORDS,
+      P | rpPTANKDFLAG2DROTATE | rpPTANKDFLAGVTXCOLOR | rpPTANKDFLAGVTX4TEXCOORDS,
+      P | rpPTANKDFLAGSIZE | rpPTANKDFLAGCNSVTXCOLOR | rpPTANKDFLAGCNSVTX2TEXCOORDS,
+      P | rpPTANKDFLAGSIZE | rpPTANKDFLAG2DROTATE | rpPTANKDFLAGUSECENTER | rpPTANKDFLAGCNSVTX4TEXCOORDS,
+      P | rpPTANKDFLAG2DROTATE | rpPTANKDFLAGUSECENTER | rpPTANKDFLAGNORMAL,
+      rpPTANKDFLAGMATRIX | rpPTANKDFLAGCOLOR,
+      rpPTANKDFLAGMATRIX | rpPTANKDFLAGUSECENTER | rpPTANKDFLAGVTXCOLOR,
+  };
+  constexpr RwInt32 kN = 37;
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> real(-2.0f, 2.0f);
+  for (RwUInt32 flags : cases) {
+    SCOPED_TRACE(flags);
+    RpAtomic* a = Tank(kN, flags, rpPTANKSKYFLAGGENERIC);
+    ASSERT_NE(a, nullptr);
+    RpPTankAtomicExtPrv* t = RpPTankAtomicGetExt(a);
+    RpPTankData& d = t->publicData;
+    for (RwInt32 k = 0; k < rpPTANKKINDS; ++k) {
+      if (!(d.format.dataFlags & rpPTankKindFlag[k]) || !d.clusters[k].data) continue;
+      for (RwInt32 i = 0; i < kN; ++i)
+        for (RwInt32 b = 0; b < datasize[k]; b += 4) {
+          const float v = k == 4 || k == 5 ? 0.0f : real(rng);
+          RwUInt32 w;
+          std::memcpy(&w, &v, 4);
+          if (k == 4 || k == 5) w = RwUInt32(rng());
+          std::memcpy(d.clusters[k].data + size_t(d.clusters[k].stride) * size_t(i) + size_t(b), &w, 4);
+        }
+    }
+    d.cCenter = {0.25f, -0.5f};
+    d.cSize = {1.5f, 0.75f};
+    d.cUV[1] = {0.75f, 0.25f};
+    d.cColor = {1, 2, 3, 4};
+    for (int v = 0; v < 4; ++v) d.cVtxColor[v] = {RwUInt8(10 * v), 20, 30, 40};
+    const RwV3d X{0.6f, 0.0f, -0.8f}, Y{0.0f, 1.0f, 0.0f};
+    _rpPTankGENInstanceSelectCB(a);
+    const RpPTankInstanceSlots gen = t->insSlots;
+    _rpPTankSkyInstanceSelectCB(a);
+    const RpPTankInstanceSlots sky = t->insSlots;
+    ASSERT_NE(sky.position, gen.position);
+    // Console memory: the scratch pad's channels reach only that.
+    const size_t bytes = size_t(kN) * 4 * 16;
+    auto* gm = static_cast<RwUInt8*>(custom_malloc(u32(bytes), 0x3012F, "test", 0));
+    auto* sm = static_cast<RwUInt8*>(custom_malloc(u32(bytes), 0x3012F, "test", 0));
+    struct Span {
+      RwUInt8* p;
+      size_t n;
+      RwUInt8* data() const { return p; }
+      bool operator==(const Span& o) const { return std::memcmp(p, o.p, n) == 0; }
+    } g{gm, bytes}, s{sm, bytes};
+    std::memset(gm, 0xCD, bytes);
+    std::memset(sm, 0xCD, bytes);
+    gen.position(g.data(), 12, &X, &Y, kN, &d);
+    sky.position(s.data(), 16, &X, &Y, kN, &d);
+    for (RwInt32 v = 0; v < 4 * kN; ++v) {
+      ASSERT_EQ(std::memcmp(g.data() + 12 * v, s.data() + 16 * v, 12), 0) << "corner " << v;
+      RwUInt32 w;
+      std::memcpy(&w, s.data() + 16 * v + 12, 4);
+      ASSERT_EQ(w, 0u);
+    }
+    const std::pair<RpPTankGENInstanceCallBack, RpPTankGENInstanceCallBack> others[] = {
+        {gen.uv, sky.uv}, {gen.color, sky.color}, {gen.normals, sky.normals}};
+    const RwInt32 strides[] = {8, 4, 12};
+    for (int o = 0; o < 3; ++o) {
+      if (!others[o].first) {
+        EXPECT_EQ(others[o].second, nullptr);
+        continue;
+      }
+      std::memset(gm, 0xCD, bytes);
+      std::memset(sm, 0xCD, bytes);
+      others[o].first(g.data(), strides[o], kN, &d);
+      others[o].second(s.data(), strides[o], kN, &d);
+      EXPECT_TRUE(g == s) << "member " << o;
+    }
+    custom_free(gm);
+    custom_free(sm);
+  }
+}
+
+}  // namespace
