@@ -3,7 +3,10 @@
 // instancing of 10,000 particles into its geometry, per particle; and a frame of four effects of
 // 500 particles each (update, instancing, the device's pipeline and the GS) as a multiple of real
 // time. Beside the update stands the same update with the tank writes left out (flag 0x20 cleared
-// writes nothing but keeps the emitter's schedule), so the cost of the tank data shows.
+// writes nothing but keeps the emitter's schedule), so the cost of the tank data shows. The frame
+// of four effects goes through the fast path (as the game draws them) and through the generic path.
+// The fast path alone: a frame of 2,000 additive 16 x 16-pixel sprites (node, DMA, VIF, program,
+// GS) as a multiple of real time, and the sprite program by itself on a full batch, per particle.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -18,6 +21,9 @@
 #include "particles/rpptank.h"
 #include "rwwrite/prtsamples.h"
 #include "rwwrite/prtwrite.h"
+#include "platform/gif/gif.h"
+#include "platform/vu1/vu1.h"
+#include "platform/vu1/vu1_ptank.h"
 
 namespace {
 
@@ -144,8 +150,133 @@ void BM_GenericInstancing10000(benchmark::State& state) {
   RpAtomicDestroy(tank);
 }
 
-void BM_FourEffectsFrame(benchmark::State& state) {
+struct BenchCamera {
+  RwCamera* camera;
+  RwFrame* frame;
+  BenchCamera() {
+    camera = RwCameraCreate();
+    frame = RwFrameCreate();
+    RwCameraSetFrame(camera, frame);
+    RwCameraSetRaster(camera, RwRasterCreate(512, 448, 0, rwRASTERTYPECAMERA));
+    RwCameraSetZRaster(camera, RwRasterCreate(512, 448, 0, rwRASTERTYPEZBUFFER));
+    const RwV3d back{0, 1, -8};
+    RwFrameTranslate(frame, &back, rwCOMBINEREPLACE);
+  }
+  ~BenchCamera() {
+    RwRaster* fb = RwCameraGetRaster(camera);
+    RwRaster* zb = RwCameraGetZRaster(camera);
+    RwCameraSetFrame(camera, nullptr);
+    RwCameraDestroy(camera);
+    RwRasterDestroy(fb);
+    RwRasterDestroy(zb);
+    RwFrameDestroy(frame);
+  }
+};
+
+void BM_FastSprites2000Frame(benchmark::State& state) {
   if (!engineUp()) std::abort();
+  constexpr RwInt32 kN = 2000;
+  // Sizes in pixels (the sprite entry's second program): 16 x 16 whatever the depth.
+  RpAtomic* tank = RpPTankAtomicCreate(kN, rpPTANKDFLAGPOSITION | rpPTANKDFLAGCOLOR | rpPTANKDFLAGSIZE |
+                                               rpPTANKDFLAGCNSVTX2TEXCOORDS,
+                                       rpPTANKSKYFLAGSECONDCODE | rpPTANKSKYFLAGFAST);
+  if (!tank || !_rpPTankSkyRecord(tank) || !_rpPTankSkyRecord(tank)->fast) std::abort();
+  RpAtomicSetFrame(tank, RwFrameCreate());
+  RpPTankData& d = RpPTankAtomicGetExt(tank)->publicData;
+  for (int i = 0; i < kN; ++i) {
+    const float p[3] = {-3.0f + float(i % 50) * 0.12f, -1.2f + float(i / 50) * 0.12f, float(i % 7) * 0.1f};
+    std::memcpy(d.clusters[0].data + 16 * i, p, 12);
+    const float wh[2] = {16.0f, 16.0f};
+    std::memcpy(d.clusters[3].data + 8 * i, wh, 8);
+    const RwRGBA c{40, RwUInt8(20 + i % 60), 12, 255};
+    std::memcpy(d.clusters[4].data + 4 * i, &c, 4);
+  }
+  d.srcBlend = rwBLENDONE;
+  d.dstBlend = rwBLENDONE;
+  d.vertexAlphaBlend = TRUE;
+  RpPTankAtomicSetActiveParticlesCount(tank, kN);
+  BenchCamera cam;
+  RwRGBA bg{16, 20, 32, 255};
+  vu1PTankCounters = {};
+  for (auto _ : state) {
+    RwCameraClear(cam.camera, &bg, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+    RwCameraBeginUpdate(cam.camera);
+    RpAtomicRender(tank);
+    RwCameraEndUpdate(cam.camera);
+    RwCameraShowRaster(cam.camera, nullptr, 0);
+    _rwDMADrain();
+  }
+  if (vu1PTankCounters.drawn < u64(kN) * u64(state.iterations())) std::abort();
+  state.counters["x_realtime"] = benchmark::Counter(double(state.iterations()) / 60.0, benchmark::Counter::kIsRate);
+  RwFrame* f = RpAtomicGetFrame(tank);
+  RpAtomicSetFrame(tank, nullptr);
+  RwFrameDestroy(f);
+  RpAtomicDestroy(tank);
+}
+
+void nullReg(u32, u64) {}
+void nullImage(const u64*, u32) {}
+u32 nullRead(u64*, u32) { return 0; }
+u64 nullPrivRead(u32) { return 0; }
+void nullPrivWrite(u32, u64) {}
+
+// spruv2pcPER on a full batch of 52 unpacked particles, the GIF taking the packet and dropping it.
+void BM_FastSpriteProgram(benchmark::State& state) {
+  if (!engineUp()) std::abort();
+  vu1_register_ptank_programs();
+  static const GifSink kNull = {nullReg, nullImage, nullRead, nullPrivRead, nullPrivWrite, nullptr};
+  auto put = [](u32 q, const void* v) { std::memcpy(vu1_data_mem() + q * 16, v, 16); };
+  const u32 sig[4] = {VU1_SIGNATURE_MAGIC, vu1_program_id("spruv2pcPER"), 360, 0};
+  std::memcpy(vu1_micro_mem(), sig, 16);
+  for (u32 i = 0; i < 52; ++i) {
+    const f32 pos[4] = {-2.0f + 0.08f * f32(i), 0.5f, 0.0f, 0.0f};
+    const f32 uv[4] = {0, 0, 1, 1};
+    const f32 col[4] = {8388608.0f + 200, 8388608.0f + 150, 8388608.0f + 90, 8388608.0f + 255};
+    const f32 size[4] = {0.3f, 0.3f, 0.3f, 0.3f};
+    put(0x000 + i, pos);
+    put(0x034 + i, uv);
+    put(0x068 + i, col);
+    put(0x09C + i, size);
+  }
+  const u32 strides[4] = {1, 1, 1, 0};
+  put(0x3EB, strides);
+  const f32 centre[4] = {0, 0, 0, 0};
+  put(0x3EC, centre);
+  u32 counts[4];
+  const f32 k[2] = {-0.25f * 512.0f / 0.5f, -0.25f * 448.0f / 0.4375f};
+  std::memcpy(counts, k, 8);
+  counts[2] = 1;
+  counts[3] = 52;
+  put(0x3ED, counts);
+  const f32 clip1[4] = {1791.9f, 1.0f / 1791.9f, 0, 100.0f}, clip2[4] = {1823.9f, 1.0f / 1823.9f, 0, 0.1f};
+  put(0x3EE, clip1);
+  put(0x3EF, clip2);
+  const f32 rows[4][4] = {{-1, 0, 0, 0}, {0, -1, 0, 0}, {0.5f, 0.5f, 1, 0}, {4.0f, 4.0f, 8, 0}};
+  for (u32 r = 0; r < 4; ++r) put(0x3F0 + r, rows[r]);
+  const f32 fog[4] = {0, 0, -2.55f, 100}, wh[4] = {512, 448, -16777215.0f, 0}, shift[4] = {0, 0, 16777215.0f, 0},
+            offset[4] = {2048, 2048, 0, 0};
+  put(0x3F6, fog);
+  put(0x3F7, wh);
+  put(0x3F8, shift);
+  put(0x3F9, offset);
+  const u32 tag[4] = {0, TransformInfo[0].gifTag[1] | 1u << 21, TransformInfo[0].gifTag[2], 0};
+  put(0x3FA, tag);
+  const f32 mat[4] = {0.0039215689f, 0.0039215689f, 0.0039215689f, 0.0019700117f};
+  put(0x3FB, mat);
+  gif_set_sink(&kNull);
+  vu1PTankCounters = {};
+  for (auto _ : state) {
+    vu1_set_top(0, 52);
+    vu1_start(0);
+  }
+  gif_set_sink(nullptr);
+  if (vu1PTankCounters.drawn != 52 * u64(state.iterations())) std::abort();
+  perParticle(state, 52);
+}
+
+void BM_FourEffectsFrame(benchmark::State& state, bool generic) {
+  if (!engineUp()) std::abort();
+  _rpPTankSkyForcedPlatFlags = generic ? rpPTANKSKYFLAGGENERIC : 0;
   std::vector<RpClump*> clumps;
   std::vector<rwwrite::PrtEmitter> effects = {prtsamples::fire(), prtsamples::smoke(), prtsamples::snow(),
                                               prtsamples::fountain()};
@@ -192,6 +323,7 @@ void BM_FourEffectsFrame(benchmark::State& state) {
   RwRasterDestroy(zb);
   RwFrameDestroy(frame);
   for (RpClump* c : clumps) RpClumpDestroy(c);
+  _rpPTankSkyForcedPlatFlags = 0;
 }
 
 }  // namespace
@@ -200,4 +332,7 @@ BENCHMARK_CAPTURE(BM_Update10000, with_tank_writes, true)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Update10000, schedule_only, false)->UseRealTime();
 BENCHMARK(BM_Emission10000)->UseRealTime();
 BENCHMARK(BM_GenericInstancing10000)->UseRealTime();
-BENCHMARK(BM_FourEffectsFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_FourEffectsFrame, fast_path, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_FourEffectsFrame, generic_path, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FastSprites2000Frame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FastSpriteProgram)->UseRealTime();
