@@ -284,3 +284,114 @@ TEST(PTankGolden, TheFastNodeCutsTheChainAtTheActiveCount) {
 }
 
 }  // namespace
+
+#include "engine/ps2/pds.h"
+#include "engine/ps2/pdsclone.h"
+#include "engine/ps2/ps2allcb.h"
+
+namespace {
+
+// A clone-capable pipeline for the source atomic: the generic material pipeline with the clone
+// programs, under an object pipeline whose set-up is counted.
+int gCloneExecutions;
+RwBool CountedSetup(RxPS2AllPipeState* s, RwMatrix** transform) {
+  ++gCloneExecutions;
+  return RpAtomicPS2AllObjectSetupCallBack(s, transform);
+}
+const RpPDSSkyVU1CodeDescriptor kCloneCode = {rwPDS_G3x_Clone_VU1CodeArray, 4};
+
+struct CloneScene {
+  RxPipeline* mat = nullptr;
+  RxPipeline* obj = nullptr;
+  RpAtomic* source = nullptr;
+  RpAtomic* tank = nullptr;
+};
+CloneScene gClone;
+
+// A small cube of 0.1, its faces shaded by their pre-lit colours.
+RpAtomic* SmallCube() {
+  RpGeometry* g = RpGeometryCreate(8, 12, rpGEOMETRYPOSITIONS | rpGEOMETRYPRELIT);
+  RpMaterial* m = RpMaterialCreate();
+  for (int i = 0; i < 8; ++i) {
+    g->morphTarget[0].verts[i] = {(i & 1) ? 0.1f : -0.1f, (i & 2) ? 0.1f : -0.1f, (i & 4) ? 0.1f : -0.1f};
+    g->preLitLum[i] = {RwUInt8(120 + 120 * (i & 1)), RwUInt8(120 + 60 * ((i >> 1) & 1)), RwUInt8(80 + 150 * (i >> 2)), 255};
+  }
+  const RwUInt16 faces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+  for (int f = 0; f < 6; ++f) {
+    RpGeometryTriangleSetVertexIndices(g, &g->triangles[2 * f], faces[f][0], faces[f][1], faces[f][2]);
+    RpGeometryTriangleSetVertexIndices(g, &g->triangles[2 * f + 1], faces[f][0], faces[f][2], faces[f][3]);
+    RpGeometryTriangleSetMaterial(g, &g->triangles[2 * f], m);
+    RpGeometryTriangleSetMaterial(g, &g->triangles[2 * f + 1], m);
+  }
+  RpMaterialDestroy(m);
+  RwSphere sphere;
+  RpMorphTargetCalcBoundingSphere(&g->morphTarget[0], &sphere);
+  g->morphTarget[0].boundingSphere = sphere;
+  RpGeometryUnlock(g);
+  RpAtomic* a = RpAtomicCreate();
+  RpAtomicSetGeometry(a, g, 0);
+  RpGeometryDestroy(g);
+  RpAtomicSetFrame(a, RwFrameCreate());
+  return a;
+}
+
+// 200 clones of the cube in a 20 x 10 grid, scaled up by 2 (flagged not orthonormal); 49 of them in
+// front of the camera, the rest behind it.
+TEST(PTankGolden, CloneTanksDrawTheirVisibleClonesInBatchesOf48) {
+  view::Options o = TankView();
+  o.scene = [](RpWorld*, RwCamera*, RpClump*) {
+    static RpPDSSkyMatTemplate mat = rwPDS_G3_Generic_MatPipe;
+    mat.code = &kCloneCode;
+    static RpPDSSkyObjTemplate obj = {rwID_PDSPLUGIN, 0x77, CountedSetup, nullptr, nullptr};
+    gClone.mat = RpPDSSkyMatPipeCreate(&mat);
+    obj.groupPipeline = gClone.mat;
+    gClone.obj = RpPDSSkyObjPipeCreate(&obj);
+    ASSERT_NE(gClone.obj, nullptr);
+    gClone.source = SmallCube();
+    gClone.source->pipeline = gClone.obj;
+    RpAtomic* t = RpPTankAtomicCreate(200, rpPTANKDFLAGMATRIX | rpPTANKDFLAGCOLOR, rpPTANKSKYFLAGCLONE);
+    ASSERT_NE(t, nullptr);
+    RpAtomicSetFrame(t, RwFrameCreate());
+    RpPTankData& d = RpPTankAtomicGetExt(t)->publicData;
+    static_cast<RpPTankSkyCloneRecord*>(d.userData)->source = gClone.source;
+    auto* m = reinterpret_cast<RwMatrix*>(d.clusters[1].data);
+    auto* c = reinterpret_cast<RwRGBA*>(d.clusters[4].data);
+    for (int i = 0; i < 200; ++i) {
+      const bool front = i < 49;
+      const int k = front ? i : i - 49;
+      RwMatrixSetIdentity(&m[i]);
+      m[i].right = {2, 0, 0};
+      m[i].up = {0, 2, 0};
+      m[i].at = {0, 0, 2};
+      m[i].flags = 0;
+      m[i].pos = front ? RwV3d{-2.4f + 0.8f * RwReal(k % 7), -0.8f + 0.6f * RwReal(k / 7), 0.0f}
+                       : RwV3d{-3.0f + 0.3f * RwReal(k % 20), 1.0f, -12.0f - RwReal(k / 20)};
+      c[i] = {RwUInt8(255 - 3 * k), 255, RwUInt8(60 + 4 * k), 255};
+    }
+    RpPTankAtomicSetActiveParticlesCount(t, 200);
+    gClone.tank = t;
+    gCloneExecutions = 0;
+  };
+  o.draw = [](RwCamera*) {
+    RwRenderStateSet(rwRENDERSTATEZTESTENABLE, reinterpret_cast<void*>(intptr_t(1)));
+    RwRenderStateSet(rwRENDERSTATEZWRITEENABLE, reinterpret_cast<void*>(intptr_t(1)));
+    RpAtomicRender(gClone.tank);
+  };
+  o.cleanup = [](RpWorld*) {
+    for (RpAtomic* a : {gClone.tank, gClone.source}) {
+      RwFrame* f = RpAtomicGetFrame(a);
+      RpAtomicSetFrame(a, nullptr);
+      RwFrameDestroy(f);
+      RpAtomicDestroy(a);
+    }
+    _rxPipelineDestroy(gClone.obj);
+    _rxPipelineDestroy(gClone.mat);
+    gClone = {};
+  };
+  const view::Result r = view::render(o);
+  ASSERT_TRUE(r.error.empty()) << r.error;
+  EXPECT_EQ(gCloneExecutions, 2);
+  EXPECT_GOLDEN("particles", "PTANK_clones", r.picture.width, r.picture.height, r.picture.rgba);
+}
+
+}  // namespace
