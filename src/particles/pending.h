@@ -1,8 +1,4 @@
 // Particle services that are not built yet.
 #pragma once
+#include "particles/t_pview.h"
 #include "platform/types.h"
-
-struct ProcessRecord;
-
-// The particle viewer of the debug menu.
-ProcessRecord* startT_ParticleViewrDraw(ProcessRecord* parent);
