@@ -1,5 +1,5 @@
-// The particle viewer on the development host's effect folder: a clump and a texture picked in the
-// chooser, the effect playing, paused, its vertex alpha switched, its alpha raised, its emission
+// The particle viewer opened from the debug menu (DEBUG, TEST PRG, PELIQUAR, ParticleVIEW) on the
+// development host's effect folder: a clump and a texture picked in the chooser, the effect playing, paused, its vertex alpha switched, its alpha raised, its emission
 // stopped, and the frame.
 #include <gtest/gtest.h>
 
@@ -19,6 +19,16 @@ const std::string kDevData = std::string(VOST_BINARY_DIR) + "/devdata";
 
 class ViewerTest : public BareGameTest {
  protected:
+  ViewerTest() { debugMenu = true; }
+  // Presses for one frame and lets go for one: one step of a menu's repeat word.
+  void tap(u16 buttons, int times = 1) {
+    for (int i = 0; i < times; ++i) {
+      hold(buttons);
+      Idle();
+      hold(0);
+      Idle();
+    }
+  }
   void TearDown() override {
     host0_set_root(nullptr);
     BareGameTest::TearDown();
@@ -48,7 +58,16 @@ class ViewerTest : public BareGameTest {
 
 TEST_F(ViewerTest, PicksAnEffectAndATextureAndPlaysThem) {
   ASSERT_TRUE(host0_set_root(kDevData.c_str())) << "built by the devdata target";
-  ProcessRecord* viewer = startT_ParticleViewrDraw(owner);
+  // DEBUG, TEST PRG, PELIQUAR, ParticleVIEW.
+  for (int i = 0; i < 400 && !searchProcessName("debugMenu proc"); ++i) Idle();
+  for (int i = 0; i < 30; ++i) Idle();
+  tap(PAD_RIGHT);
+  tap(PAD_DOWN, 5);
+  tap(PAD_RIGHT);
+  tap(PAD_DOWN);
+  tap(PAD_CIRCLE);
+  for (int i = 0; i < 10 && !searchProcessName("T_ParticleViewer"); ++i) Idle();
+  ProcessRecord* viewer = searchProcessName("T_ParticleViewer");
   ASSERT_NE(viewer, nullptr);
   for (int i = 0; i < 3; ++i) Idle();
   take("host0:/qrt604/data/test/peliquar", "FIRE01.DFF");
@@ -82,8 +101,7 @@ TEST_F(ViewerTest, PicksAnEffectAndATextureAndPlaysThem) {
   GsPicture p = picture();
   EXPECT_GOLDEN("particles", "PVIEW_fire", p.width, p.height, p.rgba);
   killProcess(viewer);
-  Idle();
-  Idle();
+  for (int i = 0; i < 3; ++i) Idle();
   EXPECT_EQ(searchProcessName("T_ParticleViewerDraw"), nullptr);
 }
 
