@@ -20,6 +20,7 @@
 #include "engine/ps2/skydevice.h"
 #include "engine/ps2/vu1g3.h"
 #include "platform/gif/gif.h"
+#include "platform/gs/gs.h"
 #include "platform/gs/gs_pipeline.h"
 #include "rwwrite/samples.h"
 #include "texdict/samples.h"
@@ -105,6 +106,7 @@ __attribute__((noinline)) void dungeonFrame(RwCamera* camera, RpWorld* world, co
   RwCameraEndUpdate(camera);
   RwCameraShowRaster(camera, nullptr, 0);
   _rwDMADrain();
+  gs_finish();  // the frame drawn whole, on however many threads the GS draws (VOST_GS_THREADS)
 }
 
 void frames(benchmark::State& state, bool gs, bool strips) {
@@ -161,6 +163,7 @@ void frames(benchmark::State& state, bool gs, bool strips) {
   state.SetLabel("scalar");
 #endif
   const double perFrame = state.iterations() ? double(vertices) / double(state.iterations()) : 0.0;
+  state.counters["gs_threads"] = gs_threads();
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["x_realtime"] = benchmark::Counter(double(state.iterations()) / 60.0, benchmark::Counter::kIsRate);
   state.counters["vertices"] = perFrame;

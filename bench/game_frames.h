@@ -16,6 +16,7 @@
 #include "core/vostroot.h"
 #include "core/vosttask.h"
 #include "platform/disc/disc.h"
+#include "platform/gs/gs.h"
 #include "platform/pad/pad.h"
 
 // The sample disc beside the program (build-bench/disc), or where VOST_DISC says.
@@ -44,8 +45,10 @@ inline u64 benchRunFrames(benchmark::State& state, void (*before)(u64 frame) = n
   for (auto _ : state) {
     if (before) before(frames);
     benchFrame();
+    gs_finish();  // the frame drawn whole, on however many threads the GS draws (VOST_GS_THREADS)
     ++frames;
   }
+  state.counters["gs_threads"] = gs_threads();
   state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
   state.counters["x_realtime"] = benchmark::Counter(double(frames) / 60.0, benchmark::Counter::kIsRate);
   return frames;

@@ -95,6 +95,7 @@ Drawn draw(const Case& k, u32 seed, bool forward) {
   // Two vertices more, one register at a time, with the packet's last ST, RGBAQ and Q.
   gs_write_reg(GS_XYZF2, gs_xyzf((2048 + 100) * 16, (2048 + 150) * 16, 1000, 30));
   gs_write_reg(GS_XYZ2, gs_xyz((2048 + 200) * 16, (2048 + 20) * 16, 2000));
+  gs_finish();  // m is read directly: the drawing done first
   size_t drawn = 0;
   for (u32 i = 0; i < GS_LOCAL_MEMORY_SIZE; ++i) drawn += m[i] != start[i];
   return {local_memory_copy(), quadwords, drawn};

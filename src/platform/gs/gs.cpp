@@ -18,12 +18,12 @@
 
 namespace gsi {
 
-State g;
+constinit thread_local State g;
 bool reference_path = false;
 u8* mem = nullptr;
-u64 mem_gen = 1;
-u64 page_gen[512];
-u64 mem_gen_seen = 0;
+constinit thread_local u64 mem_gen = 1;
+constinit thread_local u64 page_gen[512] = {};
+constinit thread_local u64 mem_gen_seen = 0;
 
 void mark_rect(u32 psm, u32 bp, u32 bw, s32 x0, s32 y0, s32 x1, s32 y1) {
   if (x1 <= x0 || y1 <= y0) return;
@@ -41,6 +41,26 @@ void mark_rect(u32 psm, u32 bp, u32 bw, s32 x0, s32 y0, s32 x1, s32 y1) {
   }
   for (u32 py = py0; py <= py1; ++py)
     for (u32 px = px0; px <= px1 + extra; ++px) page_gen[(bp / 32 + py * ppr + px) & 511] = mem_gen;
+}
+
+void mark_pages(u32 psm, u32 bp, u32 bw, s32 x0, s32 y0, s32 x1, s32 y1, u64* bits) {
+  if (x1 <= x0 || y1 <= y0) return;
+  u32 pw, ph;
+  gs_psm_page_size(psm, &pw, &ph);
+  const u32 ppr = (pw == 128) ? (bw >> 1) : bw;
+  const u32 px0 = u32(std::max(x0, 0)) / pw, px1 = u32(std::max(x1 - 1, 0)) / pw;
+  const u32 py0 = u32(std::max(y0, 0)) / ph, py1 = u32(std::max(y1 - 1, 0)) / ph;
+  const u32 extra = (bp & 31) ? 1 : 0;
+  // Past the 2048 pixels that the coordinates wrap at, or too many to list: every page.
+  if (x1 > 2048 || y1 > 2048 || (py1 - py0 + 1) * (px1 - px0 + 1 + extra) > 512) {
+    for (u32 i = 0; i < 8; ++i) bits[i] = ~u64(0);
+    return;
+  }
+  for (u32 py = py0; py <= py1; ++py)
+    for (u32 px = px0; px <= px1 + extra; ++px) {
+      const u32 p = (bp / 32 + py * ppr + px) & 511;
+      bits[p >> 6] |= u64(1) << (p & 63);
+    }
 }
 
 static u32 expand16(u32 v, u64 texa) {
@@ -97,6 +117,16 @@ void clut_load(u64 tex0) {
   u32 entries = t8 ? 256 : 16;
   bool c32 = cpsm == GS_PSMCT32 || cpsm == GS_PSMCT24;
   u32 cbw = csm ? bits(g.texclut, 0, 6) : 1;
+  if (recording()) {
+    // The palette is read here, from the driving thread: not while a queued primitive may write it.
+    u64 pages[8] = {};
+    if (csm)
+      mark_pages(cpsm, cbp, cbw, s32(bits(g.texclut, 6, 6) * 16), s32(bits(g.texclut, 12, 10)),
+                 s32(bits(g.texclut, 6, 6) * 16 + entries), s32(bits(g.texclut, 12, 10)) + 1, pages);
+    else
+      mark_pages(cpsm, cbp, cbw, 0, 0, 16, 16, pages);
+    workers_touch(pages, false);
+  }
   // Programs load the same palette again with every texture they bind: the generation moves only
   // when an entry changes, so the decoded-texture cache's CLUT key is not worked out again.
   bool changed = false;
@@ -259,14 +289,18 @@ void start_transfer(u32 dir) {
     t.w = w;
     t.h = h;
     t.active = w && h && gs_psm_valid(t.psm);
+    if (t.active && dir == 0) workers_upload_start(t.psm, t.bp, t.bw, s32(t.x0), s32(t.y0), s32(t.x0 + w), s32(t.y0 + h));
+    if (dir == 1) workers_wait();
   } else if (dir == 2) {
     // Local to local, carried out at once. DIR picks the corner the copy starts from, which matters
     // when source and destination overlap.
     u32 spsm = bits(bb, 24, 6), sbp = bits(bb, 0, 14), sbw = bits(bb, 16, 6);
     u32 dpsm = bits(bb, 56, 6), dbp = bits(bb, 32, 14), dbw = bits(bb, 48, 6);
     if (!gs_psm_valid(spsm) || !gs_psm_valid(dpsm) || !w || !h) return;
+    workers_wait();
     u32 sx = bits(g.trxpos, 0, 11), sy = bits(g.trxpos, 16, 11);
     u32 dx = bits(g.trxpos, 32, 11), dy = bits(g.trxpos, 48, 11);
+    workers_mark(dpsm, dbp, dbw, s32(dx), s32(dy), s32(dx + w), s32(dy + h));
     u32 dirb = bits(g.trxpos, 59, 2);
     bool up = dirb & 1, left = dirb & 2;
     u32* m32 = reinterpret_cast<u32*>(mem);
@@ -364,6 +398,8 @@ void vertex_kick(u64 v, bool with_f, bool draw) {
 }
 
 void vblank_hook() {
+  // The frame's drawing goes to the workers while the next one is prepared.
+  workers_submit();
   // The hook may be registered more than once (each reset registers it); act once per blank.
   static u64 last = ~u64(0);
   u64 n = ee_vblank_count();
@@ -394,6 +430,8 @@ void bus_write64(u32 addr, u64 value) { gs_priv_write(addr & ~7u, value); }
 }  // namespace
 
 void gs_reset() {
+  workers_default();
+  workers_wait();
   local_ensure();
   std::memset(mem, 0, GS_LOCAL_MEMORY_SIZE);
   g = State{};
@@ -404,23 +442,39 @@ void gs_reset() {
   raster_reset();
   ee_add_vblank_hook(vblank_hook);
   ee_bus_map(0x12000000u, 0x2000, bus_read32, bus_write32, bus_read64, bus_write64);
+  workers_command_reset();
 }
 
-void gs_set_reference_path(bool on) { reference_path = on; }
+void gs_set_reference_path(bool on) {
+  workers_default();
+  workers_wait();
+  reference_path = on;
+}
 
 u8* gs_local_memory() {
+  workers_default();
+  workers_wait();
   local_ensure();
   forget_fills();
+  workers_command_forget_fills();
   return mem;
 }
 
 u8* gsi::local_memory() {
+  if (!t_worker) workers_wait();
   local_ensure();
   return mem;
 }
 
 void gs_write_reg(u32 reg, u64 v) {
   local_ensure();
+  switch (reg) {  // the registers the rasteriser does not read
+    case GS_RGBAQ: case GS_ST: case GS_UV: case GS_XYZF2: case GS_XYZ2: case GS_XYZF3: case GS_XYZ3: case GS_FOG:
+    case GS_BITBLTBUF: case GS_TRXPOS: case GS_TRXREG: case GS_TRXDIR: case GS_HWREG: case GS_SIGNAL:
+    case GS_FINISH: case GS_LABEL: case GS_TEXFLUSH: case GS_NOP:
+      break;
+    default: g_regs_dirty = true; break;
+  }
   switch (reg) {
     case GS_PRIM:
       g.prim = v;
@@ -775,6 +829,7 @@ void gs_write_image(const u64* data, u32 count) {
   local_ensure();
   Transfer& t = g_up;
   if (!t.active) return;
+  workers_upload_data();
   u32 bpp = gs_psm_bits(t.psm);
   // The rectangle is marked again only when a texture look-up has taken a stamp since it was last
   // marked, or another write marked pages meanwhile.
@@ -818,6 +873,7 @@ void gs_write_image(const u64* data, u32 count) {
 }
 
 u32 gs_read_image(u64* out, u32 count) {
+  workers_wait();
   local_ensure();
   Transfer& t = g_down;
   u32 bpp = gs_psm_bits(t.psm);

@@ -76,6 +76,19 @@ void gs_set_reference_path(bool on);
 // with the general pipeline.
 void gs_set_span_lanes(u32 lanes);
 
+// The host threads that draw (1: the caller's thread draws, as it always did; 0: the cores the
+// process may use, at most 8). With several, the drawing of a frame is split by bands of rows, each
+// drawn by one thread in submission order, and local memory ends the same bit for bit; anything
+// that reads or writes local memory outside the drawing waits for them first. Without a call, the
+// environment variable VOST_GS_THREADS (a number, 0 for the cores) chooses when the GS is first
+// reset, else 1.
+void gs_set_threads(u32 n);
+u32 gs_threads();
+// The threads gs_set_threads(0) gives.
+u32 gs_default_threads();
+// Waits until every primitive given so far has been drawn into local memory.
+void gs_finish();
+
 // The picture the display circuits give for the current register state (PMODE, DISPFB1/2, DISPLAY1/2,
 // BGCOLOR), as 8-bit RGBA rows, top to bottom, alpha 255: one picture pixel per DISPLAY magnification
 // step; an interlaced frame is shown whole (see gs_display.cpp). False, with an empty picture, when

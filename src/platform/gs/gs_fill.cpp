@@ -54,7 +54,7 @@ struct PagePattern {
   u32 word = 0;
   u32 blocks = 0;  // by block number
 };
-PagePattern g_filled[512];
+thread_local PagePattern g_filled[512];
 
 // What a fill learns, page by page, until its writes are marked.
 struct Filled {
@@ -203,7 +203,7 @@ bool try_fill(const Setup& s, s32 x0, s32 y0, s32 x1, s32 y1, u32 r, u32 gg, u32
   // The writes are marked at once (a page found to hold its pattern is checked against the marks of
   // everything drawn before this fill, not those of the fill itself).
   flush_marks();
-  static Filled ff, fz;  // large: kept between calls
+  static thread_local Filled ff, fz;  // large: kept between calls
   ff.n = fz.n = 0;
   if (fb_write) {
     const u32 oa = a | s.fba;

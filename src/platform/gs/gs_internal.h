@@ -42,20 +42,25 @@ struct State {
   u64 clut_gen = 1;
 };
 
-extern State g;
+// Each thread drawing has its own copy of the registers and of the rasteriser's state (see
+// gs_workers.cpp); the thread driving the GS keeps the register file.
+extern constinit thread_local State g;
 extern bool reference_path;  // see gs_set_reference_path
 extern u8* mem;   // 4 MB local memory
 
 // Write tracking for the decoded-texture cache: every write to local memory stamps the 8 KB pages
 // it touches with a new generation.
-extern u64 mem_gen;
-extern u64 page_gen[512];
+extern constinit thread_local u64 mem_gen;
+extern constinit thread_local u64 page_gen[512];
 // The generation last handed to a cache entry as its stamp. While it is older than mem_gen, nothing
 // has looked at the page generations since the last mark, so marking the same pages again would
 // change no decision (a transfer arriving in many pieces marks its rectangle once).
-extern u64 mem_gen_seen;
+extern constinit thread_local u64 mem_gen_seen;
 // Marks the pages under the rectangle [x0, x1) x [y0, y1) of a buffer.
 void mark_rect(u32 psm, u32 bp, u32 bw, s32 x0, s32 y0, s32 x1, s32 y1);
+// Sets the bits of the pages under the rectangle in a 512-bit mask (every bit where the rectangle
+// passes the 2048 pixels coordinates wrap at, or covers more than 512 pages' places).
+void mark_pages(u32 psm, u32 bp, u32 bw, s32 x0, s32 y0, s32 x1, s32 y1, u64* bits);
 // Drops what the fills know of the pages' contents (gs_fill.cpp): memory handed out through
 // gs_local_memory may be written behind the marks' back.
 void forget_fills();
@@ -81,6 +86,41 @@ void clut_load(u64 tex0);
 // The decoded-texture cache (gs_texture.cpp) decodes a level in square tiles of this many texels a
 // side: a look-up that needs any texel of a tile decodes all of it.
 constexpr u32 kTexTile = 32;
+
+// Drawing on several threads (gs_workers.cpp). With workers, the thread driving the GS records the
+// primitives (record_*) and the workers draw them; t_worker is set on the workers.
+extern u32 g_workers;  // 0, or the workers drawing (2 or more)
+extern constinit thread_local bool t_worker;
+extern bool g_regs_dirty;  // a register the rasteriser reads changed since the workers were told
+inline bool recording() { return g_workers > 1 && !t_worker; }
+void record_point(const Vertex& a);
+void record_line(const Vertex& a, const Vertex& b);
+void record_triangle(const Vertex& a, const Vertex& b, const Vertex& c);
+void record_sprite(const Vertex& a, const Vertex& b);
+void record_triangles(const Vertex* v, const bool* draw, u32 n);
+// True when the driving thread is to draw the primitive itself (a row tap is looking): the workers
+// have finished and it then draws from a state of its own.
+bool workers_draw_direct();
+// Waits until the workers have drawn everything recorded (nothing on a worker, or without workers).
+void workers_wait();
+// Hands what is recorded to the workers without waiting (a frame's end).
+void workers_submit();
+// Before the driving thread reads (write false) or writes local memory pages of the 512-bit mask:
+// waits for the workers where queued primitives use them; true when it waited.
+bool workers_touch(const u64* pages, bool write);
+// A write of the driving thread to local memory, marked for the workers' decoded textures and fills.
+void workers_mark(u32 psm, u32 bp, u32 bw, s32 x0, s32 y0, s32 x1, s32 y1);
+// A host-to-local transfer of the rectangle begins; its data is about to be written.
+void workers_upload_start(u32 psm, u32 bp, u32 bw, s32 x0, s32 y0, s32 x1, s32 y1);
+void workers_upload_data();
+// After a wait: the workers reset their state as gs_reset resets it, forget what the fills know, or
+// forget their set-ups (the span loops allowed changed).
+void workers_command_reset();
+void workers_command_forget_fills();
+void workers_command_forget_setups();
+// The workers VOST_GS_THREADS asks for, the first time the GS is used (unless gs_set_threads came
+// first).
+void workers_default();
 
 // Decodes one texel of a texture (raw format value through CLUT and TEXA) into R | G << 8 | B << 16 |
 // A << 24.

@@ -69,7 +69,7 @@ struct FilterMemos {
   size_t bytes = 0;
   u64 clock = 0;
 };
-FilterMemos g_memos;
+thread_local FilterMemos g_memos;
 
 GS_INLINE u64 memo_mix(u64 h, u64 v) {
   h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
@@ -229,7 +229,7 @@ bool kept_pairs(const Setup& s, FilterMemo& f, const Row* rows, u32 nrows, const
                 bool clear_ok) {
   constexpr bool UV = T == T_UV_LINEAR, z16 = M & W_Z16;
   static_assert((K & F_ZREAD) && (K & F_ZWRITE));
-  static std::vector<u32> zrow;  // each kept row's flat depth
+  static thread_local std::vector<u32> zrow;  // each kept row's flat depth
   zrow.resize(f.rows.size());
   u32 mrow = 0;
   Attr a0{};  // the first row's colour

@@ -219,7 +219,7 @@ struct TexReach {
   s32 recent[7][kRecent][4] = {};  // [u0, v0, u1, v1], inclusive; empty while u1 < u0
   u32 next[7] = {};                // the next of recent to replace
   u64 pages[8] = {};
-  TexReach() {
+  constexpr TexReach() {
     for (auto& level : recent)
       for (auto& r : level) r[0] = 1;  // empty
   }

@@ -48,8 +48,8 @@ struct SetupSlot {
   Setup s;
   TexReach reach;
 };
-SetupSlot g_triangle_slot, g_sprite_slot;
-const SetupSlot* g_last_slot = nullptr;  // the slot whose set-up the last primitive was drawn with
+thread_local SetupSlot g_triangle_slot, g_sprite_slot;
+thread_local const SetupSlot* g_last_slot = nullptr;  // the slot whose set-up the last primitive was drawn with
 
 GS_INLINE SetupKey key_now(u64 attr, const Context& x) {
   SetupKey k{attr,   x.frame,  x.test, x.zbuf, x.alpha,    x.fba,    x.scissor,
@@ -88,7 +88,7 @@ GS_INLINE bool same_key(const SetupKey& k, u64 attr, const Context& x) {
   const u64 attr = prim_attr();
   if (reference_path) {
     g_last_slot = nullptr;
-    static Setup fresh;
+    static thread_local Setup fresh;
     std::construct_at(&fresh);  // in place: no whole record built aside and copied over
     const Vertex v[3] = {a, b, c};
     if (!make_setup(fresh, v, n, sprite)) return nullptr;
@@ -671,6 +671,7 @@ void triangle_rows(const Setup& s, const Vertex& a, const Vertex& b, const Verte
 }  // namespace
 
 void draw_triangle(const Vertex& a, const Vertex& b, const Vertex& c) {
+  if (recording() && !workers_draw_direct()) return record_triangle(a, b, c);
   const ByY o = by_y(a, b, c);
   if (o.area == 0) return;
   const Setup* sp = setup_for(g_triangle_slot, a, b, c, 3);
@@ -683,6 +684,7 @@ void draw_triangle(const Vertex& a, const Vertex& b, const Vertex& c) {
 }
 
 void draw_triangles(const Vertex* v, const bool* draw, u32 n) {
+  if (recording() && !workers_draw_direct()) return record_triangles(v, draw, n);
   if (reference_path) {
     for (u32 t = 0; t < n; ++t)
       if (draw[3 * t + 2]) draw_triangle(v[3 * t], v[3 * t + 1], v[3 * t + 2]);
@@ -757,6 +759,7 @@ void draw_triangles(const Vertex* v, const bool* draw, u32 n) {
 }
 
 void draw_sprite(const Vertex& a, const Vertex& b) {
+  if (recording() && !workers_draw_direct()) return record_sprite(a, b);
   const Setup* sp = setup_for(g_sprite_slot, a, b, b, 2);
   if (!sp) return;
   const Setup& s = *sp;
@@ -814,6 +817,7 @@ void draw_sprite(const Vertex& a, const Vertex& b) {
 }
 
 void draw_line(const Vertex& a, const Vertex& b) {
+  if (recording() && !workers_draw_direct()) return record_line(a, b);
   g_last_slot = nullptr;
   Vertex vv[2] = {a, b};
   Setup s;
@@ -850,6 +854,7 @@ void draw_line(const Vertex& a, const Vertex& b) {
 }
 
 void draw_point(const Vertex& a) {
+  if (recording() && !workers_draw_direct()) return record_point(a);
   g_last_slot = nullptr;
   Vertex vv[1] = {a};
   Setup s;
@@ -866,6 +871,9 @@ void draw_point(const Vertex& a) {
 }  // namespace gsi
 
 void gs_set_span_lanes(u32 lanes) {
+  gsi::workers_default();
+  gsi::workers_wait();
+  gsi::workers_command_forget_setups();
   gsi::g_span_lanes = lanes;
   gsi::forget_setups();  // a kept set-up holds the loop it chose
 }

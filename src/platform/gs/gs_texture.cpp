@@ -44,12 +44,14 @@ struct TexEntry {
 
 namespace {
 
-std::vector<TexEntry> g_tex;
-u64 g_tex_clock = 0;
+thread_local std::vector<TexEntry> g_tex;
+thread_local u64 g_tex_clock = 0;
 constexpr size_t kMaxTex = 48;
 constexpr size_t kMaxTexTexels = size_t(16) << 20;  // 64 MB of decoded texels at most
-size_t g_tex_texels = 0;
-u64 g_tex_versions = 0;  // never reset: a version names one set of texels for the life of the process
+thread_local size_t g_tex_texels = 0;
+// Never reset: a version names one set of texels for the life of the thread, whose filter memos
+// alone read them.
+thread_local u64 g_tex_versions = 0;
 
 bool indexed(u32 psm) {
   return psm == GS_PSMT8 || psm == GS_PSMT8H || psm == GS_PSMT4 || psm == GS_PSMT4HL || psm == GS_PSMT4HH;
@@ -92,7 +94,7 @@ struct LaterMark {
   u64 buffer = 0;  // psm | bp << 8 | bw << 32
   s32 x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
-LaterMark g_later[2];  // frame, depth
+thread_local LaterMark g_later[2];  // frame, depth
 
 void flush_mark(LaterMark& m) {
   if (!m.on) return;

@@ -264,7 +264,7 @@ struct HRows {
   alignas(64) __m512i v[2][kHGroups * 2];
   u16 nz[2][kHGroups];
 };
-HRows g_hrows;
+thread_local HRows g_hrows;
 
 // The words px of a group's pixels in fmask written to the frame's columns fca (pixels 0 .. 7) and
 // fcb (8 .. 15), at the row's words of them (rowbits): the pixels spread back to a column's words

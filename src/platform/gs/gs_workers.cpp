@@ -1,0 +1,915 @@
+// The GS on several host threads. With more than one worker, the thread driving the GS no longer
+// draws: it records what it is asked to draw (the primitives with their vertices, the drawing
+// registers when they change, the CLUT buffer when it changes, the page marks of its own writes to
+// local memory) into segments that the workers read in order. Each worker owns a band of rows of
+// every frame and depth buffer (the scissor's rows cut to its band) and draws, in submission order,
+// the primitives that touch its band, through its own copy of the rasteriser's state (register
+// copies, set-ups, decoded textures, fill knowledge: all thread-local). Every pixel thus sees its
+// primitives in the order one thread would draw them, and the memory ends the same bit for bit.
+//
+// What keeps the workers apart is worked out while recording, page by page of local memory: within
+// an epoch (the time between two waits for the workers) a page a primitive may write (its frame and
+// depth pages under its box and the scissor) belongs to one band, and a page a primitive reads its
+// texture from is written by none. A primitive that breaks this waits for the workers first; one
+// that breaks it on its own (it draws on its own texture, or one of its pages lies in two bands) is
+// drawn whole by the first worker alone. Everything outside the drawing that reads or writes local
+// memory (transfers, the CLUT load, the display, a copy handed to the host) waits first where the
+// pages it touches are in use. At the end of an epoch each worker forgets what it knew of the pages
+// others wrote.
+#include <algorithm>
+#include <atomic>
+#include <iterator>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+#include <sched.h>
+
+#include "platform/gs/gs_internal.h"
+#include "platform/gs/gs_regs.h"
+#include "platform/gs/gs_triangle.h"
+
+namespace gsi {
+
+u32 g_workers = 0;
+constinit thread_local bool t_worker = false;
+bool g_regs_dirty = true;
+
+namespace {
+
+constexpr u32 kMaxWorkers = 8;
+constexpr u8 kNoBand = 0xFF;
+
+enum Cmd : u8 { C_REGS, C_CLUT, C_MARK, C_EPOCH, C_RESET, C_FORGET_FILLS, C_FORGET_SETUPS, C_POINT, C_LINE,
+                C_TRI, C_SPRITE, C_LIST };
+
+// A command's head; its payload follows, the whole a multiple of 8 bytes.
+struct Head {
+  u8 cmd;
+  u8 serial;   // drawn whole by the first worker
+  u8 bands;    // the workers it is for, a bit each
+  u8 pad;
+  u32 bytes;   // payload bytes
+};
+static_assert(sizeof(Head) == 8);
+
+// The registers the rasteriser reads.
+struct DrawRegs {
+  Context ctx[2];
+  u64 prim, prmode, prmodecont, texa, fogcol, dthe, dimx, colclamp, pabe, scanmsk;
+};
+static_assert(sizeof(DrawRegs) == 2 * sizeof(Context) + 10 * 8 && std::is_trivially_copyable_v<DrawRegs>,
+              "DrawRegs has no padding: compared and copied as bytes");
+struct ClutCmd {
+  u16 clut[512];
+  u64 gen;
+};
+struct MarkCmd {
+  u32 psm, bp, bw, pad;
+  s32 x0, y0, x1, y1;
+};
+struct EpochCmd {
+  u8 owner[512];     // the band that wrote each page in the epoch just ended, kNoBand for none
+  s32 edge[kMaxWorkers + 1];  // the bands of the new epoch: worker w draws rows edge[w] .. edge[w + 1] - 1
+};
+
+struct Segment {
+  std::vector<u64> data;
+  size_t used = 0;  // in u64
+  std::atomic<u32> pending{0};
+};
+
+constexpr size_t kSegmentWords = 8192;  // 64 KB: a few hundred primitives
+constexpr size_t kMaxQueued = 256;      // segments handed over and not yet drawn by every worker
+
+struct Pool {
+  std::mutex m;
+  std::condition_variable work, done;
+  std::vector<Segment*> queue;  // handed over, oldest first
+  u64 base = 0;                 // the number of queue[0]
+  u64 submitted = 0;
+  u64 next[kMaxWorkers] = {};   // the next segment each worker draws
+  std::vector<Segment*> free;
+  std::vector<std::thread> threads;
+  u32 n = 0;
+  bool quit = false;
+  Segment* cur = nullptr;       // being recorded
+  ~Pool() { stop(); }
+  void stop();
+};
+Pool g_pool;
+
+// ---- Recording state (the driving thread) ----------------------------------------------------
+
+bool g_queued = false;       // something handed over or recorded since the last wait
+bool g_epoch_open = false;
+s32 g_edge[kMaxWorkers + 1] = {};
+u8 g_band_of_row[2048];
+u32 g_epoch = 1;
+u32 g_owner_epoch[512] = {};
+u8 g_owner[512];
+u64 g_write_mask[8] = {}, g_read_mask[8] = {};
+u8 g_last_owner[512];        // the owners of the epoch being closed, for its EPOCH command
+bool g_have_last = false;
+DrawRegs g_sent_regs{};
+bool g_sent_valid = false;
+u64 g_sent_clut_gen = 0;
+u64 g_serial = 1;            // moves with every primitive recorded and every wait
+bool g_direct = false;       // the driving thread draws itself for a while (see draw_direct)
+// The host-to-local transfer's pages and the serial number of its last mark.
+u64 g_up_pages[8] = {};
+bool g_up_on = false;
+u64 g_up_marked = 0;
+MarkCmd g_up_rect{};
+
+Segment* take_segment() {
+  std::unique_lock<std::mutex> lock(g_pool.m);
+  while (!g_pool.queue.empty() && g_pool.queue.front()->pending.load(std::memory_order_acquire) == 0) {
+    g_pool.free.push_back(g_pool.queue.front());
+    g_pool.queue.erase(g_pool.queue.begin());
+    ++g_pool.base;
+  }
+  Segment* s;
+  if (!g_pool.free.empty()) {
+    s = g_pool.free.back();
+    g_pool.free.pop_back();
+  } else {
+    s = new Segment;
+    s->data.resize(kSegmentWords);
+  }
+  s->used = 0;
+  return s;
+}
+
+void submit() {
+  Segment* s = g_pool.cur;
+  if (!s || !s->used) return;
+  {
+    std::unique_lock<std::mutex> lock(g_pool.m);
+    // Far enough ahead: wait for the oldest to be drawn.
+    g_pool.done.wait(lock, [] {
+      return g_pool.queue.size() < kMaxQueued || g_pool.queue.front()->pending.load(std::memory_order_acquire) == 0;
+    });
+    s->pending.store(g_pool.n, std::memory_order_relaxed);
+    g_pool.queue.push_back(s);
+    ++g_pool.submitted;
+  }
+  g_pool.work.notify_all();
+  g_pool.cur = take_segment();
+}
+
+u64* append_raw(Cmd c, u32 bytes, u8 bands, bool serial) {
+  const size_t words = 1 + (size_t(bytes) + 7) / 8;
+  Segment* s = g_pool.cur;
+  if (s->used + words > s->data.size()) {
+    submit();
+    s = g_pool.cur;
+    if (words > s->data.size()) s->data.resize(words);
+  }
+  u64* p = s->data.data() + s->used;
+  const Head h{c, u8(serial), bands, 0, bytes};
+  std::memcpy(p, &h, sizeof h);
+  s->used += words;
+  g_queued = true;
+  return p + 1;
+}
+
+void flush_list();
+bool list_open();
+
+// A command after the triangles of lists gathered so far (which go first, as one command).
+u64* append(Cmd c, u32 bytes, u8 bands = 0xFF, bool serial = false) {
+  if (list_open()) flush_list();
+  return append_raw(c, bytes, bands, serial);
+}
+
+template <typename T>
+void append_record(Cmd c, const T& v) {
+  std::memcpy(append(c, sizeof(T)), &v, sizeof(T));
+}
+
+// ---- Pages ---------------------------------------------------------------------------------------
+
+inline bool any_common(const u64* a, const u64* b) {
+  u64 d = 0;
+  for (u32 i = 0; i < 8; ++i) d |= a[i] & b[i];
+  return d != 0;
+}
+inline bool has_page(const u64* m, u32 p) { return m[p >> 6] >> (p & 63) & 1; }
+
+// The pages a context's texture is read from (every level it may use), kept for the registers it
+// was worked out from.
+struct TexPages {
+  u64 tex0 = ~u64(0), tex1 = 0, mip1 = 0, mip2 = 0;
+  u64 pages[8] = {};
+};
+TexPages g_tex_pages[2];
+
+const u64* texture_pages(const Context& c, u32 ci) {
+  TexPages& t = g_tex_pages[ci];
+  const u64 tex0 = c.tex0 & ~GsTex0::CLD.mask();
+  if (t.tex0 == tex0 && t.tex1 == c.tex1 && t.mip1 == c.miptbp1 && t.mip2 == c.miptbp2) return t.pages;
+  t.tex0 = tex0;
+  t.tex1 = c.tex1;
+  t.mip1 = c.miptbp1;
+  t.mip2 = c.miptbp2;
+  for (u64& w : t.pages) w = 0;
+  const u32 psm = GsTex0::PSM.of(c.tex0);
+  if (!gs_psm_valid(psm)) return t.pages;
+  const u32 tw = std::min(GsTex0::TW.of(c.tex0), 10u), th = std::min(GsTex0::TH.of(c.tex0), 10u);
+  u32 mxl = std::min(GsTex1::MXL.of(c.tex1), 6u);
+  if (!(GsTex1::MMIN.of(c.tex1) >= 2 && mxl > 0)) mxl = 0;
+  for (u32 l = 0; l <= mxl; ++l) {
+    u32 tbp, tbw;
+    if (l == 0) {
+      tbp = GsTex0::TBP0.of(c.tex0);
+      tbw = GsTex0::TBW.of(c.tex0);
+    } else {
+      const u64 m = l <= 3 ? c.miptbp1 : c.miptbp2;
+      tbp = GsMiptbp::tbp((l - 1) % 3).of(m);
+      tbw = GsMiptbp::tbw((l - 1) % 3).of(m);
+    }
+    const u32 w = std::max(1u, (1u << tw) >> l), h = std::max(1u, (1u << th) >> l);
+    mark_pages(psm, tbp, tbw, 0, 0, s32(w), s32(h), t.pages);
+  }
+  return t.pages;
+}
+
+// ---- Epochs -----------------------------------------------------------------------------------
+
+// The bands of a new epoch: the rows the scissors reach, cut into equal bands on page rows (of 64
+// rows where a buffer of the 16-bit formats is in use, so that no such page lies in two bands).
+void open_epoch() {
+  if (g_epoch_open) return;
+  g_epoch_open = true;
+  const u32 n = g_pool.n;
+  s32 rows = 32;
+  bool half = false;
+  for (const Context& c : g.ctx) {
+    rows = std::max(rows, s32(GsScissor::SCAY1.of(c.scissor)) + 1);
+    half |= gs_psm_bits(GsFrame::PSM.of(c.frame)) == 16 || gs_psm_bits(0x30 | GsZbuf::PSM.of(c.zbuf)) == 16;
+  }
+  const s32 unit = half ? 64 : 32;
+  g_edge[0] = 0;
+  for (u32 w = 1; w < n; ++w) {
+    const s32 e = (s32(w) * rows / s32(n) + unit / 2) / unit * unit;
+    g_edge[w] = std::max(g_edge[w - 1], e);
+  }
+  for (u32 w = n; w <= kMaxWorkers; ++w) g_edge[w] = 2048;
+  for (u32 w = 0; w < n; ++w)
+    for (s32 y = g_edge[w]; y < g_edge[w + 1]; ++y) g_band_of_row[y] = u8(w);
+  EpochCmd* e = reinterpret_cast<EpochCmd*>(append(C_EPOCH, sizeof(EpochCmd)));
+  if (g_have_last)
+    std::memcpy(e->owner, g_last_owner, 512);
+  else
+    std::memset(e->owner, kNoBand, 512);
+  std::memcpy(e->edge, g_edge, sizeof g_edge);
+  g_have_last = false;
+}
+
+void close_epoch() {
+  if (!g_epoch_open) return;
+  g_epoch_open = false;
+  for (u32 p = 0; p < 512; ++p) g_last_owner[p] = g_owner_epoch[p] == g_epoch ? g_owner[p] : kNoBand;
+  g_have_last = true;
+  ++g_epoch;
+  for (u32 i = 0; i < 8; ++i) g_write_mask[i] = g_read_mask[i] = 0;
+}
+
+// ---- A primitive's claim -----------------------------------------------------------------------
+
+// The box of a primitive (pixels [x0, x1) x [y0, y1)) cut to its context's scissor.
+struct Box {
+  s32 x0, y0, x1, y1;
+};
+
+// What a primitive may touch, worked out from the registers as its set-up reads them.
+struct Reach {
+  bool draws = false;        // false: it draws nothing whatever its shape
+  const Context* c = nullptr;
+  u32 fpsm = 0, fbp = 0, fbw = 0;
+  bool depth = false;
+  u32 zpsm = 0, zbp = 0;
+  u32 fph = 32, zph = 32;    // the buffers' page heights (their pages are all 64 pixels wide)
+  const u64* tex = nullptr;  // the texture's pages, when textured
+};
+
+Reach reach_now() {
+  Reach r;
+  const u64 attr = prim_attr();
+  const u32 ci = GsPrim::CTXT.of(attr);
+  const Context& c = g.ctx[ci];
+  r.c = &c;
+  r.fpsm = GsFrame::PSM.of(c.frame);
+  switch (r.fpsm) {
+    case GS_PSMCT32: case GS_PSMCT24: case GS_PSMCT16: case GS_PSMCT16S:
+    case GS_PSMZ32: case GS_PSMZ24: case GS_PSMZ16: case GS_PSMZ16S: break;
+    default: return r;
+  }
+  const u32 zte = GsTest::ZTE.of(c.test);
+  const u32 ztst = zte ? GsTest::ZTST.of(c.test) : 1;
+  if (ztst == 0) return r;
+  r.draws = true;
+  r.fbp = GsFrame::FBP.of(c.frame) * 32;
+  r.fbw = GsFrame::FBW.of(c.frame);
+  r.zpsm = 0x30 | GsZbuf::PSM.of(c.zbuf);
+  r.zbp = GsZbuf::ZBP.of(c.zbuf) * 32;
+  r.depth = gs_psm_valid(r.zpsm) && (ztst >= 2 || !GsZbuf::ZMSK.of(c.zbuf));
+  r.fph = gs_psm_bits(r.fpsm) == 16 ? 64 : 32;
+  r.zph = gs_psm_bits(r.zpsm) == 16 ? 64 : 32;
+  if (GsPrim::TME.of(attr)) r.tex = texture_pages(c, ci);
+  return r;
+}
+
+// The box cut to the scissor; false when nothing is left.
+bool clip(const Context& c, Box* b) {
+  b->x0 = std::max(b->x0, s32(GsScissor::SCAX0.of(c.scissor)));
+  b->x1 = std::min(b->x1, s32(GsScissor::SCAX1.of(c.scissor)) + 1);
+  b->y0 = std::max(b->y0, s32(GsScissor::SCAY0.of(c.scissor)));
+  b->y1 = std::min(b->y1, s32(GsScissor::SCAY1.of(c.scissor)) + 1);
+  return b->x0 < b->x1 && b->y0 < b->y1;
+}
+
+// The pixels n vertices may touch: a row or column past the last vertex's, for the points and lines
+// that round to the nearest pixel.
+Box box_of(const Vertex* const* v, u32 n) {
+  s32 x0 = v[0]->x, x1 = v[0]->x, y0 = v[0]->y, y1 = v[0]->y;
+  for (u32 i = 1; i < n; ++i) {
+    x0 = std::min(x0, v[i]->x);
+    x1 = std::max(x1, v[i]->x);
+    y0 = std::min(y0, v[i]->y);
+    y1 = std::max(y1, v[i]->y);
+  }
+  return Box{x0 >> 4, y0 >> 4, (x1 >> 4) + 2, (y1 >> 4) + 2};
+}
+
+// The pages a claim takes, with the band taking each.
+struct Claim {
+  u32 n = 0;
+  u16 page[1024];
+  u8 band[1024];
+  bool self = false;      // the primitive on its own needs one thread
+  bool conflict = false;  // it needs the workers to finish what is queued first
+  bool conflict0 = false; // the same, were the first worker to draw it whole
+  u8 bands = 0;
+};
+Claim g_claim;
+u32 g_claim_stamp[512] = {};
+u8 g_claim_band[512];
+u32 g_stamp = 0;
+
+void claim_buffer(Claim& k, const Reach& r, u32 ph, u32 bp, u32 bw, const Box& b) {
+  const u32 py0 = u32(b.y0) / ph, py1 = u32(b.y1 - 1) / ph;
+  const u32 px0 = u32(b.x0) / 64, px1 = u32(b.x1 - 1) / 64 + ((bp & 31) ? 1 : 0);
+  for (u32 py = py0; py <= py1; ++py) {
+    const s32 ya = std::max(b.y0, s32(py * ph)), yb = std::min(b.y1, s32(py * ph + ph));
+    const u8 band = g_band_of_row[ya];
+    if (g_band_of_row[yb - 1] != band) k.self = true;
+    for (u32 px = px0; px <= px1; ++px) {
+      const u32 p = (bp / 32 + py * bw + px) & 511;
+      if (k.n == 1024) {
+        k.self = true;  // a very large primitive: one thread, after the others
+        return;
+      }
+      if (g_claim_stamp[p] == g_stamp && g_claim_band[p] != band) k.self = true;
+      g_claim_stamp[p] = g_stamp;
+      g_claim_band[p] = band;
+      if (r.tex && has_page(r.tex, p)) k.self = true;
+      const bool owned = g_owner_epoch[p] == g_epoch, read = has_page(g_read_mask, p);
+      if ((owned && g_owner[p] != band) || read) k.conflict = true;
+      if ((owned && g_owner[p] != 0) || read) k.conflict0 = true;
+      k.page[k.n] = u16(p);
+      k.band[k.n++] = band;
+    }
+  }
+}
+
+// Works out the claim of a primitive of box b (already cut to the scissor) in the current epoch.
+void make_claim(Claim& k, const Reach& r, const Box& b) {
+  k.n = 0;
+  k.self = k.conflict = k.conflict0 = false;
+  ++g_stamp;
+  if (r.tex && any_common(r.tex, g_write_mask)) k.conflict = k.conflict0 = true;
+  claim_buffer(k, r, r.fph, r.fbp, r.fbw, b);
+  if (r.depth) claim_buffer(k, r, r.zph, r.zbp, r.fbw, b);
+  const u8 b0 = g_band_of_row[b.y0], b1 = g_band_of_row[b.y1 - 1];
+  k.bands = u8(((2u << b1) - 1) & ~((1u << b0) - 1));
+}
+
+void apply_claim(const Claim& k, const Reach& r, bool serial) {
+  for (u32 i = 0; i < k.n; ++i) {
+    const u32 p = k.page[i];
+    g_owner_epoch[p] = g_epoch;
+    g_owner[p] = serial ? 0 : k.band[i];
+    g_write_mask[p >> 6] |= u64(1) << (p & 63);
+  }
+  if (r.tex)
+    for (u32 i = 0; i < 8; ++i) g_read_mask[i] |= r.tex[i];
+}
+
+void wait_all();
+
+// The registers and the CLUT as the next primitive needs them.
+void send_state() {
+  if (g_regs_dirty) {
+    g_regs_dirty = false;
+    const DrawRegs r{{g.ctx[0], g.ctx[1]}, g.prim, g.prmode, g.prmodecont, g.texa, g.fogcol,
+                     g.dthe, g.dimx, g.colclamp, g.pabe, g.scanmsk};
+    if (!g_sent_valid || std::memcmp(&r, &g_sent_regs, sizeof r) != 0) {
+      append_record(C_REGS, r);
+      g_sent_regs = r;
+      g_sent_valid = true;
+    }
+  }
+  if (g.clut_gen != g_sent_clut_gen) {
+    ClutCmd* c = reinterpret_cast<ClutCmd*>(append(C_CLUT, sizeof(ClutCmd)));
+    std::memcpy(c->clut, g.clut, sizeof g.clut);
+    c->gen = g.clut_gen;
+    g_sent_clut_gen = g.clut_gen;
+  }
+}
+
+// Leaves a stretch of drawing on the driving thread: the workers forget everything they knew of
+// local memory, which it wrote meanwhile.
+void leave_direct() {
+  if (!g_direct) return;
+  g_direct = false;
+  append(C_RESET, 0);
+}
+
+// Where a primitive of box b goes: the bands it is for and whether the first worker draws it
+// whole; false when it draws nothing. Waits for the workers where its pages are in use.
+bool place(const Reach& r, Box b, u8* bands, bool* serial) {
+  if (!r.draws || !clip(*r.c, &b)) return false;
+  leave_direct();
+  open_epoch();
+  Claim& k = g_claim;
+  make_claim(k, r, b);
+  if (k.conflict && !k.self) {
+    wait_all();
+    open_epoch();
+    make_claim(k, r, b);
+  }
+  if (k.self) {
+    if (k.conflict0) {
+      wait_all();
+      open_epoch();
+      make_claim(k, r, b);
+    }
+    *serial = true;
+    *bands = 1;
+  } else {
+    *serial = false;
+    *bands = k.bands;
+  }
+  apply_claim(k, r, *serial);
+  send_state();
+  ++g_serial;
+  return true;
+}
+
+// ---- Workers -----------------------------------------------------------------------------------
+
+struct WorkerState {
+  u32 me = 0;
+  s32 y0 = 0, y1 = 2048;  // the band
+  DrawRegs regs{};
+  bool full = false;      // the registers are in g uncut (a primitive drawn whole)
+};
+thread_local WorkerState t_w;
+
+// The registers into g, the scissors cut to the band (or whole).
+void apply_regs(bool whole) {
+  const DrawRegs& r = t_w.regs;
+  for (u32 i = 0; i < 2; ++i) {
+    g.ctx[i] = r.ctx[i];
+    if (whole) continue;
+    s32 sy0 = std::max(s32(GsScissor::SCAY0.of(r.ctx[i].scissor)), t_w.y0);
+    s32 sy1 = std::min(s32(GsScissor::SCAY1.of(r.ctx[i].scissor)), t_w.y1 - 1);
+    if (sy1 < sy0) sy0 = 1, sy1 = 0;  // a band the scissor misses: no rows (none is sent here)
+    g.ctx[i].scissor = GsScissor::SCAY1.set(GsScissor::SCAY0.set(r.ctx[i].scissor, u64(sy0)), u64(sy1));
+  }
+  g.prim = r.prim;
+  g.prmode = r.prmode;
+  g.prmodecont = r.prmodecont;
+  g.texa = r.texa;
+  g.fogcol = r.fogcol;
+  g.dthe = r.dthe;
+  g.dimx = r.dimx;
+  g.colclamp = r.colclamp;
+  g.pabe = r.pabe;
+  g.scanmsk = r.scanmsk;
+  t_w.full = whole;
+}
+
+void mark_pages_of_others(const u8* owner) {
+  bool any = false;
+  for (u32 p = 0; p < 512; ++p) any |= owner[p] != kNoBand && owner[p] != t_w.me;
+  if (!any) return;
+  flush_marks();
+  ++mem_gen;
+  for (u32 p = 0; p < 512; ++p)
+    if (owner[p] != kNoBand && owner[p] != t_w.me) page_gen[p] = mem_gen;
+}
+
+void forget_everything() {
+  flush_marks();
+  raster_reset();
+  ++mem_gen;
+  for (u64& p : page_gen) p = mem_gen;
+  forget_fills();
+}
+
+// Vertices kept in a segment (written there whole with memcpy, as trivially copyable records).
+inline const Vertex* vertices(const u64* p) { return std::launder(reinterpret_cast<const Vertex*>(p)); }
+
+thread_local std::vector<Vertex> t_list;
+thread_local std::vector<u8> t_list_draw;
+
+void run_segment(const Segment& s) {
+  const u8 bit = u8(1u << t_w.me);
+  for (size_t i = 0; i < s.used;) {
+    Head h;
+    std::memcpy(&h, &s.data[i], sizeof h);
+    const u64* p = &s.data[i + 1];
+    i += 1 + (size_t(h.bytes) + 7) / 8;
+    const bool mine = h.bands & bit;
+    if (h.cmd >= C_POINT && !mine) continue;
+    const bool whole = h.serial;
+    if (h.cmd >= C_POINT && whole != t_w.full) apply_regs(whole);
+    switch (h.cmd) {
+      case C_REGS:
+        std::memcpy(static_cast<void*>(&t_w.regs), p, sizeof(DrawRegs));
+        apply_regs(false);
+        break;
+      case C_CLUT: {
+        const ClutCmd* c = reinterpret_cast<const ClutCmd*>(p);
+        std::memcpy(g.clut, c->clut, sizeof g.clut);
+        g.clut_gen = c->gen;
+        break;
+      }
+      case C_MARK: {
+        MarkCmd m;
+        std::memcpy(&m, p, sizeof m);
+        flush_marks();
+        mark_rect(m.psm, m.bp, m.bw, m.x0, m.y0, m.x1, m.y1);
+        break;
+      }
+      case C_EPOCH: {
+        const EpochCmd* e = reinterpret_cast<const EpochCmd*>(p);
+        mark_pages_of_others(e->owner);
+        t_w.y0 = e->edge[t_w.me];
+        t_w.y1 = e->edge[t_w.me + 1];
+        apply_regs(false);
+        break;
+      }
+      case C_RESET: forget_everything(); break;
+      case C_FORGET_FILLS: forget_fills(); break;
+      case C_FORGET_SETUPS:
+        flush_marks();
+        raster_reset();
+        break;
+      case C_POINT: draw_point(vertices(p)[0]); break;
+      case C_LINE: draw_line(vertices(p)[0], vertices(p)[1]); break;
+      case C_TRI: draw_triangle(vertices(p)[0], vertices(p)[1], vertices(p)[2]); break;
+      case C_SPRITE: draw_sprite(vertices(p)[0], vertices(p)[1]); break;
+      case C_LIST: {
+        u32 n;
+        std::memcpy(&n, p, 4);
+        const Vertex* v = vertices(p + 1);
+        const u8* masks = reinterpret_cast<const u8*>(v + 3 * size_t(n));
+        if (t_list_draw.size() < 3 * size_t(n)) t_list_draw.assign(3 * size_t(n), 1);
+        static_assert(sizeof(bool) == 1);
+        const bool* const draw = reinterpret_cast<const bool*>(t_list_draw.data());
+        u8 all = bit;
+        for (u32 t = 0; t < n; ++t) all &= masks[t];
+        if (all) {  // every triangle touches this band: the list as it is
+          draw_triangles(v, draw, n);
+          break;
+        }
+        t_list.clear();
+        for (u32 t = 0; t < n; ++t)
+          if (masks[t] & bit) t_list.insert(t_list.end(), v + 3 * t, v + 3 * t + 3);
+        draw_triangles(t_list.data(), draw, u32(t_list.size() / 3));
+        break;
+      }
+      default: break;
+    }
+  }
+  if (t_w.full) apply_regs(false);
+}
+
+void worker_main(u32 me) {
+  t_worker = true;
+  t_w.me = me;
+  for (;;) {
+    Segment* s;
+    {
+      std::unique_lock<std::mutex> lock(g_pool.m);
+      g_pool.work.wait(lock, [me] { return g_pool.quit || g_pool.next[me] < g_pool.submitted; });
+      if (g_pool.next[me] >= g_pool.submitted) return;  // quitting with nothing left
+      s = g_pool.queue[g_pool.next[me] - g_pool.base];
+    }
+    run_segment(*s);
+    bool last;
+    {
+      std::unique_lock<std::mutex> lock(g_pool.m);
+      ++g_pool.next[me];
+      last = s->pending.fetch_sub(1, std::memory_order_acq_rel) == 1;
+    }
+    if (last) g_pool.done.notify_all();
+  }
+}
+
+void wait_all() {
+  if (!g_pool.n) return;
+  flush_list();
+  close_epoch();
+  ++g_serial;
+  if (!g_queued) return;
+  submit();
+  {
+    std::unique_lock<std::mutex> lock(g_pool.m);
+    g_pool.done.wait(lock, [] {
+      for (u32 w = 0; w < g_pool.n; ++w)
+        if (g_pool.next[w] < g_pool.submitted) return false;
+      return true;
+    });
+    for (Segment* s : g_pool.queue) g_pool.free.push_back(s);
+    g_pool.base += g_pool.queue.size();
+    g_pool.queue.clear();
+  }
+  g_queued = false;
+}
+
+void Pool::stop() {
+  if (!n) return;
+  {
+    std::unique_lock<std::mutex> lock(m);
+    quit = true;
+  }
+  work.notify_all();
+  for (std::thread& t : threads) t.join();
+  threads.clear();
+  for (Segment* s : queue) delete s;
+  for (Segment* s : free) delete s;
+  delete cur;
+  queue.clear();
+  free.clear();
+  cur = nullptr;
+  base = submitted = 0;
+  for (u64& x : next) x = 0;
+  n = 0;
+  quit = false;
+}
+
+// The workers a process may have by default: the cores it may run on, at most eight.
+u32 default_workers() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  u32 n = 1;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) n = u32(CPU_COUNT(&set));
+  return std::clamp(n, 1u, kMaxWorkers);
+}
+
+bool g_threads_chosen = false;
+
+}  // namespace
+
+// ---- What the rest of the GS calls -------------------------------------------------------------
+
+void workers_wait() { wait_all(); }
+
+void workers_submit() {
+  if (!g_pool.n) return;
+  flush_list();
+  if (g_queued) submit();
+}
+
+bool workers_draw_direct() {
+  if (!g_row_tap) return false;
+  // Rows handed to a tap go to it in their order from the driving thread, as with one thread: this
+  // thread draws them itself (after the workers, from a state that knows nothing of local memory).
+  wait_all();
+  if (!g_direct) {
+    g_direct = true;
+    forget_everything();
+  }
+  return true;
+}
+
+void record_point(const Vertex& a) {
+  u8 bands;
+  bool serial;
+  const Vertex* v[1] = {&a};
+  if (!place(reach_now(), box_of(v, u32(std::size(v))), &bands, &serial)) return;
+  std::memcpy(append(C_POINT, sizeof(Vertex), bands, serial), &a, sizeof(Vertex));
+}
+
+void record_line(const Vertex& a, const Vertex& b) {
+  u8 bands;
+  bool serial;
+  const Vertex* v[2] = {&a, &b};
+  if (!place(reach_now(), box_of(v, u32(std::size(v))), &bands, &serial)) return;
+  u8* p = reinterpret_cast<u8*>(append(C_LINE, 2 * sizeof(Vertex), bands, serial));
+  std::memcpy(p, &a, sizeof(Vertex));
+  std::memcpy(p + sizeof(Vertex), &b, sizeof(Vertex));
+}
+
+void record_sprite(const Vertex& a, const Vertex& b) {
+  u8 bands;
+  bool serial;
+  const Vertex* v[2] = {&a, &b};
+  if (!place(reach_now(), box_of(v, u32(std::size(v))), &bands, &serial)) return;
+  u8* p = reinterpret_cast<u8*>(append(C_SPRITE, 2 * sizeof(Vertex), bands, serial));
+  std::memcpy(p, &a, sizeof(Vertex));
+  std::memcpy(p + sizeof(Vertex), &b, sizeof(Vertex));
+}
+
+void record_triangle(const Vertex& a, const Vertex& b, const Vertex& c) {
+  u8 bands;
+  bool serial;
+  const Vertex* v[3] = {&a, &b, &c};
+  if (!place(reach_now(), box_of(v, u32(std::size(v))), &bands, &serial)) return;
+  u8* p = reinterpret_cast<u8*>(append(C_TRI, 3 * sizeof(Vertex), bands, serial));
+  std::memcpy(p, &a, sizeof(Vertex));
+  std::memcpy(p + sizeof(Vertex), &b, sizeof(Vertex));
+  std::memcpy(p + 2 * sizeof(Vertex), &c, sizeof(Vertex));
+}
+
+namespace {
+// The triangles of lists being gathered (under the same registers: any other command sends them
+// first), their vertices and the bands of each.
+std::vector<Vertex> g_list;
+std::vector<u8> g_list_bands;
+u8 g_list_all = 0;
+
+bool list_open() { return !g_list_bands.empty(); }
+
+void flush_list() {
+  const u32 n = u32(g_list_bands.size());
+  if (!n) return;
+  const size_t vb = size_t(n) * 3 * sizeof(Vertex);
+  u8* p = reinterpret_cast<u8*>(append_raw(C_LIST, u32(8 + vb + n), g_list_all, false));
+  std::memcpy(p, &n, 4);
+  std::memset(p + 4, 0, 4);
+  std::memcpy(p + 8, g_list.data(), vb);
+  std::memcpy(p + 8 + vb, g_list_bands.data(), n);
+  g_list.clear();
+  g_list_bands.clear();
+  g_list_all = 0;
+}
+}  // namespace
+
+void record_triangles(const Vertex* v, const bool* draw, u32 n) {
+  const Reach r = reach_now();
+  if (!r.draws) return;
+  constexpr u32 kListMax = 256;  // triangles a list command holds
+  for (u32 t = 0; t < n; ++t) {
+    if (!draw[3 * t + 2]) continue;
+    const Vertex* tv[3] = {&v[3 * t], &v[3 * t + 1], &v[3 * t + 2]};
+    Box b = box_of(tv, 3);
+    if (!clip(*r.c, &b)) continue;
+    leave_direct();
+    open_epoch();
+    Claim& k = g_claim;
+    make_claim(k, r, b);
+    if (k.conflict || k.self) {
+      // The list so far goes first; this one after what it waits for.
+      flush_list();
+      if (k.self ? k.conflict0 : k.conflict) {
+        wait_all();
+        open_epoch();
+        make_claim(k, r, b);
+      }
+      if (k.self) {
+        apply_claim(k, r, true);
+        send_state();
+        ++g_serial;
+        u8* p = reinterpret_cast<u8*>(append(C_TRI, 3 * sizeof(Vertex), 1, true));
+        for (u32 i = 0; i < 3; ++i) std::memcpy(p + i * sizeof(Vertex), tv[i], sizeof(Vertex));
+        continue;
+      }
+    }
+    apply_claim(k, r, false);
+    send_state();
+    ++g_serial;
+    g_list.insert(g_list.end(), {*tv[0], *tv[1], *tv[2]});
+    g_list_bands.push_back(k.bands);
+    g_list_all |= k.bands;
+    if (g_list_bands.size() == kListMax) flush_list();
+  }
+}
+
+// A write of the driving thread to local memory: waits for the workers where the pages are in use
+// and hands the workers the marks they need.
+bool workers_touch(const u64* pages, bool write) {
+  if (!g_pool.n) return false;
+  if (any_common(pages, g_write_mask) || (write && any_common(pages, g_read_mask))) {
+    wait_all();
+    return true;
+  }
+  return false;
+}
+
+void workers_mark(u32 psm, u32 bp, u32 bw, s32 x0, s32 y0, s32 x1, s32 y1) {
+  if (!g_pool.n || x1 <= x0 || y1 <= y0) return;
+  append_record(C_MARK, MarkCmd{psm, bp, bw, 0, x0, y0, x1, y1});
+}
+
+void workers_upload_start(u32 psm, u32 bp, u32 bw, s32 x0, s32 y0, s32 x1, s32 y1) {
+  if (!g_pool.n) return;
+  for (u64& w : g_up_pages) w = 0;
+  mark_pages(psm, bp, bw, x0, y0, x1, y1, g_up_pages);
+  g_up_rect = MarkCmd{psm, bp, bw, 0, x0, y0, x1, y1};
+  g_up_on = true;
+  g_up_marked = 0;
+}
+
+void workers_upload_data() {
+  if (!g_pool.n || !g_up_on) return;
+  if (any_common(g_up_pages, g_write_mask) || any_common(g_up_pages, g_read_mask)) wait_all();
+  // The transfer's rectangle is marked for the workers again only where a primitive was recorded
+  // (or the workers waited for) since its last mark: no decoding can have looked at it meanwhile.
+  if (g_up_marked != g_serial) {
+    append_record(C_MARK, g_up_rect);
+    g_up_marked = g_serial;
+  }
+}
+
+void workers_command_reset() {
+  if (!g_pool.n) return;
+  wait_all();
+  append(C_RESET, 0);
+  g_regs_dirty = true;
+  g_sent_valid = false;
+  g_sent_clut_gen = 0;
+  g_direct = false;
+  for (TexPages& t : g_tex_pages) t = TexPages{};
+}
+
+void workers_command_forget_fills() {
+  if (!g_pool.n) return;
+  wait_all();
+  append(C_FORGET_FILLS, 0);
+}
+
+void workers_command_forget_setups() {
+  if (!g_pool.n) return;
+  wait_all();
+  append(C_FORGET_SETUPS, 0);
+}
+
+void set_workers(u32 n) {
+  n = std::min(n, kMaxWorkers);
+  if (n <= 1) n = 0;
+  g_threads_chosen = true;
+  if (n == g_pool.n) return;
+  wait_all();
+  g_pool.stop();
+  // The driving thread's own state knew nothing of what the workers drew.
+  forget_everything();
+  g_workers = n;
+  if (!n) return;
+  g_pool.n = n;
+  g_pool.cur = take_segment();
+  g_epoch_open = false;
+  g_have_last = false;
+  ++g_epoch;
+  for (u32 i = 0; i < 8; ++i) g_write_mask[i] = g_read_mask[i] = 0;
+  g_regs_dirty = true;
+  g_sent_valid = false;
+  g_sent_clut_gen = 0;
+  g_direct = false;
+  g_queued = false;
+  for (TexPages& t : g_tex_pages) t = TexPages{};
+  for (u32 w = 0; w < n; ++w) g_pool.threads.emplace_back(worker_main, w);
+}
+
+void workers_default() {
+  if (g_threads_chosen) return;
+  g_threads_chosen = true;
+  const char* e = std::getenv("VOST_GS_THREADS");
+  if (!e || !*e) return;
+  char* end = nullptr;
+  const unsigned long v = std::strtoul(e, &end, 10);
+  if (*end == 0) set_workers(v == 0 ? default_workers() : u32(std::min<unsigned long>(v, kMaxWorkers)));
+}
+
+}  // namespace gsi
+
+void gs_set_threads(u32 n) { gsi::set_workers(n == 0 ? gsi::default_workers() : n); }
+
+u32 gs_threads() { return gsi::g_workers ? gsi::g_workers : 1; }
+
+u32 gs_default_threads() { return gsi::default_workers(); }
+
+void gs_finish() {
+  gsi::workers_default();
+  gsi::workers_wait();
+}

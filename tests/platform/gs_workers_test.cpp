@@ -1,0 +1,275 @@
+// The GS drawing on several threads against one: the same randomised scenes (triangles one by one and
+// in packed lists, strips, fans, sprites, lines and points over a frame of many bands, textures
+// uploaded while being drawn from, a target drawn into and then read as a texture, primitives drawing
+// on their own texture, 16-bit buffers, local copies and reads back to the host in the middle) must
+// leave local memory and every read-back the same, byte for byte, with any number of workers.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/gs_util.h"
+
+using namespace gst;
+
+namespace {
+
+struct Op {
+  enum Kind { REG, PACKED, IMAGE, READ } kind = REG;
+  u32 reg = 0;
+  u64 v = 0;
+  std::vector<u64> data;  // image words, or packed vertices' quadwords
+  u32 count = 0;          // packed vertices
+  u32 psm = 0, bp = 0, bw = 0, x = 0, y = 0, w = 0, h = 0;  // a read back
+};
+
+constexpr u32 kFrameW = 512, kFrameH = 448;
+constexpr u32 kZbp = 128 * 32;     // depth at page 128
+constexpr u32 kTarget = 300;       // a 128 x 128 target at page 300, also read as a texture
+constexpr u32 kTex = 340 * 32;     // textures at page 340
+constexpr u32 kClut = 420 * 32;    // CLUTs at page 420
+
+struct Gen {
+  Rng r;
+  std::vector<Op> ops;
+  void reg(u32 reg, u64 v) { ops.push_back(Op{Op::REG, reg, v, {}, 0}); }
+
+  f32 coord(f32 range) { return f32(s32(r.below(u32(range * 16 + 640)))) / 16.0f - 20.0f; }
+
+  void state(u32 ctx) {
+    const bool target = ctx == 1;
+    const u32 fpsm = target ? GS_PSMCT32 : r.pick({GS_PSMCT32, GS_PSMCT32, GS_PSMCT32, GS_PSMCT16S, GS_PSMCT24});
+    const u32 zpsm = r.pick({GS_PSMZ24, GS_PSMZ24, GS_PSMZ32, GS_PSMZ16S});
+    const u32 fbw = target ? 2 : kFrameW / 64;
+    reg(gs_ctx_reg(GS_FRAME_1, ctx), gs_frame(target ? kTarget : 0, fbw, fpsm));
+    // Depth now and then on top of the frame, a page or so off (rows of one band sharing pages with
+    // rows of another).
+    const u32 zbp = target ? 200 : r.chance(20) ? r.below(3) : kZbp / 32;
+    reg(gs_ctx_reg(GS_ZBUF_1, ctx), gs_zbuf(zbp, zpsm, r.chance(15)));
+    reg(gs_ctx_reg(GS_XYOFFSET_1, ctx), gs_xyoffset(2048 * 16, 2048 * 16));
+    const u32 h = target ? 128 : kFrameH;
+    const u32 sy0 = r.chance(70) ? 0 : r.below(h / 2);
+    // The scissor now and then past the buffer's width, whose pixels lie in the next page row.
+    const u32 sx1 = (target ? 128 : kFrameW) - 1 + (r.chance(20) ? r.below(64) : 0);
+    reg(gs_ctx_reg(GS_SCISSOR_1, ctx), gs_scissor(0, sx1, sy0, sy0 + r.below(h - sy0)));
+    reg(gs_ctx_reg(GS_TEST_1, ctx), gs_test(r.chance(30), r.below(8), r.below(256), r.below(4), r.chance(10), r.below(2),
+                                            1, 1 + r.below(3)));
+    reg(gs_ctx_reg(GS_ALPHA_1, ctx), r.chance(50) ? gs_alpha(0, 1, 0, 1) : gs_alpha(r.below(3), r.below(3), r.below(3), r.below(3), r.below(256)));
+    reg(GS_DTHE, r.chance(20));
+    reg(GS_DIMX, u64(r.next()) << 32 | r.next());
+    reg(GS_PRMODECONT, 1);
+    reg(GS_COLCLAMP, 1);
+    reg(GS_TEXA, u64(r.below(256)) | u64(r.below(2)) << 15 | u64(r.below(256)) << 32);
+    texture(ctx);
+  }
+
+  // A texture: one of the uploaded ones, the target, or (now and then) the frame being drawn.
+  void texture(u32 ctx) {
+    const u32 pick = r.below(10);
+    u64 tex0;
+    if (pick < 6) {
+      const u32 psm = r.pick({GS_PSMCT32, GS_PSMCT32, GS_PSMT8, GS_PSMT4, GS_PSMCT16});
+      tex0 = gs_tex0(kTex, 2, psm, 4 + r.below(3), 4 + r.below(3), r.below(2), r.below(4), kClut, r.chance(50) ? GS_PSMCT32 : GS_PSMCT16,
+                     0, 0, (psm == GS_PSMT8 || psm == GS_PSMT4) ? 1 + r.below(2) : 0);
+    } else if (pick < 9) {
+      tex0 = gs_tex0(kTarget * 32, 2, GS_PSMCT32, 7, 7, r.below(2), r.below(4));
+    } else {
+      tex0 = gs_tex0(0, kFrameW / 64, GS_PSMCT32, 9, 8, r.below(2), r.below(4));
+    }
+    reg(gs_ctx_reg(GS_TEX0_1, ctx), tex0);
+    reg(gs_ctx_reg(GS_TEX1_1, ctx), u64(r.below(2)) << 5 | u64(r.below(2)) << 6);
+    reg(gs_ctx_reg(GS_CLAMP_1, ctx), u64(r.below(2)) | u64(r.below(2)) << 2);
+  }
+
+  void vertex(u32 ctx, bool st) {
+    const f32 w = ctx ? 128.0f : f32(kFrameW), h = ctx ? 128.0f : f32(kFrameH);
+    const f32 q = 0.25f + f32(r.below(1000)) / 400.0f;
+    reg(GS_RGBAQ, gs_rgbaq(r.below(256), r.below(256), r.below(256), r.below(256), q));
+    if (st)
+      reg(GS_ST, gs_st((f32(r.below(2000)) / 500.0f - 1.5f) * q, (f32(r.below(2000)) / 500.0f - 1.5f) * q));
+    else
+      reg(GS_UV, u64(r.below(256 * 16)) | u64(r.below(256 * 16)) << 16);
+    reg(GS_XYZ2, xyz(coord(w), coord(h), r.below(1u << 24)));
+  }
+
+  u32 attr(u32 ctx) {
+    u32 a = 0;
+    if (r.chance(60)) a |= GsPrim::iip;
+    if (r.chance(50)) a |= GsPrim::tme;
+    if (r.chance(25)) a |= GsPrim::abe;
+    if (r.chance(10)) a |= GsPrim::fge;
+    if (ctx) a |= GsPrim::ctxt;
+    return a;
+  }
+
+  void prims(u32 ctx, u32 count) {
+    for (u32 i = 0; i < count; ++i) {
+      const u32 type = r.pick({GS_PRIM_TRIANGLE, GS_PRIM_TRIANGLE, GS_PRIM_TRISTRIP, GS_PRIM_TRIFAN, GS_PRIM_SPRITE,
+                               GS_PRIM_SPRITE, GS_PRIM_LINE, GS_PRIM_LINESTRIP, GS_PRIM_POINT});
+      const bool st = r.chance(50);
+      reg(GS_PRIM, type | attr(ctx) | (st ? 0 : GsPrim::fst));
+      const u32 n = type == GS_PRIM_SPRITE || type == GS_PRIM_LINE ? 2 : type == GS_PRIM_POINT ? 1
+                    : type == GS_PRIM_TRIANGLE ? 3 * (1 + r.below(3)) : 3 + r.below(6);
+      for (u32 k = 0; k < n; ++k) vertex(ctx, st);
+    }
+  }
+
+  // A list of small and large triangles as PATH1 sends them (ST, RGBAQ, XYZF2 a vertex).
+  void packed(u32 ctx) {
+    reg(GS_PRIM, GS_PRIM_TRIANGLE | attr(ctx));
+    Op o{Op::PACKED};
+    o.count = 3 * (4 + r.below(60));
+    const f32 w = ctx ? 128.0f : f32(kFrameW), h = ctx ? 128.0f : f32(kFrameH);
+    f32 cx = 0, cy = 0;
+    for (u32 k = 0; k < o.count; ++k) {
+      if (k % 3 == 0) cx = coord(w), cy = coord(h);
+      const f32 size = r.chance(70) ? 6.0f : 120.0f;
+      const f32 x = cx + f32(r.below(u32(size * 16))) / 16.0f, y = cy + f32(r.below(u32(size * 16))) / 16.0f;
+      const f32 q = 0.5f + f32(r.below(100)) / 100.0f;
+      const f32 s = f32(r.below(1000)) / 1000.0f * q, t = f32(r.below(1000)) / 1000.0f * q;
+      u32 qw[12] = {};
+      std::memcpy(&qw[0], &s, 4);
+      std::memcpy(&qw[1], &t, 4);
+      std::memcpy(&qw[2], &q, 4);
+      for (u32 c = 0; c < 4; ++c) qw[4 + c] = r.below(256);
+      const u64 p = xyz(x, y, 0);
+      qw[8] = u32(p & 0xFFFF);
+      qw[9] = u32(p >> 16 & 0xFFFF);
+      qw[10] = r.below(1u << 24) << 4;
+      qw[11] = (r.below(256) << 4) | (r.chance(5) ? 1u << 15 : 0u);  // now and then an ADC vertex
+      for (u32 i = 0; i < 6; ++i) o.data.push_back(u64(qw[2 * i]) | u64(qw[2 * i + 1]) << 32);
+    }
+    ops.push_back(std::move(o));
+  }
+
+  void transfer(u32 dir, u32 psm, u32 bp, u32 bw, u32 x, u32 y, u32 w, u32 h, u32 sx = 0, u32 sy = 0, u32 sbp = 0) {
+    reg(GS_BITBLTBUF, dir == 1 ? gs_bitbltbuf(bp, bw, psm, 0, 0, 0) : gs_bitbltbuf(sbp, bw, psm, bp, bw, psm));
+    reg(GS_TRXPOS, dir == 1 ? gs_trxpos(x, y, 0, 0) : gs_trxpos(sx, sy, x, y));
+    reg(GS_TRXREG, gs_trxreg(w, h));
+    reg(GS_TRXDIR, gs_trxdir(dir));
+  }
+
+  // Texels into a texture being drawn from, in two pieces with drawing between them now and then.
+  void upload(u32 ctx) {
+    const u32 psm = r.pick({GS_PSMCT32, GS_PSMT8, GS_PSMCT16});
+    const u32 w = 8 << r.below(3), h = 8 << r.below(3);
+    transfer(0, psm, kTex, 2, r.below(8) * 8, r.below(8) * 8, w, h);
+    const u32 words = w * h * gs_psm_bits(psm) / 64;
+    Op o{Op::IMAGE};
+    for (u32 i = 0; i < words; ++i) o.data.push_back(u64(r.next()) << 32 | r.next());
+    Op second{Op::IMAGE};
+    if (r.chance(50)) second.data.assign(o.data.begin() + words / 2, o.data.end()), o.data.resize(words / 2);
+    ops.push_back(std::move(o));
+    if (!second.data.empty()) {
+      prims(ctx, 1);
+      ops.push_back(std::move(second));
+    }
+  }
+
+  void read_back() {
+    Op o{Op::READ};
+    o.psm = r.pick({GS_PSMCT32, GS_PSMCT16S, GS_PSMZ24});
+    o.bp = o.psm == GS_PSMZ24 ? kZbp : 0;
+    o.bw = kFrameW / 64;
+    o.x = r.below(8) * 32;
+    o.y = r.below(kFrameH - 64);
+    o.w = 16 + r.below(4) * 16;
+    o.h = 1 + r.below(64);
+    ops.push_back(o);
+  }
+};
+
+std::vector<Op> make_scene(u32 seed) {
+  Gen gen{Rng{seed * 2654435761u + 77u}};
+  // A CLUT and textures to start from; the frame cleared.
+  std::vector<u32> clut(256);
+  for (u32& c : clut) c = gen.r.next();
+  gen.transfer(0, GS_PSMCT32, kClut, 1, 0, 0, 16, 16);
+  Op c{Op::IMAGE};
+  for (u32 i = 0; i < 128; ++i) c.data.push_back(u64(clut[2 * i]) | u64(clut[2 * i + 1]) << 32);
+  gen.ops.push_back(std::move(c));
+  for (u32 part = 0; part < 10; ++part) {
+    const u32 ctx = gen.r.chance(30) ? 1 : 0;
+    gen.state(ctx);
+    const u32 what = gen.r.below(12);
+    if (what < 4) gen.prims(ctx, 4 + gen.r.below(8));
+    else if (what < 7) gen.packed(ctx);
+    else if (what < 9) gen.upload(ctx);
+    else if (what < 10) gen.read_back();
+    else if (what < 11) gen.transfer(2, GS_PSMCT32, kTarget * 32, 2, gen.r.below(64), gen.r.below(64), 32 + gen.r.below(32),
+                                     32 + gen.r.below(32), gen.r.below(256), gen.r.below(256), 0);
+    else gen.texture(ctx), gen.prims(ctx, 2);
+  }
+  return gen.ops;
+}
+
+struct Result {
+  std::vector<u8> memory;
+  std::vector<std::vector<u8>> reads;
+};
+
+Result paint(const std::vector<Op>& ops, u32 seed, u32 threads) {
+  gs_set_threads(threads);
+  gs_reset();
+  u8* m = gs_local_memory();
+  Rng r{seed ^ 0x51ED270Bu};
+  for (u32 i = 0; i < GS_LOCAL_MEMORY_SIZE / 4; ++i) {
+    const u32 v = r.next();
+    std::memcpy(m + i * 4, &v, 4);
+  }
+  Result out;
+  for (const Op& o : ops) {
+    switch (o.kind) {
+      case Op::REG: gs_write_reg(o.reg, o.v); break;
+      case Op::PACKED: gs_write_packed_vertices(reinterpret_cast<const u8*>(o.data.data()), o.count); break;
+      case Op::IMAGE: gs_write_image(o.data.data(), u32(o.data.size())); break;
+      case Op::READ: out.reads.push_back(download(o.psm, o.bp, o.bw, o.x, o.y, o.w, o.h)); break;
+    }
+  }
+  out.memory = local_memory_copy();
+  return out;
+}
+
+TEST(GsWorkers, RandomisedScenesGiveTheSameMemoryOnAnyNumberOfThreads) {
+  for (u32 seed = 1; seed <= 24; ++seed) {
+    const std::vector<Op> ops = make_scene(seed);
+    const Result one = paint(ops, seed, 1);
+    for (u32 n : {2u, 3u, 4u, 8u}) {
+      const Result many = paint(ops, seed, n);
+      ASSERT_EQ(gs_threads(), n);
+      const size_t at = first_difference(one.memory, many.memory);
+      ASSERT_EQ(at, one.memory.size()) << "seed " << seed << ", " << n << " threads: first difference at byte " << at
+                                       << " (page " << at / 8192 << ")";
+      ASSERT_EQ(one.reads, many.reads) << "seed " << seed << ", " << n << " threads";
+    }
+  }
+  gs_set_threads(1);
+}
+
+// Lists of small triangles and other primitives drawn frame after frame over a clear, the picture
+// read through the display circuits (which wait for the workers): the same on one thread and four.
+TEST(GsWorkers, FramesReadThroughTheDisplayAreTheSameOnAnyNumberOfThreads) {
+  std::vector<std::vector<u32>> pictures;
+  for (u32 n : {1u, 4u}) {
+    gs_set_threads(n);
+    standard_setup();
+    Gen gen{Rng{99}};
+    for (u32 i = 0; i < 6; ++i) {
+      gen.state(0);
+      gen.reg(GS_SCISSOR_1, gs_scissor(0, kW - 1, 0, kH - 1));
+      gen.packed(0);
+      gen.prims(0, 6);
+    }
+    for (u32 frame = 0; frame < 3; ++frame)
+      for (const Op& o : gen.ops) {
+        if (o.kind == Op::REG) gs_write_reg(o.reg, o.v);
+        if (o.kind == Op::PACKED) gs_write_packed_vertices(reinterpret_cast<const u8*>(o.data.data()), o.count);
+      }
+    pictures.push_back(picture().rgba);
+  }
+  ASSERT_FALSE(pictures[0].empty());
+  EXPECT_EQ(pictures[0], pictures[1]);
+  gs_set_threads(1);
+}
+
+}  // namespace
