@@ -4,7 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "battle/d_bjctl.h"
+#include "battle/d_btlact.h"
+#include "battle/d_btllog.h"
 #include "battle/d_btltrg.h"
+#include "battle/d_upstat.h"
 #include "battle/d_btlwk.h"
 #include "battle/pending.h"
 #include "core/memory.h"
@@ -13,6 +17,14 @@
 #include "dungeon/k_dngobj.h"
 #include "dungeon/k_dngwk.h"
 #include "dungeon/k_hit2d.h"
+#include "dungeon/k_area.h"
+#include "dungeon/k_nego.h"
+#include "dungeon/pending.h"
+#include "core/h_snd.h"
+#include "core/vost.h"
+#include "engine/core/rwcamera.h"
+#include "engine/core/rwframe.h"
+#include "scripts/y_effscript.h"
 #include "engine/core/rwmatrix.h"
 #include "state/vost_dat.h"
 
@@ -27,11 +39,20 @@ void ctl_destroy(ProcessRecord* self) {
   auto* w = static_cast<BtlCtlWork*>(self->data);
   if (!w) return;
   w->flags |= BTLCTL_DESTROYING;
+  if (w->cameraFrame) {
+    RwFrameRemoveChild(w->cameraFrame);
+    D_VOST_CheckFrameDestroy(w->cameraFrame);
+    RwFrameDestroy(w->cameraFrame);
+    w->cameraFrame = nullptr;
+  }
+  if (w->flags & BTLCTL_RES_LOADED) D_BTLRES_ReleaseResources(static_cast<BtlResourceSet*>(w->res));
+  w->res = nullptr;
   // Every target goes, the hero too; the list is walked from the head each time, since a removal
   // frees the node.
   while (w->head && w->head->next && w->head->next != w->tail) D_BTLCTL_ReleaseTarget(w->head->next->target);
   custom_free(w->head);
   custom_free(w->tail);
+  D_BTLACT_ReleaseExec(static_cast<BtlActExec*>(w->actQueue));
   custom_free(w);
   self->data = nullptr;
   if (g_btlctl_work == w) {
@@ -41,19 +62,89 @@ void ctl_destroy(ProcessRecord* self) {
 }
 
 bool ctl_init(BtlCtlWork* w) {
+  w->flags = 0;
+  w->actQueue = D_BTLACT_CreateExec(64);
   w->head = static_cast<BtlTargetNode*>(custom_calloc(1, sizeof(BtlTargetNode), MEM_CATEGORY_GAME, "d_btlctl", __LINE__));
   w->tail = static_cast<BtlTargetNode*>(custom_calloc(1, sizeof(BtlTargetNode), MEM_CATEGORY_GAME, "d_btlctl", __LINE__));
-  if (!w->head || !w->tail) return false;
+  if (!w->actQueue || !w->head || !w->tail) return false;
   w->head->next = w->tail;
   w->tail->prev = w->head;
   BtlTarget* hero = D_BTLTRG_CreateHero();
   if (!hero) return false;
   D_BTLCTL_RegistTarget(hero);
   w->hero = hero;
+  // The frame in front of the camera that skill effects hang on.
+  if (RwCamera* cam = getVostCameraA()) {
+    if (RwFrame* camFrame = RwCameraGetFrame(cam)) {
+      w->cameraFrame = RwFrameCreate();
+      if (w->cameraFrame) {
+        RwFrameAddChild(camFrame, w->cameraFrame);
+        const RwV3d at{0.0f, -1.7f, 1.0f};
+        RwFrameTranslate(w->cameraFrame, &at, rwCOMBINEREPLACE);
+      }
+    }
+  }
   return true;
 }
 
+// A script that has ended (5) is over, and so is one that never ran: an area without a script, or
+// one still being read, which a restart does not start.
+bool script_ended() { return Y_AdvEffectScriptStat() != 4; }
+
+// The hero's state as the status store holds it.
+void get_hero_sync(BtlCtlWork* w) {
+  BtlTarget* hero = w->hero;
+  if (!hero) return;
+  hero->hp = St_GetHp(0) & 0xFFFF;
+  if (auto* hw = static_cast<BtlHeroWork*>(hero->typeWork)) hw->exp = St_GetExp(0x8000);
+  hero->status = St_GetBadStatus(0);
+}
+
+ProcWord ctl_proc(ProcessRecord* self) {
+  auto* w = static_cast<BtlCtlWork*>(self->data);
+  if (!w) return PROC_CONTINUE;
+  D_UPSTAT_UpdateFreeCamera();
+  const u32 res = BTLCTL_RES_LOADING | BTLCTL_RES_REQ | BTLCTL_RES_LOADED;
+  if ((w->flags & res) == (BTLCTL_RES_LOADING | BTLCTL_RES_REQ)) {
+    if (D_BTLRES_Sync(w->resProc)) return PROC_CONTINUE;
+    dprintf_btl("btlctl : btlres loaded.\n");
+    w->res = D_BTLRES_GetResources(w->resProc);
+    w->resProc = nullptr;
+    w->flags |= BTLCTL_RES_LOADED;
+  }
+  w->flags &= ~BTLCTL_RES_LOADING;
+  get_hero_sync(w);
+  if (w->flags & BTLCTL_START_REQ) {
+    u16 map = 0xFFFF, l = 0, x = 0, y = 0;
+    k_getAreaReadRequest(k_getDngWk()->areaCtl, &map, &l, &x, &y);
+    if (map == 0xFFFF) {
+      dprintf_btl("initialize battle.\n");
+      D_BTLCTL_InitBattle();
+    }
+  }
+  if (w->flags & BTLCTL_ACTIONS) D_BTLCTL_ActionUpdate();
+  D_BTLCTL_UpdateTargets(self);
+  if (!g_btlctl_work) return PROC_CONTINUE;
+  if ((w->flags & BTLCTL_RUNNING) && D_BTLWK_EndCheck()) D_BTLCTL_EndBattle();
+  if (w->flags & BTLCTL_ADV_SCRIPT) {
+    Y_AdvEffectScriptMainLoop();
+    if (!script_ended()) return PROC_CONTINUE;
+    w->flags &= ~BTLCTL_ADV_SCRIPT;
+  }
+  D_BTLCTL_OutputTargetBuffer(self);
+  return PROC_CONTINUE;
+}
+
+ProcWord ctl_draw(ProcessRecord*) {
+  if (BtlCtlWork* w = g_btlctl_work)
+    for (BtlTargetNode* n = w->head->next; n != w->tail; n = n->next) D_BTLTRG_Render(n->target);
+  return PROC_CONTINUE;
+}
+
 }  // namespace
+
+ProcWord D_BTLCTL_Proc(ProcessRecord* self) { return ctl_proc(self); }
+ProcWord D_BTLCTL_DrawProc(ProcessRecord* self) { return ctl_draw(self); }
 
 ProcessRecord* D_BTLCTL_StartProc(ProcessRecord* parent) {
   // There is one board per visit: a second control would share the hit map and the status slots.
@@ -62,16 +153,22 @@ ProcessRecord* D_BTLCTL_StartProc(ProcessRecord* parent) {
     return nullptr;
   }
   auto* w = static_cast<BtlCtlWork*>(custom_calloc(1, sizeof(BtlCtlWork), MEM_CATEGORY_GAME, "d_btlctl", __LINE__));
-  if (!w) return nullptr;
+  if (!w) {
+    VOST_ASSERT_FAIL();
+    return nullptr;
+  }
   ProcessRecord* p = regProcess__(parent, 10, "D_BTLCTL", D_BTLCTL_Proc, ctl_destroy, w);
   if (!p) {
+    VOST_ASSERT_FAIL();
     custom_free(w);
     return nullptr;
   }
   g_btlctl_proc = p;
   g_btlctl_work = w;
-  if (!ctl_init(w)) {
-    std::printf("btlctl : no memory for the target list.\n");
+  if (!ctl_init(w) || !regProcess__(p, 1055, "D_BTLCTL_DRAW", D_BTLCTL_DrawProc, nullptr, nullptr)) {
+    // A control without its list or queue would be handed to every battle unit: none is kept.
+    std::printf("btlctl : no memory for the battle control.\n");
+    VOST_ASSERT_FAIL();
     killProcess(p);
     return nullptr;
   }
@@ -88,6 +185,221 @@ BtlWork* D_BTLCTL_GetBtlWork() {
   if (!D_BTLCTL_RunningBattle() || !live || !g_btlctl_work->btlWk || g_btlctl_work->btlWk->data != live) return nullptr;
   return live;
 }
+
+// ---- battles ----
+
+namespace {
+
+ProcessRecord* nego() { return k_getDngWk()->nego; }
+
+// The battle kinds of the trap rooms, by the area's global map.
+s32 trap_kind(s32 gmap) {
+  static const s32 maps[8] = {36, 48, 26, 103, 53, 76, 79, 38};
+  for (s32 k = 0; k < 8; ++k)
+    if (maps[k] == gmap) return k + 1;
+  return 0;
+}
+
+// 0 when the request is refused.
+bool request_battle(BtlCtlWork* w) {
+  if (w->flags & BTLCTL_RUNNING) {
+    std::printf("btlctl warnning : battle already run.\n");
+    return false;
+  }
+  std::printf("start battle.\n");
+  St_SetExist(0, 1);
+  // A second request before the battle has begun asks for the same battle: the negotiator's battle
+  // mode is raised once, since the battle's end lowers it once.
+  if (!(w->flags & BTLCTL_START_REQ)) k_negoSetActive(nego(), NEGO_BATTLE);
+  w->flags |= BTLCTL_START_REQ;
+  w->skillBits &= ~1u;
+  w->kind = 0;
+  dprintf_btl("start battle.\n");
+  return true;
+}
+
+}  // namespace
+
+void D_BTLCTL_StartBattle() {
+  if (BtlCtlWork* w = g_btlctl_work) request_battle(w);
+}
+
+void D_BTLCTL_StartTrap() {
+  BtlCtlWork* w = g_btlctl_work;
+  if (!w || !request_battle(w)) return;
+  w->kind = trap_kind(St_GetGlobalMapId(0));
+}
+
+void D_BTLCTL_CanselTrap() { D_BTLWK_CanselTrap(); }
+void D_BTLCTL_FinishHeroTurn() { D_BTLWK_EndHeroMove(); }
+
+void D_BTLCTL_InitBattle() {
+  BtlCtlWork* w = g_btlctl_work;
+  if (!w || (w->flags & BTLCTL_RUNNING)) return;
+  ProcessRecord* turn = D_BTLWK_StartProc(g_btlctl_proc);
+  if (!turn) {
+    // No board for this area (no hit map, or no memory): the request stays and is tried again.
+    VOST_ASSERT_FAIL();
+    return;
+  }
+  w->btlWk = turn;
+  w->flags |= BTLCTL_RUNNING;
+  SetGameFlag(2000, "d_btlctl", __LINE__);
+  for (BtlTargetNode* n = w->head->next; n != w->tail; n = n->next) D_BTLTRG_InitBattle(n->target);
+  D_BTLWK_StartBattle();
+  w->flags &= ~BTLCTL_START_REQ;
+}
+
+void D_BTLCTL_EndBattle() {
+  BtlCtlWork* w = g_btlctl_work;
+  if (!w || !(w->flags & BTLCTL_RUNNING)) return;
+  std::printf("battle end.\n");
+  D_BTLACT_CanselAllAction(static_cast<BtlActExec*>(w->actQueue));
+  D_BDYCTL_ReleaseBattleSkill();
+  D_BDYCTL_ShiftBattleAffect();
+  D_BDYCTL_Change();
+  // The targets leave the board while the log still takes their cells; then the battle stops.
+  ProcessRecord* turn = w->btlWk;
+  for (BtlTargetNode* n = w->head->next; n != w->tail;) {
+    BtlTargetNode* next = n->next;
+    D_BTLTRG_FinishBattle(turn, n->target);
+    n = next;
+  }
+  w->flags &= ~BTLCTL_RUNNING;
+  ClrGameFlag(2000, "d_btlctl", __LINE__);
+  D_BTLWK_EndBattle(turn);
+  if (w->hero) D_BTLTRG_ExceptStatus(w->hero, 0x40, 0);
+  St_SetExist(0, 0);
+  const bool dying = w->hero && (w->hero->flags & BTLTRG_DYING);
+  if (!dying && !D_BTLCTL_HeroIsDead() && k_soundSwitch) {
+    if (k_returnBGM == -1) StopBgm();
+    else ReqBgm(k_returnBGM);
+  }
+  k_negoSetDeactive(nego(), NEGO_BATTLE);
+  D_CMDPNL_EnableExternalControl2();
+  D_CMDPNL_UpdatePanelStat();
+}
+
+void D_BTLCTL_ExitBattle() {
+  BtlCtlWork* w = g_btlctl_work;
+  if (!w) return;
+  for (BtlTargetNode* n = w->head->next; n != w->tail;) {
+    BtlTargetNode* next = n->next;
+    if (n->target != w->hero) D_BTLCTL_ReleaseTarget(n->target);
+    n = next;
+  }
+  if (w->flags & BTLCTL_RUNNING) D_BTLCTL_EndBattle();
+}
+
+void D_BTLCTL_SleepBattle() {
+  if (g_btlctl_work) g_btlctl_work->flags |= BTLCTL_PAUSED;
+  D_CMDPNL_DisableExternalControl();
+}
+
+void D_BTLCTL_WakeupBattle() {
+  if (g_btlctl_work) g_btlctl_work->flags &= ~BTLCTL_PAUSED;
+  D_CMDPNL_EnableExternalControl();
+}
+
+void D_BTLCTL_EnterDungeon() {
+  BtlCtlWork* w = g_btlctl_work;
+  u16 map = 0xFFFF, l = 0, x = 0, y = 0;
+  k_getAreaReadRequest(k_getDngWk()->areaCtl, &map, &l, &x, &y);
+  if (w) w->gmap = map;
+  std::printf("gid: %d\n", map);
+  std::printf("lmap: %d\n", l);
+  std::printf("x: %d\n", x);
+  std::printf("y: %d\n", y);
+  std::printf("lmap: %d\n", St_GetLocalMapId(0));
+  std::printf("x: %d\n", St_Get2D_X(0));
+  std::printf("y: %d\n", St_Get2D_Y(0));
+}
+
+void D_BTLCTL_ExitDungeon() {}
+
+void D_BTLCTL_ChangeDungeon() {
+  if (g_btlctl_work) g_btlctl_work->collis = getVostCollis_idx(activeWorldIdx);
+}
+
+void D_BTLCTL_ReleaseResources() {
+  BtlCtlWork* w = g_btlctl_work;
+  if (!w) return;
+  if (w->flags & BTLCTL_RES_LOADED) D_BTLRES_ReleaseResources(static_cast<BtlResourceSet*>(w->res));
+  if (w->resProc && !(w->flags & BTLCTL_RES_LOADED)) killProcess(w->resProc);
+  w->res = nullptr;
+  w->resProc = nullptr;
+  w->flags &= ~(BTLCTL_RES_LOADED | BTLCTL_RES_REQ | BTLCTL_RES_LOADING);
+  std::printf("btlctl: release resources.\n");
+}
+
+void D_BTLCTL_LoadResourcesExtra(s32 n) {
+  BtlCtlWork* w = g_btlctl_work;
+  if (!w) return;
+  if (w->flags & BTLCTL_RES_LOADED) {
+    if (w->res && static_cast<BtlResourceSet*>(w->res)->number == n) return;
+    D_BTLCTL_ReleaseResources();
+  } else if (w->flags & BTLCTL_RES_REQ) {
+    // A loader of another number still runs: it is replaced, so the frame never takes its set.
+    if (w->resProc) killProcess(w->resProc);
+    w->resProc = nullptr;
+  }
+  std::printf("btlctl : load resources btl%03d\n", n);
+  w->resProc = D_BTLRES_StartProc(g_btlctl_proc, n);
+  if (!w->resProc) {
+    std::printf("btlctl : no loader for btl%03d.\n", n);
+    return;
+  }
+  w->flags |= BTLCTL_RES_REQ | BTLCTL_RES_LOADING;
+}
+
+s32 D_BTLCTL_SystemSync() { return g_btlctl_work && (g_btlctl_work->flags & BTLCTL_RES_LOADING) ? 1 : 0; }
+
+void D_BTLCTL_ActionUpdate() {
+  if (g_btlctl_work) D_BTLACT_UpdateExec(static_cast<BtlActExec*>(g_btlctl_work->actQueue));
+}
+
+void D_BTLCTL_RunAdventureScript() {
+  BtlCtlWork* w = g_btlctl_work;
+  if (!w || !w->hero || (w->hero->flags & BTLTRG_DYING) || D_BTLCTL_HeroIsDead()) return;
+  if (!D_ARMCTL_IsStable_NOLost()) VOST_ASSERT_FAIL();
+  Y_AdvEffectScriptStartCom();
+  Y_AdvEffectScriptMainLoop();
+  if (script_ended()) return;
+  D_CMDPNL_SetSilentMode(k_getDngWk()->cmdPanel);
+  w->flags |= BTLCTL_ADV_SCRIPT;
+}
+
+void D_BTLCTL_UpdateHeroPosition() {
+  if (D_BTLCTL_RunningBattle() && g_btlctl_work->hero) D_BTLTRG_ReCalculateField(g_btlctl_work->hero);
+}
+
+void D_BTLCTL_OutputTargetBuffer(ProcessRecord* self) {
+  auto* w = self ? static_cast<BtlCtlWork*>(self->data) : nullptr;
+  if (!w) return;
+  for (u16 s = 1; s < BTL_SLOT_NUM; ++s) St_SetExist(s, 0);
+  for (BtlTargetNode* n = w->head->next; n != w->tail; n = n->next) {
+    BtlTarget* t = n->target;
+    if (t->slot == BTLTRG_NO_SLOT) continue;
+    if (t->type == BTLTRG_ENEMY) {
+      St_SetExist(t->slot, 1);
+      St_SetGlobalMapId(t->slot, St_GetGlobalMapId(0));
+      St_SetLocalMapId(t->slot, t->lmap);
+      St_Set2D_X(t->slot, t->x);
+      St_Set2D_Y(t->slot, t->y);
+      St_SetDir(t->slot, t->dir);
+      St_SetECharId(t->slot, t->id);
+      f32 pos[3];
+      D_EMREF_GetOrigin(static_cast<BtlEnemyWork*>(t->typeWork)->actor, pos);
+      St_SetPos(t->slot, pos);
+    } else if (t->type == BTLTRG_HERO) {
+      St_SetHp(0, t->hp);
+      if (auto* hw = static_cast<BtlHeroWork*>(t->typeWork)) St_SetExp(0x8000, hw->exp);
+      if (w->flags & BTLCTL_RUNNING) StSetNowAP(0, t->ap);
+    }
+  }
+}
+
+void D_BTLCTL_OutputBuffer() { D_BTLCTL_OutputTargetBuffer(g_btlctl_proc); }
 
 // ---- the target list ----
 
@@ -165,6 +477,136 @@ s32 count_type(u8 type) {
 
 s32 D_BTLCTL_ExistEnemy() { return count_type(BTLTRG_ENEMY); }
 s32 D_BTLCTL_ExistTrap() { return count_type(BTLTRG_TRAP); }
+
+void D_BTLCTL_UpdateTargets(ProcessRecord*) {
+  BtlCtlWork* w = g_btlctl_work;
+  if (!w) return;
+  for (BtlTargetNode* n = w->head->next; n != w->tail;) {
+    BtlTargetNode* next = n->next;
+    D_BTLTRG_Update(n->target);
+    n = next;
+  }
+  if (D_BDYCTL_SyncStack()) return;
+  for (BtlTargetNode* n = w->head->next; n != w->tail;) {
+    BtlTargetNode* next = n->next;
+    BtlTarget* t = n->target;
+    if (t->flags & BTLTRG_REMOVE) {
+      // A field the worker still writes is not freed under it; the ones after it wait too.
+      if (t->job && t->job->state == BTLJOB_RUNNING) return;
+      if (!D_ARMCTL_IsStable()) return;
+      D_BTLCTL_ReleaseTarget(t);
+      if (!D_BTLCTL_ExistEnemy()) ReqVoiceNaviSe(9);
+      D_BTLCTL_RunAdventureScript();
+      if (w->flags & BTLCTL_ADV_SCRIPT) return;
+    }
+    n = next;
+  }
+}
+
+namespace {
+
+BtlTarget* place_enemy(s32 id, s32 kind, s32 lmap, s32 x, s32 y, s32 dir, u32 flags) {
+  if (id < 0 || id >= BTLTRG_HERO_ID) {
+    std::printf("btlctl : target id %d is not an enemy's.\n", id);
+    return nullptr;
+  }
+  if (D_BTLCTL_SearchTarget(u8(id))) {
+    // The list keeps one target per id; a second would be refused after being made.
+    std::printf("btlctl : target id %d is placed already.\n", id);
+    VOST_ASSERT_FAIL();
+    return nullptr;
+  }
+  BtlTarget* t = D_BTLTRG_CreateEnemy(u8(id), kind);
+  if (!t) return nullptr;
+  t->flags |= flags;
+  t->lmap = u8(lmap), t->x = u16(x), t->y = u16(y), t->dir = u8(dir & 3);
+  D_BTLCTL_RegistTarget(t);
+  return t;
+}
+
+}  // namespace
+
+void D_BTLCTL_SetEnemy(s32 id, s32 kind, s32 lmap, s32 x, s32 y, s32 dir) {
+  if (BtlTarget* t = place_enemy(id, kind, lmap, x, y, dir, 0)) D_BTLTRG_Disp(t);
+}
+
+void D_BTLCTL_EnterEnemy(s32 id, s32 kind, s32 lmap, s32 x, s32 y, s32 dir) {
+  if (BtlTarget* t = place_enemy(id, kind, lmap, x, y, dir, 0)) D_BTLTRG_DispEnter(t);
+}
+
+void D_BTLCTL_SetTrap(s32 id, s32 kind, s32 lmap, s32 x, s32 y, s32 dir) {
+  if (id < 0 || id >= BTLTRG_HERO_ID || D_BTLCTL_SearchTarget(u8(id))) {
+    std::printf("btlctl : target id %d cannot take a trap.\n", id);
+    return;
+  }
+  BtlTarget* t = D_BTLTRG_CreateTrap(u8(id), kind);
+  if (!t) return;
+  t->lmap = u8(lmap), t->x = u16(x), t->y = u16(y), t->dir = u8(dir & 3);
+  D_BTLCTL_RegistTarget(t);
+}
+
+void D_BTLCTL_SetFocusAllEnemys() {
+  BtlCtlWork* w = g_btlctl_work;
+  if (!w) return;
+  for (BtlTargetNode* n = w->head->next; n != w->tail; n = n->next) {
+    BtlTarget* t = n->target;
+    if (t->type != BTLTRG_ENEMY || (t->flags & BTLTRG_FOCUS)) continue;
+    s32 quadrant = 0, facing = 0;
+    D_BTLTRG_GetRelativity(t, &quadrant, &facing);
+    if (quadrant == 0) D_BTLTRG_InFocus(t);
+  }
+}
+
+void D_BTLCTL_SetFocusAreaEnemys() {
+  BtlCtlWork* w = g_btlctl_work;
+  if (!w) return;
+  for (BtlTargetNode* n = w->head->next; n != w->tail; n = n->next) {
+    BtlTarget* t = n->target;
+    if (t->type != BTLTRG_ENEMY) continue;
+    BtlCellPosition cells[9];
+    const s32 k = D_BTLCTL_GetTargetCells(t, cells, 9);
+    bool inside = false;
+    for (s32 i = 0; i < k && !inside; ++i)
+      for (s32 a = 0; a < w->areaNum && a < BTL_AREA_MAX && !inside; ++a)
+        inside = w->area[a].lmap == cells[i].lmap && w->area[a].x == cells[i].x && w->area[a].y == cells[i].y;
+    if (inside && !(t->flags & BTLTRG_FOCUS)) D_BTLTRG_InFocus(t);
+    else if (!inside && (t->flags & BTLTRG_FOCUS)) D_BTLTRG_OutFocus(t);
+  }
+}
+
+void D_BTLCTL_ClearFocusEnemys() {
+  BtlCtlWork* w = g_btlctl_work;
+  if (!w) return;
+  for (BtlTargetNode* n = w->head->next; n != w->tail; n = n->next)
+    if (n->target->type == BTLTRG_ENEMY && (n->target->flags & BTLTRG_FOCUS)) D_BTLTRG_OutFocus(n->target);
+}
+
+void D_BTLCTL_OutFocusAllTarget() {
+  BtlCtlWork* w = g_btlctl_work;
+  if (!w) return;
+  for (BtlTargetNode* n = w->head->next; n != w->tail; n = n->next)
+    if (n->target->flags & BTLTRG_FOCUS) D_BTLTRG_OutFocus(n->target);
+}
+
+s32 D_BTLCTL_IsStableTargets() {
+  BtlCtlWork* w = g_btlctl_work;
+  if (!w || !(w->flags & BTLCTL_RUNNING)) return 1;
+  for (BtlTargetNode* n = w->head->next; n != w->tail; n = n->next)
+    if (n->target->flags & (BTLTRG_KNOCKBACK | BTLTRG_DYING)) return 0;
+  return 1;
+}
+
+s32 D_BTLCTL_HeroIsStable() {
+  switch (k_frameGetMoveStat(k_getDngWk()->frameCtl)) {
+    case 10: case 11: case 12: case 14: case 110: case 111: case 112: return 1;
+    default: return 0;
+  }
+}
+
+s32 D_BTLCTL_HeroIsDead() {
+  BtlCtlWork* w = g_btlctl_work;
+  return w && w->hero && (w->hero->flags & BTLTRG_HERO_DEAD) ? 1 : 0;
+}
 
 // ---- cells ----
 

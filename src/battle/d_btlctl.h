@@ -7,6 +7,7 @@ struct ProcessRecord;
 struct Hit2DCell;
 struct BtlTarget;
 struct BtlWork;
+struct RwFrame;
 
 constexpr s32 BTL_AREA_MAX = 196;
 constexpr s32 BTL_SLOT_NUM = 12;
@@ -49,6 +50,7 @@ struct BtlCtlWork {
   void* res;
   BtlAreaCell area[BTL_AREA_MAX];
   s32 areaNum;
+  RwFrame* cameraFrame;
   u32 skillBits;
   s32 gmap;
   ProcessRecord* shadow;
@@ -85,6 +87,32 @@ ProcessRecord* D_BTLCTL_GetProcess();
 BtlCtlWork* D_BTLCTL_GetCtlWork();
 s32 D_BTLCTL_RunningBattle();
 BtlWork* D_BTLCTL_GetBtlWork();
+#include "core/vosttask.h"
+ProcWord D_BTLCTL_Proc(ProcessRecord* self);
+ProcWord D_BTLCTL_DrawProc(ProcessRecord* self);
+
+// Battles: requests (a trap room's kind from the area's map), the start once no area read is
+// pending, the end, and the area's abandonment.
+void D_BTLCTL_StartBattle();
+void D_BTLCTL_StartTrap();
+void D_BTLCTL_CanselTrap();
+void D_BTLCTL_FinishHeroTurn();
+void D_BTLCTL_InitBattle();
+void D_BTLCTL_EndBattle();
+void D_BTLCTL_ExitBattle();
+void D_BTLCTL_SleepBattle();
+void D_BTLCTL_WakeupBattle();
+void D_BTLCTL_EnterDungeon();
+void D_BTLCTL_ExitDungeon();
+void D_BTLCTL_ChangeDungeon();
+void D_BTLCTL_LoadResourcesExtra(s32 number);
+void D_BTLCTL_ReleaseResources();
+s32 D_BTLCTL_SystemSync();
+void D_BTLCTL_ActionUpdate();
+void D_BTLCTL_RunAdventureScript();
+void D_BTLCTL_UpdateHeroPosition();
+void D_BTLCTL_OutputTargetBuffer(ProcessRecord* control);
+void D_BTLCTL_OutputBuffer();
 
 // The target list.
 void D_BTLCTL_RegistTarget(BtlTarget* target);
@@ -93,6 +121,18 @@ void D_BTLCTL_ReleaseTarget(BtlTarget* target);
 BtlTarget* D_BTLCTL_SearchTarget(u8 id);
 s32 D_BTLCTL_ExistEnemy();
 s32 D_BTLCTL_ExistTrap();
+void D_BTLCTL_UpdateTargets(ProcessRecord* control);
+// Placement by the dungeon's script: a kind beyond its table is refused with a trace.
+void D_BTLCTL_SetEnemy(s32 id, s32 kind, s32 lmap, s32 x, s32 y, s32 dir);
+void D_BTLCTL_EnterEnemy(s32 id, s32 kind, s32 lmap, s32 x, s32 y, s32 dir);
+void D_BTLCTL_SetTrap(s32 id, s32 kind, s32 lmap, s32 x, s32 y, s32 dir);
+void D_BTLCTL_SetFocusAllEnemys();
+void D_BTLCTL_SetFocusAreaEnemys();
+void D_BTLCTL_ClearFocusEnemys();
+void D_BTLCTL_OutFocusAllTarget();
+s32 D_BTLCTL_IsStableTargets();
+s32 D_BTLCTL_HeroIsStable();
+s32 D_BTLCTL_HeroIsDead();
 
 // Cells. A position off the hit map has no hit cell and is a blocked cell for every search.
 // Each returns 1 when the normal form lies on the map.

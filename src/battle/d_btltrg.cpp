@@ -9,6 +9,15 @@
 #include "core/memory.h"
 #include "core/vost_assert.h"
 #include "state/vost_dat.h"
+#include "battle/d_bjctl.h"
+#include "battle/d_btlhd.h"
+#include "battle/d_upstat.h"
+#include "core/h_snd.h"
+#include "core/hh_pad.h"
+#include "core/vosttask.h"
+#include "dungeon/k_dngwk.h"
+#include "dungeon/k_hit2d.h"
+#include "dungeon/pending.h"
 
 BtlTarget* D_BTLTRG_Create(u8 id, u8 type) {
   auto* t = static_cast<BtlTarget*>(custom_malloc(sizeof(BtlTarget), MEM_CATEGORY_GAME, "d_btltrg", __LINE__));
@@ -55,6 +64,7 @@ BtlTarget* D_BTLTRG_CreateEnemy(u8 id, s32 kind) {
   w->kind = u8(kind);
   w->waitDir = 255;
   for (s32 i = 0; i < 3 && row.atk[i] >= 0; ++i) w->atkNum = i + 1;
+  w->actor = D_EMREF_Create(kind);
   t->typeWork = w;
   t->ap = u16(row.baseAp);
   t->hp = row.maxHp;
@@ -81,6 +91,22 @@ BtlTarget* D_BTLTRG_CreateTrap(u8 id, s32 kind) {
 
 void D_BTLTRG_Release(BtlTarget* t) {
   if (!t) return;
+  if (t->type == BTLTRG_ENEMY && t->typeWork) {
+    auto* w = static_cast<BtlEnemyWork*>(t->typeWork);
+    if (t->slot != BTLTRG_NO_SLOT) St_SetExist(t->slot, 0);
+    D_EMREF_Release(w->actor);
+    w->actor = nullptr;
+    if (BtlCtlWork* c = D_BTLCTL_GetCtlWork(); c && !(c->flags & BTLCTL_DESTROYING)) std::printf("release icon.\n");
+    if (BtlWork* bw = D_BTLCTL_GetBtlWork()) bw->flags |= BTLWK_RELEASED;
+  }
+  if (t->type == BTLTRG_TRAP && t->typeWork) {
+    auto* w = static_cast<BtlTrapWork*>(t->typeWork);
+    if (w->effect) killProcess(w->effect);
+  }
+  if (t->type == BTLTRG_HERO && t->typeWork) {
+    auto* w = static_cast<BtlHeroWork*>(t->typeWork);
+    if (w->hud) killProcess(w->hud);
+  }
   if (t->typeWork) custom_free(t->typeWork);
   if (t->flags & BTLTRG_JOB) VOST_ASSERT_FAIL();
   if (t->field) D_BTLFLD_Release(t->field);
@@ -169,12 +195,499 @@ void D_BTLTRG_ReCalculateField(BtlTarget* t) {
 }
 
 void D_BTLTRG_InitBattle(BtlTarget* t) {
-  if (!t || t->type == BTLTRG_TRAP) return;
+  if (!t) return;
+  if (t->type == BTLTRG_TRAP) return;
   if (t->type == BTLTRG_ENEMY && t->field) VOST_ASSERT_FAIL();
-  if (t->field) D_BTLFLD_Release(t->field);
-  t->field = D_BTLFLD_Create();
+  // A hero's field may still be written by its last job: a job is never left without its field.
+  if (t->field && !t->job) {
+    D_BTLFLD_Release(t->field);
+    t->field = nullptr;
+  }
+  if (!t->field) t->field = D_BTLFLD_Create();
   if (t->field) t->flags |= BTLTRG_OWN_FIELD;
   else t->flags &= ~BTLTRG_OWN_FIELD;
+  if (t->type == BTLTRG_HERO) {
+    auto* hw = static_cast<BtlHeroWork*>(t->typeWork);
+    if (hw && !hw->hud) hw->hud = D_BTLHD_StartProc(D_BTLCTL_GetProcess());
+  }
   D_BTLWK_Put(t);
   D_BTLTRG_ReCalculateField(t);
 }
+
+// ---- a target in the battle ----
+
+void D_BTLTRG_FinishBattle(ProcessRecord* turn, BtlTarget* t) {
+  if (!t) return;
+  t->flags &= ~(BTLTRG_JOB | BTLTRG_RECALC);
+  if (t->job) {
+    // A job still listed goes with the job thread, which ends next; a finished one goes here.
+    auto* w = turn ? static_cast<BtlWork*>(turn->data) : nullptr;
+    if (!w || !D_BJCTL_ExistJob(w->jobCtl, t->job)) D_BJCTL_ReleaseJob(t->job);
+    t->job = nullptr;
+  }
+  if (D_BTLCTL_RunningBattle() && (t->flags & BTLTRG_ON_FIELD)) D_BTLWK_Take(t);
+  t->flags &= ~(BTLTRG_ON_FIELD | BTLTRG_FOLLOW_LOG);
+  t->lastTrans = nullptr;
+  if (t->type == BTLTRG_HERO) {
+    auto* hw = static_cast<BtlHeroWork*>(t->typeWork);
+    if (hw && hw->hud) killProcess(hw->hud);
+    if (hw) hw->hud = nullptr;
+  }
+  if (t->type == BTLTRG_ENEMY) {
+    if (t->field) D_BTLFLD_Release(t->field);
+    t->field = nullptr;
+    t->flags &= ~BTLTRG_OWN_FIELD;
+  }
+}
+
+namespace {
+
+BtlEnemyWork* enemy_work(const BtlTarget* t) {
+  return t && t->type == BTLTRG_ENEMY ? static_cast<BtlEnemyWork*>(t->typeWork) : nullptr;
+}
+
+}  // namespace
+
+void D_BTLTRG_Update(BtlTarget* t) {
+  if (!t) return;
+  BtlEnemyWork* ew = enemy_work(t);
+  if (ew && !(t->flags & BTLTRG_READY)) {
+    if (D_EMREF_Sync(ew->actor)) {
+      D_EMREF_Update(ew->actor);
+      return;
+    }
+    t->flags |= BTLTRG_READY;
+  }
+  if (t->type == BTLTRG_HERO && !D_BTLCTL_RunningBattle() && t->field && !(t->job && t->job->state == BTLJOB_RUNNING)) {
+    if (!t->job) {
+      D_BTLFLD_Release(t->field);
+      t->field = nullptr;
+      t->flags &= ~BTLTRG_OWN_FIELD;
+    }
+  }
+  if (ew) D_EMREF_Update(ew->actor);
+  D_BTLTRG_UpdateAction(t);
+}
+
+void D_BTLTRG_Render(BtlTarget*) {
+  // An enemy's actor draws itself once its model is built; the stand-in actor draws nothing.
+}
+
+namespace {
+
+void place_actor(BtlTarget* t) {
+  BtlEnemyWork* ew = enemy_work(t);
+  if (!ew) return;
+  const Hit2DMap* map = k_getDngWk()->hit2d;
+  s32 gx = 0, gy = 0;
+  D_BTLCTL_GetGlobalPos(&gx, &gy, t->lmap, t->x, t->y);
+  const Hit2DCell* c = map ? k_hit2dGetHitCell(t->lmap, t->x, t->y) : nullptr;
+  D_EMREF_SetOrigin(ew->actor, 2.0f * f32(gx), c ? c->height : 0.0f, 2.0f * f32(gy));
+}
+
+void disp(BtlTarget* t) {
+  t->flags |= BTLTRG_DISP;
+  if (t->type != BTLTRG_ENEMY) return;
+  place_actor(t);
+  t->flags |= BTLTRG_RENDER;
+}
+
+}  // namespace
+
+void D_BTLTRG_Disp(BtlTarget* t) {
+  if (!t) return;
+  disp(t);
+  if (t->type == BTLTRG_ENEMY) D_BTLTRG_SetWaitReflect(t);
+}
+
+void D_BTLTRG_DispEnter(BtlTarget* t) {
+  if (t) disp(t);
+}
+
+void D_BTLTRG_UpdateReflectPosition(BtlTarget* t) { place_actor(t); }
+
+void D_BTLTRG_GetRelativityStat(const BtlTarget* t, s32* side, s32* front, s32* facing) {
+  const BtlCtlWork* c = D_BTLCTL_GetCtlWork();
+  const BtlTarget* h = c ? c->hero : nullptr;
+  *side = *front = *facing = 0;
+  if (!t || !h) return;
+  s32 hx = h->x, hy = h->y, tx = t->x, ty = t->y;
+  if (h->lmap != t->lmap) {
+    D_BTLCTL_GetGlobalPos(&hx, &hy, h->lmap, h->x, h->y);
+    D_BTLCTL_GetGlobalPos(&tx, &ty, t->lmap, t->x, t->y);
+  }
+  const s32 dx = tx - hx, dy = ty - hy;
+  switch (h->dir & 3) {
+    case 0: *side = dx, *front = -dy; break;
+    case 1: *side = -dy, *front = -dx; break;
+    case 2: *side = -dx, *front = dy; break;
+    default: *side = dy, *front = dx; break;
+  }
+  *facing = (t->dir - h->dir) & 3;
+}
+
+void D_BTLTRG_GetRelativity(const BtlTarget* t, s32* quadrant, s32* facing) {
+  s32 side = 0, front = 0;
+  D_BTLTRG_GetRelativityStat(t, &side, &front, facing);
+  const s32 as = side < 0 ? -side : side, af = front < 0 ? -front : front;
+  if (af >= as && front >= 0) *quadrant = 0;
+  else if (af >= as && front < 0 && as < af) *quadrant = 2;
+  else *quadrant = side < 1 ? 1 : 3;
+}
+
+void D_BTLTRG_SetWaitReflect(BtlTarget* t) {
+  BtlEnemyWork* ew = enemy_work(t);
+  if (!ew) return;
+  if (ew->flags & BTLEN_WAIT) VOST_ASSERT_FAIL();
+  s32 quadrant = 0, facing = 0;
+  D_BTLTRG_GetRelativity(t, &quadrant, &facing);
+  const s32 r = (facing - quadrant) & 3;
+  static const s32 entry[4] = {2, 4, 1, 3};
+  D_EMREF_RunDefCmds(ew->actor, entry[r]);
+  ew->waitDir = u8(r);
+  ew->flags |= BTLEN_WAIT;
+}
+
+s32 D_BTLTRG_Sync(const BtlTarget* t) { return t && t->type == BTLTRG_ENEMY && !(t->flags & BTLTRG_READY) ? 1 : 0; }
+s32 D_BTLTRG_GetHp(const BtlTarget* t) { return t ? t->hp : 0; }
+s32 D_BTLTRG_GetAp(const BtlTarget* t) { return t ? t->ap : 0; }
+
+s32 D_BTLTRG_GetMaxHp(const BtlTarget* t) {
+  if (!t) return 0;
+  switch (t->type) {
+    case BTLTRG_TRAP: return 0;
+    case BTLTRG_ENEMY: return EnemyTbl[D_BTLTRG_GetEnemyKind(t)].maxHp;
+    case BTLTRG_HERO: return St_GetMaxHp(0);
+    default: VOST_ASSERT_FAIL(); return 0;
+  }
+}
+
+void D_BTLTRG_SetAp(BtlTarget* t, s32 ap) {
+  if (t) t->ap = u16(ap < 0 ? 0 : ap > 0xFFFF ? 0xFFFF : ap);
+}
+
+void D_BTLTRG_SetHp(BtlTarget* t, s32 hp) {
+  if (t) t->hp = hp;
+}
+
+void D_BTLTRG_AddHp(BtlTarget* t, s32 n) {
+  if (!t) return;
+  const s32 max = D_BTLTRG_GetMaxHp(t);
+  s32 hp = t->hp + n;
+  if (hp > max) hp = max;
+  D_BTLTRG_SetHp(t, hp);
+  if (t->type == BTLTRG_HERO) St_SetHp(0, hp);
+}
+
+void D_BTLTRG_Active(BtlTarget* t) {
+  if (!t) return;
+  t->flags |= BTLTRG_ACTIVE;
+  if (t->type == BTLTRG_ENEMY && t->slot != BTLTRG_NO_SLOT) St_SetActive(t->slot, 1);
+}
+
+void D_BTLTRG_Passive(BtlTarget* t) {
+  if (!t) return;
+  t->flags &= ~BTLTRG_ACTIVE;
+  if (t->type == BTLTRG_ENEMY && t->slot != BTLTRG_NO_SLOT) St_SetActive(t->slot, 0);
+}
+
+void D_BTLTRG_InFocus(BtlTarget* t) {
+  if (t) t->flags |= BTLTRG_FOCUS;
+}
+void D_BTLTRG_OutFocus(BtlTarget* t) {
+  if (t) t->flags &= ~BTLTRG_FOCUS;
+}
+
+// ---- actions ----
+
+namespace {
+
+BtlTarget* the_hero() {
+  BtlCtlWork* c = D_BTLCTL_GetCtlWork();
+  return c ? c->hero : nullptr;
+}
+
+bool anyone_falling() {
+  BtlCtlWork* c = D_BTLCTL_GetCtlWork();
+  if (!c) return false;
+  for (BtlTargetNode* n = c->head->next; n != c->tail; n = n->next)
+    if (n->target->flags & (BTLTRG_DYING | BTLTRG_KNOCKBACK)) return true;
+  return false;
+}
+
+bool field_current(const BtlTarget* hero) {
+  return D_BTLCTL_GetBtlWork() && hero->lastTrans == D_BTLWK_GetLastTrans() && !(hero->flags & BTLTRG_JOB);
+}
+
+s32 ap_used() {
+  BtlWork* w = D_BTLCTL_GetBtlWork();
+  return w ? w->apUsed : 0;
+}
+
+bool cell_refuses(const BtlTarget* hero, s32 dir, BtlCellInfo* info) {
+  BtlCellRequest req{0, hero->lmap, hero->x, hero->y, dir};
+  info->flags = 0;
+  info->lmap = hero->lmap;
+  info->x = hero->x + BTL_DIR_X[dir];
+  info->y = hero->y + BTL_DIR_Y[dir];
+  D_BTLCTL_GetCellInfo(info, &req);
+  if (info->flags & (BTLCELL_TARGET | BTLCELL_IMPASS)) return true;
+  const Hit2DCell* c = info->cell;
+  if (!c) return true;  // off the map: nothing to stand on
+  if ((c->type & HIT2D_DIRECTIONAL) && !k_diffDir(c->param, dir)) return true;
+  if (c->type & HIT2D_SPECIAL) {
+    const u32 gate = (c->param >> 24) & 0xF;
+    const bool broken = D_BTLCTL_WallBroken() != 0;
+    if (c->type & HIT2D_EXIT) return true;
+    if (gate == 3 && !broken) return true;
+    if (gate == 4 && broken) return true;
+    if (gate != 3 && gate != 4) return true;
+  }
+  if ((c->type & HIT2D_CLIMB) && !((c->param >> 27) & 1u)) return true;
+  if (c->type & (HIT2D_PASSAGE | HIT2D_CLOSED)) return true;
+  return false;
+}
+
+}  // namespace
+
+s32 D_BTLTRG_PossibleAction(BtlTarget* hero, s32 kind) {
+  if (!hero || hero->type != BTLTRG_HERO) {
+    VOST_ASSERT_FAIL();
+    return 0;
+  }
+  const BtlCtlWork* c = D_BTLCTL_GetCtlWork();
+  if (kind < BTLACT_FORWARD || kind > BTLACT_TURN_BACK) return 1;
+  if (!c || (c->flags & BTLCTL_PAUSED) || k_frameGetMoveDisableStat(k_getDngWk()->frameCtl) || anyone_falling() ||
+      hero->job || !field_current(hero) || !D_ARMCTL_IsStable() || (hero->status & 0x40))
+    return 0;
+  s32 ap = 0;
+  if (kind >= BTLACT_TURN_LEFT) {
+    const s32 turn = kind == BTLACT_TURN_LEFT ? 1 : kind == BTLACT_TURN_RIGHT ? 3 : 2;
+    ap = D_BTLTRG_GetApFromField(hero, hero->lmap, hero->x, hero->y, (hero->dir + turn) & 3) - ap_used();
+  } else {
+    static const s32 rel[4] = {0, 2, 1, 3};
+    const s32 dir = (hero->dir + rel[kind]) & 3;
+    BtlCellInfo info{};
+    if (cell_refuses(hero, dir, &info)) return 0;
+    ap = D_BTLTRG_GetApFromField(hero, info.lmap, info.x, info.y, hero->dir) - ap_used();
+  }
+  if (ap >= 0) return 1;
+  ReqVoiceNaviSe(29);
+  return 0;
+}
+
+namespace {
+
+s32 anim_end(EmRefActor*, u32, void* user);
+
+s32 wait_break(EmRefActor* actor, u32, void* user) {
+  auto* t = static_cast<BtlTarget*>(user);
+  if (BtlEnemyWork* ew = enemy_work(t)) ew->flags &= ~BTLEN_WAIT;
+  D_BTLTRG_SetActionEmRef(t);
+  D_EMREF_SetMainThreadDestructor(actor, anim_end, t);
+  return 1;
+}
+
+s32 anim_end(EmRefActor*, u32, void* user) {
+  auto* t = static_cast<BtlTarget*>(user);
+  BtlEnemyWork* ew = enemy_work(t);
+  if (!ew) return 1;
+  if (t->action == BTLACT_ATTACK) {
+    ew->flags &= ~BTLEN_IMPACT;
+    D_BTLTRG_SetWaitReflect(t);
+    return 1;
+  }
+  if (t->action == BTLACT_EFFECT) {
+    ew->flags &= ~BTLEN_EFFECT;
+    return 2;
+  }
+  D_BTLTRG_FinishAction(t);
+  return 1;
+}
+
+// The label of a side-dependent action: by (relative facing - quadrant) & 3.
+s32 side_label(const BtlTarget* t, const s32 (&by_r)[4]) {
+  s32 quadrant = 0, facing = 0;
+  D_BTLTRG_GetRelativity(t, &quadrant, &facing);
+  return by_r[(facing - quadrant) & 3];
+}
+
+}  // namespace
+
+void D_BTLTRG_SetActionEmRef(BtlTarget* t) {
+  BtlEnemyWork* ew = enemy_work(t);
+  if (!ew) return;
+  s32 entry = -1;
+  switch (t->action) {
+    case BTLACT_FORWARD: {
+      const BtlTarget* h = the_hero();
+      static const s32 by[4] = {6, 7, 5, 8};
+      entry = by[h ? (t->dir - h->dir) & 3 : 0];
+      break;
+    }
+    case BTLACT_DAMAGE: entry = side_label(t, {14, 15, 12, 13}); break;
+    case BTLACT_EFFECT: ew->flags |= BTLEN_EFFECT; entry = side_label(t, {19, 20, 17, 18}); break;
+    case BTLACT_ATTACK: entry = 9 + (ew->chosenAtk < 3 ? ew->chosenAtk : 0); break;
+    case BTLACT_ENTER: entry = side_label(t, {24, 23, 21, 22}); break;
+    default: return;
+  }
+  D_EMREF_RunDefCmds(ew->actor, entry);
+}
+
+void D_BTLTRG_RequestAction(BtlTarget* t, s32 kind, BtlActionCallback cb, u32 arg) {
+  if (!t) return;
+  const bool moving = kind <= BTLACT_TURN_BACK || kind == BTLACT_WAIT_FRAME;
+  if (t->type == BTLTRG_ENEMY && (kind == BTLACT_BACK || kind == BTLACT_LEFT || kind == BTLACT_RIGHT || kind == BTLACT_TURN_BACK)) {
+    VOST_ASSERT_FAIL();
+    return;
+  }
+  t->action = u8(kind);
+  t->actionCallback = cb;
+  t->actionArg = arg;
+  t->flags |= BTLTRG_ACTION_REQ;
+  if (moving) {
+    if (t->flags & BTLTRG_ACTING) VOST_ASSERT_FAIL();
+    t->flags |= BTLTRG_ACTING;
+  }
+  if (BtlEnemyWork* ew = enemy_work(t)) {
+    if (kind == BTLACT_FORWARD || kind == BTLACT_DAMAGE || kind == BTLACT_EFFECT || kind == BTLACT_ATTACK || kind == BTLACT_ENTER) {
+      if (kind == BTLACT_ATTACK) {
+        ew->atkTarget = BTLTRG_HERO_ID;
+        ew->flags |= BTLEN_IMPACT;
+      }
+      if (ew->flags & BTLEN_WAIT) {
+        D_EMREF_BreakWait(ew->actor);
+        D_EMREF_SetMainThreadDestructor(ew->actor, wait_break, t);
+      } else {
+        D_BTLTRG_SetActionEmRef(t);
+        D_EMREF_SetMainThreadDestructor(ew->actor, anim_end, t);
+      }
+    }
+    return;
+  }
+  if (t->type == BTLTRG_HERO && kind <= BTLACT_TURN_BACK) {
+    static const u32 command[7] = {1, 3, 2, 4, 11, 12, 13};
+    const u32 frames = (padinfo[0].held & PAD_CROSS) ? 11 : 22;
+    k_frameRegistCommand(k_getDngWk()->frameCtl, command[kind] << 16 | frames, 0);
+    if (auto* hw = static_cast<BtlHeroWork*>(t->typeWork)) hw->frameCmd |= 1;
+  }
+}
+
+void D_BTLTRG_UpdateAction(BtlTarget* t) {
+  // A finish whose callback asks for the next action goes on in the same frame; a bound keeps a
+  // callback that always asks again from holding the frame.
+  for (s32 round = 0; round < 16 && t && (t->flags & BTLTRG_ACTION_REQ); ++round) {
+    const u8 kind = t->action;
+    if (t->type == BTLTRG_HERO) {
+      if (kind <= BTLACT_TURN_BACK) {
+        const BtlCtlWork* c = D_BTLCTL_GetCtlWork();
+        if (c && c->upstatMode == 0) D_BTLTRG_FinishAction(t);
+        return;
+      }
+      if (kind == BTLACT_EFFECT) {
+        if (D_EFFHERO_Sync()) return;
+        D_BTLTRG_FinishAction(t);
+        continue;
+      }
+      if (kind == BTLACT_WAIT_FRAME) {
+        const s32 st = k_frameGetMoveStat(k_getDngWk()->frameCtl);
+        auto* hw = static_cast<BtlHeroWork*>(t->typeWork);
+        if (st == 12 || st == 212 || st == 112 || st == 8) {
+          if (hw) hw->frameCmd &= ~1u;
+          return;
+        }
+        if (st == 14 && (t->flags & BTLTRG_ACTING)) {
+          D_BTLTRG_FinishAction(t);
+          continue;
+        }
+        return;
+      }
+      return;  // kinds never asked of the hero stay pending
+    }
+    if (t->type != BTLTRG_ENEMY) return;
+    switch (kind) {
+      case BTLACT_TURN_LEFT:
+      case BTLACT_TURN_RIGHT: D_BTLTRG_FinishAction(t); continue;
+      case BTLACT_EFFECT: {
+        BtlEnemyWork* ew = enemy_work(t);
+        if (ew && (ew->flags & BTLEN_EFFECT)) return;
+        D_BTLTRG_FinishAction(t);
+        continue;
+      }
+      case BTLACT_ATTACK: {
+        BtlEnemyWork* ew = enemy_work(t);
+        if (ew && ew->atkCountdown > 0) {
+          --ew->atkCountdown;
+          return;
+        }
+        if ((ew && (ew->flags & BTLEN_IMPACT)) || D_EFFHERO_Sync()) return;
+        D_BTLTRG_FinishAction(t);
+        continue;
+      }
+      default: return;  // the label's end finishes it
+    }
+  }
+}
+
+void D_BTLTRG_FinishAction(BtlTarget* t) {
+  if (!t) return;
+  const s32 moveAp = t->moveAp, turnAp = t->turnAp;
+  t->flags &= ~BTLTRG_ACTION_REQ;
+  const u8 kind = t->action;
+  if (t->type == BTLTRG_ENEMY) {
+    switch (kind) {
+      case BTLACT_FORWARD: {
+        BtlCellPosition p{t->lmap, t->x + BTL_DIR_X[t->dir & 3], t->y + BTL_DIR_Y[t->dir & 3]};
+        BtlCellRequest r{0, t->lmap, t->x, t->y, t->dir & 3};
+        if (D_BTLCTL_GetRegularCellPosition_Drop(&p, &r)) t->lmap = u8(p.lmap), t->x = u16(p.x), t->y = u16(p.y);
+        break;
+      }
+      case BTLACT_TURN_LEFT: t->dir = u8((t->dir + 1) & 3); break;
+      case BTLACT_TURN_RIGHT: t->dir = u8((t->dir + 3) & 3); break;
+      case BTLACT_BACK: case BTLACT_LEFT: case BTLACT_RIGHT: case BTLACT_TURN_BACK: case BTLACT_WAIT_FRAME:
+        VOST_ASSERT_FAIL();
+        break;
+      default: break;
+    }
+  }
+  if (kind <= BTLACT_TURN_BACK || kind == BTLACT_WAIT_FRAME) {
+    t->flags &= ~BTLTRG_ACTING;
+    D_CMDPNL_UpdatePanelStat();
+  } else if (kind == BTLACT_EFFECT) {
+    if (t->type == BTLTRG_HERO) {
+      t->flags |= BTLTRG_HERO_DEAD;
+      k_dngeonSetStatus(4);
+    } else {
+      t->flags |= BTLTRG_REMOVE;
+    }
+  }
+  if (t->type == BTLTRG_ENEMY) {
+    s32 cost = 0;
+    if (kind == BTLACT_FORWARD) cost = moveAp;
+    else if (kind == BTLACT_TURN_LEFT || kind == BTLACT_TURN_RIGHT) cost = turnAp;
+    else if (kind == BTLACT_ATTACK) {
+      const BtlEnemyWork* ew = enemy_work(t);
+      const EnemyTblRow& row = EnemyTbl[D_BTLTRG_GetEnemyKind(t)];
+      const s32 a = ew && ew->chosenAtk < ENEMY_ATK_LIST ? row.atk[ew->chosenAtk] : -1;
+      cost = a >= 0 && a < ENEMY_ATK_TBL_ROWS ? EnemyAtkTbl[a].apCost : 0;
+    }
+    D_BTLTRG_SetAp(t, s32(t->ap) - cost);
+    if (kind == BTLACT_FORWARD) D_BTLTRG_UpdateReflectPosition(t);
+  } else if (t->type == BTLTRG_HERO) {
+    D_CMDPNL_UpdatePanelStat();
+  }
+  t->action = BTLACT_NONE;
+  if (t->actionCallback) {
+    BtlActionCallback cb = t->actionCallback;
+    t->actionCallback = nullptr;
+    cb(t, t->actionArg);
+  }
+  if (BtlEnemyWork* ew = enemy_work(t)) {
+    const bool restart = (kind == BTLACT_FORWARD || kind == BTLACT_TURN_LEFT || kind == BTLACT_TURN_RIGHT)
+                             ? !(t->flags & BTLTRG_ACTING)
+                             : (kind == BTLACT_DAMAGE || kind == BTLACT_ENTER) ? !(t->flags & BTLTRG_ACTION_REQ) : false;
+    if (restart && !(ew->flags & BTLEN_WAIT)) D_BTLTRG_SetWaitReflect(t);
+  }
+}
+
+s32 D_BTLTRG_SyncAction(const BtlTarget* t) { return t && (t->flags & BTLTRG_ACTION_REQ) ? 1 : 0; }

@@ -65,11 +65,23 @@ struct BtlHeroWork {
   ProcessRecord* hud;
 };
 
+struct EmRefActor;
 struct BtlEnemyWork {
   u8 kind;  // row of EnemyTbl
   u32 flags;
   u8 waitDir;
   s32 atkNum;
+  EmRefActor* actor;
+  u8 atkTarget;
+  u8 chosenAtk;
+  u16 atkCountdown;
+};
+// Flags of the enemy work.
+enum : u32 {
+  BTLEN_WAIT = 0x1,     // in its facing wait loop
+  BTLEN_EFFECT = 0x4,   // an effect action plays
+  BTLEN_IMPACT = 0x8,   // an attack's impact is pending
+  BTLEN_VOICES = 0x380, // the once-per-hero-turn damage voices, armed
 };
 
 struct BtlTrapWork {
@@ -101,3 +113,41 @@ constexpr s32 BTLTRG_AP_NONE = -0x40000000;
 void D_BTLTRG_ReCalculateField(BtlTarget* target);
 // A target joins the battle: its field is made and its body put on the board.
 void D_BTLTRG_InitBattle(BtlTarget* target);
+// A target leaves the battle: its job and its field go, it leaves the board.
+void D_BTLTRG_FinishBattle(ProcessRecord* turn, BtlTarget* target);
+void D_BTLTRG_Update(BtlTarget* target);
+void D_BTLTRG_Render(BtlTarget* target);
+void D_BTLTRG_Disp(BtlTarget* target);
+void D_BTLTRG_DispEnter(BtlTarget* target);
+void D_BTLTRG_UpdateReflectPosition(BtlTarget* target);
+// The target's place against the hero: side and front offsets in the hero's frame and the facing
+// of the target relative to the hero's; then the quadrant it is seen in.
+void D_BTLTRG_GetRelativityStat(const BtlTarget* target, s32* side, s32* front, s32* facing);
+void D_BTLTRG_GetRelativity(const BtlTarget* target, s32* quadrant, s32* facing);
+void D_BTLTRG_SetWaitReflect(BtlTarget* target);
+s32 D_BTLTRG_Sync(const BtlTarget* target);
+s32 D_BTLTRG_GetHp(const BtlTarget* target);
+s32 D_BTLTRG_GetAp(const BtlTarget* target);
+s32 D_BTLTRG_GetMaxHp(const BtlTarget* target);
+void D_BTLTRG_SetAp(BtlTarget* target, s32 ap);
+void D_BTLTRG_SetHp(BtlTarget* target, s32 hp);
+void D_BTLTRG_AddHp(BtlTarget* target, s32 n);
+void D_BTLTRG_Active(BtlTarget* target);
+void D_BTLTRG_Passive(BtlTarget* target);
+void D_BTLTRG_InFocus(BtlTarget* target);
+void D_BTLTRG_OutFocus(BtlTarget* target);
+
+// ---- actions ----
+enum : u8 {
+  BTLACT_FORWARD = 0, BTLACT_BACK = 1, BTLACT_LEFT = 2, BTLACT_RIGHT = 3,
+  BTLACT_TURN_LEFT = 4, BTLACT_TURN_RIGHT = 5, BTLACT_TURN_BACK = 6,
+  BTLACT_DAMAGE = 7, BTLACT_EFFECT = 8, BTLACT_ATTACK = 9, BTLACT_WAIT_FRAME = 10, BTLACT_ENTER = 11,
+  BTLACT_NONE = 255,
+};
+using BtlActionCallback = void (*)(BtlTarget* target, u32 arg);
+s32 D_BTLTRG_PossibleAction(BtlTarget* hero, s32 kind);
+void D_BTLTRG_RequestAction(BtlTarget* target, s32 kind, BtlActionCallback callback, u32 arg);
+void D_BTLTRG_SetActionEmRef(BtlTarget* enemy);
+void D_BTLTRG_UpdateAction(BtlTarget* target);
+void D_BTLTRG_FinishAction(BtlTarget* target);
+s32 D_BTLTRG_SyncAction(const BtlTarget* target);

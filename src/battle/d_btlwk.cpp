@@ -5,6 +5,10 @@
 #include <cstdio>
 
 #include "battle/d_bjctl.h"
+#include "battle/d_btlact.h"
+#include "battle/d_upstat.h"
+#include "core/hh_pad.h"
+#include "dungeon/pending.h"
 #include "battle/d_btllog.h"
 #include "battle/d_btltrg.h"
 #include "battle/pending.h"
@@ -695,3 +699,755 @@ void D_BTLWK_ReqUpdateHeroField() {
 }
 
 s32 D_BTLWK_SyncUpdateHeroField() { return 0; }
+
+// ---- the turn state machine ----
+
+namespace {
+
+BtlCtlWork* ctl() { return D_BTLCTL_GetCtlWork(); }
+BtlTarget* hero_target() { return ctl() ? ctl()->hero : nullptr; }
+ProcessRecord* turn_proc() { return ctl() ? ctl()->btlWk : nullptr; }
+
+template <typename Fn>
+void each_target(Fn fn) {
+  BtlCtlWork* c = ctl();
+  if (!c) return;
+  for (BtlTargetNode* n = c->head->next; n != c->tail;) {
+    BtlTargetNode* next = n->next;
+    fn(n->target);
+    n = next;
+  }
+}
+
+bool ended(ProcessRecord* p) { return !p || !existProcess(p) || getProcessStat(p) == PROC_STATE_ENDING; }
+
+// The trap rooms' effect processes, by their number.
+struct TrapEffectFns {
+  s32 no;
+  ProcessRecord* (*create)(ProcessRecord*);
+  s32 (*sync)(ProcessRecord*);
+  s32 (*fire)(ProcessRecord*);
+};
+#define TRAP_FNS(nn) {1##nn - 100, k_createTrapEffect##nn, k_trapEffect##nn##_sync, k_trapEffect##nn}
+const TrapEffectFns kTrapFns[] = {TRAP_FNS(00), TRAP_FNS(03), TRAP_FNS(04), TRAP_FNS(06), TRAP_FNS(08),
+                                  TRAP_FNS(09), TRAP_FNS(10), TRAP_FNS(12), TRAP_FNS(13), TRAP_FNS(14),
+                                  TRAP_FNS(15), TRAP_FNS(16), TRAP_FNS(17), TRAP_FNS(19)};
+#undef TRAP_FNS
+const TrapEffectFns* trap_fns(s32 no) {
+  for (const TrapEffectFns& f : kTrapFns)
+    if (f.no == no) return &f;
+  return nullptr;
+}
+
+// Each room's effects in their handles, and its counter's start.
+struct RoomConfig {
+  s32 effects[7];
+  s32 count;  // of effects
+  s32 counter;
+};
+const RoomConfig kRooms[9] = {
+    {{}, 0, 0},        {{0}, 1, 3},  {{9}, 1, 6},  {{6}, 1, 5},
+    {{10}, 1, 0},      {{8}, 1, 3},  {{3}, 1, 0},  {{19}, 1, 0},
+    {{4, 12, 13, 14, 15, 16, 17}, 7, 0},
+};
+
+s32 kind_of() {
+  const s32 k = ctl() ? ctl()->kind : 0;
+  return k >= 0 && k <= 8 ? k : 0;
+}
+
+// Handle i of the room fired, or its readiness.
+s32 fire(BtlWork* w, s32 i) {
+  const TrapEffectFns* f = trap_fns(kRooms[kind_of()].effects[i]);
+  return f && w->trapEffect[i] ? f->fire(w->trapEffect[i]) : 0;
+}
+bool ready(BtlWork* w, s32 i) {
+  const TrapEffectFns* f = trap_fns(kRooms[kind_of()].effects[i]);
+  return !f || !w->trapEffect[i] || f->sync(w->trapEffect[i]) != 0;
+}
+bool all_ready(BtlWork* w) {
+  for (s32 i = 0; i < kRooms[kind_of()].count; ++i)
+    if (!ready(w, i)) return false;
+  return true;
+}
+
+void set_phase(u32 phase) {
+  if (ctl()) ctl()->phase = phase;
+}
+
+void banner(BtlWork* w, s32 kind, s32 index) {
+  w->banner = startM_BtlEffDraw(turn_proc(), kind, index);
+  w->flags |= BTLWK_BANNER;
+}
+
+bool banner_waits(const BtlWork* w) { return (w->flags & BTLWK_BANNER) != 0; }
+
+void enemies_full_ap() {
+  each_target([](BtlTarget* t) {
+    if (t->type == BTLTRG_ENEMY) D_BTLTRG_SetAp(t, D_BTLTRG_GetMaxAp(t));
+  });
+}
+
+void start_shift_hero(BtlWork* w);
+void start_shift_enemy(BtlWork* w, s32 step);
+void start_enemy_turn(BtlWork* w);
+void shift_next_turn(BtlWork* w);
+
+void intro(BtlWork* w) {
+  const s32 kind = kind_of();
+  switch (w->state) {
+    case 0: {
+      set_phase(0);
+      const RoomConfig& room = kRooms[kind];
+      for (s32 i = 0; i < room.count; ++i)
+        if (const TrapEffectFns* f = trap_fns(room.effects[i])) w->trapEffect[i] = f->create(turn_proc());
+      w->trapCount = room.counter;
+      banner(w, 0, D_BTLCTL_ExistEnemy() ? 0 : 1);
+      D_BDYCTL_LoadSkill_StartBattle();
+      w->state = 1;
+      return;
+    }
+    case 1:
+      if (kind == 1 || kind == 4 || kind == 6 || kind == 7) fire(w, 0);
+      D_BDYCTL_RegisterSkillTrigger(0);
+      if (D_BDYCTL_SyncStack()) {
+        w->state = 2;
+        return;
+      }
+      [[fallthrough]];
+    default:
+      D_BDYCTL_LoadSkill_Intro();
+      start_shift_hero(w);
+  }
+}
+
+void start_hero_move(BtlWork* w) {
+  set_phase(2);
+  D_CMDPNL_EnableExternalControl2();
+  if (BtlTarget* h = hero_target()) D_BTLTRG_SetAp(h, St_GetPcNowMaxAp());
+  w->apUsed = 0;
+  D_CMDPNL_UpdatePanelStat();
+  D_CMDPNL_Update();
+  w->cmdIco = D_CMDICO_StartProc(turn_proc(), 0);
+  each_target([](BtlTarget* t) {
+    if (t->type == BTLTRG_ENEMY) static_cast<BtlEnemyWork*>(t->typeWork)->flags |= BTLEN_VOICES;
+  });
+  w->state = 7;
+}
+
+void start_shift_hero(BtlWork* w) {
+  switch (w->state) {
+    default:
+      set_phase(1);
+      banner(w, 1, 0);
+      w->state = 3;
+      return;
+    case 3:
+      D_BDYCTL_LoadSkill_StartShiftHero();
+      if (D_BDYCTL_SyncLoad()) {
+        w->state = 4;
+        return;
+      }
+      [[fallthrough]];
+    case 4:
+      D_BDYCTL_RegisterSkillTrigger(1);
+      if (D_BDYCTL_SyncStack()) {
+        w->state = 5;
+        return;
+      }
+      [[fallthrough]];
+    case 5:
+      D_BDYCTL_ReleaseSkill_StartShiftHero();
+      D_BDYCTL_LoadSkill_StartShiftHero2();
+      if (D_BDYCTL_SyncLoad()) {
+        w->state = 6;
+        return;
+      }
+      [[fallthrough]];
+    case 6: start_hero_move(w);
+  }
+}
+
+bool enemy_next_to_hero() {
+  BtlTarget* h = hero_target();
+  if (!h) return false;
+  for (s32 d = 0; d < 4; ++d) {
+    BtlCellPosition p{h->lmap, h->x + BTL_DIR_X[d], h->y + BTL_DIR_Y[d]};
+    if (!D_BTLCTL_GetRegularCellPosition(&p)) continue;
+    const BtlTarget* t = D_BTLCTL_SearchTargetPosition(p.lmap, p.x, p.y);
+    if (t && t->type == BTLTRG_ENEMY) return true;
+  }
+  return false;
+}
+
+void trap_room_damage(s32 kind) {
+  // Steam and the two poisons of the rooms: the rows of their attackers.
+  const s32 row = kind == 4 ? 107 : kind == 6 ? 105 : 106;
+  if (BtlTarget* h = hero_target()) D_BTLTRG_Damage(h, 10, row);
+}
+
+// The steps of the enemy shift, from `step` on (1-9).
+void start_shift_enemy(BtlWork* w, s32 step) {
+  const s32 kind = kind_of();
+  BtlTarget* hero = hero_target();
+  set_phase(3);
+  switch (step) {
+    case 1:
+      D_BDYCTL_ReleaseSkill_StartShiftEnemy();
+      D_BDYCTL_LoadSkill_StartShiftEnemy();
+      if (D_BDYCTL_SyncLoad()) {
+        w->state = 9;
+        return;
+      }
+      D_BDYCTL_RegisterSkillTrigger(2);
+      if (D_BDYCTL_SyncStack()) {
+        w->state = 8;
+        return;
+      }
+      [[fallthrough]];
+    case 2: {
+      bool damaged = false;
+      each_target([&](BtlTarget* t) {
+        if (t->type != BTLTRG_ENEMY || EnemyTbl[D_BTLTRG_GetEnemyKind(t)].type != 5 || !(t->status & 0x100)) return;
+        D_BTLTRG_Damage(t, 9, 0x100);
+        D_BTLTRG_RequestAction(t, BTLACT_EFFECT, nullptr, 0);
+        damaged = true;
+      });
+      if (damaged) {
+        w->state = 10;
+        return;
+      }
+    }
+      [[fallthrough]];
+    case 3:
+      if (CheckEquipItem_Action(55) && enemy_next_to_hero()) {
+        w->equipProc = D_BTLPROC_StartProc(2);
+        w->state = 11;
+        return;
+      }
+      [[fallthrough]];
+    case 4:
+      if (hero && hero->hp < St_GetMaxHp(0) && CheckEquipItem_Action(56)) {
+        w->equipProc = D_BTLPROC_StartProc(3);
+        w->state = 12;
+        return;
+      }
+      [[fallthrough]];
+    case 5:
+      if (hero && (hero->status & 0x400)) {
+        w->state = 13;
+        w->equipProc = D_BTLPROC_StartProc(0);
+        D_BTLPROC_StartWork(w->equipProc, D_BTLWK_HeroStatusDamage);
+        return;
+      }
+      if (hero && (hero->status & 0x800)) {
+        w->state = 13;
+        w->equipProc = D_BTLPROC_StartProc(1);
+        D_BTLPROC_StartWork(w->equipProc, D_BTLWK_HeroStatusDamage);
+        return;
+      }
+      [[fallthrough]];
+    case 6:
+      D_BTLTRG_UpdateTargetStatus(hero);
+      w->flags |= BTLWK_SHIFT_SCRIPT;
+      D_BTLCTL_RunAdventureScript();
+      if (ctl()->flags & BTLCTL_ADV_SCRIPT) {
+        // The flag stays while the script runs on, so its turn-end tests see the hero's turn end.
+        w->state = 16;
+        return;
+      }
+      w->flags &= ~BTLWK_SHIFT_SCRIPT;
+      [[fallthrough]];
+    case 7:
+      D_BDYCTL_LoadSkill_ShiftEnemyTurn();
+      if (D_BDYCTL_SyncLoad()) {
+        w->state = 14;
+        return;
+      }
+      [[fallthrough]];
+    case 8:
+      switch (kind) {
+        case 1:
+          if (--w->trapCount <= 0) {
+            w->trapCount = 0;
+            w->state = fire(w, 0) == 0 ? 23 : 24;
+            return;
+          }
+          break;
+        case 2:
+          fire(w, 0);
+          --w->trapCount;
+          std::printf("trap_count: %d\n", w->trapCount);
+          w->state = w->trapCount > 0 ? 15 : 23;
+          return;
+        case 4:
+        case 6:
+        case 7:
+          trap_room_damage(kind);
+          w->state = 15;
+          return;
+        case 5:
+          D_UPSTAT_StopApUpdate();
+          fire(w, 0);
+          --w->trapCount;
+          w->state = w->trapCount > 0 ? 15 : 23;
+          return;
+        default: break;
+      }
+      [[fallthrough]];
+    default:
+      switch (kind) {
+        case 0:
+        case 8:
+          banner(w, 1, 1);
+          w->state = 17;
+          return;
+        case 3: w->state = 17; return;
+        case 5: D_UPSTAT_RegainApUpdate(); shift_next_turn(w); return;
+        default: shift_next_turn(w); return;
+      }
+  }
+}
+
+void start_enemy_turn(BtlWork* w) {
+  switch (w->state) {
+    default:
+      enemies_full_ap();
+      D_BDYCTL_LoadSkill_StartEnemyTurn();
+      if (D_BDYCTL_SyncLoad()) {
+        w->state = 18;
+        return;
+      }
+      [[fallthrough]];
+    case 18:
+      D_BDYCTL_RegisterSkillTrigger(3);
+      if (D_BDYCTL_SyncStack()) {
+        w->state = 19;
+        return;
+      }
+      [[fallthrough]];
+    case 19:
+      D_BDYCTL_ReleaseSkill_StartEnemyTurn();
+      ctl()->skillBits &= ~1u;
+      D_BDYCTL_ReleaseSkill_StartEnemyMove();
+      set_phase(4);
+      w->turnProc = D_TRNEM_StartProc(turn_proc());
+      w->state = 20;
+  }
+}
+
+void start_trap_move(BtlWork* w) {
+  set_phase(5);
+  w->turnProc = D_TRNTR_StartProc(turn_proc());
+  std::printf("start trap move.\n");
+  w->state = 21;
+}
+
+void shift_next_turn(BtlWork* w) {
+  if (w->state != 22) {
+    w->flags |= BTLWK_TURN_SCRIPT;
+    D_BTLCTL_RunAdventureScript();
+    if (ctl()->flags & BTLCTL_ADV_SCRIPT) {
+      w->state = 22;
+      return;
+    }
+  }
+  w->flags &= ~BTLWK_TURN_SCRIPT;
+  D_BDYCTL_ReleaseSkill_ShiftNextTurn();
+  ctl()->skillBits &= ~2u;
+  ++w->turnCount;
+  w->kills = 0;
+  w->state = 0xFF;  // the hero shift from its top
+  start_shift_hero(w);
+}
+
+void burners(BtlWork* w) {
+  // Effect 04 and 17 every time; 13 and 15 on even turns, 12, 14 and 16 on odd ones.
+  fire(w, 0);
+  if (w->trapCount & 1) fire(w, 1), fire(w, 3), fire(w, 5);
+  else fire(w, 2), fire(w, 4);
+  fire(w, 6);
+  ++w->trapCount;
+  w->state = 20;
+}
+
+void kill_main_effect(BtlWork* w) {
+  killProcess(w->trapEffect[0]);
+  w->trapEffect[0] = nullptr;
+}
+
+void dispatch(BtlWork* w) {
+  const s32 kind = kind_of();
+  const bool dead = D_BTLCTL_HeroIsDead() != 0;
+  switch (w->state) {
+    case 1:
+      if (banner_waits(w) || D_BDYCTL_SyncLoad() || !all_ready(w)) return;
+      intro(w);
+      return;
+    case 2:
+      if (D_BDYCTL_SyncStack()) return;
+      intro(w);
+      return;
+    case 3:
+      if (banner_waits(w)) return;
+      start_shift_hero(w);
+      return;
+    case 4:
+    case 6:
+      if (D_BDYCTL_SyncLoad()) return;
+      start_shift_hero(w);
+      return;
+    case 5:
+      if (D_BDYCTL_SyncStack()) return;
+      start_shift_hero(w);
+      return;
+    case 7: D_BTLWK_Move(); return;
+    case 8:
+      if (D_BDYCTL_SyncStack() || !D_BTLCTL_IsStableTargets()) return;
+      start_shift_enemy(w, 2);
+      return;
+    case 9:
+      if (D_BDYCTL_SyncLoad()) return;
+      D_BDYCTL_RegisterSkillTrigger(2);
+      if (D_BDYCTL_SyncStack()) {
+        w->state = 8;
+        return;
+      }
+      start_shift_enemy(w, 2);
+      return;
+    case 10:
+      if (!D_BTLCTL_IsStableTargets()) return;
+      start_shift_enemy(w, 3);
+      return;
+    case 11:
+    case 12:
+      if (existProcess(w->equipProc)) return;
+      w->equipProc = nullptr;
+      start_shift_enemy(w, w->state == 11 ? 4 : 5);
+      return;
+    case 13:
+      if ((w->equipProc && existProcess(w->equipProc)) || D_BDYCTL_SyncStack() || dead) return;
+      w->equipProc = nullptr;
+      start_shift_enemy(w, 6);
+      return;
+    case 14:
+      if (D_BDYCTL_SyncLoad()) return;
+      start_shift_enemy(w, 8);
+      return;
+    case 15:
+      if (kind == 2 && !ready(w, 0)) return;
+      if ((kind == 4 || kind == 6 || kind == 7) && (D_EFFHERO_Sync() || dead)) return;
+      if (kind == 5 && !ready(w, 0)) return;
+      start_shift_enemy(w, 9);
+      return;
+    case 16:
+      w->flags &= ~BTLWK_SHIFT_SCRIPT;
+      start_shift_enemy(w, 7);
+      return;
+    case 17:
+      if (kind == 0) {
+        if (banner_waits(w) || D_BDYCTL_SyncLoad()) return;
+        start_enemy_turn(w);
+      } else if (kind == 8) {
+        if (banner_waits(w)) return;
+        burners(w);
+      } else if (kind == 3) {
+        fire(w, 0);
+        --w->trapCount;
+        w->state = w->trapCount > 0 ? 20 : 23;
+      }
+      return;
+    case 18:
+      if (D_BDYCTL_SyncLoad()) return;
+      start_enemy_turn(w);
+      return;
+    case 19:
+      if (D_BDYCTL_SyncStack()) return;
+      start_enemy_turn(w);
+      return;
+    case 20:
+      if (kind == 0) {
+        if (D_BDYCTL_SyncStack() || !ended(w->turnProc) || dead) return;
+        w->turnProc = nullptr;
+        std::printf("+-----------------------------------------------------------------+\n");
+        enemies_full_ap();
+        if (D_BTLCTL_ExistTrap()) start_trap_move(w);
+        else shift_next_turn(w);
+      } else if (kind == 8) {
+        if (!all_ready(w) || (hero_target() && D_BTLTRG_SyncAction(hero_target())) || dead) return;
+        shift_next_turn(w);
+      } else if (kind == 3) {
+        if (!ready(w, 0)) return;
+        shift_next_turn(w);
+      }
+      return;
+    case 21:
+      if (!ended(w->turnProc) || dead) return;
+      w->turnProc = nullptr;
+      shift_next_turn(w);
+      return;
+    case 22:
+      if (ctl()->flags & BTLCTL_ADV_SCRIPT) return;
+      w->flags &= ~BTLWK_TURN_SCRIPT;
+      shift_next_turn(w);
+      return;
+    case 23:
+      if (kind == 8) {
+        VOST_ASSERT_FAIL();
+        return;
+      }
+      if (kind == 0 || !w->trapEffect[0] || !ready(w, 0)) return;
+      kill_main_effect(w);
+      k_dngeonSetStatus(4);
+      return;
+    case 24:
+      if (kind == 8) {
+        VOST_ASSERT_FAIL();
+        return;
+      }
+      if (kind == 0 || !ready(w, 0)) return;
+      kill_main_effect(w);
+      D_BTLCTL_EndBattle();
+      return;
+    default: return;
+  }
+}
+
+}  // namespace
+
+ProcWord D_BTLWK_Proc(ProcessRecord* self) {
+  auto* w = static_cast<BtlWork*>(self->data);
+  BtlCtlWork* c = ctl();
+  if (!w || !c) return PROC_CONTINUE;
+  if ((w->flags & BTLWK_BANNER) && ended(w->banner)) {
+    w->banner = nullptr;
+    w->flags &= ~BTLWK_BANNER;
+  }
+  bool waiting = false;
+  each_target([&](BtlTarget* t) { waiting = waiting || (t->type == BTLTRG_ENEMY && D_BTLTRG_Sync(t)); });
+  if (waiting) return PROC_CONTINUE;
+  if (!(c->flags & BTLCTL_RUNNING) || c->btlWk != self) {
+    // Between the battle's end and this process's end nothing of the battle is left to step.
+    VOST_ASSERT_FAIL();
+    return PROC_CONTINUE;
+  }
+  each_target([](BtlTarget* t) {
+    if (t->flags & BTLTRG_ON_FIELD) D_BTLWK_BackgroundJobProc(t);
+  });
+  if (c->flags & BTLCTL_ADV_SCRIPT) return PROC_CONTINUE;
+  if (w->questEffect && !(w->flags & BTLWK_QUEST_SYNC)) {
+    if (!k_questEffectSync(w->questEffect)) return PROC_CONTINUE;
+    w->flags |= BTLWK_QUEST_SYNC;
+  }
+  dispatch(w);
+  return PROC_CONTINUE;
+}
+
+void D_BTLWK_StartBattle() {
+  BtlWork* w = D_BTLCTL_GetBtlWork();
+  BtlTarget* hero = hero_target();
+  if (!w || !hero) return;
+  D_BTLTRG_SetAp(hero, St_GetPcNowMaxAp());
+  D_BTLTRG_ReCalculateField(hero);
+  w->turnCount = 0;
+  w->kills = 0;
+  D_CMDPNL_DisableExternalControl2();
+  w->affect[0] = w->affect[1] = 0;
+  bool quest = false;
+  each_target([&](BtlTarget* t) { quest = quest || (t->flags & BTLTRG_QUEST); });
+  if (quest) w->questEffect = k_createQuestEffect(turn_proc(), hero->lmap, hero->x, hero->y);
+  w->state = 0;
+  intro(w);
+}
+
+void D_BTLWK_EndBattle(ProcessRecord* turn) {
+  auto* w = turn ? static_cast<BtlWork*>(turn->data) : nullptr;
+  if (w) {
+    D_BJCTL_TerminateThread(w->jobCtl);
+    w->jobCtl = nullptr;
+  }
+  if (BtlCtlWork* c = ctl()) {
+    if (c->btlWk) killProcess(c->btlWk);
+    c->btlWk = nullptr;
+  }
+}
+
+void D_BTLWK_EndHeroMove() {
+  BtlWork* w = D_BTLCTL_GetBtlWork();
+  BtlTarget* hero = hero_target();
+  if (!w || !hero || w->state != 7) return;
+  // The hero's cells went out of the log when its turn started; only then do they come back.
+  if (w->flags & BTLWK_TURN_STARTED) D_BTLWK_MoveEnd(hero);
+  else D_BTLTRG_ReCalculateField(hero);
+  w->flags &= ~BTLWK_TURN_STARTED;
+  w->apUsed = 0;
+  if (w->cmdIco) killProcess(w->cmdIco);
+  w->cmdIco = nullptr;
+  D_CMDPNL_DisableExternalControl2();
+  start_shift_enemy(w, 1);
+}
+
+void D_BTLWK_CanselTrap() {
+  BtlWork* w = D_BTLCTL_GetBtlWork();
+  if (!w) return;
+  switch (kind_of()) {
+    case 0: VOST_ASSERT_FAIL(); return;
+    case 2: k_trapEffect09_reset(w->trapEffect[0]); w->state = 24; return;
+    case 3: k_trapEffect06_reset(w->trapEffect[0]); w->state = 24; return;
+    case 5: k_trapEffect08_reset(w->trapEffect[0]); w->state = 24; return;
+    default: D_BTLCTL_EndBattle(); return;
+  }
+}
+
+s32 D_BTLWK_EndCheck() {
+  BtlWork* w = D_BTLCTL_GetBtlWork();
+  if (!w) return 0;
+  w->flags &= ~BTLWK_RELEASED;
+  return kind_of() == 0 && !D_BTLCTL_ExistEnemy() && !D_BTLCTL_ExistTrap() ? 1 : 0;
+}
+
+s32 D_BTLWK_SyncEndCheck() {
+  BtlWork* w = D_BTLCTL_GetBtlWork();
+  return w ? s32(w->flags & BTLWK_RELEASED) : 0;
+}
+
+s32 D_BTLWK_SyncEnemy() {
+  return ctl() && !D_BTLACT_IsEmptyExec(static_cast<const BtlActExec*>(ctl()->actQueue)) ? 1 : 0;
+}
+
+ProcessRecord* D_BTLWK_GetProcess() { return turn_proc(); }
+
+s32 D_BTLWK_GetCalAp(const BtlTarget* t) {
+  if (!t) return 0;
+  if (t->type == BTLTRG_HERO) return St_GetPcNowMaxAp();
+  if (t->type == BTLTRG_ENEMY) return EnemyTbl[D_BTLTRG_GetEnemyKind(t)].baseAp;
+  return 0;
+}
+
+void D_BTLWK_HeroStatusDamage() {
+  BtlTarget* hero = hero_target();
+  if (!hero) return;
+  D_BTLTRG_Damage(hero, 9, hero->status & 0xC00);
+  if (hero->flags & BTLTRG_DYING) D_EFFHERO_SendDieSignal();
+}
+
+// ---- the hero's turn ----
+
+namespace {
+
+// The action the held buttons ask for, or -1.
+s32 decode_pad() {
+  const u16 held = padinfo[0].held;
+  if (!(held & (PAD_UP | PAD_DOWN | PAD_LEFT | PAD_RIGHT))) return -1;
+  if (held & PAD_UP) return BTLACT_FORWARD;
+  if (!(held & PAD_R2)) return held & PAD_DOWN ? BTLACT_TURN_BACK : held & PAD_LEFT ? BTLACT_TURN_LEFT : BTLACT_TURN_RIGHT;
+  return held & PAD_DOWN ? BTLACT_BACK : held & PAD_LEFT ? BTLACT_LEFT : BTLACT_RIGHT;
+}
+
+void request_from_pad(BtlTarget* hero) {
+  const s32 kind = decode_pad();
+  if (kind < 0) return;
+  if (D_BTLTRG_PossibleAction(hero, kind)) D_BTLTRG_RequestAction(hero, kind, D_BTLWK_MoveChainCallBack, 0);
+  else std::printf("can't move\n");
+}
+
+void save_start_cell(BtlWork* w, const BtlTarget* hero) {
+  w->heroStart[0] = hero->lmap, w->heroStart[1] = hero->x, w->heroStart[2] = hero->y, w->heroStart[3] = hero->dir;
+}
+
+}  // namespace
+
+void D_BTLWK_Move() {
+  BtlCtlWork* c = ctl();
+  BtlWork* w = D_BTLCTL_GetBtlWork();
+  BtlTarget* hero = hero_target();
+  if (!c || !w || !hero || (c->flags & BTLCTL_PAUSED)) return;
+  if (padinfo[0].pressed & PAD_START) k_switchGoggle(0);
+  if ((hero->flags & BTLTRG_JOB) && hero->lastTrans != D_BTLWK_GetLastTrans()) return;
+  if (!(w->flags & BTLWK_TURN_STARTED)) {
+    D_BTLTRG_SetAp(hero, St_GetPcNowMaxAp());
+    D_BTLWK_MoveStart(hero);
+    save_start_cell(w, hero);
+    w->flags |= BTLWK_TURN_STARTED;
+  }
+  if (hero->flags & BTLTRG_ACTION_REQ) return;
+  request_from_pad(hero);
+}
+
+void D_BTLWK_MoveChainCallBack(BtlTarget* hero, u32) {
+  BtlWork* w = D_BTLCTL_GetBtlWork();
+  if (!w || !hero || w->state != 7 || (ctl()->flags & BTLCTL_PAUSED)) return;
+  request_from_pad(hero);
+}
+
+// ---- the hero's action points ----
+
+void D_BTLWK_HeroMinusAp(s32 ap) {
+  BtlWork* w = D_BTLCTL_GetBtlWork();
+  BtlTarget* hero = hero_target();
+  if (!w || !hero) return;
+  if (w->flags & BTLWK_ITEM) w->refresh |= 1;
+  else w->apUsed += ap;
+  D_BTLTRG_SetAp(hero, s32(hero->ap) - ap);
+  D_CMDPNL_UpdatePanelStat();
+}
+
+void D_BTLWK_HeroMinusAp2(s32 ap) {
+  D_BTLWK_HeroMinusAp(ap);
+  D_BTLWK_ResetHeroMove();
+}
+
+void D_BTLWK_HeroAddAp(s32 ap) {
+  BtlWork* w = D_BTLCTL_GetBtlWork();
+  BtlTarget* hero = hero_target();
+  if (!w || !hero) return;
+  const s32 room = St_GetPcNowMaxAp() - s32(hero->ap);
+  if (ap > room) ap = room < 0 ? 0 : room;
+  if (w->flags & BTLWK_ITEM) w->refresh |= 1;
+  else w->apUsed -= ap;
+  D_BTLTRG_SetAp(hero, s32(hero->ap) + ap);
+  D_CMDPNL_UpdatePanelStat();
+}
+
+void D_BTLWK_ResetHeroMove() {
+  BtlWork* w = D_BTLCTL_GetBtlWork();
+  BtlTarget* hero = hero_target();
+  if (!w || !hero) return;
+  const bool home = w->heroStart[0] == hero->lmap && w->heroStart[1] == hero->x && w->heroStart[2] == hero->y &&
+                    w->heroStart[3] == hero->dir;
+  if (!home) {
+    w->apUsed += D_BTLWK_GetCalAp(hero) - D_BTLTRG_GetApFromField(hero, hero->lmap, hero->x, hero->y, hero->dir);
+    D_BTLWK_ReqUpdateHeroField();
+  }
+  save_start_cell(w, hero);
+  D_CMDPNL_UpdatePanelStat();
+}
+
+void D_BTLWK_ShotWork() { D_BTLWK_ResetHeroMove(); }
+
+void D_BTLWK_UpdateHeroApFromField() {
+  BtlWork* w = D_BTLCTL_GetBtlWork();
+  BtlTarget* hero = hero_target();
+  if (!w || !hero) return;
+  D_BTLTRG_SetAp(hero, D_BTLTRG_GetApFromField(hero, hero->lmap, hero->x, hero->y, hero->dir) - w->apUsed);
+}
+
+void D_BTLWK_StartItemWork() {
+  BtlWork* w = D_BTLWK_LiveWork();
+  if (!w) return;
+  w->flags |= BTLWK_ITEM;
+  w->itemState = 0;
+  w->refresh = 0;
+}
+
+void D_BTLWK_FinishItemWork() {
+  BtlWork* w = D_BTLWK_LiveWork();
+  BtlTarget* hero = hero_target();
+  if (!w || !hero) return;
+  if (!(w->flags & BTLWK_ITEM)) VOST_ASSERT_FAIL();
+  w->flags &= ~BTLWK_ITEM;
+  if (!(w->refresh & 1)) return;
+  w->apUsed = St_GetPcNowMaxAp() - s32(hero->ap);
+  D_BTLTRG_ReCalculateField(hero);
+  D_BTLTRG_CheckItemWork_ChangeHp(hero);
+}

@@ -2,6 +2,7 @@
 // that are computed and kept up to date from it.
 #pragma once
 #include "platform/types.h"
+#include "core/vosttask.h"
 #include "battle/d_btlctl.h"
 #include "battle/d_btlfld.h"
 
@@ -39,12 +40,64 @@ struct BtlWork {
   BtlRefLJmp* refLJmp;
   s32 refLJmpNum;
   s32 apUsed;
+  ProcessRecord* turnProc;     // the enemy or trap turn that runs
+  ProcessRecord* trapEffect[7];
+  s32 trapCount;
+  ProcessRecord* banner;       // waited for under BTLWK_BANNER
+  s32 turnCount;
+  s32 kills;
+  ProcessRecord* questEffect;
+  ProcessRecord* equipProc;
+  ProcessRecord* cmdIco;
+  s32 itemState;   // 1 while an AP cure is pending
+  u32 refresh;     // bit 0: the hero's AP changed in the item step
+  s32 cureAmount;
+  s32 apBeforeCure;
+  u32 heroStart[4];  // layer, x, y, facing
+  s32 affect[2];
+};
+
+// Flags of the battle work.
+enum : u32 {
+  BTLWK_TURN_STARTED = 0x2,
+  BTLWK_ITEM = 0x20,
+  BTLWK_SHIFT_SCRIPT = 0x100,
+  BTLWK_TURN_SCRIPT = 0x400,
+  BTLWK_BANNER = 0x800,
+  BTLWK_RELEASED = 0x1000,
+  BTLWK_QUEST_SYNC = 0x2000,
 };
 
 // The turn process "D_BTLWK" with its work, or 0 when the area gives no board.
 ProcessRecord* D_BTLWK_StartProc(ProcessRecord* parent);
 // The work of the turn process that exists, or 0.
 BtlWork* D_BTLWK_LiveWork();
+
+// ---- the turn state machine ----
+ProcWord D_BTLWK_Proc(ProcessRecord* self);
+void D_BTLWK_StartBattle();
+void D_BTLWK_EndBattle(ProcessRecord* turn);
+void D_BTLWK_EndHeroMove();
+void D_BTLWK_CanselTrap();
+s32 D_BTLWK_EndCheck();
+s32 D_BTLWK_SyncEndCheck();
+s32 D_BTLWK_SyncEnemy();
+ProcessRecord* D_BTLWK_GetProcess();
+s32 D_BTLWK_GetCalAp(const BtlTarget* target);
+void D_BTLWK_HeroStatusDamage();
+// The hero's turn, every frame of state 7.
+void D_BTLWK_Move();
+void D_BTLWK_MoveChainCallBack(BtlTarget* hero, u32 arg);
+
+// ---- the hero's action points ----
+void D_BTLWK_HeroMinusAp(s32 ap);
+void D_BTLWK_HeroMinusAp2(s32 ap);
+void D_BTLWK_HeroAddAp(s32 ap);
+void D_BTLWK_ResetHeroMove();
+void D_BTLWK_ShotWork();
+void D_BTLWK_UpdateHeroApFromField();
+void D_BTLWK_StartItemWork();
+void D_BTLWK_FinishItemWork();
 
 // Sets up a work for the current area: the log's start entry, the seed stacks and the table of
 // cells that lead elsewhere. 0 when the area has no hit map or memory runs out (nothing is kept).

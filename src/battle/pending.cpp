@@ -2,6 +2,8 @@
 
 #include "platform/notbuilt.h"
 
+#include <cstdio>
+
 void D_EFFCTL_Init() { vostNotBuilt("D_EFFCTL_Init"); }
 ProcessRecord* D_EFFCTL_StartProc(ProcessRecord*) {
   vostNotBuilt("D_EFFCTL_StartProc");
@@ -40,6 +42,7 @@ EnemyTables build() {
   }
   for (int i = 0; i < ENEMY_ATK_TBL_ROWS; ++i) {
     EnemyAtkTblRow& a = t.atk[i];
+    a.apCost = u16(20 + (i % 4) * 5);
     a.attr = s16(i % 10);
     a.power = s16(10 + i);
     a.badStatus = i % 3 == 0 ? kBits[(i / 3) % 18] : 0;
@@ -55,14 +58,6 @@ const EnemyTables g_tables = build();
 const EnemyTblRow* const EnemyTbl = g_tables.enemy;
 const EnemyAtkTblRow* const EnemyAtkTbl = g_tables.atk;
 
-ProcWord D_BTLCTL_Proc(ProcessRecord*) {
-  vostNotBuilt("D_BTLCTL_Proc");
-  return PROC_CONTINUE;
-}
-ProcWord D_BTLWK_Proc(ProcessRecord*) {
-  vostNotBuilt("D_BTLWK_Proc");
-  return PROC_CONTINUE;
-}
 s32 D_BDYCTL_IsExist(s32) {
   vostNotBuilt("D_BDYCTL_IsExist");
   return 0;
@@ -76,6 +71,7 @@ s32 D_BDYCTL_GetPassiveLevel(s32) {
 #include "core/memory.h"
 #include "core/vosttask.h"
 #include "ui2d/h_blbrd.h"
+#include "core/hh_pad.h"
 
 namespace {
 
@@ -187,8 +183,6 @@ s32 D_ARMCTL_LoadResourceSync() {
   return 0;
 }
 
-void D_BTLCTL_SleepBattle() { vostNotBuilt("D_BTLCTL_SleepBattle"); }
-void D_BTLCTL_WakeupBattle() { vostNotBuilt("D_BTLCTL_WakeupBattle"); }
 void D_CMDPNL_EnableExternalControl() { vostNotBuilt("D_CMDPNL_EnableExternalControl"); }
 void D_CMDPNL_DisableExternalControl() { vostNotBuilt("D_CMDPNL_DisableExternalControl"); }
 
@@ -209,16 +203,25 @@ s32 D_UPSTAT_FreeCameraCalls(s32 end) { return g_free_camera[end ? 1 : 0]; }
 // ---- the battle units of a dungeon visit ----
 namespace {
 ProcWord battle_unit(ProcessRecord*) { return PROC_CONTINUE; }
-BtlHeroPosition g_hero;
 }  // namespace
 
 ProcessRecord* D_EFFHERO_StartProc(ProcessRecord* parent) {
   vostNotBuilt("D_EFFHERO_StartProc");
   return regProcess__(parent, 10, "D_EFFHERO", battle_unit, nullptr, nullptr);
 }
+// The command panel: only SELECT during the hero's move ends the hero's turn.
 ProcessRecord* D_CMDPNL_StartProc(ProcessRecord* parent) {
   vostNotBuilt("D_CMDPNL_StartProc");
-  return regProcess__(parent, 10, "D_CMDPNL", battle_unit, nullptr, nullptr);
+  return regProcess__(
+      parent, 10, "D_CMDPNL",
+      [](ProcessRecord*) -> ProcWord {
+        const BtlCtlWork* c = D_BTLCTL_GetCtlWork();
+        if ((padinfo[0].pressed & PAD_SELECT) && D_BTLCTL_RunningBattle() && c->phase == 2 &&
+            !(c->flags & BTLCTL_PAUSED))
+          D_BTLCTL_FinishHeroTurn();
+        return PROC_CONTINUE;
+      },
+      nullptr, nullptr);
 }
 ProcessRecord* D_ARMCTL_StartProc(ProcessRecord* parent) {
   vostNotBuilt("D_ARMCTL_StartProc");
@@ -228,22 +231,148 @@ ProcessRecord* D_BDYCTL_StartProc(ProcessRecord* parent) {
   vostNotBuilt("D_BDYCTL_StartProc");
   return regProcess__(parent, 10, "D_BDYCTL", battle_unit, nullptr, nullptr);
 }
-void D_BTLCTL_ExitDungeon() { vostNotBuilt("D_BTLCTL_ExitDungeon"); }
-void D_BTLCTL_EnterDungeon() { vostNotBuilt("D_BTLCTL_EnterDungeon"); }
-void D_BTLCTL_ChangeDungeon() { vostNotBuilt("D_BTLCTL_ChangeDungeon"); }
-void D_BTLCTL_ExitBattle() { vostNotBuilt("D_BTLCTL_ExitBattle"); }
-s32 D_BTLCTL_SystemSync() { return 1; }
-void D_BTLCTL_ReleaseResources() { vostNotBuilt("D_BTLCTL_ReleaseResources"); }
-void D_UPSTAT_SetHeroPosition(u16 lmap, u16 x, u16 y, u16 dir) {
-  vostNotBuilt("D_UPSTAT_SetHeroPosition");
-  g_hero.lmap = lmap, g_hero.x = x, g_hero.y = y, g_hero.dir = dir;
-  ++g_hero.calls;
-}
-const BtlHeroPosition* vostPendingHeroPosition() { return &g_hero; }
-ProcessRecord* startM_BtlEffDraw(ProcessRecord* parent, s32, s32) {
+namespace {
+BtlBannerCall g_banner[32];
+s32 g_banner_count;
+}  // namespace
+ProcessRecord* startM_BtlEffDraw(ProcessRecord* parent, s32 kind, s32 index) {
   vostNotBuilt("startM_BtlEffDraw");
+  g_banner[g_banner_count % 32] = {kind, index};
+  ++g_banner_count;
   return vostClosedScreen(parent, "M_BtlEffDraw");
 }
+s32 vostPendingBannerCount() { return g_banner_count; }
+const BtlBannerCall* vostPendingBanner(s32 i) {
+  return i >= 0 && i < g_banner_count && i >= g_banner_count - 32 ? &g_banner[i % 32] : nullptr;
+}
+
+// ---- battle part two and three, and the command panel ----
+#define VOST_NOOP(name) \
+  void name() { vostNotBuilt(#name); }
+VOST_NOOP(D_BDYCTL_LoadSkill_StartBattle)
+VOST_NOOP(D_BDYCTL_LoadSkill_Intro)
+VOST_NOOP(D_BDYCTL_LoadSkill_StartShiftHero)
+VOST_NOOP(D_BDYCTL_LoadSkill_StartShiftHero2)
+VOST_NOOP(D_BDYCTL_LoadSkill_StartShiftEnemy)
+VOST_NOOP(D_BDYCTL_LoadSkill_ShiftEnemyTurn)
+VOST_NOOP(D_BDYCTL_LoadSkill_StartEnemyTurn)
+VOST_NOOP(D_BDYCTL_ReleaseSkill_StartShiftHero)
+VOST_NOOP(D_BDYCTL_ReleaseSkill_StartShiftEnemy)
+VOST_NOOP(D_BDYCTL_ReleaseSkill_StartEnemyTurn)
+VOST_NOOP(D_BDYCTL_ReleaseSkill_StartEnemyMove)
+VOST_NOOP(D_BDYCTL_ReleaseSkill_ShiftNextTurn)
+VOST_NOOP(D_BDYCTL_ReleaseBattleSkill)
+VOST_NOOP(D_BDYCTL_ShiftBattleAffect)
+VOST_NOOP(D_BDYCTL_Change)
+VOST_NOOP(D_CMDPNL_EnableExternalControl2)
+VOST_NOOP(D_CMDPNL_DisableExternalControl2)
+VOST_NOOP(D_CMDPNL_UpdatePanelStat)
+VOST_NOOP(D_CMDPNL_Update)
+VOST_NOOP(D_EFFHERO_SendDieSignal)
+VOST_NOOP(D_ARMCTL_UpdateWallClump)
+#undef VOST_NOOP
+void D_BDYCTL_RegisterSkillTrigger(s32) { vostNotBuilt("D_BDYCTL_RegisterSkillTrigger"); }
+s32 D_BDYCTL_SyncLoad() { return 0; }
+s32 D_BDYCTL_SyncStack() { return 0; }
+void D_CMDPNL_SetSilentMode(ProcessRecord*) { vostNotBuilt("D_CMDPNL_SetSilentMode"); }
+ProcessRecord* D_CMDICO_StartProc(ProcessRecord* parent, s32) {
+  vostNotBuilt("D_CMDICO_StartProc");
+  return regProcess__(parent, 10, "D_CMDICO", [](ProcessRecord*) -> ProcWord { return PROC_CONTINUE; }, nullptr,
+                      nullptr);
+}
+ProcessRecord* D_BTLPROC_StartProc(s32) {
+  vostNotBuilt("D_BTLPROC_StartProc");
+  return vostClosedScreen(nullptr, "D_BTLPROC");
+}
+void D_BTLPROC_StartWork(ProcessRecord*, void (*)()) { vostNotBuilt("D_BTLPROC_StartWork"); }
+s32 D_EFFHERO_Sync() { return 0; }
+s32 D_ARMCTL_IsStable() { return 1; }
+s32 D_ARMCTL_IsStable_NOLost() { return 1; }
+
+namespace {
+struct BtlResLoader {
+  BtlResourceSet* set;
+};
+void btlres_dell(ProcessRecord* self) {
+  auto* w = static_cast<BtlResLoader*>(self->data);
+  if (!w) return;
+  if (w->set) custom_free(w->set);
+  custom_free(w);
+  self->data = nullptr;
+}
+}  // namespace
+ProcessRecord* D_BTLRES_StartProc(ProcessRecord* parent, s32 number) {
+  vostNotBuilt("D_BTLRES_StartProc");
+  auto* w = static_cast<BtlResLoader*>(custom_calloc(1, sizeof(BtlResLoader), MEM_CATEGORY_GAME, "d_btlres", __LINE__));
+  if (!w) return nullptr;
+  w->set = static_cast<BtlResourceSet*>(custom_calloc(1, sizeof(BtlResourceSet), MEM_CATEGORY_GAME, "d_btlres", __LINE__));
+  if (w->set) w->set->number = number;
+  ProcessRecord* p =
+      regProcess__(parent, 10, "D_BTLRES", [](ProcessRecord*) -> ProcWord { return PROC_CONTINUE; }, btlres_dell, w);
+  if (!p) {
+    custom_free(w->set);
+    custom_free(w);
+  }
+  return p;
+}
+s32 D_BTLRES_Sync(ProcessRecord*) { return 0; }
+BtlResourceSet* D_BTLRES_GetResources(ProcessRecord* loader) {
+  auto* w = loader ? static_cast<BtlResLoader*>(loader->data) : nullptr;
+  if (!w) return nullptr;
+  BtlResourceSet* set = w->set;
+  w->set = nullptr;
+  killProcess(loader);
+  return set;
+}
+void D_BTLRES_ReleaseResources(BtlResourceSet* set) {
+  vostNotBuilt("D_BTLRES_ReleaseResources");
+  custom_free(set);
+}
+ProcessRecord* D_TRNEM_StartProc(ProcessRecord* parent) {
+  vostNotBuilt("D_TRNEM_StartProc");
+  return vostClosedScreen(parent, "D_TRNEM");
+}
+ProcessRecord* D_TRNTR_StartProc(ProcessRecord* parent) {
+  vostNotBuilt("D_TRNTR_StartProc");
+  return vostClosedScreen(parent, "D_TRNTR");
+}
+
+struct EmRefActor {
+  s32 kind;
+  s32 entry;
+  f32 origin[3];
+  EmRefDestructor destructor;
+  void* user;
+};
+EmRefActor* D_EMREF_Create(s32 kind) {
+  vostNotBuilt("D_EMREF_Create");
+  auto* a = static_cast<EmRefActor*>(custom_calloc(1, sizeof(EmRefActor), MEM_CATEGORY_GAME, "d_emref", __LINE__));
+  if (a) a->kind = kind, a->entry = -1;
+  return a;
+}
+void D_EMREF_Release(EmRefActor* a) { custom_free(a); }
+s32 D_EMREF_Sync(const EmRefActor*) { return 0; }
+void D_EMREF_Update(EmRefActor* a) {
+  if (!a || !a->destructor) return;
+  // The label asked for is over at once: its end callback runs, and may ask for the next one.
+  EmRefDestructor fn = a->destructor;
+  a->destructor = nullptr;
+  fn(a, 0, a->user);
+}
+void D_EMREF_RunDefCmds(EmRefActor* a, s32 entry) {
+  if (a) a->entry = entry;
+}
+void D_EMREF_SetMainThreadDestructor(EmRefActor* a, EmRefDestructor fn, void* user) {
+  if (a) a->destructor = fn, a->user = user;
+}
+void D_EMREF_BreakWait(EmRefActor*) {}
+void D_EMREF_SetOrigin(EmRefActor* a, f32 x, f32 y, f32 z) {
+  if (a) a->origin[0] = x, a->origin[1] = y, a->origin[2] = z;
+}
+void D_EMREF_GetOrigin(const EmRefActor* a, f32* xyz) {
+  for (s32 i = 0; i < 3; ++i) xyz[i] = a ? a->origin[i] : 0.0f;
+}
+s32 D_EMREF_CurrentEntry(const EmRefActor* a) { return a ? a->entry : -1; }
 
 namespace {
 BtlQuestEnemyCall g_quest_enemy{};
@@ -259,3 +388,15 @@ const BtlQuestEnemyCall* D_BTLCTL_LastQuestEnemy(s32* calls) {
   if (calls) *calls = g_quest_enemy_calls;
   return g_quest_enemy_calls ? &g_quest_enemy : nullptr;
 }
+
+#include "battle/d_btltrg.h"
+void D_BTLTRG_Damage(BtlTarget* t, s32 kind, u32 arg) {
+  vostNotBuilt("D_BTLTRG_Damage");
+  std::printf("btltrg: damage request [target:%d][kind:%d][arg:%u]\n", t ? t->id : -1, kind, arg);
+}
+void D_BTLTRG_ExceptStatus(BtlTarget* t, u32 bits, s32) {
+  vostNotBuilt("D_BTLTRG_ExceptStatus");
+  if (t) t->status &= ~bits;
+}
+void D_BTLTRG_UpdateTargetStatus(BtlTarget*) { vostNotBuilt("D_BTLTRG_UpdateTargetStatus"); }
+void D_BTLTRG_CheckItemWork_ChangeHp(BtlTarget*) { vostNotBuilt("D_BTLTRG_CheckItemWork_ChangeHp"); }

@@ -24,6 +24,7 @@ struct EnemyTblRow {
 };
 constexpr s32 TRAP_TBL_ROWS = 16;
 struct EnemyAtkTblRow {
+  u16 apCost;
   s16 attr;
   s16 power;
   u32 badStatus;  // one bit or 0
@@ -69,18 +70,10 @@ s32 D_ARMCTL_LoadResourceSync();
 // The cells an enemy entity occupies: the battle control's list.
 #include "battle/d_btlctl.h"
 
-// The battle control's frame and the turn process's frame: not built yet; each goes on doing nothing.
-#include "core/vosttask.h"
-ProcWord D_BTLCTL_Proc(ProcessRecord* self);
-ProcWord D_BTLWK_Proc(ProcessRecord* self);
 // No buddies are built: none is ever present.
 s32 D_BDYCTL_IsExist(s32 buddy);
 s32 D_BDYCTL_GetPassiveLevel(s32 buddy);
 
-// The battle controller paused or running with the dungeon's negotiator, and the command panel's
-// external control: nothing to pause or steer until battle is built.
-void D_BTLCTL_SleepBattle();
-void D_BTLCTL_WakeupBattle();
 void D_CMDPNL_EnableExternalControl();
 void D_CMDPNL_DisableExternalControl();
 
@@ -95,20 +88,79 @@ ProcessRecord* D_EFFHERO_StartProc(ProcessRecord* parent);
 ProcessRecord* D_CMDPNL_StartProc(ProcessRecord* parent);
 ProcessRecord* D_ARMCTL_StartProc(ProcessRecord* parent);
 ProcessRecord* D_BDYCTL_StartProc(ProcessRecord* parent);
-void D_BTLCTL_ExitDungeon();
-void D_BTLCTL_EnterDungeon();
-void D_BTLCTL_ChangeDungeon();
-void D_BTLCTL_ExitBattle();
-s32 D_BTLCTL_SystemSync();
-void D_BTLCTL_ReleaseResources();
-void D_UPSTAT_SetHeroPosition(u16 lmap, u16 x, u16 y, u16 dir);
-struct BtlHeroPosition {
-  u16 lmap, x, y, dir;
-  s32 calls;
-};
-const BtlHeroPosition* vostPendingHeroPosition();
-// The room-name banner and other battle overlays (kind, index): it ends at once.
+// The room-name banner and the battle banners (kind, index): it ends at once. The calls are kept
+// for whoever looks (kind, index and the frame counter of each, the last 32).
 ProcessRecord* startM_BtlEffDraw(ProcessRecord* parent, s32 kind, s32 index);
+struct BtlBannerCall {
+  s32 kind, index;
+};
+s32 vostPendingBannerCount();
+const BtlBannerCall* vostPendingBanner(s32 i);
+
+// ---- battle part two and three, and the command panel ----
+// Buddies: none is in the party, so no skill is ever loading or stacked.
+void D_BDYCTL_LoadSkill_StartBattle();
+void D_BDYCTL_LoadSkill_Intro();
+void D_BDYCTL_LoadSkill_StartShiftHero();
+void D_BDYCTL_LoadSkill_StartShiftHero2();
+void D_BDYCTL_LoadSkill_StartShiftEnemy();
+void D_BDYCTL_LoadSkill_ShiftEnemyTurn();
+void D_BDYCTL_LoadSkill_StartEnemyTurn();
+void D_BDYCTL_ReleaseSkill_StartShiftHero();
+void D_BDYCTL_ReleaseSkill_StartShiftEnemy();
+void D_BDYCTL_ReleaseSkill_StartEnemyTurn();
+void D_BDYCTL_ReleaseSkill_StartEnemyMove();
+void D_BDYCTL_ReleaseSkill_ShiftNextTurn();
+void D_BDYCTL_RegisterSkillTrigger(s32 trigger);
+s32 D_BDYCTL_SyncLoad();
+s32 D_BDYCTL_SyncStack();
+void D_BDYCTL_ReleaseBattleSkill();
+void D_BDYCTL_ShiftBattleAffect();
+void D_BDYCTL_Change();
+// The command panel's battle side: its external control, its refreshes and its silent mode.
+void D_CMDPNL_EnableExternalControl2();
+void D_CMDPNL_DisableExternalControl2();
+void D_CMDPNL_UpdatePanelStat();
+void D_CMDPNL_Update();
+void D_CMDPNL_SetSilentMode(ProcessRecord* panel);
+// The command icon of the hero's turn: a process that shows nothing until its owner kills it.
+ProcessRecord* D_CMDICO_StartProc(ProcessRecord* parent, s32 kind);
+// Equipment and status-damage processes: end at once without damage.
+ProcessRecord* D_BTLPROC_StartProc(s32 kind);
+void D_BTLPROC_StartWork(ProcessRecord* process, void (*work)());
+// The hero's screen effects: none plays.
+s32 D_EFFHERO_Sync();
+void D_EFFHERO_SendDieSignal();
+// The arms: empty and always stable.
+s32 D_ARMCTL_IsStable();
+s32 D_ARMCTL_IsStable_NOLost();
+void D_ARMCTL_UpdateWallClump();
+// The battle resource groups: a loader that is done at once with a set holding its number.
+struct BtlResourceSet {
+  s32 number;
+};
+ProcessRecord* D_BTLRES_StartProc(ProcessRecord* parent, s32 number);
+s32 D_BTLRES_Sync(ProcessRecord* loader);
+BtlResourceSet* D_BTLRES_GetResources(ProcessRecord* loader);
+void D_BTLRES_ReleaseResources(BtlResourceSet* set);
+// The enemy turn and the trap turn: each process ends at once.
+ProcessRecord* D_TRNEM_StartProc(ProcessRecord* parent);
+ProcessRecord* D_TRNTR_StartProc(ProcessRecord* parent);
+// The enemy actor: ready at once, draws nothing, and every label it is asked to play ends at its
+// next update, when the main thread's end callback is called.
+struct EmRefActor;
+using EmRefDestructor = s32 (*)(EmRefActor* actor, u32 arg, void* user);
+EmRefActor* D_EMREF_Create(s32 kind);
+void D_EMREF_Release(EmRefActor* actor);
+s32 D_EMREF_Sync(const EmRefActor* actor);
+void D_EMREF_Update(EmRefActor* actor);
+void D_EMREF_RunDefCmds(EmRefActor* actor, s32 entry);
+void D_EMREF_SetMainThreadDestructor(EmRefActor* actor, EmRefDestructor fn, void* user);
+void D_EMREF_BreakWait(EmRefActor* actor);
+void D_EMREF_SetOrigin(EmRefActor* actor, f32 x, f32 y, f32 z);
+void D_EMREF_GetOrigin(const EmRefActor* actor, f32* xyz);
+// The label entry the actor plays now (-1 none), for whoever looks.
+s32 D_EMREF_CurrentEntry(const EmRefActor* actor);
 
 // Places a quest's target enemy in the room (target id 200 + slot). Until the battle places it,
 // the call is kept for whoever asks (the last one, and how many).
@@ -117,3 +169,14 @@ struct BtlQuestEnemyCall {
 };
 void D_BTLCTL_SetQuestEnemy(s32 target, s32 kind, s32 lmap, s32 x, s32 y, s32 dir);
 const BtlQuestEnemyCall* D_BTLCTL_LastQuestEnemy(s32* calls);
+
+// Damage and statuses (battle part three): a damage request is only logged; a status is only
+// cleared; the statuses' turn countdown and the emergency cure do nothing.
+struct BtlTarget;
+void D_BTLTRG_Damage(BtlTarget* target, s32 kind, u32 arg);
+void D_BTLTRG_ExceptStatus(BtlTarget* target, u32 bits, s32 mode);
+void D_BTLTRG_UpdateTargetStatus(BtlTarget* target);
+void D_BTLTRG_CheckItemWork_ChangeHp(BtlTarget* target);
+
+// Built since: the hero's step updates and the battle control's hooks, reached through here.
+#include "battle/d_upstat.h"

@@ -138,7 +138,7 @@ ProcWord areaRead(ProcessRecord* self) {
     case 4:
       if (!H_SyncFade()) break;
       if (searchEnemyFreeRoom(St_GetGlobalMapId(0), w->map)) {
-        if (!D_BTLCTL_SystemSync()) break;
+        if (D_BTLCTL_SystemSync()) break;  // waits while the battle resources still load
         D_BTLCTL_ReleaseResources();
       }
       if (!wk->nowLoad) wk->nowLoad = startH_NowLoad2(self, 0);

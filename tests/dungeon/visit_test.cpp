@@ -5,6 +5,7 @@
 #include <string>
 
 #include "adventure/h_fade.h"
+#include "battle/d_btltrg.h"
 #include "battle/pending.h"
 #include "core/h_snd.h"
 #include "core/memory.h"
@@ -66,7 +67,7 @@ TEST_F(VisitTest, EntryLeaveAndTeardown) {
   EXPECT_EQ(St_GetLocalMapId(0), 0);
   EXPECT_EQ(St_Get2D_X(0), 3);
   EXPECT_EQ(St_Get2D_Y(0), 8);
-  EXPECT_EQ(vostPendingHeroPosition()->x, 3);
+  EXPECT_EQ(D_BTLCTL_GetCtlWork()->hero->x, 3) << "the battle keeps the hero's cell";
   EXPECT_EQ(k_negoGetActive(wk()->nego), NEGO_FREEZE) << "one freeze is the main process's";
   ASSERT_TRUE(ToState(main, 8));
   EXPECT_EQ(k_negoGetActive(wk()->nego), NEGO_NORMAL);
