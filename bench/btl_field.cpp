@@ -156,4 +156,55 @@ void BM_AreaShape5Range7(benchmark::State& state) {
 }
 BENCHMARK(BM_AreaShape5Range7)->Unit(benchmark::kMicrosecond);
 
+// A frame of a battle in the hero's turn against three enemies, the turn process, the control and
+// the job thread's work in the vertical-blank wait: every 11th frame a 3 x 3 enemy steps (its take
+// and put go to every field's update job) and every 33rd the hero's field is rebuilt from its cell,
+// as a shot or a jump does. Beside it, how many times faster than the console's frame it runs.
+void BM_BattleFrame(benchmark::State& state) {
+  Quiet q;
+  ee_memory_init();
+  ee_kernel_init();
+  Init_StBuff();
+  k_clearDngWkAll();
+  k_getDngWk()->hit2d = board();
+  ProcessRecord* ctl = D_BTLCTL_StartProc(nullptr);
+  BtlCtlWork* w = D_BTLCTL_GetCtlWork();
+  w->hero->lmap = 0, w->hero->x = 12, w->hero->y = 12, w->hero->dir = 0;
+  BtlTarget* big = nullptr;
+  for (s32 k = 0; k < ENEMY_TBL_ROWS && !big; ++k)
+    if (EnemyTbl[k].size == 3) big = D_BTLTRG_CreateEnemy(1, k);
+  big->lmap = 0, big->x = 6, big->y = 6, big->dir = 0;
+  D_BTLCTL_RegistTarget(big);
+  D_BTLCTL_SetEnemy(2, 0, 0, 18, 18, 1);
+  D_BTLCTL_SetEnemy(3, 0, 1, 5, 17, 2);
+  D_BTLCTL_StartBattle();
+  for (int i = 0; i < 200 && !(D_BTLCTL_GetBtlWork() && D_BTLCTL_GetBtlWork()->state == 7); ++i) {
+    processMain();
+    ee_wait_vsync();
+  }
+  s32 frame = 0, dir = 1;
+  const auto t0 = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    if (++frame % 11 == 0) {
+      D_BTLWK_MoveStart(big);
+      big->x = u16(big->x + dir);
+      dir = -dir;
+      D_BTLWK_MoveEnd(big);
+    }
+    if (frame % 33 == 0) D_BTLWK_ReqUpdateHeroField();
+    processMain();
+    ee_wait_vsync();
+  }
+  // The worker's jobs run on another host thread inside the wait: the wall clock is what counts.
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  state.counters["state"] = D_BTLCTL_GetBtlWork() ? D_BTLCTL_GetBtlWork()->state : -1;
+  state.counters["x_realtime"] = wall > 0.0 ? (1.0 / 59.94) / (wall / double(frame)) : 0.0;
+  D_BTLCTL_EndBattle();
+  killProcess(ctl);
+  for (int i = 0; i < 3; ++i) processMain();
+  k_deleteHit2D(k_getDngWk()->hit2d);
+  k_getDngWk()->hit2d = nullptr;
+}
+BENCHMARK(BM_BattleFrame)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

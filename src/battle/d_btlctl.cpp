@@ -238,8 +238,12 @@ void D_BTLCTL_InitBattle() {
   if (!w || (w->flags & BTLCTL_RUNNING)) return;
   ProcessRecord* turn = D_BTLWK_StartProc(g_btlctl_proc);
   if (!turn) {
-    // No board for this area (no hit map, or no memory): the request stays and is tried again.
-    VOST_ASSERT_FAIL();
+    // No board for this area (no hit map, or no memory): the battle is refused, and what its
+    // request raised is lowered again.
+    std::printf("btlctl : battle refused, no board.\n");
+    w->flags &= ~BTLCTL_START_REQ;
+    St_SetExist(0, 0);
+    k_negoSetDeactive(nego(), NEGO_BATTLE);
     return;
   }
   w->btlWk = turn;
@@ -506,6 +510,7 @@ void D_BTLCTL_UpdateTargets(ProcessRecord*) {
 namespace {
 
 BtlTarget* place_enemy(s32 id, s32 kind, s32 lmap, s32 x, s32 y, s32 dir, u32 flags) {
+  if (!g_btlctl_work) return nullptr;  // no visit: nothing to place on
   if (id < 0 || id >= BTLTRG_HERO_ID) {
     std::printf("btlctl : target id %d is not an enemy's.\n", id);
     return nullptr;
@@ -534,7 +539,24 @@ void D_BTLCTL_EnterEnemy(s32 id, s32 kind, s32 lmap, s32 x, s32 y, s32 dir) {
   if (BtlTarget* t = place_enemy(id, kind, lmap, x, y, dir, 0)) D_BTLTRG_DispEnter(t);
 }
 
+namespace {
+BtlQuestEnemyCall g_quest_enemy{};
+s32 g_quest_enemy_calls = 0;
+}  // namespace
+
+void D_BTLCTL_SetQuestEnemy(s32 id, s32 kind, s32 lmap, s32 x, s32 y, s32 dir) {
+  g_quest_enemy = {id, kind, lmap, x, y, dir};
+  ++g_quest_enemy_calls;
+  if (BtlTarget* t = place_enemy(id, kind, lmap, x, y, dir, BTLTRG_QUEST)) D_BTLTRG_Disp(t);
+}
+
+const BtlQuestEnemyCall* D_BTLCTL_LastQuestEnemy(s32* calls) {
+  if (calls) *calls = g_quest_enemy_calls;
+  return g_quest_enemy_calls ? &g_quest_enemy : nullptr;
+}
+
 void D_BTLCTL_SetTrap(s32 id, s32 kind, s32 lmap, s32 x, s32 y, s32 dir) {
+  if (!g_btlctl_work) return;
   if (id < 0 || id >= BTLTRG_HERO_ID || D_BTLCTL_SearchTarget(u8(id))) {
     std::printf("btlctl : target id %d cannot take a trap.\n", id);
     return;

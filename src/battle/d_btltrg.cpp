@@ -131,10 +131,9 @@ namespace {
 // The hero's move and turn prices both scale with this.
 s32 hero_move_base() {
   s32 v = s32(100.0f - f32(St_GetParamEarth(0x8000)));
-  static const s32 sudou[8] = {10, 14, 18, 22, 26, 30, 34, 38};
   if (D_BDYCTL_IsExist(8)) {
     s32 lv = D_BDYCTL_GetPassiveLevel(8);
-    v -= sudou[lv < 0 ? 0 : lv > 7 ? 7 : lv];
+    v -= g_skill_passive_sudou_rate_tbl[lv < 0 ? 0 : lv > 7 ? 7 : lv];
   }
   if (ChkEquipItemAddParam(24)) v += 10;
   if (ChkEquipItemAddParam(25)) v += 20;
@@ -196,7 +195,16 @@ void D_BTLTRG_ReCalculateField(BtlTarget* t) {
 
 void D_BTLTRG_InitBattle(BtlTarget* t) {
   if (!t) return;
-  if (t->type == BTLTRG_TRAP) return;
+  if (t->type == BTLTRG_TRAP) {
+    // A cell trap's process by its class, made once for the visit's battles.
+    auto* w = static_cast<BtlTrapWork*>(t->typeWork);
+    if (!w || w->effect) return;
+    static ProcessRecord* (*const create[4])(ProcessRecord*, s32, s32, s32, s32) = {
+        k_createTrapEffect01, k_createTrapEffect02, k_createTrapEffect05, k_createTrapEffect11};
+    const u16 cls = TrapTbl[w->kind].trapClass;
+    if (cls < 4) w->effect = create[cls](D_BTLCTL_GetProcess(), t->lmap, t->x, t->y, t->dir);
+    return;
+  }
   if (t->type == BTLTRG_ENEMY && t->field) VOST_ASSERT_FAIL();
   // A hero's field may still be written by its last job: a job is never left without its field.
   if (t->field && !t->job) {

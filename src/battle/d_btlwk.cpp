@@ -1451,3 +1451,54 @@ void D_BTLWK_FinishItemWork() {
   D_BTLTRG_ReCalculateField(hero);
   D_BTLTRG_CheckItemWork_ChangeHp(hero);
 }
+
+// ---- the item step of the command panel ----
+
+void D_BTLWK_StartApCure(s32 amount) {
+  D_BTLWK_Calls* calls = D_BTLWK_PendingCalls();
+  ++calls->apCure;
+  calls->lastApCure = amount;
+  BtlWork* w = D_BTLCTL_GetBtlWork();
+  BtlTarget* hero = hero_target();
+  if (!w || !hero) return;
+  if (!(w->flags & BTLWK_ITEM)) VOST_ASSERT_FAIL();
+  w->itemState = 1;
+  w->cureAmount = amount;
+  w->apBeforeCure = hero->ap;
+  D_BTLWK_HeroAddAp(amount);
+}
+
+void D_BTLWK_UseItem() {
+  ++D_BTLWK_PendingCalls()->useItem;
+  BtlWork* w = D_BTLCTL_GetBtlWork();
+  BtlTarget* hero = hero_target();
+  if (!w || !hero) return;
+  if (!(w->flags & BTLWK_ITEM)) VOST_ASSERT_FAIL();
+  // An item costs 10; after an AP cure the hero ends at what the cure left minus 10, never above
+  // its maximum.
+  s32 pay = 10;
+  if (w->itemState == 1) {
+    const s32 m = D_BTLTRG_GetMaxAp(hero), s = w->apBeforeCure + w->cureAmount;
+    if (m <= s) pay = m - (s - 10);
+  }
+  if (pay > 0) D_BTLWK_HeroMinusAp(pay);
+  w->itemState = 0;
+  std::printf("btlwk: use item.\n");
+}
+
+void D_BTLWK_MoveItem() {
+  ++D_BTLWK_PendingCalls()->moveItem;
+  if (!D_BTLCTL_GetBtlWork()) return;
+  D_BTLWK_HeroMinusAp(30);
+  D_BTLWK_ResetHeroMove();
+}
+
+void D_BTLWK_DropItem() {
+  ++D_BTLWK_PendingCalls()->dropItem;
+  BtlWork* w = D_BTLCTL_GetBtlWork();
+  BtlTarget* hero = hero_target();
+  if (!w || !hero) return;
+  const s32 m = D_BTLTRG_GetMaxAp(hero);
+  if (hero->ap > m) D_BTLTRG_SetAp(hero, m);
+  w->refresh |= 1;
+}

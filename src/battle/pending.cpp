@@ -10,53 +10,7 @@ ProcessRecord* D_EFFCTL_StartProc(ProcessRecord*) {
   return nullptr;
 }
 
-// The enemy and attack rows below are SAMPLE CONTENT generated here in one place: types 0..7 in turn,
-// every status bit that attacks inflict among the attacks.
-namespace {
 
-struct EnemyTables {
-  EnemyTblRow enemy[ENEMY_TBL_ROWS];
-  EnemyAtkTblRow atk[ENEMY_ATK_TBL_ROWS];
-};
-
-EnemyTables build() {
-  static const u32 kBits[18] = {0x1,   0x2,   0x4,    0x8,     0x10,    0x20,    0x40,    0x80,    0x100,
-                                0x200, 0x400, 0x800,  0x1000,  0x2000,  0x10000, 0x20000, 0x40000, 0x80000};
-  EnemyTables t{};
-  for (int k = 0; k < ENEMY_TBL_ROWS; ++k) {
-    EnemyTblRow& e = t.enemy[k];
-    e.atk[0] = s16(k);
-    e.atk[1] = s16((k + 1) % ENEMY_ATK_TBL_ROWS);
-    e.atk[2] = e.atk[3] = -1;
-    e.type = s16(k % 8);
-    e.baseAp = s16(60 + (k % 5) * 10);
-    // Kind 0 is the sample enemy of one cell; every seventh kind from 3 on, below the trap
-    // attackers, is a large body of three by three cells.
-    e.size = s16(k < 88 && k % 7 == 3 ? 3 : 1);
-    e.resist = k % 3 == 0 ? 0x3u : 0;
-    // Its HP and its weak point's; what the PDA learns of an enemy: every seventh kind drops nothing,
-    // the others one to five items.
-    e.maxHp = 40 + 17 * k;
-    e.whpMax = 10 + 4 * k;
-    for (int d = 0; d < 5; ++d) e.drop[d] = k % 7 != 0 && d <= k % 5 ? u16(150 + (k * 5 + d * 37) % 250) : u16(0xFFFF);
-  }
-  for (int i = 0; i < ENEMY_ATK_TBL_ROWS; ++i) {
-    EnemyAtkTblRow& a = t.atk[i];
-    a.apCost = u16(20 + (i % 4) * 5);
-    a.attr = s16(i % 10);
-    a.power = s16(10 + i);
-    a.badStatus = i % 3 == 0 ? kBits[(i / 3) % 18] : 0;
-    a.chance = s16(20 + i % 40);
-  }
-  return t;
-}
-
-const EnemyTables g_tables = build();
-
-}  // namespace
-
-const EnemyTblRow* const EnemyTbl = g_tables.enemy;
-const EnemyAtkTblRow* const EnemyAtkTbl = g_tables.atk;
 
 s32 D_BDYCTL_IsExist(s32) {
   vostNotBuilt("D_BDYCTL_IsExist");
@@ -156,23 +110,6 @@ namespace {
 D_BTLWK_Calls g_btlwk_calls;
 }  // namespace
 D_BTLWK_Calls* D_BTLWK_PendingCalls() { return &g_btlwk_calls; }
-void D_BTLWK_StartApCure(s32 amount) {
-  vostNotBuilt("D_BTLWK_StartApCure");
-  ++g_btlwk_calls.apCure;
-  g_btlwk_calls.lastApCure = amount;
-}
-void D_BTLWK_UseItem() {
-  vostNotBuilt("D_BTLWK_UseItem");
-  ++g_btlwk_calls.useItem;
-}
-void D_BTLWK_MoveItem() {
-  vostNotBuilt("D_BTLWK_MoveItem");
-  ++g_btlwk_calls.moveItem;
-}
-void D_BTLWK_DropItem() {
-  vostNotBuilt("D_BTLWK_DropItem");
-  ++g_btlwk_calls.dropItem;
-}
 void D_ARMCTL_ChangeArms() {
   vostNotBuilt("D_ARMCTL_ChangeArms");
   ++g_btlwk_calls.changeArms;
@@ -374,20 +311,7 @@ void D_EMREF_GetOrigin(const EmRefActor* a, f32* xyz) {
 }
 s32 D_EMREF_CurrentEntry(const EmRefActor* a) { return a ? a->entry : -1; }
 
-namespace {
-BtlQuestEnemyCall g_quest_enemy{};
-s32 g_quest_enemy_calls = 0;
-}  // namespace
 
-void D_BTLCTL_SetQuestEnemy(s32 target, s32 kind, s32 lmap, s32 x, s32 y, s32 dir) {
-  vostNotBuilt("D_BTLCTL_SetQuestEnemy");
-  g_quest_enemy = {target, kind, lmap, x, y, dir};
-  ++g_quest_enemy_calls;
-}
-const BtlQuestEnemyCall* D_BTLCTL_LastQuestEnemy(s32* calls) {
-  if (calls) *calls = g_quest_enemy_calls;
-  return g_quest_enemy_calls ? &g_quest_enemy : nullptr;
-}
 
 #include "battle/d_btltrg.h"
 void D_BTLTRG_Damage(BtlTarget* t, s32 kind, u32 arg) {

@@ -7,31 +7,8 @@ struct ProcessRecord;
 void D_EFFCTL_Init();
 ProcessRecord* D_EFFCTL_StartProc(ProcessRecord* parent);
 
-constexpr s32 ENEMY_TBL_ROWS = 108;
-constexpr s32 ENEMY_ATK_TBL_ROWS = 108;
-constexpr s32 ENEMY_ATK_LIST = 4;
-
-// The fields of the enemy tables that the combat rules read.
-struct EnemyTblRow {
-  s16 baseAp;
-  s32 maxHp;
-  s32 whpMax;               // weak-point maximum HP
-  s16 atk[ENEMY_ATK_LIST];  // indexes into EnemyAtkTbl, -1 unused
-  s16 type;                 // 0..7
-  s16 size;                 // side of the body's square of cells: 1 or 3
-  u32 resist;               // bad-status resistance mask
-  u16 drop[5];              // drop items, 0xFFFF none; the first none ends the list
-};
-constexpr s32 TRAP_TBL_ROWS = 16;
-struct EnemyAtkTblRow {
-  u16 apCost;
-  s16 attr;
-  s16 power;
-  u32 badStatus;  // one bit or 0
-  s16 chance;     // percent
-};
-extern const EnemyTblRow* const EnemyTbl;
-extern const EnemyAtkTblRow* const EnemyAtkTbl;
+// The master tables of battle.
+#include "state/st_btltbl.h"
 
 
 // The gun sight ("H_GuncSiteDraw"): four pieces of billboard group 2 round the aiming point; colour 0
@@ -49,8 +26,8 @@ ProcessRecord* startM_BtlEffDraw_test(ProcessRecord* parent);
 // Prints what the effect manager holds (the debug menu's "DUMP INFO").
 void D_EFFCTL_DebugDump();
 
-// The battle's side of the item screens. Each placeholder counts its calls, so the screens' charges
-// can be seen before the battle work is built.
+// The battle's side of the item screens. The battle work counts the screens' calls, so that their
+// charges can be seen outside a battle too (the item screens' tests look at them).
 struct D_BTLWK_Calls {
   s32 useItem, moveItem, dropItem, apCure;
   s32 lastApCure;  // the amount of the last AP cure
@@ -162,8 +139,8 @@ void D_EMREF_GetOrigin(const EmRefActor* actor, f32* xyz);
 // The label entry the actor plays now (-1 none), for whoever looks.
 s32 D_EMREF_CurrentEntry(const EmRefActor* actor);
 
-// Places a quest's target enemy in the room (target id 200 + slot). Until the battle places it,
-// the call is kept for whoever asks (the last one, and how many).
+// Places a quest's target enemy in the room (target id 200 + slot); the call is kept for whoever
+// asks (the last one, and how many), since the quest code's tests place without a battle control.
 struct BtlQuestEnemyCall {
   s32 target, kind, lmap, x, y, dir;
 };

@@ -422,6 +422,16 @@ VOST_TRAP_EFFECT_DEF(16)
 VOST_TRAP_EFFECT_DEF(17)
 VOST_TRAP_EFFECT_DEF(19)
 #undef VOST_TRAP_EFFECT_DEF
+#define VOST_CELL_TRAP_DEF(nn)                                                                   \
+  ProcessRecord* k_createTrapEffect##nn(ProcessRecord* parent, s32, s32, s32, s32) {             \
+    vostNotBuilt("k_createTrapEffect" #nn);                                                      \
+    return regProcess__(parent, 10, "trap effect" #nn " control", trap_effect_proc, nullptr, nullptr); \
+  }
+VOST_CELL_TRAP_DEF(01)
+VOST_CELL_TRAP_DEF(02)
+VOST_CELL_TRAP_DEF(05)
+VOST_CELL_TRAP_DEF(11)
+#undef VOST_CELL_TRAP_DEF
 void k_trapEffect06_reset(ProcessRecord*) { vostNotBuilt("k_trapEffect06_reset"); }
 void k_trapEffect08_reset(ProcessRecord*) { vostNotBuilt("k_trapEffect08_reset"); }
 void k_trapEffect09_reset(ProcessRecord*) { vostNotBuilt("k_trapEffect09_reset"); }

@@ -169,6 +169,11 @@ VOST_TRAP_EFFECT_DECL(16)
 VOST_TRAP_EFFECT_DECL(17)
 VOST_TRAP_EFFECT_DECL(19)
 #undef VOST_TRAP_EFFECT_DECL
+// The cell traps (kinds 01, 02, 05, 11) stand on a cell.
+ProcessRecord* k_createTrapEffect01(ProcessRecord* parent, s32 lmap, s32 x, s32 y, s32 dir);
+ProcessRecord* k_createTrapEffect02(ProcessRecord* parent, s32 lmap, s32 x, s32 y, s32 dir);
+ProcessRecord* k_createTrapEffect05(ProcessRecord* parent, s32 lmap, s32 x, s32 y, s32 dir);
+ProcessRecord* k_createTrapEffect11(ProcessRecord* parent, s32 lmap, s32 x, s32 y, s32 dir);
 void k_trapEffect06_reset(ProcessRecord*);
 void k_trapEffect08_reset(ProcessRecord*);
 void k_trapEffect09_reset(ProcessRecord*);

@@ -431,3 +431,86 @@ TEST(BattleLog, RecordsTrimAndNeverOverrun) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StepTest, ItemUseAfterAnApCureAndAnItemChange) {
+  const s32 m = max_;
+  for (s32 cure : {40, 15}) {
+    SCOPED_TRACE("cure " + std::to_string(cure));
+    const s32 before = m - 20;
+    D_BTLTRG_SetAp(hero(), before);
+    bw()->apUsed = m - before;
+    D_BTLWK_StartItemWork();
+    D_BTLWK_StartApCure(cure);
+    EXPECT_EQ(hero()->ap, std::min(m, before + cure));
+    D_BTLWK_UseItem();
+    EXPECT_EQ(hero()->ap, std::min(m, before + cure - 10)) << "the cure less the item's 10, never above the maximum";
+    D_BTLWK_FinishItemWork();
+    EXPECT_EQ(bw()->apUsed, m - hero()->ap) << "what the item step changed moves into AP used";
+  }
+  D_BTLTRG_SetAp(hero(), m);
+  bw()->apUsed = 0;
+  D_BTLWK_StartItemWork();
+  D_BTLWK_UseItem();
+  D_BTLWK_FinishItemWork();
+  EXPECT_EQ(hero()->ap, m - 10) << "without a cure an item costs 10";
+  // An item change costs 30 and commits the walk.
+  step(UPSTAT_FORWARD);
+  const s32 used = bw()->apUsed;
+  D_BTLWK_MoveItem();
+  EXPECT_EQ(bw()->apUsed, used + 30 + move_);
+  EXPECT_EQ(bw()->heroStart[2], 4u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TurnTest, ADeadEnemyWaitsForItsRunningJobAndTheStoreFollowsTheList) {
+  BtlTarget* a = enemy(2, 0, 0, 8, 5, 1);
+  BtlTarget* b = enemy(3, 0, 0, 9, 9, 2);
+  ASSERT_NE(b, nullptr);
+  D_BTLCTL_OutputBuffer();
+  EXPECT_EQ(St_GetExist(a->slot), 1u);
+  EXPECT_EQ(St_Get2D_X(b->slot), 9);
+  EXPECT_EQ(St_GetDir(b->slot), 2);
+  EXPECT_EQ(St_GetECharId(b->slot), 3);
+  // Removal requested while the worker still writes the first one's field: both wait.
+  BtlJob running{};
+  running.state = BTLJOB_RUNNING;
+  a->job = &running;
+  a->flags |= BTLTRG_REMOVE;
+  b->flags |= BTLTRG_REMOVE;
+  D_BTLCTL_UpdateTargets(nullptr);
+  EXPECT_EQ(D_BTLCTL_ExistEnemy(), 2) << "the job runs: the sweep stops at it";
+  a->job = nullptr;
+  testing::internal::CaptureStdout();
+  D_BTLCTL_UpdateTargets(nullptr);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(D_BTLCTL_ExistEnemy(), 0);
+  D_BTLCTL_OutputBuffer();
+  for (u16 s = 1; s < 12; ++s) EXPECT_EQ(St_GetExist(s), 0u) << s;
+}
+
+TEST_F(TurnTest, PlacementRefusesKindsAndIdsItCannotHold) {
+  testing::internal::CaptureStdout();
+  D_BTLCTL_SetEnemy(5, ENEMY_TBL_ROWS, 0, 3, 3, 0);
+  D_BTLCTL_SetEnemy(255, 0, 0, 3, 3, 0);
+  D_BTLCTL_SetTrap(6, TRAP_TBL_ROWS, 0, 4, 4, 0);
+  D_BTLCTL_SetEnemy(5, 0, 0, 3, 3, 0);
+  D_BTLCTL_SetEnemy(5, 0, 0, 4, 3, 0);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("enemy kind 108 is not in the enemy table"), std::string::npos);
+  EXPECT_NE(out.find("trap kind 16 is not in the trap table"), std::string::npos);
+  EXPECT_EQ(D_BTLCTL_ExistEnemy(), 1) << "the first id 5 stays, the second is refused";
+  EXPECT_EQ(D_BTLCTL_SearchTarget(5)->x, 3);
+  EXPECT_EQ(D_BTLCTL_ExistTrap(), 0);
+  D_BTLCTL_SetTrap(6, 2, 0, 4, 4, 0);
+  EXPECT_EQ(D_BTLCTL_ExistTrap(), 1);
+  D_BTLCTL_ExitBattle();
+  EXPECT_EQ(D_BTLCTL_ExistEnemy() + D_BTLCTL_ExistTrap(), 0) << "the area's targets go, the hero stays";
+  EXPECT_NE(D_BTLCTL_SearchTarget(255), nullptr);
+}
+
+}  // namespace
