@@ -1,5 +1,6 @@
 #include "battle/d_btltrg.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "battle/d_btlctl.h"
@@ -18,6 +19,9 @@
 #include "dungeon/k_dngwk.h"
 #include "dungeon/k_hit2d.h"
 #include "dungeon/pending.h"
+#include "core/vost.h"
+#include "engine/core/rwcamera.h"
+#include "engine/core/rwframe.h"
 
 BtlTarget* D_BTLTRG_Create(u8 id, u8 type) {
   auto* t = static_cast<BtlTarget*>(custom_malloc(sizeof(BtlTarget), MEM_CATEGORY_GAME, "d_btltrg", __LINE__));
@@ -334,7 +338,36 @@ void D_BTLTRG_GetRelativityStat(const BtlTarget* t, s32* side, s32* front, s32* 
   *facing = (t->dir - h->dir) & 3;
 }
 
+namespace {
+
+// Seen from the camera while the free camera holds the view: the quadrant from the flattened
+// directions of the camera's look and of the actor, the facing from the look's dominant axis.
+bool relativity_free_camera(const BtlTarget* t, s32* quadrant, s32* facing) {
+  RwCamera* cam = getVostCameraA();
+  RwFrame* frame = cam ? RwCameraGetFrame(cam) : nullptr;
+  const auto* ew = t && t->type == BTLTRG_ENEMY ? static_cast<const BtlEnemyWork*>(t->typeWork) : nullptr;
+  if (!frame || !ew) return false;
+  const RwMatrix* m = RwFrameGetLTM(frame);
+  f32 at[3];
+  D_EMREF_GetOrigin(ew->actor, at);
+  f32 dx = at[0] - m->pos.x, dz = at[2] - m->pos.z;
+  f32 lx = m->at.x, lz = m->at.z;
+  const f32 dl = std::sqrt(dx * dx + dz * dz), ll = std::sqrt(lx * lx + lz * lz);
+  if (dl > 0.0f) dx /= dl, dz /= dl;
+  if (ll > 0.0f) lx /= ll, lz /= ll;
+  const f32 p = lx * dx + lz * dz, q = lz * dx - lx * dz;
+  if (std::fabs(p) <= std::fabs(q)) *quadrant = q < 0.0f ? 3 : 1;
+  else *quadrant = p >= 0.0f ? 0 : 2;
+  const f32 ax = std::fabs(m->at.x), az = std::fabs(m->at.z);
+  const s32 view = az >= ax ? (m->at.z <= 0.0f ? 0 : 2) : (m->at.x <= 0.0f ? 1 : 3);
+  *facing = (t->dir - view) & 3;
+  return true;
+}
+
+}  // namespace
+
 void D_BTLTRG_GetRelativity(const BtlTarget* t, s32* quadrant, s32* facing) {
+  if (D_UPSTAT_SyncFreeCamera() && relativity_free_camera(t, quadrant, facing)) return;
   s32 side = 0, front = 0;
   D_BTLTRG_GetRelativityStat(t, &side, &front, facing);
   const s32 as = side < 0 ? -side : side, af = front < 0 ? -front : front;

@@ -202,6 +202,30 @@ s32 D_UPSTAT_SyncGlobalJump() {
   return c && ((c->upstatBits & UPSTAT_EXIT) || c->upstatMode == UPSTAT_DROP) ? 1 : 0;
 }
 
+namespace {
+s32 g_free_camera_calls[2];
+}  // namespace
+
+void D_UPSTAT_StartFreeCamera() {
+  ++g_free_camera_calls[0];
+  BtlCtlWork* c = ctl();
+  if (!c) return;
+  if (c->upstatMode != 0 || (c->upstatBits & UPSTAT_FREE_CAMERA)) VOST_ASSERT_FAIL();
+  c->upstatBits |= UPSTAT_FREE_CAMERA;
+  std::printf("start free camera.\n");
+}
+
+void D_UPSTAT_EndFreeCamera() {
+  ++g_free_camera_calls[1];
+  BtlCtlWork* c = ctl();
+  if (!c) return;
+  if (!(c->upstatBits & UPSTAT_FREE_CAMERA)) VOST_ASSERT_FAIL();
+  c->upstatBits &= ~UPSTAT_FREE_CAMERA;
+  std::printf("finish free camera.\n");
+}
+
+s32 D_UPSTAT_FreeCameraCalls(s32 end) { return g_free_camera_calls[end ? 1 : 0]; }
+
 s32 D_UPSTAT_SyncFreeCamera() { return ctl() && (ctl()->upstatBits & UPSTAT_FREE_CAMERA) ? 1 : 0; }
 
 void D_UPSTAT_UpdateFreeCamera() {

@@ -123,19 +123,6 @@ s32 D_ARMCTL_LoadResourceSync() {
 void D_CMDPNL_EnableExternalControl() { vostNotBuilt("D_CMDPNL_EnableExternalControl"); }
 void D_CMDPNL_DisableExternalControl() { vostNotBuilt("D_CMDPNL_DisableExternalControl"); }
 
-namespace {
-s32 g_free_camera[2];
-}  // namespace
-
-void D_UPSTAT_StartFreeCamera() {
-  vostNotBuilt("D_UPSTAT_StartFreeCamera");
-  ++g_free_camera[0];
-}
-void D_UPSTAT_EndFreeCamera() {
-  vostNotBuilt("D_UPSTAT_EndFreeCamera");
-  ++g_free_camera[1];
-}
-s32 D_UPSTAT_FreeCameraCalls(s32 end) { return g_free_camera[end ? 1 : 0]; }
 
 // ---- the battle units of a dungeon visit ----
 namespace {

@@ -54,7 +54,8 @@ s32 D_BDYCTL_GetPassiveLevel(s32 buddy);
 void D_CMDPNL_EnableExternalControl();
 void D_CMDPNL_DisableExternalControl();
 
-// The battle's free camera while a scripted camera holds the view; the placeholder counts the calls.
+// The battle's free camera while a scripted camera holds the view; the brackets are counted for
+// the dungeon's camera tests, which run without a battle control.
 void D_UPSTAT_StartFreeCamera();
 void D_UPSTAT_EndFreeCamera();
 s32 D_UPSTAT_FreeCameraCalls(s32 end);

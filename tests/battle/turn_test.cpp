@@ -514,3 +514,47 @@ TEST_F(TurnTest, PlacementRefusesKindsAndIdsItCannotHold) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TurnTest, EnemyActionsPlayTheirLabelsAndPayTheirAp) {
+  BtlTarget* e = enemy(4, 0, 0, 5, 2, 2);  // in front of the hero, facing it
+  ASSERT_NE(e, nullptr);
+  D_BTLTRG_Disp(e);
+  auto* ew = static_cast<BtlEnemyWork*>(e->typeWork);
+  EXPECT_EQ(D_EMREF_CurrentEntry(ew->actor), 1) << "seen from the front, facing the hero: wait entry 1";
+  EXPECT_EQ(ew->flags & BTLEN_WAIT, BTLEN_WAIT);
+  e->moveAp = 10, e->turnAp = 5;
+  D_BTLTRG_SetAp(e, 40);
+  s32 done = 0;
+  D_BTLTRG_RequestAction(e, BTLACT_FORWARD, [](BtlTarget*, u32 n) { ++*reinterpret_cast<s32*>(uintptr_t(n)); },
+                         u32(uintptr_t(&done)));
+  EXPECT_EQ(D_BTLTRG_SyncAction(e), 1);
+  D_BTLTRG_Update(e);  // the wait loop breaks: the step's label
+  EXPECT_EQ(D_EMREF_CurrentEntry(ew->actor), 5) << "move_forward, seen facing the hero";
+  D_BTLTRG_Update(e);  // the label ends
+  EXPECT_EQ(done, 1);
+  EXPECT_EQ(e->y, 3);
+  EXPECT_EQ(e->ap, 30);
+  EXPECT_EQ(D_BTLTRG_SyncAction(e), 0);
+  EXPECT_EQ(D_EMREF_CurrentEntry(ew->actor), 1) << "the wait loop restarts towards the viewer";
+  D_BTLTRG_RequestAction(e, BTLACT_TURN_LEFT, nullptr, 0);
+  D_BTLTRG_Update(e);
+  EXPECT_EQ(e->dir, 3);
+  EXPECT_EQ(e->ap, 25);
+  D_BTLTRG_SetAp(e, 3);
+  D_BTLTRG_RequestAction(e, BTLACT_TURN_RIGHT, nullptr, 0);
+  D_BTLTRG_Update(e);
+  EXPECT_EQ(e->dir, 2);
+  EXPECT_EQ(e->ap, 0) << "never below 0";
+  // Relativity from the side and behind the hero.
+  s32 q = 0, f = 0;
+  e->x = 2, e->y = 5;
+  D_BTLTRG_GetRelativity(e, &q, &f);
+  EXPECT_EQ(q, 1) << "to the hero's left (x - 1 while it faces y - 1)";
+  e->x = 5, e->y = 8;
+  D_BTLTRG_GetRelativity(e, &q, &f);
+  EXPECT_EQ(q, 2) << "behind";
+}
+
+}  // namespace
