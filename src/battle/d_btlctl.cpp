@@ -185,6 +185,11 @@ BtlWork* D_BTLCTL_GetBtlWork() {
   if (!D_BTLCTL_RunningBattle() || !live || !g_btlctl_work->btlWk || g_btlctl_work->btlWk->data != live) return nullptr;
   return live;
 }
+// The running battle's turn count (0 while none runs).
+s32 D_BTLCTL_GetTurnCount() {
+  const BtlWork* w = D_BTLCTL_GetBtlWork();
+  return w ? w->turnCount : 0;
+}
 
 // ---- battles ----
 

@@ -87,6 +87,8 @@ ProcessRecord* D_BTLCTL_GetProcess();
 BtlCtlWork* D_BTLCTL_GetCtlWork();
 s32 D_BTLCTL_RunningBattle();
 BtlWork* D_BTLCTL_GetBtlWork();
+// The running battle's turn count (0 while none runs).
+s32 D_BTLCTL_GetTurnCount();
 #include "core/vosttask.h"
 ProcWord D_BTLCTL_Proc(ProcessRecord* self);
 ProcWord D_BTLCTL_DrawProc(ProcessRecord* self);

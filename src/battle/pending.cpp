@@ -311,3 +311,45 @@ void D_BTLTRG_ExceptStatus(BtlTarget* t, u32 bits, s32) {
 }
 void D_BTLTRG_UpdateTargetStatus(BtlTarget*) { vostNotBuilt("D_BTLTRG_UpdateTargetStatus"); }
 void D_BTLTRG_CheckItemWork_ChangeHp(BtlTarget*) { vostNotBuilt("D_BTLTRG_CheckItemWork_ChangeHp"); }
+
+// ---- what the dungeon script's words call that is not built yet ----
+RwFrame* D_BTLCTL_CameraFrontFrame() { return nullptr; }
+void D_ARMCTL_TakeArms() { vostNotBuilt("D_ARMCTL_TakeArms"); }
+
+namespace {
+constexpr s32 kEffects = 512;
+s32 g_effect_refs[kEffects];
+s32 g_instances;
+struct EffInstancePlaceholder {
+  s32 effect, parts;
+};
+}  // namespace
+void D_EFFCTL_Load(s32 effect) {
+  vostNotBuilt("D_EFFCTL_Load");
+  if (effect >= 0 && effect < kEffects) ++g_effect_refs[effect];
+}
+s32 D_EFFCTL_SyncLoad(s32) { return 0; }
+void D_EFFCTL_Release(s32 effect) {
+  if (effect >= 0 && effect < kEffects && g_effect_refs[effect] > 0) --g_effect_refs[effect];
+}
+void* D_EFFCTL_CreateInstance(s32 effect, s32 parts) {
+  vostNotBuilt("D_EFFCTL_CreateInstance");
+  auto* i = static_cast<EffInstancePlaceholder*>(
+      custom_calloc(1, sizeof(EffInstancePlaceholder), MEM_CATEGORY_GAME, "d_effctl", __LINE__));
+  if (!i) return nullptr;
+  i->effect = effect;
+  i->parts = parts;
+  ++g_instances;
+  return i;
+}
+s32 D_EFFCTL_SyncInstance(void*) { return 0; }
+void D_EFFCTL_ReleaseInstance(void* instance) {
+  if (!instance) return;
+  custom_free(instance);
+  --g_instances;
+}
+void D_EFFCTL_Command(void*, s32, s32) {}
+void D_EFFCTL_Request(void*, s32, RwFrame*, const RwMatrix*) { vostNotBuilt("D_EFFCTL_Request"); }
+s32 D_EFFCTL_Sync(void*, s32) { return 0; }
+s32 D_EFFCTL_PendingLoaded(s32 effect) { return effect >= 0 && effect < kEffects ? g_effect_refs[effect] : 0; }
+s32 D_EFFCTL_PendingInstances() { return g_instances; }

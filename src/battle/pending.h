@@ -158,3 +158,24 @@ void D_BTLTRG_CheckItemWork_ChangeHp(BtlTarget* target);
 
 // Built since: the hero's step updates and the battle control's hooks, reached through here.
 #include "battle/d_upstat.h"
+
+// ---- what the dungeon script's words call that is not built yet ----
+struct RwFrame;
+struct RwMatrix;
+// The frame in front of the camera that hero effects play on: none.
+RwFrame* D_BTLCTL_CameraFrontFrame();
+void D_ARMCTL_TakeArms();
+
+// Battle effects: every effect is loaded and every instance ready at once; nothing plays.
+void D_EFFCTL_Load(s32 effect);
+s32 D_EFFCTL_SyncLoad(s32 effect);  // 0 once loaded
+void D_EFFCTL_Release(s32 effect);
+void* D_EFFCTL_CreateInstance(s32 effect, s32 parts);
+s32 D_EFFCTL_SyncInstance(void* instance);  // 0 once ready
+void D_EFFCTL_ReleaseInstance(void* instance);
+void D_EFFCTL_Command(void* instance, s32 part, s32 signal);
+void D_EFFCTL_Request(void* instance, s32 part, RwFrame* frame, const RwMatrix* matrix);
+s32 D_EFFCTL_Sync(void* instance, s32 part);  // 0 once the part no longer plays
+// Effects referenced and instances alive, for tests.
+s32 D_EFFCTL_PendingLoaded(s32 effect);
+s32 D_EFFCTL_PendingInstances();

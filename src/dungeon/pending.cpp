@@ -58,17 +58,6 @@ s32 syncH_BuddyChoiceDraw(ProcessRecord*) {
 }
 s32 ansH_BuddyChoiceDraw(ProcessRecord*) { return 1; }
 
-// ---- the dungeon's words of the effect scripts ----
-// A dungeon test holds for no event and a dungeon command has nothing to act on: the statement is
-// stepped over and the script goes on with the next one.
-void DUNGEON_COMMAND(EffectScriptWork* w, u8) {
-  vostNotBuilt("DUNGEON_COMMAND");
-  w->dngEnd = Y_EffNextStatement(w->stmtStart);
-  Y_ScriptEndPhase(w);
-  w->secondStep = 0;
-  w->firstStep = 0;
-}
-
 namespace {
 ProcWord madame_proc(ProcessRecord*) { return PROC_END; }
 }  // namespace
@@ -119,17 +108,6 @@ ProcessRecord* k_createDungeonMain_forBromelCall(ProcessRecord* menu, s32, s32, 
   return p;
 }
 
-namespace {
-char g_warning[64];
-}  // namespace
-
-// The warning is not drawn yet; its text is kept for whoever looks.
-ProcessRecord* k_createWarning(ProcessRecord* parent, s32, s32, const char* text) {
-  vostNotBuilt("k_createWarning");
-  std::snprintf(g_warning, sizeof g_warning, "%s", text ? text : "");
-  return vostClosedScreen(parent, "k_warning");
-}
-const char* k_lastWarningText() { return g_warning; }
 
 namespace {
 k_ItemHandOver g_item_hand_over;
@@ -449,3 +427,23 @@ void k_switchGoggle(s32) { vostNotBuilt("k_switchGoggle"); }
 s32 k_frameGetMoveDisableStat(ProcessRecord*) { return 0; }
 s32 k_returnBGM = -1;
 s32 k_soundSwitch = 1;
+// ---- what the dungeon script's words call that is not built yet ----
+void k_frameSetPositionLog(ProcessRecord*, u16, u16, u16, u16) {}
+void H_PopBtlVitalDraw(ProcessRecord* p, s32 in) { hud_record(p, "pop", in); }
+void H_SrideInCmdIconDraw(ProcessRecord* p) { hud_record(p, "slide", 1); }
+void H_SrideOutCmdIconDraw(ProcessRecord* p) { hud_record(p, "slide", 0); }
+void H_PopVoiceDraw(ProcessRecord* p, s32 in) { hud_record(p, "pop", in); }
+void H_PopRadar(ProcessRecord* p, s32 in) { hud_record(p, "pop", in); }
+void H_ExecTalkBuddyTask(ProcessRecord* p, s32 talk) {
+  vostNotBuilt("H_ExecTalkBuddyTask");
+  hud_record(p, "talk", talk);
+}
+void AddBuddyZoruzuvo() {
+  vostNotBuilt("AddBuddyZoruzuvo");
+  St_SetBuddy(0x8000, 0, 0x801A);
+}
+void ClrBuddyZoruzuvo() {
+  vostNotBuilt("ClrBuddyZoruzuvo");
+  St_SetBuddy(0x8000, 0, 0xFFFF);
+}
+void k_changeIcon2D(ProcessRecord*) {}

@@ -28,10 +28,6 @@ ProcessRecord* startH_NowLoad2(ProcessRecord* parent, s32 kind);
 s32 syncH_BuddyChoiceDraw(ProcessRecord* choice);
 s32 ansH_BuddyChoiceDraw(ProcessRecord* choice);
 
-// The dungeon's words of the effect scripts ("D_CK_" tests and "D_" commands): traced once, each
-// statement stepped over.
-struct EffectScriptWork;
-void DUNGEON_COMMAND(EffectScriptWork* w, u8 step);
 
 // The madame object's fades (to alpha 0.0 or 1.0 over the frames) and its return effect; the
 // placeholders end at once.
@@ -52,10 +48,7 @@ extern s32 talven_event_debug_sw;
 // The debug menu's dungeon viewer: starts a visit at the map of the menu's current number under the
 // menu's owner and leaves it as the menu's process.
 ProcessRecord* k_createDungeonMain_forBromelCall(ProcessRecord* menu, s32 step, s32 four, s32 repeat);
-// Shows `text` at (x, y) for a while.
-ProcessRecord* k_createWarning(ProcessRecord* parent, s32 x, s32 y, const char* text);
-// The text of the last warning asked for ("" before the first), while the warning is not built.
-const char* k_lastWarningText();
+#include "dungeon/k_warning.h"
 
 // The dungeon's side of the item screens: nothing stands in front of the player, and a hand-over is
 // only recorded (kind 1 bag slot, 0 event item).
@@ -189,3 +182,19 @@ s32 k_frameGetMoveDisableStat(ProcessRecord* frame);
 // The music to go back to after a battle (-1 stops it) and the dungeon's sound switch (always on).
 extern s32 k_returnBGM;
 extern s32 k_soundSwitch;
+// ---- what the dungeon script's words call that is not built yet ----
+// The frame controller's position log: (global map, layer, x, y) of the last placement.
+void k_frameSetPositionLog(ProcessRecord* frame, u16 gmap, u16 lmap, u16 x, u16 y);
+// The HUD's slides: recorded as HUD calls ("pop", "slide").
+void H_PopBtlVitalDraw(ProcessRecord* vital, s32 in);
+void H_SrideInCmdIconDraw(ProcessRecord* icons);
+void H_SrideOutCmdIconDraw(ProcessRecord* icons);
+void H_PopVoiceDraw(ProcessRecord* meter, s32 in);
+void H_PopRadar(ProcessRecord* radar, s32 in);
+// Buddy talk n on the buddy panel: recorded as a HUD call ("talk").
+void H_ExecTalkBuddyTask(ProcessRecord* panel, s32 talk);
+// Character 0x801A into party slot 0, and the buddy of party slot 0 dropped.
+void AddBuddyZoruzuvo();
+void ClrBuddyZoruzuvo();
+// The command icons refreshed for what the player may do now (the examine icon among them).
+void k_changeIcon2D(ProcessRecord* frame);

@@ -57,3 +57,10 @@ ProcessRecord* startM_ObjDtlTrgProc(ProcessRecord* parent, const ObjDtlRect*, s3
       parent, 2113, "M_ObjDtlTrgProc",
       [](ProcessRecord* self) -> ProcWord { return self->frameCount >= 1 ? PROC_END : PROC_CONTINUE; }, nullptr, nullptr);
 }
+
+u16 M_DngItemUse_GetItemId(s32 type, s32 index) {
+  vostNotBuilt("M_DngItemUse_GetItemId");
+  if (type == 1) return index >= 0 && index < 20 ? St_GetItemId(index) : u16(0xFFFF);
+  if (type == 0) return index >= 0 && index < 45 ? u16(401 + index) : u16(0xFFFF);
+  return 0xFFFF;
+}

@@ -36,3 +36,7 @@ struct ObjDtlRect {
   s32 x, y, w, h;
 };
 ProcessRecord* startM_ObjDtlTrgProc(ProcessRecord* parent, const ObjDtlRect* rects, s32 count, s32 grid);
+
+// The item id of an item chosen for use in the dungeon: type 1 the carried item of player slot
+// `index`, type 0 event item `index` (ids 401-445); 0xFFFF for none.
+u16 M_DngItemUse_GetItemId(s32 type, s32 index);

@@ -51,3 +51,8 @@ ProcessRecord* startM_PDA_MemoGetProc_Test(ProcessRecord* parent) {
   vostNotBuilt("startM_PDA_MemoGetProc_Test");
   return vostClosedScreen(parent, "M_PDA_MemoGetProc");
 }
+
+ProcessRecord* startM_PDA_MemoGetProc(ProcessRecord* parent, s32) {
+  vostNotBuilt("startM_PDA_MemoGetProc");
+  return vostClosedScreen(parent, "M_PDA_MemoGetProc");
+}

@@ -25,3 +25,5 @@ ProcessRecord* startM_QstSelTestProc(ProcessRecord* parent);
 ProcessRecord* startM_PDAProc_test(ProcessRecord* parent);
 ProcessRecord* startM_PDA_AutoProc_Test(ProcessRecord* parent);
 ProcessRecord* startM_PDA_MemoGetProc_Test(ProcessRecord* parent);
+// The memo-get popup of the dungeon script ("M_PDA_MemoGetProc"): it closes at once.
+ProcessRecord* startM_PDA_MemoGetProc(ProcessRecord* parent, s32 memo);

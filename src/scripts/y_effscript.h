@@ -297,6 +297,8 @@ struct EffectScriptWork {
   u8 grpHeld[EFF_GROUPS];
   s32 traces;       // lines said
   u32 lastSkip;
+  // The dungeon words said once each (a word that does nothing here, bit per word).
+  u8 dngTraced[24];
 };
 
 // ---- files and runs ----
