@@ -179,3 +179,9 @@ s32 D_EFFCTL_Sync(void* instance, s32 part);  // 0 once the part no longer plays
 // Effects referenced and instances alive, for tests.
 s32 D_EFFCTL_PendingLoaded(s32 effect);
 s32 D_EFFCTL_PendingInstances();
+// The hero's action points spent by examining or moving an object in a battle; its AP (0 for none);
+// the hero's step state while it moves an object.
+void D_BTLWK_HeroMinusAp2(s32 ap);
+s32 D_BTLTRG_GetAp(BtlTarget* target);
+void D_UPSTAT_StartMoveObject();
+void D_UPSTAT_EndMoveObject();

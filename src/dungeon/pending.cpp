@@ -35,10 +35,6 @@ ProcessRecord* startH_BuddyChoiceDraw(ProcessRecord* parent) {
 // The HUD line textures are not read yet.
 void InitBtlBlbTexture() { vostNotBuilt("InitBtlBlbTexture"); }
 
-ProcessRecord* k_createUseEventItem(ProcessRecord* parent) {
-  vostNotBuilt("k_createUseEventItem");
-  return vostClosedScreen(parent, "k_UseEventItem");
-}
 ProcessRecord* startH_AllMapDispDraw(ProcessRecord* parent) {
   vostNotBuilt("startH_AllMapDispDraw");
   return vostClosedScreen(parent, "H_AllMapDispDraw");
@@ -109,20 +105,6 @@ ProcessRecord* k_createDungeonMain_forBromelCall(ProcessRecord* menu, s32, s32, 
 }
 
 
-namespace {
-k_ItemHandOver g_item_hand_over;
-}  // namespace
-s32 k_checkPutItem() {
-  vostNotBuilt("k_checkPutItem");
-  return 0;
-}
-void k_itemSetSelectedItem(ProcessRecord*, u16 kind, u16 value) {
-  vostNotBuilt("k_itemSetSelectedItem");
-  ++g_item_hand_over.count;
-  g_item_hand_over.kind = kind;
-  g_item_hand_over.value = value;
-}
-const k_ItemHandOver* k_lastItemHandOver() { return &g_item_hand_over; }
 
 // The controllers are found by name, as the dungeon work record will hold them.
 ProcessRecord* k_dngGetCameraCtrl() {
@@ -447,3 +429,16 @@ void ClrBuddyZoruzuvo() {
   St_SetBuddy(0x8000, 0, 0xFFFF);
 }
 void k_changeIcon2D(ProcessRecord*) {}
+void k_frameGetRelativePos(ProcessRecord*, s32 dir, s32 count, u16* lmap, u16* x, u16* y) {
+  u16 l = St_GetLocalMapId(0), cx = St_Get2D_X(0), cy = St_Get2D_Y(0);
+  k_hit2dGetRelativePos((St_GetDir(0) + dir) & 3, count, &l, &cx, &cy);
+  if (lmap) *lmap = l;
+  if (x) *x = cx;
+  if (y) *y = cy;
+}
+Hit2DCell* k_frameGetSideCell_L(ProcessRecord* frame, s32 dir) {
+  u16 l = 0, x = 0, y = 0;
+  k_frameGetRelativePos(frame, dir, 1, &l, &x, &y);
+  return k_hit2dGetHitCell(l, x, y);
+}
+void H_ChgFlickerCmdIconDraw(ProcessRecord* p, s32 icon, s32 on) { hud_record(p, "flicker", icon * 10 + on); }

@@ -17,8 +17,8 @@ ProcessRecord* startH_BuddyChoiceDraw(ProcessRecord* parent);
 // Reads the HUD line textures from pack "BLBRD/B_GP002.BIN"; called once by the debug print set-up.
 void InitBtlBlbTexture();
 
-// The dungeon's item use and its full floor map, started from the command hub; the caller waits until
-// each has ended.
+// The dungeon's item use ("use item", built) and its full floor map, started from the command hub;
+// the caller waits until each has ended.
 ProcessRecord* k_createUseEventItem(ProcessRecord* parent);
 ProcessRecord* startH_AllMapDispDraw(ProcessRecord* parent);
 // The loading display of free-movement transitions ("h_NowLoad2Blbrd"): kind 0 or 1; the caller ends
@@ -50,15 +50,10 @@ extern s32 talven_event_debug_sw;
 ProcessRecord* k_createDungeonMain_forBromelCall(ProcessRecord* menu, s32 step, s32 four, s32 repeat);
 #include "dungeon/k_warning.h"
 
-// The dungeon's side of the item screens: nothing stands in front of the player, and a hand-over is
-// only recorded (kind 1 bag slot, 0 event item).
-s32 k_checkPutItem();
+// The dungeon's side of the item screens (built): whether an object stands in front of the player,
+// and the item chosen for the item use (type 1 bag slot, 0 event item).
+#include "dungeon/k_check.h"
 void k_itemSetSelectedItem(ProcessRecord* parent, u16 kind, u16 value);
-struct k_ItemHandOver {
-  s32 count;
-  u16 kind, value;
-};
-const k_ItemHandOver* k_lastItemHandOver();
 
 // The dungeon work record's camera controller ("camera controler") and player frame controller
 // ("frame controler") processes; none until the dungeon is built.
@@ -198,3 +193,10 @@ void AddBuddyZoruzuvo();
 void ClrBuddyZoruzuvo();
 // The command icons refreshed for what the player may do now (the examine icon among them).
 void k_changeIcon2D(ProcessRecord* frame);
+// The cell `count` cells from the player in the direction (facing + dir) mod 4, and the hit cell in
+// front of the player (0 for none).
+void k_frameGetRelativePos(ProcessRecord* frame, s32 dir, s32 count, u16* lmap, u16* x, u16* y);
+struct Hit2DCell;
+Hit2DCell* k_frameGetSideCell_L(ProcessRecord* frame, s32 dir);
+// A command icon of the HUD flickering (1) or still (0): recorded as a HUD call ("flicker").
+void H_ChgFlickerCmdIconDraw(ProcessRecord* icons, s32 icon, s32 on);

@@ -64,3 +64,89 @@ u16 M_DngItemUse_GetItemId(s32 type, s32 index) {
   if (type == 0) return index >= 0 && index < 45 ? u16(401 + index) : u16(0xFFFF);
   return 0xFFFF;
 }
+
+// ---- the screens of the dungeon's examination and item use ----
+namespace {
+M_ObjDtlShown g_dtl;
+ProcWord stays_open(ProcessRecord*) { return PROC_CONTINUE; }
+s32 g_unlock_result = 1, g_unlock_frames = 1, g_unlock_level = -1;
+s16 g_choice_type = 0, g_choice_index = -1;
+s32 g_init_type = -1;
+void keep_cursor(const s32* cursor) {
+  for (s32 i = 0; i < 4; ++i) g_dtl.cursor[i] = cursor ? cursor[i] : 0;
+}
+}  // namespace
+
+ProcessRecord* startM_ObjDtlDraw(ProcessRecord* parent, s32 enemy, s32 kind, s32 info, const s32* cursor, s32 multi) {
+  vostNotBuilt("startM_ObjDtlDraw");
+  ++g_dtl.opened;
+  g_dtl.enemy = enemy;
+  g_dtl.kind = kind;
+  g_dtl.info = info;
+  g_dtl.multi = multi;
+  g_dtl.grab = -1;
+  keep_cursor(cursor);
+  return regProcess__(parent, 2113, "M_ObjDtlDraw", stays_open, nullptr, nullptr);
+}
+s32 M_ObjDtlDraw_ChkAllDisp(ProcessRecord*) { return 1; }
+void M_ObjDtlDraw_Change(ProcessRecord*, s32 enemy, s32 kind, s32 info, const s32* cursor) {
+  ++g_dtl.changes;
+  g_dtl.enemy = enemy;
+  g_dtl.kind = kind;
+  g_dtl.info = info;
+  keep_cursor(cursor);
+}
+void M_ObjDtlDraw_SetEnd(ProcessRecord* screen) {
+  if (screen && existProcess(screen)) killProcess(screen);
+}
+void M_ObjDtlDraw_SetGrab(ProcessRecord*, s32 mode) { g_dtl.grab = mode; }
+void M_ObjDtlDraw_InputGrab(ProcessRecord*, s32 arrow) { g_dtl.lastInput = arrow; }
+void M_ObjDtlDraw_UpdateGrab(ProcessRecord*, s32 arrows) { g_dtl.arrows = arrows; }
+M_ObjDtlShown* M_ObjDtlDraw_Pending() { return &g_dtl; }
+
+ProcessRecord* startM_UnlockDraw(ProcessRecord* parent, s32 level, f32, f32) {
+  vostNotBuilt("startM_UnlockDraw");
+  g_unlock_level = level;
+  return regProcess__(parent, 2113, "M_UnlockDraw", stays_open, nullptr, nullptr);
+}
+s32 syncM_UnlockDraw(ProcessRecord* screen) {
+  if (!screen || !existProcess(screen)) return g_unlock_result;
+  if (s32(screen->frameCount) < g_unlock_frames) return 0;
+  killProcess(screen);
+  return g_unlock_result;
+}
+void M_UnlockDraw_SetPending(s32 result, s32 frames) {
+  g_unlock_result = result;
+  g_unlock_frames = frames;
+}
+s32 M_UnlockDraw_LastLevel() { return g_unlock_level; }
+
+ProcessRecord* startM_DngItemUseDraw(ProcessRecord* parent) {
+  vostNotBuilt("startM_DngItemUseDraw");
+  return regProcess__(parent, 2113, "M_DngItemUseDraw", stays_open, nullptr, nullptr);
+}
+void M_DngItemUse_SetInitType(ProcessRecord*, s32 type) { g_init_type = type; }
+s32 syncM_DngItemUseDraw(ProcessRecord* chooser, s16* type, s16* index) {
+  if (chooser && existProcess(chooser)) {
+    if (chooser->frameCount < 1) return 0;
+    killProcess(chooser);
+  }
+  if (type) *type = g_choice_type;
+  if (index) *index = g_choice_index;
+  return 1;
+}
+void M_DngItemUse_SetPendingChoice(s16 type, s16 index) {
+  g_choice_type = type;
+  g_choice_index = index;
+}
+s32 M_DngItemUse_LastInitType() { return g_init_type; }
+ProcessRecord* startM_DngItemUseDraw2(ProcessRecord* parent, s32, const s32* cursor, s32 accepted, s32) {
+  vostNotBuilt("startM_DngItemUseDraw2");
+  keep_cursor(cursor);
+  g_dtl.grab = accepted;
+  return regProcess__(parent, 2113, "M_DngItemUseDraw2", stays_open, nullptr, nullptr);
+}
+void updateM_DngItemUseDraw2(ProcessRecord*, const s32* cursor, s32 accepted) {
+  keep_cursor(cursor);
+  g_dtl.grab = accepted;
+}

@@ -40,3 +40,34 @@ ProcessRecord* startM_ObjDtlTrgProc(ProcessRecord* parent, const ObjDtlRect* rec
 // The item id of an item chosen for use in the dungeon: type 1 the carried item of player slot
 // `index`, type 0 event item `index` (ids 401-445); 0xFFFF for none.
 u16 M_DngItemUse_GetItemId(s32 type, s32 index);
+
+// ---- the screens of the dungeon's examination and item use ----
+// The object-detail screen ("M_ObjDtlDraw"): shown in full at once; it stays until it is ended and
+// records what it was asked to show.
+ProcessRecord* startM_ObjDtlDraw(ProcessRecord* parent, s32 enemy, s32 kind, s32 info, const s32* cursor, s32 multi);
+s32 M_ObjDtlDraw_ChkAllDisp(ProcessRecord* screen);
+void M_ObjDtlDraw_Change(ProcessRecord* screen, s32 enemy, s32 kind, s32 info, const s32* cursor);
+void M_ObjDtlDraw_SetEnd(ProcessRecord* screen);
+void M_ObjDtlDraw_SetGrab(ProcessRecord* screen, s32 mode);
+void M_ObjDtlDraw_InputGrab(ProcessRecord* screen, s32 arrow);
+void M_ObjDtlDraw_UpdateGrab(ProcessRecord* screen, s32 arrows);
+struct M_ObjDtlShown {
+  s32 opened, kind, info, enemy, multi, cursor[4], grab, lastInput, arrows, changes;
+};
+M_ObjDtlShown* M_ObjDtlDraw_Pending();
+// The lock-opening screen ("M_UnlockDraw"): its result (1 opened) after the frames a test set
+// (M_UnlockDraw_SetPending; 1 after one frame when none was set). syncM_UnlockDraw: 0 while it runs.
+ProcessRecord* startM_UnlockDraw(ProcessRecord* parent, s32 level, f32 x, f32 y);
+s32 syncM_UnlockDraw(ProcessRecord* screen);
+void M_UnlockDraw_SetPending(s32 result, s32 frames);
+s32 M_UnlockDraw_LastLevel();
+// The item chooser ("M_DngItemUseDraw"): the choice a test set (type, index; index -1 cancelled,
+// the default) after one frame. syncM_DngItemUseDraw: 1 once chosen.
+ProcessRecord* startM_DngItemUseDraw(ProcessRecord* parent);
+void M_DngItemUse_SetInitType(ProcessRecord* chooser, s32 type);
+s32 syncM_DngItemUseDraw(ProcessRecord* chooser, s16* type, s16* index);
+void M_DngItemUse_SetPendingChoice(s16 type, s16 index);
+s32 M_DngItemUse_LastInitType();
+// The chosen item shown over the object ("M_DngItemUseDraw2"): it stays until it is ended.
+ProcessRecord* startM_DngItemUseDraw2(ProcessRecord* parent, s32 item, const s32* cursor, s32 accepted, s32 multi);
+void updateM_DngItemUseDraw2(ProcessRecord* show, const s32* cursor, s32 accepted);

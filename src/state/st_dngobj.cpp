@@ -28,6 +28,7 @@ constexpr std::array<DngObjectInfo, DNG_OBJECT_INFOS> make_objects() {
   t[16] = info(12, 0, 0, kAnyDir);           // cm016: the recorder
   t[17] = info(1, -4, 3, kAnyDir);           // cm017: the turning statue (a cycle up-down, 3 turns)
   t[18] = info(2, -3, 0, kFront);            // cm018: the wheel, a cycle of four positions
+  t[19] = info(2, 3, 0, kFront);             // cm019: the three-step gate lever
   return t;
 }
 

@@ -160,7 +160,13 @@ TEST_F(HubTest, CommandsEndTheHubOrComeBackFromTheirScreens) {
   open(3);
   press(PAD_DOWN);
   press(PAD_DOWN);
-  press(PAD_CIRCLE);  // items
+  press(PAD_CIRCLE);  // items: the dungeon's item use, its item screen left with cross
+  EXPECT_TRUE(RunUntil([] { return searchProcessName("use item") != nullptr; }, 60));
+  for (int i = 0; i < 10 && searchProcessName("use item"); ++i) {
+    RunFrames(10);
+    press(PAD_CROSS);
+  }
+  EXPECT_EQ(searchProcessName("use item"), nullptr);
   EXPECT_EQ(result(), CMD_ITEMS);
 }
 

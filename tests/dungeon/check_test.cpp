@@ -1,0 +1,244 @@
+// Examination: what a cell lists, levers, movable objects, locks and item use, as the examination
+// record shows them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "dngscript_fixture.h"
+#include "dungeon/k_check.h"
+#include "dungeon/k_dffctl.h"
+#include "dungeon/k_dngobj.h"
+#include "dungeon/pending.h"
+#include "items/pending.h"
+#include "state/st_dngobj.h"
+#include "state/vost_dat.h"
+
+namespace {
+
+class CheckupTest : public dngtest::DngScriptTest {
+ protected:
+  void SetUp() override {
+    DngScriptTest::SetUp();
+    // The player on (3, 4) facing north: the cell in front is (3, 3).
+    St_SetLocalMapId(0, 0);
+    St_Set2D_X(0, 3);
+    St_Set2D_Y(0, 4);
+    St_SetDir(0, 0);
+  }
+  // Places model n (user 1) on the cell facing dir, drawn; its status entity.
+  u16 place(s32 n, u16 x, u16 y, s32 dir, s32 user = 1) {
+    load("D_SET_OBJ " + std::to_string(n) + "," + std::to_string(user) + ",0," + std::to_string(x) + "," +
+         std::to_string(y) + "," + std::to_string(dir) + "\nEND\n");
+    run();
+    DngObjEntry* e = k_searchDngObject(n, user, 0);
+    if (!e) return 0;
+    k_dffSetStatus(e->first, 0x8000);
+    return u16(k_dffGetCBuffId(e->first));
+  }
+  // The examination opened on the cell in front, up to its detail screen.
+  ProcessRecord* examine() {
+    k_getDngWk()->event = CheckupEvent{};
+    ProcessRecord* p = k_createCheckup(owner);
+    for (int i = 0; i < 3; ++i) Idle();
+    return p;
+  }
+};
+
+TEST_F(CheckupTest, ACellListsTheObjectsApproachedFromAnAllowedSide) {
+  const u16 lever = place(11, 3, 3, 2);  // the lever takes only its front: facing the player
+  ASSERT_NE(lever, 0);
+  CheckupNode* n = createCheckupList(0, 3, 3);
+  ASSERT_NE(n, nullptr);
+  EXPECT_EQ(n->id, lever);
+  EXPECT_EQ(n->next, n);
+  deleteCheckupList(n);
+  EXPECT_EQ(k_checkPutItem(), 1);
+  St_SetDir(lever, 0);  // now its back is to the player
+  EXPECT_EQ(createCheckupList(0, 3, 3), nullptr);
+  EXPECT_EQ(k_checkPutItem(), 0);
+  // The last entity of the object buffer is listed too.
+  const u16 block = place(10, 3, 3, 0);
+  St_SetExist(block, 0);
+  St_SetExist(76, 1);
+  St_SetObjectId(76, St_GetObjectId(block));
+  St_SetLocalMapId(76, 0);
+  St_Set2D_X(76, 3);
+  St_Set2D_Y(76, 3);
+  St_SetInfoId(76, 10);
+  n = createCheckupList(0, 3, 3);
+  ASSERT_NE(n, nullptr);
+  EXPECT_EQ(n->id, 76u);
+  deleteCheckupList(n);
+  St_SetExist(76, 0);
+}
+
+TEST_F(CheckupTest, AnEmptyCellEndsTheExaminationAtOnce) {
+  examine();
+  EXPECT_EQ(searchProcessName("checkup object"), nullptr);
+  EXPECT_EQ(k_getDngWk()->event.kind, 0);
+}
+
+TEST_F(CheckupTest, InfoIdsOutsideTheTablesGiveAnEntryWithNothingToExamine) {
+  for (u32 info : {380u, 999u, 1140u, 4095u, 0xFFFFu}) {
+    const DngObjectInfo* e = k_dngObjectInfo(info);
+    EXPECT_EQ(e->kind, 0) << info;
+    EXPECT_EQ(e->dirs, 0) << info;
+  }
+  EXPECT_EQ(k_dngObjectInfo(1000)->kind, 5);
+  EXPECT_EQ(k_dngObjectInfo(12)->item[0], 401);
+  for (s32 model : {-1, 31, 4095}) EXPECT_EQ(k_dngModelCursor(model, true), k_defaultCursorBox) << model;
+  for (s32 model : {-1, 380, 4095}) EXPECT_EQ(k_dngModelCursor(model, false), k_defaultCursorBox) << model;
+}
+
+TEST_F(CheckupTest, LeversStepWithinTheirPositionsAndWrapWhenTheyCycle) {
+  struct Case {
+    s32 model;  // 19: positions 0-3; 18: the cycle of 0-3
+    u16 from;
+    s16 forced;
+    u16 button;
+    s32 to;      // -1 unchanged
+    s32 arrows;  // shown once the grab began
+  } cases[] = {
+      {19, 3, 0, PAD_DOWN, -1, 1},     {19, 3, 0, PAD_UP, 2, 1},       {19, 0, 0, PAD_DOWN, 1, 2},
+      {18, 3, 0, PAD_DOWN, 0, 3},      {18, 0, 0, PAD_UP, 3, 3},       {19, 1, 1, PAD_DOWN, -1, 1},
+      {19, 1, 1, PAD_UP, 0, 1},        {19, 1, 2, PAD_UP, -1, 2},      {19, 1, 2, PAD_DOWN, 2, 2},
+  };
+  for (const Case& c : cases) {
+    k_destroyDngDffAll(0);
+    Idle();
+    const u16 e = place(c.model, 3, 3, 2);
+    ASSERT_NE(e, 0);
+    St_SetSwitchPos(e, c.from);
+    St_SetSwitchForceDir(e, c.forced);
+    examine();
+    ASSERT_NE(searchProcessName("checkup object"), nullptr);
+    press(PAD_CIRCLE);
+    EXPECT_EQ(M_ObjDtlDraw_Pending()->arrows, c.arrows) << c.model << " from " << c.from << " forced " << c.forced;
+    press(c.button);
+    // The sample has no lever animation: its end comes at once.
+    k_dffResetStatus(k_searchDngObject(c.model, 1, 0)->first, 0x800);
+    for (int i = 0; i < 3; ++i) Idle();
+    const CheckupEvent ev = k_getDngWk()->event;
+    if (c.to < 0) {
+      EXPECT_EQ(St_GetSwitchPos(e), c.from) << c.model << " from " << c.from;
+      EXPECT_NE(ev.kind, 4);
+    } else {
+      EXPECT_EQ(St_GetSwitchPos(e), c.to) << c.model << " from " << c.from;
+      EXPECT_EQ(ev.kind, 4);
+      EXPECT_EQ(ev.modelId, c.model);
+      EXPECT_EQ(ev.userNo, 1);
+      EXPECT_EQ(ev.swNew, c.to);
+      EXPECT_EQ(ev.swOld, c.from);
+    }
+    press(PAD_CROSS);
+    for (int i = 0; i < 3; ++i) Idle();
+    EXPECT_EQ(searchProcessName("checkup object"), nullptr);
+  }
+}
+
+TEST_F(CheckupTest, TheScriptsCancelEndsAGrab) {
+  const u16 e = place(19, 3, 3, 2);
+  examine();
+  press(PAD_CIRCLE);
+  ASSERT_NE(searchProcessName("checkup object"), nullptr);
+  k_getDngWk()->event.abort = 1;
+  for (int i = 0; i < 3; ++i) Idle();
+  EXPECT_EQ(searchProcessName("checkup object"), nullptr);
+  EXPECT_EQ(k_getDngWk()->event.abort, 0);
+  EXPECT_EQ(St_GetSwitchPos(e), 0);
+}
+
+TEST_F(CheckupTest, ABlockIsPushedOneCellButNotIntoAWallOrAnImpassableCell) {
+  // North of the block (3, 3) is (3, 2); the wall row is y = 0.
+  struct Case {
+    u16 blockY;
+    bool impass;
+    bool moves;
+  } cases[] = {{3, false, true}, {1, false, false}, {3, true, false}};
+  for (const Case& c : cases) {
+    k_destroyDngDffAll(0);
+    k_clearImpass();
+    Idle();
+    St_Set2D_Y(0, u16(c.blockY + 1));
+    const u16 e = place(10, 3, c.blockY, 0);
+    ASSERT_NE(e, 0);
+    if (c.impass) k_AddImpass(0, 3, u16(c.blockY - 1), 0);
+    examine();
+    ASSERT_NE(searchProcessName("checkup object"), nullptr);
+    press(PAD_CIRCLE);
+    press(PAD_UP);
+    for (int i = 0; i < 70; ++i) Idle();
+    EXPECT_EQ(St_Get2D_Y(e), c.moves ? c.blockY - 1 : c.blockY) << c.blockY << " " << c.impass;
+    if (c.moves) {
+      EXPECT_EQ(k_getDngWk()->event.kind, 5);
+      EXPECT_EQ(k_getDngWk()->event.dirBefore, 0);
+    } else {
+      EXPECT_NE(k_getDngWk()->event.kind, 5);
+    }
+    press(PAD_CROSS);
+    Idle();
+    EXPECT_EQ(searchProcessName("checkup object"), nullptr);
+  }
+  k_clearImpass();
+}
+
+TEST_F(CheckupTest, AnItemTheStatueAcceptsIsUsedOnItAndOneItRefusesIsNot) {
+  const u16 e = place(12, 3, 3, 2);
+  ASSERT_NE(e, 0);
+  for (s16 index : {s16(5), s16(0)}) {  // 406 is refused, 401 accepted
+    M_DngItemUse_SetPendingChoice(0, index);
+    examine();
+    press(PAD_CIRCLE);
+    for (int i = 0; i < 3; ++i) Idle();
+    EXPECT_EQ(M_DngItemUse_LastInitType(), 0);
+    press(PAD_CIRCLE);
+    const CheckupEvent ev = k_getDngWk()->event;
+    if (index == 0) {
+      EXPECT_EQ(ev.kind, 7);
+      EXPECT_EQ(ev.modelId, 12);
+      EXPECT_EQ(ev.item, 0 | 0 << 16);
+    } else {
+      EXPECT_NE(ev.kind, 7);
+      press(PAD_CROSS);
+    }
+    for (int i = 0; i < 3; ++i) Idle();
+    EXPECT_EQ(searchProcessName("checkup object"), nullptr);
+  }
+  M_DngItemUse_SetPendingChoice(0, -1);
+}
+
+TEST_F(CheckupTest, ALockOfLevelThirtyOneOpensTheLockScreenAtLevelZeroAndZeroDoesNothing) {
+  load("D_SET_BOX 104,1,0,3,3,2\nD_LOCK_OBJ 104,1,31\nEND\n");
+  run();
+  ProcessRecord* box = k_searchDngObject(104, 1, 0)->first;
+  k_dffSetStatus(box, 0x8000);
+  M_UnlockDraw_SetPending(1, 2);
+  examine();
+  press(PAD_CIRCLE);
+  for (int i = 0; i < 5; ++i) Idle();
+  EXPECT_EQ(M_UnlockDraw_LastLevel(), 0);
+  EXPECT_EQ(k_getDngWk()->event.kind, 3);
+  EXPECT_EQ(k_getDngWk()->event.modelId, 104);
+  EXPECT_EQ(searchProcessName("checkup object"), nullptr);
+}
+
+TEST_F(CheckupTest, UsingAnItemFromTheItemScreenRecordsEventSeven) {
+  place(12, 3, 3, 2);
+  ProcessRecord* p = k_createUseEventItem(owner);
+  ASSERT_NE(p, nullptr);
+  auto gone = [] { return searchProcessName("use item") == nullptr; };
+  Idle();
+  Idle();
+  ProcessRecord* screen = p->child;
+  k_itemSetSelectedItem(p, 0, 1);  // 402
+  if (screen) killProcess(screen);
+  for (int i = 0; i < 3; ++i) Idle();
+  press(PAD_R1);  // a single object: nothing to cycle
+  press(PAD_CIRCLE);
+  for (int i = 0; i < 3; ++i) Idle();
+  EXPECT_TRUE(gone());
+  EXPECT_EQ(k_getDngWk()->event.kind, 7);
+  EXPECT_EQ(k_getDngWk()->event.item, 0 | 1 << 16);
+}
+
+}  // namespace
