@@ -4,6 +4,8 @@
 // the game: the billboard groups that the sequence waits for are loaded by the 2D layer's pass.
 #include <gtest/gtest.h>
 
+#include "dungeon_leave.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -117,6 +119,7 @@ class GameSeq : public ::testing::Test {
     s16 day = g->day, part = g->daypart;
     s32 power = St_GetRealParamPower(ST_PC_ID);
     Idle();
+    LeaveDungeonVisit();
     ++now;
     if (before == 25 && work()->state != 25) log.push_back({now, day, part, H_EXEC_GAME_MODE, power});
   }

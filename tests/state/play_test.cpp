@@ -5,6 +5,8 @@
 // pictures; the program run twice with the same script must give the same frames and traces.
 #include <gtest/gtest.h>
 
+#include "dungeon_leave.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -71,6 +73,7 @@ class PlayTest : public Ui2dGameTest {
     for (const Shot& s : kShots) {
       while (ee_vblank_count() < s.frame) {
         Idle();
+        LeaveDungeonVisit();
         if (H_EXEC_GAME_MODE != mode) {
           mode = H_EXEC_GAME_MODE;
           run.course.push_back("mode " + std::to_string(mode) + " at " + std::to_string(ee_vblank_count()));
