@@ -353,7 +353,11 @@ void D_EFFCTL_Request(void*, s32, RwFrame*, const RwMatrix*) { vostNotBuilt("D_E
 s32 D_EFFCTL_Sync(void*, s32) { return 0; }
 s32 D_EFFCTL_PendingLoaded(s32 effect) { return effect >= 0 && effect < kEffects ? g_effect_refs[effect] : 0; }
 s32 D_EFFCTL_PendingInstances() { return g_instances; }
-void D_BTLWK_HeroMinusAp2(s32) { vostNotBuilt("D_BTLWK_HeroMinusAp2"); }
-s32 D_BTLTRG_GetAp(BtlTarget*) { return 0; }
-void D_UPSTAT_StartMoveObject() {}
-void D_UPSTAT_EndMoveObject() {}
+
+// ---- what the dungeon's player controller asks of the arms, buddies and hero effects ----
+s32 D_ARMCTL_IsEquipArms() {
+  vostNotBuilt("D_ARMCTL_IsEquipArms");
+  return 0;
+}
+void D_BDYCTL_RegisterSkill(s32, s32) { vostNotBuilt("D_BDYCTL_RegisterSkill"); }
+void D_EFFHERO_DamageStart(s32) { vostNotBuilt("D_EFFHERO_DamageStart"); }

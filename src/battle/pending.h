@@ -179,9 +179,9 @@ s32 D_EFFCTL_Sync(void* instance, s32 part);  // 0 once the part no longer plays
 // Effects referenced and instances alive, for tests.
 s32 D_EFFCTL_PendingLoaded(s32 effect);
 s32 D_EFFCTL_PendingInstances();
-// The hero's action points spent by examining or moving an object in a battle; its AP (0 for none);
-// the hero's step state while it moves an object.
-void D_BTLWK_HeroMinusAp2(s32 ap);
-s32 D_BTLTRG_GetAp(BtlTarget* target);
-void D_UPSTAT_StartMoveObject();
-void D_UPSTAT_EndMoveObject();
+
+// ---- what the dungeon's player controller asks of the arms, buddies and hero effects ----
+// No weapon is ever readied; a buddy skill is not registered; the hero's damage flash is not drawn.
+s32 D_ARMCTL_IsEquipArms();
+void D_BDYCTL_RegisterSkill(s32 kind, s32 id);
+void D_EFFHERO_DamageStart(s32 kind);

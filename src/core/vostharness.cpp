@@ -175,7 +175,7 @@ void forgetOncePerProgramGlobals() {
   skyFogcol = 0;
   // The debug menu's switches and the system menus' next position and colour.
   vostBattle_debug = 0;
-  talven_event_debug_sw = 0;
+  talven_event_debug_sw = 1;
   // The dungeon work: its lists lived in the console's memory.
   k_clearDngWkAll();
   d_sysm_pos[0] = d_sysm_pos[1] = 0.0f;

@@ -6,6 +6,7 @@
 #include "adventure/y_advmes.h"
 #include "battle/d_btlctl.h"
 #include "battle/d_btlwk.h"
+#include "battle/d_btltrg.h"
 #include "battle/pending.h"
 #include "core/h_snd.h"
 #include "core/hh_pad.h"

@@ -331,7 +331,7 @@ ProcessRecord* k_createDungeonMain(ProcessRecord* parent, u16 gmap, s16 lmap, s1
   wk->nego = k_createNego3D(w->nodeA);
   wk->radarCursor = k_radarCursor(w->nodeA);
   wk->areaCtl = k_createDungeonAreaReadCTL(w->nodeA);
-  wk->frameCtl = k_createFrameCtrl_(w->nodeA, 0.8f);
+  wk->frameCtl = k_createFrameCtrl_(w->nodeA, 0, 0, 0.8f);
   k_frameResetStatus(wk->frameCtl, 0x80000000u);
   k_frameSetLookat(wk->frameCtl, St_GetDir(0));
   wk->pad = k_createDungeonPad(wk->frameCtl);

@@ -174,3 +174,11 @@ s32 searchEnemyArea(u16 lmap, u16 x, u16 y) {
   }
   return 0;
 }
+
+ProcessRecord* k_dngGetCameraCtrl() { return k_getDngWk()->cameraCtl; }
+ProcessRecord* k_dngGetFrameCtrl() { return k_getDngWk()->frameCtl; }
+ProcessRecord* k_dngGetGoggleProc() { return k_getDngWk()->goggle; }
+ProcessRecord* k_dngGetRadarProc() { return k_getDngWk()->radar; }
+ProcessRecord* k_dngGetCmdIconProc() { return k_getDngWk()->cmdIcon; }
+s32 k_dngGetFogLevel() { return k_getDngWk()->fogLevel; }
+void k_dngSetFogLevel(s32 level) { k_getDngWk()->fogLevel = level < 0 ? 0 : level > 3 ? 3 : level; }

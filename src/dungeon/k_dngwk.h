@@ -163,3 +163,12 @@ Impass* k_searchImpass2(s32 n);
 
 // 1 when an existing enemy occupies the cell.
 s32 searchEnemyArea(u16 lmap, u16 x, u16 y);
+
+// The processes and the fog level (0-3) the dungeon work holds.
+ProcessRecord* k_dngGetCameraCtrl();
+ProcessRecord* k_dngGetFrameCtrl();
+ProcessRecord* k_dngGetGoggleProc();  // 0 while the goggles are off
+ProcessRecord* k_dngGetRadarProc();
+ProcessRecord* k_dngGetCmdIconProc();
+s32 k_dngGetFogLevel();
+void k_dngSetFogLevel(s32 level);

@@ -95,8 +95,6 @@ ProcessRecord* k_createEffectTest(ProcessRecord* parent) {
   return vostClosedScreen(parent, "k_effectTest");
 }
 
-s32 talven_event_debug_sw;
-
 ProcessRecord* k_createDungeonMain_forBromelCall(ProcessRecord* menu, s32, s32, s32) {
   vostNotBuilt("k_createDungeonMain_forBromelCall");
   ProcessRecord* p = vostClosedScreen(D_SYSM_GetParent(menu), "dungeon main proc");
@@ -106,37 +104,11 @@ ProcessRecord* k_createDungeonMain_forBromelCall(ProcessRecord* menu, s32, s32, 
 
 
 
-// The controllers are found by name, as the dungeon work record will hold them.
-ProcessRecord* k_dngGetCameraCtrl() {
-  vostNotBuilt("k_dngGetCameraCtrl");
-  return searchProcessName("camera controler");
-}
-ProcessRecord* k_dngGetFrameCtrl() {
-  vostNotBuilt("k_dngGetFrameCtrl");
-  return searchProcessName("frame controler");
-}
 
 namespace {
-s32 g_fog_level;
 s32 g_radar_depth = -1;
 }  // namespace
 
-s32 k_dngGetFogLevel() {
-  vostNotBuilt("k_dngGetFogLevel");
-  return g_fog_level;
-}
-void k_dngSetFogLevel(s32 level) {
-  vostNotBuilt("k_dngSetFogLevel");
-  g_fog_level = level < 0 ? 0 : level > 3 ? 3 : level;
-}
-ProcessRecord* k_dngGetGoggleProc() {
-  vostNotBuilt("k_dngGetGoggleProc");
-  return searchProcessName("3d goggle");
-}
-ProcessRecord* k_dngGetRadarProc() {
-  vostNotBuilt("k_dngGetRadarProc");
-  return searchProcessName("H_RadarDraw");
-}
 // The radar draws nothing yet; the depth asked for is kept for whoever looks.
 void H_SetEyeDepthRadarDraw(ProcessRecord*, s32 depth) {
   vostNotBuilt("H_SetEyeDepthRadarDraw");
@@ -157,15 +129,6 @@ namespace {
 s32 g_icon_colour[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
 }  // namespace
 
-// No jump is possible while the player cannot walk.
-s32 k_checkJumpButton() {
-  vostNotBuilt("k_checkJumpButton");
-  return 0;
-}
-ProcessRecord* k_dngGetCmdIconProc() {
-  vostNotBuilt("k_dngGetCmdIconProc");
-  return searchProcessName("H_CmdIconDraw");
-}
 
 // ---- parts of a visit not built yet ----
 
@@ -183,100 +146,34 @@ ProcessRecord* k_radarCursor(ProcessRecord* parent) {
 }
 s32 k_radarCursorReadEnd(ProcessRecord*) { return 1; }
 
-namespace {
-struct FramePlaceholder {
-  RwFrame* frame;
-  u32 status;
-  f32 offset;
-};
-FramePlaceholder* frame_of(ProcessRecord* p) { return p ? static_cast<FramePlaceholder*>(p->data) : nullptr; }
-void frame_dell(ProcessRecord* self) {
-  FramePlaceholder* f = frame_of(self);
-  if (!f) return;
-  if (f->frame) {
-    // The camera controller's frame may still hang under it; it is that controller's to destroy.
-    while (RwFrame* c = f->frame->child) RwFrameRemoveChild(c);
-    RwFrameDestroy(f->frame);
-  }
-  custom_free(f);
-  self->data = nullptr;
-}
-}  // namespace
-
-ProcessRecord* k_createFrameCtrl_(ProcessRecord* parent, f32 heightOffset) {
-  vostNotBuilt("k_createFrameCtrl_");
-  auto* f = static_cast<FramePlaceholder*>(custom_calloc(1, sizeof(FramePlaceholder), MEM_CATEGORY_GAME, "k_frame", __LINE__));
-  if (!f) return nullptr;
-  f->frame = RwFrameCreate();
-  f->offset = heightOffset;
-  f->status = 0x80000000u;
-  ProcessRecord* p = regProcess__(parent, 10, "frame controler", stays, frame_dell, f);
-  if (!p) {
-    if (f->frame) RwFrameDestroy(f->frame);
-    custom_free(f);
-  }
-  return p;
-}
-RwFrame* k_frameGetRwFrame(ProcessRecord* frame) {
-  FramePlaceholder* f = frame_of(frame);
-  return f ? f->frame : nullptr;
-}
-void k_frameSetHit2D(ProcessRecord*, Hit2DMap*) {}
-void k_frameAdjustV3d(ProcessRecord* frame) {
-  FramePlaceholder* f = frame_of(frame);
-  RwV3d pos{};
-  if (!f || !f->frame || !k_hit2d2V3d(&pos, St_GetLocalMapId(0), St_Get2D_X(0), St_Get2D_Y(0))) return;
-  pos.y += f->offset;
-  RwFrameTranslate(f->frame, &pos, rwCOMBINEREPLACE);
-  St_SetPos(0, &pos.x);
-}
-u32 k_frameGetStatus(ProcessRecord* frame) {
-  FramePlaceholder* f = frame_of(frame);
-  return f ? f->status : 0;
-}
-void k_frameSetStatus(ProcessRecord* frame, u32 bits) {
-  if (FramePlaceholder* f = frame_of(frame)) f->status |= bits;
-}
-void k_frameResetStatus(ProcessRecord* frame, u32 bits) {
-  if (FramePlaceholder* f = frame_of(frame)) f->status &= ~bits;
-}
-void k_frameSetLookat(ProcessRecord*, s32 dir) { St_SetDir(0, u16(dir & 3)); }
-s32 k_frameRegistCommand(ProcessRecord*, u32, s32) {
-  vostNotBuilt("k_frameRegistCommand");
-  return 1;
-}
-s32 k_frameGetMoveStat(ProcessRecord*) { return 10; }
-void k_localJumpCheck(ProcessRecord*) {}
-
-ProcessRecord* k_createDungeonPad(ProcessRecord* frame) {
-  vostNotBuilt("k_createDungeonPad");
-  return regProcess__(frame, 10, "dungeon pad proc", stays, nullptr, nullptr);
-}
 
 
-namespace {
-// 0 waiting for the dungeon to be in play, 1 on the way to the end room, 2 done.
-ProcWord observer_proc(ProcessRecord* self) {
-  DngWk* wk = k_getDngWk();
-  auto& state = self->userCount;
-  if (state >= 2 || wk->status || !wk->nego || k_negoGetActive(wk->nego) != NEGO_NORMAL) return PROC_CONTINUE;
-  if (k_getAreaReadStatus(wk->areaCtl)) return PROC_CONTINUE;
-  if (St_GetGlobalMapId(0) == 1 && state == 0) {
-    if (k_reqAreaRead_(wk->areaCtl, 65, 0, 3, 3, 1)) state = 1;
-    return PROC_CONTINUE;
-  }
-  k_dngeonSetStatus(DNG_LEAVE_SCHOOL);
-  state = 2;
-  return PROC_CONTINUE;
-}
-}  // namespace
-
-ProcessRecord* k_createDungeonEventObserver(ProcessRecord* parent) {
-  vostNotBuilt("k_createDungeonEventObserver");
-  return regProcess__(parent, 10, "dungeon event observer", observer_proc, nullptr, nullptr);
-}
-void k_eventRunCurrentScript(ProcessRecord*) {}
 void k_recreateRope() { vostNotBuilt("k_recreateRope"); }
+// No rope is ever shot: no step is a rope step, and no post is in reach.
+s32 frameMoveOnRope(ProcessRecord*, s32, s32) {
+  vostNotBuilt("frameMoveOnRope");
+  return ROPE_MOVE_NONE;
+}
+u32 k_searchRopePost(s32) {
+  vostNotBuilt("k_searchRopePost");
+  return 0;
+}
+// The goggles stay off.
+s32 k_switchGoggle(s32) {
+  vostNotBuilt("k_switchGoggle");
+  return 0;
+}
+// The examine icon is not refreshed until examination is built.
+void k_changeIcon2D(ProcessRecord*) { vostNotBuilt("k_changeIcon2D"); }
+// The quest effect shows nothing: it is ready at once and has played as soon as it starts.
+ProcessRecord* k_createQuestEffect(ProcessRecord* parent, s32, s32, s32) {
+  vostNotBuilt("k_createQuestEffect");
+  return regProcess__(parent, 10, "quest effect", stays, nullptr, nullptr);
+}
+s32 k_questEffectSync(ProcessRecord* effect) { return effect && existProcess(effect) ? 1 : 0; }
+void k_questEffectStart(ProcessRecord*) {}
+// The random buddy talk is an empty routine.
+void H_TrgTalkBuddyTask() {}
 
 
 
@@ -400,17 +297,8 @@ void vostPendingTrapFiresReset() {
   for (s32& n : g_trap_fires) n = 0;
 }
 
-ProcessRecord* k_createQuestEffect(ProcessRecord* parent, s32, s32, s32) {
-  vostNotBuilt("k_createQuestEffect");
-  return regProcess__(parent, 10, "quest effect", trap_effect_proc, nullptr, nullptr);
-}
-s32 k_questEffectSync(ProcessRecord*) { return 1; }
-void k_switchGoggle(s32) { vostNotBuilt("k_switchGoggle"); }
-s32 k_frameGetMoveDisableStat(ProcessRecord*) { return 0; }
 s32 k_returnBGM = -1;
 s32 k_soundSwitch = 1;
-// ---- what the dungeon script's words call that is not built yet ----
-void k_frameSetPositionLog(ProcessRecord*, u16, u16, u16, u16) {}
 void H_PopBtlVitalDraw(ProcessRecord* p, s32 in) { hud_record(p, "pop", in); }
 void H_SrideInCmdIconDraw(ProcessRecord* p) { hud_record(p, "slide", 1); }
 void H_SrideOutCmdIconDraw(ProcessRecord* p) { hud_record(p, "slide", 0); }
@@ -427,18 +315,5 @@ void AddBuddyZoruzuvo() {
 void ClrBuddyZoruzuvo() {
   vostNotBuilt("ClrBuddyZoruzuvo");
   St_SetBuddy(0x8000, 0, 0xFFFF);
-}
-void k_changeIcon2D(ProcessRecord*) {}
-void k_frameGetRelativePos(ProcessRecord*, s32 dir, s32 count, u16* lmap, u16* x, u16* y) {
-  u16 l = St_GetLocalMapId(0), cx = St_Get2D_X(0), cy = St_Get2D_Y(0);
-  k_hit2dGetRelativePos((St_GetDir(0) + dir) & 3, count, &l, &cx, &cy);
-  if (lmap) *lmap = l;
-  if (x) *x = cx;
-  if (y) *y = cy;
-}
-Hit2DCell* k_frameGetSideCell_L(ProcessRecord* frame, s32 dir) {
-  u16 l = 0, x = 0, y = 0;
-  k_frameGetRelativePos(frame, dir, 1, &l, &x, &y);
-  return k_hit2dGetHitCell(l, x, y);
 }
 void H_ChgFlickerCmdIconDraw(ProcessRecord* p, s32 icon, s32 on) { hud_record(p, "flicker", icon * 10 + on); }

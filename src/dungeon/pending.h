@@ -11,6 +11,10 @@ struct Hit2DMap;
 #include "dungeon/k_fog.h"
 
 #include "dungeon/k_dngmain.h"
+#include "dungeon/k_dngwk.h"
+#include "dungeon/k_frame.h"
+#include "dungeon/k_observer.h"
+#include "dungeon/k_pad.h"
 // The day's buddy choice ("H_BadyChoiceDraw"); it chooses no next game mode.
 ProcessRecord* startH_BuddyChoiceDraw(ProcessRecord* parent);
 
@@ -43,8 +47,6 @@ ProcessRecord* startH_GetBuddyDraw(ProcessRecord* parent, u16 buddy);
 // Test screens of the debug menu.
 ProcessRecord* k_initTestProc(ProcessRecord* parent);
 ProcessRecord* k_createEffectTest(ProcessRecord* parent);
-// 1: the dungeon's event debugging is on.
-extern s32 talven_event_debug_sw;
 // The debug menu's dungeon viewer: starts a visit at the map of the menu's current number under the
 // menu's owner and leaves it as the menu's process.
 ProcessRecord* k_createDungeonMain_forBromelCall(ProcessRecord* menu, s32 step, s32 four, s32 repeat);
@@ -55,17 +57,6 @@ ProcessRecord* k_createDungeonMain_forBromelCall(ProcessRecord* menu, s32 step, 
 #include "dungeon/k_check.h"
 void k_itemSetSelectedItem(ProcessRecord* parent, u16 kind, u16 value);
 
-// The dungeon work record's camera controller ("camera controler") and player frame controller
-// ("frame controler") processes; none until the dungeon is built.
-ProcessRecord* k_dngGetCameraCtrl();
-ProcessRecord* k_dngGetFrameCtrl();
-
-// The dungeon work record's fog level (0-3), goggles process ("3d goggle", none while they are off)
-// and radar process ("H_RadarDraw").
-s32 k_dngGetFogLevel();
-void k_dngSetFogLevel(s32 level);
-ProcessRecord* k_dngGetGoggleProc();
-ProcessRecord* k_dngGetRadarProc();
 // The radar drawing's view depth (0 or 7), and the last one asked for (-1 before the first).
 void H_SetEyeDepthRadarDraw(ProcessRecord* radar, s32 depth);
 s32 H_lastEyeDepthRadarDraw();
@@ -73,10 +64,7 @@ s32 H_lastEyeDepthRadarDraw();
 // The dungeon work record's word of the script's camera shake: above 0 while one runs.
 s32* k_dngScriptShakeWord();
 
-// The jump test of the player frame controller and the command icons of the HUD ("H_CmdIconDraw"),
-// icon 3 the jump: colour 0 normal, 1 grey.
-s32 k_checkJumpButton();
-ProcessRecord* k_dngGetCmdIconProc();
+// The command icons of the HUD ("H_CmdIconDraw"), icon 3 the jump: colour 0 normal, 1 grey.
 void H_ChgColorCmdIconDraw(ProcessRecord* panel, s32 icon, s32 colour);
 // The colour last asked for an icon (-1 before the first).
 s32 H_lastCmdIconColour(s32 icon);
@@ -86,28 +74,22 @@ s32 H_lastCmdIconColour(s32 icon);
 ProcessRecord* k_viewFilterCreate(ProcessRecord* parent);
 ProcessRecord* k_radarCursor(ProcessRecord* parent);
 s32 k_radarCursorReadEnd(ProcessRecord* cursor);
-// The player frame controller ("frame controler"): it owns the player's frame and keeps a status
-// word; the placeholder takes every command and has finished it at once (movement code 10), and
-// places the frame at the player's status cell.
-ProcessRecord* k_createFrameCtrl_(ProcessRecord* parent, f32 heightOffset);
-RwFrame* k_frameGetRwFrame(ProcessRecord* frame);
-void k_frameSetHit2D(ProcessRecord* frame, Hit2DMap* map);
-void k_frameAdjustV3d(ProcessRecord* frame);
-u32 k_frameGetStatus(ProcessRecord* frame);
-void k_frameSetStatus(ProcessRecord* frame, u32 bits);
-void k_frameResetStatus(ProcessRecord* frame, u32 bits);
-void k_frameSetLookat(ProcessRecord* frame, s32 dir);
-s32 k_frameRegistCommand(ProcessRecord* frame, u32 command, s32 force);
-s32 k_frameGetMoveStat(ProcessRecord* frame);
-void k_localJumpCheck(ProcessRecord* frame);
-// The dungeon pad under the frame controller.
-ProcessRecord* k_createDungeonPad(ProcessRecord* frame);
-// The event observer: it starts the area's event script and, until the player can walk, leaves the
-// area by its first kind of exit once it is entered (on global map 1 through the episode's end room,
-// map 65).
-ProcessRecord* k_createDungeonEventObserver(ProcessRecord* parent);
-void k_eventRunCurrentScript(ProcessRecord* observer);
 void k_recreateRope();
+// The rope walk's answer to a step of the player: wait (refuse for now), taken, or not a rope move.
+enum : s32 { ROPE_MOVE_WAIT = 0, ROPE_MOVE_TAKEN = 1, ROPE_MOVE_NONE = 2 };
+s32 frameMoveOnRope(ProcessRecord* frame, s32 dir, s32 frames);
+// The packed anchor of a rope post within range cells in the player's facing, or 0.
+u32 k_searchRopePost(s32 range);
+// Switches the goggles (0 on or off as they stand): 1 when they were switched on.
+s32 k_switchGoggle(s32 free);
+// Refreshes the examine icon after an action of the player.
+void k_changeIcon2D(ProcessRecord* frame);
+// The quest effect at a cell; sync is 1 when it is loaded and waiting, and again once it has played.
+ProcessRecord* k_createQuestEffect(ProcessRecord* parent, s32 lmap, s32 x, s32 y);
+s32 k_questEffectSync(ProcessRecord* effect);
+void k_questEffectStart(ProcessRecord* effect);
+// The random buddy talk trigger.
+void H_TrgTalkBuddyTask();
 // The blind box of a door exit: nothing drawn.
 ProcessRecord* k_mekakushiBoxCreate(ProcessRecord* parent);
 // The area's models: none is made until the model controller is built.
@@ -168,18 +150,11 @@ void k_trapEffect09_reset(ProcessRecord*);
 // Firings of trap kind 0-19 since start (or the last reset).
 s32 vostPendingTrapFires(s32 kind);
 void vostPendingTrapFiresReset();
-// The quest effect at a cell: made at once and ready at once.
-ProcessRecord* k_createQuestEffect(ProcessRecord* parent, s32 lmap, s32 x, s32 y);
-s32 k_questEffectSync(ProcessRecord* effect);
-// The goggles switch (the placeholder only says so) and the player's movement lock (never locked).
-void k_switchGoggle(s32 mode);
-s32 k_frameGetMoveDisableStat(ProcessRecord* frame);
 // The music to go back to after a battle (-1 stops it) and the dungeon's sound switch (always on).
 extern s32 k_returnBGM;
 extern s32 k_soundSwitch;
+
 // ---- what the dungeon script's words call that is not built yet ----
-// The frame controller's position log: (global map, layer, x, y) of the last placement.
-void k_frameSetPositionLog(ProcessRecord* frame, u16 gmap, u16 lmap, u16 x, u16 y);
 // The HUD's slides: recorded as HUD calls ("pop", "slide").
 void H_PopBtlVitalDraw(ProcessRecord* vital, s32 in);
 void H_SrideInCmdIconDraw(ProcessRecord* icons);
@@ -191,12 +166,6 @@ void H_ExecTalkBuddyTask(ProcessRecord* panel, s32 talk);
 // Character 0x801A into party slot 0, and the buddy of party slot 0 dropped.
 void AddBuddyZoruzuvo();
 void ClrBuddyZoruzuvo();
-// The command icons refreshed for what the player may do now (the examine icon among them).
-void k_changeIcon2D(ProcessRecord* frame);
-// The cell `count` cells from the player in the direction (facing + dir) mod 4, and the hit cell in
-// front of the player (0 for none).
-void k_frameGetRelativePos(ProcessRecord* frame, s32 dir, s32 count, u16* lmap, u16* x, u16* y);
 struct Hit2DCell;
-Hit2DCell* k_frameGetSideCell_L(ProcessRecord* frame, s32 dir);
 // A command icon of the HUD flickering (1) or still (0): recorded as a HUD call ("flicker").
 void H_ChgFlickerCmdIconDraw(ProcessRecord* icons, s32 icon, s32 on);

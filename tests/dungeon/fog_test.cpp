@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "core/vost.h"
+#include "dungeon/k_dngwk.h"
 #include "dungeon/k_fog.h"
 #include "dungeon/model_fixture.h"
 #include "dungeon/pending.h"
@@ -67,10 +68,12 @@ TEST_F(FogTest, TheFogFollowsMapLevelGogglesAndSight) {
       {"map 112 is of stage 0", 112, 2, false, false, 0, rgb(30, 20, 10), 27.0f, 7},
   };
   ProcessRecord* radar = startProcess("H_RadarDraw", 2113, nullptr, nullptr, nullptr);
+  k_getDngWk()->radar = radar;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     k_dngSetFogLevel(c.level);
     ProcessRecord* goggles = c.goggles ? startProcess("3d goggle", 10, nullptr, nullptr, nullptr) : nullptr;
+    k_getDngWk()->goggle = goggles;
     St_SetBadStatus(0, c.lostSight ? 0x20u : 0u);
     k_fogSetStage(c.map, c.kind);
     EXPECT_EQ(colour(), c.colour);
@@ -79,12 +82,14 @@ TEST_F(FogTest, TheFogFollowsMapLevelGogglesAndSight) {
     EXPECT_EQ(H_lastEyeDepthRadarDraw(), c.depth);
     if (goggles) {
       killProcess(goggles);
+      k_getDngWk()->goggle = nullptr;
       Idle();
       Idle();
     }
   }
   St_SetBadStatus(0, 0);
   killProcess(radar);
+  k_getDngWk()->radar = nullptr;
 }
 
 TEST_F(FogTest, MapsWithoutAStageChangeNothing) {

@@ -3,6 +3,7 @@
 // detaching, and a path that cannot be read.
 #include <string>
 
+#include "dungeon/k_dngwk.h"
 #include "dungeon/k_spline.h"
 #include "dungeon/model_fixture.h"
 #include "engine/plugins/rpspline.h"
@@ -42,6 +43,7 @@ class SplineCtlTest : public DungeonModelTest {
 TEST_F(SplineCtlTest, TheRideShowsFrameKAtKMinusTwoOverNAndStopsAtTheEnd) {
   // A camera controller with a child, as the dungeon has one.
   ProcessRecord* cam = startProcess("camera controler", 10, nullptr, nullptr, nullptr);
+  k_getDngWk()->cameraCtl = cam;
   ProcessRecord* camChild = regProcess__(cam, 10, "cam child", nullptr, nullptr, nullptr);
   ProcessRecord* p = ride();
   ASSERT_NE(p, nullptr);
@@ -90,6 +92,7 @@ TEST_F(SplineCtlTest, TheRideShowsFrameKAtKMinusTwoOverNAndStopsAtTheEnd) {
   EXPECT_EQ(camChild->flags & PROC_FLAG_STOPPED, 0u);
   RwFrameDestroy(player);
   killProcess(cam);
+  k_getDngWk()->cameraCtl = nullptr;
 }
 
 TEST_F(SplineCtlTest, ARiderModelTurnsTheFrameAfterItAndStartsWithTheRun) {

@@ -11,10 +11,12 @@
 #include "core/memory.h"
 #include "ui2d/h_blbrd.h"
 #include "core/vost.h"
+#include "core/hh_pad.h"
 #include "core/vostharness.h"
 #include "dungeon/k_area.h"
 #include "dungeon/k_dngmain.h"
 #include "dungeon/k_dngwk.h"
+#include "dungeon/k_frame.h"
 #include "dungeon/k_hit2d.h"
 #include "dungeon/k_nego.h"
 #include "dungeon/pending.h"
@@ -39,6 +41,22 @@ class VisitTest : public ::testing::Test, protected PadSteps {
     vostHarnessDown();
   }
   static DngWk* wk() { return k_getDngWk(); }
+  // One action by the pad: the buttons held for a frame, then released until the player frame
+  // controller is idle again with nothing queued.
+  bool Act(u16 buttons, int limit = 300) {
+    Step(buttons);
+    return Until(
+        [&] {
+          const FrameCtrl* f = k_frameGetCtrl(wk()->frameCtl);
+          return f && f->state == 3 && f->commandNum == 0;
+        },
+        limit);
+  }
+  // Quarter turns to the left until the player faces the direction.
+  void Face(u16 dir) {
+    for (int i = 0; i < 4 && St_GetDir(0) != dir; ++i) ASSERT_TRUE(Act(PAD_LEFT));
+    ASSERT_EQ(St_GetDir(0), dir);
+  }
   // The visit's main process until it reaches the state; false after the limit.
   bool ToState(ProcessRecord* main, u32 state, int limit = 1500) {
     return Until([&] { return existProcess(main) && k_dungeonMainState(main) >= state; }, limit);
@@ -51,9 +69,6 @@ TEST_F(VisitTest, EntryLeaveAndTeardown) {
   ASSERT_NE(main, nullptr);
   EXPECT_EQ(k_existDungeon(), 1);
   EXPECT_EQ(k_negoGetActive(wk()->nego), NEGO_FREEZE) << "the visit starts frozen";
-  // Only the test leaves this visit.
-  killProcess(wk()->observer);
-  wk()->observer = nullptr;
   ASSERT_TRUE(ToState(main, 3)) << "state " << k_dungeonMainState(main) << " se " << H_SeReadCb[3].state << " blbrd "
                                 << H_ChkSetupEndBlbrd(2) << " read " << k_getAreaReadStatus(wk()->areaCtl) << " area "
                                 << k_areaReadState(wk()->areaCtl);
@@ -126,11 +141,27 @@ TEST_F(VisitTest, EntryLeaveAndTeardown) {
   EXPECT_LE(gnAllocSize, before) << "nothing of the visit is left";
 }
 
-TEST_F(VisitTest, OddDayEntryEndsInTheEpisodesEndRoom) {
+TEST_F(VisitTest, OddDayEntryWalksToTheEpisodesEndRoom) {
   ProcessRecord* main = k_createDungeonMain(nullptr, 1, 2, 16, 5, 0);
-  ASSERT_TRUE(Until([&] { return !existProcess(main); }, 3000));
-  EXPECT_EQ(H_NEXT_GAME_MODE, 11);
+  ASSERT_TRUE(ToState(main, 8, 3000));
+  ASSERT_EQ(St_GetGlobalMapId(0), 1);
+  EXPECT_EQ(St_GetLocalMapId(0), 2);
+  EXPECT_EQ(St_Get2D_X(0), 16);
+  EXPECT_EQ(St_Get2D_Y(0), 5);
+  // The exit is at (18, 2): three cells north, two east.
+  Face(0);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(Act(PAD_UP));
+  EXPECT_EQ(St_Get2D_Y(0), 2);
+  ASSERT_TRUE(Act(PAD_RIGHT));
+  EXPECT_EQ(St_GetDir(0), 3);
+  ASSERT_TRUE(Act(PAD_UP));
+  Step(PAD_UP);
+  ASSERT_TRUE(Until([&] { return St_GetGlobalMapId(0) == 65 && !k_getAreaReadStatus(wk()->areaCtl); }, 600));
   EXPECT_EQ(ChkGameFlag(2146 + 65, "test", __LINE__), 1);
+  ASSERT_TRUE(Until([&] { return k_negoGetActive(wk()->nego) == NEGO_NORMAL; }, 300));
+  k_dngeonSetStatus(DNG_LEAVE_SCHOOL);
+  ASSERT_TRUE(Until([&] { return !existProcess(main); }, 300));
+  EXPECT_EQ(H_NEXT_GAME_MODE, 11);
 }
 
 TEST(DungeonRooms, EnemyFreeRooms) {
