@@ -315,3 +315,24 @@ u32 k_areaReadState(ProcessRecord* reader) {
   AreaReadCtl* w = area_of(reader);
   return w ? w->state : 0;
 }
+
+ProcessRecord* k_areaLoader(ProcessRecord* reader) {
+  AreaReadCtl* w = area_of(reader);
+  return w ? w->loader : nullptr;
+}
+s32* k_areaNextObject(ProcessRecord* reader) {
+  static s32 none;
+  AreaReadCtl* w = area_of(reader);
+  return w ? &w->nextObject : &none;
+}
+s32* k_areaNextDoor(ProcessRecord* reader) {
+  static s32 none;
+  AreaReadCtl* w = area_of(reader);
+  return w ? &w->nextDoor : &none;
+}
+void k_areaSetArrivalDoor(ProcessRecord* reader, ProcessRecord* door) {
+  if (AreaReadCtl* w = area_of(reader)) w->arrivalDoor = door;
+}
+void k_areaSetLoader(ProcessRecord* reader, ProcessRecord* loader) {
+  if (AreaReadCtl* w = area_of(reader)) w->loader = loader;
+}

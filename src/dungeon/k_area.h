@@ -15,3 +15,12 @@ s32 searchEnemyFreeRoom(s32 from, s32 to);
 ProcessRecord* k_createDungeonNode(ProcessRecord* parent);
 // The reader's state, for the tests.
 u32 k_areaReadState(ProcessRecord* reader);
+
+// What the model creation takes from the reader: its loader, the counters of object and door user
+// numbers, and the arrival door.
+ProcessRecord* k_areaLoader(ProcessRecord* reader);
+s32* k_areaNextObject(ProcessRecord* reader);
+s32* k_areaNextDoor(ProcessRecord* reader);
+void k_areaSetArrivalDoor(ProcessRecord* reader, ProcessRecord* door);
+// Hands the reader a loader started elsewhere (the model creation takes its pack from it).
+void k_areaSetLoader(ProcessRecord* reader, ProcessRecord* loader);

@@ -22,3 +22,10 @@ s32 k_destroyDngDff(ProcessRecord* model);
 // Removes every model of the slot, frees the entities of its objects (their clones with them) and
 // doors, and empties its lists.
 void k_destroyDngDffAll(s32 slot);
+
+// Makes the models of the area the reader has just loaded: the pack's scenery (al), walls (wla, wlb)
+// and particle sets (pt), and a door, object or clone of an object for every door cell of the hit
+// map, each bound to an entity of the object buffer.
+void createDff(ProcessRecord* reader);
+// 1 once every model of the slot has loaded; the particle sets without a user block are then shown.
+s32 k_dngDffAllLoaded(s32 slot);

@@ -182,8 +182,8 @@ ProcessRecord* k_mekakushiBoxCreate(ProcessRecord* parent) {
   return regProcess__(parent, 10, "mekakushi box", stays, nullptr, nullptr);
 }
 
-void createDff(ProcessRecord*) { vostNotBuilt("createDff"); }
-s32 k_dngDffAllLoaded(s32) { return 1; }
+// The wall pair is left as the area made it until breakable walls are built.
+void k_switchBrokenWall(s32) { vostNotBuilt("k_switchBrokenWall"); }
 
 // ---- the HUD ----
 namespace {

@@ -92,9 +92,9 @@ void k_questEffectStart(ProcessRecord* effect);
 void H_TrgTalkBuddyTask();
 // The blind box of a door exit: nothing drawn.
 ProcessRecord* k_mekakushiBoxCreate(ProcessRecord* parent);
-// The area's models: none is made until the model controller is built.
-void createDff(ProcessRecord* reader);
-s32 k_dngDffAllLoaded(s32 slot);
+#include "dungeon/k_dngobj.h"
+// Shows the slot's intact or broken wall model by the area's broken-wall flag.
+void k_switchBrokenWall(s32 slot);
 // The HUD pieces: they draw nothing and record their show, hide and slide calls.
 ProcessRecord* startH_RadarDraw(ProcessRecord* parent);
 ProcessRecord* startH_BtlVitalDraw(ProcessRecord* parent);
