@@ -53,6 +53,11 @@ s32 syncH_BuddyChoiceDraw(ProcessRecord*) {
   return 1;
 }
 s32 ansH_BuddyChoiceDraw(ProcessRecord*) { return 1; }
+// The display of the current buddies, opened from the status screen: it closes at once.
+ProcessRecord* startH_DispBuddyDraw(ProcessRecord* parent) {
+  vostNotBuilt("startH_DispBuddyDraw");
+  return vostClosedScreen(parent, "H_DispBuddyDraw");
+}
 
 namespace {
 ProcWord madame_proc(ProcessRecord*) { return PROC_END; }

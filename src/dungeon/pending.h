@@ -31,6 +31,8 @@ ProcessRecord* startH_NowLoad2(ProcessRecord* parent, s32 kind);
 // The buddy choice's end (1 once it has finished) and its answer (1 buddies chosen, 0 cancelled).
 s32 syncH_BuddyChoiceDraw(ProcessRecord* choice);
 s32 ansH_BuddyChoiceDraw(ProcessRecord* choice);
+// The display of the current buddies from the status screen; syncH_BuddyChoiceDraw reports its end.
+ProcessRecord* startH_DispBuddyDraw(ProcessRecord* parent);
 
 
 // The madame object's fades (to alpha 0.0 or 1.0 over the frames) and its return effect; the

@@ -6,32 +6,12 @@
 #include "core/vosttask.h"
 #include "state/st_tbl.h"
 #include "state/vost_dat.h"
-ProcessRecord* start_H_PcStuDraw(ProcessRecord* parent, u16) {
-  vostNotBuilt("start_H_PcStuDraw");
-  return vostClosedScreen(parent, "H_PcStuDraw");
-}
-ProcessRecord* startH_ZudiDraw(ProcessRecord* parent) {
-  vostNotBuilt("startH_ZudiDraw");
-  return vostClosedScreen(parent, "H_ZudiDraw");
-}
 ProcessRecord* startM_CollectDraw(ProcessRecord* parent) {
   vostNotBuilt("startM_CollectDraw");
   return vostClosedScreen(parent, "M_CollectDraw");
 }
 void M_Collect_Intermission(ProcessRecord*) { vostNotBuilt("M_Collect_Intermission"); }
 
-ProcessRecord* start_H_PcStatusInput(ProcessRecord* parent) {
-  vostNotBuilt("start_H_PcStatusInput");
-  return vostClosedScreen(parent, "H_PcStatusInput");
-}
-ProcessRecord* startM_TradeProc(ProcessRecord* parent) {
-  vostNotBuilt("startM_TradeProc");
-  return vostClosedScreen(parent, "M_TradeProc");
-}
-ProcessRecord* startM_StoreDraw(ProcessRecord* parent) {
-  vostNotBuilt("startM_StoreDraw");
-  return vostClosedScreen(parent, "M_StoreDraw");
-}
 
 // Test screens of the debug menu that are not built yet: each closes at once, so the menu comes back.
 ProcessRecord* startM_ObjDtlDraw_test(ProcessRecord* parent) {

@@ -56,3 +56,8 @@ ProcessRecord* startM_PDA_MemoGetProc(ProcessRecord* parent, s32) {
   vostNotBuilt("startM_PDA_MemoGetProc");
   return vostClosedScreen(parent, "M_PDA_MemoGetProc");
 }
+// The tips window closes as soon as it opens.
+ProcessRecord* startM_GldTipsProc(ProcessRecord* parent, const char* const*, s32, BlbrdSprite*) {
+  vostNotBuilt("startM_GldTipsProc");
+  return vostClosedScreen(parent, "M_GldTipsProc");
+}

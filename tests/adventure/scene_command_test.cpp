@@ -141,9 +141,6 @@ TEST_F(SceneCommandTest, ArgumentForms) {
          EXPECT_EQ(w->backdropState, 4);
          EXPECT_EQ(w->inputPending, 0);
        }},
-      {"op", 5, 2, [](Y_ASWORK* w) { EXPECT_EQ(w->logAllowed, 0); }},
-      {"trade", 5, 5, nullptr},
-      {"shop", 5, 4, nullptr},
       {"atmail6", 139, 7, [](Y_ASWORK* w) {
          EXPECT_TRUE(AddrPDAMailWork()[4].flags & 1);
          EXPECT_TRUE(AddrPDAMailWork()[6].flags & 1);
@@ -176,6 +173,37 @@ TEST_F(SceneCommandTest, ArgumentForms) {
   // "ig" queued its item for the next item-get screen.
   EXPECT_EQ(Queued(0)->item, 12);
   EXPECT_EQ(Queued(0)->num, 3);
+}
+
+// The profile form and the two shops wait for the player: the command holds while its screen runs
+// and goes on after its key once the screen has ended.
+TEST_F(SceneCommandTest, ScreenCommandsWaitForTheirScreens) {
+  struct Case {
+    const char* text;
+    const char* screen;
+    size_t after;
+  } cases[] = {{"op", "H_PcStatusInput", 2}, {"trade", "M_TradeProc", 5}, {"shop", "M_StoreDraw", 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const char* t = c.text;
+    int calls = 0;
+    do {
+      t = Y_AdvScenarioAnalyzeCommand(t);
+      processMain();
+      ++calls;
+      if (calls == 10) {
+        ProcessRecord* s = searchProcessName(c.screen);
+        ASSERT_NE(s, nullptr);
+        EXPECT_NE(w->cmdState, 0);
+        killProcess(s);
+      }
+    } while (w->cmdState != 0 && calls < 200);
+    EXPECT_GT(calls, 10);
+    EXPECT_LT(calls, 200);
+    EXPECT_EQ(t, c.text + c.after);
+    EXPECT_EQ(w->logAllowed, 0);
+    processMain();
+  }
 }
 
 // A value past the field its command keeps it in is refused with a line, not wrapped to another

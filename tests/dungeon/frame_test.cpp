@@ -223,7 +223,6 @@ TEST_F(FrameTest, AStepMovesInEqualPartsAndAFastOneIsAKeyAction) {
   EXPECT_FLOAT_EQ(z.back(), 8.0f);
   EXPECT_EQ(at().y, 4);
   EXPECT_EQ(k_frameGetKeyAction(frame), 0u);
-  EXPECT_EQ(vostPendingStepNotice()->kind, 1);
   ASSERT_TRUE(run(FCMD_FORWARD, 11));
   EXPECT_EQ(k_frameGetKeyAction(frame), u32(KEY_FAST_STEP));
   ASSERT_TRUE(run(FCMD_SIDE_RIGHT, 11));

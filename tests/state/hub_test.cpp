@@ -155,7 +155,9 @@ TEST_F(HubTest, CommandsEndTheHubOrComeBackFromTheirScreens) {
   SetGameFlag(840, "t", 0);
   open(4);
   press(PAD_DOWN);
-  press(PAD_CIRCLE);  // the report card
+  press(PAD_CIRCLE);  // the report card: the status screen, ended here
+  ASSERT_TRUE(RunUntil([] { return searchProcessName("H_StatusDraw") != nullptr; }, 60));
+  killProcess(searchProcessName("H_StatusDraw"));
   EXPECT_EQ(result(), CMD_REPORT);
   open(3);
   press(PAD_DOWN);
@@ -197,11 +199,13 @@ TEST_F(HubTest, InTheRoomAPendingDeliveryOpensTheReceiveScreenBeforeTheMenu) {
   open(0, room);
   St_SetZUDIReciveItem(120, 2);
   ASSERT_EQ(H_GetNumRevice(), 1);
-  // The shop (right column, second row) opens and closes; the receive screen follows.
+  // The shop (right column, second row) opens and is left; the receive screen follows.
   press(PAD_RIGHT);
   press(PAD_DOWN);
   ASSERT_EQ(work()->commands[work()->current], CMD_SHOP);
   press(PAD_CIRCLE);
+  ASSERT_TRUE(RunUntil([] { return searchProcessName("H_ZudiDraw") != nullptr; }, 60));
+  killProcess(searchProcessName("H_ZudiDraw"));
   ASSERT_TRUE(RunUntil([&] { return searchProcessName("H_MyHouseRecive") != nullptr; }, 80));
   EXPECT_EQ(work()->state, 18);
   // Opening its one row hands the purchase over to the item get screen; both end and the menu slides

@@ -15,6 +15,7 @@
 
 #include "screens/items_blbrd.h"
 #include "screens/paint.h"
+#include "screens/shops_blbrd.h"
 
 namespace screens_blbrd {
 
@@ -694,6 +695,11 @@ inline const std::vector<ScreenGroup>& all() {
     v.push_back(items_blbrd::panel_group<ScreenGroup, Pic>());
     v.push_back(items_blbrd::evitem_group<ScreenGroup, Pic>());
     v.push_back(items_blbrd::handover_group<ScreenGroup, Pic>());
+    v.push_back(shops_blbrd::status_group<ScreenGroup, Pic>());
+    v.push_back(shops_blbrd::zudi_group<ScreenGroup, Pic>());
+    v.push_back(shops_blbrd::trade_group<ScreenGroup, Pic>());
+    v.push_back(shops_blbrd::store_group<ScreenGroup, Pic>());
+    v.push_back(shops_blbrd::collect_group<ScreenGroup, Pic>());
     return v;
   }();
   return groups;
@@ -707,7 +713,7 @@ inline const ScreenGroup* find(int group) {
 
 // Groups that the game names somewhere and whose animations are therefore not taken.
 inline bool named_group(int g) {
-  static const std::set<int> named = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 13, 14, 15, 17, 19,
+  static const std::set<int> named = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 13, 14, 15, 16, 17, 19,
                                       20, 21, 24, 25, 26, 28, 36, 45, 53, 59, 88, 89, 90, 91, 93, 94, 106};
   return named.count(g) != 0;
 }
