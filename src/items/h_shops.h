@@ -413,3 +413,169 @@ void dispselM_DngObjCurDraw(ProcessRecord* cursor);
 void endM_DngObjCurDraw(ProcessRecord* cursor);
 void M_DngObjCur_Create(ProcessRecord* cursor);
 s32 M_DngObjCur_Disp(ProcessRecord* cursor);
+
+// ---- Dungeon item-use screens ----
+struct DngItemUseHelpRow {
+  s32 group, anim;
+  f32 depth, x, y;
+};
+extern const DngItemUseHelpRow DngItemUseHelpRows[12];
+struct DngItemUseWork {
+  ProcessRecord* help;
+  ProcessRecord* itemScreen;
+  ProcessRecord* evScreen;
+  u16 state;
+  s16 kind;       // 0 event items, 1 carried items
+  u16 firstKind;  // the list opened first
+  s16 index;
+};
+struct DngItemUseHelpWork {
+  BlbrdSprite* sprite[12];
+  u16 state;
+  s16 kind;
+  u32 shown;
+  ProcessRecord* glide;
+  u32 gliding;
+  s32 fadeRow, fadeLeft;
+  u32 groups;
+};
+struct DngItemUseDraw2Work {
+  ProcessRecord* cursor;
+  ProcessRecord* nameText;
+  BlbrdSprite* sprite[3];  // the refusal mark and the label plate
+  ProcessRecord* canvas;
+  s32 state;
+  s32 frame;
+  ObjDtlRect rect;
+  f32 x, y;
+  u16 item;
+  s32 fits;
+  s32 others;
+  ObjDtlRect pendingRect;
+  s32 pendingFits;
+  s32 update;
+  s32 end;
+  u32 groups;
+};
+u16 M_DngItemUse_GetItemId(s32 kind, s32 index);
+ProcessRecord* startM_DngItemUseDraw(ProcessRecord* parent);
+DngItemUseWork* M_DngItemUseWork(ProcessRecord* chooser);
+DngItemUseHelpWork* M_DngItemUseHelpWork(ProcessRecord* help);
+void M_DngItemUse_SetInitType(ProcessRecord* chooser, s32 kind);
+s32 syncM_DngItemUseDraw(ProcessRecord* chooser, s16* kind, s16* index);
+ProcessRecord* startM_DngItemUseDraw2(ProcessRecord* parent, u16 item, const ObjDtlRect* rect, s32 fits, s32 others);
+DngItemUseDraw2Work* M_DngItemUseDraw2Work(ProcessRecord* display);
+void updateM_DngItemUseDraw2(ProcessRecord* display, const ObjDtlRect* rect, s32 fits);
+void endM_DngItemUseDraw2(ProcessRecord* display);
+ProcessRecord* startM_DngItemUseDraw2_test(ProcessRecord* parent);
+ProcessRecord* startM_UnlockDraw_test(ProcessRecord* parent);
+
+// ---- Object analysis window and target marker ----
+struct ObjDtlTextRow {
+  const char* name;
+  const char* line[4];  // an empty line is not shown
+  const char* reading;
+};
+struct ObjDtlPictRow {
+  s32 group, anim, x, y;  // a group of -1 ends a list, another negative group is skipped
+};
+struct ObjDtlCaptionRow {
+  const char* text;  // null ends a list
+  s32 x, y;
+  u32 colour;  // R, G, B in the three low bytes
+};
+extern const char* const strM_ObjDtl_CmdAct[14];
+extern const ObjDtlPictRow m_objdtl_enm_blb_0000[3];
+extern const ObjDtlCaptionRow m_objdtl_enm_chr_0000[7];
+// Entry n of the enemy names: 0-49 the names of the PDA enemy types, 50-99 their readings.
+const char* strM_ObjDtl_EnmName(s32 n);
+// The text row of an analysis id (0-399 normal, 1000-1199 additional; any other id reads no data).
+const ObjDtlTextRow* M_ObjDtl_TextRow(s32 id);
+// A caption copied into its 32-byte buffer: at most 31 bytes, never half a two-byte character.
+void M_ObjDtl_CopyCaption(char* out, const char* text);
+s32 M_ObjDtl_FramePosY(const ObjDtlRect& r);
+s32 M_ObjDtl_GridRound(s32 v);
+struct ObjDtlTrgWork {
+  ProcessRecord* square;
+  BlbrdSprite* marker;
+  s32 grid;
+  ObjDtlRect* rect;
+  s32 count;
+  u8 state;
+  u8 frame;
+  s32 index;
+  u32 groups;
+};
+struct ObjDtlWork {
+  ProcessRecord* cursor;
+  ProcessRecord* panel;
+  s32 state;
+  s32 endReq, change, grabStart, grabUpdate, grabInputReq;
+  s32 fully;
+  u8 grabMask, grabInput;
+  s16 kind, cmd;
+  s32 id;
+  ObjDtlRect rect;
+  s32 others;
+  s16 pendKind, pendCmd;
+  s32 pendId;
+  ObjDtlRect pendRect;
+  u32 groups;
+};
+struct ObjDtlDatWork {
+  ProcessRecord* enemyDisplay;
+  BlbrdSprite* frame[3];
+  BlbrdSprite* verb[2];
+  BlbrdSprite* grab[5];
+  ProcessRecord* name;
+  ProcessRecord* reading;
+  ProcessRecord* line[4];
+  ProcessRecord* verbCanvas;
+  ProcessRecord* capCanvas[10];
+  ProcessRecord* nameText;
+  ProcessRecord* lineText[4];
+  ProcessRecord* verbText;
+  ProcessRecord* capText[10];
+  u16 state, step, counter;
+  s16 countdown;
+  s16 kind, cmd;
+  u8 grabMask, newMask, inputBit;
+  s32 update, input, startDisplay, end;
+  s16 extraGroup[16];
+  s32 extra;
+  s32 pictures, captions;
+  BlbrdSprite* picture[16];
+  s16 pictureRow[16];
+  s32 id, enemyKind;
+  ObjDtlRect rect;
+  f32 x, y, fx, fy;
+  s32 table;
+  s32 pdaType, pdaLevel, pdaCategory, pdaEntry;
+  char capBuf[10][32];
+  const ObjDtlPictRow* pict;
+  const ObjDtlCaptionRow* caption;
+  s16 lineOf[4];
+  s32 lines;
+  s32 grabFade;
+  BlbrdSprite* flashSprite;
+  s32 flashLeft;
+  u32 groups;
+};
+ProcessRecord* startM_ObjDtlTrgProc(ProcessRecord* parent, const ObjDtlRect* rects, s32 count, s32 grid);
+void M_ObjDtlTrg_SetDrawGrid(ProcessRecord* marker, s32 on);
+ObjDtlTrgWork* M_ObjDtlTrgWork(ProcessRecord* marker);
+ProcessRecord* startM_ObjDtlDraw(ProcessRecord* parent, s32 kind, s32 cmd, s32 id, const ObjDtlRect* rect, s32 others);
+ObjDtlWork* M_ObjDtlWork(ProcessRecord* window);
+ObjDtlDatWork* M_ObjDtlDatWork(ProcessRecord* panel);
+void M_ObjDtlDraw_Change(ProcessRecord* window, s32 kind, s32 cmd, s32 id, const ObjDtlRect* rect);
+void M_ObjDtlDraw_SetEnd(ProcessRecord* window);
+void M_ObjDtlDraw_SetGrab(ProcessRecord* window, u8 mask);
+void M_ObjDtlDraw_UpdateGrab(ProcessRecord* window, u8 mask);
+void M_ObjDtlDraw_InputGrab(ProcessRecord* window, u8 bit);
+s32 M_ObjDtlDraw_ChkAllDisp(ProcessRecord* window);
+void M_ObjDtl_ChrFntDraw(ProcessRecord* panel, ObjDtlDatWork* d);
+void M_ObjDtl_DatMoveDisp(ProcessRecord* panel, u8 mask);
+s32 M_ObjDtl_DatMoveInput(ObjDtlDatWork* d);
+s32 M_ObjDtl_DatMoveUpdate(ObjDtlDatWork* d);
+ProcessRecord* startM_ObjDtlDraw_test(ProcessRecord* parent);
+ProcessRecord* startM_ObjDtlTrgProc_test(ProcessRecord* parent);

@@ -6,21 +6,12 @@
 #include "core/vosttask.h"
 #include "state/st_tbl.h"
 #include "state/vost_dat.h"
-ProcessRecord* startM_CollectDraw(ProcessRecord* parent) {
-  vostNotBuilt("startM_CollectDraw");
-  return vostClosedScreen(parent, "M_CollectDraw");
-}
-void M_Collect_Intermission(ProcessRecord*) { vostNotBuilt("M_Collect_Intermission"); }
 
 
 // Test screens of the debug menu that are not built yet: each closes at once, so the menu comes back.
 ProcessRecord* startM_ObjDtlDraw_test(ProcessRecord* parent) {
   vostNotBuilt("startM_ObjDtlDraw_test");
   return vostClosedScreen(parent, "M_ObjDtlDraw");
-}
-ProcessRecord* startM_UnlockDraw_test(ProcessRecord* parent) {
-  vostNotBuilt("startM_UnlockDraw_test");
-  return vostClosedScreen(parent, "M_UnlockDraw");
 }
 ProcessRecord* startM_DngItemUseDraw2_test(ProcessRecord* parent) {
   vostNotBuilt("startM_DngItemUseDraw2_test");

@@ -215,6 +215,7 @@ inline ScreenGroup shared_2d_group() {
       {144, {0, 64, 64, 12, 6, 12, 6, 0, 0}},
   };
   g.pics.insert(g.pics.end(), entry.begin(), entry.end());
+  shops_blbrd::object_pics<ScreenGroup, Pic>(g);
   return g;
 }
 

@@ -146,4 +146,39 @@ ScreenGroup collect_group() {
   return g;
 }
 
+// Group 2's pictures of the dungeon's object screens, after the shared 2D pictures: the target
+// marker's strip (136), the analysis frame (145-147), the enemy picture (148), the lock panel, its
+// label and gauge (149, 151, 152), the refusal mark (150), the label plate (156, 157) and the
+// target-change hint (158, 159). Pivots put each where its screen expects it.
+template <typename ScreenGroup, typename Pic>
+void object_pics(ScreenGroup& g) {
+  Packer<ScreenGroup, Pic> pk{&g};
+  pk.sheet = int(g.sheets.size()) - 1;
+  pk.y = 256;  // the next picture starts a sheet of its own
+  const paint::Rgba edge = rgb(120, 220, 150), ink = rgb(20, 30, 24);
+  pk.add({136, 512, 24, 128, 6, rgb(40, 200, 90, 200), edge});
+  pk.add({145, 376, 150, 94, 75, rgb(10, 30, 20, 220), edge, 1});
+  pk.add({146, 360, 4, 90, 2, rgb(80, 220, 130), edge});
+  pk.add({147, 120, 16, 60, 8, rgb(30, 90, 60, 230), edge});
+  pk.add({148, 100, 100, 50, 50, rgb(90, 40, 50, 230), rgb(220, 120, 120), 1});
+  pk.add({149, 180, 56, 90, 28, rgb(10, 30, 20, 225), edge, 1});
+  pk.add({151, 40, 14, 0, 0, rgb(60, 160, 100), ink});
+  pk.add({152, 80, 8, 0, 0, rgb(120, 255, 150), rgb(40, 120, 60)});
+  pk.add({150, 24, 24, 0, 0, rgb(230, 50, 50, 230), rgb(255, 220, 220), 2});
+  pk.add({156, 160, 24, 80, 12, rgb(10, 40, 24, 200), edge});
+  pk.add({157, 160, 4, 80, 2, rgb(120, 255, 150), edge});
+  pk.add({158, 150, 22, 75, 11, rgb(10, 40, 24, 200), edge});
+  pk.add({159, 150, 4, 75, 2, rgb(120, 255, 150), edge});
+  for (auto& [a, p] : g.pics) {
+    if (a == 145) p.px = 188, p.py = -40;
+    if (a == 146) p.px = 180, p.py = -44;
+    if (a == 147) p.px = 60, p.py = -50;
+    if (a == 148) p.px = 50, p.py = 50;
+    if (a == 149) p.px = 0, p.py = 90;
+    if (a == 150) p.px = 12, p.py = 12;
+    if (a == 156 || a == 157) p.px = -100, p.py = 12;
+    if (a == 158 || a == 159) p.px = -108, p.py = 11;
+  }
+}
+
 }  // namespace shops_blbrd
