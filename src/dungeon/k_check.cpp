@@ -23,6 +23,7 @@
 #include "dungeon/k_spline.h"
 #include "dungeon/pending.h"
 #include "items/h_item.h"
+#include "items/h_shops.h"
 #include "items/pending.h"
 #include "pda/m_pda_dat.h"
 #include "state/st_dngobj.h"
@@ -416,8 +417,8 @@ ProcWord checkup(ProcessRecord* self) {
       }
       break;
     case 3: {
-      const s32 r = syncM_UnlockDraw(w->unlock);
-      if (r == 0) break;
+      s32 r = 0;
+      if (w->unlock && !syncM_UnlockDraw(w->unlock, &r)) break;
       w->unlock = nullptr;
       if (r != 1) {
         w->state = kEnd;

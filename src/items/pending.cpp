@@ -40,7 +40,6 @@ u16 M_DngItemUse_GetItemId(s32 type, s32 index) {
 namespace {
 M_ObjDtlShown g_dtl;
 ProcWord stays_open(ProcessRecord*) { return PROC_CONTINUE; }
-s32 g_unlock_result = 1, g_unlock_frames = 1, g_unlock_level = -1;
 s16 g_choice_type = 0, g_choice_index = -1;
 s32 g_init_type = -1;
 void keep_cursor(const s32* cursor) {
@@ -75,22 +74,6 @@ void M_ObjDtlDraw_InputGrab(ProcessRecord*, s32 arrow) { g_dtl.lastInput = arrow
 void M_ObjDtlDraw_UpdateGrab(ProcessRecord*, s32 arrows) { g_dtl.arrows = arrows; }
 M_ObjDtlShown* M_ObjDtlDraw_Pending() { return &g_dtl; }
 
-ProcessRecord* startM_UnlockDraw(ProcessRecord* parent, s32 level, f32, f32) {
-  vostNotBuilt("startM_UnlockDraw");
-  g_unlock_level = level;
-  return regProcess__(parent, 2113, "M_UnlockDraw", stays_open, nullptr, nullptr);
-}
-s32 syncM_UnlockDraw(ProcessRecord* screen) {
-  if (!screen || !existProcess(screen)) return g_unlock_result;
-  if (s32(screen->frameCount) < g_unlock_frames) return 0;
-  killProcess(screen);
-  return g_unlock_result;
-}
-void M_UnlockDraw_SetPending(s32 result, s32 frames) {
-  g_unlock_result = result;
-  g_unlock_frames = frames;
-}
-s32 M_UnlockDraw_LastLevel() { return g_unlock_level; }
 
 ProcessRecord* startM_DngItemUseDraw(ProcessRecord* parent) {
   vostNotBuilt("startM_DngItemUseDraw");

@@ -46,12 +46,6 @@ struct M_ObjDtlShown {
   s32 opened, kind, info, enemy, multi, cursor[4], grab, lastInput, arrows, changes;
 };
 M_ObjDtlShown* M_ObjDtlDraw_Pending();
-// The lock-opening screen ("M_UnlockDraw"): its result (1 opened) after the frames a test set
-// (M_UnlockDraw_SetPending; 1 after one frame when none was set). syncM_UnlockDraw: 0 while it runs.
-ProcessRecord* startM_UnlockDraw(ProcessRecord* parent, s32 level, f32 x, f32 y);
-s32 syncM_UnlockDraw(ProcessRecord* screen);
-void M_UnlockDraw_SetPending(s32 result, s32 frames);
-s32 M_UnlockDraw_LastLevel();
 // The item chooser ("M_DngItemUseDraw"): the choice a test set (type, index; index -1 cancelled,
 // the default) after one frame. syncM_DngItemUseDraw: 1 once chosen.
 ProcessRecord* startM_DngItemUseDraw(ProcessRecord* parent);

@@ -9,6 +9,7 @@
 #include "dungeon/k_dffctl.h"
 #include "dungeon/k_dngobj.h"
 #include "dungeon/pending.h"
+#include "items/h_shops.h"
 #include "items/pending.h"
 #include "state/st_dngobj.h"
 #include "state/vost_dat.h"
@@ -212,11 +213,17 @@ TEST_F(CheckupTest, ALockOfLevelThirtyOneOpensTheLockScreenAtLevelZeroAndZeroDoe
   run();
   ProcessRecord* box = k_searchDngObject(104, 1, 0)->first;
   k_dffSetStatus(box, 0x8000);
-  M_UnlockDraw_SetPending(1, 2);
+  St_SetParamMathematical(ST_PC_ID, 30);
   examine();
   press(PAD_CIRCLE);
-  for (int i = 0; i < 5; ++i) Idle();
-  EXPECT_EQ(M_UnlockDraw_LastLevel(), 0);
+  Idle();
+  ProcessRecord* lock = searchProcessName("M_UnlockDraw");
+  ASSERT_NE(lock, nullptr);
+  // Level 0 (not 31) was asked for: a 0 raises math and level by one.
+  EXPECT_EQ(M_UnlockWork(lock)->level, 1);
+  EXPECT_EQ(M_UnlockWork(lock)->math, 31);
+  for (int i = 0; i < 600 && searchProcessName("M_UnlockDraw"); ++i) Idle();
+  Idle();
   EXPECT_EQ(k_getDngWk()->event.kind, 3);
   EXPECT_EQ(k_getDngWk()->event.modelId, 104);
   EXPECT_EQ(searchProcessName("checkup object"), nullptr);

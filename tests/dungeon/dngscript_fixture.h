@@ -13,6 +13,7 @@
 #include "core/memory.h"
 #include "dungeon/k_dngobj.h"
 #include "dungeon/k_dngwk.h"
+#include "dungeon/k_frame.h"
 #include "dungeon/model_fixture.h"
 #include "hit2d_fixture.h"
 #include "scripts/y_effscript.h"
@@ -36,11 +37,15 @@ class DngScriptTest : public DungeonModelTest {
     DngWk* wk = k_getDngWk();
     wk->areaCtl = owner;
     wk->worldSlot = 0;
+    // The player's frame controller, which the words and the examination ask for the player's cell.
+    wk->frameCtl = k_createFrameCtrl_(owner, 0, 0, 0.0f);
     for (u16 e = 13; e <= 76; ++e) St_SetExist(e, 0);
   }
   void TearDown() override {
     stop();
     DngWk* wk = k_getDngWk();
+    if (wk->frameCtl) killProcess(wk->frameCtl);
+    wk->frameCtl = nullptr;
     k_destroyDngDffAll(0);
     for (int i = 0; i < 3; ++i) Idle();
     k_deleteHit2D(wk->hit2d);

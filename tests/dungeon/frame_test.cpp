@@ -2,6 +2,8 @@
 // cell checks that refuse a step, move codes, key actions, jumps, knock-backs, falls and gravity.
 #include <gtest/gtest.h>
 
+#include "adventure/h_fade.h"
+
 #include <cmath>
 #include <vector>
 
@@ -467,6 +469,7 @@ class ObserverTest : public FrameTest {
     killProcess(observer);
     InitQstWork();
     talven_event_debug_sw = 1;
+    H_FadeReset();  // an exit fades the screen out
     FrameTest::TearDown();
   }
   static void quest(s32 slot, u16 x, u16 y, u16 kind, u16 item = 0) {
