@@ -249,7 +249,10 @@ u32 progPTank(Vu1Run& run) {
     Vtx v[4];
     bool inside = true;
     u32 outLeft = 0, outRight = 0, outTop = 0, outBottom = 0;
-    for (int k = 0; k < 4; ++k) {
+    // A sprite is its corners 0 and 2 (it never turns); a strip takes all four.
+    constexpr int kStep = L.sprite ? 2 : 1;
+    constexpr u32 kCorners = L.sprite ? 2 : 4;
+    for (int k = 0; k < 4; k += kStep) {
       // a X' + b Y' in the camera's axes.
       const f32 a = s.cx + kSx[k] * hx, b = s.cy + kSy[k] * hy;
       const f32 ax = a * ct + b * st, by = b * ct - a * st;
@@ -270,7 +273,7 @@ u32 progPTank(Vu1Run& run) {
       if (!(dy >= -hh)) ++outTop;
       if (!(dy <= hh)) ++outBottom;
     }
-    if (outLeft == 4 || outRight == 4 || outTop == 4 || outBottom == 4) continue;
+    if (outLeft == kCorners || outRight == kCorners || outTop == kCorners || outBottom == kCorners) continue;
     const u32 zb = clampU(s.zShift + s.zScale * q, 16777215.0f) << 4;
     const u32 fog = fogOn ? clampU((z - s.fogStart) * s.fogScale, 255.0f) << 4 : 255u << 4;
     u32 rgba[4][4];
