@@ -39,6 +39,8 @@ void ctl_destroy(ProcessRecord* self) {
   auto* w = static_cast<BtlCtlWork*>(self->data);
   if (!w) return;
   w->flags |= BTLCTL_DESTROYING;
+  // No job may run on a target freed below.
+  D_BTLWK_DropJobs(D_BTLWK_LiveWork());
   if (w->cameraFrame) {
     RwFrameRemoveChild(w->cameraFrame);
     D_VOST_CheckFrameDestroy(w->cameraFrame);
@@ -292,6 +294,8 @@ void D_BTLCTL_EndBattle() {
 void D_BTLCTL_ExitBattle() {
   BtlCtlWork* w = g_btlctl_work;
   if (!w) return;
+  // The battle ends below; its jobs end first, so that every target can go now.
+  if (w->flags & BTLCTL_RUNNING) D_BTLWK_DropJobs(D_BTLWK_LiveWork());
   for (BtlTargetNode* n = w->head->next; n != w->tail;) {
     BtlTargetNode* next = n->next;
     if (n->target != w->hero) D_BTLCTL_ReleaseTarget(n->target);
@@ -461,6 +465,20 @@ void D_BTLCTL_RemoveTarget(BtlTarget* t) {
 }
 
 void D_BTLCTL_ReleaseTarget(BtlTarget* t) {
+  if (!t) return;
+  if (t->job) {
+    // A job the worker runs still writes the target's field: the target waits, marked for the
+    // sweep, which frees it once the job is done. A queued job is taken off the list.
+    if (t->job->state == BTLJOB_RUNNING) {
+      t->flags |= BTLTRG_REMOVE;
+      return;
+    }
+    BtlWork* bw = D_BTLWK_LiveWork();
+    if (bw && D_BJCTL_ExistJob(bw->jobCtl, t->job)) D_BJCTL_Remove(bw->jobCtl, t->job);
+    D_BJCTL_ReleaseJob(t->job);
+    t->job = nullptr;
+    t->flags &= ~BTLTRG_JOB;
+  }
   D_BTLCTL_RemoveTarget(t);
   if (g_btlctl_work && g_btlctl_work->hero == t) g_btlctl_work->hero = nullptr;
   D_BTLTRG_Release(t);

@@ -590,6 +590,17 @@ void btlwk_destroy(ProcessRecord* self) {
   auto* w = static_cast<BtlWork*>(self->data);
   if (!w) return;
   if (g_live_btlwk == w) g_live_btlwk = nullptr;
+  D_BTLWK_DropJobs(w);
+  St_SetExist(0, 0);
+  D_BTLWK_SweepWork(w);
+  custom_free(w);
+  self->data = nullptr;
+}
+
+}  // namespace
+
+void D_BTLWK_DropJobs(BtlWork* w) {
+  if (!w) return;
   // Jobs still listed go with the thread; a finished one no owner took back goes here.
   if (BtlCtlWork* c = D_BTLCTL_GetCtlWork())
     for (BtlTargetNode* n = c->head->next; n != c->tail; n = n->next) {
@@ -600,13 +611,7 @@ void btlwk_destroy(ProcessRecord* self) {
     }
   D_BJCTL_TerminateThread(w->jobCtl);
   w->jobCtl = nullptr;
-  St_SetExist(0, 0);
-  D_BTLWK_SweepWork(w);
-  custom_free(w);
-  self->data = nullptr;
 }
-
-}  // namespace
 
 ProcessRecord* D_BTLWK_StartProc(ProcessRecord* parent) {
   auto* w = static_cast<BtlWork*>(custom_calloc(1, sizeof(BtlWork), MEM_CATEGORY_GAME, "d_btlwk", __LINE__));

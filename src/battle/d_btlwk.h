@@ -102,6 +102,8 @@ void D_BTLWK_FinishItemWork();
 // Sets up a work for the current area: the log's start entry, the seed stacks and the table of
 // cells that lead elsewhere. 0 when the area has no hit map or memory runs out (nothing is kept).
 s32 D_BTLWK_InitWork(BtlWork* w);
+// Ends the job thread and forgets every target's job: no field is written any more.
+void D_BTLWK_DropJobs(BtlWork* w);
 // Frees what D_BTLWK_InitWork made.
 void D_BTLWK_SweepWork(BtlWork* w);
 

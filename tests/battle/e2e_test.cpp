@@ -78,6 +78,7 @@ TEST_F(BattleE2E, AnAreaBattleFromRequestToEnd) {
   const s32 banners = vostPendingBannerCount();
   testing::internal::CaptureStdout();
   D_BTLCTL_StartBattle();
+  D_BTLCTL_StartBattle();  // a second request before the battle begins asks for the same battle
   Step();
   const s32 raised = mode7();
   const s32 early = D_BTLCTL_RunningBattle();
@@ -85,7 +86,7 @@ TEST_F(BattleE2E, AnAreaBattleFromRequestToEnd) {
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(early, 0) << "the area read is pending";
   ASSERT_TRUE(started) << out.substr(out.size() > 3000 ? out.size() - 3000 : 0);
-  EXPECT_EQ(raised, 1);
+  EXPECT_EQ(raised, 1) << "raised once for both requests";
   EXPECT_NE(out.find("start battle.\n"), std::string::npos);
   EXPECT_NE(out.find("initialize battle.\n"), std::string::npos);
   k_getAreaReadRequest(wk()->areaCtl, &m, &l, &x, &y);

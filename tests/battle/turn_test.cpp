@@ -484,6 +484,10 @@ TEST_F(TurnTest, ADeadEnemyWaitsForItsRunningJobAndTheStoreFollowsTheList) {
   b->flags |= BTLTRG_REMOVE;
   D_BTLCTL_UpdateTargets(nullptr);
   EXPECT_EQ(D_BTLCTL_ExistEnemy(), 2) << "the job runs: the sweep stops at it";
+  a->flags &= ~BTLTRG_REMOVE;
+  D_BTLCTL_ReleaseTarget(a);
+  EXPECT_EQ(D_BTLCTL_SearchTarget(2), a) << "a script's release waits for the running job too";
+  EXPECT_EQ(a->flags & BTLTRG_REMOVE, BTLTRG_REMOVE);
   a->job = nullptr;
   testing::internal::CaptureStdout();
   D_BTLCTL_UpdateTargets(nullptr);
