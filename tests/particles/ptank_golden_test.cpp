@@ -395,3 +395,41 @@ TEST(PTankGolden, CloneTanksDrawTheirVisibleClonesInBatchesOf48) {
 }
 
 }  // namespace
+
+#include "platform/vu1/vu1.h"
+
+namespace {
+
+// Without a texture the material colour goes at 1/255 (alpha at 0.0019700117, as always) and the
+// primitive has no texture bit; a second tank of the same program finds it uploaded.
+TEST(PTankGolden, AnUntexturedTankSendsItsColoursAtOneIn255) {
+  std::vector<TankSpec> specs;
+  const RwUInt32 f = rpPTANKDFLAGPOSITION | rpPTANKDFLAGCOLOR;
+  for (int k = 0; k < 2; ++k)
+    specs.push_back({f, 0, 4, [](RpAtomic* a, RpPTankData&) {
+                       Each<RwV3d>(a, rpPTANKDFLAGPOSITION, 4, [](RwInt32 i) { return RwV3d{RwReal(i), 1, 0}; });
+                       Each<RwRGBA>(a, rpPTANKDFLAGCOLOR, 4, [](RwInt32) { return RwRGBA{255, 255, 255, 255}; });
+                     }});
+  static f32 colour[4];
+  static u32 tag[4];
+  static RwUInt32 uploaded[2];
+  gAfterDraw = [](RwCamera*) {
+    _rwDMADrain();
+    std::memcpy(colour, vu1_qw(0x3FB), 16);
+    std::memcpy(tag, vu1_qw(0x3FA), 16);
+    uploaded[0] = skyUploadedCode;
+  };
+  // The tanks are made untextured: the spec's texture is one the dictionary does not hold.
+  for (TankSpec& s : specs) s.texture = "none";
+  const view::Result r = Draw(std::move(specs));
+  gAfterDraw = nullptr;
+  ASSERT_TRUE(r.error.empty()) << r.error;
+  // White material: 255 x 1/255, and 255 x 0.0019700117 for the alpha.
+  EXPECT_EQ(colour[0], 255.0f * 0.0039215689f);
+  EXPECT_EQ(colour[2], 255.0f * 0.0039215689f);
+  EXPECT_NEAR(colour[3], 255.0f * 0.0019700117f, 1e-6f);
+  EXPECT_EQ(tag[1] & (1u << 19), 0u);  // PRIM bit 4 (texture) at bit 51 of the tag
+  EXPECT_EQ(uploaded[0], spruv2pcPER.chunk);
+}
+
+}  // namespace
