@@ -633,6 +633,25 @@ void D_BTLCTL_OutFocusAllTarget() {
     if (n->target->flags & BTLTRG_FOCUS) D_BTLTRG_OutFocus(n->target);
 }
 
+void D_BTLCTL_SetRadarArea() {
+  BtlCtlWork* w = g_btlctl_work;
+  if (!w || !w->hero) return;
+  s32 hx = 0, hy = 0;
+  D_BTLCTL_GetGlobalPos(&hx, &hy, w->hero->lmap, w->hero->x, w->hero->y);
+  const u32 colour = 200u | 0u << 8 | 64u << 16 | 96u << 24;
+  for (s32 i = 0; i < w->areaNum && i < BTL_AREA_MAX; ++i) {
+    s32 cx = 0, cy = 0;
+    D_BTLCTL_GetGlobalPos(&cx, &cy, w->area[i].lmap, w->area[i].x, w->area[i].y);
+    const s32 rx = 7 - hx + cx, ry = 7 - hy + cy;
+    if (rx >= 0 && rx < 15 && ry >= 0 && ry < 15) H_SetColorRadar(k_getDngWk()->radar, f32(rx), f32(ry), colour);
+  }
+}
+
+void D_BTLCTL_ClearRadarArea() {
+  for (s32 y = 0; y < 15; ++y)
+    for (s32 x = 0; x < 15; ++x) H_SetColorRadar(k_getDngWk()->radar, f32(x), f32(y), 0);
+}
+
 s32 D_BTLCTL_IsStableTargets() {
   BtlCtlWork* w = g_btlctl_work;
   if (!w || !(w->flags & BTLCTL_RUNNING)) return 1;

@@ -132,6 +132,9 @@ void D_BTLCTL_SetFocusAllEnemys();
 void D_BTLCTL_SetFocusAreaEnemys();
 void D_BTLCTL_ClearFocusEnemys();
 void D_BTLCTL_OutFocusAllTarget();
+// The current area on the radar (red 200, blue 64, alpha 96) round the hero, or the radar cleared.
+void D_BTLCTL_SetRadarArea();
+void D_BTLCTL_ClearRadarArea();
 s32 D_BTLCTL_IsStableTargets();
 s32 D_BTLCTL_HeroIsStable();
 s32 D_BTLCTL_HeroIsDead();

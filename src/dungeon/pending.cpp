@@ -322,3 +322,13 @@ void ClrBuddyZoruzuvo() {
   St_SetBuddy(0x8000, 0, 0xFFFF);
 }
 void H_ChgFlickerCmdIconDraw(ProcessRecord* p, s32 icon, s32 on) { hud_record(p, "flicker", icon * 10 + on); }
+
+namespace {
+u32 g_radar_colour[15][15];
+}  // namespace
+void H_SetColorRadar(ProcessRecord*, f32 x, f32 y, u32 rgba) {
+  vostNotBuilt("H_SetColorRadar");
+  const s32 cx = s32(x), cy = s32(y);
+  if (cx >= 0 && cx < 15 && cy >= 0 && cy < 15) g_radar_colour[cy][cx] = rgba;
+}
+u32 vostPendingRadarColour(s32 x, s32 y) { return x >= 0 && x < 15 && y >= 0 && y < 15 ? g_radar_colour[y][x] : 0; }

@@ -171,3 +171,6 @@ void ClrBuddyZoruzuvo();
 struct Hit2DCell;
 // A command icon of the HUD flickering (1) or still (0): recorded as a HUD call ("flicker").
 void H_ChgFlickerCmdIconDraw(ProcessRecord* icons, s32 icon, s32 on);
+// The radar's cell colours (15 x 15, the hero at (7, 7)): kept for whoever looks.
+void H_SetColorRadar(ProcessRecord* radar, f32 x, f32 y, u32 rgba);
+u32 vostPendingRadarColour(s32 x, s32 y);

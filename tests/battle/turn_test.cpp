@@ -7,6 +7,7 @@
 
 #include "battle/board_fixture.h"
 #include "battle/d_btlact.h"
+#include "battle/d_btlhd.h"
 #include "battle/d_btllog.h"
 #include "battle/d_upstat.h"
 #include "dungeon/pending.h"
@@ -559,6 +560,54 @@ TEST_F(TurnTest, EnemyActionsPlayTheirLabelsAndPayTheirAp) {
   e->x = 5, e->y = 8;
   D_BTLTRG_GetRelativity(e, &q, &f);
   EXPECT_EQ(q, 2) << "behind";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TurnTest, TheAreaOnTheRadarAndTheFocusOfEnemiesInIt) {
+  setMap({floor_layer(24, 24)});
+  place(hero(), 0, 10, 10, 0);
+  BtlCtlWork* w = D_BTLCTL_GetCtlWork();
+  D_BTLCTL_ClearArea();
+  D_BTLCTL_AddArea(w->area, &w->areaNum, 0, 18, 3, 1);
+  D_BTLCTL_AddArea(w->area, &w->areaNum, 0, 17, 3, 1);
+  D_BTLCTL_SetRadarArea();
+  EXPECT_EQ(vostPendingRadarColour(14, 0), 200u | 64u << 16 | 96u << 24) << "(17, 3) is marked";
+  for (s32 y = 0; y < 15; ++y)
+    for (s32 x = 0; x < 14; ++x) EXPECT_EQ(vostPendingRadarColour(x, y), 0u) << x << "," << y;
+  D_BTLCTL_ClearRadarArea();
+  EXPECT_EQ(vostPendingRadarColour(14, 0), 0u);
+  // A 3 x 3 body one cell beside the area is focused by its edge cells.
+  const s32 big = kind_of_size(3);
+  ASSERT_GE(big, 0);
+  BtlTarget* e = enemy(9, big, 0, 19, 4);
+  ASSERT_NE(e, nullptr);
+  D_BTLCTL_SetFocusAreaEnemys();
+  EXPECT_EQ(e->flags & BTLTRG_FOCUS, BTLTRG_FOCUS);
+  D_BTLCTL_ClearArea();
+  D_BTLCTL_SetFocusAreaEnemys();
+  EXPECT_EQ(e->flags & BTLTRG_FOCUS, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TurnTest, TheDamageLineShowsTheLastHitFor90Frames) {
+  ProcessRecord* hud = D_BTLHD_StartProc(ctl_);
+  ASSERT_NE(hud, nullptr);
+  auto* w = static_cast<BtlHdWork*>(hud->data);
+  D_BTLHD_SetDamage(hud, 12, 40);
+  for (int i = 0; i < 50; ++i) frame();
+  D_BTLHD_SetDamage(hud, 30, 90);
+  for (int i = 0; i < 89; ++i) frame();
+  EXPECT_EQ(w->flags & BTLHD_SHOWN, BTLHD_SHOWN) << "90 frames from the second hit";
+  EXPECT_EQ(w->damage, 30);
+  frame();
+  EXPECT_EQ(w->flags & BTLHD_SHOWN, 0u);
+  killProcess(hud);
 }
 
 }  // namespace
