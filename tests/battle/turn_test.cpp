@@ -531,9 +531,10 @@ TEST_F(TurnTest, EnemyActionsPlayTheirLabelsAndPayTheirAp) {
   EXPECT_EQ(ew->flags & BTLEN_WAIT, BTLEN_WAIT);
   e->moveAp = 10, e->turnAp = 5;
   D_BTLTRG_SetAp(e, 40);
-  s32 done = 0;
-  D_BTLTRG_RequestAction(e, BTLACT_FORWARD, [](BtlTarget*, u32 n) { ++*reinterpret_cast<s32*>(uintptr_t(n)); },
-                         u32(uintptr_t(&done)));
+  // The argument is a 32-bit word: the callback counts in a static.
+  static s32 done;
+  done = 0;
+  D_BTLTRG_RequestAction(e, BTLACT_FORWARD, [](BtlTarget*, u32 n) { done += s32(n); }, 1);
   EXPECT_EQ(D_BTLTRG_SyncAction(e), 1);
   D_BTLTRG_Update(e);  // the wait loop breaks: the step's label
   EXPECT_EQ(D_EMREF_CurrentEntry(ew->actor), 5) << "move_forward, seen facing the hero";
