@@ -153,13 +153,13 @@ namespace {
 constexpr const char* kPackDir = "3D/DUNGEON/PACK/";
 
 ProcessRecord* make_model(ProcessRecord* parent, const char* name, u32 priority) {
-  char path[96];
+  char path[PAK_NAME_SIZE + 32];
   std::snprintf(path, sizeof path, "%s%s", kPackDir, name);
   return k_createDffCTL2(parent, path, priority);
 }
 
 bool loaded_file(const char* name) {
-  char path[96];
+  char path[PAK_NAME_SIZE + 32];
   std::snprintf(path, sizeof path, "%s%s", kPackDir, name);
   return H_NameToPtrCDvd(path, nullptr) != nullptr;
 }
@@ -263,13 +263,17 @@ void make_object(ProcessRecord* reader, DngWk* wk, s32 slot, ProcessRecord* sear
   if (DngObjEntry* base = clone_base(wk, slot, n)) {
     const s32 clone = k_dffCreateClone(base->first);
     if (clone < 0) return;
-    if (clone >= 16) VOST_ASSERT_FAIL();
     k_dffSetRotate2Clone(base->first, clone, d);
     k_dffSetTransClone(base->first, clone, &pos);
+    if (clone >= 16) {
+      // Bits 24-27 of an object id hold the clone index: a 17th clone is drawn but names no entity.
+      VOST_ASSERT_FAIL();
+      return;
+    }
     const s32 baseEntity = k_dffGetCBuffId(base->first);
     const u32 baseId = baseEntity >= DNG_CBUFF_FIRST ? St_GetObjectId(u16(baseEntity)) : 0;
     s32 e = -1;
-    if (bind_entity(&e, u16(n), u32(clone & 0xF) << 24 | DNG_OBJID_CLONE | baseId, l, x, y, pos, d))
+    if (bind_entity(&e, u16(n), u32(clone) << 24 | DNG_OBJID_CLONE | baseId, l, x, y, pos, d))
       k_dffSetCBuffIdClone(base->first, clone, e);
     return;
   }
@@ -350,7 +354,7 @@ void createDff(ProcessRecord* reader) {
       }
     } else if (starts(name, "pt")) {
       if (wk->ptNum[slot] >= DNG_PARTICLE_MAX) continue;
-      char path[96];
+      char path[PAK_NAME_SIZE + 32];
       std::snprintf(path, sizeof path, "%s%.*s", kPackDir, int(dot - name), name);
       if (ProcessRecord* p = T_CreateParticleDff_Controler(reader, path)) wk->pt[slot][wk->ptNum[slot]++] = p;
     }
