@@ -430,6 +430,34 @@ TEST_F(FrameTest, GravityFallsFasterEachFrame) {
   EXPECT_FLOAT_EQ(s[1], pos().y) << "the status store follows the frame";
 }
 
+TEST_F(FrameTest, StepsOffALedgeDropOrStepDownByTheirHeight) {
+  struct Case {
+    f32 ledge;
+    u32 during;
+  } cases[] = {{1.0f, FRAME_LEDGE_DROP}, {0.5f, FRAME_SMALL_STEP}, {0.0f, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ledge);
+    HitSrcLayer l = room();
+    l.at(3, 3) = HitSrcCell{HIT2D_DIRECTIONAL, 1u << 28, 0, c.ledge};  // entered moving north
+    use({l});
+    place(0, 3, 4, 0);
+    ASSERT_TRUE(run(FCMD_FORWARD, 22));
+    EXPECT_NEAR(pos().y, c.ledge + 0.8f, 1e-5f) << "up on the ledge";
+    ASSERT_EQ(k_frameRegistCommand(frame, frameCommand(FCMD_FORWARD, 22), 0), 1);
+    Idle();
+    EXPECT_EQ(f()->status & (FRAME_LEDGE_DROP | FRAME_SMALL_STEP), c.during);
+    EXPECT_EQ(k_negoGetActive(wk()->nego), c.during ? NEGO_CAMERA : NEGO_NORMAL);
+    if (c.during == FRAME_LEDGE_DROP) {
+      EXPECT_NEAR(f()->targetPos.y, c.ledge + 0.8f, 1e-5f) << "the drop keeps its height";
+    }
+    for (int i = 0; i < 100 && !(f()->state == 3 && f()->commandNum == 0); ++i) Idle();
+    EXPECT_EQ(at().y, 2);
+    EXPECT_NEAR(pos().y, 0.8f, 1e-5f) << "on the floor below";
+    EXPECT_EQ(f()->status & (FRAME_LEDGE_DROP | FRAME_SMALL_STEP | FRAME_LANDING_SHAKE), 0u);
+    EXPECT_EQ(k_negoGetActive(wk()->nego), NEGO_NORMAL);
+  }
+}
+
 TEST_F(FrameTest, WithoutACollisionWorldThePlayerStandsOnItsCell) {
   HitSrcLayer l = room(1.5f);
   use({l});

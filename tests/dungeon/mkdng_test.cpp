@@ -59,7 +59,7 @@ TEST(MkDng, AreaSixtyTwoThroughTheGamesReader) {
   EXPECT_EQ(m->mapId, 62);
   ASSERT_EQ(m->layerNum, 3);
   EXPECT_EQ(m->layer[1].floor, -1);
-  EXPECT_EQ(m->layer[1].xOrigin, 6);
+  EXPECT_EQ(m->layer[1].xOrigin, 5) << "the ladder's foot under its head";
   EXPECT_EQ(m->layer[2].xOrigin, 11);
   auto cell = [&](u16 l, u16 x, u16 y) -> const Hit2DCell& { return m->cell[l][u32(y) * m->layer[l].width + x]; };
   EXPECT_EQ(cell(0, 3, 8).type, 0u) << "the start cell is an empty floor";

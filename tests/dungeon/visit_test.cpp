@@ -12,9 +12,14 @@
 #include "ui2d/h_blbrd.h"
 #include "core/vost.h"
 #include "core/hh_pad.h"
+#include "engine/core/rwcamera.h"
+#include "engine/core/rwframe.h"
+#include "engine/plugins/rprandom.h"
 #include "core/vostharness.h"
 #include "dungeon/k_area.h"
+#include "dungeon/k_dffctl.h"
 #include "dungeon/k_dngmain.h"
+#include "dungeon/k_dngobj.h"
 #include "dungeon/k_dngwk.h"
 #include "dungeon/k_frame.h"
 #include "dungeon/k_hit2d.h"
@@ -86,6 +91,22 @@ TEST_F(VisitTest, EntryLeaveAndTeardown) {
   EXPECT_EQ(k_negoGetActive(wk()->nego), NEGO_FREEZE) << "one freeze is the main process's";
   ASSERT_TRUE(ToState(main, 8));
   EXPECT_EQ(k_negoGetActive(wk()->nego), NEGO_NORMAL);
+  // The area's models: the scenery, the door to 63 and the block, each bound to an entity.
+  const s32 slot = activeWorldIdx;
+  EXPECT_EQ(wk()->packNum[slot], 1);
+  EXPECT_EQ(wk()->doorNum[slot], 1);
+  EXPECT_EQ(wk()->objectNum[slot], 1);
+  ASSERT_NE(wk()->door[slot][0].first, nullptr);
+  EXPECT_NE(wk()->door[slot][0].second, nullptr) << "drh001 is in the pack";
+  EXPECT_EQ(k_dffCheckReadEnd(wk()->object[slot][0].first), 1);
+  EXPECT_EQ(k_searchDngObjectImpass(0, 3, 7, 0), 1) << "the block stands on its cell";
+  EXPECT_EQ(k_searchDngObjectImpass(0, 3, 6, 0), 0);
+  const s32 door = k_dffGetCBuffId(wk()->door[slot][0].first);
+  ASSERT_GE(door, 13);
+  EXPECT_EQ(St_GetObjectId(u16(door)), DNG_OBJID_DOOR);
+  EXPECT_EQ(St_GetInfoId(u16(door)), 1003);
+  EXPECT_EQ(St_Get2D_X(u16(door)), 6);
+  EXPECT_EQ(St_Get2D_Y(u16(door)), 0);
   // The HUD pieces: hidden once the area is in, then shown 11 frames apart.
   std::vector<std::pair<std::string, u32>> shown;
   s32 hidden = 0;
@@ -122,6 +143,8 @@ TEST_F(VisitTest, EntryLeaveAndTeardown) {
   EXPECT_EQ(wk()->hit2d->mapId, 63);
   EXPECT_EQ(ChkGameFlag(2146 + 63, "test", __LINE__), 1);
   EXPECT_EQ(wk()->ambientSe, 163);
+  EXPECT_EQ(wk()->wallNum[activeWorldIdx], 2) << "the breakable wall's two models";
+  EXPECT_EQ(wk()->doorNum[activeWorldIdx], 1);
   EXPECT_EQ(k_negoGetActive(wk()->nego), NEGO_NORMAL);
 
   SetGameFlag(760, "test", __LINE__);
@@ -186,6 +209,153 @@ TEST_F(VisitTest, AnAreaWithoutAHitMapEndsTheVisit) {
   for (int i = 0; i < 4; ++i) Step();
   EXPECT_EQ(k_existDungeon(), 0);
   EXPECT_EQ(k_getDngWk()->hit2d, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The afternoon's visit of day 0 as the game sequence starts it, walked by the pad: the entry ride,
+// turns, steps, a drop into the cellar and the ladder back up, the link to the east wing, its
+// passage, the exit to area 63 and back, and the end of the visit.
+TEST_F(VisitTest, TheAfternoonVisitWalkedByThePad) {
+  const u32 before = gnAllocSize;
+  RpRandomSeed(7);
+  H_SetNextGmSeq(GM_DUNGEON2);  // places the player as the sequence does
+  ProcessRecord* main = k_createDungeonMain(nullptr, St_GetGlobalMapId(0), s16(St_GetLocalMapId(0)),
+                                            s16(St_Get2D_X(0)), s16(St_Get2D_Y(0)), s16(St_GetDir(0)));
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(ToState(main, 8, 3000));
+  EXPECT_EQ(k_negoGetActive(wk()->nego), NEGO_NORMAL);
+  EXPECT_EQ(St_Get2D_X(0), 3);
+  EXPECT_EQ(St_Get2D_Y(0), 8);
+  EXPECT_EQ(St_GetDir(0), 0) << "the ride ends facing north";
+  const s32 hp = St_GetHp(0);
+  FrameCtrl* f = k_frameGetCtrl(wk()->frameCtl);
+  ASSERT_NE(f, nullptr);
+  auto pos = [&] {
+    RwV3d p{};
+    k_frameGetTrans(wk()->frameCtl, &p);
+    return p;
+  };
+
+  // Four left turns in a row.
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(Act(PAD_LEFT));
+  EXPECT_EQ(k_frameGetKeyAction(wk()->frameCtl), 128u);
+  EXPECT_EQ(St_GetDir(0), 0);
+  // A side-step to the right with R2.
+  ASSERT_TRUE(Act(PAD_R2 | PAD_RIGHT));
+  EXPECT_EQ(St_Get2D_X(0), 4);
+  EXPECT_EQ(k_frameGetKeyAction(wk()->frameCtl), 1u) << "a side-step while facing 0";
+  // Three steps north, 22 frames and 2.0 units each.
+  for (int i = 0; i < 3; ++i) {
+    const RwV3d from = pos();
+    f32 last = from.z;
+    int frames = 0;
+    Step(PAD_UP);
+    ASSERT_TRUE(Until(
+        [&] {
+          if (pos().z != last) ++frames;
+          last = pos().z;
+          return f->state == 3 && f->commandNum == 0;
+        },
+        200));
+    EXPECT_EQ(frames, 22) << "step " << i;
+    EXPECT_NEAR(from.z - pos().z, 2.0f, 1e-3f);
+    EXPECT_NEAR(pos().x, from.x, 1e-3f);
+  }
+  EXPECT_EQ(St_Get2D_Y(0), 5);
+  // A fast step with CROSS held, east.
+  ASSERT_TRUE(Act(PAD_RIGHT));
+  EXPECT_EQ(St_GetDir(0), 3);
+  ASSERT_TRUE(Act(PAD_CROSS | PAD_UP));
+  EXPECT_EQ(St_Get2D_X(0), 5);
+  EXPECT_EQ(k_frameGetKeyAction(wk()->frameCtl), 16u);
+  // Up to the drop cell at (8, 4), and down into the cellar: a fall of 2.0 does no damage.
+  Face(0);
+  ASSERT_TRUE(Act(PAD_UP));
+  ASSERT_TRUE(Act(PAD_RIGHT));
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(Act(PAD_UP));
+  ASSERT_TRUE(Until([&] { return St_GetLocalMapId(0) == 1 && !(f->status & FRAME_FALL_EXPECTED); }, 300));
+  EXPECT_EQ(St_Get2D_X(0), 3);
+  EXPECT_EQ(St_Get2D_Y(0), 2);
+  EXPECT_NEAR(pos().y, -2.0f + 0.8f, 0.02f);
+  EXPECT_EQ(St_GetHp(0), hp) << "no damage below 5";
+  ASSERT_TRUE(Until([&] { return f->state == 3; }, 100));
+  // The ladder at (0, 1) leads back up to the hall's (5, 3).
+  Face(0);
+  ASSERT_TRUE(Act(PAD_UP));
+  Face(1);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(Act(PAD_UP));
+  EXPECT_EQ(St_Get2D_X(0), 0);
+  ASSERT_TRUE(Act(PAD_UP));  // mounts: a climb up is queued in its place
+  ASSERT_TRUE(Until([&] { return f->state == 3 && f->commandNum == 0; }, 200));
+  EXPECT_EQ(St_GetLocalMapId(0), 0) << "at the top of the ladder";
+  EXPECT_EQ(St_Get2D_X(0), 5);
+  EXPECT_EQ(St_Get2D_Y(0), 3);
+  EXPECT_NEAR(pos().y, 0.8f, 0.02f);
+  EXPECT_EQ(f->status & FRAME_CLIMBING, 0u);
+  ASSERT_TRUE(Act(PAD_UP));  // off the ladder, west
+  EXPECT_EQ(St_Get2D_X(0), 4);
+  EXPECT_NE(f->status & FRAME_GRAVITY, 0u);
+  // South to row 5, then east over the link into the east wing.
+  ASSERT_TRUE(Act(PAD_LEFT));
+  ASSERT_TRUE(Act(PAD_UP));
+  ASSERT_TRUE(Act(PAD_UP));
+  ASSERT_TRUE(Act(PAD_LEFT));
+  EXPECT_EQ(St_GetDir(0), 3);
+  for (int i = 0; i < 7; ++i) ASSERT_TRUE(Act(PAD_UP));
+  EXPECT_EQ(St_GetLocalMapId(0), 2) << "the link cell stands for the wing's first cell";
+  EXPECT_EQ(St_Get2D_X(0), 0);
+  EXPECT_EQ(St_Get2D_Y(0), 3);
+  // Into the passage: the camera goes down to -1.3 over 15 frames before the step.
+  RwFrame* camera = RwCameraGetFrame(CameraA);
+  ASSERT_NE(camera, nullptr);
+  Step(PAD_UP);
+  int frames = 0;
+  ASSERT_TRUE(Until([&] { return ++frames, RwFrameGetMatrix(camera)->pos.y <= -1.3f + 1e-4f; }, 60));
+  EXPECT_LE(frames, 16);
+  ASSERT_TRUE(Until([&] { return f->state == 3 && f->commandNum == 0; }, 200));
+  EXPECT_EQ(St_Get2D_X(0), 1);
+  ASSERT_TRUE(Act(PAD_LEFT));
+  EXPECT_EQ(St_GetDir(0), 3) << "no turn inside a passage";
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(Act(PAD_UP));
+  EXPECT_EQ(St_Get2D_X(0), 5);
+  EXPECT_NEAR(RwFrameGetMatrix(camera)->pos.y, 0.0f, 1e-4f) << "back up after the passage";
+  // The exit to area 63.
+  Step(PAD_UP);
+  ASSERT_TRUE(Until([&] { return k_getAreaReadStatus(wk()->areaCtl) == 1; }, 100));
+  int idle = 0;
+  ASSERT_TRUE(Until([&] { return ++idle, k_getAreaReadStatus(wk()->areaCtl) == 0; }, 900));
+  EXPECT_GE(idle, 12);
+  EXPECT_EQ(St_GetGlobalMapId(0), 63);
+  EXPECT_EQ(St_Get2D_X(0), 1);
+  EXPECT_EQ(St_Get2D_Y(0), 3);
+  EXPECT_EQ(ChkGameFlag(2146 + 63, "test", __LINE__), 1);
+  ASSERT_TRUE(Until([&] { return k_negoGetActive(wk()->nego) == NEGO_NORMAL; }, 300));
+  // And back through 63's exit at (0, 3).
+  Face(1);
+  Step(PAD_UP);
+  ASSERT_TRUE(Until([&] { return St_GetGlobalMapId(0) == 62 && !k_getAreaReadStatus(wk()->areaCtl); }, 900));
+  EXPECT_EQ(St_GetLocalMapId(0), 2);
+  EXPECT_EQ(St_Get2D_X(0), 5);
+  ASSERT_TRUE(Until([&] { return k_negoGetActive(wk()->nego) == NEGO_NORMAL; }, 300));
+
+  SetGameFlag(760, "test", __LINE__);
+  SetGameFlag(4000, "test", __LINE__);
+  k_dngeonSetStatus(DNG_LEAVE_SCHOOL);
+  ASSERT_TRUE(Until([&] { return !existProcess(main); }, 200));
+  EXPECT_EQ(H_NEXT_GAME_MODE, 7);
+  for (int i = 0; i < 4; ++i) Step();
+  EXPECT_EQ(k_existDungeon(), 0);
+  for (const char* name : {"frame controler", "dungeon pad proc", "dungeon event observer", "dungeon area CTL",
+                           "camera controler", "DFF CTL", "3d negotiater"})
+    EXPECT_EQ(searchProcessName(name), nullptr) << name;
+  EXPECT_EQ(ChkGameFlag(760, "test", __LINE__), 0);
+  EXPECT_EQ(ChkGameFlag(4000, "test", __LINE__), 0);
+  const DngWk zero{};
+  EXPECT_EQ(std::memcmp(static_cast<const void*>(wk()), static_cast<const void*>(&zero), sizeof zero), 0);
+  EXPECT_LE(gnAllocSize, before) << "nothing of the visit is left";
 }
 
 }  // namespace
