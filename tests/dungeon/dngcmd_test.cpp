@@ -115,8 +115,15 @@ TEST_F(DngScriptTest, AWaitTakesThreeCallsEvenWhenItsConditionHoldsAtOnce) {
 }
 
 TEST_F(DngScriptTest, UnknownWordsAndWordsThatDoNothingAreSteppedOverWithOneLineEach) {
-  load("D_NO_SUCH_THING 1,2\nD_CK_O_HP#HERE,1,2,3\nD_CK_O_HP#HERE,1,2,3\nD_READ_SPLINE 3\nD_CNT_SET 2,4\nEND\n"
-       ":HERE,\nD_CNT_SET 2,99\nEND\n");
+  // Raw: the assembler refuses an unknown word itself.
+  const std::string text =
+      "D_NO_SUCH_THING1,2D_CK_O_HP#HERE,1,2,3D_CK_O_HP#HERE,1,2,3D_READ_SPLINE3D_CNT_SET2,4END:HERE,D_CNT_SET2,99END";
+  std::vector<u8> qze(text.begin(), text.end());
+  qze.push_back(0);
+  std::vector<u8> esf{1};
+  const u8 e[31] = {4, 'H', 'E', 'R', 'E'};
+  esf.insert(esf.end(), e, e + 31);
+  loadRaw(qze, esf);
   const std::string out = runTraced();
   EXPECT_EQ(GetGameCounter(2), 4);
   EXPECT_NE(out.find("unknown dungeon word \"NO_SUCH_THING1\""), std::string::npos) << out;

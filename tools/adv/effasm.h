@@ -16,7 +16,10 @@
 // random jump or compulsory jump to a label that does not stand in the script; an R_JUMP# without
 // five names or with a count outside 1-5; a "WORD" text with a character that is not two bytes in
 // Shift-JIS, more than 14 characters, or not followed by a sub-keyword that begins with "S"; a script
-// without END.
+// without END; a dungeon word ("D_CK_" or "D_") that is not in the word table, does not have its
+// count of numbers (each separated from the next by one ','), or whose test has no label of 1 to 14
+// characters closed by ',' standing in the script; a blank after a separator of a dungeon word (the
+// game reads the blank as a character of its own).
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -25,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "dungeon/k_dngwords.h"
 #include "sjis/sjis_text.h"
 
 namespace effasm {
@@ -50,6 +54,24 @@ inline int keyword_at(const std::string& s, size_t at) {
 }
 
 inline bool blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// The numbers of a dungeon word's tail: exactly n integers, one ',' between each two.
+inline bool dungeon_numbers(const std::string& s, int n) {
+  if (n == 0) return s.empty();
+  int count = 0;
+  size_t i = 0;
+  for (;;) {
+    size_t j = i;
+    if (j < s.size() && (s[j] == '-' || s[j] == '+')) ++j;
+    const size_t digits = j;
+    while (j < s.size() && s[j] >= '0' && s[j] <= '9') ++j;
+    if (j == digits) return false;
+    ++count;
+    if (j == s.size()) return count == n;
+    if (s[j] != ',') return false;
+    i = j + 1;
+  }
+}
 inline bool digit(char c) { return c >= '0' && c <= '9'; }
 
 // The name that follows at `at` up to the stop character.
@@ -191,6 +213,44 @@ inline Result assemble(const std::string& source) {
       if (st.find('}') == std::string::npos) err("an IF's action ends with '}'");
     } else if (kw == "END") {
       ended = true;
+    } else if (kw == "D_CK_" || kw == "D_") {
+      const int d = dngwords::lookup(st.c_str() + kw.size());
+      if (d < 0) {
+        err("\"" + st.substr(kw.size(), 20) + "\" is no dungeon word");
+      } else {
+        const dngwords::Word& word = dngwords::kTable[d];
+        size_t at = kw.size() + std::strlen(word.word);
+        bool ok = true;
+        int numbers = word.numbers;
+        std::string head;
+        if (word.form == dngwords::DNG_ARG_TURN) {
+          size_t j = at;
+          if (j < st.size() && (st[j] == '-' || st[j] == '+')) ++j;
+          const size_t digits = j;
+          while (j < st.size() && digit(st[j])) ++j;
+          ok = j > digits && j < st.size() && st[j] == ',';
+          if (!ok) err(std::string(word.word) + " takes its turn number first, then ','");
+          at = j + 1;
+          numbers = 0;
+        }
+        if (ok && word.form != dngwords::DNG_ARG_NUMS) {
+          const std::string name = name_at(st, at + 1, ',');
+          if (at + 1 + name.size() >= st.size() || name.empty() || name.size() > 14) {
+            err(std::string(word.word) + " names its label of 1 to 14 characters, one character after the word, closed by ','");
+            ok = false;
+          } else {
+            uses.push_back({name, lineno});
+            at += 1 + name.size() + 1;
+          }
+        }
+        if (ok && !dungeon_numbers(at <= st.size() ? st.substr(at) : std::string(), numbers))
+          err(std::string(word.word) + " takes " + std::to_string(numbers) + " numbers, one ',' between each two");
+        for (size_t q = u.find(','); q != std::string::npos; q = u.find(',', q + 1))
+          if (q + 1 < u.size() && blank(u[q + 1])) {
+            err("a blank after a separator of a dungeon word");
+            break;
+          }
+      }
     }
     text += st;
   }
