@@ -141,10 +141,6 @@ namespace {
 ProcWord stays(ProcessRecord*) { return PROC_CONTINUE; }
 }  // namespace
 
-ProcessRecord* k_viewFilterCreate(ProcessRecord* parent) {
-  vostNotBuilt("k_viewFilterCreate");
-  return regProcess__(parent, 10, "view filter", stays, nullptr, nullptr);
-}
 ProcessRecord* k_radarCursor(ProcessRecord* parent) {
   vostNotBuilt("k_radarCursor");
   return regProcess__(parent, 10, "radar cursor", stays, nullptr, nullptr);
@@ -182,10 +178,6 @@ void H_TrgTalkBuddyTask() {}
 
 
 
-ProcessRecord* k_mekakushiBoxCreate(ProcessRecord* parent) {
-  vostNotBuilt("k_mekakushiBoxCreate");
-  return regProcess__(parent, 10, "mekakushi box", stays, nullptr, nullptr);
-}
 
 // The wall pair is left as the area made it until breakable walls are built.
 void k_switchBrokenWall(s32) { vostNotBuilt("k_switchBrokenWall"); }

@@ -72,8 +72,8 @@ void H_ChgColorCmdIconDraw(ProcessRecord* panel, s32 icon, s32 colour);
 s32 H_lastCmdIconColour(s32 icon);
 
 // ---- parts of a visit not built yet ----
-// The view filter and the radar cursor: nothing drawn; the cursor reads as loaded.
-ProcessRecord* k_viewFilterCreate(ProcessRecord* parent);
+// The view filter (built) and the radar cursor: nothing drawn; the cursor reads as loaded.
+#include "dungeon/k_viewfilter.h"
 ProcessRecord* k_radarCursor(ProcessRecord* parent);
 s32 k_radarCursorReadEnd(ProcessRecord* cursor);
 void k_recreateRope();
@@ -92,8 +92,6 @@ s32 k_questEffectSync(ProcessRecord* effect);
 void k_questEffectStart(ProcessRecord* effect);
 // The random buddy talk trigger.
 void H_TrgTalkBuddyTask();
-// The blind box of a door exit: nothing drawn.
-ProcessRecord* k_mekakushiBoxCreate(ProcessRecord* parent);
 #include "dungeon/k_dngobj.h"
 // Shows the slot's intact or broken wall model by the area's broken-wall flag.
 void k_switchBrokenWall(s32 slot);

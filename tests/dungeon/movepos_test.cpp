@@ -8,7 +8,10 @@
 #include "dungeon/k_dngobj.h"
 #include "dungeon/k_movepos.h"
 #include "dungeon/k_ptfade.h"
+#include "dungeon/k_viewfilter.h"
 #include "dungeon/k_warning.h"
+#include "engine/core/rwcamera.h"
+#include "golden.h"
 #include "core/h_cdvd.h"
 #include "particles/t_particle.h"
 #include "state/vost_dat.h"
@@ -181,6 +184,50 @@ TEST_F(DngScriptTest, AWarningScrollsForThreeHundredAndFiftySevenFramesAndCutsIt
   }
   EXPECT_FALSE(existProcess(p));
   EXPECT_EQ(scrolling, 357);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DngScriptTest, TheMaskingBoxStandsOverTheCellAheadOpenOnThePlayersSide) {
+  struct Case {
+    u16 dir;
+    s32 open;
+  } cases[] = {{0, 1}, {1, 2}, {2, 3}, {3, 4}};
+  for (const Case& c : cases) {
+    St_SetLocalMapId(0, 0);
+    St_Set2D_X(0, 3);
+    St_Set2D_Y(0, 1);
+    St_SetDir(0, c.dir);
+    ProcessRecord* box = k_mekakushiBoxCreate(owner);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(k_mekakushiBoxOpenFace(box), c.open) << c.dir;
+    EXPECT_EQ(box->priority, 1055u) << "in the 3D pass";
+    killProcess(box);
+    Idle();
+  }
+  // Facing +z from (3, 1): the box hides the cells two and three ahead; seen from behind the player.
+  St_SetDir(0, 2);
+  RwCamera* cam = getVostCameraA();
+  RwFrame* f = RwCameraGetFrame(cam);
+  RwV3d eye{};
+  k_hit2d2V3d(&eye, 0, 3, 1);
+  const RwMatrix keep = *RwFrameGetMatrix(f);
+  RwMatrix* m = RwFrameGetMatrix(f);
+  RwMatrixSetIdentity(m);
+  m->pos = RwV3d{eye.x + 1.5f, eye.y + 2.5f, eye.z - 2.0f};
+  RwFrameUpdateObjects(f);
+  setVostCameraABg(90, 110, 140, 255);
+  ProcessRecord* box = k_mekakushiBoxCreate(owner);
+  for (int i = 0; i < 3; ++i) Idle();
+  const GsPicture pic = picture();
+  EXPECT_GOLDEN("dungeon", "masking_box_ahead", pic.width, pic.height, pic.rgba);
+  killProcess(box);
+  Idle();
+  *RwFrameGetMatrix(f) = keep;
+  RwFrameUpdateObjects(f);
+  setVostCameraABg(0, 0, 0, 255);
 }
 
 }  // namespace
