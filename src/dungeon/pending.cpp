@@ -63,25 +63,9 @@ namespace {
 ProcWord madame_proc(ProcessRecord*) { return PROC_END; }
 }  // namespace
 
-ProcessRecord* k_createFadeoutMadame(ProcessRecord* parent, s32) {
-  vostNotBuilt("k_createFadeoutMadame");
-  return regProcess__(parent, 2113, "k_fadeMadame", madame_proc, nullptr, nullptr);
-}
 
-ProcessRecord* k_createFadeinMadame(ProcessRecord* parent, s32) {
-  vostNotBuilt("k_createFadeinMadame");
-  return regProcess__(parent, 2113, "k_fadeMadame", madame_proc, nullptr, nullptr);
-}
 
-ProcessRecord* k_createReturnMadame(ProcessRecord* parent) {
-  vostNotBuilt("k_createReturnMadame");
-  return regProcess__(parent, 2113, "k_returnMadame", madame_proc, nullptr, nullptr);
-}
 
-ProcessRecord* k_createEnterMadame(ProcessRecord* parent) {
-  vostNotBuilt("k_createEnterMadame");
-  return regProcess__(parent, 2113, "k_enterMadame", madame_proc, nullptr, nullptr);
-}
 
 ProcessRecord* startH_GetBuddyDraw(ProcessRecord* parent, u16 buddy) {
   vostNotBuilt("startH_GetBuddyDraw");
@@ -90,15 +74,6 @@ ProcessRecord* startH_GetBuddyDraw(ProcessRecord* parent, u16 buddy) {
   return regProcess__(parent, 2113, "H_BadyChoiceDraw", madame_proc, nullptr, nullptr);
 }
 
-// Test screens of the debug menu that are not built yet: each closes at once, so the menu comes back.
-ProcessRecord* k_initTestProc(ProcessRecord* parent) {
-  vostNotBuilt("k_initTestProc");
-  return vostClosedScreen(parent, "k_testProc");
-}
-ProcessRecord* k_createEffectTest(ProcessRecord* parent) {
-  vostNotBuilt("k_createEffectTest");
-  return vostClosedScreen(parent, "k_effectTest");
-}
 
 ProcessRecord* k_createDungeonMain_forBromelCall(ProcessRecord* menu, s32, s32, s32) {
   vostNotBuilt("k_createDungeonMain_forBromelCall");

@@ -35,20 +35,12 @@ s32 ansH_BuddyChoiceDraw(ProcessRecord* choice);
 ProcessRecord* startH_DispBuddyDraw(ProcessRecord* parent);
 
 
-// The madame object's fades (to alpha 0.0 or 1.0 over the frames) and its return effect; the
-// placeholders end at once.
-ProcessRecord* k_createFadeoutMadame(ProcessRecord* parent, s32 frames);
-ProcessRecord* k_createFadeinMadame(ProcessRecord* parent, s32 frames);
-ProcessRecord* k_createReturnMadame(ProcessRecord* parent);
-// The madame object turning to face the player for its entrance; the placeholder ends at once.
-ProcessRecord* k_createEnterMadame(ProcessRecord* parent);
+// The madame object's effects and the dungeon's test processes (built).
+#include "dungeon/k_madame.h"
 // The buddy screen where a new buddy (character 0x8000 | n) joins; the placeholder only records the
 // joining (game flag 500 + n) and ends.
 ProcessRecord* startH_GetBuddyDraw(ProcessRecord* parent, u16 buddy);
 
-// Test screens of the debug menu.
-ProcessRecord* k_initTestProc(ProcessRecord* parent);
-ProcessRecord* k_createEffectTest(ProcessRecord* parent);
 // The debug menu's dungeon viewer: starts a visit at the map of the menu's current number under the
 // menu's owner and leaves it as the menu's process.
 ProcessRecord* k_createDungeonMain_forBromelCall(ProcessRecord* menu, s32 step, s32 four, s32 repeat);
