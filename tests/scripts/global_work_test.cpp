@@ -13,10 +13,10 @@ using scripttest::ScriptGameTest;
 class GlobalWorkTest : public ScriptGameTest {
  protected:
   void AddScripts(ScriptDisc& d) override {
-    // The group read works in dungeon scripts too; the dungeon's own words are stepped over.
+    // The group read works in dungeon scripts too, beside the dungeon's own words.
     ASSERT_TRUE(d.Add(1256, "IF(F30,ON),FLAG_ON 31}\nFLAG_ON 30\nB_GRP_READ 5\n"
                             "ID_OBJ 0 GRP 5 ANIM 0 X 10 Y 20 ALPHA 255 MOVE 50,20,4,0\n"
-                            "D_SOUND 3\nWAIT 6\nFLAG_ON 32\nEND\n"));
+                            "D_CNT_INC 3\nWAIT 6\nFLAG_ON 32\nEND\n"));
   }
 };
 
