@@ -1,4 +1,5 @@
 #include "dungeon/k_dngobj.h"
+#include "dungeon/k_brkwall.h"
 
 #include <cstdio>
 #include <cstring>

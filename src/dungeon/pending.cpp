@@ -141,21 +141,12 @@ s32 k_switchGoggle(s32) {
 }
 // The examine icon is not refreshed until examination is built.
 void k_changeIcon2D(ProcessRecord*) { vostNotBuilt("k_changeIcon2D"); }
-// The quest effect shows nothing: it is ready at once and has played as soon as it starts.
-ProcessRecord* k_createQuestEffect(ProcessRecord* parent, s32, s32, s32) {
-  vostNotBuilt("k_createQuestEffect");
-  return regProcess__(parent, 10, "quest effect", stays, nullptr, nullptr);
-}
-s32 k_questEffectSync(ProcessRecord* effect) { return effect && existProcess(effect) ? 1 : 0; }
-void k_questEffectStart(ProcessRecord*) {}
 // The random buddy talk is an empty routine.
 void H_TrgTalkBuddyTask() {}
 
 
 
 
-// The wall pair is left as the area made it until breakable walls are built.
-void k_switchBrokenWall(s32) { vostNotBuilt("k_switchBrokenWall"); }
 
 // ---- the HUD ----
 namespace {

@@ -78,15 +78,9 @@ u32 k_searchRopePost(s32 range);
 s32 k_switchGoggle(s32 free);
 // Refreshes the examine icon after an action of the player.
 void k_changeIcon2D(ProcessRecord* frame);
-// The quest effect at a cell; sync is 1 when it is loaded and waiting, and again once it has played.
-ProcessRecord* k_createQuestEffect(ProcessRecord* parent, s32 lmap, s32 x, s32 y);
-s32 k_questEffectSync(ProcessRecord* effect);
-void k_questEffectStart(ProcessRecord* effect);
 // The random buddy talk trigger.
 void H_TrgTalkBuddyTask();
 #include "dungeon/k_dngobj.h"
-// Shows the slot's intact or broken wall model by the area's broken-wall flag.
-void k_switchBrokenWall(s32 slot);
 // The HUD pieces: they draw nothing and record their show, hide and slide calls.
 ProcessRecord* startH_RadarDraw(ProcessRecord* parent);
 ProcessRecord* startH_BtlVitalDraw(ProcessRecord* parent);
