@@ -118,10 +118,11 @@ void show_entry(CheckupWork* w, bool open, bool browsing) {
   const s32 enemy = id < DNG_CBUFF_FIRST ? 1 : 0;
   w->model = enemy ? nullptr : model_of(id);
   if (w->model) banner(w->model);
+  const ObjDtlRect box = k_cursorRect(w->cursor);
   if (open)
-    w->detail = startM_ObjDtlDraw(nullptr, enemy, kind, s32(info), w->cursor, list_count(w->node) > 1 ? 1 : 0);
+    w->detail = startM_ObjDtlDraw(nullptr, enemy, kind, s32(info), &box, list_count(w->node) > 1 ? 1 : 0);
   else
-    M_ObjDtlDraw_Change(w->detail, enemy, kind, s32(info), w->cursor);
+    M_ObjDtlDraw_Change(w->detail, enemy, kind, s32(info), &box);
 }
 
 s32 current_kind(CheckupWork* w, bool browsing) {
@@ -503,7 +504,8 @@ ProcWord checkup(ProcessRecord* self) {
       const u16 item = M_DngItemUse_GetItemId(w->itemType, w->itemIndex);
       bool ok = false;
       for (u16 a : e.item) ok = ok || (a == item && a != 0xFFFF);
-      w->itemShow = startM_DngItemUseDraw2(self, item, w->cursor, ok ? 1 : 0, 0);
+      const ObjDtlRect box = k_cursorRect(w->cursor);
+      w->itemShow = startM_DngItemUseDraw2(self, item, &box, ok ? 1 : 0, 0);
       w->state = 19;
       break;
     }

@@ -2,6 +2,7 @@
 // that shows the object-detail screen and acts on the chosen entry by its examine kind (doors,
 // locks, levers, movable objects, item use, boxes, saving, the exit), and the door opening.
 #pragma once
+#include "items/h_shops.h"
 #include "platform/types.h"
 
 struct ProcessRecord;
@@ -48,5 +49,7 @@ s32 k_getMapDeps(s32 map, s32 k);
 s32 updateSwitch(CheckupWork* w);
 void drawTargetCursor(ProcessRecord* process);
 void openDoor();
+// The cursor box {x, y, width, height} as the object screens take it.
+inline ObjDtlRect k_cursorRect(const s32* box) { return ObjDtlRect{box[0], box[1], box[2], box[3]}; }
 // The cursor box of an entry (objects by their model row, enemies by their kind's row).
 void k_checkupCursor(s32* out, u32 id);

@@ -53,7 +53,7 @@ ProcWord item(ProcessRecord* self) {
       w->screen = startH_DmgItemScreen(self);
       w->state = 1;
       break;
-    case 1:
+    case 1: {
       if (w->screen && existProcess(w->screen)) break;
       w->screen = nullptr;
       if (w->itemIndex == s16(0xFFFF) || !w->node) {
@@ -61,22 +61,26 @@ ProcWord item(ProcessRecord* self) {
         break;
       }
       judge(w);
-      w->itemShow = startM_DngItemUseDraw2(nullptr, M_DngItemUse_GetItemId(w->itemType, w->itemIndex), w->cursor,
+      const ObjDtlRect box = k_cursorRect(w->cursor);
+      w->itemShow = startM_DngItemUseDraw2(nullptr, M_DngItemUse_GetItemId(w->itemType, w->itemIndex), &box,
                                            w->accepted, count(w->node) > 1 ? 1 : 0);
       w->state = 2;
       break;
+    }
     case 2:
       if (pressed & (0x0008 | 0x2000)) {
         if (count(w->node) > 1) {
           w->node = w->node->prev;
           judge(w);
-          updateM_DngItemUseDraw2(w->itemShow, w->cursor, w->accepted);
+          const ObjDtlRect box = k_cursorRect(w->cursor);
+          updateM_DngItemUseDraw2(w->itemShow, &box, w->accepted);
         }
       } else if (pressed & (0x0004 | 0x8000)) {
         if (count(w->node) > 1) {
           w->node = w->node->next;
           judge(w);
-          updateM_DngItemUseDraw2(w->itemShow, w->cursor, w->accepted);
+          const ObjDtlRect box = k_cursorRect(w->cursor);
+          updateM_DngItemUseDraw2(w->itemShow, &box, w->accepted);
         }
       } else if (pressed & 0x0020) {
         if (!w->accepted) break;

@@ -490,7 +490,7 @@ void names_colour(PcStuWork* w) {
 
 void sprite_alpha(BlbrdSprite* s, s32 a) {
   if (!s) return;
-  for (auto& c : s->colour) c.a = u8(a);
+  for (auto& c : s->fade) c.a = u8(a);
 }
 
 void build_page(ProcessRecord* self, PcStuWork* w) {

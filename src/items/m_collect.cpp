@@ -56,9 +56,9 @@ void end_proc(ProcessRecord*& p) {
 
 void set_alpha(BlbrdSprite* s, s32 a) {
   if (!s) return;
-  for (auto& c : s->colour) c.a = u8(a);
+  for (auto& c : s->fade) c.a = u8(a);
 }
-s32 alpha_of(const BlbrdSprite* s) { return s ? s->colour[0].a : 0; }
+s32 alpha_of(const BlbrdSprite* s) { return s ? s->fade[0].a : 0; }
 
 // A 10-frame alpha ramp of a sprite, stepped by the screen.
 void fade(CollectWork* w, BlbrdSprite* s, s32 to) {

@@ -17,7 +17,7 @@ const char* const HintText = "ターゲットの変更"_sj;
 
 void alpha(BlbrdSprite* s, s32 a) {
   if (!s) return;
-  for (auto& c : s->colour) c.a = u8(a);
+  for (auto& c : s->fade) c.a = u8(a);
 }
 f32 hint_dy(const DngObjCurWork* w) { return w->label ? 24.0f : 0.0f; }
 

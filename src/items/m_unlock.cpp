@@ -38,7 +38,7 @@ const Part parts[3] = {{149, 130, 0, 0}, {151, 130, 76, -83}, {152, 120, 88, -74
 
 void alpha(BlbrdSprite* s, s32 a) {
   if (!s) return;
-  for (auto& c : s->colour) c.a = u8(a < 0 ? 0 : a > 255 ? 255 : a);
+  for (auto& c : s->fade) c.a = u8(a < 0 ? 0 : a > 255 ? 255 : a);
 }
 f32 gauge(const UnlockWork* w) { return w->sprite[2] ? w->sprite[2]->scaleX : 0.0f; }
 void percent(const UnlockWork* w) {

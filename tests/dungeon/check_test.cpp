@@ -114,7 +114,9 @@ TEST_F(CheckupTest, LeversStepWithinTheirPositionsAndWrapWhenTheyCycle) {
     examine();
     ASSERT_NE(searchProcessName("checkup object"), nullptr);
     press(PAD_CIRCLE);
-    EXPECT_EQ(M_ObjDtlDraw_Pending()->arrows, c.arrows) << c.model << " from " << c.from << " forced " << c.forced;
+    ProcessRecord* window = searchProcessName("M_ObjDtlDraw");
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(M_ObjDtlWork(window)->grabMask, c.arrows) << c.model << " from " << c.from << " forced " << c.forced;
     press(c.button);
     // The sample has no lever animation: its end comes at once.
     k_dffResetStatus(k_searchDngObject(c.model, 1, 0)->first, 0x800);
@@ -187,11 +189,18 @@ TEST_F(CheckupTest, AnItemTheStatueAcceptsIsUsedOnItAndOneItRefusesIsNot) {
   const u16 e = place(12, 3, 3, 2);
   ASSERT_NE(e, 0);
   for (s16 index : {s16(5), s16(0)}) {  // 406 is refused, 401 accepted
-    M_DngItemUse_SetPendingChoice(0, index);
     examine();
     press(PAD_CIRCLE);
     for (int i = 0; i < 3; ++i) Idle();
-    EXPECT_EQ(M_DngItemUse_LastInitType(), 0);
+    // The chooser opens on the event items; its answer is put on its work as its lists give it.
+    ProcessRecord* chooser = searchProcessName("M_DngItemUseDraw");
+    ASSERT_NE(chooser, nullptr);
+    DngItemUseWork* cw = M_DngItemUseWork(chooser);
+    EXPECT_EQ(cw->firstKind, 0);
+    cw->kind = 0;
+    cw->index = index;
+    cw->state = 4;
+    for (int i = 0; i < 3; ++i) Idle();
     press(PAD_CIRCLE);
     const CheckupEvent ev = k_getDngWk()->event;
     if (index == 0) {
@@ -205,7 +214,6 @@ TEST_F(CheckupTest, AnItemTheStatueAcceptsIsUsedOnItAndOneItRefusesIsNot) {
     for (int i = 0; i < 3; ++i) Idle();
     EXPECT_EQ(searchProcessName("checkup object"), nullptr);
   }
-  M_DngItemUse_SetPendingChoice(0, -1);
 }
 
 TEST_F(CheckupTest, ALockOfLevelThirtyOneOpensTheLockScreenAtLevelZeroAndZeroDoesNothing) {

@@ -39,7 +39,7 @@ struct Shot {
 const Shot kShots[] = {
     {200, "play_logo"},         {1495, "play_title_menu"}, {2277, "play_name_candidates"},
     {4468, "play_free_move"},   {4518, "play_place_panel"}, {4802, "play_hub"},
-    {6258, "play_letter"},      {6331, "play_item_get"},    {6491, "play_room"},
+    {6292, "play_letter"},      {6365, "play_item_get"},    {6525, "play_room"},
 };
 
 struct PlayRun {
@@ -141,7 +141,7 @@ TEST(PlayTwice, TheSameScriptGivesTheSameFramesAndTraces) {
   fs::create_directories(dir);
   std::string out[2];
   for (int run = 0; run < 2; ++run) {
-    std::string cmd = (bin / "vost").string() + " --headless --disc " + (bin / "disc").string() + " --frames 6511" +
+    std::string cmd = (bin / "vost").string() + " --headless --disc " + (bin / "disc").string() + " --frames 6545" +
                       " --input " + VOST_SOURCE_DIR + "/tests/state/poweron.pad";
     for (const Shot& s : kShots)
       cmd += " --shot " + std::to_string(s.frame) + ":" + (dir / (std::to_string(run) + s.name + ".png")).string();
