@@ -168,6 +168,8 @@ void reach_the_items() {
   g_sink = sink;
 }
 
+void show_the_status_and_shops();
+
 // One panel of every slot, and one frame of each item screen, on the engine with its fonts (the
 // screens wait for their billboard groups, which this console has no disc for).
 void show_the_items() {
@@ -192,6 +194,34 @@ void show_the_items() {
     if (p && existProcess(p)) killProcess(p);
   for (int i = 0; i < 3; ++i) processMain();
   H_InitItemPanelTexture();
+  show_the_status_and_shops();
+}
+
+// The status page of the player and of the two buddies painted from the loaded values (the page is
+// put in its browsing mode by hand: the panel's billboard groups never load here), and the three
+// shops' lists built from the loaded parameters, calendar, flags, room and trade count.
+void show_the_status_and_shops() {
+  ProcessRecord* pages[3] = {start_H_PcStuDraw(nullptr, ST_PC_ID), nullptr, nullptr};
+  for (s32 k = 0; k < 2; ++k) {
+    const u16 b = St_GetBuddy(ST_PC_ID, k);
+    pages[k + 1] = start_H_PcStuDraw(nullptr, b == ST_NONE ? u16(0x8000 | (k + 1)) : b);
+  }
+  ProcessRecord* shops[3] = {startH_ZudiDraw(nullptr), startM_StoreDraw(nullptr), startM_TradeProc(nullptr)};
+  processMain();  // the pages read their values; the shops build their lists
+  for (ProcessRecord* p : pages)
+    if (PcStuWork* w = H_PcStuWork(p)) w->mode = 8, w->fade = 30;
+  processMain();
+  processMain();
+  s64 sink = 0;
+  if (ZudiWork* z = H_ZudiWork(shops[0])) sink += z->count + z->list[0];
+  if (StoreWork* st = M_StoreWork(shops[1])) sink += st->count + st->limit[0];
+  if (TradeWork* t = M_TradeWork(shops[2])) sink += t->count;
+  g_sink = sink;
+  for (ProcessRecord* p : pages)
+    if (p && existProcess(p)) killProcess(p);
+  for (ProcessRecord* p : shops)
+    if (p && existProcess(p)) killProcess(p);
+  for (int i = 0; i < 3; ++i) processMain();
 }
 
 void load(const u8* bytes, size_t size) {

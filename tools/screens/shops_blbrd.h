@@ -73,7 +73,7 @@ ScreenGroup zudi_group() {
   const paint::Rgba edge = rgb(150, 190, 160), ink = rgb(20, 20, 30);
   pk.add({0, 482, 428, 120, 107, rgb(14, 30, 26, 235), edge, 1});        // the frame of all pages
   pk.add({1, 330, 92, 110, 46, rgb(24, 60, 50, 230), edge, 1});          // the top page's board
-  pk.add({2, 330, 312, 110, 104, rgb(20, 44, 40, 200), edge, 1});        // the shop page's list
+  pk.add({2, 330, 20, 110, 10, rgb(24, 60, 50, 230), edge});             // the shop page's list heading
   pk.add({3, 90, 150, 45, 75, rgb(30, 50, 46, 230), edge, 1});           // the totals box
   for (int a : {4, 5, 6, 7}) pk.add({a, 200, 18, 0, 0, hue(a + 10, 2), ink});  // the bottom hints
   for (int a : {8, 9, 10}) pk.add({a, 70, 16, 0, 0, hue(a, 3), ink, 2});   // labels
