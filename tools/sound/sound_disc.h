@@ -150,6 +150,28 @@ inline std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files() {
   f.emplace_back("SOUND/ADX/BGM/M05_KARI.ADX", music({4, -1, 2, 0, 1, -1, 2, 4, 5, 4, 2, -1, 0, 1, 2, -1}, 300, Wave::Triangle));
   f.emplace_back("SOUND/ADX/BGM/M34.ADX", music({7, 6, 5, 4, 5, -1, 3, 2, 1, 2, 3, 4, 2, -1, 0, -1}, 280, Wave::Saw));
   f.emplace_back("SOUND/ADX/BGM/M01.ADX", music({0, 4, 7, 11, 9, 7, 4, 2}, 200, Wave::Square));
+  // The music collection's pieces (music 1, 7, 8, 10, 16, 19, 35, 36, 38, 41, 49 and 51; 36 is also
+  // the mail-order shop's): a short phrase each.
+  {
+    const struct {
+      const char* name;
+      std::vector<int> notes;
+      std::uint32_t ms;
+      Wave wave;
+    } pieces[] = {
+        {"M07", {0, 2, 4, 5, 7, 5, 4, 2}, 240, Wave::Triangle}, {"M08", {7, 4, 0, 4, 7, 9, 7, -1}, 260, Wave::Square},
+        {"M10", {0, 3, 7, 3, 0, -1, 5, -1}, 220, Wave::Saw},      {"M16", {9, 7, 9, 11, 9, 7, 5, 4}, 180, Wave::Square},
+        {"M19", {0, 0, 3, 0, 5, 0, 3, -1}, 160, Wave::Saw},       {"M35", {4, 7, 11, 7, 4, 2, 0, -1}, 280, Wave::Triangle},
+        {"M36", {0, 4, 7, 4, 5, 9, 7, -1}, 200, Wave::Square},    {"M38", {2, 5, 9, 5, 2, -1, 0, -1}, 300, Wave::Triangle},
+        {"M41", {7, 5, 4, 2, 4, 5, 7, -1}, 240, Wave::Saw},       {"M49", {0, 7, 5, 4, 2, 4, 0, -1}, 320, Wave::Triangle},
+        {"M51", {4, 4, 7, 4, 9, 7, 4, -1}, 200, Wave::Square},
+    };
+    for (const auto& p : pieces) {
+      char name[40];
+      std::snprintf(name, sizeof name, "SOUND/ADX/BGM/%s.ADX", p.name);
+      f.emplace_back(name, music(p.notes, p.ms, p.wave));
+    }
+  }
   // Streamed effects: a bell (row 100), a whoosh for the free-movement zoom (row 542), a shutter (544).
   f.emplace_back("SOUND/ADX/SE1/04013.ADX", mono_adx(tone(Wave::Triangle, 24000, 9600, 880, 870, 14000, 48)));
   f.emplace_back("SOUND/ADX/SE1/30322.ADX", mono_adx(tone(Wave::Noise, 24000, 7200, 0, 0, 9000, 2400, 5)));
