@@ -4,7 +4,10 @@
 
 #include <cstring>
 
+#include "battle/d_btlctl.h"
+#include "battle/d_btltrg.h"
 #include "golden.h"
+#include "pda/m_pda_dat.h"
 #include "items/h_item.h"
 #include "items/h_shops.h"
 #include "pad_steps.h"
@@ -110,6 +113,33 @@ TEST_F(ObjDtlTest, TheWindowGoesToTheHalfAwayFromItsTarget) {
   RunFrames(2);
   EXPECT_EQ(searchProcessName("M_DngObjCurDraw"), nullptr);
   EXPECT_EQ(searchProcessName("M_ObjDtl_DatDraw"), nullptr);
+}
+
+// An enemy's window: its name and reading by PDA type, the picture, the weak point and a caption per
+// drop item, and the description of its PDA entry.
+TEST_F(ObjDtlTest, AnEnemysWindowShowsItsPDAData) {
+  ProcessRecord* ctl = D_BTLCTL_StartProc(nullptr);
+  ASSERT_NE(ctl, nullptr);
+  BtlTarget* t = D_BTLTRG_CreateEnemy(5, 1);
+  ASSERT_NE(t, nullptr);
+  D_BTLCTL_RegistTarget(t);
+  const ObjDtlRect r{300, 320, 96, 96};
+  ProcessRecord* w = startM_ObjDtlDraw(owner, 1, 4, 5, &r, 0);
+  ASSERT_TRUE(RunUntil([&] { return M_ObjDtlDraw_ChkAllDisp(w) == 1; }, 300));
+  ObjDtlDatWork* d = M_ObjDtlDatWork(M_ObjDtlWork(w)->panel);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->cmd, 0);  // an enemy has no verb
+  EXPECT_EQ(d->enemyKind, 1);
+  EXPECT_EQ(d->fy, -32.0f);
+  EXPECT_EQ(d->pictures, 1);
+  EXPECT_EQ(d->captions, 1 + GetPDAEnmDropItemMax(d->pdaType));
+  RunFrames(4);
+  GsPicture pic = Picture();
+  EXPECT_GOLDEN("items", "objdtl_enemy", pic.width, pic.height, pic.rgba);
+  M_ObjDtlDraw_SetEnd(w);
+  ASSERT_TRUE(RunUntil([] { return searchProcessName("M_ObjDtlDraw") == nullptr; }, 100));
+  killProcess(ctl);
+  RunFrames(3);
 }
 
 TEST_F(ObjDtlTest, AGrabSwitchShowsItsArrows) {
