@@ -18,6 +18,7 @@
 #include "engine/core/rwcore.h"
 #include "engine/plugins/rpcollis.h"
 #include "platform/disc/disc.h"
+#include "platform/gs/gs.h"
 #include "state/vost_dat.h"
 
 namespace {
@@ -62,13 +63,17 @@ void walkPad(u64 frame) {
   pad_host_set_state(0, buttons, 128, 128, 128, 128);
 }
 
+// Argument: the widest span loops the rasteriser may use (16 with AVX-512 where the processor has it,
+// 8 AVX2 alone).
 void BM_WalkFrameArea62(benchmark::State& state) {
   Visit& v = visit();
+  gs_set_span_lanes(u32(state.range(0)));
   benchRunFrames(state, walkPad);
+  gs_set_span_lanes(16);
   state.counters["models"] = double(v.models);
   benchStopGame();
 }
-BENCHMARK(BM_WalkFrameArea62)->MinTime(benchMinTime(3.0))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WalkFrameArea62)->Arg(16)->Arg(8)->MinTime(benchMinTime(3.0))->Unit(benchmark::kMillisecond);
 
 void BM_SphereSweepArea62(benchmark::State& state) {
   Visit& v = visit();
