@@ -329,8 +329,9 @@ s32 frameMove(FrameCtrl* f, s32 dir, s32 frames, s32 check, u32 kind) {
     const bool passToPass = from && (from->type & HIT2D_PASSAGE) && (target->type & HIT2D_PASSAGE);
     if (passToPass) {
       SetPlayerSpMatter(38);
-    } else if (kind != 20 && kind != 21 && !passageCamera &&
+    } else if (kind != 20 && kind != 21 && !passageCamera && frames < WALK_CAMERA_OFFSETS &&
                !(f->status & (FRAME_NO_PASSAGE_CAMERA | FRAME_NO_WALK_CAMERA))) {
+      // The walk camera sways over at most 29 frames; a slower step walks without it.
       createWalkCamera(f->process, CameraA, frames, 0);
     }
     if (from && (from->type & HIT2D_DIRECTIONAL) && !(target->type & (HIT2D_DIRECTIONAL | HIT2D_CLIMB)) && dir < 4) {
