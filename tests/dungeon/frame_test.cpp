@@ -18,6 +18,7 @@
 #include "dungeon/k_hit2d.h"
 #include "dungeon/k_nego.h"
 #include "dungeon/k_observer.h"
+#include "dungeon/k_pad.h"
 #include "engine/world_fixture.h"
 #include "rwwrite/collwrite.h"
 #include "state/vost_dat.h"
@@ -601,6 +602,57 @@ TEST_F(ObserverTest, AnExitCellAsksForItsArea) {
   EXPECT_EQ(k_negoGetActive(wk()->nego), NEGO_FREEZE);
   killProcess(wk()->areaCtl);
   wk()->areaCtl = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// The pad under a frozen controller: what it queues stays at the head.
+TEST_F(FrameTest, ThePadQueuesOneCommandForTheFirstHeldDirection) {
+  use({room()});
+  place(0, 3, 3, 0);
+  ProcessRecord* pad = k_createDungeonPad(frame);
+  ASSERT_NE(pad, nullptr);
+  f()->state = 12;
+  struct Case {
+    u16 held;
+    bool climbing;
+    u32 command;  // 0: nothing queued
+  } cases[] = {
+      {PAD_UP | PAD_LEFT, false, frameCommand(FCMD_FORWARD, 22)},
+      {PAD_CROSS | PAD_UP, false, frameCommand(FCMD_FORWARD, 11)},
+      {PAD_R2 | PAD_UP, false, frameCommand(FCMD_SIDE_FORWARD, 22)},
+      {PAD_DOWN, false, frameCommand(FCMD_TURN_AROUND, 22)},
+      {PAD_R2 | PAD_DOWN, false, frameCommand(FCMD_SIDE_BACK, 22)},
+      {PAD_LEFT, false, frameCommand(FCMD_TURN_LEFT, 22)},
+      {PAD_R2 | PAD_RIGHT, false, frameCommand(FCMD_SIDE_RIGHT, 22)},
+      {PAD_UP, true, frameCommand(FCMD_UP, 22)},
+      {PAD_DOWN, true, frameCommand(FCMD_DOWN, 22)},
+      {PAD_R2 | PAD_LEFT, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.held << (c.climbing ? " climbing" : ""));
+    f()->commandNum = 0;
+    if (c.climbing) f()->status |= FRAME_CLIMBING;
+    else f()->status &= ~FRAME_CLIMBING;
+    hold(c.held);
+    Idle();
+    Idle();
+    hold(0);
+    Idle();
+    if (c.command) {
+      ASSERT_EQ(f()->commandNum, 1) << "held over frames, one command: the queue was not empty";
+      EXPECT_EQ(f()->queue[0], c.command);
+    } else {
+      EXPECT_EQ(f()->commandNum, 0);
+    }
+  }
+  EXPECT_GE(k_negoGetActiveCounter(wk()->nego, NEGO_PANEL_MOVE), 1) << "climbing down claims mode 6";
+  f()->commandNum = 0;
+  f()->status &= ~FRAME_CLIMBING;
+  f()->state = 3;
+  killProcess(pad);
 }
 
 }  // namespace

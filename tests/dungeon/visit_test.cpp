@@ -298,6 +298,22 @@ TEST_F(VisitTest, TheAfternoonVisitWalkedByThePad) {
   ASSERT_TRUE(Act(PAD_UP));  // off the ladder, west
   EXPECT_EQ(St_Get2D_X(0), 4);
   EXPECT_NE(f->status & FRAME_GRAVITY, 0u);
+  // Back onto its head facing east: the climb down follows by itself, then up again.
+  ASSERT_TRUE(Act(PAD_DOWN));
+  EXPECT_EQ(St_GetDir(0), 3);
+  ASSERT_TRUE(Act(PAD_UP));
+  ASSERT_TRUE(Until([&] { return f->state == 3 && f->commandNum == 0; }, 200));
+  EXPECT_EQ(St_GetLocalMapId(0), 1) << "at the ladder's foot";
+  EXPECT_EQ(St_Get2D_X(0), 0);
+  EXPECT_EQ(St_Get2D_Y(0), 1);
+  EXPECT_NEAR(pos().y, -2.0f + 0.8f, 0.02f);
+  ASSERT_TRUE(Act(PAD_DOWN));
+  ASSERT_TRUE(Act(PAD_UP));
+  ASSERT_TRUE(Until([&] { return f->state == 3 && f->commandNum == 0; }, 200));
+  EXPECT_EQ(St_GetLocalMapId(0), 0);
+  EXPECT_EQ(St_Get2D_X(0), 5);
+  ASSERT_TRUE(Act(PAD_UP));
+  EXPECT_EQ(St_Get2D_X(0), 4);
   // South to row 5, then east over the link into the east wing.
   ASSERT_TRUE(Act(PAD_LEFT));
   ASSERT_TRUE(Act(PAD_UP));
