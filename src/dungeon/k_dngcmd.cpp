@@ -437,8 +437,36 @@ const char* const k_systemMessage[DNG_SYSTEM_MESSAGES] = {
 // ---------------------------------------------------------------------------------------------
 // Look-up, labels and jumps
 
+namespace {
+// The words by their first character, each list in table order, so that the first match is the
+// table's (the look-up runs for every dungeon statement of every run of a script).
+struct FirstCharIndex {
+  u8 start[257];
+  u8 word[kWords];
+  FirstCharIndex() : start{}, word{} {
+    u8 count[256] = {};
+    for (s32 i = 0; i < kWords; ++i) ++count[u8(kTable[i].word[0])];
+    for (s32 ch = 0; ch < 256; ++ch) start[ch + 1] = u8(start[ch] + count[ch]);
+    u8 fill[256];
+    for (s32 ch = 0; ch < 256; ++ch) fill[ch] = start[ch];
+    for (s32 i = 0; i < kWords; ++i) word[fill[u8(kTable[i].word[0])]++] = u8(i);
+  }
+};
+
+s32 fast_lookup(const char* text) {
+  static const FirstCharIndex index;
+  if (!text || !*text) return -1;
+  const u8 ch = u8(*text);
+  for (s32 j = index.start[ch]; j < index.start[ch + 1]; ++j) {
+    const DngObjEffWord& e = DngObjEffCommand[index.word[j]];
+    if (std::strncmp(text, e.word, size_t(e.length)) == 0) return index.word[j];
+  }
+  return -1;
+}
+}  // namespace
+
 s32 GetDngScriptCommand(EffectScriptWork* w, const char* text, const char** end, char* copy) {
-  const s32 k = dngwords::lookup(text);
+  const s32 k = fast_lookup(text);
   if (k < 0) {
     if (end) *end = nullptr;
     return -1;

@@ -231,3 +231,19 @@ TEST_F(DngScriptTest, TheMaskingBoxStandsOverTheCellAheadOpenOnThePlayersSide) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DngScriptTest, TheWarningBandMidScroll) {
+  setVostCameraABg(90, 110, 140, 255);
+  ProcessRecord* p = k_createWarning(owner, 0, 200, "THE DOOR IS LOCKED.");
+  ASSERT_NE(p, nullptr);
+  while (existProcess(p) && k_warningScroll(p) > 200) Idle();
+  ASSERT_EQ(k_warningScroll(p), 200);
+  Idle();
+  const GsPicture pic = picture();
+  EXPECT_GOLDEN("dungeon", "warning_mid_scroll", pic.width, pic.height, pic.rgba);
+  setVostCameraABg(0, 0, 0, 255);
+}
+
+}  // namespace
