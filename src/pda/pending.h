@@ -1,29 +1,22 @@
 // Calls into the PDA, quests and guild that are not built yet.
 #pragma once
+#include "pda/m_gldaccs.h"
 #include "pda/m_gldtop.h"
-#include "pda/m_pda_dic.h"
+#include "pda/m_pda.h"
 #include "pda/m_pda_dat.h"
+#include "pda/m_pda_dic.h"
+#include "pda/m_pda_saver.h"
 #include "platform/types.h"
 
 struct ProcessRecord;
-// The guild's connecting animation at the start of the name entry ("M_GldAccsProc"); 1 once it has
-// reached its end.
-ProcessRecord* startM_GldAccsProc(ProcessRecord* parent);
-s32 M_SyncGldAccsEnd(ProcessRecord* task);
-// The PDA ("M_PDAProc"), the quest screen and the guild site; the caller waits until each has ended.
-ProcessRecord* startM_PDAProc(ProcessRecord* parent);
+// The quest screen and the guild site; the caller waits until each has ended.
 ProcessRecord* startM_QstChkProc(ProcessRecord* parent);
 ProcessRecord* startM_GldTopProc(ProcessRecord* parent);
 // The accepted quests, in report mode (0) from the hub.
 ProcessRecord* startM_QstSelProc(ProcessRecord* parent, s32 mode);
 
-// The PDA opening by itself ("M_PDA_AutoProc").
-ProcessRecord* startM_PDA_AutoProc(ProcessRecord* parent, s32 page, s32 tabs, s32 rows);
-
 // Test screens of the debug menu.
 ProcessRecord* startM_QstSelTestProc(ProcessRecord* parent);
-ProcessRecord* startM_PDAProc_test(ProcessRecord* parent);
-ProcessRecord* startM_PDA_AutoProc_Test(ProcessRecord* parent);
 ProcessRecord* startM_PDA_MemoGetProc_Test(ProcessRecord* parent);
 // The memo-get popup of the dungeon script ("M_PDA_MemoGetProc"): it closes at once.
 ProcessRecord* startM_PDA_MemoGetProc(ProcessRecord* parent, s32 memo);

@@ -35,12 +35,14 @@ class SceneCommandTest : public AdvLogicTest {
   }
   // Runs one command to its end with the scheduler and the sound driver stepped after every call, so
   // that the screens the command opens run (the placeholders of screens not built yet close at once)
-  // and sounds end.
+  // and sounds end. A PDA the command opens by itself is closed at once, as a player would.
   int Run(const char* text, const char** after = nullptr) {
     const char* t = text;
     int calls = 0;
     do {
       t = Y_AdvScenarioAnalyzeCommand(t);
+      if (ProcessRecord* pda = searchProcessName("M_PDA_AutoProc"))
+        if (getProcessStat(pda) != PROC_STATE_ENDING) killProcess(pda);
       processMain();
       H_SndDriver();
       ++calls;

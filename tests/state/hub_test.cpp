@@ -8,6 +8,7 @@
 #include "core/hh_pad.h"
 #include "items/h_item.h"
 #include "items/pending.h"
+#include "pda/m_pda.h"
 #include "platform/kernel/kernel.h"
 #include "platform/pad/pad_script.h"
 #include "platform/text/sjis.h"
@@ -140,9 +141,11 @@ TEST_F(HubTest, CommandsEndTheHubOrComeBackFromTheirScreens) {
   press(PAD_CIRCLE);
   EXPECT_EQ(work()->state, 3);
   for (int i = 0; i < 4; ++i) press(PAD_DOWN);
-  press(PAD_CIRCLE);  // the PDA opens and closes; the menu comes back
+  press(PAD_CIRCLE);  // the PDA opens; CROSS in its menu closes it and the hub's menu comes back
   ASSERT_TRUE(RunUntil([&] { return work()->state == 5; }, 60));
-  ASSERT_TRUE(RunUntil([&] { return work()->state == 3; }, 60));
+  ASSERT_TRUE(RunUntil([] { return M_PDA_SyncWait(searchProcessName("M_PDAProc")) == 1; }, 400));
+  press(PAD_CROSS);
+  ASSERT_TRUE(RunUntil([&] { return work()->state == 3; }, 200));
   EXPECT_EQ(work()->current, 4);
   press(PAD_CROSS);
   EXPECT_EQ(result(), 0xFFFF);

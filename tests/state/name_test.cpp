@@ -151,7 +151,7 @@ class NameEntryTest : public ScreenTest {
 
 TEST_F(NameEntryTest, StartAtOnceStoresTheDefaultNames) {
   ASSERT_NE(startM_NameEntryProc(nullptr), nullptr);
-  ASSERT_TRUE(RunUntil([] { return entry()->state == 8; }, 200));
+  ASSERT_TRUE(RunUntil([] { return entry()->state == 8; }, 400));
   press(PAD_START);
   EXPECT_EQ(entry()->state, 9);
   yes();
@@ -169,7 +169,7 @@ TEST_F(NameEntryTest, StartAtOnceStoresTheDefaultNames) {
 TEST_F(NameEntryTest, AMiddleCharacterAloneIsStoredAsThatCharacter) {
   SetGameFlag(842, "t", 0);
   ASSERT_NE(startM_NameEntryProc(nullptr), nullptr);
-  ASSERT_TRUE(RunUntil([] { return entry()->state == 8; }, 200));
+  ASSERT_TRUE(RunUntil([] { return entry()->state == 8; }, 400));
   // The family name becomes "　あ　": delete all three, type あ at the middle by hand.
   press(PAD_CROSS);
   press(PAD_CROSS);
@@ -249,7 +249,7 @@ class NameListOfAFullGroup : public NameEntryOwnDictionaryTest {
 
 TEST_F(NameListOfAFullGroup, TheLastPageShowsNothingPastTheList) {
   ASSERT_NE(startM_NameEntryProc(nullptr), nullptr);
-  ASSERT_TRUE(RunUntil([] { return entry() && entry()->state == 8; }, 200));
+  ASSERT_TRUE(RunUntil([] { return entry() && entry()->state == 8; }, 400));
   press(PAD_CIRCLE);  // あ
   press(PAD_RIGHT);
   press(PAD_CIRCLE);  // い

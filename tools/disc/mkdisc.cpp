@@ -28,6 +28,7 @@
 #include "fileio/fileio.h"
 #include "pack/pack_writer.h"
 #include "screens/items_disc.h"
+#include "screens/pda_disc.h"
 #include "screens/screens_disc.h"
 #include "movie/movie_writer.h"
 #include "sound/sound_disc.h"
@@ -224,6 +225,7 @@ int main(int argc, char** argv) {
   if (!rwwrite::writeDungeonModelPacks(out)) return 1;
   if (!screens_disc::write(out, src.parent_path())) return 1;
   if (!items_disc::write(out)) return 1;
+  if (!pda_disc::write(out)) return 1;
   if (!adv_vr_disc::write(out)) return 1;
   if (!sound_disc::write(out)) return 1;
   if (!particles_disc::write(out)) return 1;

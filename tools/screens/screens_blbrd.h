@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "screens/items_blbrd.h"
+#include "screens/pda_blbrd.h"
 #include "screens/paint.h"
 #include "screens/shops_blbrd.h"
 
@@ -701,6 +702,8 @@ inline const std::vector<ScreenGroup>& all() {
     v.push_back(shops_blbrd::trade_group<ScreenGroup, Pic>());
     v.push_back(shops_blbrd::store_group<ScreenGroup, Pic>());
     v.push_back(shops_blbrd::collect_group<ScreenGroup, Pic>());
+    v.push_back(pda_blbrd::pda_group<ScreenGroup, Pic>());
+    v.push_back(pda_blbrd::guild_access_group<ScreenGroup, Pic>());
     return v;
   }();
   return groups;
@@ -774,12 +777,15 @@ void apply(std::vector<Group>& groups, int anims, int frames) {
   };
   int a = 0, f = 0;
   count(&a, &f);
-  // Too many animations: the tails of unnamed groups give theirs up, one at a time from the last group.
-  for (int g = int(groups.size()) - 1; a > anims; g = g == 0 ? int(groups.size()) - 1 : g - 1) {
-    if (named_group(g) || find(g) || groups[size_t(g)].anims.size() <= 8) continue;
-    f -= int(groups[size_t(g)].anims.back().size());
-    groups[size_t(g)].anims.pop_back();
-    --a;
+  // Too many animations: the tails of unnamed groups give theirs up, the last group first and down to
+  // 8 before the next one gives any, so that the low groups keep their pictures as the screens grow.
+  for (int g = int(groups.size()) - 1; g >= 0 && a > anims; --g) {
+    if (named_group(g) || find(g)) continue;
+    while (a > anims && groups[size_t(g)].anims.size() > 8) {
+      f -= int(groups[size_t(g)].anims.back().size());
+      groups[size_t(g)].anims.pop_back();
+      --a;
+    }
   }
   // Too few animations: screen groups that replaced a larger generic group repeat their last picture.
   for (size_t k = 0; a < anims; k = (k + 1) % all().size()) {

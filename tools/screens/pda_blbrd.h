@@ -1,0 +1,124 @@
+// The PDA's billboard pictures, group 20: the device's body with its screen, bezel and lamps, the
+// main menu's six page icons with the cursor and the unread badge, the title underline, the scroll
+// wells, the enemy pages' cursors and hints. Plain plates and frames of our own; nothing in them is
+// a letter, a name or a mark. Animations the pages do not name are an empty picture.
+#pragma once
+#include <vector>
+
+#include "screens/items_blbrd.h"
+#include "screens/paint.h"
+
+namespace pda_blbrd {
+
+using paint::Canvas;
+using paint::rgb;
+
+// The body at half size (shown at 470 x 430 from (21, 6)): a dark shell with the screen's well,
+// the direction pad and the four face buttons under their lamps. The screen shows through its
+// window: the body lies in front of everything the pages draw.
+inline Canvas body_sheet() {
+  Canvas c(256, 256);
+  c.rect(0, 0, 235, 215, rgb(22, 24, 32));
+  c.rect(2, 2, 233, 213, rgb(58, 64, 80));
+  c.rect(2, 2, 233, 6, rgb(96, 104, 124));
+  c.rect(22, 32, 213, 172, rgb(24, 26, 34));
+  for (int y = 35; y < 169; ++y)  // the window the screen shows through
+    for (int x = 25; x < 210; ++x) c.at(x, y) = {0, 0, 0, 0};
+  auto pad = [&](int sx, int sy) {  // a button under a lamp at screen (sx, sy), 20 x 20
+    const float cx = float(sx + 10 - 21) / 2.0f, cy = float(sy + 10 - 6) / 2.0f;
+    c.disc(cx, cy, 7, rgb(20, 22, 28));
+    c.disc(cx, cy, 5.5f, rgb(84, 90, 108));
+  };
+  c.rect(45, 181, 55, 209, rgb(20, 22, 28));  // the direction pad's cross
+  c.rect(36, 190, 64, 200, rgb(20, 22, 28));
+  for (int k : {0, 1, 2, 3}) {
+    static const int at[4][2] = {{108, 361}, {129, 385}, {86, 384}, {108, 409}};
+    pad(at[k][0], at[k][1]);
+  }
+  for (int k : {0, 1, 2, 3}) {
+    static const int at[4][2] = {{381, 362}, {359, 385}, {381, 410}, {402, 385}};
+    pad(at[k][0], at[k][1]);
+  }
+  return c;
+}
+
+template <typename ScreenGroup, typename Pic>
+ScreenGroup pda_group() {
+  ScreenGroup g{20, true, {}, {}};
+  items_blbrd::Packer<ScreenGroup, Pic> pk{&g};
+  const paint::Rgba none = rgb(0, 0, 0, 0), green = rgb(60, 210, 100), ink = rgb(20, 20, 30);
+  pk.add({0, 4, 4, 0, 0, none, none});
+  pk.add({36, 370, 264, 92, 66, rgb(16, 34, 26), rgb(16, 34, 26)});            // the screen
+  pk.add({61, 370, 264, 185, 132, none, rgb(120, 128, 146), 1});               // its bezel
+  pk.add({59, 370, 14, 185, 7, rgb(30, 80, 50, 200), rgb(30, 80, 50, 200)});   // its header strip
+  pk.add({11, 230, 30, 115, 15, rgb(34, 38, 48), rgb(70, 76, 92), 5});         // the grille
+  pk.add({51, 16, 12, 0, 0, rgb(90, 255, 120), rgb(230, 255, 230), 4});        // the power lamp
+  for (int a = 3; a <= 10; ++a) pk.add({a, 20, 20, 0, 0, rgb(255, 240, 130, 220), rgb(255, 255, 235), 4});
+  for (int n = 0; n < 6; ++n) pk.add({16 + n, 64, 56, 0, 0, items_blbrd::hue(n * 3 + 1, 2), ink, 2});
+  pk.add({35, 64, 56, 0, 0, none, rgb(255, 230, 90), 1});                      // the menu cursor
+  pk.add({22, 14, 14, 0, 0, rgb(230, 60, 50), rgb(255, 220, 210), 4});         // the unread badge
+  pk.add({31, 364, 2, 0, 0, green, green});                                    // the title underline
+  pk.add({32, 10, 214, 5, 107, none, rgb(60, 150, 90), 1});                    // scroll wells
+  pk.add({47, 318, 10, 159, 5, none, rgb(60, 150, 90), 1});
+  for (int a = 52; a <= 54; ++a) pk.add({a, 24, 16, 0, 0, rgb(120, 255, 160, 200), rgb(220, 255, 230), 4});
+  pk.add({14, 80, 108, 40, 54, none, rgb(255, 230, 90), 1});                   // the enemy pages' cursors
+  pk.add({64, 168, 218, 84, 109, none, rgb(255, 230, 90), 1});
+  pk.add({62, 28, 14, 0, 0, rgb(50, 120, 80), green});                         // R1 and L1 hints
+  pk.add({63, 28, 14, 0, 0, rgb(50, 120, 80), green});
+  pk.add({65, 40, 18, 0, 0, none, green, 1});                                  // the category tab
+  // The configuration page: the row cursor and its two arrows, the gauges, the message icons and
+  // the header plate.
+  pk.add({34, 190, 19, 95, 19, rgb(40, 130, 80, 110), rgb(40, 130, 80, 110)});
+  pk.add({37, 8, 12, 0, 0, green, green, 3});
+  pk.add({38, 8, 12, 0, 0, green, green, 3});
+  pk.add({39, 88, 16, 0, 0, none, rgb(60, 150, 90), 1});
+  for (int j = 0; j < 7; ++j) pk.add({40 + j, 10, 10, 0, 0, paint::mix(rgb(60, 210, 100), rgb(230, 250, 120), float(j) / 6.0f), ink});
+  for (int i = 0; i < 3; ++i) pk.add({55 + i, 20, 16, 0, 0, items_blbrd::hue(i * 5 + 2, 2), ink, 2});
+  pk.add({58, 160, 18, 0, 0, rgb(30, 80, 50, 220), green});
+  // The mail page: the read and unread envelopes and the header plate.
+  pk.add({23, 16, 12, 0, 0, rgb(70, 110, 90), rgb(150, 200, 170), 1});
+  pk.add({24, 16, 12, 0, 0, rgb(240, 230, 140), rgb(255, 255, 220), 0});
+  pk.add({30, 120, 18, 0, 0, rgb(30, 80, 50, 220), green});
+  // The glossary's and the help page's tab cursors, the word kind icons (25-27, 29) and the help
+  // topics' icon (28).
+  pk.add({33, 18, 18, 0, 0, none, rgb(255, 230, 90), 1});
+  pk.add({50, 62, 18, 0, 0, none, rgb(255, 230, 90), 1});
+  for (int a = 25; a <= 29; ++a) pk.add({a, 14, 14, 0, 0, items_blbrd::hue(a * 2, 1), ink, 2});
+  // A frame's clear inside: the packer blends its fill over the edge colour, which a fill of alpha 0
+  // leaves as it was.
+  for (const auto& [a, pic] : g.pics)
+    if (a == 61 || a == 39 || a == 33 || a == 50 || a == 35 || a == 32 || a == 47 || a == 14 || a == 64 || a == 65)
+      for (int y = pic.sy + 2; y < pic.sy + pic.sh - 2; ++y)
+        for (int x = pic.sx + 2; x < pic.sx + pic.sw - 2; ++x) g.sheets[size_t(pic.sheet)].at(x, y) = {0, 0, 0, 0};
+  const int bodySheet = int(g.sheets.size());
+  g.sheets.push_back(body_sheet());
+  g.pics.push_back({1, Pic{bodySheet, 0, 0, 235, 215, 470.0f, 430.0f, 0, 0}});
+  for (auto& [a, pic] : g.pics)
+    if (a == 31) pic.px = pic.w;  // the underline grows leftwards from its right end
+  return g;
+}
+
+// Group 53, the guild's access animation over the name entry: the guild's emblem that spins (0, its
+// pivot in its middle), the two signal bars that light in turn (1, 2) and the steady bar (3).
+template <typename ScreenGroup, typename Pic>
+ScreenGroup guild_access_group() {
+  ScreenGroup g{53, true, {}, {}};
+  Canvas c(256, 256);
+  c.disc(24, 24, 22, rgb(30, 40, 60));
+  c.ring(24, 24, 16, 21, rgb(90, 200, 220));
+  c.poly({24, 10, 36, 30, 12, 30}, rgb(240, 220, 120));
+  for (int k = 0; k < 3; ++k) {
+    const paint::Rgba on = k == 2 ? rgb(120, 240, 160) : rgb(90, 200, 220), off = rgb(30, 50, 60);
+    const int y = 60 + 16 * k;
+    c.rect(0, y, 120, y + 12, rgb(20, 24, 34));
+    for (int b = 0; b < 10; ++b) c.rect(3 + 12 * b, y + 3, 12 + 12 * b, y + 9, b < 4 + 3 * k ? on : off);
+  }
+  g.sheets = {c};
+  g.pics.push_back({0, Pic{0, 0, 0, 48, 48, 48, 48, 24, 24}});
+  g.pics.push_back({1, Pic{0, 0, 60, 120, 12, 120, 12, 0, 0}});
+  g.pics.push_back({2, Pic{0, 0, 76, 120, 12, 120, 12, 0, 0}});
+  g.pics.push_back({3, Pic{0, 0, 92, 120, 12, 120, 12, 0, 0}});
+  return g;
+}
+
+}  // namespace pda_blbrd
