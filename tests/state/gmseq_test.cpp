@@ -219,9 +219,9 @@ TEST_F(GameSeq, DayLoopRunsThroughTheModesAndDays) {
     if (prev == GM_TITLE) continue;  // the title state adds its own frames
     s64 expect = prev == GM_EPISODE_END ? 13 : 17;
     // A visit on the sample disc reads its area and scripts, brings the HUD in, marks its start-up
-    // targets, fades the scene in over its 120 frames and leaves as soon as it is in play (the event
-    // observer is a placeholder); the odd days' visit goes on to the end room first.
-    if (prev == GM_DUNGEON2) expect = 376;
+    // targets, fades the scene in over its 120 frames, runs area 62's set-up script (a frame of its
+    // own) and is left as soon as it is in play; the odd days' visit goes on to the end room first.
+    if (prev == GM_DUNGEON2) expect = 377;
     if (prev == GM_DUNGEON) expect = 424;
     const bool scene = prev == GM_INTRO || prev == GM_MORNING || prev == GM_AFTERNOON || prev == GM_DUNGEON_BACK ||
                        prev == GM_EPISODE_END || prev == GM_FOURTH;
