@@ -3,6 +3,7 @@
 
 #include "core/memory.h"
 #include "core/vosttask.h"
+#include "pda/m_gldtop_child.h"
 #include "pda/m_pda.h"
 #include "pda/m_pda_page.h"
 #include "pda/m_pda_util.h"
@@ -13,13 +14,14 @@ ProcessRecord* startM_QstSelProc(ProcessRecord* parent, s32) {
   vostNotBuilt("startM_QstSelProc");
   return vostClosedScreen(parent, "M_QstSelProc");
 }
-ProcessRecord* startM_QstChkProc(ProcessRecord* parent) {
-  vostNotBuilt("startM_QstChkProc");
-  return vostClosedScreen(parent, "M_QstChkProc");
+// The guild's quest list and report page: they close at once, so the top page comes back.
+ProcessRecord* startM_GldLstProc(ProcessRecord* parent) {
+  vostNotBuilt("startM_GldLstProc");
+  return vostClosedScreen(parent, "M_GldLstProc");
 }
-ProcessRecord* startM_GldTopProc(ProcessRecord* parent) {
-  vostNotBuilt("startM_GldTopProc");
-  return vostClosedScreen(parent, "M_GldTopProc");
+ProcessRecord* startM_GldRfsProc(ProcessRecord* parent) {
+  vostNotBuilt("startM_GldRfsProc");
+  return vostClosedScreen(parent, "M_GldRfsProc");
 }
 
 // Test screens of the debug menu that are not built yet: each closes at once, so the menu comes back.

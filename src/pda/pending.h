@@ -6,12 +6,10 @@
 #include "pda/m_pda_dat.h"
 #include "pda/m_pda_dic.h"
 #include "pda/m_pda_saver.h"
+#include "pda/m_qstchk.h"
 #include "platform/types.h"
 
 struct ProcessRecord;
-// The quest screen and the guild site; the caller waits until each has ended.
-ProcessRecord* startM_QstChkProc(ProcessRecord* parent);
-ProcessRecord* startM_GldTopProc(ProcessRecord* parent);
 // The accepted quests, in report mode (0) from the hub.
 ProcessRecord* startM_QstSelProc(ProcessRecord* parent, s32 mode);
 

@@ -121,4 +121,60 @@ ScreenGroup guild_access_group() {
   return g;
 }
 
+// Group 14, the guild site: the backdrop (0), the header plates (1, 2), the menu panel with a sign
+// on each of its five rows (3), the cursor (5) and the row highlight (8), the buddy icons (20-26),
+// the client panels (11-19), the list's bottom bar (4), selection frame (6), trust marks (9, 10) and
+// arrows (55, 56), the ornaments (47, 50, 53) and the mail picture (57).
+template <typename ScreenGroup, typename Pic>
+ScreenGroup guild_group() {
+  ScreenGroup g{14, true, {}, {}};
+  items_blbrd::Packer<ScreenGroup, Pic> pk{&g};
+  const paint::Rgba none = rgb(0, 0, 0, 0), edge = rgb(150, 180, 220), ink = rgb(20, 20, 30);
+  pk.add({0, 482, 428, 241, 214, rgb(14, 20, 40, 235), edge, 1});
+  pk.add({1, 300, 24, 150, 12, rgb(40, 60, 110), edge});
+  pk.add({2, 320, 16, 160, 8, rgb(40, 60, 110), edge});
+  pk.add({4, 460, 60, 115, 15, rgb(24, 34, 70, 230), edge, 1});
+  pk.add({5, 12, 12, 0, 0, rgb(255, 230, 90), ink, 3});
+  pk.add({6, 112, 196, 56, 98, none, rgb(255, 230, 90), 1});
+  pk.add({8, 140, 24, 70, 12, rgb(80, 130, 220, 120), rgb(80, 130, 220, 120)});
+  pk.add({9, 10, 10, 0, 0, rgb(255, 200, 80), ink, 4});
+  pk.add({10, 8, 8, 0, 0, rgb(240, 240, 200), ink, 4});
+  for (int c = 0; c < 9; ++c) pk.add({11 + c, 106, 190, 53, 95, items_blbrd::hue(c * 2, 1), ink, 1});
+  for (int b = 20; b <= 26; ++b) pk.add({b, 24, 24, 0, 0, items_blbrd::hue(b, 2), ink, 2});
+  pk.add({47, 80, 20, 0, 0, rgb(40, 60, 110), edge, 5});
+  pk.add({50, 60, 20, 0, 0, rgb(40, 60, 110), edge, 5});
+  pk.add({53, 60, 20, 0, 0, rgb(40, 60, 110), edge, 5});
+  pk.add({55, 12, 16, 0, 0, rgb(255, 230, 90), ink, 3});
+  pk.add({56, 12, 16, 0, 0, rgb(255, 230, 90), ink, 3});
+  for (const auto& [a, pic] : g.pics)
+    if (a == 6)
+      for (int y = pic.sy + 2; y < pic.sy + pic.sh - 2; ++y)
+        for (int x = pic.sx + 2; x < pic.sx + pic.sw - 2; ++x) g.sheets[size_t(pic.sheet)].at(x, y) = {0, 0, 0, 0};
+  // The menu panel (shown at 150 x 170 from (19, 90)) and the mail picture, drawn on a sheet of
+  // their own.
+  Canvas c(256, 256);
+  c.rect(0, 0, 150, 170, edge);
+  c.rect(2, 2, 148, 168, rgb(20, 30, 60, 235));
+  for (int r = 0; r < 5; ++r) {
+    const float cy = float(41 + 32 * r), cx = 20;
+    const paint::Rgba sign = items_blbrd::hue(r * 3 + 2, 3);
+    switch (r) {
+      case 0: c.rect(int(cx) - 7, int(cy) - 8, int(cx) + 7, int(cy) + 8, sign); break;        // the list: a sheet
+      case 1: c.poly({cx - 8, cy, cx - 2, cy + 7, cx + 9, cy - 7}, sign); break;               // the report: a tick
+      case 2: c.disc(cx, cy, 8, sign); c.disc(cx, cy, 4, rgb(20, 30, 60)); break;              // the tips: a ring
+      case 3: for (int k = 0; k < 3; ++k) c.rect(int(cx) - 8 + 6 * k, int(cy) + 6 - 5 * k, int(cx) - 4 + 6 * k, int(cy) + 8, sign); break;
+      default: c.rect(int(cx) - 9, int(cy) - 6, int(cx) + 9, int(cy) + 6, sign); c.line(cx - 9, cy - 6, cx, cy + 1, 1.5f, ink); c.line(cx, cy + 1, cx + 9, cy - 6, 1.5f, ink); break;
+    }
+    c.rect(36, int(cy) - 1, 136, int(cy) + 1, rgb(90, 110, 160));
+  }
+  c.rect(0, 180, 200, 256, rgb(236, 230, 210));  // the mail picture: an envelope, 200 x 76 of it shown
+  c.poly({0, 180, 100, 230, 200, 180}, rgb(200, 190, 160));
+  c.rect(150, 190, 186, 214, rgb(190, 60, 50));
+  const int sheet = int(g.sheets.size());
+  g.sheets.push_back(c);
+  g.pics.push_back({3, Pic{sheet, 0, 0, 150, 170, 150.0f, 170.0f, 0, 0}});
+  g.pics.push_back({57, Pic{sheet, 0, 180, 200, 76, 200.0f, 120.0f, 0, 0}});
+  return g;
+}
+
 }  // namespace pda_blbrd

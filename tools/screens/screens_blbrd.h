@@ -704,6 +704,7 @@ inline const std::vector<ScreenGroup>& all() {
     v.push_back(shops_blbrd::collect_group<ScreenGroup, Pic>());
     v.push_back(pda_blbrd::pda_group<ScreenGroup, Pic>());
     v.push_back(pda_blbrd::guild_access_group<ScreenGroup, Pic>());
+    v.push_back(pda_blbrd::guild_group<ScreenGroup, Pic>());
     return v;
   }();
   return groups;
