@@ -84,13 +84,8 @@ s32 pending_ready(ProcessRecord* page) { return page && existProcess(page) ? 1 :
 
 }  // namespace
 
-ProcessRecord* startM_PDA_EnemyProc(ProcessRecord* pda, void* keyLink) {
-  vostNotBuilt("startM_PDA_EnemyProc");
-  return start_pending_page(pda, keyLink, 2, "M_PDA_EnemyProc");
-}
 ProcessRecord* startM_PDA_MemoProc(ProcessRecord* pda, void* keyLink) {
   vostNotBuilt("startM_PDA_MemoProc");
   return start_pending_page(pda, keyLink, 3, "M_PDA_MemoProc");
 }
-s32 M_PDA_Enemy_SyncWait(ProcessRecord* page) { return pending_ready(page); }
 s32 M_PDA_Memo_SyncWait(ProcessRecord* page) { return pending_ready(page); }

@@ -177,4 +177,33 @@ ScreenGroup guild_group() {
   return g;
 }
 
+// Groups 54, 55 and 56, the enemy data page's portraits: animation 0 the blank picture, then one
+// figure of blocks per enemy (normal 80 x 108, bosses and people 168 x 218, drawn at half size).
+template <typename ScreenGroup, typename Pic>
+ScreenGroup enemy_group(int group) {
+  ScreenGroup g{group, true, {}, {}};
+  const bool small = group == 54;
+  const int w = small ? 80 : 84, h = small ? 108 : 109, count = group == 54 ? 19 : group == 55 ? 15 : 16;
+  const float sw = small ? 80.0f : 168.0f, sh = small ? 108.0f : 218.0f;
+  const int perRow = 256 / (w + 1), perSheet = perRow * (256 / (h + 1));
+  for (int a = 0; a <= count; ++a) {
+    const int k = a % perSheet, sheet = a / perSheet;
+    if (sheet >= int(g.sheets.size())) g.sheets.push_back(Canvas(256, 256));
+    Canvas& c = g.sheets[size_t(sheet)];
+    const int x = (k % perRow) * (w + 1), y = (k / perRow) * (h + 1);
+    c.rect(x, y, x + w, y + h, rgb(60, 150, 90));
+    c.rect(x + 2, y + 2, x + w - 2, y + h - 2, rgb(10, 24, 18));
+    if (a > 0) {
+      const paint::Rgba body = items_blbrd::hue(a * 5 + group, 1);
+      const int cx = x + w / 2, top = y + 12 + (a * 7) % 14;
+      c.rect(cx - 14 - a % 5, top + 22, cx + 14 + a % 5, y + h - 14, body);
+      c.rect(cx - 10, top, cx + 10, top + 20, paint::mix(body, rgb(255, 255, 255), 0.3f));
+      c.rect(cx - 6, top + 7, cx - 2, top + 11, rgb(250, 60, 40));
+      c.rect(cx + 2, top + 7, cx + 6, top + 11, rgb(250, 60, 40));
+    }
+    g.pics.push_back({a, Pic{sheet, x, y, w, h, sw, sh, 0, 0}});
+  }
+  return g;
+}
+
 }  // namespace pda_blbrd
