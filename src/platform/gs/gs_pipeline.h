@@ -232,6 +232,10 @@ void extend_reach(Setup& s, TexReach& reach, const Vertex* v, int n, bool sprite
 // Whether a primitive drawn under the set-up may write a page its texture is read from (its frame,
 // or its depth buffer when written, inside the scissor).
 bool draws_on_texture(const Setup& s, const TexReach& reach);
+// The pages a primitive of the vertices v (a sprite's two, else its own) under context c and the
+// attributes attr may read its texture from: those of the tiles a set-up made for it decodes, at
+// every level it may use.
+void texture_reach_pages(const Context& c, u64 attr, const Vertex* v, int n, bool sprite, u64* bits);
 inline u64 prim_attr() { return (g.prmodecont & 1) ? g.prim : g.prmode; }
 // gs_texture.cpp
 // Marks the frame and depth pages a primitive may write (before any texture look-up needs them).

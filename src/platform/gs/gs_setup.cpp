@@ -451,6 +451,47 @@ void extend_reach(Setup& s, TexReach& reach, const Vertex* v, int n, bool sprite
   }
 }
 
+void texture_reach_pages(const Context& c, u64 attr, const Vertex* v, int n, bool sprite, u64* bits) {
+  Setup s;
+  const u64 t0 = c.tex0;
+  const u32 psm = GsTex0::PSM.of(t0);
+  if (!gs_psm_valid(psm)) return;
+  s.fst = GsPrim::FST.of(attr);
+  const u32 tw = std::min(GsTex0::TW.of(t0), 10u), th = std::min(GsTex0::TH.of(t0), 10u);
+  s.tw = f32(1u << tw);
+  s.th = f32(1u << th);
+  s.wms = GsClamp::WMS.of(c.clamp);
+  s.wmt = GsClamp::WMT.of(c.clamp);
+  u32 mxl = std::min(GsTex1::MXL.of(c.tex1), 6u);
+  if (!(GsTex1::MMIN.of(c.tex1) >= 2 && mxl > 0)) mxl = 0;
+  s32 ru0, rv0, ru1, rv1;
+  tex_region(s, v, n, sprite, &ru0, &rv0, &ru1, &rv1);
+  for (u32 l = 0; l <= mxl; ++l) {
+    u32 tbp, tbw;
+    level_buffer(c, l, &tbp, &tbw);
+    Level& L = s.lv[l];
+    L.w = std::max(1u, (1u << tw) >> l);
+    L.h = std::max(1u, (1u << th) >> l);
+    L.minu = s32(GsClamp::MINU.of(c.clamp)) >> l;
+    L.maxu = s32(GsClamp::MAXU.of(c.clamp)) >> l;
+    L.minv = s32(GsClamp::MINV.of(c.clamp)) >> l;
+    L.maxv = s32(GsClamp::MAXV.of(c.clamp)) >> l;
+    s32 r[4][4];
+    u32 nr = level_rects(s, l, ru0, rv0, ru1, rv1, r);
+    if (reference_path) {  // which decodes whole levels
+      nr = 1;
+      r[0][0] = r[0][1] = 0;
+      r[0][2] = s32(L.w) - 1;
+      r[0][3] = s32(L.h) - 1;
+    }
+    for (u32 i = 0; i < nr; ++i) {
+      s32 t[4];
+      tile_rect(L, r[i], t);
+      page_bits(psm, tbp, tbw, t[0], t[1], t[2] + 1, t[3] + 1, bits);
+    }
+  }
+}
+
 bool draws_on_texture(const Setup& s, const TexReach& reach) {
   u64 w[8] = {};
   page_bits(s.fpsm, s.fbp, s.fbw, s.sx0, s.sy0, s.sx1 + 1, s.sy1 + 1, w);

@@ -31,6 +31,7 @@
 #include <sched.h>
 
 #include "platform/gs/gs_internal.h"
+#include "platform/gs/gs_pipeline.h"
 #include "platform/gs/gs_regs.h"
 #include "platform/gs/gs_triangle.h"
 
@@ -114,6 +115,7 @@ u32 g_epoch = 1;
 u32 g_owner_epoch[512] = {};
 u8 g_owner[512];
 u64 g_write_mask[8] = {}, g_read_mask[8] = {};
+u64 g_masks_gen = 1;         // moves whenever either mask gains a page or the epoch ends
 u8 g_last_owner[512];        // the owners of the epoch being closed, for its EPOCH command
 bool g_have_last = false;
 DrawRegs g_sent_regs{};
@@ -208,12 +210,14 @@ struct TexPages {
   u64 tex0 = ~u64(0), tex1 = 0, mip1 = 0, mip2 = 0;
   u64 pages[8] = {};
 };
+u64 g_tex_pages_gen = 1;  // moves whenever a context's texture pages are worked out again
 TexPages g_tex_pages[2];
 
 const u64* texture_pages(const Context& c, u32 ci) {
   TexPages& t = g_tex_pages[ci];
   const u64 tex0 = c.tex0 & ~GsTex0::CLD.mask();
   if (t.tex0 == tex0 && t.tex1 == c.tex1 && t.mip1 == c.miptbp1 && t.mip2 == c.miptbp2) return t.pages;
+  ++g_tex_pages_gen;
   t.tex0 = tex0;
   t.tex1 = c.tex1;
   t.mip1 = c.miptbp1;
@@ -242,18 +246,28 @@ const u64* texture_pages(const Context& c, u32 ci) {
 
 // ---- Epochs -----------------------------------------------------------------------------------
 
-// The bands of a new epoch: the rows the scissors reach, cut into equal bands on page rows (of 64
-// rows where a buffer of the 16-bit formats is in use, so that no such page lies in two bands).
+// The bands of a new epoch: the rows drawn, cut into equal bands on page rows (of 64 rows where a
+// buffer of the 16-bit formats is in use, so that no such page lies in two bands). The rows drawn
+// are those of the scissor of the context the epoch's first primitive draws with, but no more than
+// the display shows where it is on (a scissor left at the whole 2048 rows would put every row of the
+// screen into the first band).
 void open_epoch() {
   if (g_epoch_open) return;
   g_epoch_open = true;
   const u32 n = g_pool.n;
-  s32 rows = 32;
   bool half = false;
-  for (const Context& c : g.ctx) {
-    rows = std::max(rows, s32(GsScissor::SCAY1.of(c.scissor)) + 1);
+  for (const Context& c : g.ctx)
     half |= gs_psm_bits(GsFrame::PSM.of(c.frame)) == 16 || gs_psm_bits(0x30 | GsZbuf::PSM.of(c.zbuf)) == 16;
-  }
+  s32 rows = s32(GsScissor::SCAY1.of(g.ctx[GsPrim::CTXT.of(prim_attr())].scissor)) + 1;
+  s32 shown = 0;
+  for (u32 i = 0; i < 2; ++i)
+    if (g.pmode >> i & 1) {
+      const u64 d = g.display[i];
+      const s32 h = s32((bits(d, 44, 11) + 1) / (bits(d, 27, 2) + 1)) + s32(bits(g.dispfb[i], 43, 11));
+      shown = std::max(shown, h);
+    }
+  if (shown > 0) rows = std::min(rows, shown);
+  rows = std::clamp(rows, 32, 2048);
   const s32 unit = half ? 64 : 32;
   g_edge[0] = 0;
   for (u32 w = 1; w < n; ++w) {
@@ -278,6 +292,7 @@ void close_epoch() {
   for (u32 p = 0; p < 512; ++p) g_last_owner[p] = g_owner_epoch[p] == g_epoch ? g_owner[p] : kNoBand;
   g_have_last = true;
   ++g_epoch;
+  ++g_masks_gen;
   for (u32 i = 0; i < 8; ++i) g_write_mask[i] = g_read_mask[i] = 0;
 }
 
@@ -402,14 +417,20 @@ void make_claim(Claim& k, const Reach& r, const Box& b) {
 }
 
 void apply_claim(const Claim& k, const Reach& r, bool serial) {
+  u64 gained = 0;
   for (u32 i = 0; i < k.n; ++i) {
     const u32 p = k.page[i];
     g_owner_epoch[p] = g_epoch;
     g_owner[p] = serial ? 0 : k.band[i];
+    gained |= ~g_write_mask[p >> 6] & u64(1) << (p & 63);
     g_write_mask[p >> 6] |= u64(1) << (p & 63);
   }
   if (r.tex)
-    for (u32 i = 0; i < 8; ++i) g_read_mask[i] |= r.tex[i];
+    for (u32 i = 0; i < 8; ++i) {
+      gained |= r.tex[i] & ~g_read_mask[i];
+      g_read_mask[i] |= r.tex[i];
+    }
+  if (gained) ++g_masks_gen;
 }
 
 void wait_all();
@@ -443,9 +464,18 @@ void leave_direct() {
 }
 
 // Where a primitive of box b goes: the bands it is for and whether the first worker draws it
-// whole; false when it draws nothing. Waits for the workers where its pages are in use.
-bool place(const Reach& r, Box b, u8* bands, bool* serial) {
+// whole; false when it draws nothing. Waits for the workers where its pages are in use. A
+// primitive alone (not in a list) reads the texture pages its own coordinates reach: a picture
+// drawn from part of a large texture does not take the texture's other pages.
+u64 g_prim_tex[8];
+bool place(Reach r, Box b, const Vertex* v, int n, bool* serial, u8* bands) {
   if (!r.draws || !clip(*r.c, &b)) return false;
+  if (r.tex) {
+    for (u64& w : g_prim_tex) w = 0;
+    const u64 attr = prim_attr();
+    texture_reach_pages(*r.c, attr, v, n, n == 2 && GsPrim::PRIM.of(g.prim) == GS_PRIM_SPRITE, g_prim_tex);
+    r.tex = g_prim_tex;
+  }
   leave_direct();
   open_epoch();
   Claim& k = g_claim;
@@ -707,7 +737,7 @@ void record_point(const Vertex& a) {
   u8 bands;
   bool serial;
   const Vertex* v[1] = {&a};
-  if (!place(reach_now(), box_of(v, u32(std::size(v))), &bands, &serial)) return;
+  if (!place(reach_now(), box_of(v, u32(std::size(v))), &a, 1, &serial, &bands)) return;
   std::memcpy(append(C_POINT, sizeof(Vertex), bands, serial), &a, sizeof(Vertex));
 }
 
@@ -715,7 +745,8 @@ void record_line(const Vertex& a, const Vertex& b) {
   u8 bands;
   bool serial;
   const Vertex* v[2] = {&a, &b};
-  if (!place(reach_now(), box_of(v, u32(std::size(v))), &bands, &serial)) return;
+  const Vertex vv[2] = {a, b};
+  if (!place(reach_now(), box_of(v, u32(std::size(v))), vv, 2, &serial, &bands)) return;
   u8* p = reinterpret_cast<u8*>(append(C_LINE, 2 * sizeof(Vertex), bands, serial));
   std::memcpy(p, &a, sizeof(Vertex));
   std::memcpy(p + sizeof(Vertex), &b, sizeof(Vertex));
@@ -725,7 +756,8 @@ void record_sprite(const Vertex& a, const Vertex& b) {
   u8 bands;
   bool serial;
   const Vertex* v[2] = {&a, &b};
-  if (!place(reach_now(), box_of(v, u32(std::size(v))), &bands, &serial)) return;
+  const Vertex vv[2] = {a, b};
+  if (!place(reach_now(), box_of(v, u32(std::size(v))), vv, 2, &serial, &bands)) return;
   u8* p = reinterpret_cast<u8*>(append(C_SPRITE, 2 * sizeof(Vertex), bands, serial));
   std::memcpy(p, &a, sizeof(Vertex));
   std::memcpy(p + sizeof(Vertex), &b, sizeof(Vertex));
@@ -735,7 +767,8 @@ void record_triangle(const Vertex& a, const Vertex& b, const Vertex& c) {
   u8 bands;
   bool serial;
   const Vertex* v[3] = {&a, &b, &c};
-  if (!place(reach_now(), box_of(v, u32(std::size(v))), &bands, &serial)) return;
+  const Vertex vv[3] = {a, b, c};
+  if (!place(reach_now(), box_of(v, u32(std::size(v))), vv, 3, &serial, &bands)) return;
   u8* p = reinterpret_cast<u8*>(append(C_TRI, 3 * sizeof(Vertex), bands, serial));
   std::memcpy(p, &a, sizeof(Vertex));
   std::memcpy(p + sizeof(Vertex), &b, sizeof(Vertex));
@@ -743,33 +776,65 @@ void record_triangle(const Vertex& a, const Vertex& b, const Vertex& c) {
 }
 
 namespace {
-// The triangles of lists being gathered (under the same registers: any other command sends them
-// first), their vertices and the bands of each.
-std::vector<Vertex> g_list;
-std::vector<u8> g_list_bands;
+// The triangles of lists being gathered under the same registers (any other command sends them
+// first, as one command), their vertices written straight into the segment, and the bands of each.
+constexpr u32 kListMax = 256;
+constexpr size_t kListWords = 1 + (8 + size_t(kListMax) * 3 * sizeof(Vertex) + kListMax + 7) / 8;
+u64* g_list_at = nullptr;  // the command's head in the segment, while one is open
+u32 g_list_n = 0;
+u8 g_list_bands[kListMax];
 u8 g_list_all = 0;
 
-bool list_open() { return !g_list_bands.empty(); }
+bool list_open() { return g_list_at != nullptr; }
+
+u8* list_vertices() { return reinterpret_cast<u8*>(g_list_at + 2); }
+
+void open_list() {
+  Segment* s = g_pool.cur;
+  if (s->used + kListWords > s->data.size()) {
+    submit();
+    s = g_pool.cur;
+  }
+  g_list_at = s->data.data() + s->used;
+  g_list_n = 0;
+  g_list_all = 0;
+}
 
 void flush_list() {
-  const u32 n = u32(g_list_bands.size());
-  if (!n) return;
+  if (!g_list_at) return;
+  const u32 n = g_list_n;
   const size_t vb = size_t(n) * 3 * sizeof(Vertex);
-  u8* p = reinterpret_cast<u8*>(append_raw(C_LIST, u32(8 + vb + n), g_list_all, false));
-  std::memcpy(p, &n, 4);
-  std::memset(p + 4, 0, 4);
-  std::memcpy(p + 8, g_list.data(), vb);
-  std::memcpy(p + 8 + vb, g_list_bands.data(), n);
-  g_list.clear();
-  g_list_bands.clear();
-  g_list_all = 0;
+  const Head h{C_LIST, 0, g_list_all, 0, u32(8 + vb + n)};
+  std::memcpy(g_list_at, &h, sizeof h);
+  const u64 count = n;
+  std::memcpy(g_list_at + 1, &count, 8);
+  std::memcpy(list_vertices() + vb, g_list_bands, n);
+  g_pool.cur->used += 1 + (size_t(h.bytes) + 7) / 8;
+  g_queued = true;
+  g_list_at = nullptr;
+}
+
+// The last claim of a triangle of one frame page (and one depth page) in one band: a triangle
+// of the same pages and band claims nothing new while nothing else changed.
+struct LastClaim {
+  u32 epoch = 0;
+  u64 masks_gen = 0, tex_gen = 0;
+  const u64* tex = nullptr;
+  u32 fpage = ~0u, zpage = ~0u;
+  u8 band = 0;
+};
+LastClaim g_last;
+
+// The pages of a box inside one page of a buffer (page-aligned), or ~0u.
+inline u32 one_page(u32 ph, u32 bp, u32 bw, const Box& b) {
+  if ((bp & 31) || u32(b.y0) / ph != u32(b.y1 - 1) / ph || u32(b.x0) >> 6 != u32(b.x1 - 1) >> 6) return ~0u;
+  return (bp / 32 + u32(b.y0) / ph * bw + (u32(b.x0) >> 6)) & 511;
 }
 }  // namespace
 
 void record_triangles(const Vertex* v, const bool* draw, u32 n) {
   const Reach r = reach_now();
   if (!r.draws) return;
-  constexpr u32 kListMax = 256;  // triangles a list command holds
   for (u32 t = 0; t < n; ++t) {
     if (!draw[3 * t + 2]) continue;
     const Vertex* tv[3] = {&v[3 * t], &v[3 * t + 1], &v[3 * t + 2]};
@@ -777,32 +842,44 @@ void record_triangles(const Vertex* v, const bool* draw, u32 n) {
     if (!clip(*r.c, &b)) continue;
     leave_direct();
     open_epoch();
-    Claim& k = g_claim;
-    make_claim(k, r, b);
-    if (k.conflict || k.self) {
-      // The list so far goes first; this one after what it waits for.
-      flush_list();
-      if (k.self ? k.conflict0 : k.conflict) {
-        wait_all();
-        open_epoch();
-        make_claim(k, r, b);
-      }
-      if (k.self) {
-        apply_claim(k, r, true);
-        send_state();
-        ++g_serial;
-        u8* p = reinterpret_cast<u8*>(append(C_TRI, 3 * sizeof(Vertex), 1, true));
-        for (u32 i = 0; i < 3; ++i) std::memcpy(p + i * sizeof(Vertex), tv[i], sizeof(Vertex));
-        continue;
-      }
-    }
-    apply_claim(k, r, false);
     send_state();
+    // The same pages and band as the last triangle, nothing claimed since: nothing to check.
+    const u32 fp = one_page(r.fph, r.fbp, r.fbw, b), zp = r.depth ? one_page(r.zph, r.zbp, r.fbw, b) : ~0u - 1;
+    const u8 band = g_band_of_row[b.y0];
+    u8 bands;
+    if (fp != ~0u && zp != ~0u && band == g_band_of_row[b.y1 - 1] && g_last.epoch == g_epoch &&
+        g_last.masks_gen == g_masks_gen && g_last.tex == r.tex && g_last.tex_gen == g_tex_pages_gen &&
+        g_last.fpage == fp && g_last.zpage == zp && g_last.band == band) {
+      bands = u8(1u << band);
+    } else {
+      Claim& k = g_claim;
+      make_claim(k, r, b);
+      if (k.conflict || k.self) {
+        if (k.self ? k.conflict0 : k.conflict) {
+          wait_all();
+          open_epoch();
+          make_claim(k, r, b);
+        }
+        if (k.self) {
+          apply_claim(k, r, true);
+          ++g_serial;
+          u8* p = reinterpret_cast<u8*>(append(C_TRI, 3 * sizeof(Vertex), 1, true));
+          for (u32 i = 0; i < 3; ++i) std::memcpy(p + i * sizeof(Vertex), tv[i], sizeof(Vertex));
+          continue;
+        }
+      }
+      apply_claim(k, r, false);
+      bands = k.bands;
+      if (fp != ~0u && zp != ~0u && k.bands == u8(1u << band))
+        g_last = LastClaim{g_epoch, g_masks_gen, g_tex_pages_gen, r.tex, fp, zp, band};
+    }
     ++g_serial;
-    g_list.insert(g_list.end(), {*tv[0], *tv[1], *tv[2]});
-    g_list_bands.push_back(k.bands);
-    g_list_all |= k.bands;
-    if (g_list_bands.size() == kListMax) flush_list();
+    if (!g_list_at) open_list();
+    u8* const at = list_vertices() + size_t(g_list_n) * 3 * sizeof(Vertex);
+    for (u32 i = 0; i < 3; ++i) std::memcpy(at + i * sizeof(Vertex), tv[i], sizeof(Vertex));
+    g_list_bands[g_list_n++] = bands;
+    g_list_all |= bands;
+    if (g_list_n == kListMax) flush_list();
   }
 }
 
