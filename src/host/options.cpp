@@ -14,7 +14,7 @@ bool parse_count(const std::string& s, uint64_t* out) {
 }  // namespace
 
 const char* host_usage() {
-  return "usage: vost [--disc DIR] [--headless] [--frames N] [--input FILE] [--shot N:FILE.png]... [--wav FILE] [--card DIR] [--host0 DIR] [--help]\n"
+  return "usage: vost [--disc DIR] [--headless] [--frames N] [--input FILE] [--shot N:FILE.png]... [--wav FILE] [--card DIR] [--host0 DIR] [--gs-threads N] [--help]\n"
          "  --disc DIR        the disc volume folder (default: the sample disc next to the program)\n"
          "  --headless        no window and no real-time pacing\n"
          "  --frames N        end after N frames with exit code 0\n"
@@ -22,7 +22,8 @@ const char* host_usage() {
          "  --shot N:FILE.png write the picture of frame N (may be given more than once)\n"
          "  --wav FILE        write everything the console sounds as a WAV file\n"
          "  --card DIR        the memory card's folder (default: $XDG_DATA_HOME/vost/card0)\n"
-         "  --host0 DIR       the developer tools' host folder (host0:/qrt604/data; none by default)\n";
+         "  --host0 DIR       the developer tools' host folder (host0:/qrt604/data; none by default)\n"
+         "  --gs-threads N    draw on N threads, 1 to 8 (default: $VOST_GS_THREADS, else the cores, at most 8)\n";
 }
 
 bool host_parse_options(int argc, char** argv, HostOptions* o, std::string* error) {
@@ -60,6 +61,13 @@ bool host_parse_options(int argc, char** argv, HostOptions* o, std::string* erro
       if (!value(&v)) return false;
       if (!parse_count(v, &o->frames) || o->frames == 0) {
         *error = "--frames needs a positive number, not '" + v + "'";
+        return false;
+      }
+    } else if (a == "--gs-threads") {
+      std::string v;
+      if (!value(&v)) return false;
+      if (!parse_count(v, &o->gs_threads) || o->gs_threads == 0 || o->gs_threads > 8) {
+        *error = "--gs-threads needs a number from 1 to 8, not '" + v + "'";
         return false;
       }
     } else if (a == "--shot") {
