@@ -133,8 +133,9 @@ std::string slurp(const std::string& path) {
 }
 
 TEST(PlayTwice, TheSameScriptGivesTheSameFramesAndTraces) {
-  // The program itself, headless, twice from power-on with the script: its pictures of the screens
-  // and everything it prints must be the same, byte for byte.
+  // The program itself, headless, twice from power-on with the script, the GS drawing on one thread
+  // and then on four: its pictures of the screens, its sound and everything it prints must be the
+  // same, byte for byte.
   namespace fs = std::filesystem;
   const fs::path bin = VOST_BINARY_DIR;
   const fs::path dir = bin / "play-twice";
@@ -142,7 +143,8 @@ TEST(PlayTwice, TheSameScriptGivesTheSameFramesAndTraces) {
   std::string out[2];
   for (int run = 0; run < 2; ++run) {
     std::string cmd = (bin / "vost").string() + " --headless --disc " + (bin / "disc").string() + " --frames 6665" +
-                      " --input " + VOST_SOURCE_DIR + "/tests/state/poweron.pad";
+                      " --input " + VOST_SOURCE_DIR + "/tests/state/poweron.pad" + " --gs-threads " +
+                      (run == 0 ? "1" : "4") + " --wav " + (dir / ("run" + std::to_string(run) + ".wav")).string();
     for (const Shot& s : kShots)
       cmd += " --shot " + std::to_string(s.frame) + ":" + (dir / (std::to_string(run) + s.name + ".png")).string();
     const fs::path log = dir / ("run" + std::to_string(run) + ".txt");
@@ -151,6 +153,9 @@ TEST(PlayTwice, TheSameScriptGivesTheSameFramesAndTraces) {
   }
   EXPECT_FALSE(out[0].empty());
   EXPECT_TRUE(out[0] == out[1]) << "the two runs printed differently";
+  const std::string wav0 = slurp((dir / "run0.wav").string()), wav1 = slurp((dir / "run1.wav").string());
+  EXPECT_FALSE(wav0.empty());
+  EXPECT_TRUE(wav0 == wav1) << "the two runs sounded differently";
   for (const Shot& s : kShots) {
     const std::string a = slurp((dir / ("0" + std::string(s.name) + ".png")).string());
     const std::string b = slurp((dir / ("1" + std::string(s.name) + ".png")).string());
