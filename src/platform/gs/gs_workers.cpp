@@ -404,12 +404,20 @@ void claim_buffer(Claim& k, const Reach& r, u32 ph, u32 bp, u32 bw, const Box& b
   }
 }
 
+// The span loops read and write back whole columns of a buffer around the pixels they draw (a
+// window's first column and the next): a claim takes the pages of the columns up to 16 pixels on
+// either side of its box, in its rows.
+constexpr s32 kColumnReach = 16;
+
 // Works out the claim of a primitive of box b (already cut to the scissor) in the current epoch.
-void make_claim(Claim& k, const Reach& r, const Box& b) {
+void make_claim(Claim& k, const Reach& r, const Box& box) {
   k.n = 0;
   k.self = k.conflict = k.conflict0 = false;
   ++g_stamp;
   if (r.tex && any_common(r.tex, g_write_mask)) k.conflict = k.conflict0 = true;
+  Box b = box;
+  b.x0 = std::max(b.x0 - kColumnReach, 0);
+  b.x1 += kColumnReach;
   claim_buffer(k, r, r.fph, r.fbp, r.fbw, b);
   if (r.depth) claim_buffer(k, r, r.zph, r.zbp, r.fbw, b);
   const u8 b0 = g_band_of_row[b.y0], b1 = g_band_of_row[b.y1 - 1];
@@ -825,10 +833,12 @@ struct LastClaim {
 };
 LastClaim g_last;
 
-// The pages of a box inside one page of a buffer (page-aligned), or ~0u.
+// The page of a box (with the columns a claim takes around it) inside one page of a buffer
+// (page-aligned), or ~0u.
 inline u32 one_page(u32 ph, u32 bp, u32 bw, const Box& b) {
-  if ((bp & 31) || u32(b.y0) / ph != u32(b.y1 - 1) / ph || u32(b.x0) >> 6 != u32(b.x1 - 1) >> 6) return ~0u;
-  return (bp / 32 + u32(b.y0) / ph * bw + (u32(b.x0) >> 6)) & 511;
+  const s32 x0 = std::max(b.x0 - kColumnReach, 0), x1 = b.x1 + kColumnReach;
+  if ((bp & 31) || u32(b.y0) / ph != u32(b.y1 - 1) / ph || u32(x0) >> 6 != u32(x1 - 1) >> 6) return ~0u;
+  return (bp / 32 + u32(b.y0) / ph * bw + (u32(x0) >> 6)) & 511;
 }
 }  // namespace
 
