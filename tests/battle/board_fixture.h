@@ -9,9 +9,11 @@
 #include "battle/pending.h"
 #include "core/memory.h"
 #include "core/vost_assert.h"
+#include "core/vostharness.h"
 #include "core/vosttask.h"
 #include "dungeon/hit2d_fixture.h"
 #include "dungeon/k_dngwk.h"
+#include "dungeon/k_frame.h"
 #include "platform/kernel/kernel.h"
 #include "state/vost_dat.h"
 
@@ -29,21 +31,34 @@ constexpr u32 kWall = HIT2D_SPECIAL;  // a special cell of kind 0
 class BattleBoardTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The engine alone (the player's frame controller owns an engine frame), kept between tests.
+    ASSERT_TRUE(vostHarnessKeepUp({.what = VOST_HARNESS_ENGINE}));
     ee_kernel_init();  // the job thread is a thread of the console's kernel
     Init_StBuff();
     k_clearDngWkAll();
     vost_hooks_reset();
+    // The player's frame controller, as every visit has one: battle asks it whether the hero may
+    // act. After its first frame it stands idle on its cell's floor (there is no collision world).
+    DngWk* wk = k_getDngWk();
+    wk->frameCtl = k_createFrameCtrl_(nullptr, 0, 0, 0.8f);
+    ASSERT_NE(wk->frameCtl, nullptr);
+    processMain();
     alloc_ = gnAllocSize;
   }
   void TearDown() override {
     down();
     k_clearImpass();
     setMap({});
-    k_clearDngWkAll();
     EXPECT_EQ(gnAllocSize, alloc_) << "the battle did not give all its memory back";
+    DngWk* wk = k_getDngWk();
+    if (wk->frameCtl) killProcess(wk->frameCtl);
+    wk->frameCtl = nullptr;
+    for (int i = 0; i < 3; ++i) processMain();
+    k_clearDngWkAll();
   }
   void setMap(std::vector<HitSrcLayer> layers, u16 mapId = 62) {
     DngWk* wk = k_getDngWk();
+    k_frameSetHit2D(wk->frameCtl, nullptr);
     k_deleteHit2D(wk->hit2d);
     wk->hit2d = nullptr;
     if (layers.empty()) return;
@@ -51,6 +66,7 @@ class BattleBoardTest : public ::testing::Test {
     char why[96] = "";
     wk->hit2d = k_decodeHit2D(b.data(), u32(b.size()), why, sizeof why);
     ASSERT_NE(wk->hit2d, nullptr) << why;
+    k_frameSetHit2D(wk->frameCtl, wk->hit2d);
   }
   Hit2DCell* cell(s32 l, s32 x, s32 y) { return k_hit2dGetHitCell(u16(l), u16(x), u16(y)); }
   // The control and its hero.

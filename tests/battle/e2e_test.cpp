@@ -64,8 +64,8 @@ class BattleE2E : public ::testing::Test, protected PadSteps {
 TEST_F(BattleE2E, AnAreaBattleFromRequestToEnd) {
   ProcessRecord* main = k_createDungeonMain(nullptr, 62, 0, 3, 8, 0);
   ASSERT_NE(main, nullptr);
-  killProcess(wk()->observer);  // the visit's end is the test's
-  wk()->observer = nullptr;
+  // The event observer stays: it steps the area's event script that the arrival starts to its end,
+  // which gives the negotiator's event mode back (while it is held the battle sleeps).
   ASSERT_TRUE(Until([&] { return k_dungeonMainState(main) >= 8; }, 1500));
   ASSERT_EQ(k_reqAreaRead_(wk()->areaCtl, 63, 0, 2, 3, 1), 1);
   // The area's script: the enemy and the request, made once the new area's map is in while the
