@@ -507,7 +507,7 @@ ProcWord H_ZudiDraw(ProcessRecord* self) {
     case 6:
       destroy_page(w);
       build_page(self, w, qa_lay);
-      w->tips = startM_GldTipsProc(self, h_shopqa_str, 1, H_GatBlbZudiCurDraw(w->cursor));
+      w->tips = startM_GldTipsProc(self, H_GatBlbZudiCurDraw(w->cursor), h_shopqa_str, 1);
       w->mode = 7;
       break;
     case 7:

@@ -8,3 +8,24 @@
 // have no alternative: 100 + p stores page p as normal, with a trace. Returns 0 for an argument that
 // names no page.
 s32 M_PDA_MemoGet_Arg(s32 arg, s32* page, s32* alt, s32* file);
+
+struct ProcessRecord;
+struct BlbrdSprite;
+
+struct M_PDA_MemoProcWork {
+  ProcessRecord* title;
+  ProcessRecord* viewer;
+  void* keyLink;
+  BlbrdSprite* list;
+  BlbrdSprite* cursor;
+  BlbrdSprite* mark[26];  // the marks of the obtained pages, in page order
+  u16 state;              // 0-5
+  s32 memo;               // the cursor's memo 0-13
+  s32 frame;
+  f32 cursorY;
+  s32 result;
+};
+
+// The memo page (page 3): the fourteen memos with a mark per obtained page.
+ProcessRecord* startM_PDA_MemoProc(ProcessRecord* pda, void* keyLink);
+s32 M_PDA_Memo_SyncWait(ProcessRecord* page);

@@ -18,7 +18,5 @@ ProcessRecord* startM_QstSelTestProc(ProcessRecord* parent);
 ProcessRecord* startM_PDA_MemoGetProc_Test(ProcessRecord* parent);
 // The memo-get popup of the dungeon script ("M_PDA_MemoGetProc"): it closes at once.
 ProcessRecord* startM_PDA_MemoGetProc(ProcessRecord* parent, s32 memo);
-// The tips window ("M_GldTipsProc") over a null-ended line table in layout 0 (guild) or 1 (shop), the
-// owner's sprite as its scroll marker; it closes itself on CROSS and the owner waits until it has ended.
-struct BlbrdSprite;
-ProcessRecord* startM_GldTipsProc(ProcessRecord* parent, const char* const* lines, s32 layout, BlbrdSprite* marker);
+// The tips window (built).
+#include "pda/m_gldtips.h"

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "engine/plugins/rprandom.h"
 #include "golden.h"
 #include "pda/m_gldtop.h"
 #include "pda_fixture.h"
@@ -25,6 +26,7 @@ class GldTopPage : public PdaGameTest {
 
 TEST_F(GldTopPage, RankingMailDialogsAndLeaving) {
   GetGeneralGameDataPtr()->day = 0;
+  RpRandomSeed(12345);  // the rivals' points draw random numbers
   MakeRankData();
   ASSERT_NE(startM_GldTopProc(nullptr), nullptr);
   ASSERT_TRUE(Idle0());

@@ -39,6 +39,14 @@ inline Canvas body_sheet() {
     static const int at[4][2] = {{381, 362}, {359, 385}, {381, 410}, {402, 385}};
     pad(at[k][0], at[k][1]);
   }
+  // The memo list at half width and a seventh of its height: fourteen ruled rows 15 pixels apart
+  // from y 52 of the list (shown from (71, 76)), a box for the page marks at the right.
+  c.rect(0, 220, 185, 256, rgb(14, 30, 22));
+  for (int r = 0; r < 14; ++r) {
+    const int y = 220 + (52 + 15 * r) * 36 / 264;
+    c.rect(10, y, 150, y + 1, rgb(40, 110, 70));
+  }
+  c.rect(152, 220, 154, 256, rgb(60, 150, 90));
   return c;
 }
 
@@ -84,6 +92,11 @@ ScreenGroup pda_group() {
   pk.add({33, 18, 18, 0, 0, none, rgb(255, 230, 90), 1});
   pk.add({50, 62, 18, 0, 0, none, rgb(255, 230, 90), 1});
   for (int a = 25; a <= 29; ++a) pk.add({a, 14, 14, 0, 0, items_blbrd::hue(a * 2, 1), ink, 2});
+  // The memo page: the list of fourteen memo rows (2, drawn on the body's sheet below), its cursor
+  // (13) and the unread and read page marks (66, 67).
+  pk.add({13, 12, 12, 0, 0, rgb(255, 230, 90), ink, 3});
+  pk.add({66, 12, 10, 0, 0, rgb(240, 230, 140), rgb(255, 255, 220)});
+  pk.add({67, 12, 10, 0, 0, rgb(70, 110, 90), rgb(150, 200, 170), 1});
   // A frame's clear inside: the packer blends its fill over the edge colour, which a fill of alpha 0
   // leaves as it was.
   for (const auto& [a, pic] : g.pics)
@@ -93,6 +106,7 @@ ScreenGroup pda_group() {
   const int bodySheet = int(g.sheets.size());
   g.sheets.push_back(body_sheet());
   g.pics.push_back({1, Pic{bodySheet, 0, 0, 235, 215, 470.0f, 430.0f, 0, 0}});
+  g.pics.push_back({2, Pic{bodySheet, 0, 220, 185, 36, 370.0f, 264.0f, 0, 0}});
   for (auto& [a, pic] : g.pics)
     if (a == 31) pic.px = pic.w;  // the underline grows leftwards from its right end
   return g;
