@@ -1,6 +1,6 @@
-// A battle played on the sample disc: a dungeon visit enters area 63, where the kind-0 enemy is
-// placed and the battle requested as the area's script does; the hero walks, SELECT ends its turns
-// and the battle ends after turn 2.
+// A battle played on the sample disc: a dungeon visit enters area 63, whose set-up script places the
+// kind-0 enemy and a trap and asks for the battle; the hero walks, SELECT ends its turns and the
+// area's event script ends the battle at the shift after turn 2.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -68,17 +68,25 @@ TEST_F(BattleE2E, AnAreaBattleFromRequestToEnd) {
   // which gives the negotiator's event mode back (while it is held the battle sleeps).
   ASSERT_TRUE(Until([&] { return k_dungeonMainState(main) >= 8; }, 1500));
   ASSERT_EQ(k_reqAreaRead_(wk()->areaCtl, 63, 0, 2, 3, 1), 1);
-  // The area's script: the enemy and the request, made once the new area's map is in while the
-  // area read is still pending.
-  ASSERT_TRUE(Until([&] { return wk()->hit2d && wk()->hit2d->mapId == 63; }, 600));
+  // The area's set-up script loads the battle resources, places the kind-0 enemy (id 1) and a trap
+  // (id 2) and asks for the battle, all while the area read is still pending.
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(Until([&] { return D_BTLCTL_SearchTarget(2) != nullptr; }, 600));
   u16 m = 0, l = 0, x = 0, y = 0;
   k_getAreaReadRequest(wk()->areaCtl, &m, &l, &x, &y);
   ASSERT_EQ(m, 63) << "still reading";
-  D_BTLCTL_SetEnemy(1, 0, 0, 5, 3, 1);
+  const BtlTarget* enemy = D_BTLCTL_SearchTarget(1);
+  ASSERT_NE(enemy, nullptr);
+  EXPECT_EQ(enemy->type, BTLTRG_ENEMY);
+  EXPECT_EQ(enemy->x, 5);
+  EXPECT_EQ(enemy->y, 3);
+  EXPECT_EQ(enemy->dir, 1);
+  EXPECT_EQ(D_BTLCTL_SearchTarget(2)->type, BTLTRG_TRAP);
+  EXPECT_EQ(D_BTLCTL_SystemSync(), 0) << "the script waited for its resources";
   const s32 banners = vostPendingBannerCount();
-  testing::internal::CaptureStdout();
+  ASSERT_TRUE(Until([] { return mode7() > 0; }, 60)) << "the script's request";
   D_BTLCTL_StartBattle();
-  D_BTLCTL_StartBattle();  // a second request before the battle begins asks for the same battle
+  D_BTLCTL_StartBattle();  // more requests before the battle begins ask for the same battle
   Step();
   const s32 raised = mode7();
   const s32 early = D_BTLCTL_RunningBattle();
@@ -86,7 +94,7 @@ TEST_F(BattleE2E, AnAreaBattleFromRequestToEnd) {
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(early, 0) << "the area read is pending";
   ASSERT_TRUE(started) << out.substr(out.size() > 3000 ? out.size() - 3000 : 0);
-  EXPECT_EQ(raised, 1) << "raised once for both requests";
+  EXPECT_EQ(raised, 1) << "raised once for the script's request and the two more";
   EXPECT_NE(out.find("start battle.\n"), std::string::npos);
   EXPECT_NE(out.find("initialize battle.\n"), std::string::npos);
   k_getAreaReadRequest(wk()->areaCtl, &m, &l, &x, &y);
@@ -133,9 +141,11 @@ TEST_F(BattleE2E, AnAreaBattleFromRequestToEnd) {
   bw()->apUsed = 0;
 
   // SELECT ends the turn: enemy shift, enemy turn, next turn.
+  SetGameCounter(11, 0);
   Tap(PAD_SELECT);
   ASSERT_TRUE(hero_turn());
   EXPECT_EQ(bw()->turnCount, 1);
+  EXPECT_EQ(GetGameCounter(11), 1) << "the script's run at the end of the hero's turn";
   EXPECT_EQ(hero()->ap, max) << "a new turn starts with full AP";
   const std::vector<std::pair<s32, s32>> want{{0, 0}, {1, 0}, {1, 1}, {1, 0}};
   EXPECT_EQ(battle_banners(banners), want) << "the enemy phase, then the hero's again";
@@ -143,11 +153,13 @@ TEST_F(BattleE2E, AnAreaBattleFromRequestToEnd) {
   ASSERT_TRUE(hero_turn());
   EXPECT_EQ(bw()->turnCount, 2);
 
-  // END_BATTLE after turn 2.
+  // The script's END_BATTLE at the shift after turn 2.
   testing::internal::CaptureStdout();
-  D_BTLCTL_EndBattle();
+  Tap(PAD_SELECT);
+  ASSERT_TRUE(Until([] { return D_BTLCTL_RunningBattle() == 0; }, 600));
   for (int i = 0; i < 3; ++i) Step();
   out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(GetGameCounter(11), 3);
   EXPECT_NE(out.find("battle end.\n"), std::string::npos);
   EXPECT_NE(out.find("terminate"), std::string::npos) << "the job thread ends";
   EXPECT_EQ(ChkGameFlag(2000, "test", __LINE__), 0);

@@ -5,7 +5,9 @@
 #include <string>
 
 #include "adventure/h_fade.h"
+#include "battle/d_btlctl.h"
 #include "battle/d_btltrg.h"
+#include "battle/d_btlwk.h"
 #include "battle/pending.h"
 #include "core/h_snd.h"
 #include "core/memory.h"
@@ -62,6 +64,17 @@ class VisitTest : public ::testing::Test, protected PadSteps {
     for (int i = 0; i < 4 && St_GetDir(0) != dir; ++i) ASSERT_TRUE(Act(PAD_LEFT));
     ASSERT_EQ(St_GetDir(0), dir);
   }
+  // SELECT at every hero turn until the battle ends (area 63's script ends it at the shift after
+  // turn 2); false after the limit.
+  static bool EndTheBattleBySelect(int limit = 3000) {
+    for (int i = 0; i < limit && D_BTLCTL_RunningBattle(); ++i) {
+      const BtlWork* b = D_BTLCTL_GetBtlWork();
+      const bool ready = b && b->state == 7 && D_BTLWK_EnebleHeroMove() && (b->flags & 0x2);
+      Step(ready ? PAD_SELECT : 0);
+      if (ready) Step();
+    }
+    return D_BTLCTL_RunningBattle() == 0;
+  }
   // The visit's main process until it reaches the state; false after the limit.
   bool ToState(ProcessRecord* main, u32 state, int limit = 1500) {
     return Until([&] { return existProcess(main) && k_dungeonMainState(main) >= state; }, limit);
@@ -91,11 +104,18 @@ TEST_F(VisitTest, EntryLeaveAndTeardown) {
   EXPECT_EQ(k_negoGetActive(wk()->nego), NEGO_FREEZE) << "one freeze is the main process's";
   ASSERT_TRUE(ToState(main, 8));
   EXPECT_EQ(k_negoGetActive(wk()->nego), NEGO_NORMAL);
-  // The area's models: the scenery, the door to 63 and the block, each bound to an entity.
+  // The area's models: the scenery, the door to 63 and the block, each bound to an entity; the
+  // set-up script's box, lever, second block and statue.
   const s32 slot = activeWorldIdx;
   EXPECT_EQ(wk()->packNum[slot], 1);
   EXPECT_EQ(wk()->doorNum[slot], 1);
-  EXPECT_EQ(wk()->objectNum[slot], 1);
+  EXPECT_EQ(wk()->objectNum[slot], 5);
+  for (auto [model, user] : {std::pair{104, 1}, {11, 1}, {10, 2}, {12, 1}}) {
+    const DngObjEntry* o = k_searchDngObject(model, user, 0);
+    ASSERT_NE(o, nullptr) << model;
+    EXPECT_EQ(k_dffCheckReadEnd(o->first), 1) << model;
+  }
+  EXPECT_EQ(St_GetInfoId(u16(k_dffGetCBuffId(k_searchDngObject(104, 1, 0)->first))), 1000) << "locked";
   ASSERT_NE(wk()->door[slot][0].first, nullptr);
   EXPECT_NE(wk()->door[slot][0].second, nullptr) << "drh001 is in the pack";
   EXPECT_EQ(k_dffCheckReadEnd(wk()->object[slot][0].first), 1);
@@ -145,7 +165,17 @@ TEST_F(VisitTest, EntryLeaveAndTeardown) {
   EXPECT_EQ(wk()->ambientSe, 163);
   EXPECT_EQ(wk()->wallNum[activeWorldIdx], 2) << "the breakable wall's two models";
   EXPECT_EQ(wk()->doorNum[activeWorldIdx], 1);
-  EXPECT_EQ(k_negoGetActive(wk()->nego), NEGO_NORMAL);
+  // Its set-up placed the enemy and the trap and asked for the battle, which begins now.
+  ASSERT_TRUE(Until([] { return D_BTLCTL_RunningBattle() == 1; }, 300));
+  EXPECT_EQ(k_negoGetActive(wk()->nego), NEGO_BATTLE);
+  EXPECT_EQ(ChkGameFlag(2000, "test", __LINE__), 1);
+  ASSERT_NE(D_BTLCTL_SearchTarget(1), nullptr);
+  EXPECT_EQ(D_BTLCTL_SearchTarget(1)->type, BTLTRG_ENEMY);
+  ASSERT_NE(D_BTLCTL_SearchTarget(2), nullptr);
+  EXPECT_EQ(D_BTLCTL_SearchTarget(2)->type, BTLTRG_TRAP);
+  D_BTLCTL_EndBattle();
+  ASSERT_TRUE(Until([&] { return k_negoGetActive(wk()->nego) == NEGO_NORMAL; }, 300));
+  EXPECT_EQ(ChkGameFlag(2000, "test", __LINE__), 0);
 
   SetGameFlag(760, "test", __LINE__);
   SetGameFlag(4000, "test", __LINE__);
@@ -181,8 +211,7 @@ TEST_F(VisitTest, OddDayEntryWalksToTheEpisodesEndRoom) {
   Step(PAD_UP);
   ASSERT_TRUE(Until([&] { return St_GetGlobalMapId(0) == 65 && !k_getAreaReadStatus(wk()->areaCtl); }, 600));
   EXPECT_EQ(ChkGameFlag(2146 + 65, "test", __LINE__), 1);
-  ASSERT_TRUE(Until([&] { return k_negoGetActive(wk()->nego) == NEGO_NORMAL; }, 300));
-  k_dngeonSetStatus(DNG_LEAVE_SCHOOL);
+  // The end room's event script ends the visit on arrival (DNG_END 0).
   ASSERT_TRUE(Until([&] { return !existProcess(main); }, 300));
   EXPECT_EQ(H_NEXT_GAME_MODE, 11);
 }
@@ -348,7 +377,14 @@ TEST_F(VisitTest, TheAfternoonVisitWalkedByThePad) {
   EXPECT_EQ(St_Get2D_X(0), 1);
   EXPECT_EQ(St_Get2D_Y(0), 3);
   EXPECT_EQ(ChkGameFlag(2146 + 63, "test", __LINE__), 1);
+  // The set-up's battle: SELECT ends the hero's turns until the script ends it after turn 2.
+  ASSERT_TRUE(Until([] { return D_BTLCTL_RunningBattle() == 1; }, 300));
+  EXPECT_EQ(k_negoGetActive(wk()->nego), NEGO_BATTLE);
+  SetGameCounter(11, 0);
+  ASSERT_TRUE(EndTheBattleBySelect());
+  EXPECT_EQ(GetGameCounter(11), 3) << "three hero turns ended";
   ASSERT_TRUE(Until([&] { return k_negoGetActive(wk()->nego) == NEGO_NORMAL; }, 300));
+  EXPECT_EQ(ChkGameFlag(2000, "test", __LINE__), 0);
   // And back through 63's exit at (0, 3).
   Face(1);
   Step(PAD_UP);
