@@ -293,6 +293,34 @@ RpAtomic* _rpPDS_G3x_ADLCloneRenderMtx(RpAtomic* source, const RwMatrix* matrice
 // ---- rpptank_gen.cpp: the generic path ----
 RxPipeline* rpSkyGenCreatePS2AllObjPipeline();
 RwBool rpSkygenObjectSetupCB(struct RxPS2AllPipeState* state, RwMatrix** transform);
+
+// The 2D sprite generator.
+extern SkyVU1Program spr2dgenPFx, spr2dgenPxx, spr2dgenPFL, spr2dgenPxL;
+extern SkyVU1Program* const _rps2gPS2ALLVUCodeArray[4];
+RwBool _rpPTankSkyspr2dgenCreatePipes(rpPTankGlobals* globals);
+RwBool _rpPTankSkyspr2dgenCreate(RpAtomic* atomic, RwInt32 maxPCount);
+void _rpPTankSkyspr2dgenSelect(RpAtomic* atomic);
+RwBool _rpPTankSkyGenCreateGeometry(RpAtomic* atomic, RwInt32 indices, RxPipeline* matPipe, RxPipeline* objPipe);
+void rpPTankSkyInsSetup_Spr2dGen(RpPTankInstanceContext* ctx, RpAtomic* atomic, RpPTankData* data, RwInt32 count,
+                                 RwUInt32 flags);
+void rpPTankSkyInsSetup_Spr2dGenNoSwapping(RpPTankInstanceContext* ctx, RpAtomic* atomic, RpPTankData* data,
+                                           RwInt32 count, RwUInt32 flags);
+void rpPTankSkyInsPos_Spr2dGen(RwUInt8* dst, RwInt32 stride, const RwV3d* x, const RwV3d* y, RwInt32 count,
+                               RpPTankData* data);
+void rpPTankSkyInsColorPP_Spr2dGen(RwUInt8* dst, RwInt32 stride, RwInt32 count, RpPTankData* data);
+void rpPTankSkyInsColorPPC_Spr2dGen(RwUInt8* dst, RwInt32 stride, RwInt32 count, RpPTankData* data);
+void rpPTankSkyInsUV2_Spr2dGen(RwUInt8* dst, RwInt32 stride, RwInt32 count, RpPTankData* data);
+void rpPTankSkyInsUV2C_Spr2dGen(RwUInt8* dst, RwInt32 stride, RwInt32 count, RpPTankData* data);
+void rpPTankSkyInsSizePP_Spr2dGen(RwUInt8* dst, RwInt32 stride, RwInt32 count, RpPTankData* data);
+void rpPTankSkyInsSizePC_Spr2dGen(RwUInt8* dst, RwInt32 stride, RwInt32 count, RpPTankData* data);
+RwBool spr2dgenInstanceCB(struct RxPS2AllPipeState* state, void** clusters, RwUInt32 numClusters);
+RwBool spr2dgenPS2AllBridgeCallBack(struct RxPS2AllPipeState* state);
+RwBool Spr2GenObjectSetupCB(struct RxPS2AllPipeState* state, RwMatrix** transform);
+// Shared by the generators: the bridge (k: the scale factor's quarter or half; the primitive with its
+// register list; vertices a particle) and the object set-up.
+RwBool _rpPTankSkyGenBridge(struct RxPS2AllPipeState* state, RwReal k, RwUInt32 primitive, RwUInt32 nreg,
+                            const RwUInt32 regs[2], RwUInt32 verticesPerParticle);
+RwBool _rpPTankSkyGenObjectSetup(struct RxPS2AllPipeState* state, RwMatrix** transform);
 RwBool _rpPTankGENInstance(RpAtomic* atomic, RpPTankData* data, RwInt32 count, RwUInt32 instFlags);
 RwBool _rpPTankGenCreate(RpAtomic* atomic, RwInt32 maxPCount, RwUInt32 dataFlags);
 void _rpPTankGENInstanceSelectCB(RpAtomic* atomic);

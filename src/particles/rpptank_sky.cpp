@@ -167,6 +167,7 @@ void* PTankOpen(void* instance, RwInt32 offset, RwInt32) {
   if (!g) return nullptr;
   *reinterpret_cast<rpPTankGlobals**>(static_cast<RwUInt8*>(instance) + offset) = g;
   _rpPTankSkyRegisterPrograms();
+  _rpPTankSkyspr2dgenCreatePipes(g);
   g->fastPipe = _rpPTankSkyCreateFastPipeline();
   g->genObjPipe = rpSkyGenCreatePS2AllObjPipeline();
   return instance;
@@ -392,8 +393,14 @@ RwBool rpSkyCreate(RpAtomic* a, RpPTankData* d, RwInt32 maxPCount, RwUInt32 data
     if (!(platFlags & rpPTANKSKYFLAGNODATA)) _rpPTankSkySetData(a, first);
     return TRUE;
   }
-  // The sprite generators' paths (data within 0x30080087, or 0x311E81EF) draw through the generic
-  // geometry here, which gives the same corners.
+  if (!(platFlags & rpPTANKSKYFLAGGENERIC) && !(dataFlags & ~k2DGenFlags) && g && g->gen2DObjPipe) {
+    if (!(platFlags & rpPTANKSKYFLAGNODATA)) _rpPTankSkySetData(a, first);
+    if (!_rpPTankSkyspr2dgenCreate(a, maxPCount)) return FALSE;
+    _rpPTankSkyspr2dgenSelect(a);
+    return TRUE;
+  }
+  // The 3D sprite generator's path (data within 0x311E81EF) draws through the generic geometry
+  // here, which gives the same corners.
   // The generic geometry addresses its vertices with 16-bit indices: four a particle.
   if (maxPCount > rpPTANKGENMAXPARTICLES) {
     rwErrorRecord(E_RW_BADPARAM);
@@ -403,7 +410,6 @@ RwBool rpSkyCreate(RpAtomic* a, RpPTankData* d, RwInt32 maxPCount, RwUInt32 data
   if (!_rpPTankGenCreate(a, maxPCount, dataFlags)) return FALSE;
   a->pipeline = g ? g->genObjPipe : nullptr;
   t->cb.render = _rpPTankGENRenderCallBack;
-  (void)k2DGenFlags;
   (void)k3DGenFlags;
   return TRUE;
 }

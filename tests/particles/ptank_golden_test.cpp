@@ -433,3 +433,100 @@ TEST(PTankGolden, AnUntexturedTankSendsItsColoursAtOneIn255) {
 }
 
 }  // namespace
+
+#include "engine/ps2/matputil.h"
+#include "platform/vu1/vu1.h"
+
+namespace {
+
+// The sprite entry's row through the 2D sprite generator (the structure layout keeps a tank off the
+// fast path) beside the fast path's own sprites.
+TEST(PTankGolden, TheSpriteGeneratorDrawsTheFastPathsSprites) {
+  auto row = [](RwUInt32 extra) {
+    std::vector<TankSpec> r = EntryRows(0);
+    r.resize(1);
+    r[0].flags |= extra;
+    return r;
+  };
+  static bool onGenerator;
+  onGenerator = false;
+  gAfterDraw = [](RwCamera*) {
+    rpPTankGlobals* g = _rpPTankGlobals();
+    onGenerator = g && gTanks[0]->pipeline == g->gen2DObjPipe;
+  };
+  const view::Result gen = Draw(row(rpPTANKDFLAGSTRUCTURE));
+  gAfterDraw = nullptr;
+  ASSERT_TRUE(gen.error.empty()) << gen.error;
+  EXPECT_TRUE(onGenerator);
+  EXPECT_GOLDEN("particles", "PTANK_spr2dgen", gen.picture.width, gen.picture.height, gen.picture.rgba);
+  const view::Result fast = Draw(row(0));
+  ASSERT_TRUE(fast.error.empty()) << fast.error;
+  EXPECT_GE(Overlap(fast, gen), 0.95);
+}
+
+// 53 particles of a double-buffered generator tank with a constant colour: with platform flag 0x1
+// the chain is rebuilt for the live count (a second batch of one particle); without it the whole
+// tank goes and the limited program stops at the live count. The two buffers keep their own
+// resource entries.
+TEST(PTankGolden, TheSpriteGeneratorBatchesAndAlternatesItsEntries) {
+  const RwUInt32 f = rpPTANKDFLAGSTRUCTURE | rpPTANKDFLAGPOSITION | rpPTANKDFLAGSIZE | rpPTANKDFLAGCNSVTX2TEXCOORDS;
+  auto fill = [](RpAtomic* a, RpPTankData& d) {
+    d.cColor = {200, 100, 50, 255};
+    Each<RwV3d>(a, rpPTANKDFLAGPOSITION, 53,
+                [](RwInt32 i) { return RwV3d{-2.0f + 0.075f * RwReal(i), 1.0f + 0.02f * RwReal(i % 7), 0.0f}; });
+    Each<RwV2d>(a, rpPTANKDFLAGSIZE, 53, [](RwInt32) { return RwV2d{0.12f, 0.12f}; });
+  };
+  std::vector<TankSpec> specs;
+  specs.push_back({f, rpPTANKSKYFLAGFAST | rpPTANKSKYFLAGDOUBLEBUFFER, 53, fill, "ptspark"});
+  specs.push_back({f, rpPTANKSKYFLAGDOUBLEBUFFER, 53, fill, "ptspark"});
+  struct Seen {
+    u64 drawn[3], batches[3];
+    RwUInt32 counts[4];
+    RwUInt32 colour;
+    bool alternates, keptBoth;
+  };
+  static Seen seen;
+  seen = {};
+  gAfterDraw = [](RwCamera*) {
+    _rwDMADrain();
+    RpAtomic* one = gTanks[0];
+    RpAtomic* two = gTanks[1];
+    vu1PTankCounters = {};
+    RpAtomicRender(one);
+    _rwDMADrain();
+    seen.drawn[0] = vu1PTankCounters.drawn;
+    seen.batches[0] = vu1PTankCounters.batches;
+    vu1_load(0x3C6, seen.counts);
+    RpPTankSkyRecord* r = _rpPTankSkyRecord(one);
+    RwResEntry* before = rpGeometryMeshCacheWord(one->geometry)[0]->meshes[0];
+    seen.keptBoth = r->resEntries[r->currentBuffer == 0 ? 1 : 0] != nullptr && before != nullptr;
+    std::memcpy(&seen.colour, r->pointers[r->currentBuffer][4] + 4 * 30, 4);
+    RpAtomicRender(one);
+    _rwDMADrain();
+    RwResEntry* after = rpGeometryMeshCacheWord(one->geometry)[0]->meshes[0];
+    seen.alternates = after != before && r->resEntries[r->currentBuffer == 0 ? 1 : 0] == before;
+    for (RwInt32 count : {53, 10}) {
+      vu1PTankCounters = {};
+      RpPTankAtomicSetActiveParticlesCount(two, count);
+      RpAtomicRender(two);
+      _rwDMADrain();
+      seen.drawn[count == 53 ? 1 : 2] = vu1PTankCounters.drawn;
+      seen.batches[count == 53 ? 1 : 2] = vu1PTankCounters.batches;
+    }
+  };
+  const view::Result r = Draw(std::move(specs));
+  gAfterDraw = nullptr;
+  ASSERT_TRUE(r.error.empty()) << r.error;
+  EXPECT_EQ(seen.drawn[0], 53u);
+  EXPECT_EQ(seen.batches[0], 2u);
+  EXPECT_EQ(seen.counts[2], 2u);
+  EXPECT_EQ(seen.counts[3], 1u);
+  EXPECT_EQ(seen.colour, 0xFF3264C8u);
+  EXPECT_TRUE(seen.keptBoth);
+  EXPECT_TRUE(seen.alternates);
+  EXPECT_EQ(seen.drawn[1], 53u);
+  EXPECT_EQ(seen.drawn[2], 10u);
+  EXPECT_EQ(seen.batches[2], 2u);  // the whole tank's two batches run; the second draws nothing
+}
+
+}  // namespace

@@ -1,4 +1,4 @@
-// The particle tanks' fast-path VU1 programs as routines of the virtual VU1.
+// The particle tanks' fast-path and sprite-generator VU1 programs as routines of the virtual VU1.
 //
 // A tank's DMA chain unpacks each batch of particles at TOP (the VIF double buffer: BASE 0 and the
 // entry's OFFSET), one cluster after another at fixed addresses, and starts the program with MSCAL for
@@ -319,9 +319,125 @@ u32 progPTank(Vu1Run& run) {
   return 1;
 }
 
+
+// The 2D sprite generator's programs. The PS2AllMat chain unpacks one VU vertex of four quadwords a
+// particle at TOP (BASE 0, OFFSET 212) and sets ITOP to the batch's particles (at most 52: the
+// point-list buffer of 4 x 53 quadwords in whole units of four). They read:
+//   TOP + 4i + 0           colour r, g, b, a as integers 0-255 (V4-8 unsigned)
+//   TOP + 4i + 1           width, height (reals)
+//   TOP + 4i + 2           texture coordinates uA, vA, uB, vB
+//   TOP + 4i + 3           position x, y, z
+//   0x3C6                  x, y: -0.25 x frame-buffer width (height) / view-window width (height);
+//                          z: batches to draw, w: particles in the last of them (integers)
+//   0x3C7, 0x3C8           clip vectors as for the fast path (x: guard band, w: far and near plane)
+//   0x3C9                  GIF tag: its PRIM bits (texture, fog, blend, context) are taken
+//   0x3CA-0x3CF            an A+D packet (ALPHA_2, CLAMP_2, TEST_2, TEX1_2, ZBUF_2), kicked before the
+//                          first batch's sprites
+//   0x3F0-0x3F9            the camera set-up, 0x3FB the material colour factors, as for the fast path
+// The F programs fog, the x ones do not; the L programs stop at the counts of 0x3C6 (the buffer holds
+// every particle of the tank and only the first ones are alive), the others draw all ITOP particles.
+// Corners, culling and the cut to the guard band are those of the fast path's sprites.
+struct GenLayout {
+  bool fog, limited;
+};
+constexpr GenLayout kGenPFx = {true, false}, kGenPxx = {false, false}, kGenPFL = {true, true},
+                    kGenPxL = {false, true};
+u32 gGenBatchIndex;
+
+template <const GenLayout& G>
+u32 progSpr2dGen(Vu1Run& run) {
+  gGenBatchIndex = run.entry == 0 ? 0 : gGenBatchIndex + 1;
+  ++vu1PTankCounters.batches;
+  // The camera set-up is the fast path's; the generator's own quadwords sit at 0x3C6-0x3CF.
+  Setup s = readSetup();
+  u32 w[4];
+  f32 f[4];
+  vu1_load(0x3C6, w);
+  std::memcpy(&s.kx, &w[0], 4);
+  std::memcpy(&s.ky, &w[1], 4);
+  s.batches = w[2];
+  s.last = w[3];
+  vu1_loadf(0x3C7, f);
+  s.guard1 = f[0];
+  s.far = f[3];
+  vu1_loadf(0x3C8, f);
+  s.guard2 = f[0];
+  s.near = f[3];
+  vu1_load(0x3C9, w);
+  s.primBits = ((u64(w[0]) | u64(w[1]) << 32) >> 47) & 0x7F8;
+  if (run.entry == 0) vu1_xgkick(0x3CA);
+  constexpr u32 kBatch = 52, kOffset = 212;
+  u32 n = run.itop < kBatch ? run.itop : kBatch;
+  if constexpr (G.limited) {
+    if (gGenBatchIndex + 1 == s.batches)
+      n = n < s.last ? n : s.last;
+    else if (gGenBatchIndex >= s.batches)
+      n = 0;
+  }
+  vu1PTankCounters.particles += n;
+  if (n == 0) return 1;
+  const u32 top = run.top, out = 2 * kOffset;
+  const f32 gx = 0.5f * s.W + s.guard1, gy = 0.5f * s.H + s.guard2;
+  const f32 hw = 0.5f * s.W, hh = 0.5f * s.H;
+  const u64 regs = 0x42412ull;
+  const u64 prim = s.primBits | 6u;
+  u32 at = out + 1, drawn = 0;
+  for (u32 i = 0; i < n; ++i) {
+    const u32 v0 = top + 4 * i;
+    f32 P[4];
+    vu1_loadf(v0 + 3, P);
+    f32 c[3];
+    for (int j = 0; j < 3; ++j) c[j] = P[0] * s.M[0][j] + P[1] * s.M[1][j] + P[2] * s.M[2][j] + s.M[3][j];
+    const f32 z = c[2];
+    if (!(z >= s.near && z <= s.far)) continue;
+    const f32 q = 1.0f / z;
+    const f32 sx = s.ox + (c[0] * q - 0.5f) * s.W;
+    const f32 sy = s.oy + (c[1] * q - 0.5f) * s.H;
+    f32 size[4], uv[4];
+    vu1_loadf(v0 + 1, size);
+    vu1_loadf(v0 + 2, uv);
+    const f32 px = -2.0f * s.kx * q, py = 2.0f * s.ky * q;
+    const f32 hx = 0.5f * size[0], hy = 0.5f * size[1];
+    Vtx a{sx - hx * px, sy - hy * py, uv[0], uv[3]};
+    Vtx b{sx + hx * px, sy + hy * py, uv[2], uv[1]};
+    bool inside = true;
+    u32 outLeft = 0, outRight = 0, outTop = 0, outBottom = 0;
+    for (const Vtx* v : {&a, &b}) {
+      const f32 dx = v->x - s.ox, dy = v->y - s.oy;
+      if (!(dx >= -gx && dx <= gx && dy >= -gy && dy <= gy)) inside = false;
+      if (!(dx >= -hw)) ++outLeft;
+      if (!(dx <= hw)) ++outRight;
+      if (!(dy >= -hh)) ++outTop;
+      if (!(dy <= hh)) ++outBottom;
+    }
+    if (outLeft == 2 || outRight == 2 || outTop == 2 || outBottom == 2) continue;
+    if (!inside) {
+      if (!cut(a.x, b.x, a.u, b.u, s.ox - gx, s.ox + gx) || !cut(a.y, b.y, a.v, b.v, s.oy - gy, s.oy + gy)) continue;
+      ++vu1PTankCounters.clipped;
+    }
+    const u32 zb = clampU(s.zShift + s.zScale * q, 16777215.0f) << 4;
+    const u32 fog = G.fog ? clampU((z - s.fogStart) * s.fogScale, 255.0f) << 4 : 255u << 4;
+    u32 ci[4], rgba[4];
+    vu1_load(v0, ci);
+    for (int k = 0; k < 4; ++k) rgba[k] = clampU(f32(ci[k] & 0xFF) * s.mat[k], 255.0f);
+    at = putVertex(at, a, q, rgba, zb, fog);
+    at = putVertex(at, b, q, nullptr, zb, fog);
+    ++drawn;
+  }
+  vu1PTankCounters.drawn += drawn;
+  if (drawn == 0) return 1;
+  vu1_store_giftag(out, drawn, true, true, u32(prim), 0, 5, regs);
+  vu1_xgkick(out);
+  return 1;
+}
+
 }  // namespace
 
 void vu1_register_ptank_programs() {
+  vu1_register_program("spr2dgenPFx", progSpr2dGen<kGenPFx>);
+  vu1_register_program("spr2dgenPxx", progSpr2dGen<kGenPxx>);
+  vu1_register_program("spr2dgenPFL", progSpr2dGen<kGenPFL>);
+  vu1_register_program("spr2dgenPxL", progSpr2dGen<kGenPxL>);
   vu1_register_program("spruv2pcPER", progPTank<kSpr2pc>);
   vu1_register_program("spruv2pcSTPER", progPTank<kSpr2pcST>);
   vu1_register_program("spruv2vcPER", progPTank<kSpr2vc>);
