@@ -316,6 +316,19 @@ void rpPTankSkyInsSizePC_Spr2dGen(RwUInt8* dst, RwInt32 stride, RwInt32 count, R
 RwBool spr2dgenInstanceCB(struct RxPS2AllPipeState* state, void** clusters, RwUInt32 numClusters);
 RwBool spr2dgenPS2AllBridgeCallBack(struct RxPS2AllPipeState* state);
 RwBool Spr2GenObjectSetupCB(struct RxPS2AllPipeState* state, RwMatrix** transform);
+// The 3D sprite generator.
+extern SkyVU1Program spr3dgenPFx, spr3dgenPxx, spr3dgenPFL, spr3dgenPxL;
+extern SkyVU1Program* const _rps3gPS2ALLVUCodeArray[4];
+RwBool _rpPTankSkyspr3dgenCreatePipes(rpPTankGlobals* globals);
+RwBool _rpPTankSkyspr3dgenCreate(RpAtomic* atomic, RwInt32 maxPCount);
+void _rpPTankSkyspr3dgenSelect(RpAtomic* atomic);
+void rpPTankSkyInsSetup_Spr3dGen(RpPTankInstanceContext* ctx, RpAtomic* atomic, RpPTankData* data, RwInt32 count,
+                                 RwUInt32 flags);
+void rpPTankSkyInsSetup_Spr3dGenNoSwapping(RpPTankInstanceContext* ctx, RpAtomic* atomic, RpPTankData* data,
+                                           RwInt32 count, RwUInt32 flags);
+RwBool spr3dgenInstanceCB(struct RxPS2AllPipeState* state, void** clusters, RwUInt32 numClusters);
+RwBool spr3dgenPS2AllBridgeCallBack(struct RxPS2AllPipeState* state);
+RwBool Spr3GenObjectSetupCB(struct RxPS2AllPipeState* state, RwMatrix** transform);
 // Shared by the generators: the bridge (k: the scale factor's quarter or half; the primitive with its
 // register list; vertices a particle) and the object set-up.
 RwBool _rpPTankSkyGenBridge(struct RxPS2AllPipeState* state, RwReal k, RwUInt32 primitive, RwUInt32 nreg,

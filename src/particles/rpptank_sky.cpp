@@ -167,6 +167,7 @@ void* PTankOpen(void* instance, RwInt32 offset, RwInt32) {
   if (!g) return nullptr;
   *reinterpret_cast<rpPTankGlobals**>(static_cast<RwUInt8*>(instance) + offset) = g;
   _rpPTankSkyRegisterPrograms();
+  _rpPTankSkyspr3dgenCreatePipes(g);
   _rpPTankSkyspr2dgenCreatePipes(g);
   g->fastPipe = _rpPTankSkyCreateFastPipeline();
   g->genObjPipe = rpSkyGenCreatePS2AllObjPipeline();
@@ -399,8 +400,12 @@ RwBool rpSkyCreate(RpAtomic* a, RpPTankData* d, RwInt32 maxPCount, RwUInt32 data
     _rpPTankSkyspr2dgenSelect(a);
     return TRUE;
   }
-  // The 3D sprite generator's path (data within 0x311E81EF) draws through the generic geometry
-  // here, which gives the same corners.
+  if (!(platFlags & rpPTANKSKYFLAGGENERIC) && !(dataFlags & ~k3DGenFlags) && g && g->gen3DObjPipe) {
+    if (!(platFlags & rpPTANKSKYFLAGNODATA)) _rpPTankSkySetData(a, first);
+    if (!_rpPTankSkyspr3dgenCreate(a, maxPCount)) return FALSE;
+    _rpPTankSkyspr3dgenSelect(a);
+    return TRUE;
+  }
   // The generic geometry addresses its vertices with 16-bit indices: four a particle.
   if (maxPCount > rpPTANKGENMAXPARTICLES) {
     rwErrorRecord(E_RW_BADPARAM);
@@ -410,7 +415,6 @@ RwBool rpSkyCreate(RpAtomic* a, RpPTankData* d, RwInt32 maxPCount, RwUInt32 data
   if (!_rpPTankGenCreate(a, maxPCount, dataFlags)) return FALSE;
   a->pipeline = g ? g->genObjPipe : nullptr;
   t->cb.render = _rpPTankGENRenderCallBack;
-  (void)k3DGenFlags;
   return TRUE;
 }
 

@@ -530,3 +530,41 @@ TEST(PTankGolden, TheSpriteGeneratorBatchesAndAlternatesItsEntries) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every entry's row in the structure layout: the sprite row through the 2D generator, the others
+// (rotation, four pairs, vertex colours) through the 3D generator's strips, beside the generic
+// path's corners.
+TEST(PTankGolden, TheSpriteGeneratorsCoverTheGenericCorners) {
+  std::vector<TankSpec> rows = EntryRows(0);
+  for (TankSpec& s : rows) s.flags |= rpPTANKDFLAGSTRUCTURE;
+  static int on2D, on3D;
+  on2D = on3D = 0;
+  static u64 strips;
+  strips = 0;
+  gAfterDraw = [](RwCamera*) {
+    rpPTankGlobals* g = _rpPTankGlobals();
+    for (RpAtomic* a : gTanks) {
+      on2D += a->pipeline == g->gen2DObjPipe;
+      on3D += a->pipeline == g->gen3DObjPipe;
+    }
+    _rwDMADrain();
+    vu1PTankCounters = {};
+    RpAtomicRender(gTanks[7]);
+    _rwDMADrain();
+    strips = vu1PTankCounters.drawn;
+  };
+  const view::Result gen = Draw(rows);
+  gAfterDraw = nullptr;
+  ASSERT_TRUE(gen.error.empty()) << gen.error;
+  EXPECT_EQ(on2D, 1);
+  EXPECT_EQ(on3D, 7);
+  EXPECT_EQ(strips, 6u);
+  EXPECT_GOLDEN("particles", "PTANK_sprgen", gen.picture.width, gen.picture.height, gen.picture.rgba);
+  const view::Result generic = Draw(EntryRows(rpPTANKSKYFLAGGENERIC));
+  ASSERT_TRUE(generic.error.empty()) << generic.error;
+  EXPECT_GE(Overlap(gen, generic), 0.95);
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 // swap, the fast instance's constants, the GS register images and the scratch-pad fills and copies.
 #include <array>
 #include <random>
+#include <tuple>
 
 #include "core/memory.h"
 #include "particles/particles_fixture.h"
@@ -95,13 +96,20 @@ TEST_F(PTankSkyTest, FastTanksTakeTheEntryOfTheirKindsAndSizeTheirBatches) {
     EXPECT_EQ(r->batches, c.batches);
     EXPECT_EQ(a->pipeline, _rpPTankGlobals()->fastPipe);
   }
-  // Platform flag 0x4, a matrix or normals take the other paths.
-  for (auto [flags, plat] : {std::pair{kEntry0, rpPTANKSKYFLAGGENERIC}, {rpPTANKDFLAGMATRIX, 0u},
-                             {rpPTANKDFLAGPOSITION | rpPTANKDFLAGNORMAL, 0u}}) {
+  // Platform flag 0x4 or normals take the generic path; the structure layout of the sprite's kinds
+  // the 2D sprite generator; a matrix, or the structure layout of any other kinds, the 3D one.
+  const rpPTankGlobals* g = _rpPTankGlobals();
+  for (auto [flags, plat, pipe] :
+       {std::tuple{kEntry0, rpPTANKSKYFLAGGENERIC, g->genObjPipe},
+        {rpPTANKDFLAGPOSITION | rpPTANKDFLAGNORMAL, 0u, g->genObjPipe},
+        {kEntry0 | rpPTANKDFLAGSTRUCTURE, 0u, g->gen2DObjPipe},
+        {rpPTANKDFLAGMATRIX, 0u, g->gen3DObjPipe},
+        {rpPTANKDFLAGPOSITION | rpPTANKDFLAGVTXCOLOR | rpPTANKDFLAGSTRUCTURE, 0u, g->gen3DObjPipe}}) {
     RpAtomic* a = Tank(8, flags, plat);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(_rpPTankSkyRecord(a)->fast, 0);
-    EXPECT_EQ(a->pipeline, _rpPTankGlobals()->genObjPipe);
+    EXPECT_EQ(a->pipeline, pipe) << std::hex << flags;
+    EXPECT_NE(pipe, nullptr);
   }
   // The second program with platform flag 0x20.
   EXPECT_EQ(_rpPTankSkyRecord(Tank(4, kEntry0, 0x20))->code, &spruv2pcSTPER);

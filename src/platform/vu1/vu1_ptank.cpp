@@ -431,9 +431,116 @@ u32 progSpr2dGen(Vu1Run& run) {
   return 1;
 }
 
+
+// The 3D sprite generator's programs. The chain unpacks three quadwords a VU vertex, four vertices
+// a particle (its corners as the processor wrote them), at TOP (BASE 0, OFFSET 240); ITOP is the
+// batch's vertices (at most 80: 20 particles). They read:
+//   TOP + 3v + 0           colour r, g, b, a as integers 0-255 (V4-8 unsigned)
+//   TOP + 3v + 1           the corner's world position x, y, z
+//   TOP + 3v + 2           its texture coordinates u, v (V2-32)
+//   0x3C6                  x, y: -0.5 x frame-buffer width (height) / view-window width (height), not
+//                          needed by these programs (the corners are transformed whole); z: batches to
+//                          draw, w: particles in the last of them (integers)
+//   0x3C7-0x3CF, 0x3F0-0x3FB as the 2D generator's
+// Each corner goes through the world-to-camera rows and the perspective divide. A particle with a
+// corner before the near plane or beyond the far one, or with all corners beyond one edge of the
+// frame, is skipped, as is one reaching beyond the guard band. Each drawn particle is a strip of its
+// own under its own tag (corners 1, 0, 2, 3: the quad cut from corner 0 to corner 2, as the generic
+// geometry's two triangles cut it), ST, RGBAQ, XYZF2 a vertex.
+template <const GenLayout& G>
+u32 progSpr3dGen(Vu1Run& run) {
+  gGenBatchIndex = run.entry == 0 ? 0 : gGenBatchIndex + 1;
+  ++vu1PTankCounters.batches;
+  Setup s = readSetup();
+  u32 w[4];
+  f32 f[4];
+  vu1_load(0x3C6, w);
+  s.batches = w[2];
+  s.last = w[3];
+  vu1_loadf(0x3C7, f);
+  s.guard1 = f[0];
+  s.far = f[3];
+  vu1_loadf(0x3C8, f);
+  s.guard2 = f[0];
+  s.near = f[3];
+  vu1_load(0x3C9, w);
+  s.primBits = ((u64(w[0]) | u64(w[1]) << 32) >> 47) & 0x7F8;
+  if (run.entry == 0) vu1_xgkick(0x3CA);
+  constexpr u32 kBatch = 20, kOffset = 240;
+  const u32 itop = run.itop < 4 * kBatch ? run.itop : 4 * kBatch;
+  u32 n = itop / 4;
+  if constexpr (G.limited) {
+    if (gGenBatchIndex + 1 == s.batches)
+      n = n < s.last ? n : s.last;
+    else if (gGenBatchIndex >= s.batches)
+      n = 0;
+  }
+  vu1PTankCounters.particles += n;
+  if (n == 0) return 1;
+  const u32 top = run.top, out = 2 * kOffset;
+  const f32 gx = 0.5f * s.W + s.guard1, gy = 0.5f * s.H + s.guard2;
+  const f32 hw = 0.5f * s.W, hh = 0.5f * s.H;
+  const u64 regs = 0x412ull;
+  const u64 prim = s.primBits | 4u;
+  u32 at = out, lastTag = 0, drawn = 0;
+  for (u32 i = 0; i < n; ++i) {
+    Vtx v[4];
+    f32 qs[4], zs[4];
+    bool visible = true, inside = true;
+    u32 outLeft = 0, outRight = 0, outTop = 0, outBottom = 0;
+    for (u32 k = 0; k < 4 && visible; ++k) {
+      const u32 base = top + 3 * (4 * i + k);
+      f32 P[4], uv[4];
+      vu1_loadf(base + 1, P);
+      vu1_loadf(base + 2, uv);
+      f32 c[3];
+      for (int j = 0; j < 3; ++j) c[j] = P[0] * s.M[0][j] + P[1] * s.M[1][j] + P[2] * s.M[2][j] + s.M[3][j];
+      zs[k] = c[2];
+      if (!(c[2] >= s.near && c[2] <= s.far)) {
+        visible = false;
+        break;
+      }
+      qs[k] = 1.0f / c[2];
+      v[k] = {s.ox + (c[0] * qs[k] - 0.5f) * s.W, s.oy + (c[1] * qs[k] - 0.5f) * s.H, uv[0], uv[1]};
+      const f32 dx = v[k].x - s.ox, dy = v[k].y - s.oy;
+      if (!(dx >= -gx && dx <= gx && dy >= -gy && dy <= gy)) inside = false;
+      if (!(dx >= -hw)) ++outLeft;
+      if (!(dx <= hw)) ++outRight;
+      if (!(dy >= -hh)) ++outTop;
+      if (!(dy <= hh)) ++outBottom;
+    }
+    if (!visible || !inside) continue;
+    if (outLeft == 4 || outRight == 4 || outTop == 4 || outBottom == 4) continue;
+    lastTag = at;
+    vu1_store_giftag(at++, 4, false, true, u32(prim), 0, 3, regs);
+    static constexpr u32 kOrder[4] = {1, 0, 2, 3};
+    for (u32 k : kOrder) {
+      u32 ci[4], rgba[4];
+      vu1_load(top + 3 * (4 * i + k), ci);
+      for (int j = 0; j < 4; ++j) rgba[j] = clampU(f32(ci[j] & 0xFF) * s.mat[j], 255.0f);
+      const u32 zb = clampU(s.zShift + s.zScale * qs[k], 16777215.0f) << 4;
+      const u32 fog = G.fog ? clampU((zs[k] - s.fogStart) * s.fogScale, 255.0f) << 4 : 255u << 4;
+      at = putVertex(at, v[k], qs[k], rgba, zb, fog);
+    }
+    ++drawn;
+  }
+  vu1PTankCounters.drawn += drawn;
+  if (drawn == 0) return 1;
+  u32 t[4];
+  vu1_load(lastTag, t);
+  t[0] |= 0x8000u;
+  vu1_store(lastTag, t);
+  vu1_xgkick(out);
+  return 1;
+}
+
 }  // namespace
 
 void vu1_register_ptank_programs() {
+  vu1_register_program("spr3dgenPFx", progSpr3dGen<kGenPFx>);
+  vu1_register_program("spr3dgenPxx", progSpr3dGen<kGenPxx>);
+  vu1_register_program("spr3dgenPFL", progSpr3dGen<kGenPFL>);
+  vu1_register_program("spr3dgenPxL", progSpr3dGen<kGenPxL>);
   vu1_register_program("spr2dgenPFx", progSpr2dGen<kGenPFx>);
   vu1_register_program("spr2dgenPxx", progSpr2dGen<kGenPxx>);
   vu1_register_program("spr2dgenPFL", progSpr2dGen<kGenPFL>);
