@@ -481,7 +481,8 @@ TEST(PTankGolden, TheSpriteGeneratorBatchesAndAlternatesItsEntries) {
   specs.push_back({f, rpPTANKSKYFLAGDOUBLEBUFFER, 53, fill, "ptspark"});
   struct Seen {
     u64 drawn[3], batches[3];
-    RwUInt32 counts[4];
+    RwUInt32 counts[4], tag[4], ad[4], alpha[4];
+    RwReal scale, expectScale;
     RwUInt32 colour;
     bool alternates, keptBoth;
   };
@@ -497,6 +498,12 @@ TEST(PTankGolden, TheSpriteGeneratorBatchesAndAlternatesItsEntries) {
     seen.drawn[0] = vu1PTankCounters.drawn;
     seen.batches[0] = vu1PTankCounters.batches;
     vu1_load(0x3C6, seen.counts);
+    vu1_load(0x3C9, seen.tag);
+    vu1_load(0x3CA, seen.ad);
+    vu1_load(0x3CB, seen.alpha);
+    std::memcpy(&seen.scale, &seen.counts[0], 4);
+    RwCamera* cam = static_cast<RwCamera*>(RWSRCGLOBAL(curCamera));
+    seen.expectScale = -0.25f * RwReal(cam->frameBuffer->width) * cam->recipViewWindow.x;
     RpPTankSkyRecord* r = _rpPTankSkyRecord(one);
     RwResEntry* before = rpGeometryMeshCacheWord(one->geometry)[0]->meshes[0];
     seen.keptBoth = r->resEntries[r->currentBuffer == 0 ? 1 : 0] != nullptr && before != nullptr;
@@ -521,6 +528,17 @@ TEST(PTankGolden, TheSpriteGeneratorBatchesAndAlternatesItsEntries) {
   EXPECT_EQ(seen.batches[0], 2u);
   EXPECT_EQ(seen.counts[2], 2u);
   EXPECT_EQ(seen.counts[3], 1u);
+  EXPECT_EQ(seen.scale, seen.expectScale);
+  // The sprite tag: PRE, SPRITE in context 2, textured and blended; five registers ST, RGBAQ, XYZF2,
+  // ST, XYZF2. Then the A+D packet of five registers, ALPHA_2 first (source alpha over its inverse).
+  const RwUInt32 prim = 0x0E | 0x200 | 0x10 | 0x40;
+  EXPECT_EQ(seen.tag[1], 0x4000u | prim << 15 | 5u << 28);
+  EXPECT_EQ(seen.tag[2], 0x42412u);
+  EXPECT_EQ(seen.ad[0], 0x8005u);
+  EXPECT_EQ(seen.ad[1], 0x10000000u);
+  EXPECT_EQ(seen.ad[2], 0xEu);
+  EXPECT_EQ(seen.alpha[0], 0x44u);
+  EXPECT_EQ(seen.alpha[2], 0x43u);
   EXPECT_EQ(seen.colour, 0xFF3264C8u);
   EXPECT_TRUE(seen.keptBoth);
   EXPECT_TRUE(seen.alternates);
