@@ -435,6 +435,7 @@ TEST(PTankGolden, AnUntexturedTankSendsItsColoursAtOneIn255) {
 }  // namespace
 
 #include "engine/ps2/matputil.h"
+#include "engine/ps2/skyvu1.h"
 #include "platform/vu1/vu1.h"
 
 namespace {
@@ -485,6 +486,7 @@ TEST(PTankGolden, TheSpriteGeneratorBatchesAndAlternatesItsEntries) {
     RwReal scale, expectScale;
     RwUInt32 colour;
     bool alternates, keptBoth;
+    RwUInt32 code[3];
   };
   static Seen seen;
   seen = {};
@@ -497,6 +499,7 @@ TEST(PTankGolden, TheSpriteGeneratorBatchesAndAlternatesItsEntries) {
     _rwDMADrain();
     seen.drawn[0] = vu1PTankCounters.drawn;
     seen.batches[0] = vu1PTankCounters.batches;
+    seen.code[0] = skyUploadedCode;
     vu1_load(0x3C6, seen.counts);
     vu1_load(0x3C9, seen.tag);
     vu1_load(0x3CA, seen.ad);
@@ -519,6 +522,7 @@ TEST(PTankGolden, TheSpriteGeneratorBatchesAndAlternatesItsEntries) {
       _rwDMADrain();
       seen.drawn[count == 53 ? 1 : 2] = vu1PTankCounters.drawn;
       seen.batches[count == 53 ? 1 : 2] = vu1PTankCounters.batches;
+      seen.code[count == 53 ? 1 : 2] = skyUploadedCode;
     }
   };
   const view::Result r = Draw(std::move(specs));
@@ -545,6 +549,10 @@ TEST(PTankGolden, TheSpriteGeneratorBatchesAndAlternatesItsEntries) {
   EXPECT_EQ(seen.drawn[1], 53u);
   EXPECT_EQ(seen.drawn[2], 10u);
   EXPECT_EQ(seen.batches[2], 2u);  // the whole tank's two batches run; the second draws nothing
+  // Without fog: the program for every particle, unless the whole tank goes with fewer alive.
+  EXPECT_EQ(seen.code[0], spr2dgenPxx.chunk);
+  EXPECT_EQ(seen.code[1], spr2dgenPxx.chunk);
+  EXPECT_EQ(seen.code[2], spr2dgenPxL.chunk);
 }
 
 }  // namespace
