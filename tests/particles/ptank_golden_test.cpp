@@ -594,3 +594,50 @@ TEST(PTankGolden, TheSpriteGeneratorsCoverTheGenericCorners) {
 }
 
 }  // namespace
+
+namespace {
+
+// The 3D generator's quad axes: a constant rotation of 0 gives the corners of no rotation, and a
+// constant matrix takes precedence over the rotation.
+TEST(PTankGolden, TheThreeDGeneratorsAxesComeFromTheCameraOrTheConstants) {
+  // (Four constant pairs keep the first tank off the 2D generator.)
+  const RwUInt32 base = rpPTANKDFLAGSTRUCTURE | rpPTANKDFLAGPOSITION | rpPTANKDFLAGCNSVTX4TEXCOORDS;
+  auto fill = [](RpAtomic* a, RpPTankData& d) {
+    d.cRotate = 0.0f;
+    d.cMatrix = {};
+    d.cMatrix.right = {0.0f, 1.0f, 0.0f};
+    d.cMatrix.up = {1.0f, 0.0f, 0.0f};
+    Each<RwV3d>(a, rpPTANKDFLAGPOSITION, 5, [](RwInt32 i) { return RwV3d{-1.0f + 0.5f * RwReal(i), 1.0f, 0.0f}; });
+  };
+  std::vector<TankSpec> specs;
+  for (RwUInt32 extra : {0u, rpPTANKDFLAGCNS2DROTATE, rpPTANKDFLAGCNS2DROTATE | rpPTANKDFLAGCNSMATRIX})
+    specs.push_back({base | extra, 0, 5, fill});
+  static std::vector<RwV3d> corners[3];
+  gAfterDraw = [](RwCamera*) {
+    for (int k = 0; k < 3; ++k) {
+      RpPTankSkyRecord* r = _rpPTankSkyRecord(gTanks[size_t(k)]);
+      corners[k].clear();
+      ASSERT_NE(r->pointers[r->currentBuffer][0], nullptr);
+      for (int v = 0; v < 20; ++v) {
+        RwV3d c;
+        std::memcpy(&c, r->pointers[r->currentBuffer][0] + 16 * v, 12);
+        corners[k].push_back(c);
+      }
+    }
+  };
+  const view::Result r = Draw(std::move(specs));
+  gAfterDraw = nullptr;
+  ASSERT_TRUE(r.error.empty()) << r.error;
+  ASSERT_EQ(corners[0].size(), 20u);
+  bool matrixDiffers = false;
+  for (size_t v = 0; v < 20; ++v) {
+    EXPECT_FLOAT_EQ(corners[0][v].x, corners[1][v].x) << v;
+    EXPECT_FLOAT_EQ(corners[0][v].y, corners[1][v].y) << v;
+    EXPECT_FLOAT_EQ(corners[0][v].z, corners[1][v].z) << v;
+    matrixDiffers |= corners[2][v].z != corners[0][v].z || corners[2][v].x != corners[0][v].x ||
+                     corners[2][v].y != corners[0][v].y;
+  }
+  EXPECT_TRUE(matrixDiffers);
+}
+
+}  // namespace
