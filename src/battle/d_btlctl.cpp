@@ -179,6 +179,8 @@ ProcessRecord* D_BTLCTL_StartProc(ProcessRecord* parent) {
 
 ProcessRecord* D_BTLCTL_GetProcess() { return g_btlctl_proc; }
 BtlCtlWork* D_BTLCTL_GetCtlWork() { return g_btlctl_work; }
+// The frame in front of the main camera that the hero's effects hang on (none without a control).
+RwFrame* D_BTLCTL_CameraFrontFrame() { return g_btlctl_work ? g_btlctl_work->cameraFrame : nullptr; }
 s32 D_BTLCTL_RunningBattle() { return g_btlctl_work && (g_btlctl_work->flags & BTLCTL_RUNNING) ? 1 : 0; }
 BtlWork* D_BTLCTL_GetBtlWork() {
   // Asked for every seed of a flood: the turn process's work is known without walking the

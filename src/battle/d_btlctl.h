@@ -85,6 +85,7 @@ struct BtlCellRequest {
 ProcessRecord* D_BTLCTL_StartProc(ProcessRecord* parent);
 ProcessRecord* D_BTLCTL_GetProcess();
 BtlCtlWork* D_BTLCTL_GetCtlWork();
+RwFrame* D_BTLCTL_CameraFrontFrame();
 s32 D_BTLCTL_RunningBattle();
 BtlWork* D_BTLCTL_GetBtlWork();
 // The running battle's turn count (0 while none runs).

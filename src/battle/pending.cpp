@@ -313,7 +313,6 @@ void D_BTLTRG_UpdateTargetStatus(BtlTarget*) { vostNotBuilt("D_BTLTRG_UpdateTarg
 void D_BTLTRG_CheckItemWork_ChangeHp(BtlTarget*) { vostNotBuilt("D_BTLTRG_CheckItemWork_ChangeHp"); }
 
 // ---- what the dungeon script's words call that is not built yet ----
-RwFrame* D_BTLCTL_CameraFrontFrame() { return nullptr; }
 void D_ARMCTL_TakeArms() { vostNotBuilt("D_ARMCTL_TakeArms"); }
 
 namespace {

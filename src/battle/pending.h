@@ -163,7 +163,6 @@ void D_BTLTRG_CheckItemWork_ChangeHp(BtlTarget* target);
 struct RwFrame;
 struct RwMatrix;
 // The frame in front of the camera that hero effects play on: none.
-RwFrame* D_BTLCTL_CameraFrontFrame();
 void D_ARMCTL_TakeArms();
 
 // Battle effects: every effect is loaded and every instance ready at once; nothing plays.

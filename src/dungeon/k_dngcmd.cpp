@@ -942,8 +942,12 @@ void run_word(EffectScriptWork* w, s32 k) {
           if (BtlTarget* t = D_BTLCTL_SearchTarget(u8(s.n[0]))) D_BTLCTL_ReleaseTarget(t);
         if (k == W_DEL_ALLTRAP)
           if (BtlCtlWork* c = D_BTLCTL_GetCtlWork())
-            for (BtlTarget* t : c->slot)
-              if (t && t->type == 2) D_BTLCTL_ReleaseTarget(t);
+            // Traps hold no battle slot: they are found in the target list.
+            for (BtlTargetNode* n = c->head->next; n != c->tail;) {
+              BtlTargetNode* next = n->next;
+              if (n->target->type == BTLTRG_TRAP) D_BTLCTL_ReleaseTarget(n->target);
+              n = next;
+            }
       }
       return finish(w);
     case W_LSYNC_EMRES:
