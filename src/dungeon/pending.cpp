@@ -32,8 +32,6 @@ ProcessRecord* startH_BuddyChoiceDraw(ProcessRecord* parent) {
   return regProcess__(parent, 2113, "H_BadyChoiceDraw", buddy_choice_proc, nullptr, nullptr);
 }
 
-// The HUD line textures are not read yet.
-void InitBtlBlbTexture() { vostNotBuilt("InitBtlBlbTexture"); }
 
 ProcessRecord* startH_AllMapDispDraw(ProcessRecord* parent) {
   vostNotBuilt("startH_AllMapDispDraw");
@@ -176,10 +174,6 @@ ProcessRecord* startH_RadarDraw(ProcessRecord* parent) {
   vostNotBuilt("startH_RadarDraw");
   return hud_piece(parent, "H_RadarDraw");
 }
-ProcessRecord* startH_BtlVitalDraw(ProcessRecord* parent) {
-  vostNotBuilt("startH_BtlVitalDraw");
-  return hud_piece(parent, "H_BtlVitalDraw");
-}
 ProcessRecord* startH_CmdIconDraw(ProcessRecord* parent) {
   vostNotBuilt("startH_CmdIconDraw");
   return hud_piece(parent, "H_CmdIconDraw");
@@ -193,7 +187,6 @@ ProcessRecord* startH_VoiceDraw(ProcessRecord* parent) {
   return hud_piece(parent, "H_VoiceDraw");
 }
 void H_SetVisibleRadarDraw(ProcessRecord* p, s32 on) { hud_record(p, "visible", on); }
-void SetVisibleH_PcVaital(ProcessRecord* p, s32 on) { hud_record(p, "visible", on); }
 void SetVisibleH_CmdIconDraw(ProcessRecord* p, s32 on) { hud_record(p, "visible", on); }
 void SetVisibleH_VoiceDraw(ProcessRecord* p, s32 on) { hud_record(p, "visible", on); }
 s32 H_DispBuddyDraw(ProcessRecord* p, s32 on) {
@@ -262,7 +255,6 @@ void vostPendingTrapFiresReset() {
 
 s32 k_returnBGM = -1;
 s32 k_soundSwitch = 1;
-void H_PopBtlVitalDraw(ProcessRecord* p, s32 in) { hud_record(p, "pop", in); }
 void H_SrideInCmdIconDraw(ProcessRecord* p) { hud_record(p, "slide", 1); }
 void H_SrideOutCmdIconDraw(ProcessRecord* p) { hud_record(p, "slide", 0); }
 void H_PopVoiceDraw(ProcessRecord* p, s32 in) { hud_record(p, "pop", in); }

@@ -18,8 +18,8 @@ struct Hit2DMap;
 // The day's buddy choice ("H_BadyChoiceDraw"); it chooses no next game mode.
 ProcessRecord* startH_BuddyChoiceDraw(ProcessRecord* parent);
 
-// Reads the HUD line textures from pack "BLBRD/B_GP002.BIN"; called once by the debug print set-up.
-void InitBtlBlbTexture();
+// The vitals panel and the HUD line textures (built).
+#include "dungeon/h_btlvital.h"
 
 // The dungeon's item use ("use item", built) and its full floor map, started from the command hub;
 // the caller waits until each has ended.
@@ -83,12 +83,10 @@ void H_TrgTalkBuddyTask();
 #include "dungeon/k_dngobj.h"
 // The HUD pieces: they draw nothing and record their show, hide and slide calls.
 ProcessRecord* startH_RadarDraw(ProcessRecord* parent);
-ProcessRecord* startH_BtlVitalDraw(ProcessRecord* parent);
 ProcessRecord* startH_CmdIconDraw(ProcessRecord* parent);
 ProcessRecord* startH_TalkBuddyTask(ProcessRecord* parent);
 ProcessRecord* startH_VoiceDraw(ProcessRecord* parent);
 void H_SetVisibleRadarDraw(ProcessRecord* radar, s32 on);
-void SetVisibleH_PcVaital(ProcessRecord* vital, s32 on);
 void SetVisibleH_CmdIconDraw(ProcessRecord* panel, s32 on);
 void SetVisibleH_VoiceDraw(ProcessRecord* meter, s32 on);
 s32 H_DispBuddyDraw(ProcessRecord* panel, s32 on);
@@ -142,7 +140,6 @@ extern s32 k_soundSwitch;
 
 // ---- what the dungeon script's words call that is not built yet ----
 // The HUD's slides: recorded as HUD calls ("pop", "slide").
-void H_PopBtlVitalDraw(ProcessRecord* vital, s32 in);
 void H_SrideInCmdIconDraw(ProcessRecord* icons);
 void H_SrideOutCmdIconDraw(ProcessRecord* icons);
 void H_PopVoiceDraw(ProcessRecord* meter, s32 in);

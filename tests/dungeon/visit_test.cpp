@@ -2,7 +2,9 @@
 // teardown.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "adventure/h_fade.h"
 #include "battle/d_btlctl.h"
@@ -77,8 +79,29 @@ class VisitTest : public ::testing::Test, protected PadSteps {
   }
   // The visit's main process until it reaches the state; false after the limit.
   bool ToState(ProcessRecord* main, u32 state, int limit = 1500) {
-    return Until([&] { return existProcess(main) && k_dungeonMainState(main) >= state; }, limit);
+    return Until(
+        [&] {
+          Watch();
+          return existProcess(main) && k_dungeonMainState(main) >= state;
+        },
+        limit);
   }
+  // The HUD pieces that are built show their visible flag in their work: each frame's flag is
+  // turned into the same record of hide and show calls as the pieces still standing in give, stamped
+  // with the tick of the frame that changed it (the tick has moved on when the frame is over).
+  void Watch() {
+    const BtlVitalWork* v = H_BtlVitalWork(wk()->vital);
+    const s32 now = v ? v->visible : -1;
+    if (now != vitalVisible && now >= 0 && vitalVisible >= 0) watched.push_back({"H_BtlVitalDraw", now, u32(vostGameTickCount) - 1});
+    vitalVisible = now;
+  }
+  struct Watched {
+    std::string piece;
+    s32 value;
+    u32 frame;
+  };
+  std::vector<Watched> watched;
+  s32 vitalVisible = -1;
 };
 
 TEST_F(VisitTest, EntryLeaveAndTeardown) {
@@ -128,13 +151,17 @@ TEST_F(VisitTest, EntryLeaveAndTeardown) {
   EXPECT_EQ(St_Get2D_X(u16(door)), 6);
   EXPECT_EQ(St_Get2D_Y(u16(door)), 0);
   // The HUD pieces: hidden once the area is in, then shown 11 frames apart.
-  std::vector<std::pair<std::string, u32>> shown;
-  s32 hidden = 0;
+  std::vector<Watched> calls = watched;
   for (s32 i = 0; i < vostPendingHudCount(); ++i) {
     const VostHudCall* c = vostPendingHud(i);
-    if (std::string(c->call) != "visible") continue;
-    if (!c->value) ++hidden;
-    else if (hidden) shown.push_back({c->piece, c->frame});  // the buddy panel's flag at its start comes first
+    if (std::string(c->call) == "visible") calls.push_back({c->piece, c->value, c->frame});
+  }
+  std::stable_sort(calls.begin(), calls.end(), [](const Watched& a, const Watched& b) { return a.frame < b.frame; });
+  std::vector<std::pair<std::string, u32>> shown;
+  s32 hidden = 0;
+  for (const Watched& c : calls) {
+    if (!c.value) ++hidden;
+    else if (hidden) shown.push_back({c.piece, c.frame});  // the buddy panel's flag at its start comes first
   }
   EXPECT_EQ(hidden, 5);
   ASSERT_EQ(shown.size(), 5u);
