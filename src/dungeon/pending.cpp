@@ -37,14 +37,6 @@ ProcessRecord* startH_AllMapDispDraw(ProcessRecord* parent) {
   vostNotBuilt("startH_AllMapDispDraw");
   return vostClosedScreen(parent, "H_AllMapDispDraw");
 }
-// The loading display shows nothing; it sets the flag that holds the mail back while it stands.
-ProcessRecord* startH_NowLoad2(ProcessRecord* parent, s32) {
-  vostNotBuilt("startH_NowLoad2");
-  SetGameFlag(2500, "h_nowload", __LINE__);
-  return regProcess__(
-      parent, 2113, "h_NowLoad2Blbrd", [](ProcessRecord*) -> ProcWord { return PROC_CONTINUE; },
-      [](ProcessRecord*) { ClrGameFlag(2500, "h_nowload", __LINE__); }, nullptr);
-}
 // The buddy choice is over at once with buddies chosen.
 s32 syncH_BuddyChoiceDraw(ProcessRecord*) {
   vostNotBuilt("syncH_BuddyChoiceDraw");

@@ -25,9 +25,8 @@ ProcessRecord* startH_BuddyChoiceDraw(ProcessRecord* parent);
 // the caller waits until each has ended.
 ProcessRecord* k_createUseEventItem(ProcessRecord* parent);
 ProcessRecord* startH_AllMapDispDraw(ProcessRecord* parent);
-// The loading display of free-movement transitions ("h_NowLoad2Blbrd"): kind 0 or 1; the caller ends
-// it with killProcess.
-ProcessRecord* startH_NowLoad2(ProcessRecord* parent, s32 kind);
+// The now-loading displays (built).
+#include "dungeon/h_nowload.h"
 // The buddy choice's end (1 once it has finished) and its answer (1 buddies chosen, 0 cancelled).
 s32 syncH_BuddyChoiceDraw(ProcessRecord* choice);
 s32 ansH_BuddyChoiceDraw(ProcessRecord* choice);
