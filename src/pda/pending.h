@@ -7,14 +7,15 @@
 #include "pda/m_pda_dic.h"
 #include "pda/m_pda_saver.h"
 #include "pda/m_qstchk.h"
+#include "pda/m_qstsel.h"
 #include "platform/types.h"
 
 struct ProcessRecord;
-// The accepted quests, in report mode (0) from the hub.
-ProcessRecord* startM_QstSelProc(ProcessRecord* parent, s32 mode);
+struct QstWork;
+// The quest detail board of a quest slot: layout 0 stand-alone, 1 guild; mode 0 view, 2 completion.
+ProcessRecord* startM_QstDtlProc(ProcessRecord* parent, s32 layout, s32 mode, QstWork* quest);
 
 // Test screens of the debug menu.
-ProcessRecord* startM_QstSelTestProc(ProcessRecord* parent);
 ProcessRecord* startM_PDA_MemoGetProc_Test(ProcessRecord* parent);
 // The memo-get popup of the dungeon script ("M_PDA_MemoGetProc"): it closes at once.
 ProcessRecord* startM_PDA_MemoGetProc(ProcessRecord* parent, s32 memo);

@@ -191,6 +191,29 @@ ScreenGroup guild_group() {
   return g;
 }
 
+// Group 11, the accepted quests: the row plate (3) with the number's well and the count box, the
+// cursor (33), the refuse page's three hints (34, 36, 38), the send pointer's base, stem and head
+// (12, 13, 11) and the help bar's plates (28-31).
+template <typename ScreenGroup, typename Pic>
+ScreenGroup quest_group() {
+  ScreenGroup g{11, true, {}, {}};
+  items_blbrd::Packer<ScreenGroup, Pic> pk{&g};
+  const paint::Rgba edge = rgb(150, 180, 220), ink = rgb(20, 20, 30), gold = rgb(255, 230, 90);
+  pk.add({3, 392, 46, 196, 23, rgb(20, 34, 70, 220), edge, 1});
+  pk.add({33, 24, 24, 12, 12, gold, ink, 3});
+  pk.add({34, 60, 20, 0, 0, rgb(40, 60, 110), edge, 2});
+  pk.add({36, 56, 18, 0, 0, rgb(40, 60, 110), edge, 2});
+  pk.add({38, 60, 20, 0, 0, rgb(40, 60, 110), edge, 2});
+  pk.add({12, 14, 10, 0, 0, gold, ink, 4});
+  pk.add({13, 4, 14, 0, 0, gold, gold});
+  pk.add({11, 20, 12, 0, 0, gold, ink, 2});
+  pk.add({28, 36, 36, 18, 18, rgb(40, 60, 110), edge, 1});
+  pk.add({29, 170, 36, 85, 18, rgb(24, 34, 70, 230), edge, 1});
+  pk.add({30, 116, 36, 58, 18, rgb(24, 34, 70, 230), edge, 1});
+  pk.add({31, 170, 36, 85, 18, rgb(24, 34, 70, 230), edge, 1});
+  return g;
+}
+
 // Groups 54, 55 and 56, the enemy data page's portraits: animation 0 the blank picture, then one
 // figure of blocks per enemy (normal 80 x 108, bosses and people 168 x 218, drawn at half size).
 template <typename ScreenGroup, typename Pic>
