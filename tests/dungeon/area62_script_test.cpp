@@ -70,6 +70,9 @@ TEST_F(SampleAreaScriptTest, AreaSixtyTwoPlacesItsObjectsAndAnswersTheirEvents) 
   SetGameCounter(10, 0);
   event(CheckupEvent{7, 12, 1, 0, 0, 0, 0, 0 | 0 << 16, 0}, 3);
   for (int i = 0; i < 20 && work->runState == 4; ++i) {
+    // The memo-get popup plays its own sweep; the script only needs it to end.
+    ProcessRecord* memo = searchProcessName("M_PDA_MemoGetProc");
+    if (memo && getProcessStat(memo) != PROC_STATE_ENDING) killProcess(memo);
     press(PAD_CIRCLE);
     run(3);
   }
