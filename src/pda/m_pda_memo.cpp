@@ -172,3 +172,199 @@ s32 M_PDA_Memo_SyncWait(ProcessRecord* page) {
   M_PDA_MemoProcWork* w = work(page);
   return w && w->state == 3 ? 1 : 0;
 }
+
+// ---- the memo-get popup ----
+
+#include "core/h_cdvd.h"
+#include "core/h_rwwrap.h"
+#include "core/h_snd.h"
+#include "engine/core/rwtexture.h"
+#include "pda/m_pda_saver.h"
+
+namespace {
+
+constexpr s32 MEMOGET_GROUP = 59;
+struct GetParam {
+  s32 anim;
+  f32 x, y;
+};
+const GetParam arrM_PDA_MemoGet_ParamBlbrd[4] = {{0, 256, 224}, {2, 412, 17}, {3, 412, 17}, {4, -10, 0}};
+enum { STAMP = 0, PROMPT = 1, PROMPT2 = 2, SWEEP = 3 };
+
+M_PDA_MemoGetProcWork* getw(ProcessRecord* p) { return static_cast<M_PDA_MemoGetProcWork*>(getProcessData(p)); }
+
+void M_PDA_MemoGetProcDel_Blbrd(M_PDA_MemoGetProcWork* w) {
+  for (BlbrdSprite*& s : w->sprite) {
+    H_DestroyBlbrd(s);
+    s = nullptr;
+  }
+  H_DestroyBlbrd(w->picture);
+  w->picture = nullptr;
+  if (w->groupRequested) {
+    _H_ReleaseBlbrdFile(MEMOGET_GROUP, "m_pda_memo", __LINE__);
+    w->groupRequested = 0;
+  }
+  if (w->texture) RwTextureDestroy(w->texture);
+  w->texture = nullptr;
+  if (w->read) {
+    M_PDA_ReapRead(w->read, w->disc);
+    w->read = nullptr;
+    w->disc = nullptr;
+  } else if (w->disc) {
+    H_CDvdFree(w->disc);
+    w->disc = nullptr;
+  }
+}
+
+void next(M_PDA_MemoGetProcWork* w, s32 state) {
+  w->state = state;
+  w->frame = 0;
+}
+
+ProcWord M_PDA_MemoGetProc(ProcessRecord* p) {
+  M_PDA_MemoGetProcWork* w = getw(p);
+  const u16 pressed = padinfo[0].pressed;
+  const s32 f = w->frame;
+  switch (w->state) {
+    case 0:
+      _H_SetupBlbrdFile(MEMOGET_GROUP, "m_pda_memo", __LINE__);
+      w->groupRequested = 1;
+      std::snprintf(w->path, sizeof w->path, "BLBRD/MEMO/MEMO_%03d.TMX", w->page < 100 ? w->page : w->page - 81);
+      w->disc = H_ReqCDvdRead(w->path, 0);
+      next(w, 1);
+      return PROC_CONTINUE;
+    case 1:
+      if (H_ChkSetupEndBlbrd(MEMOGET_GROUP) != 1 || !H_ReqCdvdReadSync(w->disc)) return PROC_CONTINUE;
+      w->read = __H_ReqRwWrapRead(RWWRAP_TEXTURE, w->path);
+      next(w, 2);
+      return PROC_CONTINUE;
+    case 2: {
+      s32 done = 0;
+      w->texture = static_cast<RwTexture*>(__H_SyncRwWrap(w->read, &done, nullptr));
+      if (!done) return PROC_CONTINUE;
+      w->read = nullptr;
+      // A missing or damaged picture: the popup goes on without it.
+      if (!w->texture) std::fprintf(stderr, "vost: pda: %s: not a picture the texture reader accepts\n", w->path);
+      for (s32 i = 0; i < 4; ++i) {
+        const GetParam& g = arrM_PDA_MemoGet_ParamBlbrd[i];
+        w->sprite[i] = H_CreateBlbrd(MEMOGET_GROUP, g.anim, g.x, g.y, BLBRD_PLAY_LOOP, 197.0f);
+        M_SetAlphaBLBRD(0, w->sprite[i], 0);
+      }
+      if (w->disc) H_CDvdFree(w->disc);
+      w->disc = nullptr;
+      if (w->texture) w->picture = H_CreateBlbrdTex(w->texture, 144.0f, 458.0f, 512, 512, 0, 198.0f);
+      if (w->picture) w->picture->scaleX = w->picture->scaleY = 0.7f;
+      next(w, 3);
+      return PROC_CONTINUE;
+    }
+    case 3:
+      if (f == 0) {
+        startM_MoveBlbrd(p, w->picture, 144.0f, 45.0f, 0.3f);
+        ReqSe(41);
+      } else if (f == 30) {
+        startM_ChgAlphaBlbrd(p, w->sprite[PROMPT], 10, 0, 255);
+      } else if (f == 50) {
+        M_SetAlphaBLBRD(0, w->sprite[PROMPT], 255);
+        next(w, 4);
+        return PROC_CONTINUE;
+      }
+      break;
+    case 4:
+      if (pressed & PAD_CIRCLE) {
+        M_SetAlphaBLBRD(0, w->sprite[PROMPT], 0);
+        startM_ChgAlphaBlbrd(p, w->sprite[PROMPT2], 10, 0, 255);
+        next(w, 5);
+      }
+      return PROC_CONTINUE;
+    case 5:
+      if (f == 0) {
+        M_SetAlphaBLBRD(0, w->sprite[SWEEP], 255);
+        startH_MoveBlbrd(p, w->sprite[SWEEP], 0, 0.0f, 468.0f, 120);
+      }
+      if (f >= 10 && f <= 95 && (f - 10) % 5 == 0) ReqSe(43);
+      if (f == 130) ReqSe(139);
+      if (f == 160)
+        for (BlbrdSprite* s : {w->sprite[PROMPT2], w->sprite[SWEEP], w->picture}) startM_ChgAlphaBlbrd(p, s, 10, 255, 0);
+      if (f == 180) {
+        static const f32 one[2] = {1.0f, 1.0f};
+        M_SetAlphaBLBRD(0, w->sprite[STAMP], 255);
+        if (w->sprite[STAMP]) w->sprite[STAMP]->scaleX = w->sprite[STAMP]->scaleY = 0.0f;
+        startH_ZoomBlbrd(p, w->sprite[STAMP], 0, one, 10);
+        ReqSe(6);
+      }
+      if (f == 190) {
+        if (w->page < 100)
+          SetPDAContWork_GetMemo(w->page, 1);
+        else
+          SetPDAContWork_GetMemo(w->page - 100, 0);
+        next(w, 6);
+        return PROC_CONTINUE;
+      }
+      break;
+    case 6:
+      if (pressed & (PAD_CIRCLE | PAD_CROSS)) {
+        static const f32 zero[2] = {0.0f, 0.0f};
+        startH_ZoomBlbrd(p, w->sprite[STAMP], 0, zero, 10);
+        const bool open = (pressed & PAD_CIRCLE) != 0;
+        ReqSe(open ? 1 : 2);
+        next(w, open ? 7 : 9);
+      }
+      return PROC_CONTINUE;
+    case 7:
+      if (f == 10) M_PDA_MemoGetProcDel_Blbrd(w);
+      if (f == 11) {
+        const s32 page = w->page < 100 ? w->page : w->page - 100;
+        w->autoTask = startM_PDA_AutoProc(p, 3, 0, page);
+        if (!w->autoTask) vostAssertFunc_("m_pda_memo", __LINE__);
+        next(w, 8);
+        return PROC_CONTINUE;
+      }
+      break;
+    case 8:
+      if (!w->autoTask || !existProcess(w->autoTask) || getProcessStat(w->autoTask) == PROC_STATE_ENDING) next(w, 10);
+      return PROC_CONTINUE;
+    case 9:
+      if (f == 10) {
+        next(w, 10);
+        return PROC_CONTINUE;
+      }
+      break;
+    default: return PROC_END;
+  }
+  ++w->frame;
+  return PROC_CONTINUE;
+}
+
+void M_PDA_MemoGetProcDel(ProcessRecord* p) {
+  M_PDA_MemoGetProcWork* w = getw(p);
+  if (!w) return;
+  M_PDA_MemoGetProcDel_Blbrd(w);
+  custom_free(w);
+}
+
+}  // namespace
+
+ProcessRecord* startM_PDA_MemoGetProc(ProcessRecord* parent, s32 page) {
+  // An argument naming no page stores nothing; one is kept as the page and picture it names.
+  s32 pg = 0, alt = 0, file = 0;
+  if (!M_PDA_MemoGet_Arg(page, &pg, &alt, &file)) {
+    vostAssertFunc_("m_pda_memo", __LINE__);
+    return nullptr;
+  }
+  auto* w = static_cast<M_PDA_MemoGetProcWork*>(
+      custom_calloc(1, sizeof(M_PDA_MemoGetProcWork), MEM_CATEGORY_GAME, "m_pda_memo", __LINE__));
+  if (!w) {
+    vostAssertFunc_("m_pda_memo", __LINE__);
+    return nullptr;
+  }
+  ProcessRecord* p = regProcess__(parent, 2113, "M_PDA_MemoGetProc", M_PDA_MemoGetProc, M_PDA_MemoGetProcDel, w);
+  if (!p) {
+    custom_free(w);
+    vostAssertFunc_("m_pda_memo", __LINE__);
+    return nullptr;
+  }
+  w->page = alt ? 100 + pg : pg;
+  return p;
+}
+
+ProcessRecord* startM_PDA_MemoGetProc_Test(ProcessRecord* parent) { return startM_PDA_MemoGetProc(parent, 24); }

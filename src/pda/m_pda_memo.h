@@ -29,3 +29,26 @@ struct M_PDA_MemoProcWork {
 // The memo page (page 3): the fourteen memos with a mark per obtained page.
 ProcessRecord* startM_PDA_MemoProc(ProcessRecord* pda, void* keyLink);
 s32 M_PDA_Memo_SyncWait(ProcessRecord* page);
+
+struct CDvdReadReq;
+struct RwWrapReq;
+struct RwTexture;
+struct BlbrdSprite;
+
+// The memo-get popup of the dungeon's scripts: argument 0-25 stores that page with its picture,
+// 100 + p page p with its alternative picture.
+struct M_PDA_MemoGetProcWork {
+  ProcessRecord* autoTask;
+  BlbrdSprite* sprite[4];  // result stamp, prompt, prompt after confirming, sweep bar
+  BlbrdSprite* picture;
+  s32 state;
+  s32 page;
+  s32 frame;
+  char path[32];
+  CDvdReadReq* disc;
+  RwWrapReq* read;
+  RwTexture* texture;
+  s32 groupRequested;
+};
+ProcessRecord* startM_PDA_MemoGetProc(ProcessRecord* parent, s32 page);
+ProcessRecord* startM_PDA_MemoGetProc_Test(ProcessRecord* parent);

@@ -16,14 +16,3 @@ ProcessRecord* startM_GldLstProc(ProcessRecord* parent) {
   vostNotBuilt("startM_GldLstProc");
   return vostClosedScreen(parent, "M_GldLstProc");
 }
-
-// Test screens of the debug menu that are not built yet: each closes at once, so the menu comes back.
-ProcessRecord* startM_PDA_MemoGetProc_Test(ProcessRecord* parent) {
-  vostNotBuilt("startM_PDA_MemoGetProc_Test");
-  return vostClosedScreen(parent, "M_PDA_MemoGetProc");
-}
-
-ProcessRecord* startM_PDA_MemoGetProc(ProcessRecord* parent, s32) {
-  vostNotBuilt("startM_PDA_MemoGetProc");
-  return vostClosedScreen(parent, "M_PDA_MemoGetProc");
-}

@@ -15,9 +15,6 @@ struct QstWork;
 // The quest detail board of a quest slot: layout 0 stand-alone, 1 guild; mode 0 view, 2 completion.
 ProcessRecord* startM_QstDtlProc(ProcessRecord* parent, s32 layout, s32 mode, QstWork* quest);
 
-// Test screens of the debug menu.
-ProcessRecord* startM_PDA_MemoGetProc_Test(ProcessRecord* parent);
-// The memo-get popup of the dungeon script ("M_PDA_MemoGetProc"): it closes at once.
-ProcessRecord* startM_PDA_MemoGetProc(ProcessRecord* parent, s32 memo);
+#include "pda/m_pda_memo.h"
 // The tips window (built).
 #include "pda/m_gldtips.h"

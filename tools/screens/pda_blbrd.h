@@ -214,6 +214,22 @@ ScreenGroup quest_group() {
   return g;
 }
 
+// Group 59, the memo-get popup: the result stamp (0, centred on its place), the prompt before and
+// after confirming (2, 3) and the sweep bar (4).
+template <typename ScreenGroup, typename Pic>
+ScreenGroup memo_get_group() {
+  ScreenGroup g{59, true, {}, {}};
+  items_blbrd::Packer<ScreenGroup, Pic> pk{&g};
+  const paint::Rgba edge = rgb(150, 180, 220), gold = rgb(255, 230, 90), red = rgb(200, 50, 40);
+  pk.add({0, 160, 64, 80, 32, rgb(250, 240, 220, 230), red, 1});
+  pk.add({2, 90, 24, 0, 0, rgb(40, 60, 110), edge, 2});
+  pk.add({3, 90, 24, 0, 0, rgb(60, 110, 60), gold, 2});
+  pk.add({4, 532, 6, 133, 3, rgb(120, 220, 255, 200), rgb(120, 220, 255, 200)});
+  for (auto& [a, pic] : g.pics)
+    if (a == 0) pic.px = 80, pic.py = 32;
+  return g;
+}
+
 // Groups 54, 55 and 56, the enemy data page's portraits: animation 0 the blank picture, then one
 // figure of blocks per enemy (normal 80 x 108, bosses and people 168 x 218, drawn at half size).
 template <typename ScreenGroup, typename Pic>

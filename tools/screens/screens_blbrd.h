@@ -706,6 +706,7 @@ inline const std::vector<ScreenGroup>& all() {
     v.push_back(pda_blbrd::guild_access_group<ScreenGroup, Pic>());
     v.push_back(pda_blbrd::guild_group<ScreenGroup, Pic>());
     v.push_back(pda_blbrd::quest_group<ScreenGroup, Pic>());
+    v.push_back(pda_blbrd::memo_get_group<ScreenGroup, Pic>());
     for (int e : {54, 55, 56}) v.push_back(pda_blbrd::enemy_group<ScreenGroup, Pic>(e));
     return v;
   }();
