@@ -41,7 +41,8 @@ void InitBtlBlbTexture() {
                      {&VoiceLineTexture, "BLBRD/GRP002/GP002_04"}};
   for (const Line& l : lines) {
     *l.slot = RwTextureRead(l.name, nullptr);
-    if (!*l.slot) std::fprintf(stderr, "vost: dungeon: %s: not in the pack; that line is left out\n", l.name);
+    if (!*l.slot)
+      std::fprintf(stderr, "vost: dungeon: BLBRD/B_GP002.BIN: %s: not in the pack; that line is left out\n", l.name);
   }
   H_CDvdFree(req);
 }
