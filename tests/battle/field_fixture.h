@@ -21,14 +21,14 @@ struct Dice {
   std::mt19937 g;
 };
 
-struct BoardSpec {
+struct BoardLayout {
   s32 layers = 1;
   s32 w = 8, h = 8;
   bool broken = false;
 };
 
 // Walls, links, drops, one-way cells, climbs, breakable walls and floors, passages and exits.
-inline std::vector<HitSrcLayer> random_layers(Dice& dice, const BoardSpec& s) {
+inline std::vector<HitSrcLayer> random_layers(Dice& dice, const BoardLayout& s) {
   std::vector<HitSrcLayer> out;
   for (s32 l = 0; l < s.layers; ++l) out.push_back(floor_layer(u16(s.w), u16(s.h), 4.0f * f32(l)));
   for (s32 l = 0; l < s.layers; ++l)

@@ -217,9 +217,9 @@ TEST_F(Fields, EveryFieldEqualsTheBruteForceSearch) {
   s32 boards = 0, reachedCells = 0;
   for (u32 seed = 1; seed <= 60; ++seed) {
     Dice dice(seed);
-    fieldtest::BoardSpec spec{s32(1 + dice.below(3)), s32(5 + dice.below(6)), s32(5 + dice.below(6)), dice.chance(50)};
-    setMap(fieldtest::random_layers(dice, spec), 62);
-    if (spec.broken) SetGameFlag(1062, "test", 0);
+    fieldtest::BoardLayout layout{s32(1 + dice.below(3)), s32(5 + dice.below(6)), s32(5 + dice.below(6)), dice.chance(50)};
+    setMap(fieldtest::random_layers(dice, layout), 62);
+    if (layout.broken) SetGameFlag(1062, "test", 0);
     else ClrGameFlag(1062, "test", 0);
     quiet();
     run();
@@ -251,7 +251,7 @@ TEST_F(Fields, EveryFieldEqualsTheBruteForceSearch) {
     if (free_spot(dice, 1, taken, &o)) k_AddImpass(u16(o.lmap), u16(o.x), u16(o.y), 0);
     full(owner);
     loud();
-    const fieldtest::Prices want = fieldtest::brute_force(owner, start_ap(owner), occupied(owner), spec.broken);
+    const fieldtest::Prices want = fieldtest::brute_force(owner, start_ap(owner), occupied(owner), layout.broken);
     ASSERT_EQ(prices(owner), prices(want)) << "seed " << seed << " owner " << who;
     reachedCells += s32(want.arrive.size());
     ++boards;
@@ -268,9 +268,9 @@ TEST_F(Fields, TheUpdateFromTheLogEqualsAFullComputation) {
   s32 checks = 0;
   for (u32 seed = 100; seed < 130; ++seed) {
     Dice dice(seed);
-    fieldtest::BoardSpec spec{s32(1 + dice.below(3)), s32(7 + dice.below(5)), s32(7 + dice.below(5)), dice.chance(50)};
-    setMap(fieldtest::random_layers(dice, spec), 62);
-    if (spec.broken) SetGameFlag(1062, "test", 0);
+    fieldtest::BoardLayout layout{s32(1 + dice.below(3)), s32(7 + dice.below(5)), s32(7 + dice.below(5)), dice.chance(50)};
+    setMap(fieldtest::random_layers(dice, layout), 62);
+    if (layout.broken) SetGameFlag(1062, "test", 0);
     else ClrGameFlag(1062, "test", 0);
     quiet();
     run();

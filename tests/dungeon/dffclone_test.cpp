@@ -10,8 +10,8 @@ constexpr const char* kLamp = "3D/DUNGEON/PACK/cm015.dff";
 
 class DffCloneTest : public DungeonModelTest {
  protected:
-  ProcessRecord* lamp(const dngtest::ModelSpec& spec = {}) {
-    files.put(kLamp, rwwrite::clumpFile(dngtest::modelClump(spec)));
+  ProcessRecord* lamp(const dngtest::ModelRecipe& recipe = {}) {
+    files.put(kLamp, rwwrite::clumpFile(dngtest::modelClump(recipe)));
     return k_createDffCTL2(owner, kLamp, 1045);
   }
   static RpMaterial* material(RpClump* c) {
@@ -98,10 +98,10 @@ TEST(DffAlphaTest, ScalingAnAlphaTruncatesAndStaysInItsByte) {
 }
 
 TEST_F(DffCloneTest, AnAlphaRatioScalesEverySavedColourAndTurnsModulationOn) {
-  dngtest::ModelSpec spec;
-  spec.modulate = false;
-  spec.rgba = {10, 20, 30, 240};
-  ProcessRecord* p = lamp(spec);
+  dngtest::ModelRecipe recipe;
+  recipe.modulate = false;
+  recipe.rgba = {10, 20, 30, 240};
+  ProcessRecord* p = lamp(recipe);
   ASSERT_GT(until_read(p), 0);
   RpClump* c = k_dffGetClump(p);
   RpAtomic* at = rwLLLinkGetData(rwLinkListGetFirstLLLink(&c->atomicList), RpAtomic, inClumpLink);
@@ -155,9 +155,9 @@ TEST_F(DffCloneTest, AFadeReachesItsTargetOnItsLastFrameAndEndsTwoLater) {
 }
 
 TEST_F(DffCloneTest, AFadeFromAnInvisibleColourStillEndsOnItsTarget) {
-  dngtest::ModelSpec spec;
-  spec.rgba = {255, 255, 255, 0};
-  ProcessRecord* p = lamp(spec);
+  dngtest::ModelRecipe recipe;
+  recipe.rgba = {255, 255, 255, 0};
+  ProcessRecord* p = lamp(recipe);
   ASSERT_GT(until_read(p), 0);
   EXPECT_EQ(k_dffFadeMaterialAlpha(p, 3, 0.25f), 1);
   for (int i = 0; i < 6; ++i) Idle();

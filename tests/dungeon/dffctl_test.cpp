@@ -15,8 +15,8 @@ constexpr const char* kBox = "3D/DUNGEON/PACK/cm012";
 class DffCtlTest : public DungeonModelTest {
  protected:
   // A box model with animations _00.._02 (1.0, 0.5 and 2.0 seconds, rising 1, 2 and 3 units).
-  void putBox(const dngtest::ModelSpec& spec = {}, const std::vector<int>& anims = {0, 1, 2}) {
-    files.put(std::string(kBox) + ".dff", rwwrite::clumpFile(dngtest::modelClump(spec)));
+  void putBox(const dngtest::ModelRecipe& recipe = {}, const std::vector<int>& anims = {0, 1, 2}) {
+    files.put(std::string(kBox) + ".dff", rwwrite::clumpFile(dngtest::modelClump(recipe)));
     const float durations[3] = {1.0f, 0.5f, 2.0f};
     for (int n : anims)
       files.put(std::string(kBox) + "_0" + std::to_string(n) + ".anm",
@@ -144,9 +144,9 @@ TEST_F(DffCtlTest, ALoopWrapsForwardAndRunsBelowZeroBackward) {
 }
 
 TEST_F(DffCtlTest, HoldAndHiddenModelsDoNotAdvance) {
-  dngtest::ModelSpec spec;
-  spec.morphTargets = 3;
-  putBox(spec);
+  dngtest::ModelRecipe recipe;
+  recipe.morphTargets = 3;
+  putBox(recipe);
   ProcessRecord* held = box();
   ProcessRecord* hidden = box();
   ASSERT_GT(until_read(held), 0);
@@ -164,9 +164,9 @@ TEST_F(DffCtlTest, HoldAndHiddenModelsDoNotAdvance) {
 }
 
 TEST_F(DffCtlTest, TheMorphCycleRunsThroughEveryTargetOnceUnlessLooped) {
-  dngtest::ModelSpec spec;
-  spec.morphTargets = 3;  // two interpolators
-  putBox(spec, {});
+  dngtest::ModelRecipe recipe;
+  recipe.morphTargets = 3;  // two interpolators
+  putBox(recipe, {});
   ProcessRecord* once = box();
   ProcessRecord* loop = box();
   k_dffSetMorphCycle(once, 12);
@@ -207,9 +207,9 @@ TEST_F(DffCtlTest, ASelectionInAGapOfTheFilesDoesNotMoveTheSkeleton) {
 }
 
 TEST_F(DffCtlTest, AnimationsWithoutAHierarchyAreKeptButNotPlayed) {
-  dngtest::ModelSpec spec;
-  spec.hierarchy = false;
-  putBox(spec);
+  dngtest::ModelRecipe recipe;
+  recipe.hierarchy = false;
+  putBox(recipe);
   ProcessRecord* p = box();
   ASSERT_GT(until_read(p), 0);
   EXPECT_EQ(k_dffGetCtl(p)->animCount, 3);
@@ -221,11 +221,11 @@ TEST_F(DffCtlTest, AnimationsWithoutAHierarchyAreKeptButNotPlayed) {
 
 TEST_F(DffCtlTest, EachModelBindsTheUvDictionaryItReadItself) {
   // Two models read in the same frame, each with a dictionary holding an animation of the same name.
-  dngtest::ModelSpec spec;
-  spec.uvSlots = {"shine"};
-  files.put("3D/DUNGEON/PACK/cm020.dff", rwwrite::clumpFile(dngtest::modelClump(spec)));
+  dngtest::ModelRecipe recipe;
+  recipe.uvSlots = {"shine"};
+  files.put("3D/DUNGEON/PACK/cm020.dff", rwwrite::clumpFile(dngtest::modelClump(recipe)));
   files.put("3D/DUNGEON/PACK/cm020_00.uva", dngtest::uvDictionary("shine", 1.0f));
-  files.put("3D/DUNGEON/PACK/cm021.dff", rwwrite::clumpFile(dngtest::modelClump(spec)));
+  files.put("3D/DUNGEON/PACK/cm021.dff", rwwrite::clumpFile(dngtest::modelClump(recipe)));
   files.put("3D/DUNGEON/PACK/cm021_00.uva", dngtest::uvDictionary("shine", 3.0f));
   ProcessRecord* a = k_createDffCTL2(owner, "3D/DUNGEON/PACK/cm020.dff", 1045);
   ProcessRecord* b = k_createDffCTL2(owner, "3D/DUNGEON/PACK/cm021.dff", 1045);
@@ -251,14 +251,14 @@ TEST_F(DffCtlTest, EachModelBindsTheUvDictionaryItReadItself) {
 }
 
 TEST_F(DffCtlTest, BlendAttributesComeFromTheFramesUserData) {
-  dngtest::ModelSpec spec;
+  dngtest::ModelRecipe recipe;
   rwwrite::UserDataArray src, dst;
   src.name = "vostDffSrcAlpha";
   src.ints = {5};
   dst.name = "vostDffDestAlpha";
   dst.ints = {2};
-  spec.frameData = {src, dst};
-  putBox(spec, {});
+  recipe.frameData = {src, dst};
+  putBox(recipe, {});
   files.put("3D/DUNGEON/PACK/cm013.dff", rwwrite::clumpFile(dngtest::modelClump({})));
   ProcessRecord* lamp = box();
   ProcessRecord* plain = k_createDffCTL2(owner, "3D/DUNGEON/PACK/cm013.dff", 1045);

@@ -44,7 +44,7 @@ class MemFiles {
 namespace dngtest {
 
 // A box on frame 1, which carries a one-node hierarchy of its own, under the root frame 0.
-struct ModelSpec {
+struct ModelRecipe {
   bool hierarchy = true;
   int morphTargets = 1;                  // more than one: each later target the box moved up by 1
   std::vector<std::string> uvSlots;      // UV animations the material names
@@ -53,7 +53,7 @@ struct ModelSpec {
   bool modulate = true;
 };
 
-inline rwwrite::Clump modelClump(const ModelSpec& s) {
+inline rwwrite::Clump modelClump(const ModelRecipe& s) {
   rwwrite::Clump c;
   rwwrite::Frame root;
   {

@@ -15,7 +15,7 @@
 
 namespace {
 
-struct TankSpec {
+struct TankRecipe {
   RwUInt32 flags;
   RwUInt32 plat;
   RwInt32 count;
@@ -24,7 +24,7 @@ struct TankSpec {
   bool fog = false;
 };
 
-std::vector<TankSpec> gSpecs;
+std::vector<TankRecipe> gRecipes;
 std::vector<RpAtomic*> gTanks;
 std::function<void(RwCamera*)> gAfterDraw;
 
@@ -52,7 +52,7 @@ view::Options TankView() {
   o.background[1] = 20;
   o.background[2] = 32;
   o.scene = [](RpWorld*, RwCamera*, RpClump*) {
-    for (const TankSpec& s : gSpecs) {
+    for (const TankRecipe& s : gRecipes) {
       RpAtomic* a = RpPTankAtomicCreate(s.count, s.flags, s.plat);
       ASSERT_NE(a, nullptr);
       RpAtomicSetFrame(a, RwFrameCreate());
@@ -76,7 +76,7 @@ view::Options TankView() {
     RwRenderStateSet(rwRENDERSTATEZTESTENABLE, reinterpret_cast<void*>(intptr_t(1)));
     RwRenderStateSet(rwRENDERSTATEZWRITEENABLE, reinterpret_cast<void*>(intptr_t(0)));
     for (size_t i = 0; i < gTanks.size(); ++i) {
-      RwRenderStateSet(rwRENDERSTATEFOGENABLE, reinterpret_cast<void*>(intptr_t(gSpecs[i].fog ? 1 : 0)));
+      RwRenderStateSet(rwRENDERSTATEFOGENABLE, reinterpret_cast<void*>(intptr_t(gRecipes[i].fog ? 1 : 0)));
       RpAtomicRender(gTanks[i]);
     }
     if (gAfterDraw) gAfterDraw(camera);
@@ -93,19 +93,19 @@ view::Options TankView() {
   return o;
 }
 
-view::Result Draw(std::vector<TankSpec> specs, float fog = 0) {
-  gSpecs = std::move(specs);
+view::Result Draw(std::vector<TankRecipe> recipes, float fog = 0) {
+  gRecipes = std::move(recipes);
   view::Options o = TankView();
   o.fog = fog;
   view::Result r = view::render(o);
-  gSpecs.clear();
+  gRecipes.clear();
   return r;
 }
 
 // Row e holds six particles of entry e: rotation (4-7), four pairs of texture coordinates (2, 3, 6,
 // 7), vertex colours (1, 3, 5, 7).
-std::vector<TankSpec> EntryRows(RwUInt32 plat) {
-  std::vector<TankSpec> rows;
+std::vector<TankRecipe> EntryRows(RwUInt32 plat) {
+  std::vector<TankRecipe> rows;
   for (int e = 0; e < 8; ++e) {
     RwUInt32 f = rpPTANKDFLAGPOSITION | rpPTANKDFLAGSIZE;
     f |= (e & 4) ? rpPTANKDFLAG2DROTATE : 0;
@@ -185,22 +185,22 @@ TEST(PTankGolden, PixelSizedAdditiveAndFoggedSprites) {
       Each<RwRGBA>(a, rpPTANKDFLAGCOLOR, 8, [](RwInt32 i) { return RwRGBA{255, RwUInt8(140 + 10 * i), 90, 255}; });
     };
   };
-  std::vector<TankSpec> specs;
-  specs.push_back({sprites, rpPTANKSKYFLAGSECONDCODE, 8, [](RpAtomic* a, RpPTankData&) {
+  std::vector<TankRecipe> recipes;
+  recipes.push_back({sprites, rpPTANKSKYFLAGSECONDCODE, 8, [](RpAtomic* a, RpPTankData&) {
                      Each<RwV3d>(a, rpPTANKDFLAGPOSITION, 8,
                                  [](RwInt32 i) { return RwV3d{-2.4f + 0.9f * RwReal(i), 2.4f, 1.2f * RwReal(i)}; });
                      Each<RwV2d>(a, rpPTANKDFLAGSIZE, 8, [](RwInt32) { return RwV2d{28.0f, 20.0f}; });
                      Each<RwRGBA>(a, rpPTANKDFLAGCOLOR, 8, [](RwInt32) { return RwRGBA{120, 200, 255, 255}; });
                    }, "ptflare"});
-  specs.push_back({sprites, 0, 8, [row](RpAtomic* a, RpPTankData& d) {
+  recipes.push_back({sprites, 0, 8, [row](RpAtomic* a, RpPTankData& d) {
                      row(1.6f, 0, 0.3f)(a, d);
                      Each<RwRGBA>(a, rpPTANKDFLAGCOLOR, 8, [](RwInt32) { return RwRGBA{90, 50, 25, 255}; });
                      d.srcBlend = rwBLENDONE;
                      d.dstBlend = rwBLENDONE;
                    }, "ptflare"});
-  specs.push_back({sprites, 0, 8, row(0.9f, 1.2f, 0.6f), "ptflare", true});
-  specs.push_back({sprites, 0, 8, row(0.2f, 1.2f, 0.6f), "ptflare", false});
-  specs.push_back({sprites, rpPTANKSKYFLAGFAST, 53, [](RpAtomic* a, RpPTankData&) {
+  recipes.push_back({sprites, 0, 8, row(0.9f, 1.2f, 0.6f), "ptflare", true});
+  recipes.push_back({sprites, 0, 8, row(0.2f, 1.2f, 0.6f), "ptflare", false});
+  recipes.push_back({sprites, rpPTANKSKYFLAGFAST, 53, [](RpAtomic* a, RpPTankData&) {
                      Each<RwV3d>(a, rpPTANKDFLAGPOSITION, 53, [](RwInt32 i) {
                        return RwV3d{-2.5f + 0.2f * RwReal(i % 26), -0.5f - 0.25f * RwReal(i / 26), 0.0f};
                      });
@@ -210,7 +210,7 @@ TEST(PTankGolden, PixelSizedAdditiveAndFoggedSprites) {
                      });
                    }, "ptspark"});
   vu1PTankCounters = {};
-  const view::Result r = Draw(std::move(specs), 7.0f);
+  const view::Result r = Draw(std::move(recipes), 7.0f);
   ASSERT_TRUE(r.error.empty()) << r.error;
   EXPECT_GOLDEN("particles", "PTANK_modes", r.picture.width, r.picture.height, r.picture.rgba);
   EXPECT_EQ(vu1PTankCounters.particles, 4u * 8u + 53u);
@@ -222,8 +222,8 @@ TEST(PTankGolden, PixelSizedAdditiveAndFoggedSprites) {
 // what is left; a smaller count in the buffer's next use restores the earlier cut.
 TEST(PTankGolden, TheFastNodeCutsTheChainAtTheActiveCount) {
   const RwUInt32 f = rpPTANKDFLAGPOSITION | rpPTANKDFLAGCOLOR | rpPTANKDFLAGSIZE | rpPTANKDFLAGCNSVTX2TEXCOORDS;
-  std::vector<TankSpec> specs;
-  specs.push_back({f, rpPTANKSKYFLAGFAST, 120, [](RpAtomic* a, RpPTankData&) {
+  std::vector<TankRecipe> recipes;
+  recipes.push_back({f, rpPTANKSKYFLAGFAST, 120, [](RpAtomic* a, RpPTankData&) {
                      Each<RwV3d>(a, rpPTANKDFLAGPOSITION, 120, [](RwInt32 i) {
                        return RwV3d{-2.0f + 0.035f * RwReal(i), 1.0f, 0.0f};
                      });
@@ -265,7 +265,7 @@ TEST(PTankGolden, TheFastNodeCutsTheChainAtTheActiveCount) {
     EXPECT_EQ(third[2], 0u);
     EXPECT_EQ(third[3], 0x17000000u);
   };
-  const view::Result r = Draw(std::move(specs));
+  const view::Result r = Draw(std::move(recipes));
   gAfterDraw = nullptr;
   ASSERT_TRUE(r.error.empty()) << r.error;
   EXPECT_EQ(seen.drawnFirst, 53u);
@@ -403,10 +403,10 @@ namespace {
 // Without a texture the material colour goes at 1/255 (alpha at 0.0019700117, as always) and the
 // primitive has no texture bit; a second tank of the same program finds it uploaded.
 TEST(PTankGolden, AnUntexturedTankSendsItsColoursAtOneIn255) {
-  std::vector<TankSpec> specs;
+  std::vector<TankRecipe> recipes;
   const RwUInt32 f = rpPTANKDFLAGPOSITION | rpPTANKDFLAGCOLOR;
   for (int k = 0; k < 2; ++k)
-    specs.push_back({f, 0, 4, [](RpAtomic* a, RpPTankData&) {
+    recipes.push_back({f, 0, 4, [](RpAtomic* a, RpPTankData&) {
                        Each<RwV3d>(a, rpPTANKDFLAGPOSITION, 4, [](RwInt32 i) { return RwV3d{RwReal(i), 1, 0}; });
                        Each<RwRGBA>(a, rpPTANKDFLAGCOLOR, 4, [](RwInt32) { return RwRGBA{255, 255, 255, 255}; });
                      }});
@@ -419,9 +419,9 @@ TEST(PTankGolden, AnUntexturedTankSendsItsColoursAtOneIn255) {
     std::memcpy(tag, vu1_qw(0x3FA), 16);
     uploaded[0] = skyUploadedCode;
   };
-  // The tanks are made untextured: the spec's texture is one the dictionary does not hold.
-  for (TankSpec& s : specs) s.texture = "none";
-  const view::Result r = Draw(std::move(specs));
+  // The tanks are made untextured: the description's texture is one the dictionary does not hold.
+  for (TankRecipe& s : recipes) s.texture = "none";
+  const view::Result r = Draw(std::move(recipes));
   gAfterDraw = nullptr;
   ASSERT_TRUE(r.error.empty()) << r.error;
   // White material: 255 x 1/255, and 255 x 0.0019700117 for the alpha.
@@ -444,7 +444,7 @@ namespace {
 // fast path) beside the fast path's own sprites.
 TEST(PTankGolden, TheSpriteGeneratorDrawsTheFastPathsSprites) {
   auto row = [](RwUInt32 extra) {
-    std::vector<TankSpec> r = EntryRows(0);
+    std::vector<TankRecipe> r = EntryRows(0);
     r.resize(1);
     r[0].flags |= extra;
     return r;
@@ -477,9 +477,9 @@ TEST(PTankGolden, TheSpriteGeneratorBatchesAndAlternatesItsEntries) {
                 [](RwInt32 i) { return RwV3d{-2.0f + 0.075f * RwReal(i), 1.0f + 0.02f * RwReal(i % 7), 0.0f}; });
     Each<RwV2d>(a, rpPTANKDFLAGSIZE, 53, [](RwInt32) { return RwV2d{0.12f, 0.12f}; });
   };
-  std::vector<TankSpec> specs;
-  specs.push_back({f, rpPTANKSKYFLAGFAST | rpPTANKSKYFLAGDOUBLEBUFFER, 53, fill, "ptspark"});
-  specs.push_back({f, rpPTANKSKYFLAGDOUBLEBUFFER, 53, fill, "ptspark"});
+  std::vector<TankRecipe> recipes;
+  recipes.push_back({f, rpPTANKSKYFLAGFAST | rpPTANKSKYFLAGDOUBLEBUFFER, 53, fill, "ptspark"});
+  recipes.push_back({f, rpPTANKSKYFLAGDOUBLEBUFFER, 53, fill, "ptspark"});
   struct Seen {
     u64 drawn[3], batches[3];
     RwUInt32 counts[4], tag[4], ad[4], alpha[4];
@@ -525,7 +525,7 @@ TEST(PTankGolden, TheSpriteGeneratorBatchesAndAlternatesItsEntries) {
       seen.code[count == 53 ? 1 : 2] = skyUploadedCode;
     }
   };
-  const view::Result r = Draw(std::move(specs));
+  const view::Result r = Draw(std::move(recipes));
   gAfterDraw = nullptr;
   ASSERT_TRUE(r.error.empty()) << r.error;
   EXPECT_EQ(seen.drawn[0], 53u);
@@ -563,8 +563,8 @@ namespace {
 // (rotation, four pairs, vertex colours) through the 3D generator's strips, beside the generic
 // path's corners.
 TEST(PTankGolden, TheSpriteGeneratorsCoverTheGenericCorners) {
-  std::vector<TankSpec> rows = EntryRows(0);
-  for (TankSpec& s : rows) s.flags |= rpPTANKDFLAGSTRUCTURE;
+  std::vector<TankRecipe> rows = EntryRows(0);
+  for (TankRecipe& s : rows) s.flags |= rpPTANKDFLAGSTRUCTURE;
   static int on2D, on3D;
   on2D = on3D = 0;
   static u64 strips;
@@ -609,9 +609,9 @@ TEST(PTankGolden, TheThreeDGeneratorsAxesComeFromTheCameraOrTheConstants) {
     d.cMatrix.up = {1.0f, 0.0f, 0.0f};
     Each<RwV3d>(a, rpPTANKDFLAGPOSITION, 5, [](RwInt32 i) { return RwV3d{-1.0f + 0.5f * RwReal(i), 1.0f, 0.0f}; });
   };
-  std::vector<TankSpec> specs;
+  std::vector<TankRecipe> recipes;
   for (RwUInt32 extra : {0u, rpPTANKDFLAGCNS2DROTATE, rpPTANKDFLAGCNS2DROTATE | rpPTANKDFLAGCNSMATRIX})
-    specs.push_back({base | extra, 0, 5, fill});
+    recipes.push_back({base | extra, 0, 5, fill});
   static std::vector<RwV3d> corners[3];
   gAfterDraw = [](RwCamera*) {
     for (int k = 0; k < 3; ++k) {
@@ -625,7 +625,7 @@ TEST(PTankGolden, TheThreeDGeneratorsAxesComeFromTheCameraOrTheConstants) {
       }
     }
   };
-  const view::Result r = Draw(std::move(specs));
+  const view::Result r = Draw(std::move(recipes));
   gAfterDraw = nullptr;
   ASSERT_TRUE(r.error.empty()) << r.error;
   ASSERT_EQ(corners[0].size(), 20u);
