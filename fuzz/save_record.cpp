@@ -18,7 +18,7 @@
 #include "pda/m_pda.h"
 #include "pda/m_qst.h"
 #include "pda/m_qstdtl.h"
-#include "pda/pending.h"
+#include "pda/pda_calls.h"
 #include "state/h_gmseq.h"
 #include "state/h_memcrd_draw.h"
 #include "state/h_recive.h"

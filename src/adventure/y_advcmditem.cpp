@@ -17,7 +17,7 @@
 #include "core/vosttask.h"
 #include "dungeon/pending.h"
 #include "items/pending.h"
-#include "pda/pending.h"
+#include "pda/pda_calls.h"
 #include "platform/text/sjis.h"
 #include "state/m_name.h"
 #include "state/st_tbl.h"

@@ -20,7 +20,7 @@
 #include "items/pending.h"
 #include "minigame/rf_main.h"
 #include "particles/pending.h"
-#include "pda/pending.h"
+#include "pda/pda_calls.h"
 #include "platform/kernel/kernel.h"
 #include "scripts/y_effscript.h"
 #include "state/h_gmseq.h"

@@ -43,7 +43,7 @@
 #include "particles/t_particle.h"
 #include "pda/m_pda_dat.h"
 #include "pda/m_qstset.h"
-#include "pda/pending.h"
+#include "pda/pda_calls.h"
 #include "scripts/y_effscript.h"
 #include "state/st_dngobj.h"
 #include "state/vost_dat.h"

@@ -10,7 +10,7 @@
 #include "core/vosttask.h"
 #include "items/h_item.h"
 #include "items/h_shops.h"
-#include "pda/pending.h"
+#include "pda/pda_calls.h"
 #include "platform/text/sjis.h"
 #include "state/st_tbl.h"
 #include "state/vost_dat.h"

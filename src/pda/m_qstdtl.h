@@ -36,3 +36,47 @@ f32 M_QstDtl_RewardX(s32 layout, const char* text);
 // Accepting the board's quest: it goes into the first free quest slot, whose search-step flag is
 // cleared; the slot, or -1 with all six in use (nothing happens then).
 s32 M_QstDtl_Accept(const QstWork* q);
+
+// ---- the screen ----
+struct ProcessRecord;
+struct BlbrdSprite;
+struct CDvdReadReq;
+struct RwWrapReq;
+struct RwTexture;
+
+constexpr s32 QSTDTL_SPRITES = 11;
+constexpr s32 QSTDTL_MARKS = 9;
+
+struct QstDtlWork {
+  BlbrdSprite* board[QSTDTL_SPRITES];  // a row of m_qstdtl_blbrd_param each
+  BlbrdSprite* item;                   // the item picture
+  BlbrdSprite* face;                   // the client's portrait
+  BlbrdSprite* tens[QSTDTL_MARKS];
+  BlbrdSprite* units[QSTDTL_MARKS];
+  ProcessRecord* text[QSTDTL_TEXTS];
+  char itemPath[32];
+  char facePath[32];
+  CDvdReadReq* disc[2];   // item picture, portrait
+  RwWrapReq* read[2];
+  RwTexture* texture[2];
+  s32 state;   // 0-11
+  s32 step;    // of the running animation
+  s32 layout;  // 0 stand-alone, 1 guild
+  s32 mode;    // 0 view, 1 accept, 2 completion
+  QstWork* quest;
+  s32 frame;
+  f32 itemX, itemY;
+  s16 sub;  // index into m_qstdtl_func
+};
+
+// The board ("M_QstDtlProc") under `parent`; null when its work or process cannot be had. The
+// caller waits for the process's ending state and kills it.
+ProcessRecord* startM_QstDtlProc(ProcessRecord* parent, s32 layout, s32 mode, QstWork* quest);
+// The item picture's and the portrait's file for a quest.
+void M_QstDtl_ItemPath(const QstWork* q, char* out, u32 size);
+void M_QstDtl_FacePath(const QstWork* q, char* out, u32 size);
+// The reward printers of the board `p`: in the table colour, in a colour of four components 0-1,
+// and in the table colour with the given alpha.
+void M_QstDtl_DrawNumFnt(ProcessRecord* p);
+void M_QstDtl_DrawNumFnt2(ProcessRecord* p, s32 row, const f32* rgba);
+void M_QstDtl_SetNumFnt_Alpha(ProcessRecord* p, s32 alpha);

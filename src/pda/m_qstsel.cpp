@@ -6,7 +6,7 @@
 #include "core/vost_assert.h"
 #include "core/vosttask.h"
 #include "pda/m_qst.h"
-#include "pda/pending.h"
+#include "pda/pda_calls.h"
 #include "state/vost_dat.h"
 
 namespace {

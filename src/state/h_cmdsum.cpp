@@ -11,7 +11,7 @@
 #include "dungeon/pending.h"
 #include "engine/plugins/pending.h"
 #include "items/pending.h"
-#include "pda/pending.h"
+#include "pda/pda_calls.h"
 #include "platform/text/sjis.h"
 #include "state/h_recive.h"
 #include "state/pending.h"

@@ -13,7 +13,7 @@
 #include "core/vosttask.h"
 #include "dungeon/pending.h"
 #include "minigame/pending.h"
-#include "pda/pending.h"
+#include "pda/pda_calls.h"
 #include "state/h_freemv.h"
 #include "state/h_myroom.h"
 #include "state/m_title.h"

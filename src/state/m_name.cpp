@@ -13,7 +13,7 @@
 #include "core/pending.h"
 #include "core/vost_assert.h"
 #include "core/vosttask.h"
-#include "pda/pending.h"
+#include "pda/pda_calls.h"
 #include "platform/text/sjis.h"
 #include "state/screen_proc.h"
 #include "state/vost_dat.h"

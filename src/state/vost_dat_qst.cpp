@@ -4,7 +4,7 @@
 #include "core/pending.h"
 #include "core/vost_assert.h"
 #include "engine/plugins/pending.h"
-#include "pda/pending.h"
+#include "pda/pda_calls.h"
 #include "state/vost_dat.h"
 
 namespace {

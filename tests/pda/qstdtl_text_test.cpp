@@ -77,3 +77,37 @@ TEST(QstDtlText, CentringAndTheReward) {
 }
 
 }  // namespace
+
+// Every character of the quest texts is in the font the board prints it with: the letter lines in
+// font 2, the riddle words in font 0 (a character a font lacks would show as its stand-in glyph).
+#include "ui2d/s_font.h"
+
+namespace {
+
+std::string missing(s32 font, const char* text) {
+  std::string out;
+  for (const u8* p = reinterpret_cast<const u8*>(text); p && *p;) {
+    if (*p < 0x80 || (*p >= 0xA0 && *p < 0xE0)) {
+      ++p;
+      continue;
+    }
+    if (!p[1]) break;
+    const u16 code = u16(p[0] << 8 | p[1]);
+    if (code != 0x8147 && getFontCode(font, p) == 6) out.append(reinterpret_cast<const char*>(p), 2);
+    p += 2;
+  }
+  return out;
+}
+
+TEST(QstDtlText, EveryCharacterIsInItsFont) {
+  for (s32 c = 0; c < QST_CLIENTS; ++c)
+    for (s32 k = 0; k < QST_SENT_KINDS; ++k)
+      for (s32 v = 0; v < QST_SENT_VARIANTS; ++v) {
+        const char* s = GetQstSent(c, k, v);
+        EXPECT_EQ(missing(2, s), "") << c << " " << k << " " << v;
+      }
+  for (s32 cls = 0; cls < QST_WORD_CLASSES; ++cls)
+    for (s32 n = 0; n < QST_WORDS; ++n) EXPECT_EQ(missing(0, GetQstWord_word(cls, n)), "") << cls << " " << n;
+}
+
+}  // namespace

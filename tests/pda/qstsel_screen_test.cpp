@@ -5,7 +5,7 @@
 
 #include "golden.h"
 #include "pda/m_qstsel.h"
-#include "pda/pending.h"
+#include "pda/pda_calls.h"
 #include "pda_fixture.h"
 #include "ui2d/h_blbrd.h"
 
@@ -32,6 +32,9 @@ class QstSelScreen : public PdaGameTest {
     ASSERT_EQ(SetQstWork(slot, &q), 1);
   }
   static QstSelWork* Sel() { return Work<QstSelWork>("M_QstSelProc"); }
+  static QstDtlWork* Board() { return Work<QstDtlWork>("M_QstDtlProc"); }
+  // The detail board the screen opened, once it waits for the player.
+  static bool BoardWaiting() { return Until([] { return Board() && Board()->state == 10 && Board()->sub == 0; }, 400); }
   static bool Waiting() { return Until([] { return Sel() && Sel()->state == 4 && Sel()->sub == 0; }, 400); }
   // CIRCLE until the dialog that is up has taken it (its first answer, yes).
   static bool AnswerYes(s16 sub) {
@@ -93,6 +96,14 @@ TEST_F(QstSelScreen, ReportChoosesTheSourceAndCompletesThroughTheBoard) {
   ASSERT_TRUE(AnswerYes(9));
   EXPECT_EQ(Sel()->answer, 2);
   ASSERT_TRUE(Until([] { return Sel()->state == 5; }, 200));
+  // The board in completion mode (stand-alone layout) with its three stamps, closed by CROSS.
+  ASSERT_TRUE(BoardWaiting());
+  EXPECT_EQ(Board()->mode, 2);
+  EXPECT_EQ(Board()->layout, 0);
+  for (s32 r = 2; r <= 4; ++r) EXPECT_NE(Board()->board[r], nullptr) << r;
+  Step(0);
+  EXPECT_GOLDEN("pda", "quest_board_completion", 512, 448, Picture().rgba);
+  Tap(PAD_CROSS);
   ASSERT_TRUE(Waiting());
   EXPECT_EQ(GetGldWork()->qstNum, 2);
   EXPECT_EQ(St_GetRoomItemNum(120), 1);
@@ -120,6 +131,12 @@ TEST_F(QstSelScreen, RefusingClosesTheRowsUpAndTheLastEndsThePage) {
   Tap(PAD_SQUARE);
   EXPECT_EQ(Sel()->answer, 0);
   ASSERT_TRUE(Until([] { return Sel()->state == 5; }, 200));
+  ASSERT_TRUE(BoardWaiting());
+  EXPECT_EQ(Board()->mode, 0);
+  EXPECT_EQ(Board()->layout, 1);
+  Tap(PAD_CIRCLE);  // nothing to accept in view mode
+  EXPECT_EQ(Board()->sub, 0);
+  Tap(PAD_CROSS);
   ASSERT_TRUE(Waiting());
   EXPECT_EQ(GetGldWork()->qstNum, 2);
   // CIRCLE asks, never the source choice; yes fades row 0 and lifts row 1 into its place.

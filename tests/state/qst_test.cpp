@@ -1,4 +1,4 @@
-#include "pda/pending.h"
+#include "pda/pda_calls.h"
 #include "state/store_fixture.h"
 
 namespace {

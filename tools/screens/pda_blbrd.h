@@ -147,7 +147,7 @@ ScreenGroup guild_group() {
   pk.add({0, 482, 428, 241, 214, rgb(14, 20, 40, 235), edge, 1});
   pk.add({1, 300, 24, 150, 12, rgb(40, 60, 110), edge});
   pk.add({2, 320, 16, 160, 8, rgb(40, 60, 110), edge});
-  pk.add({4, 460, 60, 115, 15, rgb(24, 34, 70, 230), edge, 1});
+  pk.add({4, 460, 84, 115, 21, rgb(196, 204, 220, 235), edge, 1});  // light: the fee and the purse print dark on it
   pk.add({5, 12, 12, 0, 0, rgb(255, 230, 90), ink, 3});
   pk.add({6, 112, 196, 56, 98, none, rgb(255, 230, 90), 1});
   pk.add({8, 140, 24, 70, 12, rgb(80, 130, 220, 120), rgb(80, 130, 220, 120)});
@@ -193,7 +193,10 @@ ScreenGroup guild_group() {
 
 // Group 11, the accepted quests: the row plate (3) with the number's well and the count box, the
 // cursor (33), the refuse page's three hints (34, 36, 38), the send pointer's base, stem and head
-// (12, 13, 11) and the help bar's plates (28-31).
+// (12, 13, 11) and the help bar's plates (28-31); the detail board's portrait panel (0) and item panel
+// (2), both drawn at twice their sheet size and centred on their place, its trust marks (14, 15), the
+// completion stamps (25, 26 over the item panel, 27 at the screen's centre), the footer's plate (32)
+// and the hints (35, 37).
 template <typename ScreenGroup, typename Pic>
 ScreenGroup quest_group() {
   ScreenGroup g{11, true, {}, {}};
@@ -211,6 +214,19 @@ ScreenGroup quest_group() {
   pk.add({29, 170, 36, 85, 18, rgb(24, 34, 70, 230), edge, 1});
   pk.add({30, 116, 36, 58, 18, rgb(24, 34, 70, 230), edge, 1});
   pk.add({31, 170, 36, 85, 18, rgb(24, 34, 70, 230), edge, 1});
+  const paint::Rgba red = rgb(200, 50, 40);
+  pk.add({0, 232, 300, 116, 150, rgb(18, 28, 56, 235), edge, 1});
+  pk.add({2, 232, 280, 116, 140, rgb(18, 28, 56, 235), edge, 1});
+  pk.add({14, 10, 10, 0, 0, rgb(255, 200, 80), ink, 4});
+  pk.add({15, 8, 8, 0, 0, rgb(240, 240, 200), ink, 4});
+  pk.add({25, 70, 70, 0, 0, rgb(0, 0, 0, 0), red, 1});
+  pk.add({26, 50, 50, 0, 0, rgb(250, 120, 90, 160), red, 4});
+  pk.add({27, 200, 80, 100, 40, rgb(250, 240, 220, 220), red, 1});
+  pk.add({32, 60, 20, 0, 0, rgb(40, 60, 110), edge, 2});
+  pk.add({35, 40, 18, 0, 0, rgb(40, 60, 110), edge, 2});
+  pk.add({37, 60, 18, 0, 0, rgb(40, 60, 110), edge, 2});
+  for (auto& [a, pic] : g.pics)
+    if (a == 0 || a == 2 || a == 27) pic.px = pic.w / 2.0f, pic.py = pic.h / 2.0f;
   return g;
 }
 
