@@ -141,7 +141,7 @@ ProcWord areaRead(ProcessRecord* self) {
         if (D_BTLCTL_SystemSync()) break;  // waits while the battle resources still load
         D_BTLCTL_ReleaseResources();
       }
-      if (!wk->nowLoad) wk->nowLoad = startH_NowLoad2(self, 0);
+      if (!wk->nowLoad) wk->nowLoad = startH_NowLoad(self);
       if (w->blindBox) killProcess(w->blindBox);
       w->blindBox = nullptr;
       D_BTLCTL_ExitBattle();
