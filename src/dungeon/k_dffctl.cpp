@@ -710,7 +710,8 @@ void k_dffSetUnlink(ProcessRecord* p) {
 
 s32 k_dffSetCurrentAnim(ProcessRecord* p, s32 index) {
   DffCtl* d = ctl(p);
-  if (!d) return 0;
+  // A model that failed to read never plays: nothing is to wait for its animation.
+  if (!d || d->state == 10) return 0;
   if (!loaded(d)) {
     d->storedAnim = index;
     d->status |= DFF_REQ_ANIM;

@@ -297,6 +297,9 @@ TEST_F(DffCtlTest, AMissingModelShowsItsCheckerAndCountsAsRead) {
   k_dffSetStatus(a, DFF_ST_DRAW | DFF_ST_LOOP);
   Idle();
   EXPECT_EQ(k_dffGetCtl(a)->state, 10);
+  // Nor does it take an animation: an examination waiting for a lever's play would wait for ever.
+  EXPECT_EQ(k_dffSetCurrentAnim(b, 0), 0);
+  EXPECT_EQ(k_dffGetStatus(b) & DFF_REQ_ANIM, 0u);
 }
 
 TEST_F(DffCtlTest, ALinkedModelHangsUnderItsParentTurned) {

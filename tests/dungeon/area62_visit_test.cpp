@@ -1,0 +1,193 @@
+// Area 62 of the afternoon visit played by the pad: the box opened for the carved key, the lever
+// stepped to its second position unlocking the door with a look at it, the block pushed a cell, the
+// key used on the statue, and the door opened into area 63.
+#include <gtest/gtest.h>
+
+#include "core/hh_pad.h"
+#include "core/memory.h"
+#include "dungeon/k_area.h"
+#include "dungeon/k_check.h"
+#include "dungeon/k_dffctl.h"
+#include "dungeon/k_dngobj.h"
+#include "dungeon/k_nego.h"
+#include "engine/plugins/rprandom.h"
+#include "items/h_shops.h"
+#include "scripts/y_effscript.h"
+#include "state/h_gmseq.h"
+#include "visit_fixture.h"
+
+namespace {
+
+class Area62Visit : public VisitTest {
+ protected:
+  // The examination of the cell in front as the command panel opens it, the panel's mode holding
+  // the player still meanwhile; true once its window is up.
+  bool Examine() {
+    wk()->event = CheckupEvent{};
+    for (held = 0; held < 8 && k_negoGetActive(wk()->nego) != NEGO_CMDPANEL; ++held)
+      k_negoSetActive(wk()->nego, NEGO_CMDPANEL);
+    if (!k_createCheckup(main)) return false;
+    return Until([] { return searchProcessName("M_ObjDtlDraw") != nullptr; }, 60);
+  }
+  // The examination's end, and the panel's mode let go.
+  bool Closed() {
+    const bool ended = Until([] { return searchProcessName("checkup object") == nullptr; }, 300);
+    for (; held > 0; --held) k_negoSetDeactive(wk()->nego, NEGO_CMDPANEL);
+    return ended;
+  }
+  void Walk(int n) {
+    for (int i = 0; i < n; ++i) ASSERT_TRUE(Act(PAD_UP)) << i;
+  }
+  int held = 0;  // the panel mode's activations the examination holds
+  ProcessRecord* main = nullptr;
+};
+
+TEST_F(Area62Visit, BoxLeverBlockStatueAndDoor) {
+  const u32 before = gnAllocSize;
+  RpRandomSeed(7);
+  H_SetNextGmSeq(GM_DUNGEON2);
+  main = k_createDungeonMain(nullptr, St_GetGlobalMapId(0), s16(St_GetLocalMapId(0)), s16(St_Get2D_X(0)),
+                             s16(St_Get2D_Y(0)), s16(St_GetDir(0)));
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(ToState(main, 8, 3000));
+  ASSERT_EQ(St_Get2D_X(0), 3);
+  ASSERT_EQ(St_Get2D_Y(0), 8);
+  // The set-up shows its four objects.
+  for (auto [model, user] : {std::pair{104, 1}, {11, 1}, {10, 2}, {12, 1}}) {
+    DngObjEntry* e = k_searchDngObject(model, user, 0);
+    ASSERT_NE(e, nullptr) << model;
+    EXPECT_NE(k_dffGetStatus(e->first) & 0x8000, 0u) << model;
+  }
+  // East along row 8 to the box at (10, 8).
+  ASSERT_TRUE(Act(PAD_RIGHT));
+  ASSERT_EQ(St_GetDir(0), 3);
+  for (int i = 0; i < 6; ++i) ASSERT_TRUE(Act(PAD_UP));
+  ASSERT_EQ(St_Get2D_X(0), 9);
+  ASSERT_TRUE(Examine());
+  Step(PAD_CIRCLE);
+  Step();
+  ASSERT_TRUE(Closed());
+  // The box's event: the carved key through the item-get screen, taken into the bag.
+  ASSERT_TRUE(Until([] { return searchProcessName("H_ItemGetDraw") != nullptr; }, 60));
+  int taps = 0;
+  ASSERT_TRUE(Until([&] {
+    Step(++taps % 8 == 0 ? PAD_CIRCLE : 0);
+    return searchProcessName("H_ItemGetDraw") == nullptr;
+  }, 600));
+  EXPECT_EQ(ChkGameFlag(1600 + 401, "test", __LINE__), 1) << "the carved key is held";
+  // Round the box to the statue at (9, 9), facing it from (10, 9).
+  Face(1);
+  ASSERT_TRUE(Act(PAD_UP));
+  Face(2);
+  Walk(2);
+  Face(3);
+  Walk(2);
+  Face(0);
+  ASSERT_TRUE(Act(PAD_UP));
+  Face(1);
+  ASSERT_EQ(St_Get2D_X(0), 10);
+  ASSERT_EQ(St_Get2D_Y(0), 9);
+  ASSERT_TRUE(Examine());
+  Step(PAD_CIRCLE);
+  Step();
+  ASSERT_TRUE(Until([] { return searchProcessName("M_DngItemUseDraw") != nullptr; }, 60));
+  // The event items' palette opens on the second item; LEFT moves to the carved key, CIRCLE chooses
+  // it and CIRCLE again gives it to the statue.
+  ASSERT_TRUE(Until([] { return searchProcessName("M_EvItemWin") != nullptr; }, 120));
+  for (int i = 0; i < 40; ++i) Step();
+  Step(PAD_LEFT);
+  for (int i = 0; i < 20; ++i) Step();
+  Step(PAD_CIRCLE);
+  ASSERT_TRUE(Until([] { return searchProcessName("M_DngItemUseDraw") == nullptr; }, 120));
+  for (int i = 0; i < 30; ++i) Step();
+  EXPECT_EQ(St_GetDir(0), 1) << "the player stands still while examining";
+  Step(PAD_CIRCLE);
+  ASSERT_TRUE(Closed());
+  // The statue's event: a message answered, the memo of page 3 got (CROSS leaves its popup), the
+  // visit counted.
+  ASSERT_TRUE(Until([] { return Y_AdvEffectScriptStat() == 4 && searchProcessName("M_PDA_MemoGetProc") == nullptr; }, 30));
+  for (int i = 0; i < 100 && !searchProcessName("M_PDA_MemoGetProc"); i += 10) {
+    Step(PAD_CIRCLE);
+    for (int k = 0; k < 9; ++k) Step();
+  }
+  ASSERT_NE(searchProcessName("M_PDA_MemoGetProc"), nullptr);
+  for (int i = 0; i < 60; ++i) Step();
+  Step(PAD_CIRCLE);
+  for (int i = 0; i < 200; ++i) Step();
+  Step(PAD_CROSS);
+  ASSERT_TRUE(Until([] { return searchProcessName("M_PDA_MemoGetProc") == nullptr; }, 100));
+  ASSERT_TRUE(Until([] { return Y_AdvEffectScriptStat() != 4; }, 100));
+  EXPECT_EQ(GetGameCounter(10), 1);
+  // South round the statue and west to the block at (5, 6), pushed a cell north.
+  Face(2);
+  Walk(1);
+  Face(1);
+  Walk(5);
+  Face(0);
+  Walk(3);
+  ASSERT_EQ(St_Get2D_X(0), 5);
+  ASSERT_EQ(St_Get2D_Y(0), 7);
+  const u16 block = u16(k_dffGetCBuffId(k_searchDngObject(10, 2, 0)->first));
+  ASSERT_TRUE(Examine());
+  Step(PAD_CIRCLE);
+  Step();
+  Step(PAD_UP);
+  for (int i = 0; i < 70; ++i) Step();
+  EXPECT_EQ(St_Get2D_Y(block), 5) << "pushed a cell north";
+  Step(PAD_CROSS);
+  ASSERT_TRUE(Closed());
+  // Along row 6 and up column 2 to the lever at (2, 2): two steps down unlock the door.
+  Face(0);
+  Walk(1);
+  Face(1);
+  Walk(3);
+  Face(0);
+  Walk(3);
+  ASSERT_EQ(St_Get2D_X(0), 2);
+  ASSERT_EQ(St_Get2D_Y(0), 3);
+  const u16 lever = u16(k_dffGetCBuffId(k_searchDngObject(11, 1, 0)->first));
+  ASSERT_TRUE(Examine());
+  Step(PAD_CIRCLE);
+  Step();
+  for (s32 k = 1; k <= 2; ++k) {
+    Step(PAD_DOWN);
+    for (int i = 0; i < 30; ++i) Step();
+    EXPECT_EQ(St_GetSwitchPos(lever), k);
+  }
+  Step(PAD_CROSS);
+  ASSERT_TRUE(Closed());
+  // The lever's second position: the door unlocked and looked at with the event camera, the free
+  // camera held meanwhile, and back.
+  ASSERT_TRUE(Until([] { return Y_AdvEffectScriptStat() != 4; }, 400));
+  EXPECT_EQ(k_negoGetActive(wk()->nego), NEGO_NORMAL);
+  // Up column 3 and along row 1 to the door at (6, 0), opened into area 63.
+  Face(3);
+  Walk(1);
+  Face(0);
+  Walk(2);
+  Face(3);
+  Walk(3);
+  Face(0);
+  ASSERT_EQ(St_Get2D_X(0), 6);
+  ASSERT_EQ(St_Get2D_Y(0), 1);
+  ASSERT_TRUE(Examine());
+  Step(PAD_CIRCLE);
+  ASSERT_TRUE(Closed());
+  ASSERT_TRUE(Until([&] { return k_getAreaReadStatus(wk()->areaCtl) == 1; }, 100));
+  ASSERT_TRUE(Until([&] { return k_getAreaReadStatus(wk()->areaCtl) == 0; }, 900));
+  EXPECT_EQ(St_GetGlobalMapId(0), 63);
+  EXPECT_EQ(St_Get2D_X(0), 3) << "in front of area 63's door (3, 6)";
+  EXPECT_EQ(St_Get2D_Y(0), 5);
+  // Area 63's set-up starts its battle; SELECT ends the hero's turns until its script ends it.
+  ASSERT_TRUE(Until([] { return D_BTLCTL_RunningBattle() == 1; }, 300));
+  ASSERT_TRUE(EndTheBattleBySelect());
+  ASSERT_TRUE(Until([&] { return k_negoGetActive(wk()->nego) == NEGO_NORMAL; }, 300));
+  k_dngeonSetStatus(DNG_LEAVE_SCHOOL);
+  ASSERT_TRUE(Until([&] { return !existProcess(main); }, 200));
+  EXPECT_EQ(H_NEXT_GAME_MODE, 7);
+  for (int i = 0; i < 4; ++i) Step();
+  EXPECT_EQ(k_existDungeon(), 0);
+  EXPECT_LE(gnAllocSize, before) << "nothing of the visit is left";
+}
+
+}  // namespace

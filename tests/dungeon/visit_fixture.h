@@ -1,0 +1,89 @@
+// A dungeon visit on the sample disc driven by the pad: the harness up with the game sequence held,
+// one action of the player at a time, the battle's turns ended by SELECT, and the HUD's visible flags
+// watched.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "adventure/h_fade.h"
+#include "battle/d_btlctl.h"
+#include "battle/d_btlwk.h"
+#include "battle/pending.h"
+#include "core/vostharness.h"
+#include "dungeon/k_dngmain.h"
+#include "dungeon/k_dngwk.h"
+#include "dungeon/k_frame.h"
+#include "dungeon/pending.h"
+#include "pad_steps.h"
+#include "state/vost_dat.h"
+
+class VisitTest : public ::testing::Test, protected PadSteps {
+ protected:
+  void SetUp() override {
+    const std::string disc = std::string(VOST_BINARY_DIR) + "/disc";
+    H_FadeReset();
+    ASSERT_TRUE(vostHarnessUp({.disc = disc.c_str()}));
+    HoldGameSequence();
+    for (int i = 0; i < 120; ++i) Step();
+    vostPendingHudReset();
+  }
+  void TearDown() override {
+    H_FadeReset();
+    vostHarnessDown();
+  }
+  static DngWk* wk() { return k_getDngWk(); }
+  // One action by the pad: the buttons held for a frame, then released until the player frame
+  // controller is idle again with nothing queued.
+  bool Act(u16 buttons, int limit = 300) {
+    Step(buttons);
+    return Until(
+        [&] {
+          const FrameCtrl* f = k_frameGetCtrl(wk()->frameCtl);
+          return f && f->state == 3 && f->commandNum == 0;
+        },
+        limit);
+  }
+  // Quarter turns to the left until the player faces the direction.
+  void Face(u16 dir) {
+    for (int i = 0; i < 4 && St_GetDir(0) != dir; ++i) ASSERT_TRUE(Act(PAD_LEFT));
+    ASSERT_EQ(St_GetDir(0), dir);
+  }
+  // SELECT at every hero turn until the battle ends (area 63's script ends it at the shift after
+  // turn 2); false after the limit.
+  static bool EndTheBattleBySelect(int limit = 3000) {
+    for (int i = 0; i < limit && D_BTLCTL_RunningBattle(); ++i) {
+      const BtlWork* b = D_BTLCTL_GetBtlWork();
+      const bool ready = b && b->state == 7 && D_BTLWK_EnebleHeroMove() && (b->flags & 0x2);
+      Step(ready ? PAD_SELECT : 0);
+      if (ready) Step();
+    }
+    return D_BTLCTL_RunningBattle() == 0;
+  }
+  // The visit's main process until it reaches the state; false after the limit.
+  bool ToState(ProcessRecord* main, u32 state, int limit = 1500) {
+    return Until(
+        [&] {
+          Watch();
+          return existProcess(main) && k_dungeonMainState(main) >= state;
+        },
+        limit);
+  }
+  // The HUD pieces that are built show their visible flag in their work: each frame's flag is
+  // turned into the same record of hide and show calls as the pieces still standing in give, stamped
+  // with the tick of the frame that changed it (the tick has moved on when the frame is over).
+  void Watch() {
+    const BtlVitalWork* v = H_BtlVitalWork(wk()->vital);
+    const s32 now = v ? v->visible : -1;
+    if (now != vitalVisible && now >= 0 && vitalVisible >= 0) watched.push_back({"H_BtlVitalDraw", now, u32(vostGameTickCount) - 1});
+    vitalVisible = now;
+  }
+  struct Watched {
+    std::string piece;
+    s32 value;
+    u32 frame;
+  };
+  std::vector<Watched> watched;
+  s32 vitalVisible = -1;
+};
