@@ -6,6 +6,7 @@
 #include <string>
 
 #include "battle/board_fixture.h"
+#include "battle/d_bjctl.h"
 #include "battle/d_btlact.h"
 #include "battle/d_btlhd.h"
 #include "battle/d_btllog.h"
