@@ -4,11 +4,6 @@
 
 #include <cstdio>
 
-void D_EFFCTL_Init() { vostNotBuilt("D_EFFCTL_Init"); }
-ProcessRecord* D_EFFCTL_StartProc(ProcessRecord*) {
-  vostNotBuilt("D_EFFCTL_StartProc");
-  return nullptr;
-}
 
 
 
@@ -104,7 +99,6 @@ ProcessRecord* startM_BtlEffDraw_test(ProcessRecord* parent) {
   vostNotBuilt("startM_BtlEffDraw_test");
   return vostClosedScreen(parent, "M_BtlEffDraw");
 }
-void D_EFFCTL_DebugDump() { vostNotBuilt("D_EFFCTL_DebugDump"); }
 
 namespace {
 D_BTLWK_Calls g_btlwk_calls;
@@ -315,43 +309,6 @@ void D_BTLTRG_CheckItemWork_ChangeHp(BtlTarget*) { vostNotBuilt("D_BTLTRG_CheckI
 // ---- what the dungeon script's words call that is not built yet ----
 void D_ARMCTL_TakeArms() { vostNotBuilt("D_ARMCTL_TakeArms"); }
 
-namespace {
-constexpr s32 kEffects = 512;
-s32 g_effect_refs[kEffects];
-s32 g_instances;
-struct EffInstancePlaceholder {
-  s32 effect, parts;
-};
-}  // namespace
-void D_EFFCTL_Load(s32 effect) {
-  vostNotBuilt("D_EFFCTL_Load");
-  if (effect >= 0 && effect < kEffects) ++g_effect_refs[effect];
-}
-s32 D_EFFCTL_SyncLoad(s32) { return 0; }
-void D_EFFCTL_Release(s32 effect) {
-  if (effect >= 0 && effect < kEffects && g_effect_refs[effect] > 0) --g_effect_refs[effect];
-}
-void* D_EFFCTL_CreateInstance(s32 effect, s32 parts) {
-  vostNotBuilt("D_EFFCTL_CreateInstance");
-  auto* i = static_cast<EffInstancePlaceholder*>(
-      custom_calloc(1, sizeof(EffInstancePlaceholder), MEM_CATEGORY_GAME, "d_effctl", __LINE__));
-  if (!i) return nullptr;
-  i->effect = effect;
-  i->parts = parts;
-  ++g_instances;
-  return i;
-}
-s32 D_EFFCTL_SyncInstance(void*) { return 0; }
-void D_EFFCTL_ReleaseInstance(void* instance) {
-  if (!instance) return;
-  custom_free(instance);
-  --g_instances;
-}
-void D_EFFCTL_Command(void*, s32, s32) {}
-void D_EFFCTL_Request(void*, s32, RwFrame*, const RwMatrix*) { vostNotBuilt("D_EFFCTL_Request"); }
-s32 D_EFFCTL_Sync(void*, s32) { return 0; }
-s32 D_EFFCTL_PendingLoaded(s32 effect) { return effect >= 0 && effect < kEffects ? g_effect_refs[effect] : 0; }
-s32 D_EFFCTL_PendingInstances() { return g_instances; }
 
 // ---- what the dungeon's player controller asks of the arms, buddies and hero effects ----
 s32 D_ARMCTL_IsEquipArms() {

@@ -4,8 +4,8 @@
 
 struct ProcessRecord;
 
-void D_EFFCTL_Init();
-ProcessRecord* D_EFFCTL_StartProc(ProcessRecord* parent);
+// The effect manager, built since.
+#include "battle/d_effctl.h"
 
 // The master tables of battle.
 #include "state/st_btltbl.h"
@@ -23,8 +23,6 @@ void ChgColH_GunSite(ProcessRecord* sight, s32 colour);
 // Test screens of the debug menu.
 ProcessRecord* startM_TestProc(ProcessRecord* parent);
 ProcessRecord* startM_BtlEffDraw_test(ProcessRecord* parent);
-// Prints what the effect manager holds (the debug menu's "DUMP INFO").
-void D_EFFCTL_DebugDump();
 
 // The battle's side of the item screens. The battle work counts the screens' calls, so that their
 // charges can be seen outside a battle too (the item screens' tests look at them).
@@ -165,19 +163,6 @@ struct RwMatrix;
 // The frame in front of the camera that hero effects play on: none.
 void D_ARMCTL_TakeArms();
 
-// Battle effects: every effect is loaded and every instance ready at once; nothing plays.
-void D_EFFCTL_Load(s32 effect);
-s32 D_EFFCTL_SyncLoad(s32 effect);  // 0 once loaded
-void D_EFFCTL_Release(s32 effect);
-void* D_EFFCTL_CreateInstance(s32 effect, s32 parts);
-s32 D_EFFCTL_SyncInstance(void* instance);  // 0 once ready
-void D_EFFCTL_ReleaseInstance(void* instance);
-void D_EFFCTL_Command(void* instance, s32 part, s32 signal);
-void D_EFFCTL_Request(void* instance, s32 part, RwFrame* frame, const RwMatrix* matrix);
-s32 D_EFFCTL_Sync(void* instance, s32 part);  // 0 once the part no longer plays
-// Effects referenced and instances alive, for tests.
-s32 D_EFFCTL_PendingLoaded(s32 effect);
-s32 D_EFFCTL_PendingInstances();
 
 // ---- what the dungeon's player controller asks of the arms, buddies and hero effects ----
 // No weapon is ever readied; a buddy skill is not registered; the hero's damage flash is not drawn.

@@ -45,12 +45,14 @@ TEST_F(DngScriptTest, TheQuestEffectRunsItsFlashAndIsReadyAgain) {
   ProcessRecord* q = k_createQuestEffect(owner, 0, 3, 3);
   ASSERT_NE(q, nullptr);
   EXPECT_EQ(D_EFFCTL_PendingLoaded(44), loaded + 1);
-  for (int i = 0; i < 3 && !k_questEffectSync(q); ++i) Idle();
+  // The effect is read from its pack before the first request can play it.
+  for (int i = 0; i < 240 && !k_questEffectSync(q); ++i) Idle();
   ASSERT_EQ(k_questEffectSync(q), 1);
   for (int round = 0; round < 2; ++round) {
     ASSERT_NE(k_questEffectStart2(q, 0, 4, 4), nullptr);
     EXPECT_EQ(k_questEffectState(q), 2);
-    for (int i = 0; i < 6 && k_questEffectState(q) != 1; ++i) Idle();
+    // It plays its script (about a second) before it is ready again.
+    for (int i = 0; i < 240 && k_questEffectState(q) != 1; ++i) Idle();
     EXPECT_EQ(k_questEffectState(q), 1) << round;
   }
   killProcess(q);
