@@ -40,9 +40,8 @@ inline rwwrite::Clump model(int id) {
   rwwrite::Clump c;
   rwwrite::Frame ring;
   ring.parent = 0;
-  ring.ext = tag("EffFrmID", 1);
-  const std::vector<uint8_t> atm = tag("EffAtmID", 1);
-  ring.ext.insert(ring.ext.end(), atm.begin(), atm.end());
+  // One user-data chunk holds both arrays.
+  ring.ext = rwwrite::userDataChunk({{std::string("EffFrmID"), 1, {1}, {}, {}}, {std::string("EffAtmID"), 1, {1}, {}, {}}});
   c.frames.push_back(ring);
   rwwrite::Geometry g;
   g.format = 0x02 | 0x04 | 0x08 | 0x40;
