@@ -123,10 +123,6 @@ namespace {
 ProcWord battle_unit(ProcessRecord*) { return PROC_CONTINUE; }
 }  // namespace
 
-ProcessRecord* D_EFFHERO_StartProc(ProcessRecord* parent) {
-  vostNotBuilt("D_EFFHERO_StartProc");
-  return regProcess__(parent, 10, "D_EFFHERO", battle_unit, nullptr, nullptr);
-}
 // The command panel: only SELECT during the hero's move ends the hero's turn.
 ProcessRecord* D_CMDPNL_StartProc(ProcessRecord* parent) {
   vostNotBuilt("D_CMDPNL_StartProc");
@@ -186,7 +182,6 @@ VOST_NOOP(D_CMDPNL_EnableExternalControl2)
 VOST_NOOP(D_CMDPNL_DisableExternalControl2)
 VOST_NOOP(D_CMDPNL_UpdatePanelStat)
 VOST_NOOP(D_CMDPNL_Update)
-VOST_NOOP(D_EFFHERO_SendDieSignal)
 VOST_NOOP(D_ARMCTL_UpdateWallClump)
 #undef VOST_NOOP
 void D_BDYCTL_RegisterSkillTrigger(s32) { vostNotBuilt("D_BDYCTL_RegisterSkillTrigger"); }
@@ -203,7 +198,6 @@ ProcessRecord* D_BTLPROC_StartProc(s32) {
   return vostClosedScreen(nullptr, "D_BTLPROC");
 }
 void D_BTLPROC_StartWork(ProcessRecord*, void (*)()) { vostNotBuilt("D_BTLPROC_StartWork"); }
-s32 D_EFFHERO_Sync() { return 0; }
 s32 D_ARMCTL_IsStable() { return 1; }
 s32 D_ARMCTL_IsStable_NOLost() { return 1; }
 
@@ -316,4 +310,3 @@ s32 D_ARMCTL_IsEquipArms() {
   return 0;
 }
 void D_BDYCTL_RegisterSkill(s32, s32) { vostNotBuilt("D_BDYCTL_RegisterSkill"); }
-void D_EFFHERO_DamageStart(s32) { vostNotBuilt("D_EFFHERO_DamageStart"); }

@@ -60,7 +60,6 @@ s32 D_UPSTAT_FreeCameraCalls(s32 end);
 
 // The battle units of a dungeon visit and what the dungeon tells battle: until battle is built they
 // make processes that do nothing, and the hero's position is kept for the dungeon's tests.
-ProcessRecord* D_EFFHERO_StartProc(ProcessRecord* parent);
 ProcessRecord* D_CMDPNL_StartProc(ProcessRecord* parent);
 ProcessRecord* D_ARMCTL_StartProc(ProcessRecord* parent);
 ProcessRecord* D_BDYCTL_StartProc(ProcessRecord* parent);
@@ -104,9 +103,8 @@ ProcessRecord* D_CMDICO_StartProc(ProcessRecord* parent, s32 kind);
 // Equipment and status-damage processes: end at once without damage.
 ProcessRecord* D_BTLPROC_StartProc(s32 kind);
 void D_BTLPROC_StartWork(ProcessRecord* process, void (*work)());
-// The hero's screen effects: none plays.
-s32 D_EFFHERO_Sync();
-void D_EFFHERO_SendDieSignal();
+// The hero's screen effects, built since.
+#include "battle/d_effhero.h"
 // The arms: empty and always stable.
 s32 D_ARMCTL_IsStable();
 s32 D_ARMCTL_IsStable_NOLost();
@@ -168,4 +166,3 @@ void D_ARMCTL_TakeArms();
 // No weapon is ever readied; a buddy skill is not registered; the hero's damage flash is not drawn.
 s32 D_ARMCTL_IsEquipArms();
 void D_BDYCTL_RegisterSkill(s32 kind, s32 id);
-void D_EFFHERO_DamageStart(s32 kind);
