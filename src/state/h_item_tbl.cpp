@@ -22,7 +22,6 @@ namespace {
 
 constexpr s32 WARE_RECORDS = 40;
 constexpr s32 ACCE_RECORDS = 54;
-constexpr s32 TAMA_RECORDS = 12;
 constexpr s32 ITEM_RECORDS = 200;
 
 struct ItemTables {
@@ -88,8 +87,8 @@ u32 price_of(const ItemTblRow& row) {
   if (!row.detail) return 0;
   switch (row.kind) {
     case ITEM_KIND_GUN: return static_cast<const gun_data_fmt*>(row.detail)->price;
-    case ITEM_KIND_SWORD:
-    case ITEM_KIND_BOMB: return static_cast<const sword_data_fmt*>(row.detail)->price;
+    case ITEM_KIND_SWORD: return static_cast<const sword_data_fmt*>(row.detail)->price;
+    case ITEM_KIND_BOMB: return static_cast<const bomb_data_fmt*>(row.detail)->price;
     case ITEM_KIND_ARMOUR: return static_cast<const ware_data_fmt*>(row.detail)->price;
     case ITEM_KIND_ITEM: return static_cast<const item_data_fmt*>(row.detail)->price;
     case ITEM_KIND_AMMO: return static_cast<const tama_data_fmt*>(row.detail)->price;
@@ -115,6 +114,26 @@ ItemTables* build() {
     // Quests judge kills by these: every eighth gun shoots arrows, guns are steel but for the bows.
     g.qstKill = r % 8 == 7 ? s16(11) : s16(-1);
     g.material = r % 8 == 7 ? u16(8) : u16(7);
+    // The arms: most guns fire bullets (300 units a second, 5 frames, gravity 9.8); every eighth
+    // from the sixth fires bursting shells that fly slowly and break walls; the last is the beam gun.
+    g.record = u16(r);
+    // gun 0 takes type 1; gun 3 fires spread rounds (type 4); shells are type 6.
+    g.attackType = r == GUN_RECORDS - 1 ? u8(2) : r % 8 == 5 ? u8(1) : u8(0);
+    g.burstRadius = g.attackType == 1 ? 2.0f + f32(r % 3) : 0.0f;
+    g.knockBack = r % 5 == 4 ? u16(1) : u16(0);
+    g.reloadAp = u16(10 + 5 * (r % 4));
+    g.repeat = r % 8 == 6 ? s16(6) : s16(-1);
+    g.dual = r % 4 == 2 ? u16(1) : u16(0);
+    g.muzzleSpeed = g.attackType == 1 ? 16.0f + f32(r % 15) : 300.0f;
+    g.muzzleEffect = s16(ARMS_EFFECT_MUZZLE);
+    g.muzzle2Effect = g.dual ? s16(ARMS_EFFECT_MUZZLE) : s16(-1);
+    g.impactEffect = g.attackType == 1 ? s16(ARMS_EFFECT_BURST) : s16(ARMS_EFFECT_IMPACT);
+    g.damageEffect = s16(ARMS_EFFECT_DAMAGE);
+    g.life = g.attackType == 2 ? s16(600) : g.attackType == 1 ? s16(300) : s16(5);
+    g.emitPoint = u8(r % 4 == 2 ? 1 : 0);
+    g.wallBreak = g.attackType == 1 ? u8(1) : u8(0);
+    g.seSet = u8(ARMS_SE_SET_GUN);
+    g.gravity = 9.8f;
   }
   for (int r = 0; r < SWORD_RECORDS; ++r) {
     sword_data_fmt& s = t.sword[r];
@@ -129,6 +148,15 @@ ItemTables* build() {
     static const s16 kKill[5] = {0, 7, 9, 10, 0};
     s.qstKill = kKill[r % 5];
     s.material = r % 3 == 0 ? u16(7) : r % 3 == 1 ? u16(8) : u16(0);
+    // Strikes: the cell in front (shape 0), or a wider arc for every fourth sword.
+    s.record = u16(r);
+    s.areaShape = r % 4 == 3 ? u16(1) : u16(0);
+    s.range = r % 4 == 3 ? u16(2) : u16(1);
+    s.knockBack = r % 6 == 5 ? u16(1) : u16(0);
+    s.swingEffect = s16(ARMS_EFFECT_SWING);
+    s.damageEffect = s16(ARMS_EFFECT_DAMAGE);
+    s.wallBreak = r % 9 == 8 ? u8(1) : u8(0);
+    s.seSet = u8(ARMS_SE_SET_SWORD);
   }
   for (int r = 0; r < BOMB_RECORDS; ++r) {
     bomb_data_fmt& b = t.bomb[r];
@@ -141,6 +169,23 @@ ItemTables* build() {
     b.price = u32(250 + 250 * r);
     b.qstKill = -1;
     b.material = 0;
+    // Thrown at 10 to 30 units a second with a life of 600; most burst over 2.0 to 8.0 units.
+    b.record = u16(r);
+    b.burstKind = r % 5 == 4 ? u8(0) : u8(1);
+    b.burstRadius = b.burstKind ? 2.0f + f32(r % 7) : 0.0f;
+    b.knockBack = r % 3 == 0 ? u16(1) : u16(0);
+    b.throwSpeed = 10.0f + f32((r * 7) % 21);
+    b.prjRadius = 20;
+    b.prjEffect = s16(ARMS_EFFECT_BOMB);
+    b.frameType = r % 2 == 1 ? u8(1) : u8(0);
+    b.impactEffect = s16(ARMS_EFFECT_BURST);
+    b.damageEffect = s16(ARMS_EFFECT_DAMAGE);
+    b.life = 600;
+    b.impactMode = u8(r % 3);
+    b.emitPoint = 2;
+    b.wallBreak = r % 4 == 1 ? u8(1) : u8(0);
+    b.seSet = u8(ARMS_SE_SET_BOMB);
+    b.gravity = 9.8f;
   }
   for (int r = 0; r < WARE_RECORDS; ++r) {
     ware_data_fmt& w = t.ware[r];
@@ -159,9 +204,13 @@ ItemTables* build() {
     if (r < 51) a.addParam[0] = s16(r + 1);  // codes 1..51, one per accessory
   }
   for (int r = 0; r < TAMA_RECORDS; ++r) {
-    // 334 (record 0) is type 1, the ammunition of gun 0.
-    t.tama[r].tamaType = u16((r + 1) % 8);
-    t.tama[r].price = u32(2 + r);
+    // Ammunition items 334..345 are rows 1..12, of types 1..7, 0..4 (334 is type 1, the ammunition
+    // of gun 0); row 0 has no item. A gun's ammunition type names the row of its projectile:
+    // shells (type 6) are balls with a trail, the rest thin rays.
+    t.tama[r].tamaType = u16(r % 8);
+    t.tama[r].price = u32(1 + r);
+    t.tama[r].prjRadius = r == 6 ? u16(30) : u16(0);
+    t.tama[r].prjEffect = r == 6 ? s16(ARMS_EFFECT_SHELL) : s16(-1);
   }
 
   for (int id = 0; id < ITEM_TBL_ROWS; ++id) {
@@ -184,7 +233,7 @@ ItemTables* build() {
       row.detail = &t.acce[nacce++], row.detailSize = sizeof(acce_data_fmt), kind = "ACCESSORY";
     } else if (in(id, 334, 345)) {
       row.cls = ITEM_CLASS_AMMO, row.kind = ITEM_KIND_AMMO, row.category = 17;
-      row.detail = &t.tama[ntama++], row.detailSize = sizeof(tama_data_fmt), kind = "AMMO";
+      row.detail = &t.tama[1 + ntama++], row.detailSize = sizeof(tama_data_fmt), kind = "AMMO";
     } else if (id < ITEM_EVENT_FIRST) {
       // Consumables, and the placeholder rows as consumables that are never usable.
       row.cls = ITEM_CLASS_ITEM, row.kind = ITEM_KIND_ITEM;
@@ -246,6 +295,10 @@ const sword_data_fmt* GetItemSwordTblPtr(s32 record) {
 }
 const bomb_data_fmt* GetItemBombTblPtr(s32 record) {
   return record >= 0 && record < BOMB_RECORDS ? &tables().bomb[record] : nullptr;
+}
+
+const tama_data_fmt* GetItemTamaTblPtr(s32 record) {
+  return record >= 0 && record < TAMA_RECORDS ? &tables().tama[record] : nullptr;
 }
 
 const char* ItemEffectText(u16 text) { return text < EFFECT_TEXTS ? effect_texts[text] : effect_texts[0]; }

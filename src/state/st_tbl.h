@@ -9,6 +9,7 @@ constexpr u16 ITEM_EVENT_FIRST = 401;
 constexpr s32 GUN_RECORDS = 37;
 constexpr s32 SWORD_RECORDS = 45;
 constexpr s32 BOMB_RECORDS = 30;
+constexpr s32 TAMA_RECORDS = 13;
 constexpr s32 ITEM_SETUMEI_ROWS = 394;  // descriptions of ids 0..393
 
 enum ItemClass : u8 { ITEM_CLASS_WEAPON = 0, ITEM_CLASS_ITEM = 1, ITEM_CLASS_ARMOUR = 2, ITEM_CLASS_ACCESSORY = 3,
@@ -16,46 +17,104 @@ enum ItemClass : u8 { ITEM_CLASS_WEAPON = 0, ITEM_CLASS_ITEM = 1, ITEM_CLASS_ARM
 enum ItemKind : u8 { ITEM_KIND_GUN = 0, ITEM_KIND_SWORD = 1, ITEM_KIND_BOMB = 2, ITEM_KIND_ARMOUR = 3,
                      ITEM_KIND_ITEM = 4, ITEM_KIND_AMMO = 5, ITEM_KIND_ACCESSORY = 6 };
 
+// SAMPLE CONTENT: the effects and sound-bank sets the sample weapons name.
+constexpr s16 ARMS_EFFECT_MUZZLE = 40, ARMS_EFFECT_IMPACT = 41, ARMS_EFFECT_DAMAGE = 42, ARMS_EFFECT_SWING = 43,
+              ARMS_EFFECT_BOMB = 44, ARMS_EFFECT_BURST = 45, ARMS_EFFECT_SHELL = 46;
+constexpr u8 ARMS_SE_SET_GUN = 8, ARMS_SE_SET_SWORD = 9, ARMS_SE_SET_BOMB = 10;
+
 // Detail records. The fields the store reads sit at fixed offsets, since an item slot keeps a byte
 // copy of the record and the rules read it there; the bytes in between belong to the item screens.
+// The arms read the rest: each record carries its own row number in the spare word after the
+// attribute, and the weapon's flight, effects and sounds follow the fields the store reads.
 struct gun_data_fmt {
   s16 attr;
-  u16 pad0;
-  u32 badStatus;
+  u16 record;  // the row's own index
+  u32 badStatus;  // the bad-status bits a hit may add
   s16 bsRate;
-  u16 tamaType;
+  u16 tamaType;  // row of the ammunition table
   u16 tamaMax;
   u16 tamaNow;
-  u16 attack;  // what the item screens show
-  u16 range;
-  u16 apCost;
+  u16 attack;  // base damage of a hit, as the item screens show it
+  u16 range;   // n: the gun reaches 1 + 2n units
+  u16 apCost;  // AP of one shot
   u16 pad1;
   u32 price;  // one piece, as the house screen buys it back
   u8 screen[18];
   s16 qstKill;   // the quest-kill category of a kill by it, -1 none
   u16 material;  // material class
   s16 addParam[3];
+  u8 attackType;  // 0 bullet, 1 bursting shell, 2 beam
+  u8 emitPoint;   // row of d_emit_position
+  u8 wallBreak;   // breaks walls when not 0
+  u8 seSet;       // sound-bank set
+  f32 burstRadius;
+  u16 knockBack;
+  u16 reloadAp;
+  s16 repeat;  // frames between repeated shots, -1 a single shot
+  u16 dual;    // dual-wieldable when not 0
+  f32 muzzleSpeed;  // units per second
+  s16 muzzleEffect, muzzle2Effect, impactEffect, damageEffect;  // -1 none
+  s16 life;  // projectile life in frames
+  u16 pad2;
+  f32 gravity;  // units per second squared
 };
 static_assert(offsetof(gun_data_fmt, price) == 24);
-static_assert(offsetof(gun_data_fmt, addParam) == 50 && sizeof(gun_data_fmt) == 56);
+static_assert(offsetof(gun_data_fmt, addParam) == 50 && sizeof(gun_data_fmt) == 92);
 
 struct sword_data_fmt {
   s16 attr;
-  u16 pad0;
+  u16 record;
   u32 badStatus;
   s16 bsRate;
-  u16 attack;
-  u16 range;
-  u16 apCost;
+  u16 attack;   // base damage
+  u16 range;    // size of the struck area
+  u16 apCost;   // AP of a strike
   u32 price;
   u8 screen[14];
   s16 qstKill;   // the quest-kill category of a kill by it, -1 none
   u16 material;  // material class
   s16 addParam[3];
+  u16 areaShape;  // shape of the struck area
+  u16 knockBack;
+  s16 swingEffect, damageEffect;
+  u8 wallBreak;
+  u8 seSet;
 };
 static_assert(offsetof(sword_data_fmt, price) == 16);
-static_assert(offsetof(sword_data_fmt, addParam) == 38 && sizeof(sword_data_fmt) == 44);
-using bomb_data_fmt = sword_data_fmt;
+static_assert(offsetof(sword_data_fmt, addParam) == 38 && sizeof(sword_data_fmt) == 56);
+
+// Bombs lie like swords up to the additional parameters.
+struct bomb_data_fmt {
+  s16 attr;
+  u16 record;
+  u32 badStatus;
+  s16 bsRate;
+  u16 attack;
+  u16 range;   // n: a throw reaches 1 + 2n units
+  u16 apCost;  // AP of a throw
+  u32 price;
+  u8 screen[14];
+  s16 qstKill;
+  u16 material;
+  s16 addParam[3];
+  u8 burstKind;   // 0 single target, 1 area
+  u8 frameType;   // 1: the projectile model keeps level
+  u8 impactMode;  // 0 along the surface normal, 1 against the flight, 2 at the hero
+  u8 emitPoint;
+  f32 burstRadius;
+  u16 knockBack;
+  u16 prjRadius;  // radius x 100
+  f32 throwSpeed;
+  s16 prjEffect, impactEffect, damageEffect;
+  s16 life;
+  u8 wallBreak;
+  u8 seSet;
+  u16 pad0;
+  f32 gravity;
+};
+static_assert(offsetof(bomb_data_fmt, price) == 16 && offsetof(bomb_data_fmt, addParam) == 38);
+static_assert(offsetof(bomb_data_fmt, badStatus) == offsetof(sword_data_fmt, badStatus));
+static_assert(sizeof(bomb_data_fmt) == 76);
 
 struct ware_data_fmt {
   u16 maxPoint;
@@ -82,8 +141,10 @@ static_assert(offsetof(acce_data_fmt, addParam) == 54 && sizeof(acce_data_fmt) =
 
 struct tama_data_fmt {
   u16 tamaType;
-  u16 pad0;
+  u16 prjRadius;  // radius x 100, 0 a thin ray
   u32 price;  // one round
+  s16 prjEffect;  // -1 none
+  u16 pad0;
 };
 
 // Consumables (kind 4): how the item is taken, what it does and by how much.
@@ -130,6 +191,7 @@ const char* const* ItemSetumeiList();   // 395 texts
 const gun_data_fmt* GetItemGunTblPtr(s32 record);
 const sword_data_fmt* GetItemSwordTblPtr(s32 record);
 const bomb_data_fmt* GetItemBombTblPtr(s32 record);
+const tama_data_fmt* GetItemTamaTblPtr(s32 record);
 // The effect texts the panels show for consumables and accessories; an entry outside the table
 // gives the empty text.
 const char* ItemEffectText(u16 text);

@@ -50,6 +50,15 @@ struct WeaponStat {
 };
 
 bool weapon_stat(u16 kind, u16 record, WeaponStat* out) {
+  if (kind == 2) {
+    const bomb_data_fmt* b = GetItemBombTblPtr(record);
+    if (!b) {
+      VOST_ASSERT_FAIL();
+      return false;
+    }
+    *out = {b->attr, b->badStatus, b->bsRate};
+    return true;
+  }
   const sword_data_fmt* sb = nullptr;
   if (kind == 0) {
     const gun_data_fmt* g = GetItemGunTblPtr(record);
@@ -58,7 +67,6 @@ bool weapon_stat(u16 kind, u16 record, WeaponStat* out) {
     return true;
   }
   if (kind == 1) sb = GetItemSwordTblPtr(record);
-  else if (kind == 2) sb = GetItemBombTblPtr(record);
   if (!sb) {
     VOST_ASSERT_FAIL();
     return false;

@@ -36,8 +36,8 @@ s16 GetItemAddParam(u16 item, s32 number) {
   if (!row || !row->detail || number < 0 || number > 2) return 0;
   switch (row->kind) {
     case ITEM_KIND_GUN: return static_cast<const gun_data_fmt*>(row->detail)->addParam[number];
-    case ITEM_KIND_SWORD:
-    case ITEM_KIND_BOMB: return static_cast<const sword_data_fmt*>(row->detail)->addParam[number];
+    case ITEM_KIND_SWORD: return static_cast<const sword_data_fmt*>(row->detail)->addParam[number];
+    case ITEM_KIND_BOMB: return static_cast<const bomb_data_fmt*>(row->detail)->addParam[number];
     case ITEM_KIND_ARMOUR: return static_cast<const ware_data_fmt*>(row->detail)->addParam[number];
     case ITEM_KIND_ACCESSORY: return static_cast<const acce_data_fmt*>(row->detail)->addParam[number];
     default: return 0;
