@@ -193,11 +193,6 @@ ProcessRecord* D_CMDICO_StartProc(ProcessRecord* parent, s32) {
   return regProcess__(parent, 10, "D_CMDICO", [](ProcessRecord*) -> ProcWord { return PROC_CONTINUE; }, nullptr,
                       nullptr);
 }
-ProcessRecord* D_BTLPROC_StartProc(s32) {
-  vostNotBuilt("D_BTLPROC_StartProc");
-  return vostClosedScreen(nullptr, "D_BTLPROC");
-}
-void D_BTLPROC_StartWork(ProcessRecord*, void (*)()) { vostNotBuilt("D_BTLPROC_StartWork"); }
 s32 D_ARMCTL_IsStable() { return 1; }
 s32 D_ARMCTL_IsStable_NOLost() { return 1; }
 
@@ -243,10 +238,6 @@ void D_BTLRES_ReleaseResources(BtlResourceSet* set) {
 ProcessRecord* D_TRNEM_StartProc(ProcessRecord* parent) {
   vostNotBuilt("D_TRNEM_StartProc");
   return vostClosedScreen(parent, "D_TRNEM");
-}
-ProcessRecord* D_TRNTR_StartProc(ProcessRecord* parent) {
-  vostNotBuilt("D_TRNTR_StartProc");
-  return vostClosedScreen(parent, "D_TRNTR");
 }
 
 struct EmRefActor {
@@ -310,3 +301,53 @@ s32 D_ARMCTL_IsEquipArms() {
   return 0;
 }
 void D_BDYCTL_RegisterSkill(s32, s32) { vostNotBuilt("D_BDYCTL_RegisterSkill"); }
+// ---- what the traps ask of the damage rules ----
+#include "battle/d_trntr.h"
+namespace {
+s32 g_trap_damage;
+s32 g_trap_burner_dir = -1;
+}  // namespace
+void D_BTLTRG_TrapDamage() {
+  vostNotBuilt("D_BTLTRG_TrapDamage");
+  ++g_trap_damage;
+  std::printf("btltrg: damage request [target:255][kind:4]\n");
+}
+void D_BTLTRG_TrapDamage_Burner(s32 index) {
+  vostNotBuilt("D_BTLTRG_TrapDamage_Burner");
+  ++g_trap_damage;
+  g_trap_burner_dir = index >= 0 && index < 7 ? TrapBurnerDir[index] : -1;
+  std::printf("btltrg: damage request [target:255][kind:5][dir:%d]\n", g_trap_burner_dir);
+}
+s32 vostPendingTrapDamage(s32* lastBurnerDir) {
+  if (lastBurnerDir) *lastBurnerDir = g_trap_burner_dir;
+  return g_trap_damage;
+}
+void vostPendingTrapDamageReset() {
+  g_trap_damage = 0;
+  g_trap_burner_dir = -1;
+}
+
+// A trap target fired by its class (01, 02, 05, 11 of the trap table); the result is kept.
+#include "core/vost_assert.h"
+#include "dungeon/k_trap.h"
+#include "state/st_btltbl.h"
+void D_BTLTRG_TrapExecute(BtlTarget* t) {
+  auto* w = t && t->type == BTLTRG_TRAP ? static_cast<BtlTrapWork*>(t->typeWork) : nullptr;
+  if (!w) {
+    VOST_ASSERT_FAIL();
+    return;
+  }
+  static s32 (*const fire[4])(ProcessRecord*) = {k_trapEffect01, k_trapEffect02, k_trapEffect05, k_trapEffect11};
+  const u16 cls = TrapTbl[w->kind].trapClass;
+  w->result = cls < 4 && w->effect ? fire[cls](w->effect) : 0;
+}
+s32 D_BTLTRG_SyncTrapExecute(BtlTarget* t) {
+  auto* w = t && t->type == BTLTRG_TRAP ? static_cast<BtlTrapWork*>(t->typeWork) : nullptr;
+  // A trap whose process has gone is never waited for.
+  if (!w || !k_trapEffectGetCtl(w->effect)) return 0;
+  static s32 (*const ready[4])(ProcessRecord*) = {k_trapEffect01_sync, k_trapEffect02_sync, k_trapEffect05_sync,
+                                                  k_trapEffect11_sync};
+  const u16 cls = TrapTbl[w->kind].trapClass;
+  return cls < 4 && !ready[cls](w->effect) ? 1 : 0;
+}
+

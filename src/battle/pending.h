@@ -100,9 +100,8 @@ void D_CMDPNL_Update();
 void D_CMDPNL_SetSilentMode(ProcessRecord* panel);
 // The command icon of the hero's turn: a process that shows nothing until its owner kills it.
 ProcessRecord* D_CMDICO_StartProc(ProcessRecord* parent, s32 kind);
-// Equipment and status-damage processes: end at once without damage.
-ProcessRecord* D_BTLPROC_StartProc(s32 kind);
-void D_BTLPROC_StartWork(ProcessRecord* process, void (*work)());
+// The equipment and status-damage processes (built).
+#include "battle/d_btlproc.h"
 // The hero's screen effects, built since.
 #include "battle/d_effhero.h"
 // The arms: empty and always stable.
@@ -119,7 +118,7 @@ BtlResourceSet* D_BTLRES_GetResources(ProcessRecord* loader);
 void D_BTLRES_ReleaseResources(BtlResourceSet* set);
 // The enemy turn and the trap turn: each process ends at once.
 ProcessRecord* D_TRNEM_StartProc(ProcessRecord* parent);
-ProcessRecord* D_TRNTR_StartProc(ProcessRecord* parent);
+#include "battle/d_trntr.h"
 // The enemy actor: ready at once, draws nothing, and every label it is asked to play ends at its
 // next update, when the main thread's end callback is called.
 struct EmRefActor;
@@ -166,3 +165,17 @@ void D_ARMCTL_TakeArms();
 // No weapon is ever readied; a buddy skill is not registered; the hero's damage flash is not drawn.
 s32 D_ARMCTL_IsEquipArms();
 void D_BDYCTL_RegisterSkill(s32 kind, s32 id);
+// ---- what the traps ask of the damage rules ----
+// The hero hurt by the trap target whose turn is played, or by burner 0-6 (from its TrapBurnerDir
+// side): only logged and counted.
+void D_BTLTRG_TrapDamage();
+void D_BTLTRG_TrapDamage_Burner(s32 index);
+// Trap damage requests since start (or the last reset), and the direction of the last burner's.
+s32 vostPendingTrapDamage(s32* lastBurnerDir);
+void vostPendingTrapDamageReset();
+// The trap targets' firing by their class, and 1 while the fired trap has not become ready again.
+void D_BTLTRG_TrapExecute(BtlTarget* trap);
+s32 D_BTLTRG_SyncTrapExecute(BtlTarget* trap);
+
+// The effect stock (built).
+#include "battle/d_effstk.h"

@@ -238,7 +238,7 @@ ProcWord areaRead(ProcessRecord* self) {
       w->state = 26;
       break;
     case 26:
-      if (!w->positionGiven && wk->roomName && existProcess(wk->roomName)) break;
+      if (!w->positionGiven && k_roomNameShown()) break;
       k_frameSetStatus(wk->frameCtl, 0x80000000u);
       w->state = 27;
       break;

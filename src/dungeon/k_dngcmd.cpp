@@ -916,9 +916,8 @@ void run_word(EffectScriptWork* w, s32 k) {
     case W_ENTER_BATTLE:
     case W_ENTER_TRAP: {
       if (battles_unlinked()) return finish(w);
-      ProcessRecord* banner = d->roomName;
-      return wait_for(w, [] {}, [k, banner] {
-        if (process_alive(banner)) return false;
+      return wait_for(w, [] {}, [k] {
+        if (k_roomNameShown()) return false;
         if (k == W_ENTER_BATTLE) {
           if (!D_BTLCTL_RunningBattle()) D_BTLCTL_StartBattle();
         } else {
@@ -1132,10 +1131,9 @@ void run_word(EffectScriptWork* w, s32 k) {
       return finish(w);
     case W_FSYNC_SCREEN: return wait_while(w, [] { return H_SyncFade() != 0; });
     case W_EXE_ADV: {
-      ProcessRecord* banner = d->roomName;
       const s32 chapter = s.n[0], scene = s.n[1];
-      return wait_for(w, [] {}, [d, banner, chapter, scene] {
-        if (process_alive(banner)) return false;
+      return wait_for(w, [] {}, [d, chapter, scene] {
+        if (k_roomNameShown()) return false;
         d->waitProc = start_Y_ScenarioScriptProc(nullptr, 5, chapter, scene);
         return true;
       });

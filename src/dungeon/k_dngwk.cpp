@@ -7,6 +7,7 @@
 #include "battle/pending.h"
 #include "core/memory.h"
 #include "core/vost_assert.h"
+#include "core/vosttask.h"
 #include "dungeon/k_dffctl.h"
 #include "dungeon/k_dngobj.h"
 #include "dungeon/k_nego.h"
@@ -182,3 +183,8 @@ ProcessRecord* k_dngGetRadarProc() { return k_getDngWk()->radar; }
 ProcessRecord* k_dngGetCmdIconProc() { return k_getDngWk()->cmdIcon; }
 s32 k_dngGetFogLevel() { return k_getDngWk()->fogLevel; }
 void k_dngSetFogLevel(s32 level) { k_getDngWk()->fogLevel = level < 0 ? 0 : level > 3 ? 3 : level; }
+
+s32 k_roomNameShown() {
+  ProcessRecord* p = k_getDngWk()->roomName;
+  return p && existProcess(p) && std::strcmp(p->name, "M_BtlEffDraw") == 0 ? 1 : 0;
+}

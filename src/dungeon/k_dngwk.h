@@ -140,6 +140,9 @@ DngWk* k_getDngWk();
 s32* k_dngDffFailCounter();
 // Clears the record up to the rope state (the start of a visit) or whole (its end).
 void k_clearDngWkVisit();
+// 1 while the room-name banner of dngWk is on show. The banner ends by itself and its record may then
+// be taken by another process, so the record must still be the banner's.
+s32 k_roomNameShown();
 void k_clearDngWkAll();
 
 u32 k_dngeonGetStatus();

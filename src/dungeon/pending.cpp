@@ -196,55 +196,6 @@ void H_ChgColorCmdIconDraw(ProcessRecord* p, s32 icon, s32 colour) {
 s32 H_lastCmdIconColour(s32 icon) { return icon >= 0 && icon < 8 ? g_icon_colour[icon] : -1; }
 
 // ---- what battle asks of the dungeon ----
-namespace {
-s32 g_trap_fires[20];
-ProcWord trap_effect_proc(ProcessRecord*) { return PROC_CONTINUE; }
-}  // namespace
-
-#define VOST_TRAP_EFFECT_DEF(nn)                                                              \
-  ProcessRecord* k_createTrapEffect##nn(ProcessRecord* parent) {                              \
-    vostNotBuilt("k_createTrapEffect" #nn);                                                   \
-    return regProcess__(parent, 10, "trap effect" #nn " control", trap_effect_proc, nullptr, nullptr); \
-  }                                                                                           \
-  s32 k_trapEffect##nn##_sync(ProcessRecord*) { return 2; }                                   \
-  s32 k_trapEffect##nn(ProcessRecord*) {                                                      \
-    vostNotBuilt("k_trapEffect" #nn);                                                         \
-    ++g_trap_fires[1##nn - 100];                                                              \
-    return 0;                                                                                 \
-  }
-VOST_TRAP_EFFECT_DEF(00)
-VOST_TRAP_EFFECT_DEF(03)
-VOST_TRAP_EFFECT_DEF(04)
-VOST_TRAP_EFFECT_DEF(06)
-VOST_TRAP_EFFECT_DEF(08)
-VOST_TRAP_EFFECT_DEF(09)
-VOST_TRAP_EFFECT_DEF(10)
-VOST_TRAP_EFFECT_DEF(12)
-VOST_TRAP_EFFECT_DEF(13)
-VOST_TRAP_EFFECT_DEF(14)
-VOST_TRAP_EFFECT_DEF(15)
-VOST_TRAP_EFFECT_DEF(16)
-VOST_TRAP_EFFECT_DEF(17)
-VOST_TRAP_EFFECT_DEF(19)
-#undef VOST_TRAP_EFFECT_DEF
-#define VOST_CELL_TRAP_DEF(nn)                                                                   \
-  ProcessRecord* k_createTrapEffect##nn(ProcessRecord* parent, s32, s32, s32, s32) {             \
-    vostNotBuilt("k_createTrapEffect" #nn);                                                      \
-    return regProcess__(parent, 10, "trap effect" #nn " control", trap_effect_proc, nullptr, nullptr); \
-  }
-VOST_CELL_TRAP_DEF(01)
-VOST_CELL_TRAP_DEF(02)
-VOST_CELL_TRAP_DEF(05)
-VOST_CELL_TRAP_DEF(11)
-#undef VOST_CELL_TRAP_DEF
-void k_trapEffect06_reset(ProcessRecord*) { vostNotBuilt("k_trapEffect06_reset"); }
-void k_trapEffect08_reset(ProcessRecord*) { vostNotBuilt("k_trapEffect08_reset"); }
-void k_trapEffect09_reset(ProcessRecord*) { vostNotBuilt("k_trapEffect09_reset"); }
-s32 vostPendingTrapFires(s32 kind) { return kind >= 0 && kind < 20 ? g_trap_fires[kind] : 0; }
-void vostPendingTrapFiresReset() {
-  for (s32& n : g_trap_fires) n = 0;
-}
-
 s32 k_returnBGM = -1;
 s32 k_soundSwitch = 1;
 void H_SrideInCmdIconDraw(ProcessRecord* p) { hud_record(p, "slide", 1); }

@@ -101,38 +101,8 @@ const VostHudCall* vostPendingHud(s32 i);
 void vostPendingHudReset();
 
 // ---- what battle asks of the dungeon (trap effects, the quest effect, goggles, music) ----
-// The trap effect processes of the trap rooms and burners: made at once, ready at once, a firing
-// hits nobody and a reset does nothing. Each firing is counted by kind for whoever looks.
-#define VOST_TRAP_EFFECT_DECL(nn)                       \
-  ProcessRecord* k_createTrapEffect##nn(ProcessRecord*); \
-  s32 k_trapEffect##nn##_sync(ProcessRecord*);           \
-  s32 k_trapEffect##nn(ProcessRecord*);
-VOST_TRAP_EFFECT_DECL(00)
-VOST_TRAP_EFFECT_DECL(03)
-VOST_TRAP_EFFECT_DECL(04)
-VOST_TRAP_EFFECT_DECL(06)
-VOST_TRAP_EFFECT_DECL(08)
-VOST_TRAP_EFFECT_DECL(09)
-VOST_TRAP_EFFECT_DECL(10)
-VOST_TRAP_EFFECT_DECL(12)
-VOST_TRAP_EFFECT_DECL(13)
-VOST_TRAP_EFFECT_DECL(14)
-VOST_TRAP_EFFECT_DECL(15)
-VOST_TRAP_EFFECT_DECL(16)
-VOST_TRAP_EFFECT_DECL(17)
-VOST_TRAP_EFFECT_DECL(19)
-#undef VOST_TRAP_EFFECT_DECL
-// The cell traps (kinds 01, 02, 05, 11) stand on a cell.
-ProcessRecord* k_createTrapEffect01(ProcessRecord* parent, s32 lmap, s32 x, s32 y, s32 dir);
-ProcessRecord* k_createTrapEffect02(ProcessRecord* parent, s32 lmap, s32 x, s32 y, s32 dir);
-ProcessRecord* k_createTrapEffect05(ProcessRecord* parent, s32 lmap, s32 x, s32 y, s32 dir);
-ProcessRecord* k_createTrapEffect11(ProcessRecord* parent, s32 lmap, s32 x, s32 y, s32 dir);
-void k_trapEffect06_reset(ProcessRecord*);
-void k_trapEffect08_reset(ProcessRecord*);
-void k_trapEffect09_reset(ProcessRecord*);
-// Firings of trap kind 0-19 since start (or the last reset).
-s32 vostPendingTrapFires(s32 kind);
-void vostPendingTrapFiresReset();
+// The trap effect processes (built).
+#include "dungeon/k_trap.h"
 // The music to go back to after a battle (-1 stops it) and the dungeon's sound switch (always on).
 extern s32 k_returnBGM;
 extern s32 k_soundSwitch;

@@ -70,8 +70,8 @@ TEST_F(BattleE2E, AnAreaBattleFromRequestToEnd) {
   ASSERT_EQ(k_reqAreaRead_(wk()->areaCtl, 63, 0, 2, 3, 1), 1);
   // The area's set-up script loads the battle resources, places the kind-0 enemy (id 1) and a trap
   // (id 2) and asks for the battle, all while the area read is still pending.
-  testing::internal::CaptureStdout();
   ASSERT_TRUE(Until([&] { return D_BTLCTL_SearchTarget(2) != nullptr; }, 600));
+  testing::internal::CaptureStdout();
   u16 m = 0, l = 0, x = 0, y = 0;
   k_getAreaReadRequest(wk()->areaCtl, &m, &l, &x, &y);
   ASSERT_EQ(m, 63) << "still reading";

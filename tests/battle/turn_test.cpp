@@ -2,6 +2,9 @@
 // battle kind, the control's start and end of a battle, and the hero's step updates and AP.
 #include <gtest/gtest.h>
 
+#include "core/h_cdvd.h"
+#include "ui2d/h_dbprt.h"
+
 #include <algorithm>
 #include <string>
 
@@ -68,8 +71,13 @@ class TurnTest : public BattleBoardTest {
     for (int i = 0; i < 3; ++i) frame();
     BattleBoardTest::TearDown();
   }
+  // One frame: the processes, the disc queue (the trap rooms' effects read their packs), the debug
+  // print's lines cleared as a drawn frame clears them (a model that failed to load prints one per
+  // frame) and the vertical sync.
   void frame() {
     processMain();
+    H_CDvdSeq();
+    H_DbgPrtCls();
     ee_wait_vsync();
   }
   // A battle of the kind, begun at the control's next frame.

@@ -45,6 +45,28 @@ class DngWkTest : public ::testing::Test {
   u32 alloc_ = 0;
 };
 
+namespace {
+ProcWord keep_running(ProcessRecord*) { return PROC_CONTINUE; }
+}  // namespace
+
+// The room-name banner counts as shown only while its record is still the banner's: once it has
+// ended, another process may be given the same record.
+TEST_F(DngWkTest, TheRoomNameBannerIsShownOnlyWhileItsRecordIsTheBanners) {
+  EXPECT_EQ(k_roomNameShown(), 0);
+  ProcessRecord* banner = startProcess("M_BtlEffDraw", 10, keep_running, nullptr, nullptr);
+  ASSERT_NE(banner, nullptr);
+  k_getDngWk()->roomName = banner;
+  EXPECT_EQ(k_roomNameShown(), 1);
+  ProcessRecord* other = startProcess("D_TRAPEFFECT", 10, keep_running, nullptr, nullptr);
+  ASSERT_NE(other, nullptr);
+  k_getDngWk()->roomName = other;  // as when the banner's record has been given to another process
+  EXPECT_EQ(k_roomNameShown(), 0);
+  k_getDngWk()->roomName = nullptr;
+  killProcess(banner);
+  killProcess(other);
+  for (int i = 0; i < 4; ++i) processMain();
+}
+
 TEST_F(DngWkTest, StatusBitsAccumulate) {
   EXPECT_EQ(k_dngeonGetStatus(), 0u);
   k_dngeonSetStatus(DNG_LEAVE_HOME);

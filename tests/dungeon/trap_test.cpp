@@ -1,0 +1,339 @@
+// The trap effect processes: loading and readiness, the burners' cells and timing, the one-shots, the
+// cell traps' walks and the trap rooms' levels, resets and deaths.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "adventure/h_fade.h"
+#include "battle/pending.h"
+#include "core/h_snd.h"
+#include "dngscript_fixture.h"
+#include "dungeon/k_dffctl.h"
+#include "dungeon/k_dngwk.h"
+#include "dungeon/k_frame.h"
+#include "dungeon/k_trap.h"
+#include "state/vost_dat.h"
+
+namespace {
+
+using dngtest::DngScriptTest;
+
+TEST(TrapBurners, EachBurnerCoversItsLineOfCells) {
+  struct Case {
+    s32 x, y;
+    std::vector<s32> burners;  // the kinds that cover the cell
+  } cases[] = {
+      {1, 12, {4}},     {1, 11, {12}},     {6, 12, {4}},  {7, 12, {}},     {1, 1, {12}}, {11, 1, {13}},
+      {11, 2, {14}},    {11, 10, {14}},    {3, 10, {15}}, {10, 10, {15}}, {3, 3, {16}}, {4, 3, {17}}, {3, 9, {16}},
+      {9, 3, {17}},     {5, 5, {}},        {0, 12, {}},
+  };
+  const s32 kinds[] = {4, 12, 13, 14, 15, 16, 17};
+  for (const Case& c : cases)
+    for (s32 k : kinds) {
+      const bool want = std::find(c.burners.begin(), c.burners.end(), k) != c.burners.end();
+      EXPECT_EQ(k_trapBurnerCovers(k, c.x, c.y), want ? 1 : 0) << "burner " << k << " at " << c.x << "," << c.y;
+    }
+}
+
+class TrapTest : public DngScriptTest {
+ protected:
+  void SetUp() override {
+    DngScriptTest::SetUp();
+    vostPendingTrapFiresReset();
+    vostPendingTrapDamageReset();
+    // A floor of 40 x 20 cells with no walls; tests add theirs.
+    HitSrcLayer l;
+    l.width = 40;
+    l.height = 20;
+    l.at(0, 0);
+    layers = {l};
+    remap();
+    St_SetLocalMapId(0, 0);
+    St_SetHp(0, 50);
+  }
+  void TearDown() override {
+    for (ProcessRecord* p : traps)
+      if (existProcess(p)) killProcess(p);
+    traps.clear();
+    k_clearImpass();
+    DngScriptTest::TearDown();
+  }
+  // The map made anew, and the player's controller told of it.
+  void remap() {
+    useMap();
+    k_frameSetHit2D(k_getDngWk()->frameCtl, k_getDngWk()->hit2d);
+  }
+  void model(const char* name) { files.put(std::string("3D/trap/pack/") + name + ".dff", rwwrite::clumpFile(dngtest::modelClump({}))); }
+  void player(u16 x, u16 y, u16 dir) {
+    St_Set2D_X(0, x);
+    St_Set2D_Y(0, y);
+    St_SetDir(0, dir);
+  }
+  // Frames until the trap is ready; false when it never is.
+  bool ready(ProcessRecord* p, s32 (*sync)(ProcessRecord*), int limit = 60) {
+    traps.push_back(p);
+    for (int i = 0; i < limit; ++i) {
+      if (sync(p)) return true;
+      Idle();
+    }
+    return sync(p) != 0;
+  }
+  TrapEffectCtl* t(ProcessRecord* p) { return k_trapEffectGetCtl(p); }
+  s32 damage() { return vostPendingTrapDamage(nullptr); }
+  std::vector<ProcessRecord*> traps;
+};
+
+// ---- cell traps ----
+
+TEST_F(TrapTest, TheShootingTrapWalksItsRowToThePlayerOrToAWall) {
+  struct Case {
+    const char* what;
+    u16 px, py, pdir;
+    bool wall;     // a wall at (4, 5)
+    s32 hit;
+    s32 frames;    // of the move
+    s32 stopX;     // the cell it stops in
+  } cases[] = {
+      {"the player faces the trap", 6, 5, 1, false, 1, 16, 6},
+      {"the player faces away", 6, 5, 3, false, 1, 16, 5},
+      {"a wall in front of the player", 6, 5, 1, true, 0, 8, 4},
+      {"nobody in the row: the row ends at the map's edge", 6, 9, 1, false, 0, 38 * 4, 39},
+  };
+  model("cm291");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    layers[0].at(4, 5).type = c.wall ? 0x1 : 0;
+    remap();
+    vostPendingTrapDamageReset();
+    ProcessRecord* p = k_createTrapEffect01(owner, 0, 2, 5, 3);
+    ASSERT_TRUE(ready(p, k_trapEffect01_sync));
+    RwV3d cell{};
+    k_hit2d2V3d(&cell, 0, 2, 5);
+    EXPECT_FLOAT_EQ(t(p)->pos.x, cell.x - 3.0f) << "home: 3 back against its travel";
+    EXPECT_FLOAT_EQ(t(p)->pos.y, cell.y + 1.7f);
+    player(c.px, c.py, c.pdir);
+    EXPECT_EQ(k_trapEffect01(p), c.hit);
+    EXPECT_EQ(t(p)->frames, c.frames);
+    EXPECT_EQ(k_trapEffect01_sync(p), 0) << "not armed while it runs";
+    for (int i = 0; i < c.frames; ++i) Idle();
+    RwV3d stop{};
+    k_hit2d2V3d(&stop, 0, u16(c.stopX), 5);
+    EXPECT_FLOAT_EQ(t(p)->pos.x, stop.x);
+    EXPECT_EQ(t(p)->state, c.hit ? 4u : 5u);
+    EXPECT_EQ(damage(), c.hit);
+    // Home again: at once after a hit (no hero effect plays), after the 30-frame fade on a miss.
+    for (int i = 0; i < 40 && !k_trapEffect01_sync(p); ++i) Idle();
+    EXPECT_EQ(k_trapEffect01_sync(p), 1);
+    EXPECT_FLOAT_EQ(t(p)->pos.x, cell.x - 3.0f);
+    killProcess(p);
+    Idle();
+  }
+}
+
+TEST_F(TrapTest, TheBurstingTrapStopsBeforeAWallAndHitsThePlayerNextToIt) {
+  model("cm293");
+  layers[0].at(4, 5).type = 0x1;
+  remap();
+  ProcessRecord* p = k_createTrapEffect05(owner, 0, 2, 5, 3);
+  ASSERT_TRUE(ready(p, k_trapEffect05_sync, 120));
+  struct Case {
+    u16 px, py;
+    s32 hit;
+  } cases[] = {{3, 6, 1}, {2, 4, 1}, {5, 5, 0}, {3, 8, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.px) + "," + std::to_string(c.py));
+    vostPendingTrapDamageReset();
+    player(c.px, c.py, 0);
+    ASSERT_EQ(k_trapEffect05(p), c.hit);
+    for (int i = 0; i < 8; ++i) Idle();
+    RwV3d stop{};
+    k_hit2d2V3d(&stop, 0, 3, 5);
+    EXPECT_FLOAT_EQ(t(p)->pos.x, stop.x) << "the last free cell before the wall";
+    EXPECT_EQ(damage(), c.hit);
+    for (int i = 0; i < 40 && !k_trapEffect05_sync(p); ++i) Idle();
+    ASSERT_EQ(k_trapEffect05_sync(p), 1);
+  }
+}
+
+TEST_F(TrapTest, TheStrikingTrapStrikesItsCellAndReturnsHome) {
+  model("cm292");
+  ProcessRecord* p = k_createTrapEffect02(owner, 0, 5, 5, 0);
+  ASSERT_TRUE(ready(p, k_trapEffect02_sync));
+  const RwV3d home = t(p)->pos;
+  RwV3d cell{};
+  k_hit2d2V3d(&cell, 0, 5, 5);
+  EXPECT_FLOAT_EQ(home.z, cell.z + 3.0f);
+  EXPECT_FLOAT_EQ(home.y, cell.y) << "no raise for the striker";
+  for (s32 onCell : {0, 1}) {
+    SCOPED_TRACE(onCell ? "on its cell" : "one cell away");
+    vostPendingTrapDamageReset();
+    player(5, onCell ? 5 : 6, 0);
+    EXPECT_EQ(k_trapEffect02(p), onCell);
+    for (int i = 0; i < 5; ++i) Idle();
+    EXPECT_FLOAT_EQ(t(p)->pos.z, cell.z) << "struck";
+    EXPECT_EQ(damage(), onCell);
+    for (int i = 0; i < 19; ++i) Idle();
+    EXPECT_EQ(k_trapEffect02_sync(p), 0) << "still on its way back";
+    Idle();
+    EXPECT_EQ(k_trapEffect02_sync(p), 1);
+    EXPECT_FLOAT_EQ(t(p)->pos.z, home.z);
+  }
+}
+
+// ---- loading ----
+
+TEST_F(TrapTest, ATrapWhosePackLacksItsModelSaysSoAndHitsNothing) {
+  testing::internal::CaptureStderr();
+  ProcessRecord* p = k_createTrapEffect02(owner, 0, 5, 5, 0);
+  ASSERT_NE(p, nullptr);
+  EXPECT_STREQ(p->name, "trap effect02 control");
+  ASSERT_TRUE(ready(p, k_trapEffect02_sync)) << "ready all the same: the battle never waits for it";
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("vost: battle: the trap pack \"3D/trap/pack/trap02.bin\" lacks \"3D/trap/pack/cm292.dff\""),
+            std::string::npos)
+      << err;
+  player(5, 5, 0);
+  EXPECT_EQ(k_trapEffect02(p), 0);
+  for (int i = 0; i < 30; ++i) Idle();
+  EXPECT_EQ(damage(), 0);
+  EXPECT_EQ(vostPendingTrapFires(2), 1);
+}
+
+TEST_F(TrapTest, ADamagedModelIsNamedAndItsTrapHitsNothing) {
+  files.put("3D/trap/pack/cm292.dff", {0x10, 0, 0, 0, 0x40, 0, 0, 0, 0xFF, 0xFF});
+  testing::internal::CaptureStderr();
+  ProcessRecord* p = k_createTrapEffect02(owner, 0, 5, 5, 0);
+  ASSERT_TRUE(ready(p, k_trapEffect02_sync));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("\"3D/trap/pack/cm292.dff\" is damaged"), std::string::npos) << err;
+  player(5, 5, 0);
+  EXPECT_EQ(k_trapEffect02(p), 0);
+}
+
+// ---- trap rooms ----
+
+TEST_F(TrapTest, TheWallsCloseAColumnPushThePlayerAndGoBackOnAReset) {
+  model("cm186");
+  model("cm187");
+  ProcessRecord* p = k_createTrapEffect08(owner);
+  ASSERT_TRUE(ready(p, k_trapEffect08_sync));
+  EXPECT_EQ(k_trapEffect08_reset(p), 1) << "no reset at level 1";
+  EXPECT_EQ(k_getImpassNum(), 0);
+  player(3, 10, 2);
+  FrameCtrl* f = k_frameGetCtrl(k_getDngWk()->frameCtl);
+  ASSERT_NE(f, nullptr);
+  f->commandNum = 0;
+  EXPECT_EQ(k_trapEffect08(p), 1);
+  ASSERT_EQ(f->commandNum, 1);
+  EXPECT_EQ(f->queue[0], frameCommand(FCMD_LEFT, 120)) << "facing 2, pushed toward +x";
+  f->commandNum = 0;
+  EXPECT_EQ(k_getImpassNum(), 22) << "columns 3 and 7, rows 7-17";
+  EXPECT_NE(k_searchImpass(0, 3, 10, 0), nullptr);
+  EXPECT_NE(k_searchImpass(0, 7, 17, 0), nullptr);
+  EXPECT_EQ(k_searchImpass(0, 3, 6, 0), nullptr);
+  for (int i = 0; i < 60; ++i) Idle();
+  EXPECT_GT(t(p)->wallX[0], 36.75f);
+  EXPECT_LT(t(p)->wallX[0], 38.75f) << "half closed";
+  for (int i = 0; i < 61 && !k_trapEffect08_sync(p); ++i) Idle();
+  EXPECT_EQ(k_trapEffect08_sync(p), 2);
+  EXPECT_FLOAT_EQ(t(p)->wallX[0], 38.75f);
+  EXPECT_FLOAT_EQ(t(p)->wallX[1], 45.25f);
+  player(5, 10, 0);
+  EXPECT_EQ(k_trapEffect08(p), 0) << "nobody in columns 4 and 6";
+  for (int i = 0; i < 121 && !k_trapEffect08_sync(p); ++i) Idle();
+  EXPECT_EQ(k_getImpassNum(), 44);
+  EXPECT_EQ(k_trapEffect08_reset(p), 3);
+  for (int i = 0; i < 359; ++i) Idle();
+  EXPECT_EQ(k_trapEffect08_sync(p), 0) << "the way back takes 360 frames";
+  Idle();
+  EXPECT_NE(k_trapEffect08_sync(p), 0);
+  EXPECT_FLOAT_EQ(t(p)->wallX[0], 36.75f);
+  EXPECT_FLOAT_EQ(t(p)->wallX[1], 47.25f);
+  EXPECT_EQ(k_getImpassNum(), 0) << "all 44 cells free again";
+}
+
+TEST_F(TrapTest, TheRisingFloorKillsThePlayerAtItsSixthLevel) {
+  model("cm284");
+  ProcessRecord* p = k_createTrapEffect09(owner);
+  ASSERT_TRUE(ready(p, k_trapEffect09_sync));
+  const f32 heights[] = {8.4f, 9.42f, 10.44f, 11.46f, 12.48f, 13.5f};
+  for (int level = 1; level <= 6; ++level) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    ASSERT_EQ(k_trapEffect09_sync(p), level);
+    ASSERT_EQ(k_trapEffect09(p), 1);
+    EXPECT_EQ(k_trapEffect09(p), 0) << "moving";
+    for (int i = 0; i < 120; ++i) Idle();
+    EXPECT_FLOAT_EQ(t(p)->pos.y, heights[level - 1]);
+    EXPECT_EQ(St_GetHp(0), level < 6 ? 50 : St_GetHp(0));
+  }
+  EXPECT_EQ(t(p)->death, 1);
+  for (int i = 0; i < 600 && !k_trapEffect09_sync(p); ++i) Idle();
+  EXPECT_EQ(St_GetHp(0), 0) << "the pale fade, then death";
+  EXPECT_EQ(k_trapEffect09_sync(p), 7);
+  EXPECT_EQ(k_trapEffect09(p), 0) << "no level 7";
+  vost3dDrawFlag(1);
+}
+
+TEST_F(TrapTest, TheBoulderDropsThenRollsToThePlayerOrPastHim) {
+  struct Case {
+    u16 px;
+    s32 escaped;
+    s32 cells;
+  } cases[] = {{3, 1, 28}, {30, 0, 2}, {5, 0, 27}, {32, 0, 0}};
+  model("cm093");
+  for (const Case& c : cases) {
+    SCOPED_TRACE("player on x " + std::to_string(c.px));
+    St_SetHp(0, 50);
+    ProcessRecord* p = k_createTrapEffect00(owner);
+    ASSERT_TRUE(ready(p, k_trapEffect00_sync));
+    EXPECT_FLOAT_EQ(t(p)->pos.y, 25.0f);
+    player(c.px, 3, 2);
+    FrameCtrl* f = k_frameGetCtrl(k_getDngWk()->frameCtl);
+    f->commandNum = 0;
+    EXPECT_EQ(k_trapEffect00(p), 0) << "the drop";
+    EXPECT_EQ(f->queue[0], frameCommand(FCMD_TURN_LEFT, 11)) << "from facing 2 to 3";
+    f->commandNum = 0;
+    for (int i = 0; i < 80 && !k_trapEffect00_sync(p); ++i) Idle();
+    ASSERT_EQ(k_trapEffect00_sync(p), 2);
+    EXPECT_NEAR(t(p)->pos.y, 21.0f, 1e-4);
+    player(c.px, 3, 3);
+    EXPECT_EQ(k_trapEffect00(p), c.escaped);
+    EXPECT_EQ(t(p)->cells, c.cells);
+    // The roll: 10 frames on its own cell, then 10 per cell.
+    bool fadeAtLastCell = false;
+    for (int i = 0; i < 2 + 10 * (c.cells + 1); ++i) {
+      Idle();
+      if (!c.escaped && t(p)->cells == 0 && t(p)->bx == 32 - c.cells && H_ChkFadeActive()) fadeAtLastCell = true;
+    }
+    EXPECT_EQ(t(p)->bx, 32 - c.cells);
+    if (c.cells > 0 && !c.escaped) {
+      EXPECT_TRUE(fadeAtLastCell) << "the red fade as the last cell begins";
+    }
+    for (int i = 0; i < 1200 && !k_trapEffect00_sync(p); ++i) Idle();
+    EXPECT_EQ(k_trapEffect00_sync(p), 3);
+    EXPECT_EQ(St_GetHp(0), c.escaped ? 50 : 0);
+    EXPECT_EQ(k_trapEffect00(p), 0) << "nothing after the roll";
+    killProcess(p);
+    k_destroyDngDffAll(0);
+    H_FadeReset();
+    for (int i = 0; i < 3; ++i) Idle();
+  }
+}
+
+TEST_F(TrapTest, TheBoulderRollsWithoutAStatusEntityWhenTheObjectBufferIsFull) {
+  model("cm093");
+  for (u16 e = DNG_CBUFF_FIRST; e <= DNG_CBUFF_LAST; ++e) St_SetExist(e, 1);
+  ProcessRecord* p = k_createTrapEffect00(owner);
+  ASSERT_TRUE(ready(p, k_trapEffect00_sync));
+  EXPECT_EQ(t(p)->entity, -1);
+  player(3, 3, 3);
+  k_trapEffect00(p);
+  for (int i = 0; i < 80 && !k_trapEffect00_sync(p); ++i) Idle();
+  ASSERT_EQ(k_trapEffect00(p), 1);
+  for (int i = 0; i < 600 && !k_trapEffect00_sync(p); ++i) Idle();
+  EXPECT_EQ(k_trapEffect00_sync(p), 3);
+  for (u16 e = DNG_CBUFF_FIRST; e <= DNG_CBUFF_LAST; ++e) St_SetExist(e, 0);
+}
+
+}  // namespace
