@@ -337,3 +337,65 @@ TEST_F(TrapTest, TheBoulderRollsWithoutAStatusEntityWhenTheObjectBufferIsFull) {
 }
 
 }  // namespace
+
+// ---- the sample disc's traps ----
+
+#include "core/vost.h"
+#include "engine/core/rwcamera.h"
+#include "golden.h"
+
+namespace {
+
+class SampleTrapTest : public TrapTest {
+ protected:
+  void SetUp() override {
+    TrapTest::SetUp();
+    camera = getVostCameraA();
+    saved = *RwFrameGetMatrix(RwCameraGetFrame(camera));
+  }
+  void TearDown() override {
+    *RwFrameGetMatrix(RwCameraGetFrame(camera)) = saved;
+    RwFrameUpdateObjects(RwCameraGetFrame(camera));
+    TrapTest::TearDown();
+  }
+  void look_from(f32 x, f32 y, f32 z) {
+    RwFrame* f = RwCameraGetFrame(camera);
+    RwMatrixSetIdentity(RwFrameGetMatrix(f));
+    const RwV3d eye{x, y, z};
+    RwFrameTranslate(f, &eye, rwCOMBINEREPLACE);
+    RwFrameUpdateObjects(f);
+  }
+  RwCamera* camera = nullptr;
+  RwMatrix saved;
+};
+
+TEST_F(SampleTrapTest, TheShootingTrapSlidesOutOfItsWallFromItsPack) {
+  testing::internal::CaptureStderr();
+  ProcessRecord* p = k_createTrapEffect01(owner, 0, 6, 5, 1);
+  ASSERT_TRUE(ready(p, k_trapEffect01_sync, 120));
+  EXPECT_EQ(testing::internal::GetCapturedStderr().find("vost: battle:"), std::string::npos);
+  ASSERT_NE(k_dffGetClump(t(p)->model[0]), nullptr) << "cm291 from TRAP01.BIN";
+  EXPECT_EQ(t(p)->broken, 0);
+  player(2, 5, 3);
+  look_from(9.5f, 2.2f, 5.0f);
+  EXPECT_EQ(k_trapEffect01(p), 1);
+  for (int i = 0; i < 8; ++i) Idle();
+  EXPECT_FLOAT_EQ(t(p)->pos.x, 9.5f) << "half way from x 15 to x 4 (16 frames)";
+  const GsPicture pic = picture();
+  EXPECT_GOLDEN("dungeon", "trap_sliding", pic.width, pic.height, pic.rgba);
+}
+
+TEST_F(SampleTrapTest, TheTrapRoomsWallsHalfClosed) {
+  ProcessRecord* p = k_createTrapEffect08(owner);
+  ASSERT_TRUE(ready(p, k_trapEffect08_sync, 120));
+  ASSERT_NE(k_dffGetClump(t(p)->model[0]), nullptr) << "cm186 from TRAP08.BIN";
+  ASSERT_NE(k_dffGetClump(t(p)->model[1]), nullptr) << "cm187";
+  player(5, 12, 0);
+  look_from(42.0f, 1.6f, 6.0f);
+  EXPECT_EQ(k_trapEffect08(p), 0);
+  for (int i = 0; i < 60; ++i) Idle();
+  const GsPicture pic = picture();
+  EXPECT_GOLDEN("dungeon", "trap_room_walls", pic.width, pic.height, pic.rgba);
+}
+
+}  // namespace

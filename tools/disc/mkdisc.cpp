@@ -25,6 +25,7 @@
 #include "disc/adv_vr_disc.h"
 #include "disc/particles_disc.h"
 #include "disc/effects_disc.h"
+#include "disc/traps_disc.h"
 #include "disc/ui2d_disc.h"
 #include "fileio/fileio.h"
 #include "pack/pack_writer.h"
@@ -231,6 +232,7 @@ int main(int argc, char** argv) {
   if (!sound_disc::write(out)) return 1;
   if (!particles_disc::write(out)) return 1;
   if (!effects_disc::write(out, src / "data")) return 1;
+  if (!traps_disc::write(out)) return 1;
 #ifdef VOST_HAVE_LIBAV
   for (const movie_writer::DiscMovie& m : movie_writer::disc_movies()) {
     const fs::path p = host_path(out, m.volume_path);
