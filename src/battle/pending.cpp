@@ -4,17 +4,10 @@
 
 #include <cstdio>
 
+#include "state/vost_dat.h"
 
 
 
-s32 D_BDYCTL_IsExist(s32) {
-  vostNotBuilt("D_BDYCTL_IsExist");
-  return 0;
-}
-s32 D_BDYCTL_GetPassiveLevel(s32) {
-  vostNotBuilt("D_BDYCTL_GetPassiveLevel");
-  return 0;
-}
 
 // The gun sight: its pieces are made once group 2 is loaded and remade when the colour changes.
 #include "core/memory.h"
@@ -141,10 +134,6 @@ ProcessRecord* D_ARMCTL_StartProc(ProcessRecord* parent) {
   vostNotBuilt("D_ARMCTL_StartProc");
   return regProcess__(parent, 10, "D_ARMCTL", battle_unit, nullptr, nullptr);
 }
-ProcessRecord* D_BDYCTL_StartProc(ProcessRecord* parent) {
-  vostNotBuilt("D_BDYCTL_StartProc");
-  return regProcess__(parent, 10, "D_BDYCTL", battle_unit, nullptr, nullptr);
-}
 namespace {
 BtlBannerCall g_banner[32];
 s32 g_banner_count;
@@ -163,30 +152,12 @@ const BtlBannerCall* vostPendingBanner(s32 i) {
 // ---- battle part two and three, and the command panel ----
 #define VOST_NOOP(name) \
   void name() { vostNotBuilt(#name); }
-VOST_NOOP(D_BDYCTL_LoadSkill_StartBattle)
-VOST_NOOP(D_BDYCTL_LoadSkill_Intro)
-VOST_NOOP(D_BDYCTL_LoadSkill_StartShiftHero)
-VOST_NOOP(D_BDYCTL_LoadSkill_StartShiftHero2)
-VOST_NOOP(D_BDYCTL_LoadSkill_StartShiftEnemy)
-VOST_NOOP(D_BDYCTL_LoadSkill_ShiftEnemyTurn)
-VOST_NOOP(D_BDYCTL_LoadSkill_StartEnemyTurn)
-VOST_NOOP(D_BDYCTL_ReleaseSkill_StartShiftHero)
-VOST_NOOP(D_BDYCTL_ReleaseSkill_StartShiftEnemy)
-VOST_NOOP(D_BDYCTL_ReleaseSkill_StartEnemyTurn)
-VOST_NOOP(D_BDYCTL_ReleaseSkill_StartEnemyMove)
-VOST_NOOP(D_BDYCTL_ReleaseSkill_ShiftNextTurn)
-VOST_NOOP(D_BDYCTL_ReleaseBattleSkill)
-VOST_NOOP(D_BDYCTL_ShiftBattleAffect)
-VOST_NOOP(D_BDYCTL_Change)
 VOST_NOOP(D_CMDPNL_EnableExternalControl2)
 VOST_NOOP(D_CMDPNL_DisableExternalControl2)
 VOST_NOOP(D_CMDPNL_UpdatePanelStat)
 VOST_NOOP(D_CMDPNL_Update)
 VOST_NOOP(D_ARMCTL_UpdateWallClump)
 #undef VOST_NOOP
-void D_BDYCTL_RegisterSkillTrigger(s32) { vostNotBuilt("D_BDYCTL_RegisterSkillTrigger"); }
-s32 D_BDYCTL_SyncLoad() { return 0; }
-s32 D_BDYCTL_SyncStack() { return 0; }
 void D_CMDPNL_SetSilentMode(ProcessRecord*) { vostNotBuilt("D_CMDPNL_SetSilentMode"); }
 ProcessRecord* D_CMDICO_StartProc(ProcessRecord* parent, s32) {
   vostNotBuilt("D_CMDICO_StartProc");
@@ -300,7 +271,6 @@ s32 D_ARMCTL_IsEquipArms() {
   vostNotBuilt("D_ARMCTL_IsEquipArms");
   return 0;
 }
-void D_BDYCTL_RegisterSkill(s32, s32) { vostNotBuilt("D_BDYCTL_RegisterSkill"); }
 // ---- what the traps ask of the damage rules ----
 #include "battle/d_trntr.h"
 namespace {
@@ -351,3 +321,21 @@ s32 D_BTLTRG_SyncTrapExecute(BtlTarget* t) {
   return cls < 4 && !ready[cls](w->effect) ? 1 : 0;
 }
 
+// ---- what the buddy skills ask of the buddy panel, the effect manager, the hero effects, the damage
+// rules and the arms ----
+void DispBuddySkill(ProcessRecord*, s32, s32, s32) { vostNotBuilt("DispBuddySkill"); }
+void ClrBuddySkill(ProcessRecord*) { vostNotBuilt("ClrBuddySkill"); }
+void D_BTLTRG_AddStatus(BtlTarget* t, u32 bits, u32* changed) {
+  vostNotBuilt("D_BTLTRG_AddStatus");
+  if (!t) return;
+  const u32 before = t->type == BTLTRG_HERO ? St_GetBadStatus(0) : t->status;
+  if (t->type == BTLTRG_HERO) St_SetBadStatus(0, before | bits);
+  else t->status = before | bits;
+  if (changed) *changed = (before | bits) ^ before;
+}
+u32 D_BTLTRG_GetStatus(const BtlTarget* t) {
+  if (!t) return 0;
+  return t->type == BTLTRG_HERO ? St_GetBadStatus(0) : t->status;
+}
+s32 D_ARMCTL_CurrentGunIsEmpty() { return 0; }
+void D_ARMCTL_LoadCurrentGunBulletMax() { vostNotBuilt("D_ARMCTL_LoadCurrentGunBulletMax"); }

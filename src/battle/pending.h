@@ -45,9 +45,9 @@ s32 D_ARMCTL_LoadResourceSync();
 // The cells an enemy entity occupies: the battle control's list.
 #include "battle/d_btlctl.h"
 
-// No buddies are built: none is ever present.
-s32 D_BDYCTL_IsExist(s32 buddy);
-s32 D_BDYCTL_GetPassiveLevel(s32 buddy);
+// The buddy controller and the skill objects (built).
+#include "battle/d_bdyctl.h"
+#include "battle/d_skill.h"
 
 void D_CMDPNL_EnableExternalControl();
 void D_CMDPNL_DisableExternalControl();
@@ -62,7 +62,6 @@ s32 D_UPSTAT_FreeCameraCalls(s32 end);
 // make processes that do nothing, and the hero's position is kept for the dungeon's tests.
 ProcessRecord* D_CMDPNL_StartProc(ProcessRecord* parent);
 ProcessRecord* D_ARMCTL_StartProc(ProcessRecord* parent);
-ProcessRecord* D_BDYCTL_StartProc(ProcessRecord* parent);
 // The room-name banner and the battle banners (kind, index): it ends at once. The calls are kept
 // for whoever looks (kind, index and the frame counter of each, the last 32).
 ProcessRecord* startM_BtlEffDraw(ProcessRecord* parent, s32 kind, s32 index);
@@ -73,25 +72,6 @@ s32 vostPendingBannerCount();
 const BtlBannerCall* vostPendingBanner(s32 i);
 
 // ---- battle part two and three, and the command panel ----
-// Buddies: none is in the party, so no skill is ever loading or stacked.
-void D_BDYCTL_LoadSkill_StartBattle();
-void D_BDYCTL_LoadSkill_Intro();
-void D_BDYCTL_LoadSkill_StartShiftHero();
-void D_BDYCTL_LoadSkill_StartShiftHero2();
-void D_BDYCTL_LoadSkill_StartShiftEnemy();
-void D_BDYCTL_LoadSkill_ShiftEnemyTurn();
-void D_BDYCTL_LoadSkill_StartEnemyTurn();
-void D_BDYCTL_ReleaseSkill_StartShiftHero();
-void D_BDYCTL_ReleaseSkill_StartShiftEnemy();
-void D_BDYCTL_ReleaseSkill_StartEnemyTurn();
-void D_BDYCTL_ReleaseSkill_StartEnemyMove();
-void D_BDYCTL_ReleaseSkill_ShiftNextTurn();
-void D_BDYCTL_RegisterSkillTrigger(s32 trigger);
-s32 D_BDYCTL_SyncLoad();
-s32 D_BDYCTL_SyncStack();
-void D_BDYCTL_ReleaseBattleSkill();
-void D_BDYCTL_ShiftBattleAffect();
-void D_BDYCTL_Change();
 // The command panel's battle side: its external control, its refreshes and its silent mode.
 void D_CMDPNL_EnableExternalControl2();
 void D_CMDPNL_DisableExternalControl2();
@@ -162,7 +142,7 @@ void D_ARMCTL_TakeArms();
 
 
 // ---- what the dungeon's player controller asks of the arms, buddies and hero effects ----
-// No weapon is ever readied; a buddy skill is not registered; the hero's damage flash is not drawn.
+// No weapon is ever readied; the hero's damage flash is not drawn.
 s32 D_ARMCTL_IsEquipArms();
 void D_BDYCTL_RegisterSkill(s32 kind, s32 id);
 // ---- what the traps ask of the damage rules ----
@@ -179,3 +159,14 @@ s32 D_BTLTRG_SyncTrapExecute(BtlTarget* trap);
 
 // The effect stock (built).
 #include "battle/d_effstk.h"
+// ---- what the buddy skills ask of the buddy panel, the effect manager, the hero effects, the damage
+// rules and the arms ----
+// The buddy panel's skill caption of a slot (shown, its mode), and its removal.
+void DispBuddySkill(ProcessRecord* panel, s32 slot, s32 on, s32 mode);
+void ClrBuddySkill(ProcessRecord* panel);
+// A target's statuses gained (the changed bits out) and its status bits.
+void D_BTLTRG_AddStatus(BtlTarget* target, u32 bits, u32* changed);
+u32 D_BTLTRG_GetStatus(const BtlTarget* target);
+// The current weapon is a gun without bullets; its reload to its maximum.
+s32 D_ARMCTL_CurrentGunIsEmpty();
+void D_ARMCTL_LoadCurrentGunBulletMax();
