@@ -1,9 +1,9 @@
-// Trap packs come from the disc: any pack in place of "3D/trap/pack/trap08.bin" (the trap room's two
-// walls) or "3D/trap/pack/trap01.bin" (a cell trap) must be split into its members, and each trap
-// must load its models from them, become ready (a member that is missing or damaged only makes the
-// trap inert), fire, run its effect and end with nothing left behind.
+// Trap packs come from the disc: any pack in the trap packs' folder must be split into its members,
+// and the traps whose models it holds (the cell trap of "3D/trap/pack/trap01.bin" and the trap room's
+// two walls of "3D/trap/pack/trap08.bin") must load them, become ready (a member that is missing or
+// damaged only makes the trap inert), fire, run their effects and end with nothing left behind.
 //
-// Input: the pack's bytes; its first byte's lowest bit chooses the trap.
+// Input: the pack's bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -36,13 +36,12 @@ bool up() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!up() || size > (1u << 20)) return 0;
-  const bool walls = size > 0 && (data[0] & 1);
   u8* buf = static_cast<u8*>(custom_malloc(u32(size ? size : 1), 0x40000, "fuzz", __LINE__));
   if (!buf) return 0;
   if (size) std::memcpy(buf, data, size);
   // The pack as the disc queue registers it.
   CDvdReadReq req{};
-  std::strcpy(req.path, walls ? "VOL:\\3D\\TRAP\\PACK\\TRAP08.BIN" : "VOL:\\3D\\TRAP\\PACK\\TRAP01.BIN");
+  std::strcpy(req.path, "VOL:\\3D\\TRAP\\PACK\\TRAP01.BIN");
   req.pack = 1;
   req.state = CDVD_ST_REGISTER;
   req.data = buf;
@@ -55,14 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   St_Set2D_X(0, 3);
   St_Set2D_Y(0, 10);
   St_SetDir(0, 2);
-  ProcessRecord* t = walls ? k_createTrapEffect08(owner) : k_createTrapEffect01(owner, 0, 2, 5, 3);
-  auto sync = walls ? k_trapEffect08_sync : k_trapEffect01_sync;
-  for (int frame = 0; frame < 40 && t && !sync(t); ++frame) Idle();
-  if (t && sync(t)) {
-    if (walls) k_trapEffect08(t);
-    else k_trapEffect01(t);
-    for (int frame = 0; frame < 12; ++frame) Idle();
-  }
+  ProcessRecord* sled = k_createTrapEffect01(owner, 0, 2, 5, 3);
+  ProcessRecord* walls = k_createTrapEffect08(owner);
+  for (int frame = 0; frame < 40 && !(k_trapEffect01_sync(sled) && k_trapEffect08_sync(walls)); ++frame) Idle();
+  k_trapEffect01(sled);
+  k_trapEffect08(walls);
+  for (int frame = 0; frame < 12; ++frame) Idle();
   killProcess(owner);
   for (int frame = 0; frame < 30 && (TopRwTextureReadCb.next || searchProcessName("dff read reaper")); ++frame)
     Idle();
