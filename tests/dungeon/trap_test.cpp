@@ -7,6 +7,7 @@
 
 #include "adventure/h_fade.h"
 #include "battle/pending.h"
+#include "core/h_cdvd.h"
 #include "core/h_snd.h"
 #include "dngscript_fixture.h"
 #include "dungeon/k_dffctl.h"
@@ -181,6 +182,96 @@ TEST_F(TrapTest, TheStrikingTrapStrikesItsCellAndReturnsHome) {
   }
 }
 
+// ---- particles: burners, one-shots and the burst ----
+
+class ParticleTrapTest : public TrapTest {
+ protected:
+  void SetUp() override {
+    TrapTest::SetUp();
+    pack = H_ReqCDvdRead("EFFECT/PTSAMPLE.BIN", 1);
+    for (int i = 0; i < 600 && pack && !H_ReqCdvdReadSync(pack); ++i) Idle();
+    u32 size = 0;
+    const u8* fire = H_NameToPtrCDvd("EFFECT/A/FIRE01.DFF", &size);
+    ASSERT_NE(fire, nullptr);
+    effect.assign(fire, fire + size);
+  }
+  void TearDown() override {
+    TrapTest::TearDown();
+    H_CDvdFree(pack);
+    for (int i = 0; i < 3; ++i) Idle();
+  }
+  // The sample fire as the trap's particle.
+  void particle(const char* name) { files.put(std::string("3D/trap/pack/") + name + ".dff", effect); }
+  CDvdReadReq* pack = nullptr;
+  std::vector<u8> effect;
+};
+
+TEST_F(ParticleTrapTest, ABurnerHurtsSixtyFramesAfterFiringAndBurnsItsDuration) {
+  struct Case {
+    s32 kind;
+    const char* particle;
+    u16 px, py;
+    s32 hit, frames, dir;
+  } cases[] = {{12, "cp004", 1, 5, 1, 240, 2}, {12, "cp004", 1, 12, 0, 240, -1}, {4, "cp003", 1, 12, 1, 120, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("burner " + std::to_string(c.kind) + " and the player on " + std::to_string(c.px) + "," +
+                 std::to_string(c.py));
+    particle(c.particle);
+    vostPendingTrapDamageReset();
+    ProcessRecord* p = c.kind == 12 ? k_createTrapEffect12(owner) : k_createTrapEffect04(owner);
+    auto sync = c.kind == 12 ? k_trapEffect12_sync : k_trapEffect04_sync;
+    auto fire = c.kind == 12 ? k_trapEffect12 : k_trapEffect04;
+    ASSERT_TRUE(ready(p, sync, 120));
+    ASSERT_EQ(t(p)->broken, 0);
+    player(c.px, c.py, 0);
+    EXPECT_EQ(fire(p), c.hit);
+    EXPECT_EQ(fire(p), 0) << "not again while it burns";
+    for (int i = 0; i < 60; ++i) Idle();
+    EXPECT_EQ(damage(), 0);
+    Idle();
+    s32 dir = -2;
+    EXPECT_EQ(vostPendingTrapDamage(&dir), c.hit) << "the damage at the 60th frame";
+    if (c.hit) {
+      EXPECT_EQ(dir, c.dir) << "from the burner's side";
+    }
+    for (int i = 0; i < c.frames - 62; ++i) Idle();
+    EXPECT_EQ(sync(p), 0) << "still burning";
+    Idle();
+    EXPECT_EQ(sync(p), 1) << "ready again after its duration";
+    killProcess(p);
+    Idle();
+  }
+}
+
+TEST_F(ParticleTrapTest, AOneShotFiresOnce) {
+  particle("cp046");
+  ProcessRecord* p = k_createTrapEffect10(owner);
+  ASSERT_TRUE(ready(p, k_trapEffect10_sync, 120));
+  EXPECT_EQ(k_trapEffect10(p), 1);
+  EXPECT_EQ(k_trapEffect10(p), 0);
+  EXPECT_EQ(k_trapEffect10_sync(p), 2) << "ready, and spent";
+}
+
+TEST_F(ParticleTrapTest, TheBurstHitsTheCellsRoundItAndFadesOut) {
+  particle("cp048");
+  ProcessRecord* p = k_createTrapEffect11(owner, 0, 5, 5, 0);
+  ASSERT_TRUE(ready(p, k_trapEffect11_sync, 120));
+  const u32 saved = t(p)->savedColour;
+  for (s32 far : {1, 0}) {
+    SCOPED_TRACE(far ? "two cells away" : "next to it");
+    vostPendingTrapDamageReset();
+    player(far ? 7 : 6, far ? 5 : 4, 0);
+    EXPECT_EQ(k_trapEffect11(p), far ? 0 : 1);
+    Idle();
+    EXPECT_EQ(damage(), far ? 0 : 1);
+    Idle();
+    EXPECT_EQ(t(p)->colour >> 24, (saved >> 24) - 2) << "the alpha falls by 2 a frame";
+    for (int i = 0; i < 200 && !k_trapEffect11_sync(p); ++i) Idle();
+    EXPECT_EQ(k_trapEffect11_sync(p), 1);
+    EXPECT_EQ(t(p)->colour, saved) << "its colour back";
+  }
+}
+
 // ---- loading ----
 
 TEST_F(TrapTest, ATrapWhosePackLacksItsModelSaysSoAndHitsNothing) {
@@ -251,6 +342,30 @@ TEST_F(TrapTest, TheWallsCloseAColumnPushThePlayerAndGoBackOnAReset) {
   EXPECT_FLOAT_EQ(t(p)->wallX[0], 36.75f);
   EXPECT_FLOAT_EQ(t(p)->wallX[1], 47.25f);
   EXPECT_EQ(k_getImpassNum(), 0) << "all 44 cells free again";
+}
+
+TEST_F(TrapTest, TheCeilingComesDownLevelByLevelAndGoesBackOnAReset) {
+  model("cm223");
+  ProcessRecord* p = k_createTrapEffect06(owner);
+  ASSERT_TRUE(ready(p, k_trapEffect06_sync));
+  EXPECT_FLOAT_EQ(t(p)->pos.y, 28.0f);
+  EXPECT_EQ(k_trapEffect06_reset(p), 1) << "no reset at level 1";
+  ProcessRecord* frame = k_getDngWk()->frameCtl;
+  const f32 heights[] = {27.2f, 26.4f, 25.6f, 24.8f};
+  for (int level = 1; level <= 4; ++level) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    ASSERT_EQ(k_trapEffect06(p), 1);
+    EXPECT_EQ((k_frameGetStatus(frame) & FRAME_NO_PASSAGE_CAMERA) != 0, level == 4) << "the view lowered at level 4";
+    for (int i = 0; i < 120; ++i) Idle();
+    EXPECT_FLOAT_EQ(t(p)->pos.y, heights[level - 1]);
+    EXPECT_EQ(k_trapEffect06_sync(p), level + 1);
+  }
+  EXPECT_EQ(k_trapEffect06_reset(p), 5);
+  EXPECT_EQ(k_frameGetStatus(frame) & FRAME_NO_PASSAGE_CAMERA, 0u);
+  for (int i = 0; i < 360; ++i) Idle();
+  EXPECT_FLOAT_EQ(t(p)->pos.y, 28.0f);
+  EXPECT_EQ(St_GetHp(0), 50) << "a reset kills nobody";
+  EXPECT_EQ(t(p)->death, 0);
 }
 
 TEST_F(TrapTest, TheRisingFloorKillsThePlayerAtItsSixthLevel) {
