@@ -410,3 +410,90 @@ void M_DvlDat_End(ProcessRecord* p) {
   w->ended = 1;
 }
 DvlDatWork* M_DvlDatGetWork(ProcessRecord* p) { return dat_work(p); }
+
+// ---- the staff test ----
+
+#include "core/hh_pad.h"
+#include "core/vost.h"
+#include "engine/plugins/rprandom.h"
+#include "ui2d/h_dbprt.h"
+
+namespace {
+
+struct DvlTestWork {
+  s32 x, y;  // the cursor
+  ProcessRecord* display;
+  s32 visible;
+  RwRGBA savedBg;
+};
+
+ProcWord test_proc(ProcessRecord* self) {
+  auto* w = static_cast<DvlTestWork*>(self->data);
+  if (!w) return PROC_END;
+  const PadInfo& pad = padinfo[0];
+  if (w->display && !existProcess(w->display)) w->display = nullptr;
+  const s32 step = 2;
+  if (pad.held & PAD_LEFT) w->x -= step;
+  if (pad.held & PAD_RIGHT) w->x += step;
+  if (pad.held & PAD_UP) w->y -= step;
+  if (pad.held & PAD_DOWN) w->y += step;
+  w->x = w->x < 0 ? 0 : w->x > 511 ? 511 : w->x;
+  w->y = w->y < 0 ? 0 : w->y > 447 ? 447 : w->y;
+  H_PxlDbgPrint(24.0f, 32.0f, "(%3d, %3d)", w->x, w->y);
+  const RwV2d at{f32(w->x), f32(w->y)};
+  if (!w->display) {
+    if (pad.pressed & PAD_CIRCLE) {
+      w->display = startM_DvlDatDraw(self, 0, 0, 2, &at, 80, 120, 40, 60, 0, 0, 10);
+      w->visible = 0;
+    } else if (pad.pressed & PAD_CROSS) {
+      return PROC_END;
+    }
+    return PROC_CONTINUE;
+  }
+  if (pad.held & (PAD_LEFT | PAD_RIGHT | PAD_UP | PAD_DOWN)) M_DvlDat_Move(w->display, &at);
+  const s32 amount = s32(RpRandom() % 20);
+  if (pad.repeat & PAD_R1) M_DvlDat_DecDvlHp(w->display, amount);
+  if (pad.repeat & PAD_R2) M_DvlDat_AddDvlHp(w->display, amount);
+  if (pad.repeat & PAD_L1) M_DvlDat_DecDvlWHp(w->display, amount);
+  if (pad.repeat & PAD_L2) M_DvlDat_AddDvlWHp(w->display, amount);
+  if (pad.pressed & PAD_TRIANGLE) {
+    w->visible = !w->visible;
+    M_DvlDat_Disp(w->display, w->visible);
+    std::printf("%s\n", w->visible ? "Garge -> Disp" : "Garge -> No Disp");
+  }
+  if (pad.pressed & PAD_SQUARE) M_DvlDat_ChgStatus(w->display, 1 << (RpRandom() % 14));
+  if (pad.pressed & PAD_CROSS) {
+    M_DvlDat_End(w->display);
+    w->display = nullptr;
+  }
+  return PROC_CONTINUE;
+}
+
+void test_dell(ProcessRecord* self) {
+  auto* w = static_cast<DvlTestWork*>(self->data);
+  if (!w) return;
+  if (RwRGBA* bg = getVostCameraABg()) *bg = w->savedBg;
+  H_FreeDvlIcon();
+  custom_free(w);
+  self->data = nullptr;
+}
+
+}  // namespace
+
+ProcessRecord* startM_TestProc(ProcessRecord* parent) {
+  auto* w = static_cast<DvlTestWork*>(custom_calloc(1, sizeof(DvlTestWork), kCategory, "m_dvldat.cpp", __LINE__));
+  if (!w) return nullptr;
+  ProcessRecord* p = regProcess__(parent, 2113, "M_TestProc", test_proc, test_dell, w);
+  if (!p) {
+    custom_free(w);
+    return nullptr;
+  }
+  H_SetupDvlIcon();
+  if (RwRGBA* bg = getVostCameraABg()) {
+    w->savedBg = *bg;
+    *bg = RwRGBA{128, 128, 128, 255};
+  }
+  w->x = 256;
+  w->y = 224;
+  return p;
+}

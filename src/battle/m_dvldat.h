@@ -74,3 +74,6 @@ void M_DvlDat_ChgDispId(ProcessRecord* display, s32 level);
 void M_DvlDat_ChgAp(ProcessRecord* display, s32 ap);
 void M_DvlDat_End(ProcessRecord* display);
 DvlDatWork* M_DvlDatGetWork(ProcessRecord* display);
+
+// The staff test of the display: pad 0 drives one display over a grey background.
+ProcessRecord* startM_TestProc(ProcessRecord* parent);

@@ -84,10 +84,6 @@ void ChgColH_GunSite(ProcessRecord* sight, s32 colour) {
 }
 
 // Test screens of the debug menu that are not built yet: each closes at once, so the menu comes back.
-ProcessRecord* startM_TestProc(ProcessRecord* parent) {
-  vostNotBuilt("startM_TestProc");
-  return vostClosedScreen(parent, "M_TestProc");
-}
 ProcessRecord* startM_BtlEffDraw_test(ProcessRecord* parent) {
   vostNotBuilt("startM_BtlEffDraw_test");
   return vostClosedScreen(parent, "M_BtlEffDraw");

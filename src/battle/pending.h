@@ -21,6 +21,7 @@ void ChgColH_GunSite(ProcessRecord* sight, s32 colour);
 #include "core/dbgmenu.h"
 
 // Test screens of the debug menu.
+// The enemy data display's staff test "M_TestProc" (built, battle/m_dvldat.h).
 ProcessRecord* startM_TestProc(ProcessRecord* parent);
 ProcessRecord* startM_BtlEffDraw_test(ProcessRecord* parent);
 

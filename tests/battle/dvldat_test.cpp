@@ -4,6 +4,8 @@
 
 #include "battle/m_dvldat.h"
 #include "core/bare_game_fixture.h"
+#include "core/hh_pad.h"
+#include "core/vost.h"
 #include "core/vost_assert.h"
 #include "golden.h"
 #include "ui2d/h_blbrd.h"
@@ -132,6 +134,34 @@ TEST_F(DvlDatTest, TheGaugeOnScreen) {
   EXPECT_GOLDEN("battle", "enemy_gauge", pic.width, pic.height, pic.rgba);
   endM_DvlHp(p);
   for (int i = 0; i < 3; ++i) Idle();
+}
+
+TEST_F(DvlDatTest, TheStaffTestDrivesOneDisplayWithThePad) {
+  RwRGBA* bg = getVostCameraABg();
+  const RwRGBA before = *bg;
+  ProcessRecord* t = startM_TestProc(owner);
+  ASSERT_NE(t, nullptr);
+  Idle();
+  EXPECT_EQ(bg->red, 128) << "a grey background";
+  press(PAD_CIRCLE);
+  ProcessRecord* d = searchProcessName("M_DvlDatDraw");
+  ASSERT_NE(d, nullptr) << "made at the cursor";
+  EXPECT_FLOAT_EQ(M_DvlHpGetWork(M_DvlDatGetWork(d)->gauge)->x, 256.0f);
+  for (int i = 0; i < 60 && M_DvlHpGetWork(M_DvlDatGetWork(d)->gauge)->state != 5; ++i) Idle();
+  testing::internal::CaptureStdout();
+  press(PAD_TRIANGLE);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("Garge -> Disp"), std::string::npos);
+  hold(PAD_RIGHT);
+  for (int i = 0; i < 5; ++i) Idle();
+  hold(0);
+  Idle();
+  EXPECT_GT(M_DvlHpGetWork(M_DvlDatGetWork(d)->gauge)->x, 256.0f) << "moved with the cursor";
+  press(PAD_CROSS);
+  EXPECT_TRUE(until_gone("M_DvlDatDraw", 10)) << "the first cross ends the display";
+  EXPECT_NE(searchProcessName("M_TestProc"), nullptr);
+  press(PAD_CROSS);
+  EXPECT_TRUE(until_gone("M_TestProc", 10)) << "the second leaves the test";
+  EXPECT_EQ(bg->red, before.red);
 }
 
 }  // namespace
