@@ -1,0 +1,86 @@
+// The sample disc's trap in its battle: area 63's set-up places the sled of TRAP01.BIN on (5, 5)
+// facing west; in the trap turn after the enemies' it slides along row 5 and hurts a player standing
+// in the row and facing it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "adventure/h_fade.h"
+#include "battle/d_btlctl.h"
+#include "battle/d_btltrg.h"
+#include "battle/d_btlwk.h"
+#include "battle/pending.h"
+#include "core/hh_pad.h"
+#include "core/vostharness.h"
+#include "dungeon/k_area.h"
+#include "dungeon/k_dngmain.h"
+#include "dungeon/k_dngwk.h"
+#include "dungeon/k_frame.h"
+#include "battle/d_upstat.h"
+#include "dungeon/k_trap.h"
+#include "pad_steps.h"
+#include "state/vost_dat.h"
+
+namespace {
+
+class TrapBattleE2E : public ::testing::Test, protected PadSteps {
+ protected:
+  void SetUp() override {
+    const std::string disc = std::string(VOST_BINARY_DIR) + "/disc";
+    H_FadeReset();
+    ASSERT_TRUE(vostHarnessUp({.disc = disc.c_str()}));
+    HoldGameSequence();
+    for (int i = 0; i < 120; ++i) Step();
+  }
+  void TearDown() override {
+    H_FadeReset();
+    vostHarnessDown();
+  }
+  static BtlWork* bw() { return D_BTLCTL_GetBtlWork(); }
+  bool hero_turn(int limit = 600) {
+    return Until([] { return bw() && bw()->state == 7 && D_BTLWK_EnebleHeroMove() && (bw()->flags & 0x2); }, limit);
+  }
+};
+
+TEST_F(TrapBattleE2E, TheSledHitsThePlayerInItsRowInTheTrapTurn) {
+  ProcessRecord* main = k_createDungeonMain(nullptr, 62, 0, 3, 8, 0);
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(Until([&] { return k_dungeonMainState(main) >= 8; }, 1500));
+  ASSERT_EQ(k_reqAreaRead_(k_getDngWk()->areaCtl, 63, 0, 2, 3, 1), 1);
+  ASSERT_TRUE(Until([] { return D_BTLCTL_SearchTarget(2) != nullptr; }, 600));
+  BtlTarget* trap = D_BTLCTL_SearchTarget(2);
+  ASSERT_EQ(trap->type, BTLTRG_TRAP);
+  D_BTLCTL_StartBattle();
+  ASSERT_TRUE(Until([] { return D_BTLCTL_RunningBattle() == 1; }, 600));
+  ASSERT_TRUE(hero_turn());
+  auto* w = static_cast<BtlTrapWork*>(trap->typeWork);
+  ASSERT_NE(w->effect, nullptr) << "the trap's process, made for the battle";
+  TrapEffectCtl* t = k_trapEffectGetCtl(w->effect);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->kind, 1);
+  EXPECT_EQ(t->broken, 0) << "cm291 from the disc's pack";
+  // The player in the sled's row, facing it, as the script's position word puts him.
+  St_Set2D_X(0, 2);
+  St_Set2D_Y(0, 5);
+  St_SetDir(0, 3);
+  ProcessRecord* f = k_getDngWk()->frameCtl;
+  k_frameAdjustV3d(f);
+  k_frameSetStatus(f, FRAME_GRAVITY);
+  k_frameSetLookat(f, 3);
+  D_UPSTAT_SetHeroPosition(0, 2, 5, 3);
+  Step();
+  ASSERT_EQ(St_Get2D_Y(0), 5);
+  const s32 fired = vostPendingTrapFires(1);
+  testing::internal::CaptureStdout();
+  Tap(PAD_SELECT);
+  const bool back = hero_turn();
+  const std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(back);
+  EXPECT_EQ(vostPendingTrapFires(1), fired + 1) << "once in the trap turn";
+  EXPECT_NE(out.find("start trap move.\n"), std::string::npos);
+  EXPECT_NE(out.find("btltrg: damage request [target:255][kind:4]"), std::string::npos) << "hit in its row";
+  EXPECT_EQ(w->result, 1);
+  EXPECT_EQ(k_trapEffect01_sync(w->effect), 1) << "home and armed again";
+}
+
+}  // namespace
