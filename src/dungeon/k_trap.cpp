@@ -241,12 +241,16 @@ void step(s32 dir, s32* x, s32* y) {
   }
 }
 
+// The boulder's model belongs to the area and may have ended before the trap: a model is used only
+// while its process exists.
+bool alive(ProcessRecord* model) { return model && existProcess(model); }
+
 void place(ProcessRecord* model, const RwV3d& pos) {
-  if (model) k_dffSetTrans(model, &pos);
+  if (alive(model)) k_dffSetTrans(model, &pos);
 }
 
 void show(ProcessRecord* model, bool on) {
-  if (!model) return;
+  if (!alive(model)) return;
   if (on) k_dffSetStatus(model, DFF_ST_DRAW);
   else k_dffResetStatus(model, DFF_ST_DRAW);
 }

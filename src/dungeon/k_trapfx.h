@@ -59,7 +59,9 @@ bool cellPos(RwV3d* out, u16 lmap, s32 x, s32 y);
 // 1 when the cell can be walked into by a trap: it exists and is no wall (hit-map bit 0x1).
 bool open(u16 lmap, s32 x, s32 y, bool* missing);
 void step(s32 dir, s32* x, s32* y);
-// The model's place and its visibility.
+// A model whose process still exists; the model's place and its visibility (nothing for one that
+// does not).
+bool alive(ProcessRecord* model);
 void place(ProcessRecord* model, const RwV3d& pos);
 void show(ProcessRecord* model, bool on);
 // One frame of a linear move: pos += (target - pos) / frames left; true when it has ended (the target

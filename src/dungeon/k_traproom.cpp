@@ -25,7 +25,7 @@ namespace {
 // The model's height (y) or x as it stands; the loaded frame keeps the rest of its place.
 RwV3d placeOf(ProcessRecord* model) {
   RwV3d p{};
-  if (model) k_dffGetTrans(&p, model);
+  if (alive(model)) k_dffGetTrans(&p, model);
   return p;
 }
 
@@ -265,7 +265,7 @@ void boulderRun(ProcessRecord* self, TrapEffectCtl* t) {
       return;
     case 6: {
       const RwV3d z{0.0f, 0.0f, 1.0f};
-      if (t->model[0]) k_dffRotate(t->model[0], &z, 10.0f);
+      if (alive(t->model[0])) k_dffRotate(t->model[0], &z, 10.0f);
       if (t->frames < 10) {
         const f32 left = f32(10 - t->frames);
         t->pos.x += (t->target.x - t->pos.x) / left + f32(RpRandom() % 10) / 100.0f;
