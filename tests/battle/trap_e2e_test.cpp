@@ -83,4 +83,42 @@ TEST_F(TrapBattleE2E, TheSledHitsThePlayerInItsRowInTheTrapTurn) {
   EXPECT_EQ(k_trapEffect01_sync(w->effect), 1) << "home and armed again";
 }
 
+// A suite of its own: each visit runs in a fresh program.
+class BuddyBattleE2E : public TrapBattleE2E {};
+
+// (The heal's amounts are the skill tests'; this visit's player record is no new game's and its
+// maximum HP does not last through the enemy phase.)
+TEST_F(BuddyBattleE2E, TheDaysBuddyHealsTheHurtHeroAtTheEnemyPhase) {
+  St_SetBuddy(0x8000, 0, 0x8019);  // buddy 25, as a new game sets the party
+  St_SetBuddy(0x8000, 1, 0xFFFF);
+  St_SetEtcCharKanjo(0x8019, 1, 0);
+  ProcessRecord* main = k_createDungeonMain(nullptr, 62, 0, 3, 8, 0);
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(Until([&] { return k_dungeonMainState(main) >= 8; }, 1500));
+  EXPECT_EQ(D_BDYCTL_IsExist(25), 1) << "the visit's buddy controller read the party";
+  ASSERT_EQ(k_reqAreaRead_(k_getDngWk()->areaCtl, 63, 0, 2, 3, 1), 1);
+  ASSERT_TRUE(Until([] { return D_BTLCTL_SearchTarget(2) != nullptr; }, 600));
+  D_BTLCTL_StartBattle();
+  ASSERT_TRUE(Until([] { return D_BTLCTL_RunningBattle() == 1; }, 600));
+  ASSERT_TRUE(hero_turn());
+  // The hero hurt.
+  StBuff.CBuff[0].maxhp = 200;
+  D_BTLTRG_SetHp(D_BTLCTL_GetCtlWork()->hero, 140);
+  St_SetHp(0, 140);
+  ASSERT_LT(St_GetHp(0), St_GetMaxHp(0));
+  const s32 banners = vostPendingBannerCount();
+  testing::internal::CaptureStdout();
+  Tap(PAD_SELECT);
+  const bool back = hero_turn();
+  const std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(back);
+  EXPECT_NE(out.find("btlwk: passive skill [sara]\n"), std::string::npos) << "its passive at the enemy phase";
+  bool named = false;
+  for (s32 i = banners; i < vostPendingBannerCount(); ++i)
+    if (const BtlBannerCall* b = vostPendingBanner(i); b && b->kind == 2 && b->index == 25) named = true;
+  EXPECT_TRUE(named) << "the skill's name banner";
+  EXPECT_EQ(D_BDYCTL_SyncStack(), 0);
+  EXPECT_EQ(D_BDYCTL_GetWork()->registeredNum, 0) << "released when the enemies have moved";
+}
+
 }  // namespace
