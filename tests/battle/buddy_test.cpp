@@ -361,4 +361,20 @@ TEST_F(BuddyTest, MysteryStoneOutcomes) {
   }
 }
 
+TEST_F(BuddyTest, ASkillWhoseEffectNeverSignalsAppliesItsEffectWhenTheEffectEnds) {
+  party({25});
+  start();
+  St_SetHp(0, 100);
+  D_BDYCTL_LoadSkill(1, 25);
+  for (int i = 0; i < 300 && D_BDYCTL_SyncLoad(); ++i) frame();
+  D_SKILL* o = D_BDYCTL_GetWork()->registered[0];
+  ASSERT_EQ(o->presentation, 0);
+  D_BDYCTL_RegisterSkill(1, 25);  // its effect is not on this board's disc: it plays nothing
+  frame();
+  EXPECT_GT(drain(), 0);
+  EXPECT_NE(o->flags & SKILL_APPLIED, 0u) << "applied once the main effect was over";
+  EXPECT_EQ(o->flags & SKILL_SIGNAL, 0u) << "no signal came";
+  EXPECT_EQ(St_GetHp(0), 150);
+}
+
 }  // namespace
