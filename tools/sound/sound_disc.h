@@ -214,9 +214,22 @@ inline std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files() {
   f.emplace_back("SOUND/ADX/SE5/60059.ADX", mono_adx(voice(5, 200)));
   f.emplace_back("SOUND/ADX/SE5/60137.ADX", mono_adx(voice(6, 150)));
   f.emplace_back("SOUND/ADX/SE5/60159.ADX", mono_adx(voice(5, 170)));
+  // What the story's days play besides: the now-loading display's music (6), the ruins' music by day
+  // and by night (22 and 21), the dungeon's streamed effects (rows of SE2 40970, 40971 and 40984) and
+  // navigation voices 0, 36 and 58.
+  f.emplace_back("SOUND/ADX/BGM/M06.ADX", music({0, 4, 2, 5, 4, 7, 5, -1}, 260, Wave::Triangle));
+  f.emplace_back("SOUND/ADX/BGM/M21.ADX", music({0, -1, 3, -1, 2, 0, -1, -1, 5, -1, 3, 2, 0, -1, -1, -1}, 320, Wave::Triangle));
+  f.emplace_back("SOUND/ADX/BGM/M22.ADX", music({0, 3, 5, 3, 7, 5, 3, -1, 2, 3, 5, 7, 5, 3, 0, -1}, 240, Wave::Saw));
+  f.emplace_back("SOUND/ADX/SE2/40970.ADX", mono_adx(tone(Wave::Noise, 24000, 7200, 0, 0, 8000, 480, 3)));
+  f.emplace_back("SOUND/ADX/SE2/40971.ADX", mono_adx(tone(Wave::Saw, 24000, 4800, 220, 110, 9000, 48)));
+  f.emplace_back("SOUND/ADX/SE2/40984.ADX", mono_adx(tone(Wave::Triangle, 24000, 4800, 660, 440, 9000, 48)));
+  f.emplace_back("SOUND/ADX/SE5/60000.ADX", mono_adx(voice(4, 160)));
+  f.emplace_back("SOUND/ADX/SE5/60036.ADX", mono_adx(voice(5, 150)));
+  f.emplace_back("SOUND/ADX/SE5/60058.ADX", mono_adx(voice(6, 190)));
   // Banks: sets 2-4 (start-up, slots 0-2), 5 (the mini-game's, slot 2) and 15 (the title, slot 4),
-  // 33 sounds each as the sound table's slots hold them.
-  for (auto [set, name] : {std::pair{2u, "SE01"}, {3u, "SE02"}, {4u, "SE03"}, {5u, "SE04"}, {15u, "SE08_08"}}) {
+  // 33 sounds each as the sound table's slots hold them; sets 6 and 7 (SE05 and SE06) are the
+  // battle's.
+  for (auto [set, name] : {std::pair{2u, "SE01"}, {3u, "SE02"}, {4u, "SE03"}, {5u, "SE04"}, {6u, "SE05"}, {7u, "SE06"}, {15u, "SE08_08"}}) {
     std::vector<bankw::Sound> sounds;
     for (std::uint32_t i = 0; i < 33; ++i) sounds.push_back(bank_sound(set, i));
     bankw::Bank b;
