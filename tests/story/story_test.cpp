@@ -1,0 +1,124 @@
+// The sample story from power-on (tools/disc/data/story.md), played by tests/story/story.pad on a
+// fresh memory card: the boot logos, the title, a new game, the name entry, the introduction with the
+// profile form, the lunch break's talk, the afternoon's scenes around the first descent, the evening
+// room (the PDA, a save, the retro mini-game and back), the night map to the graveyard's gate and the
+// night visit's end, and the second morning's question and emotion input. Each step is checked by its
+// game mode, the status store and the card, and by golden pictures of its screens.
+//
+// Still to come with the dungeon, battle, item and PDA work: the afternoon dungeon walked (box,
+// lever, door and trap) instead of left as soon as it is in play, the battle won, a delivery through
+// the item get screen and a mail on the PDA, the second evening's status, items and guild quest, and
+// a second run from the card to the third morning.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "golden.h"
+#include "platform/text/sjis.h"
+#include "state/h_memcrd_draw.h"
+#include "state/vost_dat.h"
+#include "story_play.h"
+
+namespace {
+
+struct Shot {
+  u64 frame;
+  const char* name;
+};
+// The screens, at frames of the script.
+const Shot kShots[] = {
+    {200, "story_logo"},           {1495, "story_title_menu"},     {2397, "story_name_candidates"},
+    {3200, "story_intro_page"},    {3500, "story_profile_form"},   {4588, "story_lunch_map"},
+    {4820, "story_lunch_talk"},    {5200, "story_afternoon"},      {6100, "story_return"},
+    {6500, "story_room_hub"},      {7200, "story_pda_menu"},       {8200, "story_save_ask"},
+    {8460, "story_saved"},         {9300, "story_minigame_title"}, {9520, "story_room_again"},
+    {10400, "story_night_map"},    {11380, "story_night_end"},     {11940, "story_morning_question"},
+    {12140, "story_emotion_input"}, {12900, "story_morning_last_page"}, {13600, "story_second_lunch"},
+};
+
+std::string read_whole(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return in ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string();
+}
+
+// The save slots on the card that hold a valid record.
+std::vector<std::string> valid_slots(const std::filesystem::path& card) {
+  std::vector<std::string> out;
+  const std::filesystem::path dir = card / "DEZIDU-70382Save";
+  if (!std::filesystem::is_directory(dir)) return out;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("DEZIDU-70382Save", 0) != 0) continue;
+    const std::string rec = read_whole(e.path());
+    if (H_ReadSaveRecord(reinterpret_cast<const u8*>(rec.data()), u32(rec.size()), false) == SAVE_RECORD_OK)
+      out.push_back(rec);
+  }
+  return out;
+}
+
+// The game modes in the order they came.
+std::vector<u16> modes_of(const std::vector<std::string>& course) {
+  std::vector<u16> out;
+  for (const std::string& c : course)
+    if (c.rfind("mode ", 0) == 0) out.push_back(u16(std::stoi(c.substr(5))));
+  return out;
+}
+
+TEST_F(StoryPlay, FromPowerOnToTheSecondMorning) {
+  Start("tests/story/story.pad");
+  testing::internal::CaptureStderr();
+  s32 lunchTalk = -1, lunchDay = -1;
+  std::vector<std::string> cardAfterSave;
+  for (const Shot& s : kShots) {
+    RunTo(s.frame, [&] {
+      // The person picked on the place panel, once talked to (flag 800 + the character).
+      if (ee_vblank_count() == 4872) lunchTalk = ChkGameFlag(825, "story", __LINE__);
+    });
+    if (s.frame == 8460) cardAfterSave = valid_slots(card);
+    if (s.frame == 13600) lunchDay = GetGeneralGameDataPtr()->day;
+    GsPicture p = Picture();
+    EXPECT_TRUE(golden::compare("story", s.name, p.width, p.height, p.rgba)) << s.name;
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+
+  // The course: title, introduction, lunch, afternoon, the first descent, its return, the room, the
+  // mini-game and back, the night map, the night visit, its end, the second morning and its lunch.
+  const std::vector<u16> want = {GM_TITLE,   GM_INTRO,    GM_FREE_MOVE, GM_AFTERNOON,   GM_DUNGEON2,
+                                 GM_DUNGEON_BACK, GM_MY_ROOM, GM_MINIGAME, GM_MY_ROOM, GM_FREE_MOVE,
+                                 GM_DUNGEON, GM_EPISODE_END, GM_MORNING, GM_FREE_MOVE};
+  EXPECT_EQ(modes_of(course), want);
+  // The names typed and converted in the name entry.
+  EXPECT_STREQ(St_GetName(0x8000), "桜"_sj);
+  EXPECT_STREQ(St_Get1StName(0x8000), "けい"_sj);
+  EXPECT_EQ(lunchTalk, 1) << "the lunch break's talk";
+  // The morning chose the library (flag 130, not 131) and read an emotion (flag 132); the first
+  // return from the ruins was told (flag 141).
+  EXPECT_EQ(ChkGameFlag(130, "story", __LINE__), 1);
+  EXPECT_EQ(ChkGameFlag(131, "story", __LINE__), 0);
+  EXPECT_EQ(ChkGameFlag(132, "story", __LINE__), 1);
+  EXPECT_EQ(ChkGameFlag(141, "story", __LINE__), 1);
+  EXPECT_EQ(lunchDay, 1);
+
+  // The evening's save: one slot of the card holds the first evening, with the names.
+  ASSERT_EQ(cardAfterSave.size(), 1u);
+  const std::vector<std::string> slots = valid_slots(card);
+  ASSERT_EQ(slots.size(), 1u);
+  EXPECT_EQ(slots[0], cardAfterSave[0]) << "nothing saved after the evening's save";
+  s16 day = -1, part = -1;
+  u8 month = 0, mday = 0;
+  ASSERT_TRUE(H_SaveRecordDate(reinterpret_cast<const u8*>(slots[0].data()), u32(slots[0].size()), &day, &part,
+                               &month, &mday));
+  EXPECT_EQ(day, 0);
+  EXPECT_EQ(part, 1);
+  ASSERT_EQ(H_ReadSaveRecord(reinterpret_cast<const u8*>(slots[0].data()), u32(slots[0].size()), true),
+            SAVE_RECORD_OK);
+  EXPECT_STREQ(St_GetName(0x8000), "桜"_sj);
+  EXPECT_EQ(GetGeneralGameDataPtr()->day, 0);
+
+  // Every scene, picture and sound the story opened is on the disc.
+  for (const char* line : {"not on the disc", "vost: scene:", "vost: adv:"})
+    EXPECT_EQ(err.find(line), std::string::npos) << line << " in:\n" << err;
+}
+
+}  // namespace
