@@ -30,7 +30,7 @@ struct Shot {
 const Shot kShots[] = {
     {200, "story_logo"},           {1495, "story_title_menu"},     {2397, "story_name_candidates"},
     {3200, "story_intro_page"},    {3500, "story_profile_form"},   {4588, "story_lunch_map"},
-    {4820, "story_lunch_talk"},    {5200, "story_afternoon"},      {6100, "story_return"},
+    {4820, "story_lunch_talk"},    {5430, "story_afternoon"},      {6270, "story_return"},
     {6500, "story_room_hub"},      {7200, "story_pda_menu"},       {8200, "story_save_ask"},
     {8460, "story_saved"},         {9300, "story_minigame_title"}, {9520, "story_room_again"},
     {10400, "story_night_map"},    {11380, "story_night_end"},     {11940, "story_morning_question"},

@@ -88,22 +88,60 @@ inline std::vector<std::uint16_t> punctuation(bool with_period) {
   return v;
 }
 
-inline std::vector<std::uint16_t> kanji(size_t want) {
-  std::set<std::uint16_t> chosen;
+// Rare kanji of the first rows that the adventure font leaves out, so that the small forms of the
+// message texts fit in its fixed count and the kanji after them stay in.
+inline const char* const kRareKanji = "唖娃姶逢穐渥葦芦鯵斡姐虻飴絢鮎或粟袷按鞍庵夷畏";
+
+inline std::vector<std::uint16_t> kanji(size_t want, bool leave_rare = false) {
+  std::set<std::uint16_t> chosen, rare;
   for (std::uint32_t cp : utf8(kRequiredKanji))
     if (std::uint16_t c = code_of(cp); c >= 0x889F) chosen.insert(c);
+  if (leave_rare)
+    for (std::uint32_t cp : utf8(kRareKanji)) rare.insert(code_of(cp));
   for (std::uint16_t c : range(0x889F, 0xEAA4)) {
     if (chosen.size() >= want) break;
-    chosen.insert(c);
+    if (!rare.count(c)) chosen.insert(c);
   }
   if (chosen.size() != want) throw std::runtime_error("not enough kanji");
   return {chosen.begin(), chosen.end()};
 }
 
+// The codes the message texts turn their small kana and bars into before they print them (the small
+// kana of a message line become lowercase Cyrillic, those of a ruby reading uppercase Greek), with the
+// character each one is drawn as. `vertical` marks the small kana, which stand at the upper right of
+// their cell in a column.
+struct SmallForm {
+  std::uint16_t code;
+  std::uint32_t cp;
+  bool vertical;
+};
+inline std::vector<SmallForm> small_forms(bool ruby) {
+  static const std::uint32_t kKana[22] = {0x3041, 0x3043, 0x3045, 0x3047, 0x3049, 0x3063, 0x3083, 0x3085,
+                                          0x3087, 0x308E, 0x30A1, 0x30A3, 0x30A5, 0x30A7, 0x30A9, 0x30C3,
+                                          0x30E3, 0x30E5, 0x30E7, 0x30EE, 0x30F5, 0x30F6};
+  // а б в г д е ё ж з и й к л м н о п р с т у ф, and Β to Ψ (U+03A2 is no letter).
+  static const std::uint32_t kCyrillic[22] = {0x430, 0x431, 0x432, 0x433, 0x434, 0x435, 0x451, 0x436,
+                                              0x437, 0x438, 0x439, 0x43A, 0x43B, 0x43C, 0x43D, 0x43E,
+                                              0x43F, 0x440, 0x441, 0x442, 0x443, 0x444};
+  static const std::uint32_t kGreek[22] = {0x392, 0x393, 0x394, 0x395, 0x396, 0x397, 0x398, 0x399,
+                                           0x39A, 0x39B, 0x39C, 0x39D, 0x39E, 0x39F, 0x3A0, 0x3A1,
+                                           0x3A3, 0x3A4, 0x3A5, 0x3A6, 0x3A7, 0x3A8};
+  std::vector<SmallForm> out;
+  for (int i = 0; i < 22; ++i) out.push_back({code_of(ruby ? kGreek[i] : kCyrillic[i]), kKana[i], true});
+  // The bars: a message line's "─" and "―" become "│"; a reading's "｜", "ー" and "│" become "Ω".
+  if (ruby) out.push_back({code_of(0x3A9), 0xFF5C, false});
+  else out.push_back({code_of(0x2502), 0x2502, false});
+  for (const SmallForm& f : out)
+    if (!f.code) throw std::runtime_error("a small form's code is not in the table");
+  return out;
+}
+
 // A font of `total` codes: the space, `slots` punctuation marks at glyphs 1.., kana and Latin, row 1
 // symbols up to `before` codes, then `slots` codes of row 4 (Cyrillic, unused by the texts) that hold
-// the vertical forms, then kanji.
-inline Layout build(size_t total, size_t before, size_t slots, bool with_period, bool with_kanji = true) {
+// the vertical forms, then the small forms of the message texts (`small`: those of the lines, or with
+// `ruby` those of the readings, which stand before the row 1 symbols), then kanji.
+inline Layout build(size_t total, size_t before, size_t slots, bool with_period, bool with_kanji = true,
+                    bool small = false, bool ruby = false) {
   Layout L;
   std::set<std::uint16_t> head;
   head.insert(0x8140);
@@ -113,6 +151,8 @@ inline Layout build(size_t total, size_t before, size_t slots, bool with_period,
                  std::vector<std::uint16_t>{0x839F}, range(0x8281, 0x829A)})
     for (std::uint16_t c : r)
       if (head.size() < before) head.insert(c);
+  if (ruby)
+    for (const SmallForm& f : small_forms(true)) head.insert(f.code);
   for (std::uint16_t c : punct)
     if (head.size() < before) head.insert(c);
   for (std::uint16_t c : range(0x83A0, 0x83D6))
@@ -128,8 +168,13 @@ inline Layout build(size_t total, size_t before, size_t slots, bool with_period,
       L.vert_codes.push_back(cyr[i]);
     }
   }
+  if (small && !ruby) {
+    const size_t at = L.codes.size();
+    for (const SmallForm& f : small_forms(false)) L.codes.push_back(f.code);
+    std::sort(L.codes.begin() + std::ptrdiff_t(at), L.codes.end());
+  }
   if (with_kanji && L.codes.size() < total) {
-    std::vector<std::uint16_t> k = kanji(total - L.codes.size());
+    std::vector<std::uint16_t> k = kanji(total - L.codes.size(), small && !ruby);
     L.codes.insert(L.codes.end(), k.begin(), k.end());
   }
   if (L.codes.size() != total) throw std::runtime_error("font size mismatch");
@@ -138,8 +183,8 @@ inline Layout build(size_t total, size_t before, size_t slots, bool with_period,
 }
 
 inline Layout system_font() { return build(5146, 400, 0, true); }
-inline Layout ruby_font() { return build(319, 319, 0, false, false); }
-inline Layout adventure_font() { return build(2560, 349, 33, false); }
+inline Layout ruby_font() { return build(319, 319, 0, false, false, true, true); }
+inline Layout adventure_font() { return build(2560, 349, 33, false, true, true); }
 inline Layout name_entry_font() { return build(5155, 372, 38, false); }
 
 }  // namespace fontsets

@@ -9,6 +9,7 @@
 #include FT_FREETYPE_H
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -70,15 +71,34 @@ Cell vertical(std::uint16_t code, std::uint32_t cp, int cw, int ch, int px) {
   return v;
 }
 
+// A small kana as a column shows it: moved toward the upper right of its cell.
+Cell small_vertical(std::uint32_t cp, int cw, int ch, int px) {
+  Cell h = draw(cp, cw, ch, px);
+  Cell v(h.size(), 0);
+  const int dx = cw / 8, dy = -ch / 8;
+  for (int y = 0; y < ch; ++y)
+    for (int x = 0; x < cw; ++x) {
+      const int sx = x - dx, sy = y - dy;
+      if (sx >= 0 && sy >= 0 && sx < cw && sy < ch) v[size_t(y * cw + x)] = h[size_t(sy * cw + sx)];
+    }
+  return v;
+}
+
 // All glyphs of a font: one per code (vertical-form slots draw the vertical form of the punctuation
-// glyph they stand for), then 16 empty player-name slots.
+// glyph they stand for; with `small`, the codes the message texts turn small kana and bars into draw
+// those: the lines' forms, or with `ruby` the readings'), then 16 empty player-name slots.
 std::vector<Cell> glyphs(const fontsets::Layout& L, int cw, int ch, int px, size_t limit = SIZE_MAX,
-                         bool ruby = false) {
+                         bool ruby = false, bool small = false) {
   const auto& m = fontsets::sjis_to_cp();
+  std::map<std::uint16_t, fontsets::SmallForm> forms;
+  if (small)
+    for (const fontsets::SmallForm& f : fontsets::small_forms(ruby)) forms[f.code] = f;
   std::vector<Cell> out;
   for (size_t i = 0; i < L.codes.size() && out.size() < limit; ++i) {
     std::uint16_t code = L.codes[i];
-    if (L.vert_first >= 0 && int(i) >= L.vert_first && int(i) < L.vert_first + L.vert_count) {
+    if (auto f = forms.find(code); f != forms.end()) {
+      out.push_back(f->second.vertical ? small_vertical(f->second.cp, cw, ch, px) : draw(f->second.cp, cw, ch, px));
+    } else if (L.vert_first >= 0 && int(i) >= L.vert_first && int(i) < L.vert_first + L.vert_count) {
       std::uint16_t src = L.codes[size_t(1 + int(i) - L.vert_first)];
       out.push_back(vertical(src, m.at(src), cw, ch, px));
     } else if (ruby && code == 0x839F) {
@@ -181,8 +201,8 @@ int main(int argc, char** argv) {
   emit_dict(f, "S_FNTUTL_AdvNameEntry_sjisDicData", ne);
   std::fputs("extern u8 sys16x18dat[], rub12x12dat[], adv24x26dat[], name_entry[], adv_name_entry[];\n", f);
   emit_bytes(f, "sys16x18dat", fontfile::write(glyphs(sys, 16, 18, 16, 20), 16, 18));
-  emit_bytes(f, "rub12x12dat", fontfile::write(glyphs(rub, 12, 12, 12, SIZE_MAX, true), 12, 12));
-  emit_bytes(f, "adv24x26dat", fontfile::write(glyphs(adv, 24, 26, 22), 24, 26));
+  emit_bytes(f, "rub12x12dat", fontfile::write(glyphs(rub, 12, 12, 12, SIZE_MAX, true, true), 12, 12));
+  emit_bytes(f, "adv24x26dat", fontfile::write(glyphs(adv, 24, 26, 22, SIZE_MAX, false, true), 24, 26));
   emit_bytes(f, "name_entry", fontfile::write(glyphs(sys, 16, 18, 16, 20), 16, 18));
   emit_bytes(f, "adv_name_entry", fontfile::write(glyphs(ne, 24, 26, 22, 20), 24, 26));
   if (!file.commit()) {
