@@ -99,6 +99,7 @@ TEST_F(StoryPlay, FromPowerOnToTheSecondMorning) {
   EXPECT_EQ(ChkGameFlag(132, "story", __LINE__), 1);
   EXPECT_EQ(ChkGameFlag(141, "story", __LINE__), 1);
   EXPECT_EQ(lunchDay, 1);
+  const GeneralGameData liveDate = *GetGeneralGameDataPtr();
 
   // The evening's save: one slot of the card holds the first evening, with the names.
   ASSERT_EQ(cardAfterSave.size(), 1u);
@@ -111,6 +112,9 @@ TEST_F(StoryPlay, FromPowerOnToTheSecondMorning) {
                                &month, &mday));
   EXPECT_EQ(day, 0);
   EXPECT_EQ(part, 1);
+  // The slot shows the first day's date; the second morning turned the calendar on by one day.
+  EXPECT_EQ(liveDate.month, month);
+  EXPECT_EQ(liveDate.mday, mday + 1) << "saved on " << int(month) << "/" << int(mday);
   ASSERT_EQ(H_ReadSaveRecord(reinterpret_cast<const u8*>(slots[0].data()), u32(slots[0].size()), true),
             SAVE_RECORD_OK);
   EXPECT_STREQ(St_GetName(0x8000), "桜"_sj);
