@@ -18,6 +18,7 @@
 #include "platform/mc/mc.h"
 #include "platform/pad/pad_script.h"
 #include "state/h_gmseq.h"
+#include "state/vost_dat.h"
 #include "ui2d/ui2d_game_fixture.h"
 
 class StoryPlay : public Ui2dGameTest {
@@ -34,6 +35,17 @@ class StoryPlay : public Ui2dGameTest {
     pad_host_play_script(nullptr);
     Ui2dGameTest::TearDown();
     mc_set_card_dir("");
+  }
+  // The program started again on the same card, as a player switches the console off and on.
+  void Restart() {
+    pad_host_play_script(nullptr);
+    Ui2dGameTest::TearDown();
+    // The status store outlives a game in this process; a program that starts has it fresh.
+    Init_StBuff();
+    Ui2dGameTest::SetUp();
+    mode = 0xFFFF;
+    course.clear();
+    shown.clear();
   }
   // Loads the script and starts playing it on the pad, as the program does at power-on.
   void Start(const std::string& script) {

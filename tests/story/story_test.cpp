@@ -5,10 +5,13 @@
 // night visit's end, and the second morning's question and emotion input. Each step is checked by its
 // game mode, the status store and the card, and by golden pictures of its screens.
 //
+// A second power-on then loads the evening's save (tests/story/story_card.pad) and plays on to the
+// second morning.
+//
 // Still to come with the dungeon, battle, item and PDA work: the afternoon dungeon walked (box,
 // lever, door and trap) instead of left as soon as it is in play, the battle won, a delivery through
-// the item get screen and a mail on the PDA, the second evening's status, items and guild quest, and
-// a second run from the card to the third morning.
+// the item get screen and a mail on the PDA, the second evening's status, items and guild quest and
+// its save, and the second run from that save to the third morning.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -123,6 +126,38 @@ TEST_F(StoryPlay, FromPowerOnToTheSecondMorning) {
   // Every scene, picture and sound the story opened is on the disc.
   for (const char* line : {"not on the disc", "vost: scene:", "vost: adv:"})
     EXPECT_EQ(err.find(line), std::string::npos) << line << " in:\n" << err;
+}
+
+// The first evening saved by the story's script, then the program started again on that card: the
+// title's "続きから" lists the slot with its day and date, loads it and goes on in the room; the night
+// map, the night visit's end and the second morning follow as in the first play.
+TEST_F(StoryPlay, TheEveningsSaveContinuesAfterAPowerOn) {
+  Start("tests/story/story.pad");
+  RunTo(8500);
+  ASSERT_EQ(valid_slots(card).size(), 1u) << "the evening's save";
+  Restart();
+  ASSERT_EQ(GetGeneralGameDataPtr()->day, 0);
+  EXPECT_STRNE(St_GetName(0x8000), "桜"_sj) << "a new program starts without the save";
+  Start("tests/story/story_card.pad");
+  const Shot kCardShots[] = {{2000, "story_card_slot"}, {3070, "story_card_room"}};
+  bool roomDay0 = false;
+  for (const Shot& s : kCardShots) {
+    RunTo(s.frame);
+    GsPicture p = Picture();
+    EXPECT_TRUE(golden::compare("story", s.name, p.width, p.height, p.rgba)) << s.name;
+  }
+  const GeneralGameData* g = GetGeneralGameDataPtr();
+  roomDay0 = g->day == 0 && g->daypart == 1 && H_EXEC_GAME_MODE == GM_MY_ROOM;
+  EXPECT_TRUE(roomDay0) << "the first evening's room";
+  EXPECT_STREQ(St_GetName(0x8000), "桜"_sj) << "the names came from the card";
+  EXPECT_EQ(ChkGameFlag(141, "story", __LINE__), 1) << "the afternoon's return was told";
+  RunTo(7300);
+  const std::vector<u16> want = {GM_TITLE, GM_MY_ROOM, GM_FREE_MOVE, GM_DUNGEON, GM_EPISODE_END, GM_MORNING,
+                                 GM_FREE_MOVE};
+  EXPECT_EQ(modes_of(course), want);
+  EXPECT_EQ(g->day, 1);
+  EXPECT_EQ(ChkGameFlag(130, "story", __LINE__), 1);
+  EXPECT_EQ(ChkGameFlag(132, "story", __LINE__), 1);
 }
 
 }  // namespace
