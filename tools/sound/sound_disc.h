@@ -226,8 +226,7 @@ inline std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files() {
   f.emplace_back("SOUND/ADX/SE5/60000.ADX", mono_adx(voice(4, 160)));
   f.emplace_back("SOUND/ADX/SE5/60036.ADX", mono_adx(voice(5, 150)));
   f.emplace_back("SOUND/ADX/SE5/60058.ADX", mono_adx(voice(6, 190)));
-  // A mail's arrival (SE1 30306, a rising chime) and navigation voice 13.
-  f.emplace_back("SOUND/ADX/SE1/30306.ADX", mono_adx(tone(Wave::Triangle, 24000, 7200, 660, 880, 11000, 96)));
+  // Navigation voice 13.
   f.emplace_back("SOUND/ADX/SE5/60013.ADX", mono_adx(voice(5, 170)));
   // Banks: sets 2-4 (start-up, slots 0-2), 5 (the mini-game's, slot 2) and 15 (the title, slot 4),
   // 33 sounds each as the sound table's slots hold them; sets 6 and 7 (SE05 and SE06) are the
