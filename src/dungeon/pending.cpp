@@ -75,16 +75,6 @@ ProcessRecord* k_createDungeonMain_forBromelCall(ProcessRecord* menu, s32, s32, 
 
 
 
-namespace {
-s32 g_radar_depth = -1;
-}  // namespace
-
-// The radar draws nothing yet; the depth asked for is kept for whoever looks.
-void H_SetEyeDepthRadarDraw(ProcessRecord*, s32 depth) {
-  vostNotBuilt("H_SetEyeDepthRadarDraw");
-  g_radar_depth = depth;
-}
-s32 H_lastEyeDepthRadarDraw() { return g_radar_depth; }
 
 namespace {
 s32 g_script_shake;
@@ -111,6 +101,14 @@ ProcessRecord* k_radarCursor(ProcessRecord* parent) {
   return regProcess__(parent, 10, "radar cursor", stays, nullptr, nullptr);
 }
 s32 k_radarCursorReadEnd(ProcessRecord*) { return 1; }
+void k_radarCursorVisible(ProcessRecord*, s32) {}
+void k_radarCursorSetPos(ProcessRecord*, s32) {}
+// No rope gun is shot.
+s32 k_shootRopeGun() {
+  vostNotBuilt("k_shootRopeGun");
+  return 0;
+}
+s32 k_checkRopeGunAnim() { return 0; }
 
 
 
@@ -122,11 +120,6 @@ s32 frameMoveOnRope(ProcessRecord*, s32, s32) {
 }
 u32 k_searchRopePost(s32) {
   vostNotBuilt("k_searchRopePost");
-  return 0;
-}
-// The goggles stay off.
-s32 k_switchGoggle(s32) {
-  vostNotBuilt("k_switchGoggle");
   return 0;
 }
 // The examine icon is not refreshed until examination is built.
@@ -162,10 +155,6 @@ s32 vostPendingHudCount() { return g_hud_count; }
 const VostHudCall* vostPendingHud(s32 i) { return i >= 0 && i < g_hud_count && i < kHudKept ? &g_hud[i] : nullptr; }
 void vostPendingHudReset() { g_hud_count = 0; }
 
-ProcessRecord* startH_RadarDraw(ProcessRecord* parent) {
-  vostNotBuilt("startH_RadarDraw");
-  return hud_piece(parent, "H_RadarDraw");
-}
 ProcessRecord* startH_CmdIconDraw(ProcessRecord* parent) {
   vostNotBuilt("startH_CmdIconDraw");
   return hud_piece(parent, "H_CmdIconDraw");
@@ -178,14 +167,12 @@ ProcessRecord* startH_VoiceDraw(ProcessRecord* parent) {
   vostNotBuilt("startH_VoiceDraw");
   return hud_piece(parent, "H_VoiceDraw");
 }
-void H_SetVisibleRadarDraw(ProcessRecord* p, s32 on) { hud_record(p, "visible", on); }
 void SetVisibleH_CmdIconDraw(ProcessRecord* p, s32 on) { hud_record(p, "visible", on); }
 void SetVisibleH_VoiceDraw(ProcessRecord* p, s32 on) { hud_record(p, "visible", on); }
 s32 H_DispBuddyDraw(ProcessRecord* p, s32 on) {
   hud_record(p, "visible", on);
   return 1;
 }
-void H_RadarRead(ProcessRecord* p) { hud_record(p, "read", 0); }
 
 // The icons are not drawn yet; the colour asked for is kept.
 void H_ChgColorCmdIconDraw(ProcessRecord* p, s32 icon, s32 colour) {
@@ -201,7 +188,6 @@ s32 k_soundSwitch = 1;
 void H_SrideInCmdIconDraw(ProcessRecord* p) { hud_record(p, "slide", 1); }
 void H_SrideOutCmdIconDraw(ProcessRecord* p) { hud_record(p, "slide", 0); }
 void H_PopVoiceDraw(ProcessRecord* p, s32 in) { hud_record(p, "pop", in); }
-void H_PopRadar(ProcessRecord* p, s32 in) { hud_record(p, "pop", in); }
 void H_ExecTalkBuddyTask(ProcessRecord* p, s32 talk) {
   vostNotBuilt("H_ExecTalkBuddyTask");
   hud_record(p, "talk", talk);
@@ -215,13 +201,3 @@ void ClrBuddyZoruzuvo() {
   St_SetBuddy(0x8000, 0, 0xFFFF);
 }
 void H_ChgFlickerCmdIconDraw(ProcessRecord* p, s32 icon, s32 on) { hud_record(p, "flicker", icon * 10 + on); }
-
-namespace {
-u32 g_radar_colour[15][15];
-}  // namespace
-void H_SetColorRadar(ProcessRecord*, f32 x, f32 y, u32 rgba) {
-  vostNotBuilt("H_SetColorRadar");
-  const s32 cx = s32(x), cy = s32(y);
-  if (cx >= 0 && cx < 15 && cy >= 0 && cy < 15) g_radar_colour[cy][cx] = rgba;
-}
-u32 vostPendingRadarColour(s32 x, s32 y) { return x >= 0 && x < 15 && y >= 0 && y < 15 ? g_radar_colour[y][x] : 0; }

@@ -50,9 +50,8 @@ ProcessRecord* k_createDungeonMain_forBromelCall(ProcessRecord* menu, s32 step, 
 #include "dungeon/k_check.h"
 void k_itemSetSelectedItem(ProcessRecord* parent, u16 kind, u16 value);
 
-// The radar drawing's view depth (0 or 7), and the last one asked for (-1 before the first).
-void H_SetEyeDepthRadarDraw(ProcessRecord* radar, s32 depth);
-s32 H_lastEyeDepthRadarDraw();
+// The radar and its jump target selection (built).
+#include "dungeon/h_radar.h"
 
 // The dungeon work record's word of the script's camera shake: above 0 while one runs.
 s32* k_dngScriptShakeWord();
@@ -67,29 +66,32 @@ s32 H_lastCmdIconColour(s32 icon);
 #include "dungeon/k_viewfilter.h"
 ProcessRecord* k_radarCursor(ProcessRecord* parent);
 s32 k_radarCursorReadEnd(ProcessRecord* cursor);
+// The cursor shown (1) or hidden, and put `distance` cells ahead of the player.
+void k_radarCursorVisible(ProcessRecord* cursor, s32 visible);
+void k_radarCursorSetPos(ProcessRecord* cursor, s32 distance);
+// The rope gun shot at the post in reach (1) or not (0), and 1 while its shot is animating.
+s32 k_shootRopeGun();
+s32 k_checkRopeGunAnim();
 void k_recreateRope();
 // The rope walk's answer to a step of the player: wait (refuse for now), taken, or not a rope move.
 enum : s32 { ROPE_MOVE_WAIT = 0, ROPE_MOVE_TAKEN = 1, ROPE_MOVE_NONE = 2 };
 s32 frameMoveOnRope(ProcessRecord* frame, s32 dir, s32 frames);
 // The packed anchor of a rope post within range cells in the player's facing, or 0.
 u32 k_searchRopePost(s32 range);
-// Switches the goggles (0 on or off as they stand): 1 when they were switched on.
-s32 k_switchGoggle(s32 free);
+// The goggles (built).
+#include "dungeon/k_goggle.h"
 // Refreshes the examine icon after an action of the player.
 void k_changeIcon2D(ProcessRecord* frame);
 // The random buddy talk trigger.
 void H_TrgTalkBuddyTask();
 #include "dungeon/k_dngobj.h"
 // The HUD pieces: they draw nothing and record their show, hide and slide calls.
-ProcessRecord* startH_RadarDraw(ProcessRecord* parent);
 ProcessRecord* startH_CmdIconDraw(ProcessRecord* parent);
 ProcessRecord* startH_TalkBuddyTask(ProcessRecord* parent);
 ProcessRecord* startH_VoiceDraw(ProcessRecord* parent);
-void H_SetVisibleRadarDraw(ProcessRecord* radar, s32 on);
 void SetVisibleH_CmdIconDraw(ProcessRecord* panel, s32 on);
 void SetVisibleH_VoiceDraw(ProcessRecord* meter, s32 on);
 s32 H_DispBuddyDraw(ProcessRecord* panel, s32 on);
-void H_RadarRead(ProcessRecord* radar);
 struct VostHudCall {
   char piece[24];  // the process's name
   char call[28];
@@ -112,7 +114,6 @@ extern s32 k_soundSwitch;
 void H_SrideInCmdIconDraw(ProcessRecord* icons);
 void H_SrideOutCmdIconDraw(ProcessRecord* icons);
 void H_PopVoiceDraw(ProcessRecord* meter, s32 in);
-void H_PopRadar(ProcessRecord* radar, s32 in);
 // Buddy talk n on the buddy panel: recorded as a HUD call ("talk").
 void H_ExecTalkBuddyTask(ProcessRecord* panel, s32 talk);
 // Character 0x801A into party slot 0, and the buddy of party slot 0 dropped.
@@ -121,6 +122,3 @@ void ClrBuddyZoruzuvo();
 struct Hit2DCell;
 // A command icon of the HUD flickering (1) or still (0): recorded as a HUD call ("flicker").
 void H_ChgFlickerCmdIconDraw(ProcessRecord* icons, s32 icon, s32 on);
-// The radar's cell colours (15 x 15, the hero at (7, 7)): kept for whoever looks.
-void H_SetColorRadar(ProcessRecord* radar, f32 x, f32 y, u32 rgba);
-u32 vostPendingRadarColour(s32 x, s32 y);

@@ -583,12 +583,18 @@ TEST_F(TurnTest, TheAreaOnTheRadarAndTheFocusOfEnemiesInIt) {
   D_BTLCTL_ClearArea();
   D_BTLCTL_AddArea(w->area, &w->areaNum, 0, 18, 3, 1);
   D_BTLCTL_AddArea(w->area, &w->areaNum, 0, 17, 3, 1);
+  // The colours go to the dungeon's radar.
+  ProcessRecord* const keptRadar = k_getDngWk()->radar;
+  k_getDngWk()->radar = startH_RadarDraw(nullptr);
+  ASSERT_NE(k_getDngWk()->radar, nullptr);
   D_BTLCTL_SetRadarArea();
   EXPECT_EQ(vostPendingRadarColour(14, 0), 200u | 64u << 16 | 96u << 24) << "(17, 3) is marked";
   for (s32 y = 0; y < 15; ++y)
     for (s32 x = 0; x < 14; ++x) EXPECT_EQ(vostPendingRadarColour(x, y), 0u) << x << "," << y;
   D_BTLCTL_ClearRadarArea();
   EXPECT_EQ(vostPendingRadarColour(14, 0), 0u);
+  killProcess(k_getDngWk()->radar);
+  k_getDngWk()->radar = keptRadar;
   // A 3 x 3 body one cell beside the area is focused by its edge cells.
   const s32 big = kind_of_size(3);
   ASSERT_GE(big, 0);

@@ -12,6 +12,8 @@
 #include "battle/d_btlwk.h"
 #include "battle/pending.h"
 #include "core/vostharness.h"
+#include "dungeon/h_btlvital.h"
+#include "dungeon/h_radar.h"
 #include "dungeon/k_dngmain.h"
 #include "dungeon/k_dngwk.h"
 #include "dungeon/k_frame.h"
@@ -78,6 +80,10 @@ class VisitTest : public ::testing::Test, protected PadSteps {
     const s32 now = v ? v->visible : -1;
     if (now != vitalVisible && now >= 0 && vitalVisible >= 0) watched.push_back({"H_BtlVitalDraw", now, u32(vostGameTickCount) - 1});
     vitalVisible = now;
+    const RadarWork* r = H_RadarWork(wk()->radar);
+    const s32 radarNow = r ? r->visible : -1;
+    if (radarNow != radarVisible && radarNow >= 0 && radarVisible >= 0) watched.push_back({"H_RadarDraw", radarNow, u32(vostGameTickCount) - 1});
+    radarVisible = radarNow;
   }
   struct Watched {
     std::string piece;
@@ -86,4 +92,5 @@ class VisitTest : public ::testing::Test, protected PadSteps {
   };
   std::vector<Watched> watched;
   s32 vitalVisible = -1;
+  s32 radarVisible = -1;
 };

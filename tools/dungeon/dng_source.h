@@ -24,6 +24,13 @@
 //   object L X Y model N facing F [corner C]         object model cmN; corner 1-4 moves it a unit
 //   rope L X Y anchor L2 X2 Y2 dirs DIGITS           a post, its anchor and where a rope may come from
 //   model NAME box CX CY CZ HX HY HZ [texture T]     a box model written into the pack as NAME
+//   radar L X Y mark N [reveal]      a radar marker (1, 3, 4, 5 or 6); "reveal": shown only once revealed
+//   radar L X Y hidden               a cell the radar shows green until revealed
+//   radar L X Y square FLAG          a square on the radar, yellow while game flag FLAG is set, else red
+//   radar L X Y flag FLAG on|off     radar marker 9 while game flag FLAG is set (on) or clear (off)
+//   radar L X Y highlight            a cell drawn green
+//
+// The radar files (one per layer) show doors with marker 3 and objects with marker 1 by themselves.
 //
 // '#' starts a comment. Problems are reported as "FILE:LINE: what".
 #pragma once
@@ -48,6 +55,7 @@ struct Cell {
   float height = 0.0f;
   int line = 0;       // where its annotation was given (0: none)
   bool annotated = false;
+  uint32_t radarA = 0, radarB = 0;  // the radar's own bits of words A and B (radar lines)
 };
 
 struct Layer {
@@ -318,6 +326,32 @@ inline bool parse(const std::string& text, const std::string& file, Source* out,
       for (char d : w[9]) {
         if (d < '0' || d > '3') err(ln, "rope: directions are digits 0-3");
         else anchor->param |= 1u << (28 + (d - '0'));
+      }
+    } else if (k == "radar" && w.size() >= 5) {
+      Cell* c = cellOf(w, 1, ln, nullptr);
+      if (!c) continue;
+      const std::string& what = w[4];
+      int n = 0;
+      if (what == "mark" && (w.size() == 6 || (w.size() == 7 && w[6] == "reveal")) && num(w[5], &n)) {
+        static const uint32_t a[7] = {0, 1u << 28, 0, 1u << 30, 0, 0, 0};
+        static const uint32_t b[7] = {0, 0, 0, 0, 1u << 17, 1u << 16, 1u << 18};
+        if (n < 1 || n > 6 || n == 2) err(ln, "radar: marks are 1, 3, 4, 5 and 6");
+        else c->radarA |= a[n], c->radarB |= b[n] | (w.size() == 7 ? 1u << 23 : 0);
+      } else if (what == "hidden" && w.size() == 5) {
+        c->radarB |= 1u << 19;
+      } else if (what == "highlight" && w.size() == 5) {
+        c->radarA |= 1u << 31;
+      } else if ((what == "square" && w.size() == 6) || (what == "flag" && w.size() == 7 && (w[6] == "on" || w[6] == "off"))) {
+        if (!num(w[5], &n) || n < 0 || n > 0xFFFF) {
+          err(ln, "radar: flag out of range");
+        } else if ((c->radarB & 0xFFFF) && (c->radarB & 0xFFFF) != uint32_t(n)) {
+          err(ln, "radar: one flag a cell");
+        } else {
+          c->radarB |= uint32_t(n) | (what == "square" ? 1u << 22 : 1u << 21);
+          if (what == "flag" && w[6] == "on") c->radarA |= 1u << 29;
+        }
+      } else {
+        err(ln, "radar: expected 'mark N [reveal]', 'hidden', 'highlight', 'square FLAG' or 'flag FLAG on|off'");
       }
     } else if (k == "model" && (w.size() == 9 || w.size() == 11) && w[2] == "box") {
       BoxModel m;

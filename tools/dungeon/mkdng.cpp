@@ -2,6 +2,7 @@
 //
 //   mkdng --check SOURCE...     lints the sources (each checked against the others given)
 //   mkdng DISC SOURCE...        lints them, then writes DISC/3D/DUNGEON/PACK/DNG%03d.BIN for each
+//                               and DISC/3D/RADAR/NR%02d_%02d.BIN for each of its layers
 //
 // Problems go to stderr, one a line ("mkdng: FILE:LINE: what"); the exit status is 1 when there was
 // any, and then nothing is written.
@@ -14,6 +15,7 @@
 #include "disc/disc_out.h"
 #include "dungeon/dng_source.h"
 #include "dungeon/dngworld.h"
+#include "dungeon/radarwrite.h"
 #include "fileio/fileio.h"
 
 int main(int argc, char** argv) {
@@ -51,6 +53,14 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (!disc_out::put(argv[1], path, bytes)) return 1;
+    for (int l = 0; l < int(s.layers.size()); ++l) {
+      std::vector<uint8_t> radar = dng::radarFile(s, l, &err);
+      if (radar.empty()) {
+        std::fprintf(stderr, "mkdng: %s: %s\n", dng::radarPath(s.area, l).c_str(), err.c_str());
+        return 1;
+      }
+      if (!disc_out::put(argv[1], dng::radarPath(s.area, l), radar)) return 1;
+    }
   }
   return 0;
 }
