@@ -558,7 +558,10 @@ void H_RadarDataMake(RadarWork* w) {
     for (s32 i = 0; i < RADAR_WINDOW; ++i)
       for (s32 j = 0; j < RADAR_WINDOW; ++j) {
         u32 a, b;
-        if (w->grid[i][j].marker == 0 && window_file_cell(w, i, j, &a, &b) && H_RadarCellKey(a) == k) w->grid[i][j].marker = 8;
+        // An unvisited map's cells stay unmarked.
+        const RadarCell& c = w->grid[i][j];
+        if (c.marker == 0 && c.type != RADAR_TYPE_UNVISITED && window_file_cell(w, i, j, &a, &b) && H_RadarCellKey(a) == k)
+          w->grid[i][j].marker = 8;
       }
   }
 }

@@ -1,4 +1,5 @@
 #include "dungeon/k_check.h"
+#include "dungeon/h_allmap.h"
 
 #include <cstdio>
 #include <cstring>
@@ -570,8 +571,7 @@ void checkupDell(ProcessRecord* self) {
   self->data = nullptr;
 }
 
-// SAMPLE CONTENT: no map of the sample disc has entries in the full map's depth table.
-s8 map_deps(s32, s32) { return -1; }
+s8 map_deps(s32 map, s32 k) { return k_map_deps[map][k]; }
 
 }  // namespace
 

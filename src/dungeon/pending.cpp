@@ -33,10 +33,6 @@ ProcessRecord* startH_BuddyChoiceDraw(ProcessRecord* parent) {
 }
 
 
-ProcessRecord* startH_AllMapDispDraw(ProcessRecord* parent) {
-  vostNotBuilt("startH_AllMapDispDraw");
-  return vostClosedScreen(parent, "H_AllMapDispDraw");
-}
 // The buddy choice is over at once with buddies chosen.
 s32 syncH_BuddyChoiceDraw(ProcessRecord*) {
   vostNotBuilt("syncH_BuddyChoiceDraw");

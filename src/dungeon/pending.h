@@ -24,7 +24,7 @@ ProcessRecord* startH_BuddyChoiceDraw(ProcessRecord* parent);
 // The dungeon's item use ("use item", built) and its full floor map, started from the command hub;
 // the caller waits until each has ended.
 ProcessRecord* k_createUseEventItem(ProcessRecord* parent);
-ProcessRecord* startH_AllMapDispDraw(ProcessRecord* parent);
+#include "dungeon/h_allmap.h"
 // The now-loading displays (built).
 #include "dungeon/h_nowload.h"
 // The buddy choice's end (1 once it has finished) and its answer (1 buddies chosen, 0 cancelled).

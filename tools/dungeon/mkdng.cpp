@@ -2,7 +2,8 @@
 //
 //   mkdng --check SOURCE...     lints the sources (each checked against the others given)
 //   mkdng DISC SOURCE...        lints them, then writes DISC/3D/DUNGEON/PACK/DNG%03d.BIN for each
-//                               and DISC/3D/RADAR/NR%02d_%02d.BIN for each of its layers
+//                               and DISC/3D/RADAR/NR%02d_%02d.BIN for each of its layers, and the
+//                               full map's floor images DISC/3D/RADAR/MAP_B%02d.TMX of their floors
 //
 // Problems go to stderr, one a line ("mkdng: FILE:LINE: what"); the exit status is 1 when there was
 // any, and then nothing is written.
@@ -15,6 +16,7 @@
 #include "disc/disc_out.h"
 #include "dungeon/dng_source.h"
 #include "dungeon/dngworld.h"
+#include "dungeon/floorwrite.h"
 #include "dungeon/radarwrite.h"
 #include "fileio/fileio.h"
 
@@ -62,5 +64,12 @@ int main(int argc, char** argv) {
       if (!disc_out::put(argv[1], dng::radarPath(s.area, l), radar)) return 1;
     }
   }
+  std::vector<const dng::Source*> all;
+  for (const dng::Source& s : sources) all.push_back(&s);
+  std::map<int, bool> floors;
+  for (const dng::FloorPlace& p : dng::floorPlaces())
+    if (areas.count(p.area)) floors[p.floor] = true;
+  for (const auto& [floor, used] : floors)
+    if (used && !disc_out::put(argv[1], dng::floorPath(floor), dng::floorImage(floor, all))) return 1;
   return 0;
 }
