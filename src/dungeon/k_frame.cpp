@@ -739,3 +739,7 @@ void k_frameSetPositionLog(ProcessRecord* frame, u16 gmap, u16 lmap, u16 x, u16 
     f->logY = y;
   }
 }
+
+void k_frameStepBookkeeping(ProcessRecord* frame) {
+  if (FrameCtrl* f = k_frameGetCtrl(frame)) bookkeeping(f, 0);
+}

@@ -122,6 +122,9 @@ void k_frameClearNoActionTime(ProcessRecord* frame);
 s32 k_frameGetWalkCount(ProcessRecord* frame);
 void k_frameSetWalkCount(ProcessRecord* frame, s32 n);
 void k_frameSetPositionLog(ProcessRecord* frame, u16 gmap, u16 lmap, u16 x, u16 y);
+// The bookkeeping of an accepted step of the player (a rope step's too): the panel's action word, the
+// no-action start, the key action and turn counts, the walk skill, count and bad-status tick.
+void k_frameStepBookkeeping(ProcessRecord* frame);
 
 // Jumps, knock-backs and falls.
 void k_localJumpCheck(ProcessRecord* frame);

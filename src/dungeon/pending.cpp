@@ -99,25 +99,9 @@ ProcessRecord* k_radarCursor(ProcessRecord* parent) {
 s32 k_radarCursorReadEnd(ProcessRecord*) { return 1; }
 void k_radarCursorVisible(ProcessRecord*, s32) {}
 void k_radarCursorSetPos(ProcessRecord*, s32) {}
-// No rope gun is shot.
-s32 k_shootRopeGun() {
-  vostNotBuilt("k_shootRopeGun");
-  return 0;
-}
-s32 k_checkRopeGunAnim() { return 0; }
 
 
 
-void k_recreateRope() { vostNotBuilt("k_recreateRope"); }
-// No rope is ever shot: no step is a rope step, and no post is in reach.
-s32 frameMoveOnRope(ProcessRecord*, s32, s32) {
-  vostNotBuilt("frameMoveOnRope");
-  return ROPE_MOVE_NONE;
-}
-u32 k_searchRopePost(s32) {
-  vostNotBuilt("k_searchRopePost");
-  return 0;
-}
 // The examine icon is not refreshed until examination is built.
 void k_changeIcon2D(ProcessRecord*) { vostNotBuilt("k_changeIcon2D"); }
 // The random buddy talk is an empty routine.

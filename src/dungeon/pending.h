@@ -69,15 +69,8 @@ s32 k_radarCursorReadEnd(ProcessRecord* cursor);
 // The cursor shown (1) or hidden, and put `distance` cells ahead of the player.
 void k_radarCursorVisible(ProcessRecord* cursor, s32 visible);
 void k_radarCursorSetPos(ProcessRecord* cursor, s32 distance);
-// The rope gun shot at the post in reach (1) or not (0), and 1 while its shot is animating.
-s32 k_shootRopeGun();
-s32 k_checkRopeGunAnim();
-void k_recreateRope();
-// The rope walk's answer to a step of the player: wait (refuse for now), taken, or not a rope move.
-enum : s32 { ROPE_MOVE_WAIT = 0, ROPE_MOVE_TAKEN = 1, ROPE_MOVE_NONE = 2 };
-s32 frameMoveOnRope(ProcessRecord* frame, s32 dir, s32 frames);
-// The packed anchor of a rope post within range cells in the player's facing, or 0.
-u32 k_searchRopePost(s32 range);
+// The rope gun (built).
+#include "dungeon/k_rope.h"
 // The goggles (built).
 #include "dungeon/k_goggle.h"
 // Refreshes the examine icon after an action of the player.

@@ -86,7 +86,7 @@ TEST(MkDng, AreaSixtyTwoThroughTheGamesReader) {
   EXPECT_EQ(cell(2, 6, 3).param, 63u << 20 | 3u << 8 | 1u);
   EXPECT_EQ(cell(0, 9, 11).type, HIT2D_ROPE_POST);
   EXPECT_EQ(cell(0, 9, 11).param, 0u << 16 | 10u << 8 | 9u);
-  EXPECT_EQ(cell(0, 9, 10).param, 1u << 30) << "the anchor lists where a rope may come from";
+  EXPECT_EQ(cell(0, 9, 10).param, 1u << 30 | 1u << 28) << "the anchor lists where a rope may come from";
   k_deleteHit2D(m);
 }
 

@@ -153,6 +153,8 @@ class RadarVisitTest : public ::testing::Test, protected PadSteps {
   static RadarWork* radar() { return H_RadarWork(wk()->radar); }
   // A visit to area 62 standing at (x, y) of the hall, ready for the pad.
   void Enter(u16 x, u16 y, u16 dir) {
+    // The sample area's radar flags as a new game has them, whatever an earlier test left.
+    for (u16 flag : {u16(1062), u16(3900), u16(3901)}) ClrGameFlag(flag, "test", __LINE__);
     main = k_createDungeonMain(nullptr, 62, 0, 3, 8, 0);
     ASSERT_NE(main, nullptr);
     ASSERT_TRUE(Until([&] { return existProcess(main) && k_dungeonMainState(main) >= 8; }, 3000));
