@@ -9,85 +9,11 @@
 
 
 
-// The gun sight: its pieces are made once group 2 is loaded and remade when the colour changes.
-#include "core/memory.h"
 #include "core/vosttask.h"
-#include "ui2d/h_blbrd.h"
 #include "core/hh_pad.h"
-
-namespace {
-
-struct GunSiteWork {
-  BlbrdSprite* piece[4];
-  f32 x, y, depth;
-  s32 colour, built;
-  s16 state;
-};
-
-void gunsite_pieces(GunSiteWork* w) {
-  for (BlbrdSprite*& s : w->piece) {
-    H_DestroyBlbrd(s);
-    s = nullptr;
-  }
-  const s32 first = w->colour == 0 ? 47 : 111;
-  for (s32 i = 0; i < 4; ++i) w->piece[i] = H_CreateBlbrd(2, first + i, w->x, w->y, BLBRD_PLAY_LOOP, w->depth);
-  w->built = w->colour;
-}
-
-ProcWord gunsite_proc(ProcessRecord* self) {
-  auto* w = static_cast<GunSiteWork*>(self->data);
-  if (w->state == 0) {
-    _H_SetupBlbrdFile(2, "h_gunsite", __LINE__);
-    w->state = 1;
-  }
-  if (w->state == 1 && H_ChkSetupEndBlbrd(2) == 1) {
-    gunsite_pieces(w);
-    w->state = 2;
-  }
-  if (w->state == 2) {
-    if (w->colour != w->built) gunsite_pieces(w);
-    for (BlbrdSprite* s : w->piece)
-      if (s) s->x = w->x, s->y = w->y;
-  }
-  return PROC_CONTINUE;
-}
-
-void gunsite_dell(ProcessRecord* self) {
-  auto* w = static_cast<GunSiteWork*>(self->data);
-  if (!w) return;
-  for (BlbrdSprite* s : w->piece) H_DestroyBlbrd(s);
-  if (w->state != 0) _H_ReleaseBlbrdFile(2, "h_gunsite", __LINE__);
-  custom_free(w);
-  self->data = nullptr;
-}
-
-}  // namespace
-
-ProcessRecord* startH_GunSiteDraw(ProcessRecord* parent, f32 x, f32 y, f32 depth) {
-  vostNotBuilt("startH_GunSiteDraw");
-  auto* w = static_cast<GunSiteWork*>(custom_calloc(1, sizeof(GunSiteWork), MEM_CATEGORY_GAME, "h_gunsite", __LINE__));
-  if (!w) return nullptr;
-  w->x = x, w->y = y, w->depth = depth;
-  w->colour = 1;
-  w->built = -1;
-  ProcessRecord* p = regProcess__(parent, 2113, "H_GuncSiteDraw", gunsite_proc, gunsite_dell, w);
-  if (!p) custom_free(w);
-  return p;
-}
-void SetPosH_GunSite(ProcessRecord* sight, f32 x, f32 y) {
-  auto* w = sight ? static_cast<GunSiteWork*>(sight->data) : nullptr;
-  if (w) w->x = x, w->y = y;
-}
-void ChgColH_GunSite(ProcessRecord* sight, s32 colour) {
-  auto* w = sight ? static_cast<GunSiteWork*>(sight->data) : nullptr;
-  if (w) w->colour = colour;
-}
+#include "core/memory.h"
 
 // Test screens of the debug menu that are not built yet: each closes at once, so the menu comes back.
-ProcessRecord* startM_BtlEffDraw_test(ProcessRecord* parent) {
-  vostNotBuilt("startM_BtlEffDraw_test");
-  return vostClosedScreen(parent, "M_BtlEffDraw");
-}
 
 namespace {
 D_BTLWK_Calls g_btlwk_calls;
@@ -130,21 +56,6 @@ ProcessRecord* D_ARMCTL_StartProc(ProcessRecord* parent) {
   vostNotBuilt("D_ARMCTL_StartProc");
   return regProcess__(parent, 10, "D_ARMCTL", battle_unit, nullptr, nullptr);
 }
-namespace {
-BtlBannerCall g_banner[32];
-s32 g_banner_count;
-}  // namespace
-ProcessRecord* startM_BtlEffDraw(ProcessRecord* parent, s32 kind, s32 index) {
-  vostNotBuilt("startM_BtlEffDraw");
-  g_banner[g_banner_count % 32] = {kind, index};
-  ++g_banner_count;
-  return vostClosedScreen(parent, "M_BtlEffDraw");
-}
-s32 vostPendingBannerCount() { return g_banner_count; }
-const BtlBannerCall* vostPendingBanner(s32 i) {
-  return i >= 0 && i < g_banner_count && i >= g_banner_count - 32 ? &g_banner[i % 32] : nullptr;
-}
-
 // ---- battle part two and three, and the command panel ----
 #define VOST_NOOP(name) \
   void name() { vostNotBuilt(#name); }

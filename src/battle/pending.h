@@ -11,11 +11,8 @@ struct ProcessRecord;
 #include "state/st_btltbl.h"
 
 
-// The gun sight ("H_GuncSiteDraw"): four pieces of billboard group 2 round the aiming point; colour 0
-// on a target, 1 elsewhere. The owner ends it with killProcess.
-ProcessRecord* startH_GunSiteDraw(ProcessRecord* parent, f32 x, f32 y, f32 depth);
-void SetPosH_GunSite(ProcessRecord* sight, f32 x, f32 y);
-void ChgColH_GunSite(ProcessRecord* sight, s32 colour);
+// The gun sight (built).
+#include "dungeon/h_gunsite.h"
 
 // The battle debug switch (1 unlinks battles) belongs to the debug menu.
 #include "core/dbgmenu.h"
@@ -23,7 +20,6 @@ void ChgColH_GunSite(ProcessRecord* sight, s32 colour);
 // Test screens of the debug menu.
 // The enemy data display's staff test "M_TestProc" (built, battle/m_dvldat.h).
 ProcessRecord* startM_TestProc(ProcessRecord* parent);
-ProcessRecord* startM_BtlEffDraw_test(ProcessRecord* parent);
 
 // The battle's side of the item screens. The battle work counts the screens' calls, so that their
 // charges can be seen outside a battle too (the item screens' tests look at them).
@@ -63,14 +59,8 @@ s32 D_UPSTAT_FreeCameraCalls(s32 end);
 // make processes that do nothing, and the hero's position is kept for the dungeon's tests.
 ProcessRecord* D_CMDPNL_StartProc(ProcessRecord* parent);
 ProcessRecord* D_ARMCTL_StartProc(ProcessRecord* parent);
-// The room-name banner and the battle banners (kind, index): it ends at once. The calls are kept
-// for whoever looks (kind, index and the frame counter of each, the last 32).
-ProcessRecord* startM_BtlEffDraw(ProcessRecord* parent, s32 kind, s32 index);
-struct BtlBannerCall {
-  s32 kind, index;
-};
-s32 vostPendingBannerCount();
-const BtlBannerCall* vostPendingBanner(s32 i);
+// The room-name banner and the battle banners (built).
+#include "battle/m_btleffdraw.h"
 
 // ---- battle part two and three, and the command panel ----
 // The command panel's battle side: its external control, its refreshes and its silent mode.

@@ -143,12 +143,7 @@ ProcessRecord* startH_TalkBuddyTask(ProcessRecord* parent) {
   vostNotBuilt("startH_TalkBuddyTask");
   return hud_piece(parent, "H_TalkBuddyTask");
 }
-ProcessRecord* startH_VoiceDraw(ProcessRecord* parent) {
-  vostNotBuilt("startH_VoiceDraw");
-  return hud_piece(parent, "H_VoiceDraw");
-}
 void SetVisibleH_CmdIconDraw(ProcessRecord* p, s32 on) { hud_record(p, "visible", on); }
-void SetVisibleH_VoiceDraw(ProcessRecord* p, s32 on) { hud_record(p, "visible", on); }
 s32 H_DispBuddyDraw(ProcessRecord* p, s32 on) {
   hud_record(p, "visible", on);
   return 1;
@@ -167,7 +162,6 @@ s32 k_returnBGM = -1;
 s32 k_soundSwitch = 1;
 void H_SrideInCmdIconDraw(ProcessRecord* p) { hud_record(p, "slide", 1); }
 void H_SrideOutCmdIconDraw(ProcessRecord* p) { hud_record(p, "slide", 0); }
-void H_PopVoiceDraw(ProcessRecord* p, s32 in) { hud_record(p, "pop", in); }
 void H_ExecTalkBuddyTask(ProcessRecord* p, s32 talk) {
   vostNotBuilt("H_ExecTalkBuddyTask");
   hud_record(p, "talk", talk);

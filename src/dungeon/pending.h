@@ -25,6 +25,8 @@ ProcessRecord* startH_BuddyChoiceDraw(ProcessRecord* parent);
 // the caller waits until each has ended.
 ProcessRecord* k_createUseEventItem(ProcessRecord* parent);
 #include "dungeon/h_allmap.h"
+// The voice meter (built).
+#include "dungeon/h_voice.h"
 // The now-loading displays (built).
 #include "dungeon/h_nowload.h"
 // The buddy choice's end (1 once it has finished) and its answer (1 buddies chosen, 0 cancelled).
@@ -81,9 +83,7 @@ void H_TrgTalkBuddyTask();
 // The HUD pieces: they draw nothing and record their show, hide and slide calls.
 ProcessRecord* startH_CmdIconDraw(ProcessRecord* parent);
 ProcessRecord* startH_TalkBuddyTask(ProcessRecord* parent);
-ProcessRecord* startH_VoiceDraw(ProcessRecord* parent);
 void SetVisibleH_CmdIconDraw(ProcessRecord* panel, s32 on);
-void SetVisibleH_VoiceDraw(ProcessRecord* meter, s32 on);
 s32 H_DispBuddyDraw(ProcessRecord* panel, s32 on);
 struct VostHudCall {
   char piece[24];  // the process's name
@@ -106,7 +106,6 @@ extern s32 k_soundSwitch;
 // The HUD's slides: recorded as HUD calls ("pop", "slide").
 void H_SrideInCmdIconDraw(ProcessRecord* icons);
 void H_SrideOutCmdIconDraw(ProcessRecord* icons);
-void H_PopVoiceDraw(ProcessRecord* meter, s32 in);
 // Buddy talk n on the buddy panel: recorded as a HUD call ("talk").
 void H_ExecTalkBuddyTask(ProcessRecord* panel, s32 talk);
 // Character 0x801A into party slot 0, and the buddy of party slot 0 dropped.

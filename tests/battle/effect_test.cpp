@@ -8,6 +8,7 @@
 #include "battle/d_resctl.h"
 #include "core/disc_fixture.h"
 #include "effect/effect_samples.h"
+#include "engine/core/rpclump.h"
 #include "engine/core/rpmaterial.h"
 #include "engine/core/rwframe.h"
 #include "engine/core/rwmatrix.h"

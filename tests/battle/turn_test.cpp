@@ -15,7 +15,9 @@
 #include "battle/d_btllog.h"
 #include "battle/d_upstat.h"
 #include "dungeon/pending.h"
+#include "core/memory.h"
 #include "state/vost_dat.h"
+#include "ui2d/h_blbrd.h"
 
 namespace {
 
@@ -61,6 +63,12 @@ class TurnTest : public BattleBoardTest {
  protected:
   void SetUp() override {
     BattleBoardTest::SetUp();
+    // The banners ask for billboard group 2, whose read stays pending on a board without a disc:
+    // that request is made here, and what it holds is not the battle's.
+    const u32 before = gnAllocSize;
+    _H_SetupBlbrdFile(2, "test", __LINE__);
+    _H_ReleaseBlbrdFile(2, "test", __LINE__);
+    alloc_ += gnAllocSize - before;
     vostPendingTrapFiresReset();
     setMap({floor_layer(12, 12)});
     up();
@@ -68,17 +76,23 @@ class TurnTest : public BattleBoardTest {
   }
   void TearDown() override {
     if (D_BTLCTL_RunningBattle()) D_BTLCTL_EndBattle();
-    for (int i = 0; i < 3; ++i) frame();
+    // A banner ended in the last frame is given back in the next one.
+    for (int i = 0; i < 3 || (searchProcessName("M_BtlEffDraw") && i < 10); ++i) frame();
     BattleBoardTest::TearDown();
   }
   // One frame: the processes, the disc queue (the trap rooms' effects read their packs), the debug
   // print's lines cleared as a drawn frame clears them (a model that failed to load prints one per
   // frame) and the vertical sync.
   void frame() {
+    if (ProcessRecord* b = searchProcessName("M_BtlEffDraw"); b && getProcessStat(b) != 3) killProcess(b);
     processMain();
     H_CDvdSeq();
     H_DbgPrtCls();
     ee_wait_vsync();
+    // The board has no disc, so the banners' billboard group never loads: each banner is ended in
+    // the frame it starts, after its kind and index are in the banner log.
+    ProcessRecord* b = searchProcessName("M_BtlEffDraw");
+    if (b && getProcessStat(b) != 3) killProcess(b);
   }
   // A battle of the kind, begun at the control's next frame.
   void begin(s32 kind) {
@@ -262,6 +276,12 @@ class StepTest : public TurnTest {
  protected:
   void SetUp() override {
     BattleBoardTest::SetUp();
+    // The banners ask for billboard group 2, whose read stays pending on a board without a disc:
+    // that request is made here, and what it holds is not the battle's.
+    const u32 before = gnAllocSize;
+    _H_SetupBlbrdFile(2, "test", __LINE__);
+    _H_ReleaseBlbrdFile(2, "test", __LINE__);
+    alloc_ += gnAllocSize - before;
     vostPendingTrapFiresReset();
     HitSrcLayer l = floor_layer(12, 12);
     l.at(5, 3).type = HIT2D_DOOR_MODEL;                                     // steps onto it cost nothing

@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "core/vostharness.h"
 #include "dungeon/h_btlvital.h"
 #include "dungeon/h_radar.h"
+#include "dungeon/h_voice.h"
 #include "dungeon/k_dngmain.h"
 #include "dungeon/k_dngwk.h"
 #include "dungeon/k_frame.h"
@@ -77,13 +79,19 @@ class VisitTest : public ::testing::Test, protected PadSteps {
   // with the tick of the frame that changed it (the tick has moved on when the frame is over).
   void Watch() {
     const BtlVitalWork* v = H_BtlVitalWork(wk()->vital);
-    const s32 now = v ? v->visible : -1;
-    if (now != vitalVisible && now >= 0 && vitalVisible >= 0) watched.push_back({"H_BtlVitalDraw", now, u32(vostGameTickCount) - 1});
-    vitalVisible = now;
+    const VoiceMeterWork* m = H_VoiceWork(wk()->voice);
     const RadarWork* r = H_RadarWork(wk()->radar);
-    const s32 radarNow = r ? r->visible : -1;
-    if (radarNow != radarVisible && radarNow >= 0 && radarVisible >= 0) watched.push_back({"H_RadarDraw", radarNow, u32(vostGameTickCount) - 1});
-    radarVisible = radarNow;
+    const struct {
+      const char* piece;
+      s32 now;
+    } pieces[] = {{"H_BtlVitalDraw", v ? v->visible : -1},
+                  {"H_VoiceDraw", m ? m->visible : -1},
+                  {"H_RadarDraw", r ? r->visible : -1}};
+    for (size_t i = 0; i < std::size(pieces); ++i) {
+      const s32 now = pieces[i].now;
+      if (now != seen[i] && now >= 0 && seen[i] >= 0) watched.push_back({pieces[i].piece, now, u32(vostGameTickCount) - 1});
+      seen[i] = now;
+    }
   }
   struct Watched {
     std::string piece;
@@ -91,6 +99,5 @@ class VisitTest : public ::testing::Test, protected PadSteps {
     u32 frame;
   };
   std::vector<Watched> watched;
-  s32 vitalVisible = -1;
-  s32 radarVisible = -1;
+  s32 seen[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@
 #include "dungeon/k_hit2d.h"
 #include "dungeon/k_nego.h"
 #include "dungeon/pending.h"
+#include "scripts/y_effscript.h"
 #include "pad_steps.h"
 #include "visit_fixture.h"
 #include "state/h_gmseq.h"
@@ -95,7 +97,7 @@ TEST_F(VisitTest, EntryLeaveAndTeardown) {
     if (!c.value) ++hidden;
     else if (hidden) shown.push_back({c.piece, c.frame});  // the buddy panel's flag at its start comes first
   }
-  EXPECT_EQ(hidden, 5);
+  EXPECT_EQ(hidden, 4) << "the voice meter starts hidden by itself";
   ASSERT_EQ(shown.size(), 5u);
   const char* order[] = {"H_RadarDraw", "H_BtlVitalDraw", "H_TalkBuddyTask", "H_VoiceDraw", "H_CmdIconDraw"};
   for (size_t i = 0; i < 5; ++i) {
@@ -114,7 +116,7 @@ TEST_F(VisitTest, EntryLeaveAndTeardown) {
   EXPECT_EQ(x, 1);
   EXPECT_EQ(y, 3);
   int frames = 0;
-  ASSERT_TRUE(Until([&] { return ++frames, k_getAreaReadStatus(wk()->areaCtl) == 0; }, 600));
+  ASSERT_TRUE(Until([&] { return ++frames, k_getAreaReadStatus(wk()->areaCtl) == 0; }, 600)) << "area state " << k_areaReadState(wk()->areaCtl) << " stat " << int(Y_AdvEffectScriptStat()) << " sys " << D_BTLCTL_SystemSync() << " run " << D_BTLCTL_RunningBattle() << " at [" << (EffType && EffType->stmtStart ? std::string(EffType->stmtStart).substr(0, 40) : std::string("-")) << "] num " << (EffType ? EffType->number : -1);
   EXPECT_GE(frames, 12);
   k_getAreaReadRequest(wk()->areaCtl, &m, &l, &x, &y);
   EXPECT_EQ(m, 0xFFFF);
