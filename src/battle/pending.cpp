@@ -66,11 +66,6 @@ VOST_NOOP(D_CMDPNL_Update)
 VOST_NOOP(D_ARMCTL_UpdateWallClump)
 #undef VOST_NOOP
 void D_CMDPNL_SetSilentMode(ProcessRecord*) { vostNotBuilt("D_CMDPNL_SetSilentMode"); }
-ProcessRecord* D_CMDICO_StartProc(ProcessRecord* parent, s32) {
-  vostNotBuilt("D_CMDICO_StartProc");
-  return regProcess__(parent, 10, "D_CMDICO", [](ProcessRecord*) -> ProcWord { return PROC_CONTINUE; }, nullptr,
-                      nullptr);
-}
 s32 D_ARMCTL_IsStable() { return 1; }
 s32 D_ARMCTL_IsStable_NOLost() { return 1; }
 

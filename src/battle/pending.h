@@ -69,8 +69,8 @@ void D_CMDPNL_DisableExternalControl2();
 void D_CMDPNL_UpdatePanelStat();
 void D_CMDPNL_Update();
 void D_CMDPNL_SetSilentMode(ProcessRecord* panel);
-// The command icon of the hero's turn: a process that shows nothing until its owner kills it.
-ProcessRecord* D_CMDICO_StartProc(ProcessRecord* parent, s32 kind);
+// The command icon of the hero's turn and the buddies' flashes (built).
+#include "battle/d_cmdico.h"
 // The equipment and status-damage processes (built).
 #include "battle/d_btlproc.h"
 // The hero's screen effects, built since.

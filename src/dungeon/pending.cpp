@@ -81,9 +81,6 @@ s32* k_dngScriptShakeWord() {
   return &g_script_shake;
 }
 
-namespace {
-s32 g_icon_colour[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
-}  // namespace
 
 
 // ---- parts of a visit not built yet ----
@@ -135,33 +132,19 @@ s32 vostPendingHudCount() { return g_hud_count; }
 const VostHudCall* vostPendingHud(s32 i) { return i >= 0 && i < g_hud_count && i < kHudKept ? &g_hud[i] : nullptr; }
 void vostPendingHudReset() { g_hud_count = 0; }
 
-ProcessRecord* startH_CmdIconDraw(ProcessRecord* parent) {
-  vostNotBuilt("startH_CmdIconDraw");
-  return hud_piece(parent, "H_CmdIconDraw");
-}
 ProcessRecord* startH_TalkBuddyTask(ProcessRecord* parent) {
   vostNotBuilt("startH_TalkBuddyTask");
   return hud_piece(parent, "H_TalkBuddyTask");
 }
-void SetVisibleH_CmdIconDraw(ProcessRecord* p, s32 on) { hud_record(p, "visible", on); }
 s32 H_DispBuddyDraw(ProcessRecord* p, s32 on) {
   hud_record(p, "visible", on);
   return 1;
 }
 
-// The icons are not drawn yet; the colour asked for is kept.
-void H_ChgColorCmdIconDraw(ProcessRecord* p, s32 icon, s32 colour) {
-  vostNotBuilt("H_ChgColorCmdIconDraw");
-  if (icon >= 0 && icon < 8) g_icon_colour[icon] = colour;
-  hud_record(p, "colour", icon * 10 + colour);
-}
-s32 H_lastCmdIconColour(s32 icon) { return icon >= 0 && icon < 8 ? g_icon_colour[icon] : -1; }
 
 // ---- what battle asks of the dungeon ----
 s32 k_returnBGM = -1;
 s32 k_soundSwitch = 1;
-void H_SrideInCmdIconDraw(ProcessRecord* p) { hud_record(p, "slide", 1); }
-void H_SrideOutCmdIconDraw(ProcessRecord* p) { hud_record(p, "slide", 0); }
 void H_ExecTalkBuddyTask(ProcessRecord* p, s32 talk) {
   vostNotBuilt("H_ExecTalkBuddyTask");
   hud_record(p, "talk", talk);
@@ -174,4 +157,3 @@ void ClrBuddyZoruzuvo() {
   vostNotBuilt("ClrBuddyZoruzuvo");
   St_SetBuddy(0x8000, 0, 0xFFFF);
 }
-void H_ChgFlickerCmdIconDraw(ProcessRecord* p, s32 icon, s32 on) { hud_record(p, "flicker", icon * 10 + on); }

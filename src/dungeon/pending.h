@@ -25,6 +25,8 @@ ProcessRecord* startH_BuddyChoiceDraw(ProcessRecord* parent);
 // the caller waits until each has ended.
 ProcessRecord* k_createUseEventItem(ProcessRecord* parent);
 #include "dungeon/h_allmap.h"
+// The command icon panel (built).
+#include "dungeon/h_cmdicon.h"
 // The voice meter (built).
 #include "dungeon/h_voice.h"
 // The now-loading displays (built).
@@ -58,10 +60,6 @@ void k_itemSetSelectedItem(ProcessRecord* parent, u16 kind, u16 value);
 // The dungeon work record's word of the script's camera shake: above 0 while one runs.
 s32* k_dngScriptShakeWord();
 
-// The command icons of the HUD ("H_CmdIconDraw"), icon 3 the jump: colour 0 normal, 1 grey.
-void H_ChgColorCmdIconDraw(ProcessRecord* panel, s32 icon, s32 colour);
-// The colour last asked for an icon (-1 before the first).
-s32 H_lastCmdIconColour(s32 icon);
 
 // ---- parts of a visit not built yet ----
 // The view filter (built) and the radar cursor: nothing drawn; the cursor reads as loaded.
@@ -81,9 +79,7 @@ void k_changeIcon2D(ProcessRecord* frame);
 void H_TrgTalkBuddyTask();
 #include "dungeon/k_dngobj.h"
 // The HUD pieces: they draw nothing and record their show, hide and slide calls.
-ProcessRecord* startH_CmdIconDraw(ProcessRecord* parent);
 ProcessRecord* startH_TalkBuddyTask(ProcessRecord* parent);
-void SetVisibleH_CmdIconDraw(ProcessRecord* panel, s32 on);
 s32 H_DispBuddyDraw(ProcessRecord* panel, s32 on);
 struct VostHudCall {
   char piece[24];  // the process's name
@@ -103,14 +99,9 @@ extern s32 k_returnBGM;
 extern s32 k_soundSwitch;
 
 // ---- what the dungeon script's words call that is not built yet ----
-// The HUD's slides: recorded as HUD calls ("pop", "slide").
-void H_SrideInCmdIconDraw(ProcessRecord* icons);
-void H_SrideOutCmdIconDraw(ProcessRecord* icons);
 // Buddy talk n on the buddy panel: recorded as a HUD call ("talk").
 void H_ExecTalkBuddyTask(ProcessRecord* panel, s32 talk);
 // Character 0x801A into party slot 0, and the buddy of party slot 0 dropped.
 void AddBuddyZoruzuvo();
 void ClrBuddyZoruzuvo();
 struct Hit2DCell;
-// A command icon of the HUD flickering (1) or still (0): recorded as a HUD call ("flicker").
-void H_ChgFlickerCmdIconDraw(ProcessRecord* icons, s32 icon, s32 on);

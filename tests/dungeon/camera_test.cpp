@@ -45,8 +45,13 @@ class DungeonCameraTest : public BareGameTest {
     rig = k_createCameraCtrl(owner);
     ASSERT_NE(rig, nullptr);
     RwFrameAddChild(player, k_cameraGetSecondFrame(rig));
+    // The visit's command icons, which the camera tells whether a jump is possible.
+    k_getDngWk()->cmdIcon = icons = startH_CmdIconDraw(owner);
+    ASSERT_NE(icons, nullptr);
   }
   void TearDown() override {
+    k_getDngWk()->cmdIcon = nullptr;
+    killProcess(icons);
     killProcess(rig);
     Idle();
     Idle();
@@ -83,6 +88,7 @@ class DungeonCameraTest : public BareGameTest {
   RpWorld* world = nullptr;
   RpWorld* savedWorld = nullptr;
   RwFrame* player = nullptr;
+  ProcessRecord* icons = nullptr;
   ProcessRecord* rig = nullptr;
 };
 
@@ -142,7 +148,8 @@ TEST_F(DungeonCameraTest, FourDegreesTiltAtOnceAndNineOverFourFrames) {
     EXPECT_NEAR(tilt(), want, 0.01f);
   }
   EXPECT_EQ(static_cast<CameraCtrlWork*>(rig->data)->state, 1);
-  EXPECT_EQ(H_lastCmdIconColour(3), 1) << "the jump icon grey: no jump possible";
+  ASSERT_NE(H_CmdIconWork(icons), nullptr);
+  EXPECT_EQ(H_CmdIconWork(icons)->colour[3 - 1], 1) << "the jump icon grey: no jump possible";
   Idle();
   EXPECT_NEAR(tilt(), -9.0f, 0.01f) << "and there it stays";
 }
@@ -223,6 +230,9 @@ TEST_F(DungeonCameraTest, TheViewTiltsWithTheSlope) {
   if (old) RpWorldRemoveCamera(old, cam);
   setVostWorld_idx(drawn, activeWorldIdx);
   stand(5, 5 * std::tan(18 * kDeg) - 4 * std::tan(18 * kDeg), 1, 1.2f);
+  k_getDngWk()->cmdIcon = nullptr;  // the picture is of the view alone
+  killProcess(icons);
+  icons = nullptr;
   for (int i = 0; i < 8; ++i) Idle();
   EXPECT_LT(tilt(), -5.0f);
   const GsPicture p = picture();

@@ -14,6 +14,7 @@
 #include "battle/pending.h"
 #include "core/vostharness.h"
 #include "dungeon/h_btlvital.h"
+#include "dungeon/h_cmdicon.h"
 #include "dungeon/h_radar.h"
 #include "dungeon/h_voice.h"
 #include "dungeon/k_dngmain.h"
@@ -81,12 +82,14 @@ class VisitTest : public ::testing::Test, protected PadSteps {
     const BtlVitalWork* v = H_BtlVitalWork(wk()->vital);
     const VoiceMeterWork* m = H_VoiceWork(wk()->voice);
     const RadarWork* r = H_RadarWork(wk()->radar);
+    const CmdIconWork* c = H_CmdIconWork(wk()->cmdIcon);
     const struct {
       const char* piece;
       s32 now;
     } pieces[] = {{"H_BtlVitalDraw", v ? v->visible : -1},
                   {"H_VoiceDraw", m ? m->visible : -1},
-                  {"H_RadarDraw", r ? r->visible : -1}};
+                  {"H_RadarDraw", r ? r->visible : -1},
+                  {"H_CmdIconDraw", c ? c->visible : -1}};
     for (size_t i = 0; i < std::size(pieces); ++i) {
       const s32 now = pieces[i].now;
       if (now != seen[i] && now >= 0 && seen[i] >= 0) watched.push_back({pieces[i].piece, now, u32(vostGameTickCount) - 1});
