@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "screens/hud_blbrd.h"
 #include "screens/items_blbrd.h"
 #include "screens/pda_blbrd.h"
 #include "screens/paint.h"
@@ -217,6 +218,7 @@ inline ScreenGroup shared_2d_group() {
   };
   g.pics.insert(g.pics.end(), entry.begin(), entry.end());
   shops_blbrd::object_pics<ScreenGroup, Pic>(g);
+  hud_blbrd::hud_pics<ScreenGroup, Pic>(g);
   return g;
 }
 
