@@ -163,4 +163,17 @@ TEST_F(HudPieceTest, VoiceMeterBarsIconAndSlide) {
   EXPECT_FLOAT_EQ(w->y, 379.0f);
 }
 
+TEST_F(HudPieceTest, VoiceMeterGolden) {
+  ProcessRecord* meter = startH_VoiceDraw(owner);
+  VoiceMeterWork* w = H_VoiceWork(meter);
+  ASSERT_TRUE(RunUntil([&] { return w && w->state == 2; }, 120));
+  SetVisibleH_VoiceDraw(meter, 1);
+  for (s32 v : {2, 4, 6, 8, 10, 7, 5, 3, 9, 6}) {
+    loud = v;
+    RunFrames(1);
+  }
+  GsPicture pic = Picture();
+  EXPECT_GOLDEN("dungeon", "voice_meter", pic.width, pic.height, pic.rgba);
+}
+
 }  // namespace

@@ -71,11 +71,13 @@ void hud_pics(ScreenGroup& g) {
     c.poly({float(x + 5), float(y + 5), float(x + 9), float(y + 1), float(x + 9), float(y + 15), float(x + 5), float(y + 11)}, white);
     for (int r = 0; r <= k; ++r) c.ring(float(x + 9), float(y + 8), float(3 + 2 * r), float(4 + 2 * r), white);
   }
-  // The voice meter's frame 120 x 60 and its centre line.
-  c.rect(96, 146, 216, 206, rgb(10, 40, 20, 170));
-  c.rect(96, 146, 216, 148, green);
-  c.rect(96, 204, 216, 206, green);
-  c.rect(154, 150, 158, 202, rgb(120, 255, 160, 200));
+  // The voice meter's frame (100 x 60 on the sheet, drawn 120 wide) and its centre line.
+  c.rect(96, 146, 196, 206, rgb(10, 40, 20, 170));
+  c.rect(96, 146, 196, 148, green);
+  c.rect(96, 204, 196, 206, green);
+  c.rect(96, 146, 98, 206, green);
+  c.rect(194, 146, 196, 206, green);
+  c.rect(204, 140, 208, 186, rgb(120, 255, 160, 200));  // inside the face frame's open middle
   // The ring's base 48 x 48.
   c.ring(24, 224, 18, 23, rgb(40, 150, 70, 200));
   c.disc(24, 224, 8, rgb(40, 150, 70, 120));
@@ -120,8 +122,8 @@ void hud_pics(ScreenGroup& g) {
   pic(117, 96, 128, 16, 16, 16, 16, 8, 8);
   pic(118, 112, 128, 16, 16, 16, 16, 8, 8);
   pic(119, 128, 128, 16, 16, 16, 16, 8, 8);
-  pic(71, 96, 146, 120, 60, 120, 60, 0, 0);
-  pic(72, 154, 150, 4, 52, 4, 52, -58, -4);
+  pic(71, 96, 146, 100, 60, 120, 60, 0, 0);
+  pic(72, 204, 140, 4, 46, 4, 52, -58, -4);
   pic(80, 0, 200, 48, 48, 96, 96, 48, 48);
   pic(30, 196, 130, 60, 60, 60, 60, 30, 30);
   pic(31, 136, 196, 60, 60, 60, 60, 30, 30);
