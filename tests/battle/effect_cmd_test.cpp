@@ -100,8 +100,9 @@ TEST(EffectStream, TheAssemblerLintsWhatTheReaderWouldRefuseOrAScriptMustNotDo) 
 class EffectMachine : public ::testing::Test {
  protected:
   void SetUp() override {
-    // The game's engine: atomics carry the particle and morph plugins' extensions.
-    ASSERT_TRUE(vostHarnessKeepUp({.root = false}));
+    // The game's engine: atomics carry the particle and morph plugins' extensions. Brought down after
+    // each test, so that no emulated thread outlives the program.
+    ASSERT_TRUE(vostHarnessUp({.root = false}));
     std::memset(&o, 0, sizeof o);
     std::memset(&s, 0, sizeof s);
     o.flags = EFFSTD_COMMAND;
@@ -133,6 +134,7 @@ class EffectMachine : public ::testing::Test {
     RpMaterialDestroy(material);
     RpAtomicDestroy(atomic);
     RwFrameDestroy(frame);
+    vostHarnessDown();
   }
   // Loads the source and starts a thread at main.
   void Load(const std::string& src) {

@@ -239,3 +239,32 @@ TEST(EffectGroupHeader, HeadersThatDoNotAddUpAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EffectDisc, ABurstLoadsPlaysAndWaitsForItsChildEffect) {
+  EffInstance* i = Ready(204, 1);
+  ASSERT_NE(i, nullptr);
+  D_EFFSTD* o = g_eff_list[204].object;
+  ASSERT_EQ(o->numChild, 1) << "declared by the create label";
+  EXPECT_EQ(o->children[0].id, 201);
+  EXPECT_EQ(g_eff_list[201].refs, 1) << "the child is loaded with it";
+  EXPECT_EQ(g_eff_list[201].state, EFFSLOT_READY);
+  ASSERT_NE(i->subs[0].children, nullptr);
+  EffInstance* child = i->subs[0].children[0];
+  ASSERT_NE(child, nullptr);
+  Until([&] { return D_EFFCTL_SyncInstance(child) == 0; }, 100);
+  D_EFFCTL_Request(i, 0, nullptr, nullptr);
+  Frame();
+  EXPECT_EQ(D_EFFCTL_Sync(child, 0), 1) << "played under the burst's ring frame";
+  EXPECT_EQ(RwFrameGetParent(RpClumpGetFrame(child->subs[0].clump)), i->subs[0].frames[0].frame);
+  const int n = Until([&] { return D_EFFCTL_Sync(i, 0) == 0; }, 200);
+  EXPECT_GE(n, 20);
+  EXPECT_EQ(D_EFFCTL_Sync(child, 0), 0);
+  D_EFFCTL_ReleaseInstance(i);
+  D_EFFCTL_Release(204);
+  EXPECT_EQ(g_eff_list[201].refs, 0) << "the child goes with it";
+  EXPECT_EQ(g_eff_list[201].state, 0);
+}
+
+}  // namespace
