@@ -522,7 +522,8 @@ TEST_F(ObserverTest, ASideStepFacingEastCompletesItsQuestOnlyRightAfterTheStep) 
   quest(2, 4, 3, 19, 77);
   ASSERT_TRUE(run(FCMD_SIDE_FORWARD, 22));
   EXPECT_EQ(k_frameGetKeyAction(frame), 8u);
-  for (int i = 0; i < 10; ++i) Idle();
+  // The quest effect is read from its pack and plays (about a second) before the item is given.
+  for (int i = 0; i < 300 && !(ChkGetItemQstWork(2) && k_negoGetActive(wk()->nego) == NEGO_NORMAL); ++i) Idle();
   EXPECT_EQ(ChkGetItemQstWork(2), 1u) << "the quest's item is obtained";
   EXPECT_EQ(k_negoGetActive(wk()->nego), NEGO_NORMAL) << "the event mode is released";
   // Standing on a quest's cell with the key action still set does not count later.
