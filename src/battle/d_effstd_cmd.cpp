@@ -363,7 +363,10 @@ Step opMorphTime(Run& r) {
   RpGeometry* g = a ? RpAtomicGetGeometry(a->atomic) : nullptr;
   if (g && g->numMorphTargets >= 2) {
     const s32 t = g->numMorphTargets;
-    for (s32 k = 0; k < t; ++k) RpMorphGeometrySetInterpolator(g, k, k, (k + 1) % t, f32(r.c->b0) / 60.0f);
+    // A time of 0 would make an interpolator without length, which a morph's advance never leaves:
+    // it is taken as one frame.
+    const f32 secs = f32(r.c->b0 ? r.c->b0 : 1) / 60.0f;
+    for (s32 k = 0; k < t; ++k) RpMorphGeometrySetInterpolator(g, k, k, (k + 1) % t, secs);
   }
   return NEXT;
 }
