@@ -375,7 +375,9 @@ void dropPendingRead(EffSub* s) {
     c = __H_SyncRwWrap(s->req, &fin, &back);
     if (!fin) {
       H_RwTextureReadControl();
+      H_RWWRAP_RESUME();  // the reader works in the vertical-sync wait, as in the main loop
       ee_wait_vsync();
+      H_RWWRAP_SUSPEND();
     }
   }
   destroyClump(static_cast<RpClump*>(c));

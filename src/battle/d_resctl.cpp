@@ -332,7 +332,9 @@ void D_RESCTL_ProcDestroy(ProcessRecord* p) {
         obj = __H_SyncRwWrap(sc.req, &fin, nullptr);
         if (!fin) {
           H_RwTextureReadControl();
+          H_RWWRAP_RESUME();  // the reader works in the vertical-sync wait, as in the main loop
           ee_wait_vsync();
+          H_RWWRAP_SUSPEND();
         }
       }
       if (obj) destroyByKind(w->head.triple[pk.first + i].kind, obj);

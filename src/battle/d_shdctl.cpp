@@ -71,7 +71,9 @@ void D_SHDCTL_ProcDestroy(ProcessRecord* p) {
       t = __H_SyncRwWrap(w->req, &done, nullptr);
       if (!done) {
         H_RwTextureReadControl();
+        H_RWWRAP_RESUME();  // the reader works in the vertical-sync wait, as in the main loop
         ee_wait_vsync();
+        H_RWWRAP_SUSPEND();
       }
     }
     if (t) RwTextureDestroy(static_cast<RwTexture*>(t));

@@ -268,3 +268,31 @@ TEST_F(EffectDisc, ABurstLoadsPlaysAndWaitsForItsChildEffect) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EffectDisc, AnInstanceReleasedWhileItsModelIsBeingReadLeavesNothingBehind) {
+  D_EFFCTL_Load(100);
+  Until([] { return D_EFFCTL_SyncLoad(100) == 0; }, 300);
+  ASSERT_EQ(D_EFFCTL_SyncLoad(100), 0);
+  const s32 before = D_EFFCTL_PendingInstances();
+  auto* i = static_cast<EffInstance*>(D_EFFCTL_CreateInstance(100, 2));
+  ASSERT_NE(i, nullptr);
+  ASSERT_NE(i->subs[0].req, nullptr) << "the model read is queued";
+  // Released at once, and the effect with it: the read is waited for and its model destroyed, so the
+  // reader never reads the freed raw model (the sanitizers would tell).
+  D_EFFCTL_ReleaseInstance(i);
+  D_EFFCTL_Release(100);
+  EXPECT_EQ(D_EFFCTL_PendingInstances(), before);
+  EXPECT_EQ(g_eff_list[100].state, 0);
+  for (int f = 0; f < 5; ++f) Frame();
+  // The effect loads and plays again afterwards.
+  EffInstance* again = Ready(100, 1);
+  ASSERT_NE(again, nullptr);
+  D_EFFCTL_Request(again, 0, nullptr, nullptr);
+  EXPECT_EQ(D_EFFCTL_Sync(again, 0), 1);
+  D_EFFCTL_ReleaseInstance(again);
+  D_EFFCTL_Release(100);
+}
+
+}  // namespace
