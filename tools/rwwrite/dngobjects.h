@@ -342,6 +342,14 @@ inline bool writeDungeonModelPacks(const std::filesystem::path& out) {
   const std::pair<const char*, std::vector<pack::Member>> packs[] = {
       {"3D/DUNGEON/PACK/STATIC.BIN", dngStaticMembers()},
       {"3D/DUNGEON/PACK/BWALL00.BIN", dngBreakWallMembers()},
+      // The radar cursor's marker standing on the jump target, and the one sliding to a rope post.
+      {"3D/ETC/PACK/JUMP.BIN",
+       {{"jump.dff", clumpFile(dngJointed({{-1, {0, 0, 0}, {0, 0.6f, 0}, {0.1f, 0.6f, 0.1f}, {60, 230, 90, 255}},
+                                           {0, {0, 1.3f, 0}, {0, 0.1f, 0}, {0.25f, 0.1f, 0.25f}, {60, 230, 90, 255}}},
+                                          {.hierarchy = false}))}}},
+      {"3D/ETC/PACK/JUMPR.BIN",
+       {{"jumpr.dff", clumpFile(dngJointed({{-1, {0, 0, 0}, {0, 0.15f, 0}, {0.15f, 0.15f, 0.15f}, {240, 220, 80, 255}}},
+                                           {.hierarchy = false}))}}},
       {"3D/SPLINE/PACK/SPLINE02.BIN", dngEntryPathMembers("spline02", 2.0f)},
       {"3D/SPLINE/PACK/SPLINE04.BIN", dngEntryPathMembers("spline04", 2.0f)},
   };
