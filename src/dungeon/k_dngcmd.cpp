@@ -55,7 +55,6 @@ using dngwords::kWords;
 namespace {
 
 constexpr u16 kPlayer = 0x8000;
-const char kSrc[] = "k_dngcmd.c";
 
 // Words by their index.
 enum Word : s32 {

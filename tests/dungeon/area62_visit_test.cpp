@@ -75,17 +75,13 @@ TEST_F(Area62Visit, BoxLeverBlockStatueAndDoor) {
     return searchProcessName("H_ItemGetDraw") == nullptr;
   }, 600));
   EXPECT_EQ(ChkGameFlag(1600 + 401, "test", __LINE__), 1) << "the carved key is held";
-  // Round the box to the statue at (9, 9), facing it from (10, 9).
+  // Back a cell and down to the statue at (7, 9), facing it from (8, 9).
   Face(1);
   ASSERT_TRUE(Act(PAD_UP));
   Face(2);
-  Walk(2);
-  Face(3);
-  Walk(2);
-  Face(0);
-  ASSERT_TRUE(Act(PAD_UP));
+  Walk(1);
   Face(1);
-  ASSERT_EQ(St_Get2D_X(0), 10);
+  ASSERT_EQ(St_Get2D_X(0), 8);
   ASSERT_EQ(St_Get2D_Y(0), 9);
   ASSERT_TRUE(Examine());
   Step(PAD_CIRCLE);
@@ -118,11 +114,11 @@ TEST_F(Area62Visit, BoxLeverBlockStatueAndDoor) {
   ASSERT_TRUE(Until([] { return searchProcessName("M_PDA_MemoGetProc") == nullptr; }, 100));
   ASSERT_TRUE(Until([] { return Y_AdvEffectScriptStat() != 4; }, 100));
   EXPECT_EQ(GetGameCounter(10), 1);
-  // South round the statue and west to the block at (5, 6), pushed a cell north.
+  // South and west to the block at (5, 6), pushed a cell north.
   Face(2);
   Walk(1);
   Face(1);
-  Walk(5);
+  Walk(3);
   Face(0);
   Walk(3);
   ASSERT_EQ(St_Get2D_X(0), 5);
