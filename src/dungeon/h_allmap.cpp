@@ -55,18 +55,18 @@ constexpr AllMapMask kFloor1[] = {{62, 20, 100, 96, 96}, {62, 108, 116, 56, 48},
 constexpr AllMapMask kFloor2[] = {{1, 20, 10, 48, 32}, {1, 20, 170, 160, 64}, {65, 220, 40, 48, 48}};
 constexpr AllMapMask kFloor12[] = {{113, 145, 145, 60, 60}};
 
-constexpr auto b1 = mask_table<56>(1, kFloor1);
-constexpr auto b2 = mask_table<68>(2, kFloor2);
-constexpr auto b3 = mask_table<76>(3, kNone);
-constexpr auto b4 = mask_table<65>(4, kNone);
-constexpr auto b5 = mask_table<66>(5, kNone);
-constexpr auto b6 = mask_table<69>(6, kNone);
-constexpr auto b7 = mask_table<37>(7, kNone);
-constexpr auto b8 = mask_table<33>(8, kNone);
-constexpr auto b9 = mask_table<13>(9, kNone);
-constexpr auto b10 = mask_table<10>(10, kNone);
-constexpr auto b11 = mask_table<9>(11, kNone);
-constexpr auto b12 = mask_table<1>(12, kFloor12);
+constexpr auto b1 = mask_table<kFloorRecords[1]>(1, kFloor1);
+constexpr auto b2 = mask_table<kFloorRecords[2]>(2, kFloor2);
+constexpr auto b3 = mask_table<kFloorRecords[3]>(3, kNone);
+constexpr auto b4 = mask_table<kFloorRecords[4]>(4, kNone);
+constexpr auto b5 = mask_table<kFloorRecords[5]>(5, kNone);
+constexpr auto b6 = mask_table<kFloorRecords[6]>(6, kNone);
+constexpr auto b7 = mask_table<kFloorRecords[7]>(7, kNone);
+constexpr auto b8 = mask_table<kFloorRecords[8]>(8, kNone);
+constexpr auto b9 = mask_table<kFloorRecords[9]>(9, kNone);
+constexpr auto b10 = mask_table<kFloorRecords[10]>(10, kNone);
+constexpr auto b11 = mask_table<kFloorRecords[11]>(11, kNone);
+constexpr auto b12 = mask_table<kFloorRecords[12]>(12, kFloor12);
 
 constexpr std::array<std::array<s8, 16>, 141> deps_table() {
   std::array<std::array<s8, 16>, 141> t{};
