@@ -114,7 +114,8 @@ struct Gen {
     }
   }
 
-  // A list of small and large triangles as PATH1 sends them (ST, RGBAQ, XYZF2 a vertex).
+  // A list of small and large triangles as PATH1 sends them (ST, RGBAQ, XYZF2 a vertex); some of
+  // the small ones are a pixel or less across and often cover no pixel at all.
   void packed(u32 ctx) {
     reg(GS_PRIM, GS_PRIM_TRIANGLE | attr(ctx));
     Op o{Op::PACKED};
@@ -123,7 +124,7 @@ struct Gen {
     f32 cx = 0, cy = 0;
     for (u32 k = 0; k < o.count; ++k) {
       if (k % 3 == 0) cx = coord(w), cy = coord(h);
-      const f32 size = r.chance(70) ? 6.0f : 120.0f;
+      const f32 size = r.chance(70) ? (r.chance(30) ? 1.0f : 6.0f) : 120.0f;
       const f32 x = cx + f32(r.below(u32(size * 16))) / 16.0f, y = cy + f32(r.below(u32(size * 16))) / 16.0f;
       const f32 q = 0.5f + f32(r.below(100)) / 100.0f;
       const f32 s = f32(r.below(1000)) / 1000.0f * q, t = f32(r.below(1000)) / 1000.0f * q;

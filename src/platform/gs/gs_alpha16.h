@@ -144,7 +144,7 @@ void alpha_zero_rows16(const Setup& s, const Row* rows, u32 nrows, const Attr& d
           za = _mm512_add_epi64(za, dz16);
           zb = _mm512_add_epi64(zb, dz16);
         }
-        const u32 zea = elem(zr, u32(gx)), zeb = elem(zr, u32(gx + 8));
+        const u32 zea = elem(zr, u32(gx)), zeb = elem(zr, u32(gx + 8 < x1 ? gx + 8 : gx));
         const u32* const zca = m32 + ((z16 ? zea >> 1 : zea) & ~15u);
         const u32* const zcb = m32 + ((z16 ? zeb >> 1 : zeb) & ~15u);
         __m512i zrow = _mm512_permutex2var_epi32(_mm512_loadu_si512(zca), ridx, _mm512_loadu_si512(zcb));

@@ -262,8 +262,10 @@ GS_INLINE void pair_passes(const Setup& s, const Prim16<K, T, M, STD>& p, const 
     const __mmask16 span = _mm512_cmp_epi32_mask(kv, zero, _MM_CMPINT_NLT) & _mm512_cmp_epi32_mask(kv, span_end, _MM_CMPINT_LT);
     __mmask16 live = span;
     // Depth, clamped to the format's range (a value inside it is kept as it is).
-    // The window's columns: its first pixel's and the next (the same where the window is aligned).
-    const u32 off = u32(gx) & 7, ca = u32(gx) & ~7u, cb = off ? ca + 8 : ca;
+    // The window's columns: its first pixel's and the next (the same where the window is aligned,
+    // and where the next holds no pixel of either row: the pass then reads and writes back only
+    // columns that hold pixels of the pair, so it stays inside the pages of the primitive's box).
+    const u32 off = u32(gx) & 7, ca = u32(gx) & ~7u, cb = off && ca + 8 < u32(gx1) ? ca + 8 : ca;
     const __m512i lidx = _mm512_load_si512(kWindow.load[off]);
     __m512i z = zero, zrow = zero, zcva = zero, zcvb = zero;
     u32* zca = nullptr;

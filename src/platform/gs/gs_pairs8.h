@@ -232,8 +232,10 @@ struct Pair8 {
 
     for (s32 wx = wx0; wx < wx1; wx += 4, kv = _mm256_add_epi32(kv, four)) {
       __m256i live = _mm256_andnot_si256(_mm256_cmpgt_epi32(zero, kv), _mm256_cmpgt_epi32(span_end, kv));
-      // The window's blocks: its first pixel's and the next (the same where the window is aligned).
-      const u32 o = u32(wx) & 3, xa = u32(wx) & ~3u, xb = o ? xa + 4 : xa;
+      // The window's blocks: its first pixel's and the next (the same where the window is aligned,
+      // and where the next holds no pixel of the pair: only blocks with pixels are written back, so
+      // the pass stays inside the pages of the primitive's box).
+      const u32 o = u32(wx) & 3, xa = u32(wx) & ~3u, xb = o && xa + 4 < u32(wx1) ? xa + 4 : xa;
       // Depth.
       __m256i z = zero, zrow = zero, zva = zero, zvb = zero, zsh = zero;
       u32* zpa = nullptr;

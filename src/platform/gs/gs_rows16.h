@@ -400,7 +400,7 @@ struct Rows16 {
         w.za = _mm512_add_epi64(w.za, dz16);
         w.zb = _mm512_add_epi64(w.zb, dz16);
       }
-      dc = DepthCols16<z16>::read(m32, r.zr, gx, w.ridx);
+      dc = DepthCols16<z16>::read(m32, r.zr, gx, r.x1, w.ridx);
       if constexpr (ZREAD) live &= dc.pass(z, p.zmax, p.zgequal);
     }
     Texels x;
@@ -414,8 +414,10 @@ struct Rows16 {
       store_alpha16(m32 + (elem(r.fr, u32(gx)) & ~15u), m32 + (elem(r.fr, u32(gx + 8)) & ~15u), live, w.rowbits, clear_alpha);
       return;
     }
+    // The group's second column only where it holds pixels of the row (else the first, read
+    // twice): the loop reads nothing outside the pages of the row's span.
     u32* const fca = m32 + (elem(r.fr, u32(gx)) & ~15u);
-    u32* const fcb = m32 + (elem(r.fr, u32(gx + 8)) & ~15u);
+    u32* const fcb = m32 + (elem(r.fr, u32(gx + 8 < r.x1 ? gx + 8 : gx)) & ~15u);
     const __m512i frow = _mm512_permutex2var_epi32(_mm512_loadu_si512(fca), w.ridx, _mm512_loadu_si512(fcb));
     __mmask16 fmask, zmask;
     __m512i px;

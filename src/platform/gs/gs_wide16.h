@@ -286,10 +286,11 @@ struct DepthCols16 {
   __m512i zrow = _mm512_setzero_si512(), zshv = _mm512_setzero_si512();
   u32 zsha = 0, zshb = 0;
 
-  // The columns of pixels gx .. gx + 15 of depth row zr, read (ridx: the row's words in the two).
-  GS_INLINE static DepthCols16 read(u32* m32, const RowAddr& zr, s32 gx, __m512i ridx) {
+  // The columns of pixels gx .. gx + 15 of depth row zr, read (ridx: the row's words in the two);
+  // the second is the first again where no pixel of the row's span, which ends at x1, is in it.
+  GS_INLINE static DepthCols16 read(u32* m32, const RowAddr& zr, s32 gx, s32 x1, __m512i ridx) {
     DepthCols16 c;
-    const u32 zea = elem(zr, u32(gx)), zeb = elem(zr, u32(gx + 8));
+    const u32 zea = elem(zr, u32(gx)), zeb = elem(zr, u32(gx + 8 < x1 ? gx + 8 : gx));
     c.zca = m32 + ((Z16 ? zea >> 1 : zea) & ~15u);
     c.zcb = m32 + ((Z16 ? zeb >> 1 : zeb) & ~15u);
     c.zrow = _mm512_permutex2var_epi32(_mm512_loadu_si512(c.zca), ridx, _mm512_loadu_si512(c.zcb));

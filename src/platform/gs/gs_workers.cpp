@@ -363,6 +363,17 @@ Box box_of(const Vertex* const* v, u32 n) {
   return Box{x0 >> 4, y0 >> 4, (x1 >> 4) + 2, (y1 >> 4) + 2};
 }
 
+// A triangle the rasteriser draws no pixel of, whatever the registers: no area, or no pixel row
+// (rows y with y0 <= 16 y < y2) or no pixel column (16 x in [x min, x max)) between its corners. It is
+// neither recorded nor claimed.
+GS_INLINE bool covers_no_pixel(const Vertex& a, const Vertex& b, const Vertex& c) {
+  const s64 area = (s64(b.x) - a.x) * (s64(c.y) - a.y) - (s64(c.x) - a.x) * (s64(b.y) - a.y);
+  const s32 x0 = std::min({a.x, b.x, c.x}), x1 = std::max({a.x, b.x, c.x});
+  const s32 y0 = std::min({a.y, b.y, c.y}), y1 = std::max({a.y, b.y, c.y});
+  auto cell = [](s32 q) { return (q + 15) >> 4; };  // the first pixel at or past q (12.4, q >= 0 or not)
+  return area == 0 || cell(x0) >= cell(x1) || cell(y0) >= cell(y1);
+}
+
 // The pages a claim takes, with the band taking each.
 struct Claim {
   u32 n = 0;
@@ -404,20 +415,16 @@ void claim_buffer(Claim& k, const Reach& r, u32 ph, u32 bp, u32 bw, const Box& b
   }
 }
 
-// The span loops read and write back whole columns of a buffer around the pixels they draw (a
-// window's first column and the next): a claim takes the pages of the columns up to 16 pixels on
-// either side of its box, in its rows.
-constexpr s32 kColumnReach = 16;
-
+// The span loops read and write back whole columns of a buffer around the pixels they draw, but only
+// columns that hold some pixel of the row (or row pair) they draw: a column lies inside one page, so
+// the pages of the box are all a primitive touches.
 // Works out the claim of a primitive of box b (already cut to the scissor) in the current epoch.
 void make_claim(Claim& k, const Reach& r, const Box& box) {
   k.n = 0;
   k.self = k.conflict = k.conflict0 = false;
   ++g_stamp;
   if (r.tex && any_common(r.tex, g_write_mask)) k.conflict = k.conflict0 = true;
-  Box b = box;
-  b.x0 = std::max(b.x0 - kColumnReach, 0);
-  b.x1 += kColumnReach;
+  const Box& b = box;
   claim_buffer(k, r, r.fph, r.fbp, r.fbw, b);
   if (r.depth) claim_buffer(k, r, r.zph, r.zbp, r.fbw, b);
   const u8 b0 = g_band_of_row[b.y0], b1 = g_band_of_row[b.y1 - 1];
@@ -833,10 +840,9 @@ struct LastClaim {
 };
 LastClaim g_last;
 
-// The page of a box (with the columns a claim takes around it) inside one page of a buffer
-// (page-aligned), or ~0u.
+// The page of a box inside one page of a buffer (page-aligned), or ~0u.
 inline u32 one_page(u32 ph, u32 bp, u32 bw, const Box& b) {
-  const s32 x0 = std::max(b.x0 - kColumnReach, 0), x1 = b.x1 + kColumnReach;
+  const s32 x0 = b.x0, x1 = b.x1;
   if ((bp & 31) || u32(b.y0) / ph != u32(b.y1 - 1) / ph || u32(x0) >> 6 != u32(x1 - 1) >> 6) return ~0u;
   return (bp / 32 + u32(b.y0) / ph * bw + (u32(x0) >> 6)) & 511;
 }
@@ -848,6 +854,7 @@ void record_triangles(const Vertex* v, const bool* draw, u32 n) {
   for (u32 t = 0; t < n; ++t) {
     if (!draw[3 * t + 2]) continue;
     const Vertex* tv[3] = {&v[3 * t], &v[3 * t + 1], &v[3 * t + 2]};
+    if (covers_no_pixel(*tv[0], *tv[1], *tv[2])) continue;
     Box b = box_of(tv, 3);
     if (!clip(*r.c, &b)) continue;
     leave_direct();
