@@ -94,6 +94,8 @@ struct Pool {
   std::vector<Segment*> queue;  // handed over, oldest first
   u64 base = 0;                 // the number of queue[0]
   u64 submitted = 0;
+  std::atomic<u64> submitted_seen{0};  // submitted, for the workers' look before they lock
+  bool spin = false;            // every worker (and the driving thread) has a core of its own
   u64 next[kMaxWorkers] = {};   // the next segment each worker draws
   std::vector<Segment*> free;
   std::vector<std::thread> threads;
@@ -160,6 +162,7 @@ void submit() {
     s->pending.store(g_pool.n, std::memory_order_relaxed);
     g_pool.queue.push_back(s);
     ++g_pool.submitted;
+    g_pool.submitted_seen.store(g_pool.submitted, std::memory_order_release);
   }
   g_pool.work.notify_all();
   g_pool.cur = take_segment();
@@ -310,7 +313,7 @@ struct Reach {
   u32 fpsm = 0, fbp = 0, fbw = 0;
   bool depth = false;
   u32 zpsm = 0, zbp = 0;
-  u32 fph = 32, zph = 32;    // the buffers' page heights (their pages are all 64 pixels wide)
+  u32 fph = 5, zph = 5;      // the buffers' page heights as shifts, 32 or 64 rows (pages are 64 pixels wide)
   const u64* tex = nullptr;  // the texture's pages, when textured
 };
 
@@ -335,8 +338,8 @@ Reach reach_now() {
   r.zpsm = 0x30 | GsZbuf::PSM.of(c.zbuf);
   r.zbp = GsZbuf::ZBP.of(c.zbuf) * 32;
   r.depth = gs_psm_valid(r.zpsm) && (ztst >= 2 || !GsZbuf::ZMSK.of(c.zbuf));
-  r.fph = gs_psm_bits(r.fpsm) == 16 ? 64 : 32;
-  r.zph = gs_psm_bits(r.zpsm) == 16 ? 64 : 32;
+  r.fph = gs_psm_bits(r.fpsm) == 16 ? 6 : 5;
+  r.zph = gs_psm_bits(r.zpsm) == 16 ? 6 : 5;
   if (GsPrim::TME.of(attr)) r.tex = texture_pages(c, ci);
   return r;
 }
@@ -389,11 +392,11 @@ u32 g_claim_stamp[512] = {};
 u8 g_claim_band[512];
 u32 g_stamp = 0;
 
-void claim_buffer(Claim& k, const Reach& r, u32 ph, u32 bp, u32 bw, const Box& b) {
-  const u32 py0 = u32(b.y0) / ph, py1 = u32(b.y1 - 1) / ph;
+void claim_buffer(Claim& k, const Reach& r, u32 phs, u32 bp, u32 bw, const Box& b) {
+  const u32 py0 = u32(b.y0) >> phs, py1 = u32(b.y1 - 1) >> phs;
   const u32 px0 = u32(b.x0) / 64, px1 = u32(b.x1 - 1) / 64 + ((bp & 31) ? 1 : 0);
   for (u32 py = py0; py <= py1; ++py) {
-    const s32 ya = std::max(b.y0, s32(py * ph)), yb = std::min(b.y1, s32(py * ph + ph));
+    const s32 ya = std::max(b.y0, s32(py << phs)), yb = std::min(b.y1, s32((py + 1) << phs));
     const u8 band = g_band_of_row[ya];
     if (g_band_of_row[yb - 1] != band) k.self = true;
     for (u32 px = px0; px <= px1; ++px) {
@@ -649,11 +652,26 @@ void run_segment(const Segment& s) {
   if (t_w.full) apply_regs(false);
 }
 
+inline void cpu_relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+// The next segment a worker draws, as the worker itself last set it (only it writes it).
+inline u64 g_pool_next_seen(u32 me) { return g_pool.next[me]; }
+
 void worker_main(u32 me) {
   t_worker = true;
   t_w.me = me;
   for (;;) {
     Segment* s;
+    // With a core to itself, a worker that has caught up looks for the next segment a while before
+    // it sleeps: segments come every few tens of microseconds while a frame is recorded, and a wake
+    // through the kernel costs the driving thread more than that.
+    if (g_pool.spin)
+      for (u32 i = 0; i < 4096 && g_pool.submitted_seen.load(std::memory_order_acquire) <= g_pool_next_seen(me); ++i)
+        cpu_relax();
     {
       std::unique_lock<std::mutex> lock(g_pool.m);
       g_pool.work.wait(lock, [me] { return g_pool.quit || g_pool.next[me] < g_pool.submitted; });
@@ -708,19 +726,23 @@ void Pool::stop() {
   free.clear();
   cur = nullptr;
   base = submitted = 0;
+  submitted_seen.store(0, std::memory_order_relaxed);
   for (u64& x : next) x = 0;
   n = 0;
   quit = false;
 }
 
-// The workers a process may have by default: the cores it may run on, at most eight.
-u32 default_workers() {
+// The cores the process may run on.
+u32 affinity_cores() {
   cpu_set_t set;
   CPU_ZERO(&set);
   u32 n = 1;
   if (sched_getaffinity(0, sizeof set, &set) == 0) n = u32(CPU_COUNT(&set));
-  return std::clamp(n, 1u, kMaxWorkers);
+  return std::max(n, 1u);
 }
+
+// The workers a process may have by default: the cores it may run on, at most eight.
+u32 default_workers() { return std::clamp(affinity_cores(), 1u, kMaxWorkers); }
 
 bool g_threads_chosen = false;
 
@@ -841,10 +863,10 @@ struct LastClaim {
 LastClaim g_last;
 
 // The page of a box inside one page of a buffer (page-aligned), or ~0u.
-inline u32 one_page(u32 ph, u32 bp, u32 bw, const Box& b) {
+inline u32 one_page(u32 phs, u32 bp, u32 bw, const Box& b) {
   const s32 x0 = b.x0, x1 = b.x1;
-  if ((bp & 31) || u32(b.y0) / ph != u32(b.y1 - 1) / ph || u32(x0) >> 6 != u32(x1 - 1) >> 6) return ~0u;
-  return (bp / 32 + u32(b.y0) / ph * bw + (u32(x0) >> 6)) & 511;
+  if ((bp & 31) || u32(b.y0) >> phs != u32(b.y1 - 1) >> phs || u32(x0) >> 6 != u32(x1 - 1) >> 6) return ~0u;
+  return (bp / 32 + (u32(b.y0) >> phs) * bw + (u32(x0) >> 6)) & 511;
 }
 }  // namespace
 
@@ -982,6 +1004,7 @@ void set_workers(u32 n) {
   g_direct = false;
   g_queued = false;
   for (TexPages& t : g_tex_pages) t = TexPages{};
+  g_pool.spin = n + 1 <= affinity_cores();
   for (u32 w = 0; w < n; ++w) g_pool.threads.emplace_back(worker_main, w);
 }
 
