@@ -69,88 +69,10 @@ void D_CMDPNL_SetSilentMode(ProcessRecord*) { vostNotBuilt("D_CMDPNL_SetSilentMo
 s32 D_ARMCTL_IsStable() { return 1; }
 s32 D_ARMCTL_IsStable_NOLost() { return 1; }
 
-namespace {
-struct BtlResLoader {
-  BtlResourceSet* set;
-};
-void btlres_dell(ProcessRecord* self) {
-  auto* w = static_cast<BtlResLoader*>(self->data);
-  if (!w) return;
-  if (w->set) custom_free(w->set);
-  custom_free(w);
-  self->data = nullptr;
-}
-}  // namespace
-ProcessRecord* D_BTLRES_StartProc(ProcessRecord* parent, s32 number) {
-  vostNotBuilt("D_BTLRES_StartProc");
-  auto* w = static_cast<BtlResLoader*>(custom_calloc(1, sizeof(BtlResLoader), MEM_CATEGORY_GAME, "d_btlres", __LINE__));
-  if (!w) return nullptr;
-  w->set = static_cast<BtlResourceSet*>(custom_calloc(1, sizeof(BtlResourceSet), MEM_CATEGORY_GAME, "d_btlres", __LINE__));
-  if (w->set) w->set->number = number;
-  ProcessRecord* p =
-      regProcess__(parent, 10, "D_BTLRES", [](ProcessRecord*) -> ProcWord { return PROC_CONTINUE; }, btlres_dell, w);
-  if (!p) {
-    custom_free(w->set);
-    custom_free(w);
-  }
-  return p;
-}
-s32 D_BTLRES_Sync(ProcessRecord*) { return 0; }
-BtlResourceSet* D_BTLRES_GetResources(ProcessRecord* loader) {
-  auto* w = loader ? static_cast<BtlResLoader*>(loader->data) : nullptr;
-  if (!w) return nullptr;
-  BtlResourceSet* set = w->set;
-  w->set = nullptr;
-  killProcess(loader);
-  return set;
-}
-void D_BTLRES_ReleaseResources(BtlResourceSet* set) {
-  vostNotBuilt("D_BTLRES_ReleaseResources");
-  custom_free(set);
-}
 ProcessRecord* D_TRNEM_StartProc(ProcessRecord* parent) {
   vostNotBuilt("D_TRNEM_StartProc");
   return vostClosedScreen(parent, "D_TRNEM");
 }
-
-struct EmRefActor {
-  s32 kind;
-  s32 entry;
-  f32 origin[3];
-  EmRefDestructor destructor;
-  void* user;
-};
-EmRefActor* D_EMREF_Create(s32 kind) {
-  vostNotBuilt("D_EMREF_Create");
-  auto* a = static_cast<EmRefActor*>(custom_calloc(1, sizeof(EmRefActor), MEM_CATEGORY_GAME, "d_emref", __LINE__));
-  if (a) a->kind = kind, a->entry = -1;
-  return a;
-}
-void D_EMREF_Release(EmRefActor* a) { custom_free(a); }
-s32 D_EMREF_Sync(const EmRefActor*) { return 0; }
-void D_EMREF_Update(EmRefActor* a) {
-  if (!a || !a->destructor) return;
-  // The label asked for is over at once: its end callback runs, and may ask for the next one.
-  EmRefDestructor fn = a->destructor;
-  a->destructor = nullptr;
-  fn(a, 0, a->user);
-}
-void D_EMREF_RunDefCmds(EmRefActor* a, s32 entry) {
-  if (a) a->entry = entry;
-}
-void D_EMREF_SetMainThreadDestructor(EmRefActor* a, EmRefDestructor fn, void* user) {
-  if (a) a->destructor = fn, a->user = user;
-}
-void D_EMREF_BreakWait(EmRefActor*) {}
-void D_EMREF_SetOrigin(EmRefActor* a, f32 x, f32 y, f32 z) {
-  if (a) a->origin[0] = x, a->origin[1] = y, a->origin[2] = z;
-}
-void D_EMREF_GetOrigin(const EmRefActor* a, f32* xyz) {
-  for (s32 i = 0; i < 3; ++i) xyz[i] = a ? a->origin[i] : 0.0f;
-}
-s32 D_EMREF_CurrentEntry(const EmRefActor* a) { return a ? a->entry : -1; }
-
-
 
 #include "battle/d_btltrg.h"
 void D_BTLTRG_Damage(BtlTarget* t, s32 kind, u32 arg) {
@@ -241,3 +163,9 @@ u32 D_BTLTRG_GetStatus(const BtlTarget* t) {
 }
 s32 D_ARMCTL_CurrentGunIsEmpty() { return 0; }
 void D_ARMCTL_LoadCurrentGunBulletMax() { vostNotBuilt("D_ARMCTL_LoadCurrentGunBulletMax"); }
+
+// ---- what the battle queries use of the arms ----
+f32 D_ARMCTL_GetCurrentArmRange() {
+  vostNotBuilt("D_ARMCTL_GetCurrentArmRange");
+  return 0.0f;
+}

@@ -79,32 +79,11 @@ void D_CMDPNL_SetSilentMode(ProcessRecord* panel);
 s32 D_ARMCTL_IsStable();
 s32 D_ARMCTL_IsStable_NOLost();
 void D_ARMCTL_UpdateWallClump();
-// The battle resource groups: a loader that is done at once with a set holding its number.
-struct BtlResourceSet {
-  s32 number;
-};
-ProcessRecord* D_BTLRES_StartProc(ProcessRecord* parent, s32 number);
-s32 D_BTLRES_Sync(ProcessRecord* loader);
-BtlResourceSet* D_BTLRES_GetResources(ProcessRecord* loader);
-void D_BTLRES_ReleaseResources(BtlResourceSet* set);
+#include "battle/d_btlres.h"
 // The enemy turn and the trap turn: each process ends at once.
 ProcessRecord* D_TRNEM_StartProc(ProcessRecord* parent);
 #include "battle/d_trntr.h"
-// The enemy actor: ready at once, draws nothing, and every label it is asked to play ends at its
-// next update, when the main thread's end callback is called.
-struct EmRefActor;
-using EmRefDestructor = s32 (*)(EmRefActor* actor, u32 arg, void* user);
-EmRefActor* D_EMREF_Create(s32 kind);
-void D_EMREF_Release(EmRefActor* actor);
-s32 D_EMREF_Sync(const EmRefActor* actor);
-void D_EMREF_Update(EmRefActor* actor);
-void D_EMREF_RunDefCmds(EmRefActor* actor, s32 entry);
-void D_EMREF_SetMainThreadDestructor(EmRefActor* actor, EmRefDestructor fn, void* user);
-void D_EMREF_BreakWait(EmRefActor* actor);
-void D_EMREF_SetOrigin(EmRefActor* actor, f32 x, f32 y, f32 z);
-void D_EMREF_GetOrigin(const EmRefActor* actor, f32* xyz);
-// The label entry the actor plays now (-1 none), for whoever looks.
-s32 D_EMREF_CurrentEntry(const EmRefActor* actor);
+#include "battle/d_emref.h"
 
 // Places a quest's target enemy in the room (target id 200 + slot); the call is kept for whoever
 // asks (the last one, and how many), since the quest code's tests place without a battle control.
@@ -161,3 +140,7 @@ u32 D_BTLTRG_GetStatus(const BtlTarget* target);
 // The current weapon is a gun without bullets; its reload to its maximum.
 s32 D_ARMCTL_CurrentGunIsEmpty();
 void D_ARMCTL_LoadCurrentGunBulletMax();
+
+// ---- what the battle queries use of the arms ----
+// The range of the hero's current arm: none is readied.
+f32 D_ARMCTL_GetCurrentArmRange();

@@ -242,7 +242,8 @@ TEST_F(TurnTest, LoadingResourcesOnceAndReleasingThem) {
   testing::internal::CaptureStdout();
   D_BTLCTL_LoadResourcesExtra(7);
   EXPECT_EQ(D_BTLCTL_SystemSync(), 1);
-  frame();
+  // The group's packs are read over a few frames (battle 7's are not on the disc: its members fail).
+  for (int f = 0; f < 120 && D_BTLCTL_SystemSync(); ++f) frame();
   EXPECT_EQ(D_BTLCTL_SystemSync(), 0);
   EXPECT_NE(D_BTLCTL_GetCtlWork()->flags & BTLCTL_RES_LOADED, 0u);
   D_BTLCTL_LoadResourcesExtra(7);
@@ -251,7 +252,8 @@ TEST_F(TurnTest, LoadingResourcesOnceAndReleasingThem) {
   for (size_t at = out.find("load resources btl007"); at != std::string::npos; at = out.find("load resources", at + 1)) ++n;
   EXPECT_EQ(n, 1u) << "the number loaded already is not asked again";
   D_BTLCTL_LoadResourcesExtra(8);
-  frame();
+  for (int f = 0; f < 120 && D_BTLCTL_SystemSync(); ++f) frame();
+  ASSERT_NE(D_BTLCTL_GetCtlWork()->res, nullptr);
   EXPECT_EQ(static_cast<BtlResourceSet*>(D_BTLCTL_GetCtlWork()->res)->number, 8);
   D_BTLCTL_ReleaseResources();
   EXPECT_EQ(D_BTLCTL_GetCtlWork()->flags & (BTLCTL_RES_LOADED | BTLCTL_RES_REQ), 0u);

@@ -23,6 +23,7 @@
 #include "adv/effasm.h"
 #include "core/h_cdvd.h"
 #include "disc/adv_vr_disc.h"
+#include "disc/battle_disc.h"
 #include "disc/particles_disc.h"
 #include "disc/effects_disc.h"
 #include "disc/traps_disc.h"
@@ -233,6 +234,7 @@ int main(int argc, char** argv) {
   if (!particles_disc::write(out)) return 1;
   if (!effects_disc::write(out, src / "data")) return 1;
   if (!traps_disc::write(out)) return 1;
+  if (!battle_disc::write(out, src)) return 1;
 #ifdef VOST_HAVE_LIBAV
   for (const movie_writer::DiscMovie& m : movie_writer::disc_movies()) {
     const fs::path p = host_path(out, m.volume_path);
