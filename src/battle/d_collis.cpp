@@ -32,8 +32,9 @@ void make_primitive(RpCollisionPrimitive* p, s32 type, const RwV3d& start, const
   }
 }
 
-// Whether a dungeon object lies in the quarter ahead of the hero.
-bool ahead(s32 facing, s32 dx, s32 dy) {
+}  // namespace
+
+s32 D_COLLIS_IsAhead(s32 facing, s32 dx, s32 dy) {
   const s32 ax = dx < 0 ? -dx : dx, ay = dy < 0 ? -dy : dy;
   switch (facing & 3) {
     case 0: return dy < 0 && ay >= ax;
@@ -42,6 +43,8 @@ bool ahead(s32 facing, s32 dx, s32 dy) {
     default: return dx > 0 && ax >= ay;
   }
 }
+
+namespace {
 
 void objects(CollisQuery* q) {
   const BtlCtlWork* ctl = D_BTLCTL_GetCtlWork();
@@ -63,7 +66,7 @@ void objects(CollisQuery* q) {
     if (!(std::sqrt(dx * dx + dz * dz) < range)) continue;
     s32 ox = 0, oy = 0;
     D_BTLCTL_GetGlobalPos(&ox, &oy, St_GetLocalMapId(u16(e)), St_Get2D_X(u16(e)), St_Get2D_Y(u16(e)));
-    if (ahead(hero->dir, ox - hx, oy - hy)) D_COLLIS_Clump(clump, q);
+    if (D_COLLIS_IsAhead(hero->dir, ox - hx, oy - hy)) D_COLLIS_Clump(clump, q);
   }
 }
 

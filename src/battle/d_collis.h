@@ -44,6 +44,8 @@ struct CollisQuery {
 };
 
 void D_COLLIS_World(CollisQuery* query);
+// Whether a cell (dx, dy) from the hero lies in the quarter ahead of a hero with that facing.
+s32 D_COLLIS_IsAhead(s32 facing, s32 dx, s32 dy);
 // Only the given world (no objects, no wall).
 void D_COLLIS_WorldOnly(RpWorld* world, CollisQuery* query);
 void D_COLLIS_Clump(RpClump* clump, CollisQuery* query);

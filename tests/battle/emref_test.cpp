@@ -312,6 +312,20 @@ TEST_F(EmRefThreads, RemovedThreadsFreeTheirRecordAndRunOrderEntry) {
   EXPECT_NE(testing::internal::GetCapturedStdout().find("emref : over thread."), std::string::npos);
 }
 
+// Two threads may share an id: removing one takes its own entry out of the run order, not the
+// first thread's of that id.
+TEST_F(EmRefThreads, RemovingAThreadTakesItsOwnEntry) {
+  go("create:\n threads 3\n return\n" + em_loop("a", 1));
+  const u16 pc = 0;
+  EmRefThread* first = D_EMREF_RegistThread(actor_, 7, 20, pc);
+  EmRefThread* second = D_EMREF_RegistThread(actor_, 7, 10, pc);
+  ASSERT_NE(second, nullptr);
+  D_EMREF_RemoveThread(actor_, second);
+  EXPECT_TRUE(first->flags & EMREF_TH_ACTIVE);
+  EXPECT_EQ(actor_->order[0], 0) << "the first stays in the run order";
+  EXPECT_EQ(actor_->order[1], 3) << "the second's entry is the one that went";
+}
+
 TEST_F(EmRefThreads, WaitsStopTheirCountAndTheStackWaitTakesTheValue) {
   go("create:\n threads 2\n return\ninit:\n start 1 16 a\n return\n"
      "a:\n wait 0\n impactoffset 1.0 0.0 0.0\n impact\n wait 3\n impactoffset 2.0 0.0 0.0\n impact\n"
