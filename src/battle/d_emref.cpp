@@ -970,6 +970,60 @@ void D_EMREF_RunThreads(EmRefActor* a) {
 
 // ---- the actor's life ----
 
+namespace {
+
+struct OrphanRead {
+  RwWrapReq* req;
+  RwStream* stream;
+  RwUInt8* data;
+};
+
+void orphan_end(OrphanRead* o) {
+  if (o->stream) RwStreamClose(o->stream, nullptr);
+  custom_free(o->data);
+  o->stream = nullptr;
+  o->data = nullptr;
+}
+
+ProcWord orphan_poll(ProcessRecord* p) {
+  auto* o = static_cast<OrphanRead*>(p->data);
+  s32 done = 0;
+  void* clump = __H_SyncRwWrap(o->req, &done, nullptr);
+  if (!done) return PROC_CONTINUE;
+  if (clump) RpClumpDestroy(static_cast<RpClump*>(clump));
+  orphan_end(o);
+  return PROC_END;
+}
+
+void orphan_dell(ProcessRecord* p) {
+  auto* o = static_cast<OrphanRead*>(p->data);
+  if (!o) return;
+  orphan_end(o);
+  custom_free(o);
+  p->data = nullptr;
+}
+
+// Hands a running model read over to a process that waits for it; the model forgets it.
+void orphan_read(EmRefModel* mdl) {
+  auto* o = static_cast<OrphanRead*>(custom_calloc(1, sizeof(OrphanRead), MEM_CATEGORY_GAME, "d_emref", __LINE__));
+  ProcessRecord* p = o ? startProcess("D_EMREF read", 1055, orphan_poll, orphan_dell, o) : nullptr;
+  if (!p) {
+    // Nothing can wait for it: the stream and its copy stay with the reader for good.
+    custom_free(o);
+    std::fprintf(stderr, "vost: battle: a model read of a released enemy is left to the reader\n");
+    mdl->stream = nullptr;
+    mdl->memory = {};
+    mdl->req = nullptr;
+    return;
+  }
+  *o = {mdl->req, mdl->stream, mdl->memory.start};
+  mdl->req = nullptr;
+  mdl->stream = nullptr;
+  mdl->memory = {};
+}
+
+}  // namespace
+
 EmRefActor* D_EMREF_Create(s32 kind) {
   auto* a = static_cast<EmRefActor*>(custom_calloc(1, sizeof(EmRefActor), MEM_CATEGORY_GAME, "d_emref", __LINE__));
   if (!a) return nullptr;
@@ -1007,7 +1061,12 @@ EmRefActor* D_EMREF_Create(s32 kind) {
       mdl.resource = g_ldmdl_bufidx[m];
       const ResCtlRaw* data = D_BTLCTL_GetClumpResource(a->kind, mdl.resource);
       if (!data || !data->data) continue;  // no model data: this model stays empty
-      mdl.memory = {static_cast<RwUInt8*>(data->data), data->size};
+      // Each read parses a copy of its own: a read still running when the actor goes is left to
+      // finish on its own, and must not depend on the battle's resources lasting until then.
+      mdl.memory.start = static_cast<RwUInt8*>(custom_malloc(data->size ? data->size : 1, MEM_CATEGORY_GAME, "d_emref", __LINE__));
+      if (!mdl.memory.start) continue;
+      std::memcpy(mdl.memory.start, data->data, data->size);
+      mdl.memory.length = data->size;
       mdl.stream = RwStreamOpen(rwSTREAMMEMORY, rwSTREAMREAD, &mdl.memory);
       if (!mdl.stream) {
         VOST_ASSERT_FAIL();
@@ -1018,6 +1077,8 @@ EmRefActor* D_EMREF_Create(s32 kind) {
       if (!mdl.req) {
         RwStreamClose(mdl.stream, nullptr);
         mdl.stream = nullptr;
+        custom_free(mdl.memory.start);
+        mdl.memory = {};
         continue;
       }
       a->flags |= EMREF_LOADING_MODELS;
@@ -1106,15 +1167,14 @@ void D_EMREF_Release(EmRefActor* a) {
   for (u8 m = 0; m < a->modelNum; ++m) {
     EmRefModel& mdl = a->models[m];
     if (mdl.req) {
-      // A read still running is waited out: the reader owns the stream until it finishes.
-      s32 done = 0;
-      void* obj = nullptr;
-      for (s32 k = 0; k < 1 << 20 && !done; ++k) obj = __H_SyncRwWrap(mdl.req, &done, nullptr);
-      if (obj) mdl.clump = static_cast<RpClump*>(obj);
-      mdl.req = nullptr;
+      // A read still running belongs to the reader until it finishes (the reader works in the
+      // frames' vertical-sync waits): a process of its own waits for it and then throws it away.
+      orphan_read(&mdl);
     }
     if (mdl.stream) RwStreamClose(mdl.stream, nullptr);
     mdl.stream = nullptr;
+    custom_free(mdl.memory.start);
+    mdl.memory = {};
     if (mdl.clump) D_VOST_CheckFrameDestroy(RpClumpGetFrame(mdl.clump));
   }
   for (u8 i = 0; i < a->frameNum; ++i) D_VOST_CheckFrameDestroy(a->frames[i].frame);

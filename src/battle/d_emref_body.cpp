@@ -241,6 +241,8 @@ s32 D_EMREF_SyncClumpOpen(EmRefActor* a) {
     mdl.req = nullptr;
     if (mdl.stream) RwStreamClose(mdl.stream, nullptr);
     mdl.stream = nullptr;
+    custom_free(mdl.memory.start);
+    mdl.memory = {};
     if (!clump) {
       VOST_ASSERT_FAIL();  // the model stays empty
       continue;

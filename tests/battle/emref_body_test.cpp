@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "battle/d_collis.h"
 #include "battle/d_emres.h"
 #include "battle/emref_fixture.h"
+#include "core/h_cdvd.h"
+#include "core/h_rwwrap.h"
 
 namespace {
 
@@ -279,6 +282,90 @@ TEST(BtlRes, TheSampleDiscHoldsBattleZerosGroup) {
     EXPECT_NE(c, nullptr) << members[i].name;
     if (c) RpClumpDestroy(c);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The models come through the engine-stream reader: with the game's services up, the actor's
+// reads finish in later frames; an actor released while its reads run leaves them to a process that
+// waits for them, and nothing stays behind.
+class EmRefModels : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string disc = std::string(VOST_BINARY_DIR) + "/disc";
+    ASSERT_TRUE(vostHarnessUp({.root = false, .disc = disc.c_str()}));
+    Init_StBuff();
+    k_clearDngWkAll();
+    DngWk* wk = k_getDngWk();
+    wk->frameCtl = k_createFrameCtrl_(nullptr, 0, 0, 0.8f);
+    frame();
+    ctl_ = D_BTLCTL_StartProc(nullptr);
+    BtlResourceSet* set = D_BTLRES_CreateSet(0);
+    const std::vector<uint8_t> body = rwwrite::clumpFile(emsample::enemyClump());
+    auto* m = static_cast<ResCtlRaw*>(custom_calloc(1, sizeof(ResCtlRaw), MEM_CATEGORY_GAME, "test", __LINE__));
+    m->data = custom_malloc(u32(body.size()), MEM_CATEGORY_GAME, "test", __LINE__);
+    std::memcpy(m->data, body.data(), body.size());
+    m->size = u32(body.size());
+    set->slot[0].models[0] = m;
+    const emasm::Result r = emasm::assemble("create:\n threads 1\n sprites 2\n request 0 2\n return\n");
+    ASSERT_TRUE(D_EMREF_ReadCommand(&set->slot[0].commands, r.stream.data(), u32(r.stream.size()), "T", 1));
+    BtlCtlWork* c = D_BTLCTL_GetCtlWork();
+    c->res = set;
+    c->flags |= BTLCTL_RES_LOADED;
+  }
+  void TearDown() override {
+    killProcess(ctl_);
+    // (The game's frames allocate and free as they go: the allocator's total says nothing here;
+    // the sanitizers watch the reads' streams and copies.)
+    for (int i = 0; i < 3; ++i) frame();
+    DngWk* wk = k_getDngWk();
+    if (wk->frameCtl) killProcess(wk->frameCtl);
+    wk->frameCtl = nullptr;
+    frame();
+    k_clearDngWkAll();
+    vostHarnessDown();
+  }
+  static void frame() {
+    H_CDvdSeq();
+    H_RWWRAP_RESUME();
+    H_RwTextureReadControl();
+    ee_wait_vsync();
+    H_RWWRAP_SUSPEND();
+    processMain();
+  }
+  ProcessRecord* ctl_ = nullptr;
+};
+
+TEST_F(EmRefModels, ReadsArriveInLaterFrames) {
+  EmRefActor* a = D_EMREF_Create(0);
+  ASSERT_NE(a, nullptr);
+  ASSERT_EQ(a->modelNum, 2);
+  EXPECT_EQ(D_EMREF_Sync(a), 1) << "loading";
+  int frames = 0;
+  for (; D_EMREF_Sync(a) && frames < 20; ++frames) {
+    frame();
+    D_EMREF_Update(a);
+  }
+  EXPECT_GT(frames, 0);
+  EXPECT_EQ(D_EMREF_Sync(a), 0);
+  for (u8 m = 0; m < 2; ++m) {
+    ASSERT_NE(a->models[m].clump, nullptr) << m;
+    EXPECT_NE(a->models[m].clump, a->models[1 - m].clump) << "a clump of its own each";
+    EXPECT_EQ(a->models[m].stream, nullptr);
+    EXPECT_EQ(a->models[m].memory.start, nullptr) << "the read's copy went with the read";
+  }
+  D_EMREF_Release(a);
+}
+
+TEST_F(EmRefModels, AReleaseWhileReadingLeavesTheReadsToAProcess) {
+  EmRefActor* a = D_EMREF_Create(0);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(a->models[0].req, nullptr) << "still reading";
+  D_EMREF_Release(a);
+  // The reads finish in the next frames, on the streams and copies the process kept for them.
+  for (int i = 0; i < 10; ++i) frame();
 }
 
 }  // namespace
