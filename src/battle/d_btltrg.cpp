@@ -281,8 +281,9 @@ void D_BTLTRG_Update(BtlTarget* t) {
   D_BTLTRG_UpdateAction(t);
 }
 
-void D_BTLTRG_Render(BtlTarget*) {
-  // An enemy's actor draws itself once its model is built; the stand-in actor draws nothing.
+void D_BTLTRG_Render(BtlTarget* t) {
+  BtlEnemyWork* ew = t && t->type == BTLTRG_ENEMY ? static_cast<BtlEnemyWork*>(t->typeWork) : nullptr;
+  if (ew && (t->flags & BTLTRG_RENDER)) D_EMREF_Render(ew->actor);
 }
 
 namespace {
@@ -294,14 +295,18 @@ void place_actor(BtlTarget* t) {
   s32 gx = 0, gy = 0;
   D_BTLCTL_GetGlobalPos(&gx, &gy, t->lmap, t->x, t->y);
   const Hit2DCell* c = map ? k_hit2dGetHitCell(t->lmap, t->x, t->y) : nullptr;
-  D_EMREF_SetOrigin(ew->actor, 2.0f * f32(gx), c ? c->height : 0.0f, 2.0f * f32(gy));
+  const RwV3d at{2.0f * f32(gx), c ? c->height : 0.0f, 2.0f * f32(gy)};
+  if (ew->actor && ew->actor->root) RwFrameTranslate(ew->actor->root, &at, rwCOMBINEREPLACE);
+  D_EMREF_SetOrigin(ew->actor, at.x, at.y, at.z);
 }
 
 void disp(BtlTarget* t) {
   t->flags |= BTLTRG_DISP;
   if (t->type != BTLTRG_ENEMY) return;
   place_actor(t);
+  // Drawing starts, and with it the actor's init label once its loading is over.
   t->flags |= BTLTRG_RENDER;
+  if (auto* ew = static_cast<BtlEnemyWork*>(t->typeWork)) D_EMREF_Initialize(ew->actor);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "battle/d_btlctl.h"
 #include "battle/d_btlres.h"
+#include "battle/d_btltrg.h"
 #include "battle/d_effctl.h"
 #include "battle/d_emref.h"
 #include "battle/emasm.h"

@@ -578,3 +578,32 @@ TEST(EmRefBody, ParabolaReachesItsTargetAcrossAndFallsBy) {
 }
 
 }  // namespace
+
+namespace {
+
+// An enemy target shown on its cell: the actor's root stands on the cell, facing the viewer, and its
+// init label runs once loading is over; the drawing goes through the actor.
+TEST_F(EmRefThreads, AShownEnemyStandsOnItsCellAndRunsItsInit) {
+  script("create:\n threads 2\n return\ninit:\n height 3.0\n return\nwait_front:\nwait_back:\nwait_left:\nwait_right:\n"
+         "w:\n oninterrupt e\n wait 1\n jump w\ne:\n return\n");
+  BtlTarget* t = D_BTLTRG_CreateEnemy(3, 0);
+  ASSERT_NE(t, nullptr);
+  t->lmap = 0, t->x = 3, t->y = 2, t->dir = 0;
+  D_BTLCTL_RegistTarget(t);
+  D_BTLTRG_Disp(t);
+  D_BTLTRG_Update(t);
+  auto* ew = static_cast<BtlEnemyWork*>(t->typeWork);
+  s32 gx = 0, gy = 0;
+  D_BTLCTL_GetGlobalPos(&gx, &gy, 0, 3, 2);
+  ASSERT_NE(gx, 0) << "a cell away from the world's origin";
+  const RwV3d& p = RwFrameGetLTM(ew->actor->root)->pos;
+  EXPECT_FLOAT_EQ(p.x, 2.0f * f32(gx));
+  EXPECT_FLOAT_EQ(p.z, 2.0f * f32(gy));
+  EXPECT_EQ(ew->actor->height, 3.0f) << "init ran";
+  EXPECT_TRUE(ew->actor->main && (ew->actor->main->flags & EMREF_TH_ACTIVE)) << "the wait loop runs";
+  D_BTLTRG_Render(t);  // nothing to draw yet, and nothing breaks
+  D_BTLCTL_RemoveTarget(t);
+  D_BTLTRG_Release(t);
+}
+
+}  // namespace
