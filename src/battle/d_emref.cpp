@@ -604,8 +604,11 @@ void shake(const EmRefShakeBlock* b) {
   createShakeCamera__(parent, second, s32(b->x), s32(b->y), s32(b->z), b->frames, 1, 0.0f, 0.9f, -1.0f);
 }
 
-// A thread that runs this many commands without stopping is in a loop without a wait.
-constexpr s32 kStepBudget = 1 << 16;
+// A thread that runs this many commands without stopping is in a loop without a wait, and ends;
+// and an actor runs at most so many commands a frame (its threads then wait for the next).
+constexpr s32 kStepBudget = 1 << 14;
+constexpr s32 kFrameBudget = 1 << 16;
+s32 g_frame_steps = kFrameBudget;
 
 }  // namespace
 
@@ -613,6 +616,7 @@ s32 D_EMREF_ThreadWork(EmRefActor* a, EmRefThread* t) {
   const EmRefCommandSet* set = D_BTLCTL_GetCommandResource(a->kind);
   const u32 count = set ? set->count : 0;
   for (s32 step = 0; step < kStepBudget; ++step) {
+    if (--g_frame_steps < 0) return 2;
     if (t->pc >= count) {
       // A label the script lacks: a wait label waits for the interrupt, others end at once.
       if (t->flags & EMREF_TH_PARKED) {
@@ -916,12 +920,13 @@ s32 D_EMREF_ThreadWork(EmRefActor* a, EmRefThread* t) {
     }
     t->pc = next;
   }
-  std::fprintf(stderr, "vost: battle: enemy kind %d: thread %d runs %d commands without waiting\n", a->kind, t->id,
-               kStepBudget);
-  return 2;
+  std::fprintf(stderr, "vost: battle: enemy kind %d: thread %d runs %d commands without waiting; it ends\n", a->kind,
+               t->id, kStepBudget);
+  return 1;
 }
 
 void D_EMREF_RunThreads(EmRefActor* a) {
+  g_frame_steps = kFrameBudget;
   if (!a->threads) return;
   const s32 n = a->threadNum;
   for (s32 i = 0; i < n; ++i) a->threads[i].flags &= ~EMREF_TH_DONE;
@@ -1043,6 +1048,7 @@ EmRefActor* D_EMREF_Create(s32 kind) {
   // The create label declares what the actor needs; it runs once, and must not wait.
   const EmRefCommandSet* set = D_BTLCTL_GetCommandResource(a->kind);
   if (set && set->label[EMREF_LBL_CREATE] != EMREF_NO_LABEL) {
+    g_frame_steps = kFrameBudget;
     EmRefThread tmp;
     D_EMREF_InitThread(&tmp, 254, 16, set->label[EMREF_LBL_CREATE]);
     const s32 r = D_EMREF_ThreadWork(a, &tmp);
@@ -1132,6 +1138,7 @@ void D_EMREF_Update(EmRefActor* a) {
   if (a->flags & EMREF_INIT_PENDING) {
     const EmRefCommandSet* set = D_BTLCTL_GetCommandResource(a->kind);
     if (set && set->label[EMREF_LBL_INIT] != EMREF_NO_LABEL) {
+      g_frame_steps = kFrameBudget;
       EmRefThread tmp;
       D_EMREF_InitThread(&tmp, 254, 16, set->label[EMREF_LBL_INIT]);
       // Waits inside init complete within this update; a script that never ends init is cut off.

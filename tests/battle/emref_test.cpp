@@ -489,7 +489,8 @@ TEST_F(EmRefThreads, ALoopWithoutAWaitIsCutOff) {
   go("create:\n threads 1\n return\ninit:\n start 1 16 a\n return\na:\n jump a\n");
   testing::internal::CaptureStderr();
   update();
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("runs 65536 commands without waiting"), std::string::npos);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("runs 16384 commands without waiting; it ends"), std::string::npos);
+  EXPECT_FALSE(actor_->threads[0].flags & EMREF_TH_ACTIVE);
 }
 
 // ---- opcodes of the body ----
