@@ -608,3 +608,49 @@ TEST_F(EmRefThreads, AShownEnemyStandsOnItsCellAndRunsItsInit) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<int> g_em_drawn;
+
+// The draw list as the game builds it: each later sprite goes after the first entry that has a
+// successor and is nearer than it, else at the end; so 10, 20 draw in that order and 10, 20, 5 too.
+TEST_F(EmRefThreads, SpritesDrawInTheGamesListOrder) {
+  script("create:\n threads 1\n sprites 3\n request 0 3\n return\n");
+  ASSERT_NE(create(), nullptr);
+  ASSERT_EQ(actor_->modelNum, 3);
+  struct Case {
+    std::vector<f32> z;
+    std::vector<int> order;
+  } cases[] = {{{10, 20}, {10, 20}}, {{10, 20, 5}, {10, 20, 5}}, {{20, 10, 5}, {20, 10, 5}}};
+  for (u8 m = 0; m < 3; ++m) {
+    actor_->models[m].clump = em_read_clump(rwwrite::clumpFile(emsample::boxClump({0, 0, 0}, {0.1f, 0.1f, 0.1f}, {1, 2, 3, 255})));
+    RpClumpForAllAtomics(
+        actor_->models[m].clump,
+        [](RpAtomic* a, void*) {
+          a->renderCallBack = [](RpAtomic* atomic) {
+            g_em_drawn.push_back(int(RwFrameGetLTM(RpAtomicGetFrame(atomic))->pos.z));
+            return atomic;
+          };
+          return a;
+        },
+        nullptr);
+  }
+  for (const Case& c : cases) {
+    for (u8 i = 0; i < 3; ++i) actor_->sprites[i]->flags = 0;
+    for (size_t i = 0; i < c.z.size(); ++i) {
+      EmRefSprite* s = actor_->sprites[i];
+      s->flags = EMREF_SPR_USED;
+      s->model = u8(i);
+      const RwV3d at{0, 0, c.z[i]};
+      RwFrameTranslate(RpClumpGetFrame(actor_->models[i].clump), &at, rwCOMBINEREPLACE);
+    }
+    g_em_drawn.clear();
+    testing::internal::CaptureStdout();
+    D_EMREF_Render(actor_);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(g_em_drawn, c.order);
+  }
+}
+
+}  // namespace
