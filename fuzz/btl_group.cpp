@@ -12,8 +12,11 @@
 #include "battle/d_btlctl.h"
 #include "battle/d_btlres.h"
 #include "battle/d_collis.h"
+#include "battle/d_effctl.h"
 #include "battle/d_emref.h"
+#include "battle/d_resctl.h"
 #include "battle/pending.h"
+#include "core/h_cdvd.h"
 #include "core/memory.h"
 #include "core/vostharness.h"
 #include "core/vosttask.h"
@@ -38,27 +41,27 @@ RpClump* parse_clump(const u8* data, u32 size) {
 
 void load(BtlResourceSet* set, const uint8_t* bytes, size_t size) {
   BtlResWork w{0, BTLRES_LOADING, set, nullptr, 0, 0};
-  const u8* h = d_btlres_head[0];
-  const u8* triples = h + 1 + h[0] + 1 + 1 + 1 + 4;
+  static ResCtlParsedHead head;
+  if (!D_RESCTL_CreateHead(&head, d_btlres_head[0], BTLRES_HEAD_BYTES)) return;
   size_t at = 0;
-  for (u32 m = 0; m < 30 && at + 256 <= size && bytes[at]; ++m) {
+  for (u32 m = 0; m < head.members && at + 256 <= size && bytes[at]; ++m) {
     const u32 len = u32(bytes[at + 252] | bytes[at + 253] << 8 | bytes[at + 254] << 16 | u32(bytes[at + 255]) << 24);
     if (len > size - at - 256) return;
     const u8* data = bytes + at + 256;
     at += 256 + (size_t(len) + 63) / 64 * 64;
+    const ResCtlTriple& t = head.triple[m];
     ResCtlMember e{};
-    const s32 d = D_BTLRES_AssignCallBack(triples + 3 * m, &e, &w);
-    const u8 kind = triples[3 * m + 2];
-    if (d == 2 && e.callback) {
+    const s32 d = D_BTLRES_AssignCallBack(&t, &e, &w);
+    if (d == RESCTL_STREAM && e.callback) {
       RwMemory mem{const_cast<RwUInt8*>(data), len};
       RwStream* s = RwStreamOpen(rwSTREAMMEMORY, rwSTREAMREAD, &mem);
-      e.callback(e.destination, triples[3 * m], triples[3 * m + 1], s);
+      e.callback(e.dest, t.group, t.index, s, "FUZZ", s32(m));
       if (s) RwStreamClose(s, nullptr);
-    } else if (d == 3) {
+    } else if (d == RESCTL_RAW) {
       // The model's raw data: parsed here (the actor's own reads go through the reader thread).
       if (RpClump* c = parse_clump(data, len)) RpClumpDestroy(c);
-    } else if (d == 1 && kind == 1 && e.destination) {
-      *static_cast<RpClump**>(e.destination) = parse_clump(data, len);
+    } else if (d == RESCTL_OBJECT && t.kind == 1 && e.dest) {
+      *reinterpret_cast<RpClump**>(e.dest) = parse_clump(data, len);
     }
   }
 }
@@ -83,6 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
                    }});
     Init_StBuff();
     k_clearDngWkAll();
+    // The effect manager: the kind's effects are not on this disc, and are ready with nothing to play.
+    D_EFFCTL_Init();
+    D_EFFCTL_StartProc(nullptr);
     return D_BTLCTL_StartProc(nullptr);
   }();
   if (!ctl || size > (1u << 18)) return 0;
@@ -101,6 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     // Until the labels are done, or for at most 400 frames.
     for (int f = 0; f < 400 && step < 4; ++f) {
       if (f % 5 == 4) D_EMREF_BreakWait(a);
+      H_CDvdSeq();
+      processMain();
       D_EMREF_Update(a);
       CollisQuery q{};
       q.type = COLLIS_LINE;
