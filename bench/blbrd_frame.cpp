@@ -43,7 +43,7 @@ void BM_Sprites512Frame(benchmark::State& state) {
   benchRunFrames(state);
   benchStopGame();
 }
-BENCHMARK(BM_Sprites512Frame)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(3.0));
+BENCHMARK(BM_Sprites512Frame)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(3.0))->UseRealTime();
 
 }  // namespace
 

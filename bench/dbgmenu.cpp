@@ -35,7 +35,7 @@ void BM_DebugMenuFrame(benchmark::State& state) {
   benchRunFrames(state, [](u64 frame) { pad_host_set_state(0, (frame & 1) ? 0 : PAD_DOWN, 128, 128, 128, 128); });
   benchStopGame();
 }
-BENCHMARK(BM_DebugMenuFrame)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(3.0));
+BENCHMARK(BM_DebugMenuFrame)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(3.0))->UseRealTime();
 
 void BM_NoMenuFrame(benchmark::State& state) {
   if (!benchToDebugMenu()) {
@@ -48,7 +48,7 @@ void BM_NoMenuFrame(benchmark::State& state) {
   benchRunFrames(state);
   benchStopGame();
 }
-BENCHMARK(BM_NoMenuFrame)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(3.0));
+BENCHMARK(BM_NoMenuFrame)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(3.0))->UseRealTime();
 
 }  // namespace
 

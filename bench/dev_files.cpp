@@ -49,6 +49,6 @@ void BM_FileChooser(benchmark::State& state) {
   if (!existProcess(filer) || w->state != 2) state.SkipWithError("the chooser ended during the run");
   benchStopGame();
 }
-BENCHMARK(BM_FileChooser)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(3.0));
+BENCHMARK(BM_FileChooser)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(3.0))->UseRealTime();
 
 }  // namespace

@@ -48,6 +48,6 @@ void BM_HudFrameArea62(benchmark::State& state) {
   H_VoiceLoudness = GetAdxVol;
   benchStopGame();
 }
-BENCHMARK(BM_HudFrameArea62)->Arg(1)->Arg(0)->MinTime(benchMinTime(3.0))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HudFrameArea62)->Arg(1)->Arg(0)->MinTime(benchMinTime(3.0))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

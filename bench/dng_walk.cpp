@@ -73,7 +73,7 @@ void BM_WalkFrameArea62(benchmark::State& state) {
   state.counters["models"] = double(v.models);
   benchStopGame();
 }
-BENCHMARK(BM_WalkFrameArea62)->Arg(16)->Arg(8)->MinTime(benchMinTime(3.0))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WalkFrameArea62)->Arg(16)->Arg(8)->MinTime(benchMinTime(3.0))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SphereSweepArea62(benchmark::State& state) {
   Visit& v = visit();

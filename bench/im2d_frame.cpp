@@ -52,7 +52,7 @@ void BM_Im2DFrame(benchmark::State& state) {
   benchRunFrames(state);
   benchStopGame();
 }
-BENCHMARK(BM_Im2DFrame)->Arg(15)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(3.0));
+BENCHMARK(BM_Im2DFrame)->Arg(15)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(3.0))->UseRealTime();
 
 }  // namespace
 

@@ -66,12 +66,12 @@ void run(benchmark::State& state, ProcessRecord* (*start)(ProcessRecord*), const
 void BM_HouseItemPageTurns(benchmark::State& state) {
   run(state, startH_HouseItemScreen, "H_HouseItemScreenDraw", true);
 }
-BENCHMARK(BM_HouseItemPageTurns)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(3.0));
+BENCHMARK(BM_HouseItemPageTurns)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(3.0))->UseRealTime();
 
 void BM_DngItemPageTurns(benchmark::State& state) { run(state, startH_DmgItemScreen, "H_DngItemScreenDraw", true); }
-BENCHMARK(BM_DngItemPageTurns)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(3.0));
+BENCHMARK(BM_DngItemPageTurns)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(3.0))->UseRealTime();
 
 void BM_DngItemAtRest(benchmark::State& state) { run(state, startH_DmgItemScreen, "H_DngItemScreenDraw", false); }
-BENCHMARK(BM_DngItemAtRest)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(3.0));
+BENCHMARK(BM_DngItemAtRest)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(3.0))->UseRealTime();
 
 }  // namespace

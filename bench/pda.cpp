@@ -58,7 +58,7 @@ void BM_PdaMenu(benchmark::State& state) {
   if (!menu_up()) state.SkipWithError("the menu ended during the run");
   benchStopGame();
 }
-BENCHMARK(BM_PdaMenu)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(3.0));
+BENCHMARK(BM_PdaMenu)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(3.0))->UseRealTime();
 
 bool mail_up() { return M_PDA_Mail_SyncWait(searchProcessName("M_PDA_MailProc")) == 1; }
 
@@ -72,7 +72,7 @@ void BM_PdaMailPage(benchmark::State& state) {
   if (!mail_up()) state.SkipWithError("the mail page ended during the run");
   benchStopGame();
 }
-BENCHMARK(BM_PdaMailPage)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(3.0));
+BENCHMARK(BM_PdaMailPage)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(3.0))->UseRealTime();
 
 bool list_up() {
   ProcessRecord* p = searchProcessName("M_GldLstProc");
@@ -90,6 +90,6 @@ void BM_GuildQuestList(benchmark::State& state) {
   if (!list_up()) state.SkipWithError("the quest list ended during the run");
   benchStopGame();
 }
-BENCHMARK(BM_GuildQuestList)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(3.0));
+BENCHMARK(BM_GuildQuestList)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(3.0))->UseRealTime();
 
 }  // namespace

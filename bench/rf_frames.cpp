@@ -60,7 +60,7 @@ void BM_WalkingScreenFrame(benchmark::State& state) {
   benchRunFrames(state);
   benchStopGame();
 }
-BENCHMARK(BM_WalkingScreenFrame)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(3.0));
+BENCHMARK(BM_WalkingScreenFrame)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(3.0))->UseRealTime();
 
 void BM_BattleFrame(benchmark::State& state) {
   if (!ToWalking()) {
@@ -81,7 +81,7 @@ void BM_BattleFrame(benchmark::State& state) {
   benchRunFrames(state);
   benchStopGame();
 }
-BENCHMARK(BM_BattleFrame)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(3.0));
+BENCHMARK(BM_BattleFrame)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(3.0))->UseRealTime();
 
 }  // namespace
 

@@ -79,7 +79,7 @@ void BM_TitleMenu(benchmark::State& state) {
   measure(state, "title", title_menu_up);
   benchStopGame();
 }
-BENCHMARK(BM_TitleMenu)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(3.0));
+BENCHMARK(BM_TitleMenu)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(3.0))->UseRealTime();
 
 // The hub of the room, waiting for the player's command, with the room under it and nothing else.
 bool room_hub_up() {
@@ -106,6 +106,6 @@ void BM_HubInTheRoom(benchmark::State& state) {
   measure(state, "hub", room_hub_up);
   benchStopGame();
 }
-BENCHMARK(BM_HubInTheRoom)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(3.0));
+BENCHMARK(BM_HubInTheRoom)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(3.0))->UseRealTime();
 
 }  // namespace

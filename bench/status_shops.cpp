@@ -49,7 +49,7 @@ void BM_StatusScreen(benchmark::State& state) {
   benchRunFrames(state);
   finish(state, s);
 }
-BENCHMARK(BM_StatusScreen)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(3.0));
+BENCHMARK(BM_StatusScreen)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(3.0))->UseRealTime();
 
 void BM_ZudiShopPage(benchmark::State& state) {
   ProcessRecord* owner = owner_up(state);
@@ -64,7 +64,7 @@ void BM_ZudiShopPage(benchmark::State& state) {
   benchRunFrames(state);
   finish(state, s);
 }
-BENCHMARK(BM_ZudiShopPage)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(3.0));
+BENCHMARK(BM_ZudiShopPage)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(3.0))->UseRealTime();
 
 void BM_AnalysisWindow(benchmark::State& state) {
   ProcessRecord* owner = owner_up(state);
@@ -75,13 +75,13 @@ void BM_AnalysisWindow(benchmark::State& state) {
   benchRunFrames(state);
   finish(state, s);
 }
-BENCHMARK(BM_AnalysisWindow)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(3.0));
+BENCHMARK(BM_AnalysisWindow)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(3.0))->UseRealTime();
 
 void BM_EmptyFrame(benchmark::State& state) {
   if (!owner_up(state)) return;
   benchRunFrames(state);
   finish(state, nullptr);
 }
-BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(3.0));
+BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(3.0))->UseRealTime();
 
 }  // namespace

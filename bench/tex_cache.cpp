@@ -79,7 +79,7 @@ void BM_TexCacheFrame(benchmark::State& state) {
   benchStopGame();
 }
 // Quads of 16 pixels (the cache and the upload path show) and of 128 (one texel per pixel).
-BENCHMARK(BM_TexCacheFrame)->Arg(16)->Arg(128)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(3.0));
+BENCHMARK(BM_TexCacheFrame)->Arg(16)->Arg(128)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(3.0))->UseRealTime();
 
 }  // namespace
 

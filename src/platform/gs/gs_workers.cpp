@@ -377,6 +377,21 @@ GS_INLINE bool covers_no_pixel(const Vertex& a, const Vertex& b, const Vertex& c
   return area == 0 || cell(x0) >= cell(x1) || cell(y0) >= cell(y1);
 }
 
+// The pixels a triangle or sprite of n vertices may touch: the rows y and columns x with 16 y and
+// 16 x in [min, max) of its corners, the rasteriser's own rule (a box past it would reach into the
+// pages below a buffer, often another buffer's, and make the primitive wait or go to one worker).
+Box box_filled(const Vertex* const* v, u32 n) {
+  s32 x0 = v[0]->x, x1 = v[0]->x, y0 = v[0]->y, y1 = v[0]->y;
+  for (u32 i = 1; i < n; ++i) {
+    x0 = std::min(x0, v[i]->x);
+    x1 = std::max(x1, v[i]->x);
+    y0 = std::min(y0, v[i]->y);
+    y1 = std::max(y1, v[i]->y);
+  }
+  auto cell = [](s32 q) { return (q + 15) >> 4; };  // the first pixel at or past q
+  return Box{cell(x0), cell(y0), cell(x1), cell(y1)};
+}
+
 // The pages a claim takes, with the band taking each.
 struct Claim {
   u32 n = 0;
@@ -794,7 +809,7 @@ void record_sprite(const Vertex& a, const Vertex& b) {
   bool serial;
   const Vertex* v[2] = {&a, &b};
   const Vertex vv[2] = {a, b};
-  if (!place(reach_now(), box_of(v, u32(std::size(v))), vv, 2, &serial, &bands)) return;
+  if (!place(reach_now(), box_filled(v, u32(std::size(v))), vv, 2, &serial, &bands)) return;
   u8* p = reinterpret_cast<u8*>(append(C_SPRITE, 2 * sizeof(Vertex), bands, serial));
   std::memcpy(p, &a, sizeof(Vertex));
   std::memcpy(p + sizeof(Vertex), &b, sizeof(Vertex));
@@ -805,7 +820,7 @@ void record_triangle(const Vertex& a, const Vertex& b, const Vertex& c) {
   bool serial;
   const Vertex* v[3] = {&a, &b, &c};
   const Vertex vv[3] = {a, b, c};
-  if (!place(reach_now(), box_of(v, u32(std::size(v))), vv, 3, &serial, &bands)) return;
+  if (!place(reach_now(), box_filled(v, u32(std::size(v))), vv, 3, &serial, &bands)) return;
   u8* p = reinterpret_cast<u8*>(append(C_TRI, 3 * sizeof(Vertex), bands, serial));
   std::memcpy(p, &a, sizeof(Vertex));
   std::memcpy(p + sizeof(Vertex), &b, sizeof(Vertex));
@@ -877,7 +892,7 @@ void record_triangles(const Vertex* v, const bool* draw, u32 n) {
     if (!draw[3 * t + 2]) continue;
     const Vertex* tv[3] = {&v[3 * t], &v[3 * t + 1], &v[3 * t + 2]};
     if (covers_no_pixel(*tv[0], *tv[1], *tv[2])) continue;
-    Box b = box_of(tv, 3);
+    Box b = box_filled(tv, 3);
     if (!clip(*r.c, &b)) continue;
     leave_direct();
     open_epoch();
