@@ -89,13 +89,6 @@ namespace {
 ProcWord stays(ProcessRecord*) { return PROC_CONTINUE; }
 }  // namespace
 
-ProcessRecord* k_radarCursor(ProcessRecord* parent) {
-  vostNotBuilt("k_radarCursor");
-  return regProcess__(parent, 10, "radar cursor", stays, nullptr, nullptr);
-}
-s32 k_radarCursorReadEnd(ProcessRecord*) { return 1; }
-void k_radarCursorVisible(ProcessRecord*, s32) {}
-void k_radarCursorSetPos(ProcessRecord*, s32) {}
 
 
 

@@ -62,13 +62,9 @@ s32* k_dngScriptShakeWord();
 
 
 // ---- parts of a visit not built yet ----
-// The view filter (built) and the radar cursor: nothing drawn; the cursor reads as loaded.
+// The view filter and the radar cursor (built).
 #include "dungeon/k_viewfilter.h"
-ProcessRecord* k_radarCursor(ProcessRecord* parent);
-s32 k_radarCursorReadEnd(ProcessRecord* cursor);
-// The cursor shown (1) or hidden, and put `distance` cells ahead of the player.
-void k_radarCursorVisible(ProcessRecord* cursor, s32 visible);
-void k_radarCursorSetPos(ProcessRecord* cursor, s32 distance);
+#include "dungeon/k_radarcursor.h"
 // The rope gun (built).
 #include "dungeon/k_rope.h"
 // The goggles (built).

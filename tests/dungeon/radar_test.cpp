@@ -374,6 +374,13 @@ TEST_F(JumpPickTest, UpAndDownStepTheTargetAndCircleJumps) {
   Press(PAD_UP);
   ASSERT_EQ(r->selected, possible[1]);
   const s32 d = possible[1];
+  // The cursor in the 3D view stands d cells ahead; a plain jump slides no marker.
+  const RadarCursorWork* cur = k_radarCursorWork(wk()->radarCursor);
+  ASSERT_NE(cur, nullptr);
+  EXPECT_EQ(cur->visible, 1);
+  EXPECT_EQ(cur->distance, d);
+  EXPECT_EQ(cur->jumpShown, 0);
+  EXPECT_EQ(cur->squareShown, 1);
   // The frame of the picture: the square on the target, the markers and the arrow.
   EndFailedModels();
   for (int i = 0; i < 3; ++i) Step();

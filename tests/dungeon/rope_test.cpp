@@ -12,6 +12,7 @@
 #include "dungeon/k_dngmain.h"
 #include "dungeon/k_dngwk.h"
 #include "dungeon/k_frame.h"
+#include "dungeon/k_hit2d.h"
 #include "dungeon/k_nego.h"
 #include "dungeon/hit2d_fixture.h"
 #include "dungeon/pending.h"
@@ -173,6 +174,21 @@ TEST_F(RopeTest, APostThreeCellsAheadIsShotWalkedAndLeft) {
   ASSERT_NE(r->ropeTarget, nullptr);
   EXPECT_EQ(r->ropeTarget->anim, 84);
   EXPECT_EQ(r->jumpSquare, 0);
+  // The cursor in the 3D view: on the post's anchor, with the marker sliding towards it.
+  Step();
+  const RadarCursorWork* cur = k_radarCursorWork(wk()->radarCursor);
+  ASSERT_NE(cur, nullptr);
+  EXPECT_EQ(cur->state, 1) << "both marker models are in";
+  EXPECT_EQ(cur->visible, 1);
+  EXPECT_EQ(cur->distance, 3);
+  EXPECT_EQ(cur->jumpShown, 1);
+  EXPECT_NE(k_dffGetStatus(cur->pathModel) & 0x8000u, 0u);
+  RwV3d anchor{};
+  ASSERT_TRUE(k_hit2d2V3d(&anchor, 0, 9, 10));
+  EXPECT_FLOAT_EQ(cur->slideEnd[2], anchor.z);
+  const s32 counter = cur->slideCounter;
+  Step();
+  EXPECT_EQ(cur->slideCounter, (counter % 20) + 1);
   // CIRCLE: voice 1, then the shot once it has been spoken.
   Step(PAD_CIRCLE);
   EXPECT_EQ(r->state == 11 || r->state == 10, true);
@@ -186,6 +202,10 @@ TEST_F(RopeTest, APostThreeCellsAheadIsShotWalkedAndLeft) {
   EXPECT_FLOAT_EQ(rope.delta[1], 0.0f) << "both ends on the raised corner";
   ASSERT_NE(wk()->ropeDraw, nullptr);
   ASSERT_TRUE(Until([&] { return r->state == 5; }, 600)) << "the selection ends with the shot's animation";
+  Step();
+  EXPECT_EQ(cur->visible, 0) << "the cursor goes with the selection";
+  EXPECT_EQ(cur->jumpShown, 0);
+  EXPECT_EQ(k_dffGetStatus(cur->pathModel) & 0x8000u, 0u);
   k_negoSetDeactive(wk()->nego, NEGO_JUMP);
   QuietFailedModels();
   for (int i = 0; i < 3; ++i) Step();

@@ -218,13 +218,13 @@ TEST_F(GameSeq, DayLoopRunsThroughTheModesAndDays) {
     s64 gap = log[i].frame - log[i - 1].frame;
     if (prev == GM_TITLE) continue;  // the title state adds its own frames
     s64 expect = prev == GM_EPISODE_END ? 13 : 17;
-    // A visit on the sample disc reads its area and scripts (and the radar its map's file), brings the
-    // HUD in, marks its start-up targets, fades the scene in over its 120 frames, runs area 62's set-up
-    // script (a frame of its own) and is left as soon as it is in play; the odd days' visit goes on to
-    // the end room first. Reading the ruins' music and the battle's sound banks adds frames to the
+    // A visit on the sample disc reads its area and scripts (the radar its map's file and the radar
+    // cursor its two marker models), brings the HUD in, marks its start-up targets, fades the scene in
+    // over its 120 frames, runs area 62's set-up script (a frame of its own) and is left as soon as it
+    // is in play; the odd days' visit goes on to the end room first. Reading the ruins' music and the battle's sound banks adds frames to the
     // visits of days 0 and 1.
-    if (prev == GM_DUNGEON2) expect = log[i - 1].day == 0 ? 386 : 380;
-    if (prev == GM_DUNGEON) expect = 430;
+    if (prev == GM_DUNGEON2) expect = log[i - 1].day == 0 ? 392 : 386;
+    if (prev == GM_DUNGEON) expect = 436;
     const bool scene = prev == GM_INTRO || prev == GM_MORNING || prev == GM_AFTERNOON || prev == GM_DUNGEON_BACK ||
                        prev == GM_EPISODE_END || prev == GM_FOURTH;
     if (scene)
