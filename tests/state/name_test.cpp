@@ -15,6 +15,7 @@
 #include "state/m_name.h"
 #include "state/vost_dat.h"
 #include "state/screen_fixture.h"
+#include "ui2d/m_effstrdraw.h"
 #include "ui2d/s_chrfnt.h"
 
 namespace {
@@ -141,9 +142,14 @@ class NameEntryTest : public ScreenTest {
     ProcessRecord* p = searchProcessName("M_NameEntryProc");
     return p ? static_cast<NameEntryWork*>(p->data) : nullptr;
   }
-  // Answers the open confirmation with yes.
+  // Answers the open confirmation with yes, once its question is shown whole.
   void yes() {
-    ASSERT_TRUE(RunUntil([] { return entry()->prompt && static_cast<NamePromptWork*>(entry()->prompt->data)->state == 2; }, 30));
+    ASSERT_TRUE(RunUntil(
+        [] {
+          const auto* p = entry()->prompt ? static_cast<NamePromptWork*>(entry()->prompt->data) : nullptr;
+          return p && p->state == 2 && (!p->revealA || syncM_EffStrDraw(p->revealA));
+        },
+        200));
     press(PAD_LEFT);
     press(PAD_CIRCLE);
   }

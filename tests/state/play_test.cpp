@@ -37,9 +37,9 @@ struct Shot {
 };
 // The screens, at frames of the script.
 const Shot kShots[] = {
-    {200, "play_logo"},         {1495, "play_title_menu"}, {2397, "play_name_candidates"},
-    {4588, "play_free_move"},   {4638, "play_place_panel"}, {4922, "play_hub"},
-    {6412, "play_letter"},      {6485, "play_item_get"},    {6645, "play_room"},
+    {200, "play_logo"},         {1495, "play_title_menu"}, {2499, "play_name_candidates"},
+    {4930, "play_free_move"},   {4980, "play_place_panel"}, {5264, "play_hub"},
+    {6754, "play_letter"},      {6827, "play_item_get"},    {6987, "play_room"},
 };
 
 struct PlayRun {
@@ -89,7 +89,7 @@ class PlayTest : public Ui2dGameTest {
             seen.erase(std::find(seen.begin(), seen.end(), name));
           }
         }
-        if (ee_vblank_count() == 4872) run.talked = ChkGameFlag(825, "t", 0) == 1;
+        if (ee_vblank_count() == 5214) run.talked = ChkGameFlag(825, "t", 0) == 1;
         // A parcel with a letter (sender 2, letter 1) comes in the afternoon, for the evening.
         if (!parcel && mode == GM_AFTERNOON) {
           const u16 record[20] = {5, 120, 121, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
@@ -142,7 +142,7 @@ TEST(PlayTwice, TheSameScriptGivesTheSameFramesAndTraces) {
   fs::create_directories(dir);
   std::string out[2];
   for (int run = 0; run < 2; ++run) {
-    std::string cmd = (bin / "vost").string() + " --headless --disc " + (bin / "disc").string() + " --frames 6665" +
+    std::string cmd = (bin / "vost").string() + " --headless --disc " + (bin / "disc").string() + " --frames 7007" +
                       " --input " + VOST_SOURCE_DIR + "/tests/state/poweron.pad" + " --gs-threads " +
                       (run == 0 ? "1" : "4") + " --wav " + (dir / ("run" + std::to_string(run) + ".wav")).string();
     for (const Shot& s : kShots)

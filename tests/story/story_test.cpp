@@ -31,13 +31,13 @@ struct Shot {
 };
 // The screens, at frames of the script.
 const Shot kShots[] = {
-    {200, "story_logo"},           {1495, "story_title_menu"},     {2397, "story_name_candidates"},
-    {3200, "story_intro_page"},    {3500, "story_profile_form"},   {4588, "story_lunch_map"},
-    {4820, "story_lunch_talk"},    {5430, "story_afternoon"},      {6270, "story_return"},
-    {6500, "story_room_hub"},      {7200, "story_pda_menu"},       {8200, "story_save_ask"},
-    {8460, "story_saved"},         {9300, "story_minigame_title"}, {9520, "story_room_again"},
-    {10400, "story_night_map"},    {11380, "story_night_end"},     {11940, "story_morning_question"},
-    {12140, "story_emotion_input"}, {12900, "story_morning_last_page"}, {13600, "story_second_lunch"},
+    {200, "story_logo"},           {1495, "story_title_menu"},     {2499, "story_name_candidates"},
+    {3542, "story_intro_page"},    {3842, "story_profile_form"},   {4930, "story_lunch_map"},
+    {5162, "story_lunch_talk"},    {5772, "story_afternoon"},      {6612, "story_return"},
+    {6842, "story_room_hub"},      {7542, "story_pda_menu"},       {8542, "story_save_ask"},
+    {8802, "story_saved"},         {9642, "story_minigame_title"}, {9862, "story_room_again"},
+    {10742, "story_night_map"},    {11722, "story_night_end"},     {12282, "story_morning_question"},
+    {12482, "story_emotion_input"}, {13242, "story_morning_last_page"}, {13942, "story_second_lunch"},
 };
 
 std::string read_whole(const std::filesystem::path& p) {
@@ -76,10 +76,10 @@ TEST_F(StoryPlay, FromPowerOnToTheSecondMorning) {
   for (const Shot& s : kShots) {
     RunTo(s.frame, [&] {
       // The person picked on the place panel, once talked to (flag 800 + the character).
-      if (ee_vblank_count() == 4872) lunchTalk = ChkGameFlag(825, "story", __LINE__);
+      if (ee_vblank_count() == 5214) lunchTalk = ChkGameFlag(825, "story", __LINE__);
     });
-    if (s.frame == 8460) cardAfterSave = valid_slots(card);
-    if (s.frame == 13600) lunchDay = GetGeneralGameDataPtr()->day;
+    if (s.frame == 8802) cardAfterSave = valid_slots(card);
+    if (s.frame == 13942) lunchDay = GetGeneralGameDataPtr()->day;
     GsPicture p = Picture();
     EXPECT_TRUE(golden::compare("story", s.name, p.width, p.height, p.rgba)) << s.name;
   }
@@ -133,7 +133,7 @@ TEST_F(StoryPlay, FromPowerOnToTheSecondMorning) {
 // map, the night visit's end and the second morning follow as in the first play.
 TEST_F(StoryPlay, TheEveningsSaveContinuesAfterAPowerOn) {
   Start("tests/story/story.pad");
-  RunTo(8500);
+  RunTo(8842);
   ASSERT_EQ(valid_slots(card).size(), 1u) << "the evening's save";
   Restart();
   ASSERT_EQ(GetGeneralGameDataPtr()->day, 0);
