@@ -29,8 +29,6 @@ s32 D_ARMCTL_LoadResourceSync() {
   return 0;
 }
 
-void D_CMDPNL_EnableExternalControl() { vostNotBuilt("D_CMDPNL_EnableExternalControl"); }
-void D_CMDPNL_DisableExternalControl() { vostNotBuilt("D_CMDPNL_DisableExternalControl"); }
 
 
 // ---- the battle units of a dungeon visit ----
@@ -38,20 +36,6 @@ namespace {
 ProcWord battle_unit(ProcessRecord*) { return PROC_CONTINUE; }
 }  // namespace
 
-// The command panel: only SELECT during the hero's move ends the hero's turn.
-ProcessRecord* D_CMDPNL_StartProc(ProcessRecord* parent) {
-  vostNotBuilt("D_CMDPNL_StartProc");
-  return regProcess__(
-      parent, 10, "D_CMDPNL",
-      [](ProcessRecord*) -> ProcWord {
-        const BtlCtlWork* c = D_BTLCTL_GetCtlWork();
-        if ((padinfo[0].pressed & PAD_SELECT) && D_BTLCTL_RunningBattle() && c->phase == 2 &&
-            !(c->flags & BTLCTL_PAUSED))
-          D_BTLCTL_FinishHeroTurn();
-        return PROC_CONTINUE;
-      },
-      nullptr, nullptr);
-}
 ProcessRecord* D_ARMCTL_StartProc(ProcessRecord* parent) {
   vostNotBuilt("D_ARMCTL_StartProc");
   return regProcess__(parent, 10, "D_ARMCTL", battle_unit, nullptr, nullptr);
@@ -59,13 +43,20 @@ ProcessRecord* D_ARMCTL_StartProc(ProcessRecord* parent) {
 // ---- battle part two and three, and the command panel ----
 #define VOST_NOOP(name) \
   void name() { vostNotBuilt(#name); }
-VOST_NOOP(D_CMDPNL_EnableExternalControl2)
-VOST_NOOP(D_CMDPNL_DisableExternalControl2)
-VOST_NOOP(D_CMDPNL_UpdatePanelStat)
-VOST_NOOP(D_CMDPNL_Update)
+VOST_NOOP(D_ARMCTL_Active)
+VOST_NOOP(D_ARMCTL_Passive)
+VOST_NOOP(D_ARMCTL_Active2)
+VOST_NOOP(D_ARMCTL_Passive2)
+VOST_NOOP(D_ARMCTL_ChangeStat)
 VOST_NOOP(D_ARMCTL_UpdateWallClump)
 #undef VOST_NOOP
-void D_CMDPNL_SetSilentMode(ProcessRecord*) { vostNotBuilt("D_CMDPNL_SetSilentMode"); }
+s32 D_ARMCTL_IsExist(ProcessRecord*, s32) { return 0; }
+s32 D_ARMCTL_IsEquip(ProcessRecord*, s32) { return 0; }
+s32 D_ARMCTL_IsDouble(ProcessRecord*, s32) { return 0; }
+s32 D_ARMCTL_EnableAction(ProcessRecord*, s32, s32* ap) {
+  if (ap) *ap = 0;
+  return 0;
+}
 s32 D_ARMCTL_IsStable() { return 1; }
 s32 D_ARMCTL_IsStable_NOLost() { return 1; }
 

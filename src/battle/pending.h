@@ -46,8 +46,8 @@ s32 D_ARMCTL_LoadResourceSync();
 #include "battle/d_bdyctl.h"
 #include "battle/d_skill.h"
 
-void D_CMDPNL_EnableExternalControl();
-void D_CMDPNL_DisableExternalControl();
+// The command panel (built).
+#include "battle/d_cmdpnl.h"
 
 // The battle's free camera while a scripted camera holds the view; the brackets are counted for
 // the dungeon's camera tests, which run without a battle control.
@@ -57,18 +57,22 @@ s32 D_UPSTAT_FreeCameraCalls(s32 end);
 
 // The battle units of a dungeon visit and what the dungeon tells battle: until battle is built they
 // make processes that do nothing, and the hero's position is kept for the dungeon's tests.
-ProcessRecord* D_CMDPNL_StartProc(ProcessRecord* parent);
 ProcessRecord* D_ARMCTL_StartProc(ProcessRecord* parent);
 // The room-name banner and the battle banners (built).
 #include "battle/m_btleffdraw.h"
 
 // ---- battle part two and three, and the command panel ----
-// The command panel's battle side: its external control, its refreshes and its silent mode.
-void D_CMDPNL_EnableExternalControl2();
-void D_CMDPNL_DisableExternalControl2();
-void D_CMDPNL_UpdatePanelStat();
-void D_CMDPNL_Update();
-void D_CMDPNL_SetSilentMode(ProcessRecord* panel);
+// The arms' permission bits and the swords' focus refresh: nothing to switch, since no weapon is
+// built; the three slots hold nothing (no weapon exists, is readied, doubled or can act).
+void D_ARMCTL_Active();
+void D_ARMCTL_Passive();
+void D_ARMCTL_Active2();
+void D_ARMCTL_Passive2();
+void D_ARMCTL_ChangeStat();
+s32 D_ARMCTL_IsExist(ProcessRecord* arms, s32 slot);
+s32 D_ARMCTL_IsEquip(ProcessRecord* arms, s32 slot);
+s32 D_ARMCTL_IsDouble(ProcessRecord* arms, s32 slot);
+s32 D_ARMCTL_EnableAction(ProcessRecord* arms, s32 slot, s32* ap);
 // The command icon of the hero's turn and the buddies' flashes (built).
 #include "battle/d_cmdico.h"
 // The equipment and status-damage processes (built).

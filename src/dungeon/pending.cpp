@@ -133,6 +133,7 @@ s32 H_DispBuddyDraw(ProcessRecord* p, s32 on) {
   hud_record(p, "visible", on);
   return 1;
 }
+void SetVisibleH_TalkBuddy(ProcessRecord* p, s32 on) { hud_record(p, "shown", on); }
 
 
 // ---- what battle asks of the dungeon ----

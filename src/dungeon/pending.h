@@ -77,6 +77,8 @@ void H_TrgTalkBuddyTask();
 // The HUD pieces: they draw nothing and record their show, hide and slide calls.
 ProcessRecord* startH_TalkBuddyTask(ProcessRecord* parent);
 s32 H_DispBuddyDraw(ProcessRecord* panel, s32 on);
+// The buddy panel shown or hidden with the rest of the HUD (recorded as "shown").
+void SetVisibleH_TalkBuddy(ProcessRecord* panel, s32 on);
 struct VostHudCall {
   char piece[24];  // the process's name
   char call[28];

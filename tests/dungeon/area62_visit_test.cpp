@@ -3,6 +3,7 @@
 // key used on the statue, and the door opened into area 63.
 #include <gtest/gtest.h>
 
+#include "battle/d_cmdpnl.h"
 #include "core/hh_pad.h"
 #include "core/memory.h"
 #include "dungeon/k_area.h"
@@ -20,25 +21,23 @@ namespace {
 
 class Area62Visit : public VisitTest {
  protected:
-  // The examination of the cell in front as the command panel opens it, the panel's mode holding
-  // the player still meanwhile; true once its window is up.
+  // CIRCLE on the command page examines the cell in front, the command panel holding the player
+  // still meanwhile; true once its window is up.
   bool Examine() {
     wk()->event = CheckupEvent{};
-    for (held = 0; held < 8 && k_negoGetActive(wk()->nego) != NEGO_CMDPANEL; ++held)
-      k_negoSetActive(wk()->nego, NEGO_CMDPANEL);
-    if (!k_createCheckup(main)) return false;
+    Step(PAD_CIRCLE);
+    if (D_CMDPNL_GetWork()->mode != CMDPNL_CMD_CHECK || !(D_CMDPNL_GetWork()->flags & CMDPNL_RUNNING)) return false;
     return Until([] { return searchProcessName("M_ObjDtlDraw") != nullptr; }, 60);
   }
-  // The examination's end, and the panel's mode let go.
+  // The examination's end, and the panel's hold let go the frame after.
   bool Closed() {
     const bool ended = Until([] { return searchProcessName("checkup object") == nullptr; }, 300);
-    for (; held > 0; --held) k_negoSetDeactive(wk()->nego, NEGO_CMDPANEL);
-    return ended;
+    Step();
+    return ended && !(D_CMDPNL_GetWork()->flags & CMDPNL_RUNNING);
   }
   void Walk(int n) {
     for (int i = 0; i < n; ++i) ASSERT_TRUE(Act(PAD_UP)) << i;
   }
-  int held = 0;  // the panel mode's activations the examination holds
   ProcessRecord* main = nullptr;
 };
 
