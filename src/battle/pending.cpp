@@ -138,8 +138,6 @@ s32 D_BTLTRG_SyncTrapExecute(BtlTarget* t) {
 
 // ---- what the buddy skills ask of the buddy panel, the effect manager, the hero effects, the damage
 // rules and the arms ----
-void DispBuddySkill(ProcessRecord*, s32, s32, s32) { vostNotBuilt("DispBuddySkill"); }
-void ClrBuddySkill(ProcessRecord*) { vostNotBuilt("ClrBuddySkill"); }
 void D_BTLTRG_AddStatus(BtlTarget* t, u32 bits, u32* changed) {
   vostNotBuilt("D_BTLTRG_AddStatus");
   if (!t) return;

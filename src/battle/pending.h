@@ -135,9 +135,8 @@ s32 D_BTLTRG_SyncTrapExecute(BtlTarget* trap);
 #include "battle/d_effstk.h"
 // ---- what the buddy skills ask of the buddy panel, the effect manager, the hero effects, the damage
 // rules and the arms ----
-// The buddy panel's skill caption of a slot (shown, its mode), and its removal.
-void DispBuddySkill(ProcessRecord* panel, s32 slot, s32 on, s32 mode);
-void ClrBuddySkill(ProcessRecord* panel);
+// The buddy panel's skill caption (built).
+#include "dungeon/h_talkbuddy.h"
 // A target's statuses gained (the changed bits out) and its status bits.
 void D_BTLTRG_AddStatus(BtlTarget* target, u32 bits, u32* changed);
 u32 D_BTLTRG_GetStatus(const BtlTarget* target);

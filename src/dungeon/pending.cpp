@@ -94,60 +94,11 @@ ProcWord stays(ProcessRecord*) { return PROC_CONTINUE; }
 
 // The examine icon is not refreshed until examination is built.
 void k_changeIcon2D(ProcessRecord*) { vostNotBuilt("k_changeIcon2D"); }
-// The random buddy talk is an empty routine.
-void H_TrgTalkBuddyTask() {}
 
 
 
-
-
-// ---- the HUD ----
-namespace {
-constexpr s32 kHudKept = 128;
-VostHudCall g_hud[kHudKept];
-s32 g_hud_count;
-void hud_record(ProcessRecord* p, const char* call, s32 value) {
-  if (!p) return;
-  if (g_hud_count < kHudKept) {
-    VostHudCall& c = g_hud[g_hud_count];
-    std::snprintf(c.piece, sizeof c.piece, "%s", p->name);
-    std::snprintf(c.call, sizeof c.call, "%s", call);
-    c.value = value;
-    c.frame = u32(vostGameTickCount);
-  }
-  if (g_hud_count < 0x7FFFFFFF) ++g_hud_count;
-}
-ProcessRecord* hud_piece(ProcessRecord* parent, const char* name) {
-  return regProcess__(parent, 2113, name, stays, nullptr, nullptr);
-}
-}  // namespace
-s32 vostPendingHudCount() { return g_hud_count; }
-const VostHudCall* vostPendingHud(s32 i) { return i >= 0 && i < g_hud_count && i < kHudKept ? &g_hud[i] : nullptr; }
-void vostPendingHudReset() { g_hud_count = 0; }
-
-ProcessRecord* startH_TalkBuddyTask(ProcessRecord* parent) {
-  vostNotBuilt("startH_TalkBuddyTask");
-  return hud_piece(parent, "H_TalkBuddyTask");
-}
-s32 H_DispBuddyDraw(ProcessRecord* p, s32 on) {
-  hud_record(p, "visible", on);
-  return 1;
-}
-void SetVisibleH_TalkBuddy(ProcessRecord* p, s32 on) { hud_record(p, "shown", on); }
 
 
 // ---- what battle asks of the dungeon ----
 s32 k_returnBGM = -1;
 s32 k_soundSwitch = 1;
-void H_ExecTalkBuddyTask(ProcessRecord* p, s32 talk) {
-  vostNotBuilt("H_ExecTalkBuddyTask");
-  hud_record(p, "talk", talk);
-}
-void AddBuddyZoruzuvo() {
-  vostNotBuilt("AddBuddyZoruzuvo");
-  St_SetBuddy(0x8000, 0, 0x801A);
-}
-void ClrBuddyZoruzuvo() {
-  vostNotBuilt("ClrBuddyZoruzuvo");
-  St_SetBuddy(0x8000, 0, 0xFFFF);
-}

@@ -71,23 +71,9 @@ s32* k_dngScriptShakeWord();
 #include "dungeon/k_goggle.h"
 // Refreshes the examine icon after an action of the player.
 void k_changeIcon2D(ProcessRecord* frame);
-// The random buddy talk trigger.
-void H_TrgTalkBuddyTask();
 #include "dungeon/k_dngobj.h"
-// The HUD pieces: they draw nothing and record their show, hide and slide calls.
-ProcessRecord* startH_TalkBuddyTask(ProcessRecord* parent);
-s32 H_DispBuddyDraw(ProcessRecord* panel, s32 on);
-// The buddy panel shown or hidden with the rest of the HUD (recorded as "shown").
-void SetVisibleH_TalkBuddy(ProcessRecord* panel, s32 on);
-struct VostHudCall {
-  char piece[24];  // the process's name
-  char call[28];
-  s32 value;
-  u32 frame;       // the game tick it came at
-};
-s32 vostPendingHudCount();
-const VostHudCall* vostPendingHud(s32 i);
-void vostPendingHudReset();
+// The buddy panel (built).
+#include "dungeon/h_talkbuddy.h"
 
 // ---- what battle asks of the dungeon (trap effects, the quest effect, goggles, music) ----
 // The trap effect processes (built).
@@ -97,9 +83,4 @@ extern s32 k_returnBGM;
 extern s32 k_soundSwitch;
 
 // ---- what the dungeon script's words call that is not built yet ----
-// Buddy talk n on the buddy panel: recorded as a HUD call ("talk").
-void H_ExecTalkBuddyTask(ProcessRecord* panel, s32 talk);
-// Character 0x801A into party slot 0, and the buddy of party slot 0 dropped.
-void AddBuddyZoruzuvo();
-void ClrBuddyZoruzuvo();
 struct Hit2DCell;

@@ -27,7 +27,10 @@ class Area62Visit : public VisitTest {
     wk()->event = CheckupEvent{};
     Step(PAD_CIRCLE);
     if (D_CMDPNL_GetWork()->mode != CMDPNL_CMD_CHECK || !(D_CMDPNL_GetWork()->flags & CMDPNL_RUNNING)) return false;
-    return Until([] { return searchProcessName("M_ObjDtlDraw") != nullptr; }, 60);
+    const bool up = Until([] { return searchProcessName("M_ObjDtlDraw") != nullptr; }, 60);
+    // The window takes the pad once it has opened.
+    for (int i = 0; i < 30; ++i) Step();
+    return up;
   }
   // The examination's end, and the panel's hold let go the frame after.
   bool Closed() {

@@ -16,6 +16,7 @@
 #include "dungeon/h_btlvital.h"
 #include "dungeon/h_cmdicon.h"
 #include "dungeon/h_radar.h"
+#include "dungeon/h_talkbuddy.h"
 #include "dungeon/h_voice.h"
 #include "dungeon/k_dngmain.h"
 #include "dungeon/k_dngwk.h"
@@ -32,7 +33,6 @@ class VisitTest : public ::testing::Test, protected PadSteps {
     ASSERT_TRUE(vostHarnessUp({.disc = disc.c_str()}));
     HoldGameSequence();
     for (int i = 0; i < 120; ++i) Step();
-    vostPendingHudReset();
   }
   void TearDown() override {
     H_FadeReset();
@@ -75,21 +75,23 @@ class VisitTest : public ::testing::Test, protected PadSteps {
         },
         limit);
   }
-  // The HUD pieces that are built show their visible flag in their work: each frame's flag is
-  // turned into the same record of hide and show calls as the pieces still standing in give, stamped
-  // with the tick of the frame that changed it (the tick has moved on when the frame is over).
+  // The HUD pieces show their visible flag (the buddy panel its display flag) in their work: each
+  // frame's flag is turned into a record of hide and show calls, stamped with the tick of the frame
+  // that changed it (the tick has moved on when the frame is over).
   void Watch() {
     const BtlVitalWork* v = H_BtlVitalWork(wk()->vital);
     const VoiceMeterWork* m = H_VoiceWork(wk()->voice);
     const RadarWork* r = H_RadarWork(wk()->radar);
     const CmdIconWork* c = H_CmdIconWork(wk()->cmdIcon);
+    const TalkBuddyWork* b = H_TalkBuddyWork(wk()->buddyPanel);
     const struct {
       const char* piece;
       s32 now;
     } pieces[] = {{"H_BtlVitalDraw", v ? v->visible : -1},
                   {"H_VoiceDraw", m ? m->visible : -1},
                   {"H_RadarDraw", r ? r->visible : -1},
-                  {"H_CmdIconDraw", c ? c->visible : -1}};
+                  {"H_CmdIconDraw", c ? c->visible : -1},
+                  {"H_TalkBuddyTask", b ? s32(b->disp) : -1}};
     for (size_t i = 0; i < std::size(pieces); ++i) {
       const s32 now = pieces[i].now;
       if (now != seen[i] && now >= 0 && seen[i] >= 0) watched.push_back({pieces[i].piece, now, u32(vostGameTickCount) - 1});

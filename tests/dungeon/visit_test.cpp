@@ -86,10 +86,6 @@ TEST_F(VisitTest, EntryLeaveAndTeardown) {
   EXPECT_EQ(St_Get2D_Y(u16(door)), 0);
   // The HUD pieces: hidden once the area is in, then shown 11 frames apart.
   std::vector<Watched> calls = watched;
-  for (s32 i = 0; i < vostPendingHudCount(); ++i) {
-    const VostHudCall* c = vostPendingHud(i);
-    if (std::string(c->call) == "visible") calls.push_back({c->piece, c->value, c->frame});
-  }
   std::stable_sort(calls.begin(), calls.end(), [](const Watched& a, const Watched& b) { return a.frame < b.frame; });
   std::vector<std::pair<std::string, u32>> shown;
   s32 hidden = 0;
