@@ -49,10 +49,6 @@ namespace {
 ProcWord madame_proc(ProcessRecord*) { return PROC_END; }
 }  // namespace
 
-
-
-
-
 ProcessRecord* startH_GetBuddyDraw(ProcessRecord* parent, u16 buddy) {
   vostNotBuilt("startH_GetBuddyDraw");
   const s32 n = buddy & 0xFF;
@@ -68,10 +64,6 @@ ProcessRecord* k_createDungeonMain_forBromelCall(ProcessRecord* menu, s32, s32, 
   return p;
 }
 
-
-
-
-
 namespace {
 s32 g_script_shake;
 }  // namespace
@@ -81,23 +73,8 @@ s32* k_dngScriptShakeWord() {
   return &g_script_shake;
 }
 
-
-
-// ---- parts of a visit not built yet ----
-
-namespace {
-ProcWord stays(ProcessRecord*) { return PROC_CONTINUE; }
-}  // namespace
-
-
-
-
 // The examine icon is not refreshed until examination is built.
 void k_changeIcon2D(ProcessRecord*) { vostNotBuilt("k_changeIcon2D"); }
-
-
-
-
 
 // ---- what battle asks of the dungeon ----
 s32 k_returnBGM = -1;

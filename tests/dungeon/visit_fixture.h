@@ -12,6 +12,7 @@
 #include "battle/d_btlctl.h"
 #include "battle/d_btlwk.h"
 #include "battle/pending.h"
+#include "core/hh_pad.h"
 #include "core/vostharness.h"
 #include "dungeon/h_btlvital.h"
 #include "dungeon/h_cmdicon.h"
