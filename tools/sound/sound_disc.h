@@ -228,10 +228,11 @@ inline std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files() {
   f.emplace_back("SOUND/ADX/SE5/60058.ADX", mono_adx(voice(6, 190)));
   // Navigation voice 13.
   f.emplace_back("SOUND/ADX/SE5/60013.ADX", mono_adx(voice(5, 170)));
-  // Banks: sets 2-4 (start-up, slots 0-2), 5 (the mini-game's, slot 2) and 15 (the title, slot 4),
-  // 33 sounds each as the sound table's slots hold them; sets 6 and 7 (SE05 and SE06) are the
-  // battle's.
-  for (auto [set, name] : {std::pair{2u, "SE01"}, {3u, "SE02"}, {4u, "SE03"}, {5u, "SE04"}, {6u, "SE05"}, {7u, "SE06"}, {15u, "SE08_08"}}) {
+  // Banks: sets 2-4 (start-up, slots 0-2), 5 (the mini-game's, slot 2), 8-10 (the first day's gun,
+  // sword and bomb, slots 4-6) and 15 (the title, slot 4), 33 sounds each as the sound table's slots
+  // hold them; sets 6 and 7 (SE05 and SE06) are the battle's.
+  for (auto [set, name] : {std::pair{2u, "SE01"}, {3u, "SE02"}, {4u, "SE03"}, {5u, "SE04"}, {6u, "SE05"}, {7u, "SE06"},
+                           {8u, "SE08_01"}, {9u, "SE08_02"}, {10u, "SE08_03"}, {15u, "SE08_08"}}) {
     std::vector<bankw::Sound> sounds;
     for (std::uint32_t i = 0; i < 33; ++i) sounds.push_back(bank_sound(set, i));
     bankw::Bank b;
