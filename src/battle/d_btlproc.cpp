@@ -37,7 +37,14 @@ void strike() {
     BtlCellInfo info{0, hero->lmap, x, y, nullptr, nullptr};
     D_BTLCTL_GetCellInfo(&info, &req);
     BtlTarget* t = (info.flags & BTLCELL_TARGET) ? info.target : nullptr;
-    if (t && t->type == BTLTRG_ENEMY) D_BTLTRG_Damage(t, 10, u32(dir));
+    if (t && t->type == BTLTRG_ENEMY) {
+      // Item area damage, struck from the hero's side.
+      BtlDamageReq r;
+      D_BTLTRG_InitDamage(&r);
+      r.kind = 10;
+      r.dir = u32(dir);
+      D_BTLTRG_Damage(t, &r);
+    }
   }
 }
 

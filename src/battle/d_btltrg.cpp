@@ -98,6 +98,10 @@ void D_BTLTRG_Release(BtlTarget* t) {
   if (t->type == BTLTRG_ENEMY && t->typeWork) {
     auto* w = static_cast<BtlEnemyWork*>(t->typeWork);
     if (t->slot != BTLTRG_NO_SLOT) St_SetExist(t->slot, 0);
+    while (BtlDamageReaction* r = w->reactions) {
+      w->reactions = r->next;
+      custom_free(r);
+    }
     D_EMREF_Release(w->actor);
     w->actor = nullptr;
     if (BtlCtlWork* c = D_BTLCTL_GetCtlWork(); c && !(c->flags & BTLCTL_DESTROYING)) std::printf("release icon.\n");
@@ -278,6 +282,8 @@ void D_BTLTRG_Update(BtlTarget* t) {
     }
   }
   if (ew) D_EMREF_Update(ew->actor);
+  // A knock-back lands once the actor's flight is over.
+  if (ew && (t->flags & BTLTRG_KNOCKBACK) && !D_EMREF_SyncFrame(ew->actor)) D_BTLTRG_KnockBackLanding(t);
   D_BTLTRG_UpdateAction(t);
 }
 
@@ -729,8 +735,11 @@ void D_BTLTRG_FinishAction(BtlTarget* t) {
     cb(t, t->actionArg);
   }
   if (BtlEnemyWork* ew = enemy_work(t)) {
+    // After a step or a turn the wait loop restarts unless the callback asked for another action: an
+    // attack asked for there has started its label already, and a wait loop started over it would
+    // take its end (and the enemy's turn would wait for it for ever).
     const bool restart = (kind == BTLACT_FORWARD || kind == BTLACT_TURN_LEFT || kind == BTLACT_TURN_RIGHT)
-                             ? !(t->flags & BTLTRG_ACTING)
+                             ? !(t->flags & (BTLTRG_ACTING | BTLTRG_ACTION_REQ))
                              : (kind == BTLACT_DAMAGE || kind == BTLACT_ENTER) ? !(t->flags & BTLTRG_ACTION_REQ) : false;
     if (restart && !(ew->flags & BTLEN_WAIT)) D_BTLTRG_SetWaitReflect(t);
   }

@@ -28,8 +28,13 @@ enum : u32 {
   BTLTRG_KNOCKBACK = 0x4000,
   BTLTRG_DYING = 0x8000,
   BTLTRG_READY = 0x10000,
+  BTLTRG_KB_STRUCK = 0x20000,    // its knock-back struck other targets
   BTLTRG_QUEST = 0x40000,
+  BTLTRG_FULL_HP = 0x80000,      // its HP were full when last hit
+  BTLTRG_EXACT_KILL = 0x100000,  // the last hit took exactly its HP
+  BTLTRG_QUEST_KILL = 0x200000,
   BTLTRG_HERO_DEAD = 0x800000,
+  BTLTRG_KB_SHORT = 0x1000000,   // its knock-back was cut short
   BTLTRG_ACTIVE = 0x2000000,
 };
 
@@ -75,12 +80,34 @@ struct BtlEnemyWork {
   u8 atkTarget;
   u8 chosenAtk;
   u16 atkCountdown;
+  // The enemy turn's choice and the statuses' turn counters (low 16 bits, high bits).
+  u8 atkDistance;
+  s16 statusCnt1;
+  s16 statusCnt2;
+  // Hit reactions, newest first, and the damage number being gathered.
+  struct BtlDamageReaction* reactions;
+  s32 dmgPending;  // 1 while a number gathers
+  s32 dmgAge;      // frames since the last hit
+  s32 dmgSize;     // size class 0 weak, 1 normal, 2 strong
+  s32 dmgSum;
+  f32 dmgPos[3];
+  ProcessRecord* gauge;  // its PDA gauge (startM_DvlDatDraw), or null
+};
+// One hit reaction of an enemy: frames left and the hit's direction.
+struct BtlDamageReaction {
+  u32 unused;
+  u16 frames;
+  u8 dir;
+  BtlDamageReaction* next;
+  BtlDamageReaction* prev;
 };
 // Flags of the enemy work.
 enum : u32 {
   BTLEN_WAIT = 0x1,     // in its facing wait loop
   BTLEN_EFFECT = 0x4,   // an effect action plays
   BTLEN_IMPACT = 0x8,   // an attack's impact is pending
+  BTLEN_WEAK_HIT = 0x20,  // its weak point was struck
+  BTLEN_HIT = 0x40,     // a hit reaction plays
   BTLEN_VOICES = 0x380, // the once-per-hero-turn damage voices, armed
 };
 
@@ -151,3 +178,73 @@ void D_BTLTRG_SetActionEmRef(BtlTarget* enemy);
 void D_BTLTRG_UpdateAction(BtlTarget* target);
 void D_BTLTRG_FinishAction(BtlTarget* target);
 s32 D_BTLTRG_SyncAction(const BtlTarget* target);
+
+// ---- damage and statuses ----
+
+// A hit: made on the caller's stack with D_BTLTRG_InitDamage. Kinds: 0 hero weapon, 1 enemy attack,
+// 2 knock-back collision, 3 buddy skill, 4 trap, 5 burner, 6 poison, 7 second poison, 8 steam,
+// 9 status damage, 10 item area damage.
+enum : u32 { BTLDMG_WEAK_POINT = 0x1, BTLDMG_PROJECTILE = 0x2, BTLDMG_POSITION = 0x4 };
+struct BtlDamageReq {
+  s32 kind;
+  u32 flags;
+  u32 dir;          // 0-3, from attacker to target
+  u32 attacker;     // target id, 65535 none
+  s32 knockBack;    // cells
+  u32 weaponClass;  // kind 0: 0 gun, 1 sword, 2 bomb
+  u32 weaponRow;
+  s32 collisionDamage;  // kind 2
+  u32 skillId;      // kind 3
+  u32 skillClass;   // 0 active, 1 passive
+  u32 skillLevel;   // 0-7
+  u32 statusBits;   // kinds 3 and 9
+  s32 sound;        // -1 none
+  void* effect;     // played at the hit, or 0
+  f32 pos[3];       // where the damage number shows (given by the caller under BTLDMG_POSITION)
+};
+void D_BTLTRG_InitDamage(BtlDamageReq* req);
+// The attribute's conversion against the defence class in percent; a class or an attribute
+// outside the table converts at 100.
+s32 D_BTLTRG_GetConversion(s32 defClass, s32 attr);
+void D_BTLTRG_Damage(BtlTarget* target, BtlDamageReq* req);
+// The short form: a request of the kind with the argument as its status bits (kind 9), its
+// collision damage (kind 2) or its attacker (kind 4); other kinds take no argument.
+void D_BTLTRG_Damage(BtlTarget* target, s32 kind, u32 arg);
+void D_BTLTRG_Die(BtlTarget* target, BtlDamageReq* req);
+s32 D_BTLTRG_QuestWorkDie(BtlTarget* enemy, const BtlDamageReq* req);
+void D_BTLTRG_DamageCallBack(BtlTarget* target, u32 arg);
+void D_BTLTRG_DieCallBack(BtlTarget* target, u32 arg);
+void D_BTLTRG_EnemyDamageHeap(BtlTarget* enemy, s32 damage, s32 sizeClass, const f32* pos);
+void D_BTLTRG_EnemyDamagePrint(BtlTarget* enemy);
+// The hero's emergency cure at a quarter of its HP or less.
+void D_BTLTRG_CheckItemWork_ChangeHp(BtlTarget* target);
+
+u32 D_BTLTRG_GetStatus(const BtlTarget* target);
+void D_BTLTRG_AddStatus(BtlTarget* target, u32 bits, u32* changed = nullptr);
+void D_BTLTRG_ExceptStatus(BtlTarget* target, u32 bits, u32* changed = nullptr);
+// One turn of the statuses' countdown.
+void D_BTLTRG_UpdateTargetStatus(BtlTarget* target, u32* changed = nullptr);
+// The enemy's colour by its highest status bit, and the gauge told.
+void D_BTLTRG_UpdateStatus(BtlTarget* enemy);
+void D_BTLTRG_StatusWork(BtlTarget* target, u32 changed);
+void D_BTLTRG_TrapDamage();
+void D_BTLTRG_TrapDamage_Burner(s32 index);
+void D_BTLTRG_TrapDamage_Poison();
+void D_BTLTRG_TrapDamage_Poison2();
+void D_BTLTRG_TrapDamage_Steam();
+// The trap damages asked for (the trap target's and the burners') since start or the last reset,
+// and the side of the last burner's (-1 none): the debug trace and tests read them.
+s32 vostTrapDamageRequests(s32* lastBurnerDir);
+void vostTrapDamageRequestsReset();
+constexpr s32 TRAP_BURNERS = 7;  // the sides of TrapBurnerDir (the trap turn's table)
+
+// ---- impacts and knock-back ----
+s32 D_BTLTRG_GetDamageDir(const BtlTarget* attacker, s32 lmap, s32 x, s32 y);
+void D_BTLTRG_KnockBack(BtlTarget* target, BtlDamageReq* req, s32 damage);
+// The frames of an enemy's knock-back flight for the requested and the free distance in cells.
+s32 D_BTLTRG_KnockBackFrames(s32 requested, s32 distance);
+// The impact of an enemy's attack, called by its actor script: the hit's request built and, for a
+// melee attack, applied to the attack target at once.
+void D_BTLTRG_ImpactCallback(EmRefActor* actor, const f32* pos, BtlTarget* enemy);
+// At the end of an enemy's knock-back flight: the collision damage of a cut-short knock-back.
+void D_BTLTRG_KnockBackLanding(BtlTarget* enemy);

@@ -886,9 +886,10 @@ bool enemy_next_to_hero() {
 }
 
 void trap_room_damage(s32 kind) {
-  // Steam and the two poisons of the rooms: the rows of their attackers.
-  const s32 row = kind == 4 ? 107 : kind == 6 ? 105 : 106;
-  if (BtlTarget* h = hero_target()) D_BTLTRG_Damage(h, 10, row);
+  // Steam and the two poisons of the rooms.
+  if (kind == 4) D_BTLTRG_TrapDamage_Steam();
+  else if (kind == 6) D_BTLTRG_TrapDamage_Poison();
+  else D_BTLTRG_TrapDamage_Poison2();
 }
 
 // The steps of the enemy shift, from `step` on (1-9).

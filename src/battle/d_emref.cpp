@@ -404,6 +404,7 @@ void D_EMREF_SetImpactCallback(EmRefActor* a, EmRefImpactCallback fn, void* user
 void D_EMREF_SetColor(EmRefActor* a, const u8* rgba) {
   if (a && rgba) std::memcpy(a->colour, rgba, 4);
 }
+f32 D_EMREF_GetHeight(const EmRefActor* a) { return a ? a->height : 0.0f; }
 void D_EMREF_SetOrigin(EmRefActor* a, f32 x, f32 y, f32 z) {
   if (a) a->origin = {x, y, z};
 }

@@ -165,6 +165,7 @@ struct EmRefActor {
   u8 modelNum;
   RwV3d rootVelocity, rootAcceleration;
   s32 rootFrames;
+  s32 rootFall;  // frames fallen after the motion's own frames, looking for ground
   RwV3d origin;
   EmRefDestructor destructor;
   void* destructorData;
@@ -199,6 +200,8 @@ EmRefThread* D_EMREF_RunDefCmds(EmRefActor* actor, s32 label);
 void D_EMREF_SetMainThreadDestructor(EmRefActor* actor, EmRefDestructor fn, void* user);
 void D_EMREF_SetImpactCallback(EmRefActor* actor, EmRefImpactCallback fn, void* user);
 void D_EMREF_SetColor(EmRefActor* actor, const u8* rgba);
+// The actor's height as its script declares it (0 without an actor).
+f32 D_EMREF_GetHeight(const EmRefActor* actor);
 void D_EMREF_SetOrigin(EmRefActor* actor, f32 x, f32 y, f32 z);
 void D_EMREF_GetOrigin(const EmRefActor* actor, f32* xyz);
 void D_EMREF_SetPositionType(EmRefActor* actor, s32 type);

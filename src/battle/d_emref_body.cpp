@@ -401,9 +401,12 @@ void D_EMREF_SetFrameVelocity(EmRefActor* a, const RwV3d* v) { a->rootVelocity =
 void D_EMREF_SetFrameAcceleration(EmRefActor* a, const RwV3d* v) { a->rootAcceleration = *v; }
 void D_EMREF_TransFrame(EmRefActor* a, s32 frames) {
   a->rootFrames = frames;
+  a->rootFall = 0;
   a->flags |= EMREF_ROOT_MOVING;
 }
 s32 D_EMREF_SyncFrame(const EmRefActor* a) { return a && (a->flags & EMREF_ROOT_MOVING) ? 1 : 0; }
+
+constexpr s32 kMaxFallFrames = 180;
 
 void D_EMREF_UpdateFrame(EmRefActor* a, RpWorld* world) {
   if (!(a->flags & EMREF_ROOT_MOVING) || !a->root) return;
@@ -413,6 +416,12 @@ void D_EMREF_UpdateFrame(EmRefActor* a, RpWorld* world) {
     RwFrameTranslate(a->root, &v, rwCOMBINEPOSTCONCAT);
     if (--a->rootFrames == 0) v.x = v.z = 0.0f;
   } else if (a->rootFrames == 0) {
+    // With nothing to land on (no collision world, or no ground under it for three seconds) the
+    // motion ends where it is, rather than falling for ever and keeping its owner waiting.
+    if (!world || ++a->rootFall > kMaxFallFrames) {
+      a->flags &= ~EMREF_ROOT_MOVING;
+      return;
+    }
     v.y += -0.027222224f;
     RwFrameTranslate(a->root, &v, rwCOMBINEPOSTCONCAT);
   } else {

@@ -86,7 +86,15 @@ void skill_hit(BtlTarget* t, s32 buddy, s32 passive, s32 level, u32 status, EffS
   if (!t) return;
   BtlTarget* h = hero();
   const s32 dir = h ? D_BTLCTL_GetAttackDir(h, t->lmap, t->x, t->y) : 0;
-  D_BTLTRG_Damage(t, 3, u32(buddy) | u32(passive) << 8 | u32(level) << 12 | u32(dir) << 15 | status << 17);
+  BtlDamageReq r;
+  D_BTLTRG_InitDamage(&r);
+  r.kind = 3;
+  r.dir = u32(dir);
+  r.skillId = u32(buddy);
+  r.skillClass = passive ? 1u : 0u;
+  r.skillLevel = u32(level);
+  r.statusBits = status;
+  D_BTLTRG_Damage(t, &r);
   if (effect) play(effect, part);
 }
 

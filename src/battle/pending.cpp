@@ -1,6 +1,7 @@
 #include "battle/pending.h"
 
 #include "platform/notbuilt.h"
+#include "engine/plugins/rprandom.h"
 
 #include <cstdio>
 
@@ -60,22 +61,16 @@ s32 D_ARMCTL_EnableAction(ProcessRecord*, s32, s32* ap) {
 s32 D_ARMCTL_IsStable() { return 1; }
 s32 D_ARMCTL_IsStable_NOLost() { return 1; }
 
-ProcessRecord* D_TRNEM_StartProc(ProcessRecord* parent) {
-  vostNotBuilt("D_TRNEM_StartProc");
-  return vostClosedScreen(parent, "D_TRNEM");
-}
 
 #include "battle/d_btltrg.h"
-void D_BTLTRG_Damage(BtlTarget* t, s32 kind, u32 arg) {
-  vostNotBuilt("D_BTLTRG_Damage");
-  std::printf("btltrg: damage request [target:%d][kind:%d][arg:%u]\n", t ? t->id : -1, kind, arg);
-}
-void D_BTLTRG_ExceptStatus(BtlTarget* t, u32 bits, s32) {
-  vostNotBuilt("D_BTLTRG_ExceptStatus");
-  if (t) t->status &= ~bits;
-}
-void D_BTLTRG_UpdateTargetStatus(BtlTarget*) { vostNotBuilt("D_BTLTRG_UpdateTargetStatus"); }
-void D_BTLTRG_CheckItemWork_ChangeHp(BtlTarget*) { vostNotBuilt("D_BTLTRG_CheckItemWork_ChangeHp"); }
+// A target's turn: the effect-stock instances of its attacks are ready at once, and go with it.
+void D_BTLTRG_InitTurn(BtlTarget*) { vostNotBuilt("D_BTLTRG_InitTurn"); }
+s32 D_BTLTRG_SyncInitTurn(const BtlTarget*) { return 0; }
+void D_BTLTRG_FinishTurn(BtlTarget*) { vostNotBuilt("D_BTLTRG_FinishTurn"); }
+void D_BTLTRG_RequestEnemyEffect(BtlTarget*, const BtlDamageReq*) { vostNotBuilt("D_BTLTRG_RequestEnemyEffect"); }
+// The enemy gauges are not set up again after a death.
+void D_BTLWK_RefreshEnemyGauge() { vostNotBuilt("D_BTLWK_RefreshEnemyGauge"); }
+void D_ARMCTL_SetEnemyDieFlag() { vostNotBuilt("D_ARMCTL_SetEnemyDieFlag"); }
 
 // ---- what the dungeon script's words call that is not built yet ----
 void D_ARMCTL_TakeArms() { vostNotBuilt("D_ARMCTL_TakeArms"); }
@@ -85,31 +80,6 @@ void D_ARMCTL_TakeArms() { vostNotBuilt("D_ARMCTL_TakeArms"); }
 s32 D_ARMCTL_IsEquipArms() {
   vostNotBuilt("D_ARMCTL_IsEquipArms");
   return 0;
-}
-// ---- what the traps ask of the damage rules ----
-#include "battle/d_trntr.h"
-namespace {
-s32 g_trap_damage;
-s32 g_trap_burner_dir = -1;
-}  // namespace
-void D_BTLTRG_TrapDamage() {
-  vostNotBuilt("D_BTLTRG_TrapDamage");
-  ++g_trap_damage;
-  std::printf("btltrg: damage request [target:255][kind:4]\n");
-}
-void D_BTLTRG_TrapDamage_Burner(s32 index) {
-  vostNotBuilt("D_BTLTRG_TrapDamage_Burner");
-  ++g_trap_damage;
-  g_trap_burner_dir = index >= 0 && index < 7 ? TrapBurnerDir[index] : -1;
-  std::printf("btltrg: damage request [target:255][kind:5][dir:%d]\n", g_trap_burner_dir);
-}
-s32 vostPendingTrapDamage(s32* lastBurnerDir) {
-  if (lastBurnerDir) *lastBurnerDir = g_trap_burner_dir;
-  return g_trap_damage;
-}
-void vostPendingTrapDamageReset() {
-  g_trap_damage = 0;
-  g_trap_burner_dir = -1;
 }
 
 // A trap target fired by its class (01, 02, 05, 11 of the trap table); the result is kept.
@@ -138,18 +108,6 @@ s32 D_BTLTRG_SyncTrapExecute(BtlTarget* t) {
 
 // ---- what the buddy skills ask of the buddy panel, the effect manager, the hero effects, the damage
 // rules and the arms ----
-void D_BTLTRG_AddStatus(BtlTarget* t, u32 bits, u32* changed) {
-  vostNotBuilt("D_BTLTRG_AddStatus");
-  if (!t) return;
-  const u32 before = t->type == BTLTRG_HERO ? St_GetBadStatus(0) : t->status;
-  if (t->type == BTLTRG_HERO) St_SetBadStatus(0, before | bits);
-  else t->status = before | bits;
-  if (changed) *changed = (before | bits) ^ before;
-}
-u32 D_BTLTRG_GetStatus(const BtlTarget* t) {
-  if (!t) return 0;
-  return t->type == BTLTRG_HERO ? St_GetBadStatus(0) : t->status;
-}
 s32 D_ARMCTL_CurrentGunIsEmpty() { return 0; }
 void D_ARMCTL_LoadCurrentGunBulletMax() { vostNotBuilt("D_ARMCTL_LoadCurrentGunBulletMax"); }
 

@@ -84,8 +84,8 @@ s32 D_ARMCTL_IsStable();
 s32 D_ARMCTL_IsStable_NOLost();
 void D_ARMCTL_UpdateWallClump();
 #include "battle/d_btlres.h"
-// The enemy turn and the trap turn: each process ends at once.
-ProcessRecord* D_TRNEM_StartProc(ProcessRecord* parent);
+// The enemy turn is built: battle/d_trnem.h.
+#include "battle/d_trnem.h"
 #include "battle/d_trntr.h"
 #include "battle/d_emref.h"
 
@@ -97,13 +97,17 @@ struct BtlQuestEnemyCall {
 void D_BTLCTL_SetQuestEnemy(s32 target, s32 kind, s32 lmap, s32 x, s32 y, s32 dir);
 const BtlQuestEnemyCall* D_BTLCTL_LastQuestEnemy(s32* calls);
 
-// Damage and statuses (battle part three): a damage request is only logged; a status is only
-// cleared; the statuses' turn countdown and the emergency cure do nothing.
-struct BtlTarget;
-void D_BTLTRG_Damage(BtlTarget* target, s32 kind, u32 arg);
-void D_BTLTRG_ExceptStatus(BtlTarget* target, u32 bits, s32 mode);
-void D_BTLTRG_UpdateTargetStatus(BtlTarget* target);
-void D_BTLTRG_CheckItemWork_ChangeHp(BtlTarget* target);
+// Damage and statuses: built in the target unit.
+#include "battle/d_btltrg.h"
+// A target's turn: the effect-stock instances of its attacks requested, waited for and released.
+void D_BTLTRG_InitTurn(BtlTarget* target);
+s32 D_BTLTRG_SyncInitTurn(const BtlTarget* target);
+void D_BTLTRG_FinishTurn(BtlTarget* target);
+// The effect a hit request carries, played on the enemy.
+void D_BTLTRG_RequestEnemyEffect(BtlTarget* enemy, const BtlDamageReq* req);
+// The enemy gauges set up again after a death; the arms told of a death.
+void D_BTLWK_RefreshEnemyGauge();
+void D_ARMCTL_SetEnemyDieFlag();
 
 // Built since: the hero's step updates and the battle control's hooks, reached through here.
 #include "battle/d_upstat.h"
@@ -119,14 +123,7 @@ void D_ARMCTL_TakeArms();
 // No weapon is ever readied; the hero's damage flash is not drawn.
 s32 D_ARMCTL_IsEquipArms();
 void D_BDYCTL_RegisterSkill(s32 kind, s32 id);
-// ---- what the traps ask of the damage rules ----
-// The hero hurt by the trap target whose turn is played, or by burner 0-6 (from its TrapBurnerDir
-// side): only logged and counted.
-void D_BTLTRG_TrapDamage();
-void D_BTLTRG_TrapDamage_Burner(s32 index);
-// Trap damage requests since start (or the last reset), and the direction of the last burner's.
-s32 vostPendingTrapDamage(s32* lastBurnerDir);
-void vostPendingTrapDamageReset();
+// ---- what the traps ask of the battle targets ----
 // The trap targets' firing by their class, and 1 while the fired trap has not become ready again.
 void D_BTLTRG_TrapExecute(BtlTarget* trap);
 s32 D_BTLTRG_SyncTrapExecute(BtlTarget* trap);
@@ -137,9 +134,6 @@ s32 D_BTLTRG_SyncTrapExecute(BtlTarget* trap);
 // rules and the arms ----
 // The buddy panel's skill caption (built).
 #include "dungeon/h_talkbuddy.h"
-// A target's statuses gained (the changed bits out) and its status bits.
-void D_BTLTRG_AddStatus(BtlTarget* target, u32 bits, u32* changed);
-u32 D_BTLTRG_GetStatus(const BtlTarget* target);
 // The current weapon is a gun without bullets; its reload to its maximum.
 s32 D_ARMCTL_CurrentGunIsEmpty();
 void D_ARMCTL_LoadCurrentGunBulletMax();

@@ -20,6 +20,7 @@ Tables build() {
     e.atk[0] = s16(k);
     e.atk[1] = s16((k + 1) % ENEMY_ATK_TBL_ROWS);
     e.atk[2] = -1;
+    e.atkRate[0] = s16(40 + (k % 4) * 10), e.atkRate[1] = 100, e.atkRate[2] = 0;
     e.type = s16(k % 8);
     e.baseAp = s16(60 + (k % 5) * 10);
     // Kind 0 is the sample enemy of one cell; every seventh kind from 3 on, below the trap

@@ -19,6 +19,7 @@ struct EnemyTblRow {
   s32 maxHp;
   s32 whpMax;               // weak-point maximum HP
   s16 atk[ENEMY_ATK_LIST];  // rows of EnemyAtkTbl; -1 ends the list
+  s16 atkRate[ENEMY_ATK_LIST];  // percent chance of each attack slot; the last one is 100
   s16 defClass;             // row of AtkDefConvTbl
   u16 drop[ENEMY_DROP_LIST];  // drop items, 0xFFFF none; the first none ends the list
   s16 dropRate[ENEMY_DROP_LIST];

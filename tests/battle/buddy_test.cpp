@@ -100,12 +100,12 @@ class BuddyTest : public BattleBoardTest {
     }
     return -1;
   }
-  // The damage requests the output names, by target id.
-  static std::map<s32, int> hits(const std::string& out) {
-    std::map<s32, int> h;
-    for (size_t at = out.find("[target:"); at != std::string::npos; at = out.find("[target:", at + 1))
-      if (out.find("][kind:3]", at) == out.find(']', at)) ++h[std::stoi(out.substr(at + 8))];
-    return h;
+  // The hits an enemy took: the hit reactions waiting to play on it.
+  static int hits(const BtlTarget* t) {
+    const auto* w = t && t->type == BTLTRG_ENEMY ? static_cast<const BtlEnemyWork*>(t->typeWork) : nullptr;
+    int n = 0;
+    for (const BtlDamageReaction* r = w ? w->reactions : nullptr; r; r = r->next) ++n;
+    return n;
   }
   ProcessRecord* bdy = nullptr;
 
@@ -301,10 +301,10 @@ TEST_F(BuddyTest, AnAreaSkillHitsEachEnemyInItsAreaOnce) {
   ASSERT_NE(o, nullptr);
   testing::internal::CaptureStdout();
   D_SKILL_Work(o);
-  const std::map<s32, int> h = hits(testing::internal::GetCapturedStdout());
-  for (const auto& [id, n] : h) EXPECT_EQ(n, 1) << "target " << id;
-  EXPECT_EQ(h.count(6), 0u) << "outside the area";
-  EXPECT_EQ(h.count(3), 1u) << "in front of the hero";
+  testing::internal::GetCapturedStdout();
+  for (u8 id : {3, 4, 5}) EXPECT_LE(hits(D_BTLCTL_SearchTarget(id)), 1) << "target " << int(id);
+  EXPECT_EQ(hits(D_BTLCTL_SearchTarget(6)), 0) << "outside the area";
+  EXPECT_EQ(hits(D_BTLCTL_SearchTarget(3)), 1) << "in front of the hero";
   D_SKILL_Release(o);
 }
 

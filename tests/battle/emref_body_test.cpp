@@ -65,6 +65,36 @@ TEST_F(EmRefGround, AKnockBackMovesItsFramesThenFallsUntilItLands) {
   EXPECT_EQ(frames, 16);
 }
 
+// Nothing to land on: without a collision world the motion ends with its own frames; over a world
+// with no ground under the actor the fall gives up after three seconds. Either way its owner (a
+// knock-back waiting for the landing) is not kept waiting for ever.
+TEST_F(EmRefGround, AKnockBackWithNothingToLandOnEnds) {
+  struct Case {
+    const char* what;
+    bool world;
+    int frames;  // until the motion is over
+  } cases[] = {{"no collision world", false, 10 + 1}, {"a world with no ground below", true, 10 + 180 + 1}};
+  script("create:\n threads 1\n return\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.world) floor({{{100, 100, 110, 110, 0.0f}}});
+    ASSERT_NE(create(), nullptr);
+    const RwV3d v{0.1f, 0.0f, 0.0f}, zero{0, 0, 0};
+    D_EMREF_SetFrameVelocity(actor_, &v);
+    D_EMREF_SetFrameAcceleration(actor_, &zero);
+    D_EMREF_TransFrame(actor_, 10);
+    int frames = 0;
+    while (D_EMREF_SyncFrame(actor_) && frames < 1000) {
+      update();
+      ++frames;
+    }
+    EXPECT_EQ(frames, c.frames);
+    EXPECT_NEAR(RwFrameGetLTM(actor_->root)->pos.x, 1.0f, 1e-5f) << "its own ten steps were made";
+    D_EMREF_Release(actor_);
+    actor_ = nullptr;
+  }
+}
+
 TEST_F(EmRefGround, WithoutGroundTheTargetIsTakenAsItIs) {
   script("create:\n threads 1\n frames 1\n return\ninit:\n frame 1\n attach 255\n place 3.0 0.5 0.0\n return\n");
   ASSERT_NE(create(), nullptr);

@@ -71,6 +71,12 @@ TEST_F(TrapBattleE2E, TheSledHitsThePlayerInItsRowInTheTrapTurn) {
   Step();
   ASSERT_EQ(St_Get2D_Y(0), 5);
   const s32 fired = vostPendingTrapFires(1);
+  // HP enough to live through the sled's hit: this visit's player record is no new game's, and the
+  // HUD keeps the maximum at its rule (10 x (HP parameter + level - 1)).
+  St_SetParamHp(ST_PC_ID, 200);
+  St_SetHp(0, 2000);
+  const s32 hp = St_GetHp(0);
+  vostTrapDamageRequestsReset();
   testing::internal::CaptureStdout();
   Tap(PAD_SELECT);
   const bool back = hero_turn();
@@ -78,7 +84,8 @@ TEST_F(TrapBattleE2E, TheSledHitsThePlayerInItsRowInTheTrapTurn) {
   ASSERT_TRUE(back);
   EXPECT_EQ(vostPendingTrapFires(1), fired + 1) << "once in the trap turn";
   EXPECT_NE(out.find("start trap move.\n"), std::string::npos);
-  EXPECT_NE(out.find("btltrg: damage request [target:255][kind:4]"), std::string::npos) << "hit in its row";
+  EXPECT_EQ(vostTrapDamageRequests(nullptr), 1) << "hit in its row";
+  EXPECT_LT(St_GetHp(0), hp) << "the sled hurts the hero";
   EXPECT_EQ(w->result, 1);
   EXPECT_EQ(k_trapEffect01_sync(w->effect), 1) << "home and armed again";
 }
@@ -104,10 +111,12 @@ TEST_F(BuddyBattleE2E, DISABLED_TheDaysBuddyHealsTheHurtHeroAtTheEnemyPhase) {
   D_BTLCTL_StartBattle();
   ASSERT_TRUE(Until([] { return D_BTLCTL_RunningBattle() == 1; }, 600));
   ASSERT_TRUE(hero_turn());
-  // The hero hurt.
-  StBuff.CBuff[0].maxhp = 200;
-  D_BTLTRG_SetHp(D_BTLCTL_GetCtlWork()->hero, 140);
-  St_SetHp(0, 140);
+  // The hero hurt, with HP enough for the enemy's and the sled's strikes (the HUD keeps the maximum
+  // at 10 x (HP parameter + level - 1)).
+  St_SetParamHp(ST_PC_ID, 200);
+  StBuff.CBuff[0].maxhp = 2000;
+  D_BTLTRG_SetHp(D_BTLCTL_GetCtlWork()->hero, 1400);
+  St_SetHp(0, 1400);
   ASSERT_LT(St_GetHp(0), St_GetMaxHp(0));
   const s32 banners = vostPendingBannerCount();
   testing::internal::CaptureStdout();

@@ -125,6 +125,8 @@ class TurnTest : public BattleBoardTest {
 
 TEST_F(TurnTest, AnOrdinaryBattleRunsItsTurnsAndEndsWithItsLastEnemy) {
   ASSERT_NE(enemy(3, 0, 0, 8, 5, 1), nullptr);
+  // Shown, as the script's placement does: the enemy turn waits for its waiting pose.
+  D_BTLTRG_Disp(D_BTLCTL_SearchTarget(3));
   const s32 banners = vostPendingBannerCount();
   testing::internal::CaptureStdout();
   begin(0);
@@ -171,6 +173,9 @@ TEST_F(TurnTest, BattleKindsOneToEight) {
   for (const Case& c : cases) {
     SCOPED_TRACE("kind " + std::to_string(c.kind));
     vostPendingTrapFiresReset();
+    // The rooms' steam and poisons hurt: a hero with HP to spare lives through every shift.
+    St_SetHp(0, 30000);
+    const s32 hp = St_GetHp(0);
     const s32 banners = vostPendingBannerCount();
     begin(c.kind);
     EXPECT_EQ(vostPendingBanner(banners)->index, 1) << "a room without enemies";
@@ -178,6 +183,9 @@ TEST_F(TurnTest, BattleKindsOneToEight) {
     for (int s = 0; s < c.shifts; ++s) ASSERT_TRUE(next_hero_turn(c.endState)) << "shift " << s;
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(state(), c.endState);
+    if (c.kind == 4 || c.kind == 6 || c.kind == 7) {
+      EXPECT_LT(St_GetHp(0), hp) << "the room's steam or poison hurts the hero at every shift";
+    }
     if (c.kind == 1) {
       EXPECT_EQ(bw()->turnCount, 2) << "the first two shifts step to the next turn";
       EXPECT_EQ(vostPendingTrapFires(0), 2) << "at the intro and at the third shift";

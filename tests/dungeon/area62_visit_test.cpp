@@ -176,7 +176,11 @@ TEST_F(Area62Visit, BoxLeverBlockStatueAndDoor) {
   EXPECT_EQ(St_GetGlobalMapId(0), 63);
   EXPECT_EQ(St_Get2D_X(0), 3) << "in front of area 63's door (3, 6)";
   EXPECT_EQ(St_Get2D_Y(0), 5);
-  // Area 63's set-up starts its battle; SELECT ends the hero's turns until its script ends it.
+  // Area 63's set-up starts its battle; SELECT ends the hero's turns until its script ends it. The
+  // enemy and the trap strike in their turns: the hero gets HP enough for them (the HUD keeps the
+  // maximum at 10 x (HP parameter + level - 1)).
+  St_SetParamHp(ST_PC_ID, 200);
+  St_SetHp(0, 2000);
   ASSERT_TRUE(Until([] { return D_BTLCTL_RunningBattle() == 1; }, 300));
   ASSERT_TRUE(EndTheBattleBySelect());
   ASSERT_TRUE(Until([&] { return k_negoGetActive(wk()->nego) == NEGO_NORMAL; }, 300));

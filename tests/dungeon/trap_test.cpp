@@ -42,7 +42,7 @@ class TrapTest : public DngScriptTest {
   void SetUp() override {
     DngScriptTest::SetUp();
     vostPendingTrapFiresReset();
-    vostPendingTrapDamageReset();
+    vostTrapDamageRequestsReset();
     // A floor of 40 x 20 cells with no walls; tests add theirs.
     HitSrcLayer l;
     l.width = 40;
@@ -81,7 +81,7 @@ class TrapTest : public DngScriptTest {
     return sync(p) != 0;
   }
   TrapEffectCtl* t(ProcessRecord* p) { return k_trapEffectGetCtl(p); }
-  s32 damage() { return vostPendingTrapDamage(nullptr); }
+  s32 damage() { return vostTrapDamageRequests(nullptr); }
   std::vector<ProcessRecord*> traps;
 };
 
@@ -106,7 +106,7 @@ TEST_F(TrapTest, TheShootingTrapWalksItsRowToThePlayerOrToAWall) {
     SCOPED_TRACE(c.what);
     layers[0].at(4, 5).type = c.wall ? 0x1 : 0;
     remap();
-    vostPendingTrapDamageReset();
+    vostTrapDamageRequestsReset();
     ProcessRecord* p = k_createTrapEffect01(owner, 0, 2, 5, 3);
     ASSERT_TRUE(ready(p, k_trapEffect01_sync));
     RwV3d cell{};
@@ -144,7 +144,7 @@ TEST_F(TrapTest, TheBurstingTrapStopsBeforeAWallAndHitsThePlayerNextToIt) {
   } cases[] = {{3, 6, 1}, {2, 4, 1}, {5, 5, 0}, {3, 8, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.px) + "," + std::to_string(c.py));
-    vostPendingTrapDamageReset();
+    vostTrapDamageRequestsReset();
     player(c.px, c.py, 0);
     ASSERT_EQ(k_trapEffect05(p), c.hit);
     for (int i = 0; i < 8; ++i) Idle();
@@ -168,7 +168,7 @@ TEST_F(TrapTest, TheStrikingTrapStrikesItsCellAndReturnsHome) {
   EXPECT_FLOAT_EQ(home.y, cell.y) << "no raise for the striker";
   for (s32 onCell : {0, 1}) {
     SCOPED_TRACE(onCell ? "on its cell" : "one cell away");
-    vostPendingTrapDamageReset();
+    vostTrapDamageRequestsReset();
     player(5, onCell ? 5 : 6, 0);
     EXPECT_EQ(k_trapEffect02(p), onCell);
     for (int i = 0; i < 5; ++i) Idle();
@@ -217,7 +217,7 @@ TEST_F(ParticleTrapTest, ABurnerHurtsSixtyFramesAfterFiringAndBurnsItsDuration) 
     SCOPED_TRACE("burner " + std::to_string(c.kind) + " and the player on " + std::to_string(c.px) + "," +
                  std::to_string(c.py));
     particle(c.particle);
-    vostPendingTrapDamageReset();
+    vostTrapDamageRequestsReset();
     ProcessRecord* p = c.kind == 12 ? k_createTrapEffect12(owner) : k_createTrapEffect04(owner);
     auto sync = c.kind == 12 ? k_trapEffect12_sync : k_trapEffect04_sync;
     auto fire = c.kind == 12 ? k_trapEffect12 : k_trapEffect04;
@@ -230,7 +230,7 @@ TEST_F(ParticleTrapTest, ABurnerHurtsSixtyFramesAfterFiringAndBurnsItsDuration) 
     EXPECT_EQ(damage(), 0);
     Idle();
     s32 dir = -2;
-    EXPECT_EQ(vostPendingTrapDamage(&dir), c.hit) << "the damage at the 60th frame";
+    EXPECT_EQ(vostTrapDamageRequests(&dir), c.hit) << "the damage at the 60th frame";
     if (c.hit) {
       EXPECT_EQ(dir, c.dir) << "from the burner's side";
     }
@@ -259,7 +259,7 @@ TEST_F(ParticleTrapTest, TheBurstHitsTheCellsRoundItAndFadesOut) {
   const u32 saved = t(p)->savedColour;
   for (s32 far : {1, 0}) {
     SCOPED_TRACE(far ? "two cells away" : "next to it");
-    vostPendingTrapDamageReset();
+    vostTrapDamageRequestsReset();
     player(far ? 7 : 6, far ? 5 : 4, 0);
     EXPECT_EQ(k_trapEffect11(p), far ? 0 : 1);
     Idle();
