@@ -281,6 +281,7 @@ void D_BTLTRG_Update(BtlTarget* t) {
       t->flags &= ~BTLTRG_OWN_FIELD;
     }
   }
+  if (ew) D_BTLTRG_UpdateDamage(t);
   if (ew) D_EMREF_Update(ew->actor);
   // A knock-back lands once the actor's flight is over.
   if (ew && (t->flags & BTLTRG_KNOCKBACK) && !D_EMREF_SyncFrame(ew->actor)) D_BTLTRG_KnockBackLanding(t);

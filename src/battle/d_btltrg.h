@@ -107,7 +107,7 @@ enum : u32 {
   BTLEN_EFFECT = 0x4,   // an effect action plays
   BTLEN_IMPACT = 0x8,   // an attack's impact is pending
   BTLEN_WEAK_HIT = 0x20,  // its weak point was struck
-  BTLEN_HIT = 0x40,     // a hit reaction plays
+  BTLEN_DMG_NUMBER = 0x40,  // a damage number gathers (the hit's reaction is not over)
   BTLEN_VOICES = 0x380, // the once-per-hero-turn damage voices, armed
 };
 
@@ -213,6 +213,9 @@ void D_BTLTRG_Damage(BtlTarget* target, s32 kind, u32 arg);
 void D_BTLTRG_Die(BtlTarget* target, BtlDamageReq* req);
 s32 D_BTLTRG_QuestWorkDie(BtlTarget* enemy, const BtlDamageReq* req);
 void D_BTLTRG_DamageCallBack(BtlTarget* target, u32 arg);
+// An enemy's frame of damage: its reaction or death asked for once it stands waiting, its
+// reaction records aged, its damage number printed at 24 frames.
+void D_BTLTRG_UpdateDamage(BtlTarget* enemy);
 void D_BTLTRG_DieCallBack(BtlTarget* target, u32 arg);
 void D_BTLTRG_EnemyDamageHeap(BtlTarget* enemy, s32 damage, s32 sizeClass, const f32* pos);
 void D_BTLTRG_EnemyDamagePrint(BtlTarget* enemy);

@@ -610,6 +610,31 @@ void D_BTLTRG_DamageCallBack(BtlTarget* t, u32) {
 
 void D_BTLTRG_DieCallBack(BtlTarget*, u32) {}
 
+void D_BTLTRG_UpdateDamage(BtlTarget* t) {
+  BtlEnemyWork* ew = ework(t);
+  if (!ew) return;
+  // A hit plays its reaction once the enemy stands waiting; a dying one its death.
+  if ((ew->flags & BTLEN_WAIT) && ew->reactions && !(t->flags & BTLTRG_ACTION_REQ)) {
+    if (t->flags & BTLTRG_DYING) D_BTLTRG_RequestAction(t, BTLACT_EFFECT, D_BTLTRG_DieCallBack, 0);
+    else D_BTLTRG_RequestAction(t, BTLACT_DAMAGE, D_BTLTRG_DamageCallBack, 0);
+  }
+  for (BtlDamageReaction* r = ew->reactions; r;) {
+    BtlDamageReaction* next = r->next;
+    if (r->frames > 0) --r->frames;
+    if (r->frames == 0) {
+      if (r->prev) r->prev->next = r->next;
+      else ew->reactions = r->next;
+      if (r->next) r->next->prev = r->prev;
+      custom_free(r);
+    }
+    r = next;
+  }
+  if (ew->dmgPending) {
+    if (ew->dmgAge < 24) ++ew->dmgAge;
+    if (ew->dmgAge >= 24) D_BTLTRG_EnemyDamagePrint(t);
+  }
+}
+
 void D_BTLTRG_EnemyDamageHeap(BtlTarget* t, s32 damage, s32 sizeClass, const f32* pos) {
   BtlEnemyWork* ew = ework(t);
   if (!ew) return;
@@ -618,6 +643,7 @@ void D_BTLTRG_EnemyDamageHeap(BtlTarget* t, s32 damage, s32 sizeClass, const f32
   for (s32 i = 0; i < 3; ++i) ew->dmgPos[i] = pos ? pos[i] : 0.0f;
   if (!ew->dmgPending) {
     ew->dmgPending = 1;
+    ew->flags |= BTLEN_DMG_NUMBER;
     ew->dmgSize = sizeClass;
     ew->dmgSum = damage;
   } else {
@@ -632,6 +658,7 @@ void D_BTLTRG_EnemyDamagePrint(BtlTarget* t) {
   const RwV3d at{ew->dmgPos[0], ew->dmgPos[1], ew->dmgPos[2]};
   D_EFFDMG_Request(c ? c->effDmg : nullptr, &at, ew->dmgSum, ew->dmgSize);
   ew->dmgPending = 0;
+  ew->flags &= ~BTLEN_DMG_NUMBER;
 }
 
 void D_BTLTRG_CheckItemWork_ChangeHp(BtlTarget* t) {

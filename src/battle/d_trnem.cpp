@@ -397,6 +397,19 @@ void end_of_action_damage(BtlTarget* t) {
   D_BTLTRG_Damage(t, &req);
 }
 
+// The enemy queued nothing more: its status damage, then the next enemy at once when it dies.
+void action_over(TrnemWork* w, BtlCtlWork* c, BtlTarget* t) {
+  end_of_action_damage(t);
+  if (t->flags & BTLTRG_DYING) {
+    t->flags &= ~BTLTRG_NOT_ACTED;
+    set_current(nullptr);
+    w->state = 0;
+    return;
+  }
+  c->flags &= ~BTLCTL_ACTIONS;
+  w->state = 5;
+}
+
 ProcWord trnem_proc(ProcessRecord* self) {
   TrnemWork* w = work_of(self);
   BtlCtlWork* c = D_BTLCTL_GetCtlWork();
@@ -416,6 +429,7 @@ ProcWord trnem_proc(ProcessRecord* self) {
         return PROC_CONTINUE;
       }
       set_current(next);
+      w->rounds = 0;
       D_BTLTRG_Active(next);
       D_BTLTRG_InitTurn(next);
       w->state = 1;
@@ -429,6 +443,11 @@ ProcWord trnem_proc(ProcessRecord* self) {
       BtlTarget* t = current();
       BtlEnemyWork* ew = enemy_work(t);
       if (D_TRNEM_SyncTargetsTrans() || !ew || (t->flags & BTLTRG_JOB) || !(ew->flags & BTLEN_WAIT)) return PROC_CONTINUE;
+      if (++w->rounds > TRNEM_ROUNDS_MAX) {
+        std::printf("trnem: enemy %d decided %d times, its action ends.\n", t->id, TRNEM_ROUNDS_MAX);
+        action_over(w, c, t);
+        return PROC_CONTINUE;
+      }
       D_TRNEM_ReqSetEnemyAction(self);
       w->state = 3;
       return PROC_CONTINUE;
@@ -444,15 +463,7 @@ ProcWord trnem_proc(ProcessRecord* self) {
         w->state = 4;
         return PROC_CONTINUE;
       }
-      end_of_action_damage(t);
-      if (t->flags & BTLTRG_DYING) {
-        t->flags &= ~BTLTRG_NOT_ACTED;
-        set_current(nullptr);
-        w->state = 0;
-        return PROC_CONTINUE;
-      }
-      c->flags &= ~BTLCTL_ACTIONS;
-      w->state = 5;
+      action_over(w, c, t);
       return PROC_CONTINUE;
     }
     case 4: {
@@ -476,7 +487,7 @@ ProcWord trnem_proc(ProcessRecord* self) {
     case 5: {
       BtlEnemyWork* ew = enemy_work(current());
       const BtlCtlWork* ctl = D_BTLCTL_GetCtlWork();
-      if ((ew && (ew->flags & BTLEN_HIT)) || D_EFFDMG_Sync(ctl ? ctl->effDmg : nullptr)) return PROC_CONTINUE;
+      if ((ew && (ew->flags & BTLEN_DMG_NUMBER)) || D_EFFDMG_Sync(ctl ? ctl->effDmg : nullptr)) return PROC_CONTINUE;
       D_TRNEM_EndAction(self);
       return PROC_CONTINUE;
     }

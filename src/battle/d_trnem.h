@@ -74,9 +74,13 @@ void D_TRNEM_EnemyMvSetAct(u32 proc);
 // ---- the turn process ----
 
 struct TrnemWork {
-  u32 flags;  // bit 1: the last decision queued actions
-  u32 state;  // 0-7
+  u32 flags;   // bit 1: the last decision queued actions
+  u32 state;   // 0-7
+  s32 rounds;  // decisions of the current enemy's action
 };
+// Decisions one enemy's action may take: a plan that costs no AP would otherwise be made again
+// for ever.
+constexpr s32 TRNEM_ROUNDS_MAX = 64;
 ProcessRecord* D_TRNEM_StartProc(ProcessRecord* parent);
 void D_TRNEM_ReqSetEnemyAction(ProcessRecord* proc);
 s32 D_TRNEM_SyncSetEnemyAction(ProcessRecord* proc);

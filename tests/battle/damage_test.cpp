@@ -253,6 +253,22 @@ TEST_F(Damage, NumbersOfOneSizeAddUpAndAnotherSizePrintsFirst) {
   EXPECT_EQ(ew(e)->dmgSum, 4) << "a printed number starts again";
 }
 
+TEST_F(Damage, TheFramesOfAHitReactionsAgeAndTheNumberShowsAt24) {
+  BtlTarget* e = foe(1, kKind, 3, 1, 0);
+  BtlDamageReq r = req(2, 2);
+  r.collisionDamage = 10;  // 7 after the conversion
+  hit(e, r);
+  hit(e, r);
+  EXPECT_EQ(ew(e)->flags & BTLEN_DMG_NUMBER, BTLEN_DMG_NUMBER);
+  for (int f = 1; f < 24; ++f) D_BTLTRG_UpdateDamage(e);
+  EXPECT_EQ(ew(e)->dmgPending, 1) << "still gathering";
+  EXPECT_EQ(ew(e)->dmgSum, 14) << "one number with the sum";
+  EXPECT_EQ(ew(e)->reactions, nullptr) << "five frames each";
+  D_BTLTRG_UpdateDamage(e);
+  EXPECT_EQ(ew(e)->dmgPending, 0) << "shown at the 24th frame";
+  EXPECT_EQ(ew(e)->flags & BTLEN_DMG_NUMBER, 0u);
+}
+
 // ---- the hero ----
 
 TEST_F(Damage, TheHeroByAnEnemyAttackWithArmour) {

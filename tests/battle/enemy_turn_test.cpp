@@ -580,4 +580,26 @@ TEST_F(EnemyTurn, StatusesThatStopAnEnemy) {
   }
 }
 
+
+TEST_F(EnemyTurn, StatusDamageEndsTheActionAndADyingEnemyIsSkipped) {
+  // Bound (0x20) and burning (0x800): it does not act, but the burn hurts it at the end.
+  BtlTarget* a = shown(3, 4, 5, 8, 0);
+  // Poisoned (0x400) with 1 HP: it walks and strikes, then the poison kills it and it leaves.
+  BtlTarget* b = shown(4, 4, 9, 9, 0);
+  ASSERT_TRUE(a && b);
+  D_BTLCTL_StartBattle();
+  frame();
+  a->status = 0x20 | 0x800;
+  a->hp = 1000;
+  b->status = 0x400;
+  b->hp = 1;
+  const Phase p = enemy_phase();
+  ASSERT_TRUE(p.back) << p.out.substr(p.out.size() > 3000 ? p.out.size() - 3000 : 0) << "\nstate " << state();
+  EXPECT_LT(a->hp, 1000) << "status damage at the end of its action";
+  EXPECT_EQ(std::make_tuple(s32(a->x), s32(a->y)), std::make_tuple(5, 8));
+  EXPECT_EQ(count(p.out, "btlact: regist head [type:9]"), 1) << "only the poisoned one strikes";
+  EXPECT_EQ(D_BTLCTL_SearchTarget(4), nullptr) << "the poisoned enemy died and left the battle";
+  EXPECT_NE(p.out.find("btltrg: drop item check"), std::string::npos);
+}
+
 }  // namespace
