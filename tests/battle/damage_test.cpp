@@ -4,6 +4,7 @@
 // resistance, countdown and AP reactions; knock-back lanes, landings and flight frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -390,6 +391,65 @@ TEST_F(Damage, TheEmergencyCureAtAQuarterOfTheHp) {
     EXPECT_EQ(hero()->hp, c.cured ? max : c.hp) << c.hp;
     EXPECT_EQ(St_GetItemId(4), c.cured ? 0xFFFF : cure) << c.hp;
   }
+}
+
+TEST_F(Damage, ActiveSkillsByBehaviour) {
+  s32 statusRow = -1, randomRow = -1, plainRow = -1;
+  for (s32 i = 0; i < SKILL_ACTIVE_ROWS; ++i) {
+    const SkillActiveRow& r = g_skill_active_tbl[i];
+    if (r.type == 5 && statusRow < 0) statusRow = i;
+    if (r.type == 7 && randomRow < 0 && r.damage[0] > r.minRate[0] && !r.knockBack[0]) randomRow = i;
+    if (r.type == 0 && plainRow < 0 && !r.knockBack[0] && !r.badStatus) plainRow = i;
+  }
+  u8 id = 1;
+  auto skill = [&](s32 row, u32 bits) {
+    BtlTarget* e = foe(id, kKind, 1 + id, 1, 0);
+    ++id;
+    e->hp = 5000;
+    BtlDamageReq r = req(3, 2);
+    r.skillClass = 0, r.skillId = u32(row), r.skillLevel = 0, r.statusBits = bits;
+    r.attacker = BTLTRG_HERO_ID;
+    hit(e, r);
+    return e;
+  };
+  if (statusRow >= 0) {
+    SCOPED_TRACE("a status skill deals no HP damage");
+    BtlTarget* e = skill(statusRow, 0x4);
+    EXPECT_EQ(e->hp, 5000);
+    EXPECT_EQ(e->status & 0x4, 0x4u);
+  }
+  if (randomRow >= 0) {
+    SCOPED_TRACE("a random skill deals between its minimum and maximum");
+    const SkillActiveRow& r = g_skill_active_tbl[randomRow];
+    const s32 conv = D_BTLTRG_GetConversion(EnemyTbl[kKind].defClass, r.attr);
+    for (int k = 0; k < 8; ++k) {
+      BtlTarget* e = skill(randomRow, 0);
+      const s32 lost = 5000 - e->hp;
+      EXPECT_GE(lost, r.minRate[0] * conv / 100);
+      EXPECT_LT(lost, std::max(1, r.damage[0] * conv / 100));
+    }
+  }
+  if (plainRow >= 0) {
+    SCOPED_TRACE("other skills deal their level's damage");
+    const SkillActiveRow& r = g_skill_active_tbl[plainRow];
+    BtlTarget* e = skill(plainRow, 0);
+    EXPECT_EQ(5000 - e->hp, r.damage[0] * D_BTLTRG_GetConversion(EnemyTbl[kKind].defClass, r.attr) / 100);
+  }
+  EXPECT_TRUE(statusRow >= 0 || randomRow >= 0 || plainRow >= 0) << "no active skill row to try";
+}
+
+TEST_F(Damage, TheHerosDeath) {
+  hero()->hp = 10;
+  BtlDamageReq r = req(9, 0);
+  r.statusBits = 0x400;
+  const std::string out = hit(hero(), r);
+  EXPECT_EQ(hero()->hp, 0);
+  EXPECT_EQ(St_GetHp(0), 0);
+  EXPECT_EQ(hero()->flags & BTLTRG_DYING, BTLTRG_DYING);
+  EXPECT_EQ(hero()->action, BTLACT_EFFECT) << "its death plays";
+  EXPECT_NE(out.find("H D: 50 K:0 R:100\n"), std::string::npos) << out;
+  hero()->action = BTLACT_NONE;
+  hero()->flags &= ~(BTLTRG_ACTION_REQ | BTLTRG_DYING);
 }
 
 // ---- death ----
