@@ -185,6 +185,33 @@ TEST_F(EnemyArea, BreakableWallsFollowTheAreaFlag) {
   ClrGameFlag(1062, "test", __LINE__);
 }
 
+TEST_F(EnemyArea, ALineGoesOnThroughALinkIntoTheNextLayer) {
+  // Layer 0 is a corridor along y = 2 whose cell x = 5 stands for the first cell of layer 1,
+  // which lies right of it in the world and goes on to the right.
+  HitSrcLayer a = floor_layer(6, 5);
+  for (u16 y = 0; y < 5; ++y)
+    for (u16 x = 0; x < 6; ++x)
+      if (y != 2) a.at(x, y).type = kWall;
+  a.at(5, 2) = {HIT2D_LINK, hit_ref(1, 0, 2)};
+  HitSrcLayer b = floor_layer(6, 5, 0.0f, 5, 0);
+  for (u16 y = 0; y < 5; ++y)
+    for (u16 x = 0; x < 6; ++x)
+      if (y != 2) b.at(x, y).type = kWall;
+  setMap({a, b});
+  testing::internal::CaptureStdout();
+  run();  // the battle work keeps the table of cells that lead elsewhere
+  testing::internal::GetCapturedStdout();
+  BtlEmAreaCell list[TRNEM_AREA_MAX];
+  s32 n = 0;
+  D_TRNEM_GetArea(list, 0, 3, 2, 0, 1, 4, &n);
+  std::map<std::tuple<u32, u32, u32>, EmGot> got;
+  for (s32 i = 0; i < n; ++i) got[{list[i].lmap, list[i].x, list[i].y}] = {u8(list[i].bits & 15), list[i].distance};
+  const std::map<std::tuple<u32, u32, u32>, EmGot> want = {
+      {{0, 4, 2}, {0b0010, 1}}, {{1, 0, 2}, {0b0010, 2}}, {{1, 1, 2}, {0b0010, 3}}, {{1, 2, 2}, {0b0010, 4}},
+      {{0, 2, 2}, {0b1000, 1}}, {{0, 1, 2}, {0b1000, 2}}, {{0, 0, 2}, {0b1000, 3}}};
+  EXPECT_EQ(got, want);
+}
+
 TEST_F(EnemyArea, AFloodWithoutADistanceStopEndsAtTheListsSize) {
   setMap({floor_layer(40, 40)});
   s32 count = 0;
@@ -208,6 +235,15 @@ TEST(EnemyAreaList, AddingAFacingReopensTheEntryAndKeepsItsDistance) {
   EXPECT_EQ(D_TRNEM_AddArea(list, &n, 2, 0, 0, 1, 0), 0) << "a full list takes no new cell";
   EXPECT_EQ(D_TRNEM_AddArea(list, &n, 0, 3, 4, 1, 0), 1) << "but a facing of a listed one";
   EXPECT_EQ(n, TRNEM_AREA_MAX);
+}
+
+TEST(EnemyAttackChances, EveryKindsLastAttackIsSure) {
+  for (s32 k = 0; k < ENEMY_TBL_ROWS; ++k) {
+    s32 n = 0;
+    while (n < ENEMY_ATK_LIST && EnemyTbl[k].atk[n] != -1) ++n;
+    ASSERT_GT(n, 0) << "kind " << k;
+    EXPECT_GE(EnemyTbl[k].atkRate[n - 1], 100) << "kind " << k;
+  }
 }
 
 // ---- decisions ----
