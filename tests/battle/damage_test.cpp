@@ -343,6 +343,9 @@ TEST_F(Damage, BuddiesEvadeSurviveAndTakeDamageOff) {
       {"amuro does nothing from the front", 19, 2, 0, 300, 300 - fin(D_front), nullptr},
       {"toride guards a hit along the hero's facing", 4, 0, 64, 300, 300 - fin(D_back - 30), nullptr},
       {"toride's roll at its rate fails", 4, 0, 65, 300, 300 - fin(D_back), nullptr},
+      {"shiraki evades only attacks carrying 0x80", 1, 2, 0, 300, 300 - fin(D_front), "return"},
+      {"kandori evades only enemies of class 5", 13, 2, 0, 300, 300 - fin(D_front), "return"},
+      {"zoruzuvo evades a hit coming at the hero's face", 2, 2, 0, 300, 300, "valid"},
       {"amon leaves 1 HP under its rate", 21, 2, 39, 1, 1, "YES"},
       {"amon's roll at its rate fails", 21, 2, 40, 1, 0, "NO"},
   };
