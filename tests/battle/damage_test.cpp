@@ -556,6 +556,26 @@ TEST_F(Damage, TheHerosApFollowsAStatusThatHalvesIt) {
   EXPECT_EQ(St_GetBadStatus(0) & 0x40, 0u);
 }
 
+TEST_F(Damage, AMeleeImpactStrikesTheAttackTargetAtOnce) {
+  BtlTarget* e = foe(1, 0, 6, 5, 1);  // right of the hero, facing it
+  ASSERT_EQ(EnemyAtkTbl[EnemyTbl[0].atk[0]].projectile, 0);
+  ew(e)->chosenAtk = 0;
+  ew(e)->atkTarget = BTLTRG_HERO_ID;
+  const s32 atk = EnemyTbl[0].atk[0];
+  // The hit travels from the enemy to the hero's cell: direction 1, into the hero's side.
+  ASSERT_EQ(D_BTLTRG_GetDamageDir(e, 0, 5, 5), 1);
+  const s32 D = GetDmgEnemytoPC(s8((0 - 1 + 2) & 3), u16(atk), 0, EnemyTbl[0].type, 0);
+  const s32 want = s32(f32(D) * f32(EnemyAtkTbl[atk].dmgRate) / 100.0f);
+  const s32 hp = hero()->hp;
+  const f32 at[3] = {12.0f, 1.0f, 10.0f};
+  RpRandomSeed(3);
+  testing::internal::CaptureStdout();
+  D_BTLTRG_ImpactCallback(nullptr, at, e);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(hp - hero()->hp, want);
+  EXPECT_EQ(ew(e)->atkCountdown, 60);
+}
+
 // ---- knock-back ----
 
 TEST(KnockBackFrames, AFreeFlightLastsTwentySixFrames) {
