@@ -19,6 +19,7 @@ constexpr u32 kCategory = 0x40000;
 constexpr u32 kShown = DFF_ST_DRAW | DFF_ST_LOOP;
 constexpr RwUInt16 kLockVertices = 0x02;
 constexpr s32 kSlideSteps = 20;
+constexpr f32 kCorner[4][2] = {{0.8f, 0.8f}, {-0.8f, 0.8f}, {0.8f, -0.8f}, {-0.8f, -0.8f}};
 
 ProcWord radar_cursor(ProcessRecord* self);
 
@@ -65,8 +66,9 @@ RpAtomic* make_square(RpMaterial* material) {
   RpGeometry* g = RpGeometryCreate(4, 2, 0x49);
   if (!g) return nullptr;
   RpMorphTarget* mt = &g->morphTarget[0];
+  // The square's own layout round the origin until it is first placed.
   for (s32 i = 0; i < 4; ++i) {
-    mt->verts[i] = RwV3d{0, 0, 0};
+    mt->verts[i] = RwV3d{kCorner[i][0], 0, kCorner[i][1]};
     if (g->preLitLum) g->preLitLum[i] = RwRGBA{255, 255, 255, 255};
   }
   RpGeometryTriangleSetVertexIndices(g, &g->triangles[0], 0, 2, 1);
@@ -93,7 +95,6 @@ RpAtomic* make_square(RpMaterial* material) {
 void setCursor(RadarCursorWork* w, const RwV3d& pos, bool flat) {
   RpGeometry* g = w->square ? RpAtomicGetGeometry(w->square) : nullptr;
   if (g) {
-    static constexpr f32 kCorner[4][2] = {{0.8f, 0.8f}, {-0.8f, 0.8f}, {0.8f, -0.8f}, {-0.8f, -0.8f}};
     RpGeometryLock(g, kLockVertices);
     RpMorphTarget* mt = &g->morphTarget[0];
     for (s32 i = 0; i < 4; ++i) {
@@ -108,6 +109,8 @@ void setCursor(RadarCursorWork* w, const RwV3d& pos, bool flat) {
     }
     RpMorphTargetCalcBoundingSphere(mt, &mt->boundingSphere);
     RpGeometryUnlock(g);
+    // The atomic keeps the sphere it was given with its geometry; the view's culling reads that one.
+    w->square->boundingSphere = mt->boundingSphere;
   }
   f32 player[3] = {};
   St_GetPos(0, player);

@@ -121,6 +121,9 @@ TEST_F(RadarCursorTest, TheWalkFindsTheCellTheRadarPointsAt) {
     const RwV3d got = SquareCentre();
     EXPECT_FLOAT_EQ(got.x, want.x) << c.what;
     EXPECT_FLOAT_EQ(got.z, want.z) << c.what;
+    // The atomic's own sphere follows the square, or the view would cull it where it was made.
+    EXPECT_NEAR(w->square->boundingSphere.center.x, want.x, 1e-4f) << c.what;
+    EXPECT_NEAR(w->square->boundingSphere.center.z, want.z, 1e-4f) << c.what;
     RwV3d model{};
     k_dffGetTrans(&model, w->jumpModel);
     EXPECT_FLOAT_EQ(model.x, want.x) << c.what;

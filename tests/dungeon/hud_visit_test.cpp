@@ -1,0 +1,163 @@
+// The dungeon's HUD in a visit of area 62 played by the pad: the pieces slide in, the ring turns a
+// half, the goggles go on and off by START, the HP warnings and the experience count come with their
+// sounds, and the jump picking shows its square on the radar and the cursor in the 3D view, the player
+// landing where it pointed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "core/h_snd.h"
+#include "dungeon/k_dffctl.h"
+#include "dungeon/k_dngobj.h"
+#include "dungeon/k_goggle.h"
+#include "dungeon/k_nego.h"
+#include "dungeon/k_radarcursor.h"
+#include "golden.h"
+#include "platform/gs/gs.h"
+#include "state/vost_dat.h"
+#include "visit_fixture.h"
+
+namespace {
+
+class HudVisit : public VisitTest {
+ protected:
+  static s32 Navi() { return H_SeVoice[3].number - 2761; }
+  static bool SePlays(s32 n) {
+    for (const SeVoice& v : H_SeVoice)
+      if (v.active && v.number == n) return true;
+    return false;
+  }
+  bool CameIn(const char* piece) const {
+    return std::any_of(watched.begin(), watched.end(),
+                       [&](const Watched& w) { return w.piece == piece && w.value == 1; });
+  }
+  // The sample area's objects whose models are not on the disc print their names on the screen;
+  // they are quietened before a picture is taken.
+  static void EndFailedModels() {
+    for (s32 slot = 0; slot < DNG_WORLD_SLOTS; ++slot)
+      for (s32 i = 0; i < DNG_OBJECT_MAX; ++i)
+        for (ProcessRecord* m : {wk()->object[slot][i].first, wk()->object[slot][i].second})
+          if (m && existProcess(m) && k_dffGetCtl(m) && k_dffGetCtl(m)->state == 10) k_dffGetCtl(m)->state = 11;
+  }
+  static GsPicture Screen() {
+    GsPicture p;
+    gs_display_picture(&p);
+    return p;
+  }
+  // Put at (x, y) of the hall facing dir, the HUD settled again.
+  void Stand(u16 x, u16 y, u16 dir) {
+    St_Set2D_X(0, x);
+    St_Set2D_Y(0, y);
+    St_SetDir(0, dir);
+    k_frameSetLookat(wk()->frameCtl, dir);
+    k_frameAdjustV3d(wk()->frameCtl);
+    for (int i = 0; i < 10; ++i) Step();
+    ASSERT_TRUE(Until([] { return H_RadarWork(wk()->radar)->valid && H_RadarWork(wk()->radar)->x == 20; }, 200));
+  }
+};
+
+TEST_F(HudVisit, Area62HudRingGogglesWarningsAndJumpPicking) {
+  for (u16 flag : {u16(1062), u16(3900), u16(3901)}) ClrGameFlag(flag, "test", __LINE__);
+  St_SetBattery(0x8000, 100);
+  St_SetParamHp(ST_PC_ID, 12);
+  ProcessRecord* main = k_createDungeonMain(nullptr, 62, 0, 3, 8, 0);
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(ToState(main, 8, 3000));
+  // The HUD slides in with the visit.
+  ASSERT_TRUE(Until([&] {
+    Watch();
+    return CameIn("H_BtlVitalDraw") && CameIn("H_VoiceDraw") && CameIn("H_RadarDraw") && CameIn("H_CmdIconDraw");
+  }, 300));
+  Stand(8, 5, 1);  // facing west along the hall's row 5
+  St_SetHp(0, St_GetMaxHp(0));
+
+  // The whole HUD: the radar with its shades, markers, arrow and a range-3 weapon's arc, the vitals,
+  // the ring's first page and the voice meter.
+  H_SetWeaponRangeRadarDraw(wk()->radar, 3);
+  EndFailedModels();
+  for (int i = 0; i < 30; ++i) Step();
+  GsPicture hud = Screen();
+  EXPECT_GOLDEN("dungeon", "hud_full", hud.width, hud.height, hud.rgba);
+  H_SetWeaponRangeRadarDraw(wk()->radar, 0);
+
+  // R1's half turn of the ring: navigation voice 4, 18 frames, then the keys give the weapon page's
+  // commands; the turn back speaks voice 5.
+  ProcessRecord* ring = wk()->cmdIcon;
+  ASSERT_EQ(H_GetKeyCmdIconDraw(ring, 0, nullptr), 1);
+  ASSERT_EQ(H_R1ChgCmdIconDraw(ring), 1);
+  EXPECT_EQ(Navi(), 4);
+  for (int i = 0; i < 17; ++i) Step();
+  EXPECT_EQ(H_GetKeyCmdIconDraw(ring, 0, nullptr), 0) << "no key while the ring turns";
+  for (int i = 0; i < 3; ++i) Step();
+  EXPECT_EQ(H_GetKeyCmdIconDraw(ring, 0, nullptr), 4);
+  EXPECT_EQ(H_GetKeyCmdIconDraw(ring, 1, nullptr), 6);
+  ASSERT_EQ(H_R1ChgCmdIconDraw(ring), 1);
+  EXPECT_EQ(Navi(), 5);
+  for (int i = 0; i < 20; ++i) Step();
+  EXPECT_EQ(H_GetKeyCmdIconDraw(ring, 0, nullptr), 1) << "back on the first page";
+
+  // START switches the goggles on for 10 units of a full battery, with the far view of fog level 2
+  // and the radar's depth 7; START again switches them off three frames later.
+  Step(PAD_START);
+  Step();
+  ASSERT_NE(k_goggleWork(), nullptr);
+  EXPECT_EQ(St_GetBattery(0x8000), 90);
+  EXPECT_EQ(H_lastEyeDepthRadarDraw(), 7);
+  for (int i = 0; i < 20; ++i) Step();
+  Step(PAD_START);
+  for (int i = 0; i < 6; ++i) Step();
+  EXPECT_TRUE(k_goggleWork() == nullptr || k_goggleWork()->state >= 2) << "off after the request";
+  EXPECT_EQ(St_GetBattery(0x8000), 90) << "switching off costs nothing";
+
+  // HP lowered: voice 20 at half, voice 21 and sound 144 at a quarter; an experience gain counts up
+  // with sound 7 each frame.
+  const s32 max = St_GetMaxHp(0);
+  ASSERT_GE(max, 8);
+  St_SetHp(0, max / 2);
+  Step(), Step();
+  EXPECT_EQ(Navi(), 20);
+  St_SetHp(0, max / 4);
+  Step(), Step();
+  EXPECT_EQ(Navi(), 21);
+  EXPECT_TRUE(SePlays(144));
+  St_SetHp(0, max);
+  for (int i = 0; i < 60; ++i) Step();
+  const BtlVitalWork* v = H_BtlVitalWork(wk()->vital);
+  ASSERT_NE(v, nullptr);
+  St_SetExp(ST_PC_ID, St_GetExp(ST_PC_ID) + 5);
+  Step(), Step();
+  EXPECT_TRUE(SePlays(7));
+  ASSERT_TRUE(Until([&] { return v->shownExp == u32(St_GetExp(ST_PC_ID)); }, 80));
+
+  // The jump picking: the second target, the square on the radar and the cursor in the 3D view.
+  ProcessRecord* frame = wk()->frameCtl;
+  k_negoSetActive(wk()->nego, NEGO_JUMP);
+  ASSERT_EQ(H_RadarJumpSet(wk()->radar), 1);
+  Step();
+  RadarWork* r = H_RadarWork(wk()->radar);
+  ASSERT_EQ(r->state, 7);
+  const s32 first = r->selected;
+  Step(PAD_UP), Step();
+  const s32 d = r->selected;
+  ASSERT_GT(d, first);
+  const RadarCursorWork* cur = k_radarCursorWork(wk()->radarCursor);
+  ASSERT_NE(cur, nullptr);
+  EXPECT_EQ(cur->visible, 1);
+  EXPECT_EQ(cur->distance, d);
+  EXPECT_EQ(cur->squareShown, 1);
+  EXPECT_NE(k_dffGetStatus(cur->jumpModel) & 0x8000u, 0u);
+  EndFailedModels();
+  for (int i = 0; i < 3; ++i) Step();
+  GsPicture pick = Screen();
+  EXPECT_GOLDEN("dungeon", "jump_pick_cursor", pick.width, pick.height, pick.rgba);
+  Step(PAD_CIRCLE);
+  Step();
+  EXPECT_EQ(cur->visible, 0) << "the cursor goes with the selection";
+  k_negoSetDeactive(wk()->nego, NEGO_JUMP);
+  const FrameCtrl* f = k_frameGetCtrl(frame);
+  ASSERT_TRUE(Until([&] { return f->state == 3 && f->commandNum == 0; }, 300));
+  EXPECT_EQ(St_Get2D_X(0), 8 - d) << "the player lands d cells ahead";
+  EXPECT_EQ(St_Get2D_Y(0), 5);
+}
+
+}  // namespace
