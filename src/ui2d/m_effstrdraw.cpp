@@ -18,6 +18,7 @@ constexpr s32 kCursorAnim = 142, kSparkAnim = 140;
 constexpr s32 kTail = 8;  // frames after the last character before the line counts as shown
 constexpr s32 kGlyphShownAge = 8, kSparkFreeAge = 16;
 constexpr s32 kSparkSe = 42;
+constexpr size_t kTextMax = 0x10000;
 
 bool lead_byte(u8 b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
@@ -152,8 +153,11 @@ ProcessRecord* _startM_EffStrDraw(ProcessRecord* parent, ProcessRecord** canvas,
   }
   // The work, its spark records and a copy of the text in one block: a caller may print from a
   // buffer of its own that is gone by the frame the text goes onto the canvas.
-  const u32 chars = u32(M_EffStrCharCount(text)), len = u32(std::strlen(text));
-  const u32 size = u32(sizeof(EffStrWork)) + chars * u32(sizeof(EffStrSpark)) + len + 1;
+  const size_t len = std::strlen(text);
+  // A line longer than any canvas prints is refused before its size is worked out in 32 bits.
+  if (len > kTextMax) return nullptr;
+  const u32 chars = u32(M_EffStrCharCount(text));
+  const u32 size = u32(sizeof(EffStrWork)) + chars * u32(sizeof(EffStrSpark)) + u32(len) + 1;
   auto* w = static_cast<EffStrWork*>(custom_calloc(1, size, MEM_CATEGORY_GAME, kSrc, __LINE__));
   if (!w) return nullptr;
   w->spark = reinterpret_cast<EffStrSpark*>(w + 1);

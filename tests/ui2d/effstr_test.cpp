@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "golden.h"
 #include "pad_steps.h"
@@ -47,6 +48,10 @@ TEST(EffStrCount, CharactersNotBytes) {
   EXPECT_EQ(M_EffStrCharCount("Ａb　c"_sj), 4);
   EXPECT_EQ(M_EffStrCharCount(""), 0);
   EXPECT_EQ(M_EffStrCharCount(nullptr), 0);
+  // A line longer than any canvas holds is refused, not sized.
+  const std::string big(0x10001, 'a');
+  ProcessRecord* canvas = nullptr;
+  EXPECT_EQ(_startM_EffStrDraw(nullptr, &canvas, big.c_str(), 0, 2), nullptr);
 }
 
 TEST_F(EffStrTest, NCharactersTakeFramesTimesNPlusEight) {
