@@ -15,8 +15,6 @@ struct Hit2DMap;
 #include "dungeon/k_frame.h"
 #include "dungeon/k_observer.h"
 #include "dungeon/k_pad.h"
-// The day's buddy choice ("H_BadyChoiceDraw"); it chooses no next game mode.
-ProcessRecord* startH_BuddyChoiceDraw(ProcessRecord* parent);
 
 // The vitals panel and the HUD line textures (built).
 #include "dungeon/h_btlvital.h"
@@ -31,18 +29,10 @@ ProcessRecord* k_createUseEventItem(ProcessRecord* parent);
 #include "dungeon/h_voice.h"
 // The now-loading displays (built).
 #include "dungeon/h_nowload.h"
-// The buddy choice's end (1 once it has finished) and its answer (1 buddies chosen, 0 cancelled).
-s32 syncH_BuddyChoiceDraw(ProcessRecord* choice);
-s32 ansH_BuddyChoiceDraw(ProcessRecord* choice);
-// The display of the current buddies from the status screen; syncH_BuddyChoiceDraw reports its end.
-ProcessRecord* startH_DispBuddyDraw(ProcessRecord* parent);
 
 
 // The madame object's effects and the dungeon's test processes (built).
 #include "dungeon/k_madame.h"
-// The buddy screen where a new buddy (character 0x8000 | n) joins; the placeholder only records the
-// joining (game flag 500 + n) and ends.
-ProcessRecord* startH_GetBuddyDraw(ProcessRecord* parent, u16 buddy);
 
 // The debug menu's dungeon viewer: starts a visit at the map of the menu's current number under the
 // menu's owner and leaves it as the menu's process.
@@ -72,7 +62,8 @@ s32* k_dngScriptShakeWord();
 // Refreshes the examine icon after an action of the player.
 void k_changeIcon2D(ProcessRecord* frame);
 #include "dungeon/k_dngobj.h"
-// The buddy panel (built).
+// The buddy panel and the buddy choice screen (built).
+#include "dungeon/h_badysel.h"
 #include "dungeon/h_talkbuddy.h"
 
 // ---- what battle asks of the dungeon (trap effects, the quest effect, goggles, music) ----

@@ -7,6 +7,7 @@
 
 #include "adv_logic_fixture.h"
 #include "adventure/pending.h"
+#include "dungeon/h_badysel.h"
 #include "adventure/y_advchara.h"
 #include "adventure/y_advcmdfunc.h"
 #include "adventure/y_advqtvr.h"
@@ -138,11 +139,6 @@ TEST_F(SceneCommandTest, ArgumentForms) {
          EXPECT_EQ(AddrMailDatWork(1)->no, 10);
          EXPECT_EQ(AddrMailDatWork(1)->frames, 0);
        }},
-      {"gbaddy5", 6, 7, [](Y_ASWORK* w) {
-         EXPECT_EQ(ChkGameFlag(505, "t", 0), 1);
-         EXPECT_EQ(w->backdropState, 4);
-         EXPECT_EQ(w->inputPending, 0);
-       }},
       {"atmail6", 139, 7, [](Y_ASWORK* w) {
          EXPECT_TRUE(AddrPDAMailWork()[4].flags & 1);
          EXPECT_TRUE(AddrPDAMailWork()[6].flags & 1);
@@ -166,6 +162,24 @@ TEST_F(SceneCommandTest, ArgumentForms) {
     EXPECT_EQ(Run(c.text, &after), c.calls) << c.text;
     EXPECT_EQ(after, c.text + c.after) << c.text;
     if (c.check) c.check(w);
+  }
+  // "gbaddy" opens the album's new-buddy screen and waits until it has ended; buddy 5 joins only
+  // when the player has seen the sticker land and pressed CIRCLE.
+  {
+    const char* text = "gbaddy5";
+    EXPECT_EQ(Run(text), 2000) << "waits for the screen";
+    ProcessRecord* screen = searchProcessName("H_BadyChoiceDraw");
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(H_BadyChoiceWork(screen), nullptr);
+    EXPECT_EQ(H_BadyChoiceWork(screen)->mode, BADY_NEW);
+    EXPECT_EQ(H_BadyChoiceWork(screen)->newBuddy, 0x8005);
+    killProcess(screen);
+    const char* after = nullptr;
+    EXPECT_LT(Run(text, &after), 10);
+    EXPECT_EQ(after, text + 7);
+    EXPECT_EQ(ChkGameFlag(505, "t", 0), 0);
+    EXPECT_EQ(w->backdropState, 4);
+    EXPECT_EQ(w->inputPending, 0);
   }
   const std::string err = testing::internal::GetCapturedStderr();
   for (const char* why : {"sound slot 9", "sound slot 6", "no school subject 17", "\"sfmail\" without \"t\"",

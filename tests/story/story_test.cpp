@@ -36,8 +36,8 @@ const Shot kShots[] = {
     {5162, "story_lunch_talk"},    {5772, "story_afternoon"},      {6612, "story_return"},
     {6842, "story_room_hub"},      {7542, "story_pda_menu"},       {8542, "story_save_ask"},
     {8802, "story_saved"},         {9642, "story_minigame_title"}, {9862, "story_room_again"},
-    {10742, "story_night_map"},    {11722, "story_night_end"},     {12282, "story_morning_question"},
-    {12482, "story_emotion_input"}, {13242, "story_morning_last_page"}, {13942, "story_second_lunch"},
+    {10742, "story_night_map"},    {11807, "story_night_end"},     {12364, "story_morning_question"},
+    {12564, "story_emotion_input"}, {13324, "story_morning_last_page"}, {14024, "story_second_lunch"},
 };
 
 std::string read_whole(const std::filesystem::path& p) {
@@ -79,7 +79,7 @@ TEST_F(StoryPlay, FromPowerOnToTheSecondMorning) {
       if (ee_vblank_count() == 5214) lunchTalk = ChkGameFlag(825, "story", __LINE__);
     });
     if (s.frame == 8802) cardAfterSave = valid_slots(card);
-    if (s.frame == 13942) lunchDay = GetGeneralGameDataPtr()->day;
+    if (s.frame == 14024) lunchDay = GetGeneralGameDataPtr()->day;
     GsPicture p = Picture();
     EXPECT_TRUE(golden::compare("story", s.name, p.width, p.height, p.rgba)) << s.name;
   }
@@ -151,7 +151,7 @@ TEST_F(StoryPlay, TheEveningsSaveContinuesAfterAPowerOn) {
   EXPECT_TRUE(roomDay0) << "the first evening's room";
   EXPECT_STREQ(St_GetName(0x8000), "桜"_sj) << "the names came from the card";
   EXPECT_EQ(ChkGameFlag(141, "story", __LINE__), 1) << "the afternoon's return was told";
-  RunTo(7300);
+  RunTo(7382);
   const std::vector<u16> want = {GM_TITLE, GM_MY_ROOM, GM_FREE_MOVE, GM_DUNGEON, GM_EPISODE_END, GM_MORNING,
                                  GM_FREE_MOVE};
   EXPECT_EQ(modes_of(course), want);
