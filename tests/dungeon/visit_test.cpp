@@ -334,6 +334,9 @@ TEST_F(VisitTest, TheAfternoonVisitWalkedByThePad) {
   EXPECT_EQ(St_Get2D_X(0), 1);
   EXPECT_EQ(St_Get2D_Y(0), 3);
   EXPECT_EQ(ChkGameFlag(2146 + 63, "test", __LINE__), 1);
+  // Area 63 lies in the ruins' second area, whose music (22) plays on from area 62's.
+  EXPECT_TRUE(H_SeVoice[0].active);
+  EXPECT_EQ(H_SeVoice[0].number, 22);
   // The set-up's battle: SELECT ends the hero's turns until the script ends it after turn 2.
   ASSERT_TRUE(Until([] { return D_BTLCTL_RunningBattle() == 1; }, 300));
   EXPECT_EQ(k_negoGetActive(wk()->nego), NEGO_BATTLE);
