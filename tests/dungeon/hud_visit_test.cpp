@@ -84,14 +84,14 @@ TEST_F(HudVisit, Area62HudRingGogglesWarningsAndJumpPicking) {
   // commands; the turn back speaks voice 5.
   ProcessRecord* ring = wk()->cmdIcon;
   ASSERT_EQ(H_GetKeyCmdIconDraw(ring, 0, nullptr), 1);
-  ASSERT_EQ(H_R1ChgCmdIconDraw(ring), 1);
+  Step(PAD_R1);  // the command panel turns the ring
   EXPECT_EQ(Navi(), 4);
-  for (int i = 0; i < 17; ++i) Step();
+  for (int i = 0; i < 16; ++i) Step();
   EXPECT_EQ(H_GetKeyCmdIconDraw(ring, 0, nullptr), 0) << "no key while the ring turns";
   for (int i = 0; i < 3; ++i) Step();
   EXPECT_EQ(H_GetKeyCmdIconDraw(ring, 0, nullptr), 4);
   EXPECT_EQ(H_GetKeyCmdIconDraw(ring, 1, nullptr), 6);
-  ASSERT_EQ(H_R1ChgCmdIconDraw(ring), 1);
+  Step(PAD_R1);
   EXPECT_EQ(Navi(), 5);
   for (int i = 0; i < 20; ++i) Step();
   EXPECT_EQ(H_GetKeyCmdIconDraw(ring, 0, nullptr), 1) << "back on the first page";
@@ -131,8 +131,7 @@ TEST_F(HudVisit, Area62HudRingGogglesWarningsAndJumpPicking) {
 
   // The jump picking: the second target, the square on the radar and the cursor in the 3D view.
   ProcessRecord* frame = wk()->frameCtl;
-  k_negoSetActive(wk()->nego, NEGO_JUMP);
-  ASSERT_EQ(H_RadarJumpSet(wk()->radar), 1);
+  Step(PAD_SQUARE);  // the command panel opens the jump picking
   Step();
   RadarWork* r = H_RadarWork(wk()->radar);
   ASSERT_EQ(r->state, 7);
