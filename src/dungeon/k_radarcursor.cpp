@@ -5,6 +5,7 @@
 #include "dungeon/k_collision.h"
 #include "dungeon/k_dffctl.h"
 #include "dungeon/k_hit2d.h"
+#include "dungeon/k_quadatomic.h"
 #include "engine/core/rpclump.h"
 #include "engine/core/rpgeometry.h"
 #include "engine/core/rpmaterial.h"
@@ -71,23 +72,7 @@ RpAtomic* make_square(RpMaterial* material) {
     mt->verts[i] = RwV3d{kCorner[i][0], 0, kCorner[i][1]};
     if (g->preLitLum) g->preLitLum[i] = RwRGBA{255, 255, 255, 255};
   }
-  RpGeometryTriangleSetVertexIndices(g, &g->triangles[0], 0, 2, 1);
-  RpGeometryTriangleSetVertexIndices(g, &g->triangles[1], 1, 2, 3);
-  RpGeometryTriangleSetMaterial(g, &g->triangles[0], material);
-  RpGeometryTriangleSetMaterial(g, &g->triangles[1], material);
-  RpMorphTargetCalcBoundingSphere(mt, &mt->boundingSphere);
-  RpGeometryUnlock(g);
-  RpAtomic* a = RpAtomicCreate();
-  RwFrame* f = a ? RwFrameCreate() : nullptr;
-  if (a && f) {
-    RpAtomicSetFrame(a, f);
-    RpAtomicSetGeometry(a, g, 0);
-  } else if (a) {
-    RpAtomicDestroy(a);
-    a = nullptr;
-  }
-  RpGeometryDestroy(g);
-  return a;
+  return k_quadAtomic(g, material);
 }
 
 // Lays the square round a position: flat just above it, or with each corner dropped onto the

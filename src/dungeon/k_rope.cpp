@@ -18,6 +18,7 @@
 #include "dungeon/k_hit2d.h"
 #include "dungeon/k_nego.h"
 #include "dungeon/pending.h"
+#include "dungeon/k_quadatomic.h"
 #include "battle/d_upstat.h"
 #include "engine/core/rpclump.h"
 #include "engine/core/rpgeometry.h"
@@ -83,23 +84,7 @@ RpAtomic* rope_quad(const RwV3d (&corner)[8], const s32 (&idx)[4], RpMaterial* m
     if (g->preLitLum) g->preLitLum[i] = RwRGBA{255, 255, 255, 255};
     if (g->texCoords[0]) g->texCoords[0][i] = RwTexCoords{uv[i][0], uv[i][1]};
   }
-  RpGeometryTriangleSetVertexIndices(g, &g->triangles[0], 0, 2, 1);
-  RpGeometryTriangleSetVertexIndices(g, &g->triangles[1], 1, 2, 3);
-  RpGeometryTriangleSetMaterial(g, &g->triangles[0], material);
-  RpGeometryTriangleSetMaterial(g, &g->triangles[1], material);
-  RpMorphTargetCalcBoundingSphere(mt, &mt->boundingSphere);
-  RpGeometryUnlock(g);
-  RpAtomic* a = RpAtomicCreate();
-  RwFrame* f = a ? RwFrameCreate() : nullptr;
-  if (a && f) {
-    RpAtomicSetFrame(a, f);
-    RpAtomicSetGeometry(a, g, 0);
-  } else if (a) {
-    RpAtomicDestroy(a);
-    a = nullptr;
-  }
-  RpGeometryDestroy(g);
-  return a;
+  return k_quadAtomic(g, material);
 }
 
 ProcWord rope_draw(ProcessRecord* self) {

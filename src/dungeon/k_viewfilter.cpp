@@ -3,6 +3,7 @@
 #include "core/memory.h"
 #include "core/vosttask.h"
 #include "dungeon/k_hit2d.h"
+#include "dungeon/k_quadatomic.h"
 #include "engine/core/rpclump.h"
 #include "engine/core/rpgeometry.h"
 #include "engine/core/rpmaterial.h"
@@ -62,23 +63,7 @@ RpAtomic* make_face(const RwV3d& centre, const RwV3d* v, RpMaterial* material) {
     mt->verts[i] = RwV3d{centre.x + v[i].x, centre.y + v[i].y, centre.z + v[i].z};
     if (g->preLitLum) g->preLitLum[i] = RwRGBA{0, 0, 0, 255};
   }
-  RpGeometryTriangleSetVertexIndices(g, &g->triangles[0], 0, 2, 1);
-  RpGeometryTriangleSetVertexIndices(g, &g->triangles[1], 1, 2, 3);
-  RpGeometryTriangleSetMaterial(g, &g->triangles[0], material);
-  RpGeometryTriangleSetMaterial(g, &g->triangles[1], material);
-  RpMorphTargetCalcBoundingSphere(mt, &mt->boundingSphere);
-  RpGeometryUnlock(g);
-  RpAtomic* a = RpAtomicCreate();
-  RwFrame* f = a ? RwFrameCreate() : nullptr;
-  if (a && f) {
-    RpAtomicSetFrame(a, f);
-    RpAtomicSetGeometry(a, g, 0);
-  } else if (a) {
-    RpAtomicDestroy(a);
-    a = nullptr;
-  }
-  RpGeometryDestroy(g);
-  return a;
+  return k_quadAtomic(g, material);
 }
 
 ProcWord mask_box(ProcessRecord* self) {
