@@ -378,6 +378,12 @@ bool relativity_free_camera(const BtlTarget* t, s32* quadrant, s32* facing) {
 
 }  // namespace
 
+void D_BTLTRG_HitCheck(BtlTarget* t, CollisQuery* q) {
+  if (!t || !q || t->type != BTLTRG_ENEMY) return;
+  auto* w = static_cast<BtlEnemyWork*>(t->typeWork);
+  if (w && w->actor) D_EMREF_HitCheck(w->actor, q);
+}
+
 void D_BTLTRG_GetRelativity(const BtlTarget* t, s32* quadrant, s32* facing) {
   if (D_UPSTAT_SyncFreeCamera() && relativity_free_camera(t, quadrant, facing)) return;
   s32 side = 0, front = 0;

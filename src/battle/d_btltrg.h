@@ -151,6 +151,9 @@ void D_BTLTRG_UpdateReflectPosition(BtlTarget* target);
 // of the target relative to the hero's; then the quadrant it is seen in.
 void D_BTLTRG_GetRelativityStat(const BtlTarget* target, s32* side, s32* front, s32* facing);
 void D_BTLTRG_GetRelativity(const BtlTarget* target, s32* quadrant, s32* facing);
+// A target's collision test: an enemy passes the query to its actor's parts; others meet nothing.
+struct CollisQuery;
+void D_BTLTRG_HitCheck(BtlTarget* target, CollisQuery* query);
 void D_BTLTRG_SetWaitReflect(BtlTarget* target);
 s32 D_BTLTRG_Sync(const BtlTarget* target);
 s32 D_BTLTRG_GetHp(const BtlTarget* target);

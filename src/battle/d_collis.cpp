@@ -53,7 +53,7 @@ void objects(CollisQuery* q) {
   RwFrame* viewer = wk->frameCtl ? k_frameGetRwFrame(wk->frameCtl) : nullptr;
   if (!hero || !viewer) return;
   const RwV3d& eye = RwFrameGetLTM(viewer)->pos;
-  const f32 range = D_ARMCTL_GetCurrentArmRange();
+  const f32 range = D_ARMCTL_GetCurrentArmRange(wk->arms);
   s32 hx = 0, hy = 0;
   D_BTLCTL_GetGlobalPos(&hx, &hy, hero->lmap, hero->x, hero->y);
   // Objects take the first free entity, so they need not lie together: every object entity is

@@ -236,6 +236,8 @@ void D_EMREF_ClearCollision(EmRefCollision* part);
 void D_EMREF_ValidateCollision(EmRefCollision* part);
 void D_EMREF_InvalidateCollision(EmRefCollision* part);
 void D_EMREF_HitCheck(EmRefActor* actor, CollisQuery* query);
+// The world matrix of the actor's root frame; without one, unturned at the actor's origin.
+void D_EMREF_GetModelMatrix(const EmRefActor* actor, RwMatrix* out);
 s32 D_EMREF_SyncClumpOpen(EmRefActor* actor);
 void D_EMREF_SetClumpTexture(RpClump* clump, struct RwTexture* const* textures, s32 count);
 void D_EMREF_SetPreLightColorClump(RpClump* clump, const u8* rgba);

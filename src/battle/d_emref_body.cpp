@@ -227,6 +227,16 @@ void D_EMREF_HitCheck(EmRefActor* a, CollisQuery* q) {
   }
 }
 
+void D_EMREF_GetModelMatrix(const EmRefActor* a, RwMatrix* out) {
+  if (!out) return;
+  if (a && a->root) {
+    *out = *RwFrameGetLTM(a->root);
+    return;
+  }
+  RwMatrixSetIdentity(out);
+  if (a) out->pos = a->origin;
+}
+
 // ---- models ----
 
 s32 D_EMREF_SyncClumpOpen(EmRefActor* a) {

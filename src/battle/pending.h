@@ -33,9 +33,6 @@ void D_BTLWK_StartApCure(s32 amount);
 void D_BTLWK_UseItem();
 void D_BTLWK_MoveItem();
 void D_BTLWK_DropItem();
-void D_ARMCTL_ChangeArms();
-// 1 while the arms' resources are loading.
-s32 D_ARMCTL_LoadResourceSync();
 
 // The battle's transfer log: a cell taken (put 1) or given back (put 0) by a body of the size.
 #include "battle/d_btlwk.h"
@@ -46,6 +43,9 @@ s32 D_ARMCTL_LoadResourceSync();
 #include "battle/d_bdyctl.h"
 #include "battle/d_skill.h"
 
+// The hero's arms (built).
+#include "battle/d_armctl.h"
+
 // The command panel (built).
 #include "battle/d_cmdpnl.h"
 
@@ -55,34 +55,16 @@ void D_UPSTAT_StartFreeCamera();
 void D_UPSTAT_EndFreeCamera();
 s32 D_UPSTAT_FreeCameraCalls(s32 end);
 
-// The battle units of a dungeon visit and what the dungeon tells battle: until battle is built they
-// make processes that do nothing, and the hero's position is kept for the dungeon's tests.
-ProcessRecord* D_ARMCTL_StartProc(ProcessRecord* parent);
 // The room-name banner and the battle banners (built).
 #include "battle/m_btleffdraw.h"
 
 // ---- battle part two and three, and the command panel ----
-// The arms' permission bits and the swords' focus refresh: nothing to switch, since no weapon is
-// built; the three slots hold nothing (no weapon exists, is readied, doubled or can act).
-void D_ARMCTL_Active();
-void D_ARMCTL_Passive();
-void D_ARMCTL_Active2();
-void D_ARMCTL_Passive2();
-void D_ARMCTL_ChangeStat();
-s32 D_ARMCTL_IsExist(ProcessRecord* arms, s32 slot);
-s32 D_ARMCTL_IsEquip(ProcessRecord* arms, s32 slot);
-s32 D_ARMCTL_IsDouble(ProcessRecord* arms, s32 slot);
-s32 D_ARMCTL_EnableAction(ProcessRecord* arms, s32 slot, s32* ap);
 // The command icon of the hero's turn and the buddies' flashes (built).
 #include "battle/d_cmdico.h"
 // The equipment and status-damage processes (built).
 #include "battle/d_btlproc.h"
 // The hero's screen effects, built since.
 #include "battle/d_effhero.h"
-// The arms: empty and always stable.
-s32 D_ARMCTL_IsStable();
-s32 D_ARMCTL_IsStable_NOLost();
-void D_ARMCTL_UpdateWallClump();
 #include "battle/d_btlres.h"
 // The enemy turn is built: battle/d_trnem.h.
 #include "battle/d_trnem.h"
@@ -105,9 +87,8 @@ s32 D_BTLTRG_SyncInitTurn(const BtlTarget* target);
 void D_BTLTRG_FinishTurn(BtlTarget* target);
 // The effect a hit request carries, played on the enemy.
 void D_BTLTRG_RequestEnemyEffect(BtlTarget* enemy, const BtlDamageReq* req);
-// The enemy gauges set up again after a death; the arms told of a death.
+// The enemy gauges set up again after a death.
 void D_BTLWK_RefreshEnemyGauge();
-void D_ARMCTL_SetEnemyDieFlag();
 
 // Built since: the hero's step updates and the battle control's hooks, reached through here.
 #include "battle/d_upstat.h"
@@ -115,13 +96,9 @@ void D_ARMCTL_SetEnemyDieFlag();
 // ---- what the dungeon script's words call that is not built yet ----
 struct RwFrame;
 struct RwMatrix;
-// The frame in front of the camera that hero effects play on: none.
-void D_ARMCTL_TakeArms();
 
 
 // ---- what the dungeon's player controller asks of the arms, buddies and hero effects ----
-// No weapon is ever readied; the hero's damage flash is not drawn.
-s32 D_ARMCTL_IsEquipArms();
 void D_BDYCTL_RegisterSkill(s32 kind, s32 id);
 // ---- what the traps ask of the battle targets ----
 // The trap targets' firing by their class, and 1 while the fired trap has not become ready again.
@@ -134,10 +111,3 @@ s32 D_BTLTRG_SyncTrapExecute(BtlTarget* trap);
 // rules and the arms ----
 // The buddy panel's skill caption (built).
 #include "dungeon/h_talkbuddy.h"
-// The current weapon is a gun without bullets; its reload to its maximum.
-s32 D_ARMCTL_CurrentGunIsEmpty();
-void D_ARMCTL_LoadCurrentGunBulletMax();
-
-// ---- what the battle queries use of the arms ----
-// The range of the hero's current arm: none is readied.
-f32 D_ARMCTL_GetCurrentArmRange();

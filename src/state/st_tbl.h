@@ -17,9 +17,12 @@ enum ItemClass : u8 { ITEM_CLASS_WEAPON = 0, ITEM_CLASS_ITEM = 1, ITEM_CLASS_ARM
 enum ItemKind : u8 { ITEM_KIND_GUN = 0, ITEM_KIND_SWORD = 1, ITEM_KIND_BOMB = 2, ITEM_KIND_ARMOUR = 3,
                      ITEM_KIND_ITEM = 4, ITEM_KIND_AMMO = 5, ITEM_KIND_ACCESSORY = 6 };
 
-// SAMPLE CONTENT: the effects and sound-bank sets the sample weapons name.
-constexpr s16 ARMS_EFFECT_MUZZLE = 40, ARMS_EFFECT_IMPACT = 41, ARMS_EFFECT_DAMAGE = 42, ARMS_EFFECT_SWING = 43,
-              ARMS_EFFECT_BOMB = 44, ARMS_EFFECT_BURST = 45, ARMS_EFFECT_SHELL = 46;
+// SAMPLE CONTENT: the effects and sound-bank sets the sample weapons name. The effects are the
+// sample disc's: the muzzle flash, the spark of an impact (also shown where a hit does damage), the
+// swing that signals 0 half way, the ball that flies until it is told it has landed (bombs and
+// shells) and the burst.
+constexpr s16 ARMS_EFFECT_MUZZLE = 200, ARMS_EFFECT_IMPACT = 201, ARMS_EFFECT_DAMAGE = 201, ARMS_EFFECT_SWING = 202,
+              ARMS_EFFECT_BOMB = 203, ARMS_EFFECT_BURST = 204, ARMS_EFFECT_SHELL = 203;
 constexpr u8 ARMS_SE_SET_GUN = 8, ARMS_SE_SET_SWORD = 9, ARMS_SE_SET_BOMB = 10;
 
 // Detail records. The fields the store reads sit at fixed offsets, since an item slot keeps a byte

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "battle/d_armctl.h"
 #include "battle/d_bdyctl.h"
 #include "battle/d_btlctl.h"
 #include "battle/d_btltrg.h"
@@ -112,6 +113,9 @@ TEST_F(CmdPnlVisit, R1TurnsTheRingAndTheWeaponPageTakesNoFaceButtons) {
     EXPECT_EQ(Tapped(b).find("cmdpnl :"), std::string::npos) << b;
     EXPECT_EQ(pnl()->flags & CMDPNL_RUNNING, 0u) << b;
   }
+  // Those buttons are the arms' here: what they readied is put away before the ring turns back.
+  for (int i = 0; i < 60 && D_ARMCTL_IsEquipArms(); ++i) Step(PAD_CROSS), Step();
+  ASSERT_FALSE(D_ARMCTL_IsEquipArms());
   // Back to the command page, where CIRCLE examines again.
   Step(PAD_R1);
   ASSERT_TRUE(Until([] { return !D_CMDPNL_PanelMoveing(); }, 60));

@@ -223,8 +223,8 @@ TEST_F(GameSeq, DayLoopRunsThroughTheModesAndDays) {
     // over its 120 frames, runs area 62's set-up script (a frame of its own) and is left as soon as it
     // is in play; the odd days' visit goes on to the end room first. Reading the ruins' music and the
     // battle's sound banks adds frames to the visits of days 0 and 1, and the buddy panel's reading of
-    // day 0's buddy's face to that day's.
-    if (prev == GM_DUNGEON2) expect = log[i - 1].day == 0 ? 395 : 386;
+    // day 0's buddy's face to that day's; the first visit reads the weapons' three banks as well.
+    if (prev == GM_DUNGEON2) expect = log[i - 1].day == 0 ? 404 : 386;
     if (prev == GM_DUNGEON) expect = 436;
     const bool scene = prev == GM_INTRO || prev == GM_MORNING || prev == GM_AFTERNOON || prev == GM_DUNGEON_BACK ||
                        prev == GM_EPISODE_END || prev == GM_FOURTH;

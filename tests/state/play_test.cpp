@@ -39,7 +39,7 @@ struct Shot {
 const Shot kShots[] = {
     {200, "play_logo"},         {1495, "play_title_menu"}, {2499, "play_name_candidates"},
     {4930, "play_free_move"},   {4980, "play_place_panel"}, {5264, "play_hub"},
-    {6754, "play_letter"},      {6827, "play_item_get"},    {6987, "play_room"},
+    {6763, "play_letter"},      {6836, "play_item_get"},    {6996, "play_room"},
 };
 
 struct PlayRun {

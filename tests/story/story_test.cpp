@@ -33,7 +33,7 @@ struct Shot {
 const Shot kShots[] = {
     {200, "story_logo"},           {1495, "story_title_menu"},     {2499, "story_name_candidates"},
     {3542, "story_intro_page"},    {3842, "story_profile_form"},   {4930, "story_lunch_map"},
-    {5162, "story_lunch_talk"},    {5772, "story_afternoon"},      {6612, "story_return"},
+    {5162, "story_lunch_talk"},    {5772, "story_afternoon"},      {6621, "story_return"},
     {6842, "story_room_hub"},      {7542, "story_pda_menu"},       {8542, "story_save_ask"},
     {8802, "story_saved"},         {9642, "story_minigame_title"}, {9862, "story_room_again"},
     {10742, "story_night_map"},    {11807, "story_night_end"},     {12364, "story_morning_question"},
