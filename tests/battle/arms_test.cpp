@@ -28,6 +28,8 @@
 #include "engine/core/rwcamera.h"
 #include "engine/core/rwframe.h"
 #include "engine/plugins/rpcollis.h"
+#include "engine/world_fixture.h"
+#include "rwwrite/collwrite.h"
 #include "state/st_tbl.h"
 
 namespace {
@@ -194,6 +196,10 @@ class ArmsTest : public BattleBoardTest {
       killProcess(radar);
       if (wall) killProcess(wall);
       for (int i = 0; i < 3; ++i) frame();
+      // A floor y = 0 for the tests that need a world, made once for the run (the engine is kept
+      // up between tests).
+      floor_ = readWorld(rwwrite::worldFile(rwwrite::collisionWorld(
+          {-100, 0, -100, -100, 0, 100, 100, 0, -100, 100, 0, -100, -100, 0, 100, 100, 0, 100}, 0)));
       warmed = true;
       alloc_ = gnAllocSize;
     }
@@ -332,6 +338,7 @@ class ArmsTest : public BattleBoardTest {
     return out;
   }
   s32 stocks0_ = 0;
+  static inline RpWorld* floor_ = nullptr;
   RwCamera* cam_ = nullptr;
   RwCamera* savedCam_ = nullptr;
 };
@@ -681,6 +688,42 @@ namespace {
 
 namespace {
 
+
+TEST_F(ArmsTest, TheLastBombRefillsFromTheSameBombInTheBagAndThenTheArmsArePutAway) {
+  equip(2, 68, 1);
+  bag(8, 67, 5);  // another bomb
+  bag(9, 68, 1);
+  D_ARMCTL_ChangeArms_(arms());
+  for (s32 s = 4; s < 7; ++s) H_SeReadCb[s].state = SE_READ_LOADED;
+  frame();
+  camera();
+  // The bombs land on the floor y = 0 of the active world.
+  ASSERT_NE(floor_, nullptr);
+  RpWorld* saved = getVostWorld_idx(activeWorldIdx);
+  setVostWorld_idx(floor_, activeWorldIdx);
+  struct Restore {
+    RpWorld* saved;
+    ~Restore() { setVostWorld_idx(saved, activeWorldIdx); }
+  } restore{saved};
+  auto throw_one = [&] {
+    for (int i = 0; i < 30; ++i) frame();
+    press(PAD_CIRCLE);
+    for (int i = 0; i < 100 && !D_ARMCTL_IsStable_NOLost(); ++i) frame();
+  };
+  press(PAD_CIRCLE);
+  ASSERT_TRUE(D_ARMCTL_IsEquip(arms(), 2));
+  throw_one();
+  EXPECT_EQ(St_GetItemId(2), 68);
+  EXPECT_EQ(St_GetItemNum(2), 1) << "the stack of bag slot 9 moved in";
+  EXPECT_EQ(St_GetItemId(9), ST_NONE);
+  EXPECT_EQ(St_GetItemNum(8), 5) << "the other bomb stays";
+  EXPECT_TRUE(D_ARMCTL_IsEquip(arms(), 2));
+  throw_one();
+  EXPECT_EQ(St_GetItemId(2), ST_NONE);
+  EXPECT_EQ(D_ARMCTL_IsEquipArms(), 0) << "none left: the arms are put away";
+  for (int i = 0; i < 5; ++i) frame();
+  EXPECT_EQ(slot(2)->kind, ARM_KIND_EMPTY) << "the released slot is rebuilt empty";
+}
 
 TEST_F(ArmsTest, TurningTheHeroMovesTheSwordsFocusedArea) {
   run();
