@@ -18,6 +18,7 @@
 #include "battle/d_armctl.h"
 #include "battle/d_btlctl.h"
 #include "battle/d_effctl.h"
+#include "fuzz_effects.h"
 #include "battle/d_effstk.h"
 #include "core/h_cdvd.h"
 #include "core/h_rwwrap.h"
@@ -55,14 +56,7 @@ s32 stocks() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   static bool ready = [] {
-    char tmpl[] = "/tmp/vost-armsfx-XXXXXX";
-    const char* d = mkdtemp(tmpl);
-    if (!d) std::abort();
-    g_dir = d;
-    std::filesystem::create_directories(g_dir + "/EFFECT");
-    if (!vostHarnessUp({.root = false, .disc = g_dir.c_str()})) std::abort();
-    D_EFFCTL_Init();
-    if (!D_EFFCTL_StartProc(nullptr)) std::abort();
+    g_dir = fuzzEffectsUp("/tmp/vost-armsfx-XXXXXX");
     Init_StBuff();
     // The hero's frame, standing still: the arms ready a weapon only while the hero stands.
     k_getDngWk()->frameCtl = k_createFrameCtrl_(nullptr, 0, 0, 0.8f);

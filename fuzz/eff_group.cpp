@@ -14,6 +14,7 @@
 #include <string>
 
 #include "battle/d_effctl.h"
+#include "fuzz_effects.h"
 #include "core/h_cdvd.h"
 #include "core/h_rwwrap.h"
 #include "core/vostharness.h"
@@ -37,14 +38,7 @@ void frame() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   static bool ready = [] {
-    char tmpl[] = "/tmp/vost-effgroup-XXXXXX";
-    const char* d = mkdtemp(tmpl);
-    if (!d) std::abort();
-    g_dir = d;
-    std::filesystem::create_directories(g_dir + "/EFFECT");
-    if (!vostHarnessUp({.root = false, .disc = g_dir.c_str()})) std::abort();
-    D_EFFCTL_Init();
-    if (!D_EFFCTL_StartProc(nullptr)) std::abort();
+    g_dir = fuzzEffectsUp("/tmp/vost-effgroup-XXXXXX");
     return true;
   }();
   (void)ready;
