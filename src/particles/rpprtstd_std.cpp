@@ -544,6 +544,17 @@ void advance(RpPrtStdEmitterPTank* t, const Slot& s, RwInt32 read, RwInt32 writt
   if (t->dataOutPtrs[s.index]) t->dataOutPtrs[s.index] += size_t(t->dataStride[s.index]) * size_t(written);
 }
 
+// The engine's normalisation, inlined for the emission loop: same arithmetic, same error on a zero vector.
+inline void normalizeInPlace(RwV3d* v) {
+  const RwReal len = std::sqrt(v->x * v->x + v->y * v->y + v->z * v->z);
+  if (len > 0.0f) [[likely]] {
+    const RwReal r = 1.0f / len;
+    *v = {v->x * r, v->y * r, v->z * r};
+    return;
+  }
+  RwV3dNormalize(v, v);
+}
+
 RwMatrix identityMatrix() {
   RwMatrix m;
   RwMatrixSetIdentity(&m);
@@ -603,7 +614,7 @@ RpPrtStdEmitter* RpPrtStdEmitterStdEmitSkyCB(RpAtomic*, RpPrtStdEmitter* e, void
     d.x = s->prtInitDir.x + rnd.next() * s->prtInitDirVar.x;
     d.y = s->prtInitDir.y + rnd.next() * s->prtInitDirVar.y;
     d.z = s->prtInitDir.z + rnd.next() * s->prtInitDirVar.z;
-    RwV3dNormalize(&d, &d);
+    normalizeInPlace(&d);
     RwV3dTransformVector(&d, &d, world);
     if (g.offsetPrtVel >= 0) {
       const RwReal speed = s->prtInitVel + rnd.next() * s->prtInitVelVar;
