@@ -98,7 +98,7 @@ const GifSink kDiscard = {discardReg, discardImage, noImage, noPriv, noPrivWrite
 // valgrind --tool=callgrind --aspace-minaddr=0x100000000 --toggle-collect='*dungeonFrame*' gives their
 // instructions (the high floor keeps the libraries valgrind maps off the console's fixed addresses).
 __attribute__((noinline)) void dungeonFrame(RwCamera* camera, RpWorld* world, const std::vector<RpClump*>& clumps,
-                                            const RwRGBA& bg) {
+                                            const RwRGBA& bg, bool pipelined) {
   RwCameraClear(camera, const_cast<RwRGBA*>(&bg), rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
   RwCameraBeginUpdate(camera);
   RpWorldRender(world);
@@ -106,10 +106,19 @@ __attribute__((noinline)) void dungeonFrame(RwCamera* camera, RpWorld* world, co
   RwCameraEndUpdate(camera);
   RwCameraShowRaster(camera, nullptr, 0);
   _rwDMADrain();
-  gs_finish();  // the frame drawn whole, on however many threads the GS draws (VOST_GS_THREADS)
+  if (!pipelined) {
+    gs_finish();  // the frame drawn whole, on however many threads the GS draws (VOST_GS_THREADS)
+    return;
+  }
+  // As the game runs: the frame goes to the drawing threads at its blank and the next one is prepared
+  // while they draw it, never more than one frame ahead.
+  static u64 previous = 0;
+  const u64 mark = gs_submit();
+  gs_wait_drawn(previous);
+  previous = mark;
 }
 
-void frames(benchmark::State& state, bool gs, bool strips) {
+void frames(benchmark::State& state, bool gs, bool strips, bool pipelined = false) {
   view::Options o;
   o.bytes = rwwrite::worldFile(dungeon(strips));
   o.txdBytes = texdict::dictionary(texdict::sampleTextures());
@@ -145,7 +154,8 @@ void frames(benchmark::State& state, bool gs, bool strips) {
     _rwDMADrain();
     const RwRGBA bg{40, 48, 64, 255};
     skyG3Counters = {};
-    for (auto _ : state) dungeonFrame(camera, theWorld, clumps, bg);
+    for (auto _ : state) dungeonFrame(camera, theWorld, clumps, bg, pipelined);
+    gs_finish();
     vertices = skyG3Counters.vertices;
     for (RpClump* c : clumps) {
       RpWorldRemoveClump(theWorld, c);
@@ -175,9 +185,11 @@ void frames(benchmark::State& state, bool gs, bool strips) {
 
 void BM_DungeonFrame(benchmark::State& state) { frames(state, true, true); }
 void BM_DungeonFrameWithoutGS(benchmark::State& state) { frames(state, false, true); }
+void BM_DungeonFramePipelined(benchmark::State& state) { frames(state, true, true, true); }
 void BM_DungeonFrameLists(benchmark::State& state) { frames(state, true, false); }
 void BM_DungeonFrameListsWithoutGS(benchmark::State& state) { frames(state, false, false); }
 BENCHMARK(BM_DungeonFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DungeonFramePipelined)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DungeonFrameWithoutGS)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DungeonFrameLists)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DungeonFrameListsWithoutGS)->Unit(benchmark::kMillisecond)->UseRealTime();

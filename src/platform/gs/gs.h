@@ -88,6 +88,11 @@ u32 gs_threads();
 u32 gs_default_threads();
 // Waits until every primitive given so far has been drawn into local memory.
 void gs_finish();
+// Hands what has been recorded to the drawing threads without waiting, as a vertical blank does, and
+// returns a mark of it; gs_wait_drawn(mark) waits until everything handed over up to the mark is drawn
+// (a frame kept one ahead of the drawing, as double buffering does). With one thread both do nothing.
+u64 gs_submit();
+void gs_wait_drawn(u64 mark);
 
 // The picture the display circuits give for the current register state (PMODE, DISPFB1/2, DISPLAY1/2,
 // BGCOLOR), as 8-bit RGBA rows, top to bottom, alpha 255: one picture pixel per DISPLAY magnification

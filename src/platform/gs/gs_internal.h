@@ -105,6 +105,8 @@ bool workers_draw_direct();
 void workers_wait();
 // Hands what is recorded to the workers without waiting (a frame's end).
 void workers_submit();
+u64 workers_submitted();
+void workers_wait_drawn(u64 mark);
 // Before the driving thread reads (write false) or writes local memory pages of the 512-bit mask:
 // waits for the workers where queued primitives use them; true when it waited.
 bool workers_touch(const u64* pages, bool write);

@@ -767,6 +767,18 @@ bool g_threads_chosen = false;
 
 void workers_wait() { wait_all(); }
 
+u64 workers_submitted() { return g_pool.n ? g_pool.submitted : 0; }
+
+void workers_wait_drawn(u64 mark) {
+  if (!g_pool.n) return;
+  std::unique_lock<std::mutex> lock(g_pool.m);
+  g_pool.done.wait(lock, [mark] {
+    for (u32 w = 0; w < g_pool.n; ++w)
+      if (g_pool.next[w] < mark) return false;
+    return true;
+  });
+}
+
 void workers_submit() {
   if (!g_pool.n) return;
   flush_list();
@@ -1044,4 +1056,15 @@ u32 gs_default_threads() { return gsi::default_workers(); }
 void gs_finish() {
   gsi::workers_default();
   gsi::workers_wait();
+}
+
+u64 gs_submit() {
+  gsi::workers_default();
+  gsi::workers_submit();
+  return gsi::workers_submitted();
+}
+
+void gs_wait_drawn(u64 mark) {
+  gsi::workers_default();
+  gsi::workers_wait_drawn(mark);
 }
