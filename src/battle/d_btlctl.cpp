@@ -549,6 +549,7 @@ BtlTarget* place_enemy(s32 id, s32 kind, s32 lmap, s32 x, s32 y, s32 dir, u32 fl
   BtlTarget* t = D_BTLTRG_CreateEnemy(u8(id), kind);
   if (!t) return nullptr;
   t->flags |= flags;
+  D_BTLTRG_InitEnemyEffect(t);
   t->lmap = u8(lmap), t->x = u16(x), t->y = u16(y), t->dir = u8(dir & 3);
   D_BTLCTL_RegistTarget(t);
   return t;

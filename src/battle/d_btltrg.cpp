@@ -69,6 +69,10 @@ BtlTarget* D_BTLTRG_CreateEnemy(u8 id, s32 kind) {
   w->waitDir = 255;
   for (s32 i = 0; i < 3 && row.atk[i] >= 0; ++i) w->atkNum = i + 1;
   w->actor = D_EMREF_Create(kind);
+  // The enemy's effects are placed on a frame of their own under the actor's root (an actor has
+  // one where the engine runs).
+  w->effFrame = w->actor && w->actor->root ? RwFrameCreate() : nullptr;
+  if (w->effFrame) RwFrameAddChild(w->actor->root, w->effFrame);
   t->typeWork = w;
   t->ap = u16(row.baseAp);
   t->hp = row.maxHp;
@@ -102,6 +106,7 @@ void D_BTLTRG_Release(BtlTarget* t) {
       w->reactions = r->next;
       custom_free(r);
     }
+    D_BTLTRG_ReleaseEnemyEffect(t);
     D_EMREF_Release(w->actor);
     w->actor = nullptr;
     if (BtlCtlWork* c = D_BTLCTL_GetCtlWork(); c && !(c->flags & BTLCTL_DESTROYING)) std::printf("release icon.\n");
@@ -268,6 +273,7 @@ void D_BTLTRG_Update(BtlTarget* t) {
   if (!t) return;
   BtlEnemyWork* ew = enemy_work(t);
   if (ew && !(t->flags & BTLTRG_READY)) {
+    if (!D_BTLTRG_EnemyEffectsReady(t)) return;
     if (D_EMREF_Sync(ew->actor)) {
       D_EMREF_Update(ew->actor);
       return;
@@ -614,6 +620,7 @@ void D_BTLTRG_RequestAction(BtlTarget* t, s32 kind, BtlActionCallback cb, u32 ar
         ew->atkTarget = BTLTRG_HERO_ID;
         ew->flags |= BTLEN_IMPACT;
       }
+      if (kind == BTLACT_EFFECT) D_BTLTRG_StartDeathEffect(t);
       if (ew->flags & BTLEN_WAIT) {
         D_EMREF_BreakWait(ew->actor);
         D_EMREF_SetMainThreadDestructor(ew->actor, wait_break, t);
@@ -668,8 +675,9 @@ void D_BTLTRG_UpdateAction(BtlTarget* t) {
       case BTLACT_TURN_LEFT:
       case BTLACT_TURN_RIGHT: D_BTLTRG_FinishAction(t); continue;
       case BTLACT_EFFECT: {
+        // Finished by the end of its effect; one that plays none ends with its label.
         BtlEnemyWork* ew = enemy_work(t);
-        if (ew && (ew->flags & BTLEN_EFFECT)) return;
+        if (ew && (ew->dying ? D_BTLTRG_SyncDeathEffect(t) : (ew->flags & BTLEN_EFFECT))) return;
         D_BTLTRG_FinishAction(t);
         continue;
       }

@@ -92,6 +92,13 @@ struct BtlEnemyWork {
   s32 dmgSum;
   f32 dmgPos[3];
   ProcessRecord* gauge;  // its PDA gauge (startM_DvlDatDraw), or null
+  // Its effects: placed on a frame under the actor's root; the stock handles of its attacks' effects,
+  // its death and (for a quest enemy) its quest death, and the death instance being played.
+  struct RwFrame* effFrame;
+  struct EffStkHandle* atkEffect[3];
+  struct EffStkHandle* deathEffect;
+  struct EffStkHandle* questEffect;
+  void* dying;
 };
 // One hit reaction of an enemy: frames left and the hit's direction.
 struct BtlDamageReaction {
@@ -254,3 +261,27 @@ s32 D_BTLTRG_KnockBackFrames(s32 requested, s32 distance);
 void D_BTLTRG_ImpactCallback(EmRefActor* actor, const f32* pos, BtlTarget* enemy);
 // At the end of an enemy's knock-back flight: the collision damage of a cut-short knock-back.
 void D_BTLTRG_KnockBackLanding(BtlTarget* enemy);
+
+// ---- the enemies' effects and the traps' firing ----
+// Registers an enemy's effect stock (its death, its quest death, its attacks' effects).
+void D_BTLTRG_InitEnemyEffect(BtlTarget* enemy);
+// An enemy's turn: the instances of its attacks' effects are requested, waited for (1 while any is
+// not ready) and unloaded at its end.
+void D_BTLTRG_InitTurn(BtlTarget* target);
+s32 D_BTLTRG_SyncInitTurn(const BtlTarget* target);
+void D_BTLTRG_FinishTurn(BtlTarget* target);
+// Plays the effect a hit carries on the enemy, turned to face the way the enemy faces.
+void D_BTLTRG_RequestEnemyEffect(BtlTarget* enemy, const struct BtlDamageReq* req);
+void D_BTLTRG_PlayEnemyEffect(BtlTarget* enemy, void* instance);
+// The instance of the effect of the enemy's chosen attack, when it is ready.
+void* D_BTLTRG_AttackEffect(const BtlTarget* enemy);
+// The death action's effect: started with the action, 1 while it plays.
+void D_BTLTRG_StartDeathEffect(BtlTarget* enemy);
+s32 D_BTLTRG_SyncDeathEffect(const BtlTarget* enemy);
+// Whether the enemy's death and quest-death instances are ready.
+bool D_BTLTRG_EnemyEffectsReady(const BtlTarget* enemy);
+// Gives back an enemy's effect stock and its effect frame.
+void D_BTLTRG_ReleaseEnemyEffect(BtlTarget* enemy);
+// The trap targets' firing by their class, and 1 while the fired trap has not become ready again.
+void D_BTLTRG_TrapExecute(BtlTarget* trap);
+s32 D_BTLTRG_SyncTrapExecute(BtlTarget* trap);

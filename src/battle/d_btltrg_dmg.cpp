@@ -1044,6 +1044,7 @@ void D_BTLTRG_ImpactCallback(EmRefActor*, const f32*, BtlTarget* enemy) {
   r.attacker = enemy->id;
   r.knockBack = a.knockBack;
   r.sound = a.hitSound;
+  if (a.atkEffect >= 0) r.effect = D_BTLTRG_AttackEffect(enemy);
   if (a.projectile == 0) {
     if (BtlTarget* target = D_BTLCTL_SearchTarget(ew->atkTarget)) D_BTLTRG_Damage(target, &r);
     ew->atkCountdown = 60;

@@ -81,12 +81,7 @@ const BtlQuestEnemyCall* D_BTLCTL_LastQuestEnemy(s32* calls);
 
 // Damage and statuses: built in the target unit.
 #include "battle/d_btltrg.h"
-// A target's turn: the effect-stock instances of its attacks requested, waited for and released.
-void D_BTLTRG_InitTurn(BtlTarget* target);
-s32 D_BTLTRG_SyncInitTurn(const BtlTarget* target);
-void D_BTLTRG_FinishTurn(BtlTarget* target);
-// The effect a hit request carries, played on the enemy.
-void D_BTLTRG_RequestEnemyEffect(BtlTarget* enemy, const BtlDamageReq* req);
+
 // The enemy gauges set up again after a death.
 void D_BTLWK_RefreshEnemyGauge();
 
@@ -100,10 +95,6 @@ struct RwMatrix;
 
 // ---- what the dungeon's player controller asks of the arms, buddies and hero effects ----
 void D_BDYCTL_RegisterSkill(s32 kind, s32 id);
-// ---- what the traps ask of the battle targets ----
-// The trap targets' firing by their class, and 1 while the fired trap has not become ready again.
-void D_BTLTRG_TrapExecute(BtlTarget* trap);
-s32 D_BTLTRG_SyncTrapExecute(BtlTarget* trap);
 
 // The effect stock (built).
 #include "battle/d_effstk.h"
