@@ -33,7 +33,12 @@ const char* const kPrograms[] = {
     "MTC_nullTransform",  "MTC_DMorphP",         "MTC_DMorphPN",       "MTC_DMorphPUvN",    "MTC_DMorphPUvCN",
     "vu1im2dll",          "vu1im2dtl",           "vu1nfim2dll",        "vu1nfim2dtl",       "spruv2pcPER",
     "spruv2pcSTPER",      "spruv2vcPER",         "spruv4pcPER",        "spruv4vcPER",       "rotuv2pcPER",
-    "rotuv2vcPER",        "rotuv4pcPER",         "rotuv4vcPER"};
+    "rotuv2vcPER",        "rotuv4pcPER",         "rotuv4vcPER",       "spr2dgenPFx",
+    "spr2dgenPxx",        "spr2dgenPFL",         "spr2dgenPxL",        "spr3dgenPFx",       "spr3dgenPxx",
+    "spr3dgenPFL",        "spr3dgenPxL"};
+// The particle programs build every packet they kick from their own words, so whatever the input
+// holds, the GIF must be back between packets once they have run.
+constexpr size_t kFirstParticleProgram = 54;
 constexpr size_t kNumPrograms = sizeof kPrograms / sizeof kPrograms[0];
 
 void null_reg(u32, u64) {}
@@ -47,6 +52,26 @@ template <typename T>
 void put(u32 q, T a, T b, T c, T d) {
   const T v[4] = {a, b, c, d};
   std::memcpy(vu1_data_mem() + q * 16, v, 16);
+}
+
+// What the particle programs find besides the camera: the fast path's strides, centre, counts and
+// clip vectors, and the generators' counts, clip vectors, tag and A+D packet of five registers.
+void particleConstants() {
+  put<u32>(0x3EB, 1, 1, 1, 1);
+  put<f32>(0x3EC, 0, 0, 0, 0);
+  const f32 k = -0.25f * 640.0f / 2.0f;
+  u32 kb;
+  std::memcpy(&kb, &k, 4);
+  put<u32>(0x3ED, kb, kb, 3, 20);
+  put<f32>(0x3EE, 300, 0, 0, 1000);
+  put<f32>(0x3EF, 300, 0, 0, 0.1f);
+  put<u32>(0x3C6, kb, kb, 3, 20);
+  put<f32>(0x3C7, 300, 0, 0, 1000);
+  put<f32>(0x3C8, 300, 0, 0, 0.1f);
+  put<u32>(0x3C9, 0x8000, 0x30004000u | 0x50u << 15, 0x412, 0);
+  put<u32>(0x3CA, 0x8005, 0x10000000u, 0xE, 0);
+  const u32 regs[5] = {0x43, 0x09, 0x48, 0x15, 0x4F};  // ALPHA_2, CLAMP_2, TEST_2, TEX1_2, ZBUF_2
+  for (u32 r = 0; r < 5; ++r) put<u32>(0x3CB + r, 0, 0, regs[r], 0);
 }
 
 // The constants a 3D batch finds: a camera a few units back, a 640 x 448 frame, one light.
@@ -75,6 +100,7 @@ void constants() {
   put<f32>(980, col[0], col[1], col[2], col[3]);
   put<f32>(981, 0, 0, 1, 0);
   put<u32>(982, 0, 0, 0, 0);
+  particleConstants();
 }
 
 }  // namespace
@@ -89,7 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return b;
   }();
   if (size < 2) return 0;
-  const char* name = kPrograms[data[0] % kNumPrograms];
+  const size_t program = data[0] % kNumPrograms;
+  const char* name = kPrograms[program];
   const u8 how = data[1];
   data += 2;
   size -= 2;
@@ -126,9 +153,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // Once more from the start, whatever the stream left unfinished.
   vif1_abort();
+  const bool particles = program >= kFirstParticleProgram;
+  if (particles) {
+    // The generators kick the packet at 0x3CA first: put it back in case the stream wrote over it.
+    particleConstants();
+    gif_abort_path(GIF_PATH1);
+  }
   const u32 mscal = vif_code(VIF_MSCAL, 0, 0);
   vif1_feed_words(&mscal, 1);
   ee_reg_read32(D_STAT);
+  if (particles && !gif_path_idle(GIF_PATH1)) __builtin_trap();
   skyG3SetLanes(16);
   return 0;
 }
