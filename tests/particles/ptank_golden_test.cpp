@@ -641,3 +641,50 @@ TEST(PTankGolden, TheThreeDGeneratorsAxesComeFromTheCameraOrTheConstants) {
 }
 
 }  // namespace
+
+namespace {
+
+// The generators' fogging programs: rows of sprites going away from the camera through the 2D
+// generator, then the same sprites turned by a constant rotation through the 3D generator's strips,
+// each fogged and not, beside the same rows through the fast path.
+std::vector<TankRecipe> FogRows(RwUInt32 layout) {
+  const RwUInt32 sprites = rpPTANKDFLAGPOSITION | rpPTANKDFLAGCOLOR | rpPTANKDFLAGSIZE | rpPTANKDFLAGCNSVTX2TEXCOORDS;
+  std::vector<TankRecipe> rows;
+  int k = 0;
+  for (RwUInt32 extra : {0u, rpPTANKDFLAGCNS2DROTATE})
+    for (bool fog : {true, false}) {
+      const RwReal y = 2.3f - 0.8f * RwReal(k++);
+      rows.push_back({sprites | extra | layout, 0, 8, [y](RpAtomic* a, RpPTankData& d) {
+                        Each<RwV3d>(a, rpPTANKDFLAGPOSITION, 8,
+                                    [y](RwInt32 i) { return RwV3d{-2.1f + 0.6f * RwReal(i), y, 1.2f * RwReal(i)}; });
+                        Each<RwV2d>(a, rpPTANKDFLAGSIZE, 8, [](RwInt32) { return RwV2d{0.5f, 0.5f}; });
+                        Each<RwRGBA>(a, rpPTANKDFLAGCOLOR, 8,
+                                     [](RwInt32 i) { return RwRGBA{255, RwUInt8(140 + 10 * i), 90, 255}; });
+                        d.cRotate = 0.5f;
+                      }, "ptflare", fog});
+    }
+  return rows;
+}
+
+TEST(PTankGolden, TheSpriteGeneratorsFogLikeTheFastPath) {
+  static int on2D, on3D;
+  on2D = on3D = 0;
+  gAfterDraw = [](RwCamera*) {
+    rpPTankGlobals* g = _rpPTankGlobals();
+    for (RpAtomic* a : gTanks) {
+      on2D += a->pipeline == g->gen2DObjPipe;
+      on3D += a->pipeline == g->gen3DObjPipe;
+    }
+  };
+  const view::Result gen = Draw(FogRows(rpPTANKDFLAGSTRUCTURE), 7.0f);
+  gAfterDraw = nullptr;
+  ASSERT_TRUE(gen.error.empty()) << gen.error;
+  EXPECT_EQ(on2D, 2);
+  EXPECT_EQ(on3D, 2);
+  EXPECT_GOLDEN("particles", "PTANK_sprgen_fog", gen.picture.width, gen.picture.height, gen.picture.rgba);
+  const view::Result fast = Draw(FogRows(0), 7.0f);
+  ASSERT_TRUE(fast.error.empty()) << fast.error;
+  EXPECT_GE(Overlap(fast, gen), 0.95);
+}
+
+}  // namespace
