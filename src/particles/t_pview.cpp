@@ -108,9 +108,24 @@ void registerClump(TPViewWork* w) {
   releaseFiles(&gDffOwner, &w->dffData, &w->anmData);
 }
 
+// The background picture over the whole screen, drawn at once by the blitter behind the effect:
+// without depth writes, so the effect stays in front of it, and with the render states the blitter
+// changes put back for the effect.
+void drawBackground() {
+  static const RwRenderState kStates[] = {rwRENDERSTATEZTESTENABLE,     rwRENDERSTATEZWRITEENABLE,
+                                          rwRENDERSTATESHADEMODE,       rwRENDERSTATETEXTUREFILTER,
+                                          rwRENDERSTATETEXTUREPERSPECTIVE, rwRENDERSTATESRCBLEND,
+                                          rwRENDERSTATEDESTBLEND,       rwRENDERSTATETEXTURERASTER};
+  void* saved[sizeof kStates / sizeof kStates[0]];
+  for (size_t i = 0; i < sizeof kStates / sizeof kStates[0]; ++i) RwRenderStateGet(kStates[i], &saved[i]);
+  rf_BltRect(1, 0, 0, 0, 0, 512, 448);
+  rf_BltDrawEX(0);
+  for (size_t i = 0; i < sizeof kStates / sizeof kStates[0]; ++i) RwRenderStateSet(kStates[i], saved[i]);
+}
+
 void view(ProcessRecord* self, TPViewWork* w) {
   const PadInfo& pad = padinfo[0];
-  if (w->background) rf_BltRect(1, 0, 0, 0, 0, 512, 448);
+  if (w->background) drawBackground();
   T_RenderParticle(w->obj);
   if (w->help) {
     H_DbgPrint(2.0f, 2.0f, "PAUSE   NON-ALPHA   CHG-DFF   CHG-TEX");
