@@ -33,6 +33,7 @@ RpAtomic* drawClones(RpAtomic* source, const RwMatrix* matrices, RwInt32 count, 
     if (!used) return;
     RpPDS_G3x_CloneUpload(RpPDS_G3x_CloneCluster, used);
     RxPipelineExecute(source->pipeline ? source->pipeline : _rpAtomicDefaultPipeline(), source, TRUE);
+    _rpPDSCloneBatchPending = FALSE;  // taken by the batch's object packet, or by none
     used = 0;
   };
   for (RwInt32 i = 0; i < count; ++i) {
@@ -74,7 +75,7 @@ RpAtomic* drawClones(RpAtomic* source, const RwMatrix* matrices, RwInt32 count, 
       rec.extra[0] = light ? dot(*light, m.right) : 0.0f;
       rec.extra[1] = light ? dot(*light, m.up) : 0.0f;
       rec.extra[2] = light ? dot(*light, m.at) : 0.0f;
-      rec.extra[3] = 0.0f;
+      rec.extra[3] = rpPDSCLONELITMARK;
     }
     if (++used == rpPDSMAXCLONES) flush();
   }

@@ -394,6 +394,131 @@ TEST(PTankGolden, CloneTanksDrawTheirVisibleClonesInBatchesOf48) {
   EXPECT_GOLDEN("particles", "PTANK_clones", r.picture.width, r.picture.height, r.picture.rgba);
 }
 
+// A cube of 0.1 lit through its corner normals, without pre-lit colours.
+RpAtomic* LitCube() {
+  RpGeometry* g = RpGeometryCreate(8, 12, rpGEOMETRYPOSITIONS | rpGEOMETRYNORMALS | rpGEOMETRYLIGHT);
+  RpMaterial* m = RpMaterialCreate();
+  const RwReal k = 0.57735f;
+  for (int i = 0; i < 8; ++i) {
+    const RwReal x = (i & 1) ? 1.0f : -1.0f, y = (i & 2) ? 1.0f : -1.0f, z = (i & 4) ? 1.0f : -1.0f;
+    g->morphTarget[0].verts[i] = {0.1f * x, 0.1f * y, 0.1f * z};
+    g->morphTarget[0].normals[i] = {k * x, k * y, k * z};
+  }
+  const RwUInt16 faces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+  for (int f = 0; f < 6; ++f) {
+    RpGeometryTriangleSetVertexIndices(g, &g->triangles[2 * f], faces[f][0], faces[f][1], faces[f][2]);
+    RpGeometryTriangleSetVertexIndices(g, &g->triangles[2 * f + 1], faces[f][0], faces[f][2], faces[f][3]);
+    RpGeometryTriangleSetMaterial(g, &g->triangles[2 * f], m);
+    RpGeometryTriangleSetMaterial(g, &g->triangles[2 * f + 1], m);
+  }
+  RpMaterialDestroy(m);
+  RwSphere sphere;
+  RpMorphTargetCalcBoundingSphere(&g->morphTarget[0], &sphere);
+  g->morphTarget[0].boundingSphere = sphere;
+  RpGeometryUnlock(g);
+  RpAtomic* a = RpAtomicCreate();
+  RpAtomicSetGeometry(a, g, 0);
+  RpGeometryDestroy(g);
+  RpAtomicSetFrame(a, RwFrameCreate());
+  return a;
+}
+
+// A full batch of 48 clones draws what the same clones draw in batches of one: the records from 976
+// on are whole and lit as the others are, coloured clones by the world's lights and lit clones by the
+// clone lighting from their own direction. Each clone is turned its own way, so that each is lit its
+// own way.
+TEST(PTankGolden, AFullCloneBatchDrawsWhatBatchesOfOneDraw) {
+  struct Scene {
+    RxPipeline *mat = nullptr, *obj = nullptr;
+    RpAtomic* source = nullptr;
+    RpLight *ambient = nullptr, *sun = nullptr;
+    RwMatrix m[48];
+    RwRGBA c[48];
+    bool coloured = true, single = false;
+  };
+  static Scene sc;
+  for (bool coloured : {true, false}) {
+    std::vector<uint32_t> pictures[2];
+    for (bool single : {false, true}) {
+      sc.coloured = coloured;
+      sc.single = single;
+      view::Options o = TankView();
+      o.scene = [](RpWorld*, RwCamera*, RpClump*) {
+        static RpPDSSkyMatTemplate mat = rwPDS_G3_Generic_MatPipe;
+        mat.code = &kCloneCode;
+        static RpPDSSkyObjTemplate obj = rwPDS_G3_Generic_AtmPipe;
+        sc.mat = RpPDSSkyMatPipeCreate(&mat);
+        obj.groupPipeline = sc.mat;
+        sc.obj = RpPDSSkyObjPipeCreate(&obj);
+        ASSERT_NE(sc.obj, nullptr);
+        sc.source = LitCube();
+        sc.source->pipeline = sc.obj;
+        for (int i = 0; i < 48; ++i) {
+          const RwReal a = 0.13f * RwReal(i), ca = std::cos(a), sa = std::sin(a);
+          RwMatrixSetIdentity(&sc.m[i]);
+          sc.m[i].right = {2 * ca, 0, -2 * sa};
+          sc.m[i].up = {0, 2, 0};
+          sc.m[i].at = {2 * sa, 0, 2 * ca};
+          sc.m[i].flags = 0;
+          sc.m[i].pos = {-2.4f + 0.7f * RwReal(i % 8), -0.8f + 0.6f * RwReal(i / 8), 0.0f};
+          sc.c[i] = {RwUInt8(255 - 4 * i), 255, RwUInt8(60 + 4 * i), 255};
+        }
+        sc.ambient = RpLightCreate(rpLIGHTAMBIENT);
+        const RwRGBAReal dim{0.25f, 0.25f, 0.3f, 1.0f}, warm{1.0f, 0.85f, 0.6f, 1.0f};
+        RpLightSetColor(sc.ambient, &dim);
+        sc.sun = RpLightCreate(rpLIGHTDIRECTIONAL);
+        RpLightSetColor(sc.sun, &warm);
+        RwFrame* f = RwFrameCreate();
+        const RwV3d yAxis{0, 1, 0}, xAxis{1, 0, 0};
+        RwFrameRotate(f, &yAxis, 40.0f, rwCOMBINEREPLACE);
+        RwFrameRotate(f, &xAxis, 30.0f, rwCOMBINEPOSTCONCAT);
+        RpLightSetFrame(sc.sun, f);
+      };
+      o.draw = [](RwCamera*) {
+        RwRenderStateSet(rwRENDERSTATEZTESTENABLE, reinterpret_cast<void*>(intptr_t(1)));
+        RwRenderStateSet(rwRENDERSTATEZWRITEENABLE, reinterpret_cast<void*>(intptr_t(1)));
+        const RwV3d at = RwFrameGetLTM(RpLightGetFrame(sc.sun))->at;
+        if (!sc.coloured) RpPDS_G3x_ADLClone_LightingUpload(sc.ambient, sc.sun);
+        const int step = sc.single ? 1 : 48;
+        for (int i = 0; i < 48; i += step) {
+          if (sc.coloured)
+            _rpPDS_G3x_OPLCloneRenderMtxRGBA(sc.source, &sc.m[i], step, &sc.c[i]);
+          else
+            _rpPDS_G3x_ADLCloneRenderMtx(sc.source, &sc.m[i], step, &at);
+        }
+      };
+      o.cleanup = [](RpWorld*) {
+        for (RpLight* l : {sc.ambient, sc.sun}) {
+          RwFrame* f = RpLightGetFrame(l);
+          RpLightSetFrame(l, nullptr);
+          if (f) RwFrameDestroy(f);
+          RpLightDestroy(l);
+        }
+        RwFrame* f = RpAtomicGetFrame(sc.source);
+        RpAtomicSetFrame(sc.source, nullptr);
+        RwFrameDestroy(f);
+        RpAtomicDestroy(sc.source);
+        _rxPipelineDestroy(sc.obj);
+        _rxPipelineDestroy(sc.mat);
+        sc = {};
+      };
+      const view::Result r = view::render(o);
+      ASSERT_TRUE(r.error.empty()) << r.error;
+      pictures[single] = r.picture.rgba;
+    }
+    ASSERT_EQ(pictures[0].size(), pictures[1].size());
+    size_t differ = 0, lit = 0;
+    for (size_t i = 0; i < pictures[0].size(); ++i) {
+      differ += pictures[0][i] != pictures[1][i];
+      // A pixel brighter than the background and the dim ambient light alone could make it.
+      const uint32_t p = pictures[0][i];
+      lit += (p & 0xFF) > 120 && ((p >> 8) & 0xFF) > 100;
+    }
+    EXPECT_EQ(differ, 0u) << (coloured ? "coloured" : "lit");
+    EXPECT_GT(lit, 48u * 40u) << (coloured ? "coloured" : "lit");
+  }
+}
+
 }  // namespace
 
 #include "platform/vu1/vu1.h"

@@ -20,10 +20,13 @@ EffectMatrixCache effectCache;
 
 }  // namespace
 
+RwBool _rpPDSCloneBatchPending = FALSE;
+
 const void* RpPDS_G3x_CloneUpload(const void* records, RwUInt32 n) {
   if (n > 50) n = 50;  // the UNPACK count is eight bits wide
   const RwUInt32 qw = 5 * n + 1;
   if (!_rwDMAOpenVIFPkt(0, qw + 1)) return records;
+  _rpPDSCloneBatchPending = TRUE;
   rwDMAPktPut(0x10000000u | qw, 0, 0x01000404u, 0x6C000000u | (qw & 0xFF) << 16 | 767);
   rwDMAPktPut(n, 0, 0, 0);
   const auto* q = static_cast<const RwUInt8*>(records);

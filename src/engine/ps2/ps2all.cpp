@@ -9,6 +9,7 @@
 #include "engine/core/rwplugin.h"
 #include "engine/ps2/badma.h"
 #include "engine/ps2/ps2all.h"
+#include "engine/ps2/pdsclone.h"
 #include "engine/ps2/skyvu1.h"
 #include "engine/core/rpworld.h"
 
@@ -68,6 +69,10 @@ RwUInt32 meshVertexCount(const RxPS2AllPipeState* s) {
 
 RwBool PS2AllNodeBody(RxPipelineNode* self, const RxPipelineNodeParam* params) {
   RxPS2AllNodeData* od = nodeData(self);
+  // A clone batch's records lie over 976: its object's light block goes where the clone programs
+  // read it.
+  const bool cloneBatch = _rpPDSCloneBatchPending;
+  _rpPDSCloneBatchPending = FALSE;
   if (!od || !od->objectSetupCB) return FALSE;
   RxPS2AllPipeState state;
   std::memset(&state, 0, sizeof state);
@@ -87,8 +92,10 @@ RwBool PS2AllNodeBody(RxPipelineNode* self, const RxPipelineNodeParam* params) {
   const void* lights = nullptr;
   RwUInt32 lightQw = 0;
   const RwInt32 count = RwInt32(_rwSkyLightQWordsWritten);
+  const RwUInt32 lightAt = cloneBatch ? rpPDSCLONELIGHTBLOCK : od->lightVUAddress;
+  alignas(16) static RwUInt32 cloneDefaultBlock[8] = {0, 0, 0x01000404u, 0x6C000000u | 1u << 16 | (rpPDSCLONELIGHTBLOCK + 4)};
   if (count == 0) {
-    lights = od->defaultLightBlock;
+    lights = cloneBatch ? cloneDefaultBlock : od->defaultLightBlock;
     lightQw = 2;
   } else if (count != -1) {
     RwUInt32 n = count == -5 ? 4 : RwUInt32(count);
@@ -99,7 +106,7 @@ RwBool PS2AllNodeBody(RxPipelineNode* self, const RxPipelineNodeParam* params) {
     _rwSkyLightBuffer[0] = 0;
     _rwSkyLightBuffer[1] = 0;
     _rwSkyLightBuffer[2] = 0x01000404u;
-    _rwSkyLightBuffer[3] = 0x6C000000u | (n & 0xFF) << 16 | od->lightVUAddress;
+    _rwSkyLightBuffer[3] = 0x6C000000u | (n & 0xFF) << 16 | lightAt;
     lights = _rwSkyLightBuffer;
     lightQw = n + 1;
   }

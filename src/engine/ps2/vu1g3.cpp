@@ -107,26 +107,32 @@ void norm3(f32 v[3]) {
 // The lights of the last batch and the data-memory words they were read from: consecutive batches of
 // an object (and the sectors sharing the same lights) find the same words there.
 struct LightCache {
-  u32 words = 0;  // quadwords from 976 that the reading looked at; 0: nothing kept
+  u32 base = 0;   // where the block was read
+  u32 words = 0;  // quadwords from there that the reading looked at; 0: nothing kept
   alignas(16) u8 raw[64 * 16];
   Lights L;
 };
 LightCache gLightCache;
 
-Lights readLightsFresh(u32* hi);
+Lights readLightsFresh(u32 base, u32* hi);
+// Light quadwords after the block's four matrix rows: the block at 976 ends before the constants.
+constexpr u32 kLightBlockRoom = 0x3F0 - 976 - 4;
 
-const Lights& readLights() {
+// The light block at `base`: 976 for every program but the clone programs, whose records reach
+// there; they find the block at kCloneLightBlock.
+const Lights& readLights(u32 base = 976) {
   LightCache& k = gLightCache;
-  if (k.words && std::memcmp(vu1_qw(976), k.raw, size_t(k.words) * 16) == 0) return k.L;
-  u32 hi = 977;
-  k.L = readLightsFresh(&hi);
-  k.words = hi - 976;
-  std::memcpy(k.raw, vu1_qw(976), size_t(k.words) * 16);
+  if (k.words && k.base == base && std::memcmp(vu1_qw(base), k.raw, size_t(k.words) * 16) == 0) return k.L;
+  u32 hi = base + 1;
+  k.L = readLightsFresh(base, &hi);
+  k.base = base;
+  k.words = hi - base;
+  std::memcpy(k.raw, vu1_qw(base), size_t(k.words) * 16);
   return k.L;
 }
 
 // Reads the lights; *hi becomes one past the highest quadword read.
-Lights readLightsFresh(u32* hi) {
+Lights readLightsFresh(u32 base, u32* hi) {
   Lights L;
   L.n = 0;
   auto load = [hi](u32 a, f32 out[4]) {
@@ -134,10 +140,10 @@ Lights readLightsFresh(u32* hi) {
     vu1_loadf(a, out);
   };
   f32 R[4], U[4], A[4], P[4];
-  load(976, R);
-  load(977, U);
-  load(978, A);
-  load(979, P);
+  load(base, R);
+  load(base + 1, U);
+  load(base + 2, A);
+  load(base + 3, P);
   const f32 worldScale = P[3] > 0.0f ? P[3] : 1.0f;  // object lengths to world lengths
   auto toObjDir = [&](const f32 d[3], f32 out[3]) {
     for (int k = 0; k < 3; ++k) out[k] = d[0] * R[k] + d[1] * U[k] + d[2] * A[k];
@@ -146,8 +152,9 @@ Lights readLightsFresh(u32* hi) {
   auto toObjPos = [&](const f32 p[3], f32 out[3]) {
     for (int k = 0; k < 3; ++k) out[k] = p[0] * R[k] + p[1] * U[k] + p[2] * A[k] + P[k];
   };
-  u32 a = 980;
-  while (a < 0x3F0 && L.n < 42) {
+  u32 a = base + 4;
+  const u32 end = base + 4 + kLightBlockRoom;  // past the block's room: the list ends there
+  while (a < end && L.n < 42) {
     f32 q[4];
     u32 w[4];
     load(a, q);
@@ -996,15 +1003,27 @@ u32 progMTC(Vu1Run& run) {
 
 // Clone batches: the batch drawn once per clone record. 767: {count}; 768 + 5i: the clone's
 // right, up, at and position rows (object to world; the position's fourth word bit 0: the clone
-// crosses the frustum), then its colour as reals 0-1. 0x3F0 then holds the world-to-camera matrix.
-// A batch of more than 41 records reaches the light block at 976: such a batch is unlit.
+// crosses the frustum), then its fifth quadword. 0x3F0 then holds the world-to-camera matrix.
+// A full batch of 48 records reaches 1007, over the object's usual light block at 976: the object
+// packet of a clone batch puts that block at rpPDSCLONELIGHTBLOCK instead, where these programs
+// read it. The fifth quadword is a coloured clone's colour as reals 0-1, which tints the clone lit
+// by that block; a lit clone's record carries the directional light's direction in the clone's own
+// space with a fourth word below zero, and the clone is lit by the ambient colour at 765 and the
+// directional colour at 766 (the clone lighting upload) from that direction alone.
 template <bool BF, bool ISO>
 u32 progClone(Vu1Run& run) {
   Consts c = readConsts(BF, ISO);
   u32 count[4];
   vu1_load(767, count);
-  const u32 clones = count[0] < 48 ? count[0] : 48;
-  const Lights L = 768 + 5 * clones <= 976 ? readLights() : Lights{};
+  const u32 clones = count[0] < rpPDSMAXCLONES ? count[0] : rpPDSMAXCLONES;
+  const Lights& block = readLights(rpPDSCLONELIGHTBLOCK);
+  f32 ambient[4], directional[4];
+  load(765, ambient);
+  load(766, directional);
+  Lights lit;
+  lit.n = 2;
+  lit.l[0] = Light{2, {ambient[0], ambient[1], ambient[2]}, {}, {}, 0.0f, 0.0f};
+  lit.l[1] = Light{1, {directional[0], directional[1], directional[2]}, {}, {}, 0.0f, 0.0f};
   const u32 n = readBatch(run.top, run.itop, 4, plain);
   for (u32 k = 0; k < clones; ++k) {
     const u32 rec = 768 + 5 * k;
@@ -1019,13 +1038,22 @@ u32 progClone(Vu1Run& run) {
         M[r][j] = T[r][0] * c.M[0][j] + T[r][1] * c.M[1][j] + T[r][2] * c.M[2][j] + (r == 3 ? c.M[3][j] : 0.0f);
     Consts ck = c;
     if (posWord[3] & 1) ck.word |= 2;
-    transformBatch(ck, M, L, n, &gBatch);
-    for (u32 i = 0; i < gBatch.n; ++i) {
-      gBatch.r[i] *= col[0];
-      gBatch.g[i] *= col[1];
-      gBatch.b[i] *= col[2];
-      gBatch.a[i] *= col[3];
+    const bool lightFromRecord = col[3] < 0.0f;
+    if (lightFromRecord) {
+      f32* d = lit.l[1].dir;
+      d[0] = col[0];
+      d[1] = col[1];
+      d[2] = col[2];
+      norm3(d);
     }
+    transformBatch(ck, M, lightFromRecord ? lit : block, n, &gBatch);
+    if (!lightFromRecord)
+      for (u32 i = 0; i < gBatch.n; ++i) {
+        gBatch.r[i] *= col[0];
+        gBatch.g[i] *= col[1];
+        gBatch.b[i] *= col[2];
+        gBatch.a[i] *= col[3];
+      }
     drawTriangles(ck, run.top, gBatch);
   }
   return 0;
