@@ -805,9 +805,13 @@ void draw_sprite(const Vertex& a, const Vertex& b) {
   }
   // A sprite is flat: the second vertex's alpha everywhere.
   RowBatch batch(s, d, s.a0_rows && b.a == 0 ? s.a0_rows : s.rows);
+  // Only the second texture coordinate changes from row to row: the other attributes are made once.
+  base[7] = ua[7] + dvdy * (double(py0) - double(ya) / 16);
+  Attr st = make_attr(base);
   for (s32 y = py0; y < py1; ++y) {
     base[7] = ua[7] + dvdy * (double(y) - double(ya) / 16);
-    Attr st = make_attr(base);
+    st.t = f32(sat(base[7], 1e30));
+    st.vs = fixed32(base[7], true);
     if (s.fst) {
       st.us = s64(floor_div((i128(ua0) * dx + (i128(16) * px0 - xa) * (ub0 - ua0)) * (i128(1) << 28), dx));
       st.vs = s64(floor_div((i128(va0) * dy + (i128(16) * y - ya) * (vb0 - va0)) * (i128(1) << 28), dy));
