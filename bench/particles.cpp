@@ -7,6 +7,9 @@
 // of four effects goes through the fast path (as the game draws them) and through the generic path.
 // The fast path alone: a frame of 2,000 additive 16 x 16-pixel sprites (node, DMA, VIF, program,
 // GS) as a multiple of real time, and the sprite program by itself on a full batch, per particle.
+// The sprite generators: the same 2,000 sprites of about 16 x 16 pixels in the structure layout,
+// written anew every frame, through the 2D generator (sprites) and, turned by a constant rotation,
+// through the 3D generator (strips), as multiples of real time.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -214,6 +217,57 @@ void BM_FastSprites2000Frame(benchmark::State& state) {
   RpAtomicDestroy(tank);
 }
 
+void BM_GeneratorSprites2000Frame(benchmark::State& state, bool threeD) {
+  if (!engineUp()) std::abort();
+  constexpr RwInt32 kN = 2000;
+  const RwUInt32 flags = rpPTANKDFLAGSTRUCTURE | rpPTANKDFLAGPOSITION | rpPTANKDFLAGCOLOR | rpPTANKDFLAGSIZE |
+                         rpPTANKDFLAGCNSVTX2TEXCOORDS | (threeD ? rpPTANKDFLAGCNS2DROTATE : 0u);
+  RpAtomic* tank = RpPTankAtomicCreate(kN, flags, 0);
+  rpPTankGlobals* g = _rpPTankGlobals();
+  if (!tank || !g || tank->pipeline != (threeD ? g->gen3DObjPipe : g->gen2DObjPipe)) std::abort();
+  RpAtomicSetFrame(tank, RwFrameCreate());
+  RpPTankData& d = RpPTankAtomicGetExt(tank)->publicData;
+  d.srcBlend = rwBLENDONE;
+  d.dstBlend = rwBLENDONE;
+  d.vertexAlphaBlend = TRUE;
+  d.cRotate = 0.3f;
+  auto fill = [&] {
+    RpPTankLockStruct pos, size, col;
+    if (!RpPTankAtomicLock(tank, &pos, rpPTANKDFLAGPOSITION, rpPTANKLFLAGWRITE) ||
+        !RpPTankAtomicLock(tank, &size, rpPTANKDFLAGSIZE, rpPTANKLFLAGWRITE) ||
+        !RpPTankAtomicLock(tank, &col, rpPTANKDFLAGCOLOR, rpPTANKLFLAGWRITE))
+      std::abort();
+    for (int i = 0; i < kN; ++i) {
+      const float p[3] = {-3.0f + float(i % 50) * 0.12f, -1.2f + float(i / 50) * 0.12f, float(i % 7) * 0.1f};
+      std::memcpy(pos.data + size_t(pos.stride) * size_t(i), p, 12);
+      const float wh[2] = {0.25f, 0.25f};
+      std::memcpy(size.data + size_t(size.stride) * size_t(i), wh, 8);
+      const RwRGBA c{40, RwUInt8(20 + i % 60), 12, 255};
+      std::memcpy(col.data + size_t(col.stride) * size_t(i), &c, 4);
+    }
+    RpPTankAtomicUnlock(tank);
+  };
+  RpPTankAtomicSetActiveParticlesCount(tank, kN);
+  BenchCamera cam;
+  RwRGBA bg{16, 20, 32, 255};
+  vu1PTankCounters = {};
+  for (auto _ : state) {
+    fill();
+    RwCameraClear(cam.camera, &bg, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+    RwCameraBeginUpdate(cam.camera);
+    RpAtomicRender(tank);
+    RwCameraEndUpdate(cam.camera);
+    RwCameraShowRaster(cam.camera, nullptr, 0);
+    _rwDMADrain();
+  }
+  if (vu1PTankCounters.drawn < u64(kN) * u64(state.iterations())) std::abort();
+  state.counters["x_realtime"] = benchmark::Counter(double(state.iterations()) / 60.0, benchmark::Counter::kIsRate);
+  RwFrame* f = RpAtomicGetFrame(tank);
+  RpAtomicSetFrame(tank, nullptr);
+  RwFrameDestroy(f);
+  RpAtomicDestroy(tank);
+}
+
 void nullReg(u32, u64) {}
 void nullImage(const u64*, u32) {}
 u32 nullRead(u64*, u32) { return 0; }
@@ -336,3 +390,5 @@ BENCHMARK_CAPTURE(BM_FourEffectsFrame, fast_path, false)->Unit(benchmark::kMilli
 BENCHMARK_CAPTURE(BM_FourEffectsFrame, generic_path, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FastSprites2000Frame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FastSpriteProgram)->UseRealTime();
+BENCHMARK_CAPTURE(BM_GeneratorSprites2000Frame, spr2dgen, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_GeneratorSprites2000Frame, spr3dgen, true)->Unit(benchmark::kMillisecond)->UseRealTime();
