@@ -13,6 +13,7 @@
 #include "battle/d_btlwk.h"
 #include "battle/d_upstat.h"
 #include "battle/pending.h"
+#include "core/h_snd.h"
 #include "core/hh_pad.h"
 #include "core/memory.h"
 #include "core/vost.h"
@@ -26,6 +27,13 @@
 #include "state/vost_dat.h"
 
 namespace {
+
+// How many voice channels speak the navigator's voice n (the default navigator's bank).
+int navi_voice(s32 n) {
+  int k = 0;
+  for (const SeVoice& v : H_SeVoice) k += v.active && v.number == 2761 + n;
+  return k;
+}
 
 class BattleE2E : public ::testing::Test, protected PadSteps {
  protected:
@@ -129,15 +137,19 @@ TEST_F(BattleE2E, AnAreaBattleFromRequestToEnd) {
   EXPECT_EQ(hero()->x, 4);
   testing::internal::CaptureStdout();
   Step(PAD_UP);
+  const int blockedVoice = navi_voice(29);
   Step();
   out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("can't move\n"), std::string::npos) << "the enemy stands in the way";
+  EXPECT_EQ(blockedVoice, 0) << "a blocked step is no lack of AP";
   bw()->apUsed = max;  // every AP spent on other things
   testing::internal::CaptureStdout();
   Step(PAD_LEFT);
+  const int lackVoice = navi_voice(29);
   Step();
   out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("can't move\n"), std::string::npos) << "a turn beyond the AP";
+  EXPECT_EQ(lackVoice, 1) << "the navigator says the AP is short";
   bw()->apUsed = 0;
 
   // SELECT ends the turn: enemy shift, enemy turn, next turn.
