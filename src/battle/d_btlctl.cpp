@@ -790,26 +790,40 @@ struct BoardHolders {
   };
   Held held[BTL_SLOT_NUM * 9 + 2 * (DNG_CBUFF_LAST - DNG_CBUFF_FIRST + 1)];
   s32 count = 0;
+  // A bit per hashed cell that any holder stands on: most cells asked about are held by nobody,
+  // and their bit tells so without a look through the list.
+  u64 bloom[64] = {};
+  static u32 bit(s32 l, s32 x, s32 y) { return ((u32(l) << 16 | u32(y) << 8 | u32(x)) * 2654435761u) >> 20; }
+  void add(const BtlCellPosition& c, BtlTarget* t) {
+    held[count++] = {c, t};
+    const u32 b = bit(c.lmap, c.x, c.y);
+    bloom[b >> 6] |= u64(1) << (b & 63);
+  }
+  bool maybe(s32 l, s32 x, s32 y) const {
+    const u32 b = bit(l, x, y);
+    return bloom[b >> 6] >> (b & 63) & 1;
+  }
 };
 
 void gather_holders(BoardHolders* b) {
   b->count = 0;
+  for (u64& w : b->bloom) w = 0;
   constexpr s32 room = s32(sizeof b->held / sizeof b->held[0]);
   if (BtlCtlWork* w = g_btlctl_work)
     for (BtlTargetNode* n = w->head->next; n != w->tail; n = n->next) {
       BtlTarget* t = n->target;
       if (t->type == BTLTRG_HERO) {
-        if (b->count < room) b->held[b->count++] = {{t->lmap, t->x, t->y}, t};
+        if (b->count < room) b->add({t->lmap, t->x, t->y}, t);
       } else if (t->type == BTLTRG_ENEMY) {
         BtlCellPosition cells[9];
         const s32 k = D_BTLCTL_GetTargetCells(t, cells, 9);
-        for (s32 i = 0; i < k && b->count < room; ++i) b->held[b->count++] = {cells[i], t};
+        for (s32 i = 0; i < k && b->count < room; ++i) b->add(cells[i], t);
       }
     }
   for (u16 e = DNG_CBUFF_FIRST; e <= DNG_CBUFF_LAST && b->count < room; ++e) {
     if (!St_GetExist(e)) continue;
     const u16 l = St_GetLocalMapId(e), x = St_Get2D_X(e), y = St_Get2D_Y(e);
-    if (k_searchDngObjectImpass(l, x, y, 0)) b->held[b->count++] = {{l, x, y}, nullptr};
+    if (k_searchDngObjectImpass(l, x, y, 0)) b->add({l, x, y}, nullptr);
   }
 }
 
@@ -825,7 +839,7 @@ void cell_info(BtlCellInfo* info, BtlCellRequest* req, const BoardHolders* holde
     return;
   }
   bool object = false;
-  for (s32 i = 0; i < holders->count; ++i) {
+  for (s32 i = holders->maybe(p.lmap, p.x, p.y) ? 0 : holders->count; i < holders->count; ++i) {
     const BoardHolders::Held& h = holders->held[i];
     if (h.cell.lmap != p.lmap || h.cell.x != p.x || h.cell.y != p.y) continue;
     if (h.target && !info->target) {
