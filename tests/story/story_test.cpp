@@ -1,16 +1,17 @@
-// The sample story from power-on (tools/disc/data/story.md), played by tests/story/story.pad on a
-// fresh memory card: the boot logos, the title, a new game, the name entry, the introduction with the
-// profile form, the lunch break's talk, the afternoon's scenes around the first descent, the evening
-// room (the PDA, a save, the retro mini-game and back), the night map to the graveyard's gate and the
-// night visit's end, and the second morning's question and emotion input. Each step is checked by its
-// game mode, the status store and the card, and by golden pictures of its screens.
+// The sample story from power-on (tools/disc/data/story.md), played by tests/story/story.pad on a fresh
+// memory card: the boot logos, the title, a new game, the name entry, the introduction with the profile
+// form, the lunch break's talk, the afternoon's scenes around the first descent, the evening room (the
+// guild office's mail read on the PDA, a save, the retro mini-game and back), the night map to the
+// graveyard's gate and the night visit's end, and the second morning's question and emotion input. Each
+// step is checked by its game mode, the status store and the card, and by golden pictures of its
+// screens.
 //
 // A second power-on then loads the evening's save (tests/story/story_card.pad) and plays on to the
 // second morning.
 //
 // Still to come with the dungeon, battle, item and PDA work: the afternoon dungeon walked (box,
 // lever, door and trap) instead of left as soon as it is in play, the battle won, a delivery through
-// the item get screen and a mail on the PDA, the second evening's status, items and guild quest and
+// the item get screen, the second evening's status, items and guild quest and
 // its save, and the second run from that save to the third morning.
 #include <gtest/gtest.h>
 
@@ -34,10 +35,10 @@ const Shot kShots[] = {
     {200, "story_logo"},           {1495, "story_title_menu"},     {2499, "story_name_candidates"},
     {3542, "story_intro_page"},    {3842, "story_profile_form"},   {4930, "story_lunch_map"},
     {5162, "story_lunch_talk"},    {5772, "story_afternoon"},      {6621, "story_return"},
-    {6842, "story_room_hub"},      {7542, "story_pda_menu"},       {8542, "story_save_ask"},
-    {8802, "story_saved"},         {9642, "story_minigame_title"}, {9862, "story_room_again"},
-    {10742, "story_night_map"},    {11807, "story_night_end"},     {12364, "story_morning_question"},
-    {12564, "story_emotion_input"}, {13324, "story_morning_last_page"}, {14024, "story_second_lunch"},
+    {6842, "story_room_hub"},      {7150, "story_pda_menu"},       {7460, "story_pda_mail"},
+    {8662, "story_save_ask"},      {8922, "story_saved"},         {9762, "story_minigame_title"}, {9982, "story_room_again"},
+    {10862, "story_night_map"},    {11927, "story_night_end"},     {12484, "story_morning_question"},
+    {12684, "story_emotion_input"}, {13444, "story_morning_last_page"}, {14144, "story_second_lunch"},
 };
 
 std::string read_whole(const std::filesystem::path& p) {
@@ -72,14 +73,18 @@ TEST_F(StoryPlay, FromPowerOnToTheSecondMorning) {
   Start("tests/story/story.pad");
   testing::internal::CaptureStderr();
   s32 lunchTalk = -1, lunchDay = -1;
+  u32 mailInRoom = 0, mailAfterPda = 0;  // the guild office's mail (0): its flags
   std::vector<std::string> cardAfterSave;
   for (const Shot& s : kShots) {
     RunTo(s.frame, [&] {
       // The person picked on the place panel, once talked to (flag 800 + the character).
       if (ee_vblank_count() == 5214) lunchTalk = ChkGameFlag(825, "story", __LINE__);
+      // The return's mail has come by the time the room opens; the PDA has been closed again.
+      if (ee_vblank_count() == 6842) mailInRoom = AddrPDAContWork(0, 0, 0)->flags;
+      if (ee_vblank_count() == 7720) mailAfterPda = AddrPDAContWork(0, 0, 0)->flags;
     });
-    if (s.frame == 8802) cardAfterSave = valid_slots(card);
-    if (s.frame == 14024) lunchDay = GetGeneralGameDataPtr()->day;
+    if (s.frame == 8922) cardAfterSave = valid_slots(card);
+    if (s.frame == 14144) lunchDay = GetGeneralGameDataPtr()->day;
     GsPicture p = Picture();
     EXPECT_TRUE(golden::compare("story", s.name, p.width, p.height, p.rgba)) << s.name;
   }
@@ -95,6 +100,10 @@ TEST_F(StoryPlay, FromPowerOnToTheSecondMorning) {
   EXPECT_STREQ(St_GetName(0x8000), "桜"_sj);
   EXPECT_STREQ(St_Get1StName(0x8000), "けい"_sj);
   EXPECT_EQ(lunchTalk, 1) << "the lunch break's talk";
+  // The mail came new and unread, and was read on the PDA's mail page.
+  EXPECT_EQ(mailInRoom & 0x7u, 0x5u) << std::hex << mailInRoom;
+  EXPECT_EQ(mailAfterPda & 0x7u, 0x3u) << std::hex << mailAfterPda;
+  EXPECT_EQ(St_GetPDAWork()->mailNum, 1u);
   // The morning chose the library (flag 130, not 131) and read an emotion (flag 132); the first
   // return from the ruins was told (flag 141).
   EXPECT_EQ(ChkGameFlag(130, "story", __LINE__), 1);
@@ -133,7 +142,7 @@ TEST_F(StoryPlay, FromPowerOnToTheSecondMorning) {
 // map, the night visit's end and the second morning follow as in the first play.
 TEST_F(StoryPlay, TheEveningsSaveContinuesAfterAPowerOn) {
   Start("tests/story/story.pad");
-  RunTo(8842);
+  RunTo(8962);
   ASSERT_EQ(valid_slots(card).size(), 1u) << "the evening's save";
   Restart();
   ASSERT_EQ(GetGeneralGameDataPtr()->day, 0);

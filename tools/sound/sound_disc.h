@@ -209,6 +209,8 @@ inline std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files() {
   // knock of noise, and a chime falling a third.
   f.emplace_back("SOUND/ADX/SE2/40960.ADX", mono_adx(tone(Wave::Noise, 24000, 4800, 0, 0, 9000, 240, 2)));
   f.emplace_back("SOUND/ADX/SE2/40961.ADX", mono_adx(tone(Wave::Triangle, 24000, 9600, 784, 622, 10000, 96)));
+  // The PDA's first ring melody (row 526), which a mail rings as it comes: a short rising pip.
+  f.emplace_back("SOUND/ADX/SE1/30306.ADX", mono_adx(tone(Wave::Square, 24000, 2400, 1046, 1318, 6000, 24)));
   // Navigation voices 37 (an entry obtained) and 59 (mail), in the Japanese and English sets.
   f.emplace_back("SOUND/ADX/SE5/60037.ADX", mono_adx(voice(6, 180)));
   f.emplace_back("SOUND/ADX/SE5/60059.ADX", mono_adx(voice(5, 200)));
