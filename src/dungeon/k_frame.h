@@ -92,6 +92,7 @@ struct FrameCtrl {
   s32 reportPending;
   s32 fallDamage;
   ProcessRecord* process;  // the controller's own process
+  u32 iconFirst;           // the first thing the examine icon last found in front (0: none)
 };
 
 // Move codes of k_frameGetMoveStat in the idle states.

@@ -34,8 +34,6 @@ s32* k_dngScriptShakeWord() {
   return &g_script_shake;
 }
 
-// The examine icon is not refreshed until examination is built.
-void k_changeIcon2D(ProcessRecord*) { vostNotBuilt("k_changeIcon2D"); }
 
 // ---- what battle asks of the dungeon ----
 s32 k_returnBGM = -1;

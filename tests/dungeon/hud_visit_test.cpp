@@ -157,6 +157,26 @@ TEST_F(HudVisit, Area62HudRingGogglesWarningsAndJumpPicking) {
   ASSERT_TRUE(Until([&] { return f->state == 3 && f->commandNum == 0; }, 300));
   EXPECT_EQ(St_Get2D_X(0), 8 - d) << "the player lands d cells ahead";
   EXPECT_EQ(St_Get2D_Y(0), 5);
+
+  // The examine icon: normal with the box in front (sound 143 for a new thing there), grey with
+  // nothing in front or while bad status 0x40 holds the player.
+  FrameCtrl* fc = k_frameGetCtrl(frame);
+  const auto examine = [&] { return H_CmdIconWork(ring)->colour[0]; };
+  Stand(9, 8, 3);
+  k_changeIcon2D(frame);
+  EXPECT_EQ(examine(), 0) << "the box at (10, 8)";
+  EXPECT_TRUE(SePlays(143));
+  const u32 box = fc->iconFirst;
+  EXPECT_GE(box, 13u) << "an object's status id";
+  St_SetBadStatus(0, St_GetBadStatus(0) | 0x40u);
+  k_changeIcon2D(frame);
+  EXPECT_EQ(examine(), 1);
+  EXPECT_EQ(fc->iconFirst, 0u);
+  St_SetBadStatus(0, St_GetBadStatus(0) & ~0x40u);
+  Stand(9, 8, 1);
+  k_changeIcon2D(frame);
+  EXPECT_EQ(examine(), 1) << "nothing to the west";
+  EXPECT_EQ(fc->iconFirst, 0u);
 }
 
 }  // namespace
