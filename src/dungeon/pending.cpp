@@ -18,13 +18,6 @@
 #include "state/h_gmseq.h"
 #include "state/vost_dat.h"
 
-ProcessRecord* k_createDungeonMain_forBromelCall(ProcessRecord* menu, s32, s32, s32) {
-  vostNotBuilt("k_createDungeonMain_forBromelCall");
-  ProcessRecord* p = vostClosedScreen(D_SYSM_GetParent(menu), "dungeon main proc");
-  D_SYSM_SetRunProc(menu, p);
-  return p;
-}
-
 namespace {
 s32 g_script_shake;
 }  // namespace

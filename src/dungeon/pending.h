@@ -36,7 +36,7 @@ ProcessRecord* k_createUseEventItem(ProcessRecord* parent);
 
 // The debug menu's dungeon viewer: starts a visit at the map of the menu's current number under the
 // menu's owner and leaves it as the menu's process.
-ProcessRecord* k_createDungeonMain_forBromelCall(ProcessRecord* menu, s32 step, s32 four, s32 repeat);
+ProcessRecord* k_createDungeonMain_forBromelCall(ProcessRecord* menu, intptr_t data);
 #include "dungeon/k_warning.h"
 
 // The dungeon's side of the item screens (built): whether an object stands in front of the player,

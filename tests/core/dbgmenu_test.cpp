@@ -9,7 +9,10 @@
 #include "core/d_sysm.h"
 #include "core/dbgmenu.h"
 #include "core/h_bltst.h"
+#include "dungeon/k_dngmain.h"
+#include "dungeon/k_hit2d.h"
 #include "dungeon/pending.h"
+#include "state/vost_dat.h"
 #include "golden.h"
 #include "platform/kernel/kernel.h"
 #include "ui2d/h_blbrd.h"
@@ -98,6 +101,25 @@ TEST_F(DebugMenuTest, TheDungeonViewerIsANumberItem) {
   EXPECT_EQ(D_SYSMITM_HD_GetData(&sub->items[0]), 31);
   const GsPicture p = shot();
   EXPECT_GOLDEN("core", "dbgmenu_number", p.width, p.height, p.rgba);
+}
+
+TEST_F(DebugMenuTest, TheDungeonViewerVisitsTheChosenMapFromARandomStartInTheMenusPlace) {
+  tap(PAD_DOWN);
+  tap(PAD_RIGHT);
+  SysmWork* sub = D_SYSM_Work(top()->runProc);
+  ASSERT_NE(sub, nullptr);
+  sub->items[0].data = 62;
+  ProcessRecord* visit = nullptr;
+  ASSERT_TRUE(choose_entry(&visit));
+  ASSERT_NE(visit, nullptr);
+  EXPECT_STREQ(visit->name, "dungeon main proc");
+  for (int i = 0; i < 2000 && k_dungeonMainState(visit) < 8; ++i) Idle();
+  ASSERT_GE(k_dungeonMainState(visit), 8) << "the area is read and walked";
+  EXPECT_EQ(St_GetGlobalMapId(0), 62);
+  const Hit2DCell* c = k_hit2dGetHitCell(St_GetLocalMapId(0), St_Get2D_X(0), St_Get2D_Y(0));
+  ASSERT_NE(c, nullptr) << "the random start is a cell of the map";
+  killProcess(visit);
+  EXPECT_TRUE(menu_back(600));
 }
 
 TEST_F(DebugMenuTest, UnlinkThenLinkSwitchesBattlesWithAWarningAndTheMenuStays) {
