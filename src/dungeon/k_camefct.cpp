@@ -7,6 +7,7 @@
 #include "core/vost.h"
 #include "core/vost_assert.h"
 #include "core/vosttask.h"
+#include "dungeon/k_dngwk.h"
 #include "dungeon/pending.h"
 #include "engine/core/rwcamera.h"
 #include "engine/core/rwframe.h"
@@ -64,7 +65,7 @@ ProcWord shake(ProcessRecord* self) {
 
 void shakeDell(ProcessRecord* self) {
   if (auto* w = static_cast<ShakeWork*>(getProcessData(self))) putPosition(w->frame, w->base[0], w->base[1], w->base[2]);
-  s32* word = k_dngScriptShakeWord();
+  s32* word = &k_getDngWk()->shakeCamera;
   if (word && *word) *word = 0;
   freeData(self);
 }
@@ -147,7 +148,7 @@ ProcessRecord* createShakeCamera__(ProcessRecord* parent, RwFrame* frame, s32 ax
 }
 
 s32 existDungeonScriptCameraShake() {
-  s32* word = k_dngScriptShakeWord();
+  s32* word = &k_getDngWk()->shakeCamera;
   return word && *word > 0 ? 1 : 0;
 }
 

@@ -18,14 +18,6 @@
 #include "state/h_gmseq.h"
 #include "state/vost_dat.h"
 
-namespace {
-s32 g_script_shake;
-}  // namespace
-
-s32* k_dngScriptShakeWord() {
-  vostNotBuilt("k_dngScriptShakeWord");
-  return &g_script_shake;
-}
 
 
 // ---- what battle asks of the dungeon ----

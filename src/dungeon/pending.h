@@ -47,8 +47,6 @@ void k_itemSetSelectedItem(ProcessRecord* parent, u16 kind, u16 value);
 // The radar and its jump target selection (built).
 #include "dungeon/h_radar.h"
 
-// The dungeon work record's word of the script's camera shake: above 0 while one runs.
-s32* k_dngScriptShakeWord();
 
 
 // ---- parts of a visit not built yet ----

@@ -6,6 +6,7 @@
 #include "core/vost.h"
 #include "core/vost_assert.h"
 #include "dungeon/k_camefct.h"
+#include "dungeon/k_dngwk.h"
 #include "dungeon/model_fixture.h"
 #include "dungeon/pending.h"
 #include "engine/core/rwcamera.h"
@@ -72,7 +73,7 @@ TEST_F(CameraEffectTest, AShakeDecaysToStillnessAndPutsTheFrameBack) {
 
 TEST_F(CameraEffectTest, AnEndlessShakeRunsUntilEndedAndClearsTheScriptsWord) {
   RwFrame* second = RwFrameCreate();
-  *k_dngScriptShakeWord() = 1;
+  k_getDngWk()->shakeCamera = 1;  // as the script's SHAKE_CAMERA sets it
   EXPECT_EQ(existDungeonScriptCameraShake(), 1);
   ProcessRecord* p = createShakeCamera__(owner, second, 20, 20, 20, -1, 1, 0.0f, 0.9f, -1.0f);
   ASSERT_NE(p, nullptr);
