@@ -805,18 +805,26 @@ void draw_sprite(const Vertex& a, const Vertex& b) {
   }
   // A sprite is flat: the second vertex's alpha everywhere.
   RowBatch batch(s, d, s.a0_rows && b.a == 0 ? s.a0_rows : s.rows);
-  // Only the second texture coordinate changes from row to row: the other attributes are made once.
+  // Only the second texture coordinate changes from row to row: the other attributes are made once,
+  // and each row's record gets them whole before its own coordinate goes in.
   base[7] = ua[7] + dvdy * (double(py0) - double(ya) / 16);
-  Attr st = make_attr(base);
+  const Attr st = make_attr(base);
+  s64 us = st.us;
+  if (s.fst) us = s64(floor_div((i128(ua0) * dx + (i128(16) * px0 - xa) * (ub0 - ua0)) * (i128(1) << 28), dx));
   for (s32 y = py0; y < py1; ++y) {
-    base[7] = ua[7] + dvdy * (double(y) - double(ya) / 16);
-    st.t = f32(sat(base[7], 1e30));
-    st.vs = fixed32(base[7], true);
-    if (s.fst) {
-      st.us = s64(floor_div((i128(ua0) * dx + (i128(16) * px0 - xa) * (ub0 - ua0)) * (i128(1) << 28), dx));
-      st.vs = s64(floor_div((i128(va0) * dy + (i128(16) * y - ya) * (vb0 - va0)) * (i128(1) << 28), dy));
+    const double v = ua[7] + dvdy * (double(y) - double(ya) / 16);
+    const f32 t = f32(sat(v, 1e30));
+    s64 vs = fixed32(v, true);
+    if (s.fst) vs = s64(floor_div((i128(va0) * dy + (i128(16) * y - ya) * (vb0 - va0)) * (i128(1) << 28), dy));
+    if (Row* r = batch.open(y)) {
+      r->x0 = px0;
+      r->x1 = px1;
+      r->a = st;
+      r->a.t = t;
+      r->a.us = us;
+      r->a.vs = vs;
+      batch.done();
     }
-    batch.add(y, px0, px1, st);
   }
 }
 

@@ -69,10 +69,14 @@ void wide_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
   // rows a column, where frame and depth lie apart.
   const bool columns = !(K & (F_ZREAD | F_ZWRITE)) || s.quad;
   if (T == T_NONE || (UV ? d.vs == 0 : d.q == 0.0f && d.t == 0.0f)) {
+    // Where the two-row loop may take them, untextured rows under 32 pixels go there: a row of 16
+    // to 31 pixels mostly straddles two of the sixteen-pixel loop's groups, which then does twice
+    // the work (textured rows keep the sixteen-pixel loop's texel windows).
+    const s32 wideFrom = columns && T == T_NONE ? 32 : 16;
     for (u32 i = 0; i < nrows;) {
-      const bool wide = rows[i].x1 - rows[i].x0 >= 16;
+      const bool wide = rows[i].x1 - rows[i].x0 >= wideFrom;
       u32 j = i + 1;
-      while (j < nrows && (rows[j].x1 - rows[j].x0 >= 16) == wide) ++j;
+      while (j < nrows && (rows[j].x1 - rows[j].x0 >= wideFrom) == wide) ++j;
       (wide ? wide16_rows<K, T, M, STD> : columns ? column_rows<K, T, M, STD> : wide_rows8<K, T, M, STD>)(
           s, rows + i, j - i, d);
       i = j;
