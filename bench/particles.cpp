@@ -240,7 +240,7 @@ void BM_GeneratorSprites2000Frame(benchmark::State& state, bool threeD) {
     for (int i = 0; i < kN; ++i) {
       const float p[3] = {-3.0f + float(i % 50) * 0.12f, -1.2f + float(i / 50) * 0.12f, float(i % 7) * 0.1f};
       std::memcpy(pos.data + size_t(pos.stride) * size_t(i), p, 12);
-      const float wh[2] = {0.25f, 0.25f};
+      const float wh[2] = {0.5f, 0.5f};
       std::memcpy(size.data + size_t(size.stride) * size_t(i), wh, 8);
       const RwRGBA c{40, RwUInt8(20 + i % 60), 12, 255};
       std::memcpy(col.data + size_t(col.stride) * size_t(i), &c, 4);
