@@ -77,6 +77,7 @@ class ArmsPictures : public BareGameTest {
       CmdIconSubWork* s = H_CmdIconSubWork(w->icon[i]);
       ASSERT_NE(s, nullptr);
       s->state = 3;
+      s->visible = 0;  // nor drawn when the examine icon's colour is refreshed
     }
   }
   void TearDown() override {
