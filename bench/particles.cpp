@@ -176,6 +176,31 @@ struct BenchCamera {
   }
 };
 
+// Frames of one tank of n particles before the bench camera, each after `before` (its writes of the
+// frame): every particle must reach the GS. The tank and its frame go at the end.
+template <typename Before>
+void drawFrames(benchmark::State& state, RpAtomic* tank, RwInt32 n, Before before) {
+  RpPTankAtomicSetActiveParticlesCount(tank, n);
+  BenchCamera cam;
+  RwRGBA bg{16, 20, 32, 255};
+  vu1PTankCounters = {};
+  for (auto _ : state) {
+    before();
+    RwCameraClear(cam.camera, &bg, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
+    RwCameraBeginUpdate(cam.camera);
+    RpAtomicRender(tank);
+    RwCameraEndUpdate(cam.camera);
+    RwCameraShowRaster(cam.camera, nullptr, 0);
+    _rwDMADrain();
+  }
+  if (vu1PTankCounters.drawn < u64(n) * u64(state.iterations())) std::abort();
+  state.counters["x_realtime"] = benchmark::Counter(double(state.iterations()) / 60.0, benchmark::Counter::kIsRate);
+  RwFrame* f = RpAtomicGetFrame(tank);
+  RpAtomicSetFrame(tank, nullptr);
+  RwFrameDestroy(f);
+  RpAtomicDestroy(tank);
+}
+
 void BM_FastSprites2000Frame(benchmark::State& state) {
   if (!engineUp()) std::abort();
   constexpr RwInt32 kN = 2000;
@@ -197,24 +222,7 @@ void BM_FastSprites2000Frame(benchmark::State& state) {
   d.srcBlend = rwBLENDONE;
   d.dstBlend = rwBLENDONE;
   d.vertexAlphaBlend = TRUE;
-  RpPTankAtomicSetActiveParticlesCount(tank, kN);
-  BenchCamera cam;
-  RwRGBA bg{16, 20, 32, 255};
-  vu1PTankCounters = {};
-  for (auto _ : state) {
-    RwCameraClear(cam.camera, &bg, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
-    RwCameraBeginUpdate(cam.camera);
-    RpAtomicRender(tank);
-    RwCameraEndUpdate(cam.camera);
-    RwCameraShowRaster(cam.camera, nullptr, 0);
-    _rwDMADrain();
-  }
-  if (vu1PTankCounters.drawn < u64(kN) * u64(state.iterations())) std::abort();
-  state.counters["x_realtime"] = benchmark::Counter(double(state.iterations()) / 60.0, benchmark::Counter::kIsRate);
-  RwFrame* f = RpAtomicGetFrame(tank);
-  RpAtomicSetFrame(tank, nullptr);
-  RwFrameDestroy(f);
-  RpAtomicDestroy(tank);
+  drawFrames(state, tank, kN, [] {});
 }
 
 void BM_GeneratorSprites2000Frame(benchmark::State& state, bool threeD) {
@@ -247,25 +255,7 @@ void BM_GeneratorSprites2000Frame(benchmark::State& state, bool threeD) {
     }
     RpPTankAtomicUnlock(tank);
   };
-  RpPTankAtomicSetActiveParticlesCount(tank, kN);
-  BenchCamera cam;
-  RwRGBA bg{16, 20, 32, 255};
-  vu1PTankCounters = {};
-  for (auto _ : state) {
-    fill();
-    RwCameraClear(cam.camera, &bg, rwCAMERACLEARIMAGE | rwCAMERACLEARZ);
-    RwCameraBeginUpdate(cam.camera);
-    RpAtomicRender(tank);
-    RwCameraEndUpdate(cam.camera);
-    RwCameraShowRaster(cam.camera, nullptr, 0);
-    _rwDMADrain();
-  }
-  if (vu1PTankCounters.drawn < u64(kN) * u64(state.iterations())) std::abort();
-  state.counters["x_realtime"] = benchmark::Counter(double(state.iterations()) / 60.0, benchmark::Counter::kIsRate);
-  RwFrame* f = RpAtomicGetFrame(tank);
-  RpAtomicSetFrame(tank, nullptr);
-  RwFrameDestroy(f);
-  RpAtomicDestroy(tank);
+  drawFrames(state, tank, kN, fill);
 }
 
 void nullReg(u32, u64) {}
