@@ -22,6 +22,56 @@
 #include "core/vost.h"
 #include "engine/core/rwcamera.h"
 #include "engine/core/rwframe.h"
+#include "engine/core/rwengine.h"
+#include "battle/d_emref.h"
+#include "battle/m_dvldat.h"
+#include "pda/m_pda_dat.h"
+#include "ui2d/h_dvlicon.h"
+
+namespace {
+
+BtlEnemyWork* enemy_work(const BtlTarget* t) {
+  return t && t->type == BTLTRG_ENEMY ? static_cast<BtlEnemyWork*>(t->typeWork) : nullptr;
+}
+
+// The icon and the gauge are children of the battle control: a handle is used only while its
+// process is still listed.
+ProcessRecord* live(ProcessRecord* p) { return p && existProcess(p) ? p : nullptr; }
+
+// The enemy's icon in the top row and its PDA gauge, started when a battle takes it in: the icon
+// at its place among the listed enemies, shown at once; the gauge hidden until the enemy is in focus.
+void start_enemy_display(BtlTarget* t) {
+  auto* w = static_cast<BtlEnemyWork*>(t->typeWork);
+  if (!w) return;
+  const EnemyTblRow& row = EnemyTbl[w->kind];
+  const s32 cls = row.type;
+  const s32 index = t->slot == BTLTRG_NO_SLOT ? -1 : s32(t->slot) - 1;
+  ProcessRecord* ctl = D_BTLCTL_GetProcess();
+  if (!w->icon && cls >= 0 && cls < DVLICON_KINDS) {
+    s32 place = 0;
+    if (BtlCtlWork* c = D_BTLCTL_GetCtlWork())
+      for (BtlTargetNode* n = c->head->next; n != c->tail && n->target != t; n = n->next)
+        if (n->target->type == BTLTRG_ENEMY) ++place;
+    w->icon = startH_DvlIconProc(ctl, 190.0f + 28.0f * f32(place), 23.0f, cls, row.maxHp, t->hp, 0, index, 1, t->ap);
+    if (s32* v = H_VisibleDevilIcon(w->icon)) *v = 1;
+  }
+  if (!w->gauge && cls >= 0 && cls < DVLICON_KINDS) {
+    const s32 level = GetPDAEnmHpDispId(w->kind);
+    const RwV2d at{0.0f, 0.0f};
+    w->gauge = startM_DvlDatDraw(ctl, cls, index, level < 0 ? 0 : level, &at, t->hp, row.maxHp, t->whp, row.whpMax, 0,
+                                 1, t->ap);
+  }
+}
+
+void end_enemy_display(BtlEnemyWork* w) {
+  if (!w) return;
+  if (live(w->icon)) killProcess(w->icon);
+  w->icon = nullptr;
+  if (live(w->gauge)) M_DvlDat_End(w->gauge);
+  w->gauge = nullptr;
+}
+
+}  // namespace
 
 BtlTarget* D_BTLTRG_Create(u8 id, u8 type) {
   auto* t = static_cast<BtlTarget*>(custom_malloc(sizeof(BtlTarget), MEM_CATEGORY_GAME, "d_btltrg", __LINE__));
@@ -110,6 +160,7 @@ void D_BTLTRG_Release(BtlTarget* t) {
     D_EMREF_Release(w->actor);
     w->actor = nullptr;
     if (BtlCtlWork* c = D_BTLCTL_GetCtlWork(); c && !(c->flags & BTLCTL_DESTROYING)) std::printf("release icon.\n");
+    end_enemy_display(w);
     if (BtlWork* bw = D_BTLCTL_GetBtlWork()) bw->flags |= BTLWK_RELEASED;
   }
   if (t->type == BTLTRG_TRAP && t->typeWork) {
@@ -231,6 +282,7 @@ void D_BTLTRG_InitBattle(BtlTarget* t) {
     auto* hw = static_cast<BtlHeroWork*>(t->typeWork);
     if (hw && !hw->hud) hw->hud = D_BTLHD_StartProc(D_BTLCTL_GetProcess());
   }
+  if (t->type == BTLTRG_ENEMY) start_enemy_display(t);
   D_BTLWK_Put(t);
   D_BTLTRG_ReCalculateField(t);
 }
@@ -255,19 +307,12 @@ void D_BTLTRG_FinishBattle(ProcessRecord* turn, BtlTarget* t) {
     if (hw) hw->hud = nullptr;
   }
   if (t->type == BTLTRG_ENEMY) {
+    end_enemy_display(static_cast<BtlEnemyWork*>(t->typeWork));
     if (t->field) D_BTLFLD_Release(t->field);
     t->field = nullptr;
     t->flags &= ~BTLTRG_OWN_FIELD;
   }
 }
-
-namespace {
-
-BtlEnemyWork* enemy_work(const BtlTarget* t) {
-  return t && t->type == BTLTRG_ENEMY ? static_cast<BtlEnemyWork*>(t->typeWork) : nullptr;
-}
-
-}  // namespace
 
 void D_BTLTRG_Update(BtlTarget* t) {
   if (!t) return;
@@ -289,6 +334,7 @@ void D_BTLTRG_Update(BtlTarget* t) {
   }
   if (ew) D_BTLTRG_UpdateDamage(t);
   if (ew) D_EMREF_Update(ew->actor);
+  if (ew && (t->flags & BTLTRG_FOCUS)) D_BTLTRG_UpdateIconPosition(t);
   // A knock-back lands once the actor's flight is over.
   if (ew && (t->flags & BTLTRG_KNOCKBACK) && !D_EMREF_SyncFrame(ew->actor)) D_BTLTRG_KnockBackLanding(t);
   D_BTLTRG_UpdateAction(t);
@@ -428,11 +474,29 @@ s32 D_BTLTRG_GetMaxHp(const BtlTarget* t) {
 }
 
 void D_BTLTRG_SetAp(BtlTarget* t, s32 ap) {
-  if (t) t->ap = u16(ap < 0 ? 0 : ap > 0xFFFF ? 0xFFFF : ap);
+  if (!t) return;
+  t->ap = u16(ap < 0 ? 0 : ap > 0xFFFF ? 0xFFFF : ap);
+  if (BtlEnemyWork* w = enemy_work(t); w && D_BTLCTL_RunningBattle()) {
+    if (ProcessRecord* icon = live(w->icon)) H_ChgApDevilIcon(icon, t->ap);
+    if (ProcessRecord* gauge = live(w->gauge)) M_DvlDat_ChgAp(gauge, t->ap);
+  }
 }
 
 void D_BTLTRG_SetHp(BtlTarget* t, s32 hp) {
-  if (t) t->hp = hp;
+  if (!t) return;
+  const s32 was = t->hp;
+  t->hp = hp;
+  BtlEnemyWork* w = enemy_work(t);
+  if (!w || hp == was) return;
+  ProcessRecord* gauge = live(w->gauge);
+  ProcessRecord* icon = live(w->icon);
+  if (hp > was) {
+    if (gauge) M_DvlDat_AddDvlHp(gauge, hp - was);
+    if (icon) H_AddDevilIcon(icon, hp - was);
+  } else {
+    if (gauge) M_DvlDat_DecDvlHp(gauge, was - hp);
+    if (icon) H_DecDevilIcon(icon, was - hp);
+  }
 }
 
 void D_BTLTRG_AddHp(BtlTarget* t, s32 n) {
@@ -448,19 +512,63 @@ void D_BTLTRG_Active(BtlTarget* t) {
   if (!t) return;
   t->flags |= BTLTRG_ACTIVE;
   if (t->type == BTLTRG_ENEMY && t->slot != BTLTRG_NO_SLOT) St_SetActive(t->slot, 1);
+  if (BtlEnemyWork* w = enemy_work(t); w && live(w->icon)) H_SetActiveDevilIcon(w->icon, 1);
 }
 
 void D_BTLTRG_Passive(BtlTarget* t) {
   if (!t) return;
   t->flags &= ~BTLTRG_ACTIVE;
   if (t->type == BTLTRG_ENEMY && t->slot != BTLTRG_NO_SLOT) St_SetActive(t->slot, 0);
+  if (BtlEnemyWork* w = enemy_work(t); w && live(w->icon)) H_SetActiveDevilIcon(w->icon, 0);
 }
 
 void D_BTLTRG_InFocus(BtlTarget* t) {
-  if (t) t->flags |= BTLTRG_FOCUS;
+  if (!t) return;
+  if (BtlEnemyWork* w = enemy_work(t); w && live(w->gauge)) {
+    M_DvlDat_Disp(w->gauge, 1);
+    D_BTLTRG_UpdateIconPosition(t);
+  }
+  t->flags |= BTLTRG_FOCUS;
 }
 void D_BTLTRG_OutFocus(BtlTarget* t) {
-  if (t) t->flags &= ~BTLTRG_FOCUS;
+  if (!t) return;
+  if (BtlEnemyWork* w = enemy_work(t); w && live(w->gauge)) M_DvlDat_Disp(w->gauge, 0);
+  t->flags &= ~BTLTRG_FOCUS;
+}
+
+bool D_BTLTRG_Get2DPosition(const BtlTarget* t, f32* xy, const RwV3d* offset) {
+  if (!t || !xy) return false;
+  RwCamera* cam = getVostCameraA();
+  RwFrame* cf = cam ? RwCameraGetFrame(cam) : nullptr;
+  const RwMatrix* cm = cf ? RwFrameGetLTM(cf) : nullptr;
+  if (!cm) return false;
+  s32 gx = 0, gy = 0;
+  D_BTLCTL_GetGlobalPos(&gx, &gy, t->lmap, t->x, t->y);
+  const Hit2DCell* c = k_getDngWk()->hit2d ? k_hit2dGetHitCell(t->lmap, t->x, t->y) : nullptr;
+  RwV3d w{2.0f * f32(gx), c ? c->height : 0.0f, 2.0f * f32(gy)};
+  if (offset) w = RwV3d{w.x + offset->x, w.y + offset->y, w.z + offset->z};
+  // Into the camera's space: the frame's axes are orthonormal, so its inverse is the transpose.
+  const RwV3d d{w.x - cm->pos.x, w.y - cm->pos.y, w.z - cm->pos.z};
+  const RwV3d p{d.x * cm->right.x + d.y * cm->right.y + d.z * cm->right.z,
+                d.x * cm->up.x + d.y * cm->up.y + d.z * cm->up.z, d.x * cm->at.x + d.y * cm->at.y + d.z * cm->at.z};
+  const RwV2d* vw = RwCameraGetViewWindow(cam);
+  if (!vw || vw->x == 0.0f || vw->y == 0.0f || p.z <= 0.0f) return false;
+  RwVideoMode mode{};
+  RwEngineGetVideoModeInfo(&mode, RwEngineGetCurrentVideoMode());
+  const f32 W = mode.width > 0 ? f32(mode.width) : 512.0f, H = mode.height > 0 ? f32(mode.height) : 448.0f;
+  xy[0] = W / 2.0f + W * (-p.x / (2.0f * vw->x * p.z));
+  xy[1] = H / 2.0f + H * (-p.y / (2.0f * vw->y * p.z));
+  return true;
+}
+
+void D_BTLTRG_UpdateIconPosition(BtlTarget* t) {
+  BtlEnemyWork* w = enemy_work(t);
+  if (!w || !live(w->gauge)) return;
+  const RwV3d up{0.0f, D_EMREF_GetHeight(w->actor), 0.0f};
+  f32 xy[2];
+  if (!D_BTLTRG_Get2DPosition(t, xy, &up)) return;
+  const RwV2d at{xy[0], xy[1] - 38.0f};
+  M_DvlDat_Move(w->gauge, &at);
 }
 
 // ---- actions ----
@@ -553,6 +661,10 @@ s32 wait_break(EmRefActor* actor, u32, void* user) {
   return 1;
 }
 
+void attack_impact(EmRefActor* actor, const RwV3d* point, void* user) {
+  D_BTLTRG_ImpactCallback(actor, point ? &point->x : nullptr, static_cast<BtlTarget*>(user));
+}
+
 s32 anim_end(EmRefActor*, u32, void* user) {
   auto* t = static_cast<BtlTarget*>(user);
   BtlEnemyWork* ew = enemy_work(t);
@@ -619,6 +731,18 @@ void D_BTLTRG_RequestAction(BtlTarget* t, s32 kind, BtlActionCallback cb, u32 ar
       if (kind == BTLACT_ATTACK) {
         ew->atkTarget = BTLTRG_HERO_ID;
         ew->flags |= BTLEN_IMPACT;
+        // The attack label's impact builds the damage against the hero; the radar shows the
+        // attack's area until then.
+        D_EMREF_SetImpactCallback(ew->actor, attack_impact, t);
+        const EnemyTblRow& row = EnemyTbl[ew->kind];
+        const s32 a = ew->chosenAtk < ENEMY_ATK_LIST ? row.atk[ew->chosenAtk] : -1;
+        if (a >= 0 && a < ENEMY_ATK_TBL_ROWS) {
+          const EnemyAtkTblRow& r = EnemyAtkTbl[a];
+          s32 n = 0;
+          D_BTLCTL_GetArea2(t->lmap, t->x, t->y, t->dir, r.area[0], r.area[1], r.area[2], &n);
+          D_BTLCTL_SetRadarArea();
+          D_BTLCTL_ClearArea();
+        }
       }
       if (kind == BTLACT_EFFECT) D_BTLTRG_StartDeathEffect(t);
       if (ew->flags & BTLEN_WAIT) {

@@ -6,6 +6,7 @@ struct ProcessRecord;
 struct BtlJob;
 struct BtlReachBuffer;
 struct BtlTransLog;
+struct RwV3d;
 
 enum : u8 { BTLTRG_HERO = 0, BTLTRG_ENEMY = 1, BTLTRG_TRAP = 2 };
 constexpr u8 BTLTRG_HERO_ID = 255;
@@ -91,6 +92,7 @@ struct BtlEnemyWork {
   s32 dmgSize;     // size class 0 weak, 1 normal, 2 strong
   s32 dmgSum;
   f32 dmgPos[3];
+  ProcessRecord* icon;   // its enemy icon in the top row (startH_DvlIconProc), or null
   ProcessRecord* gauge;  // its PDA gauge (startM_DvlDatDraw), or null
   // Its effects: placed on a frame under the actor's root; the stock handles of its attacks' effects,
   // its death and (for a quest enemy) its quest death, and the death instance being played.
@@ -173,6 +175,11 @@ void D_BTLTRG_Active(BtlTarget* target);
 void D_BTLTRG_Passive(BtlTarget* target);
 void D_BTLTRG_InFocus(BtlTarget* target);
 void D_BTLTRG_OutFocus(BtlTarget* target);
+// The screen position of the target's cell raised by `offset` (world units), through the main
+// camera; false without a camera or for a point behind it.
+bool D_BTLTRG_Get2DPosition(const BtlTarget* target, f32* xy, const RwV3d* offset);
+// A focused enemy's gauge follows it: 38 above the point at its actor's height.
+void D_BTLTRG_UpdateIconPosition(BtlTarget* target);
 
 // ---- actions ----
 enum : u8 {

@@ -266,7 +266,7 @@ void damage_enemy(BtlTarget* t, BtlDamageReq* req) {
       const s32 loss = s32(s64(final) * row.maxHp / row.whpMax);
       D_BTLTRG_SetHp(t, t->hp - loss < 0 ? 0 : t->hp - loss);
       t->whp = t->whp - final < 0 ? 0 : t->whp - final;
-      M_DvlDat_DecDvlWHp(ew->gauge, final);
+      if (ew->gauge && existProcess(ew->gauge)) M_DvlDat_DecDvlWHp(ew->gauge, final);
       ew->flags |= BTLEN_WEAK_HIT;
       if (ew->flags & 0x200) {
         play_enemy_voice(ew, pdaType, 6);
@@ -512,7 +512,7 @@ void enemy_dies(BtlTarget* t, BtlDamageReq* req) {
   BtlTarget* hero = hero_target();
   BtlWork* bw = D_BTLCTL_GetBtlWork();
   const EnemyTblRow& row = EnemyTbl[ew->kind];
-  M_DvlDat_End(ew->gauge);
+  if (ew->gauge && existProcess(ew->gauge)) M_DvlDat_End(ew->gauge);
   ew->gauge = nullptr;
   const s32 kills = kills_this_turn();
   s32 rate = kills * 10 + St_GetParamInteli(0x8000) / 3;
@@ -766,7 +766,7 @@ void D_BTLTRG_UpdateStatus(BtlTarget* t) {
   // The table's colours are red, green, blue and alpha from the lowest byte up.
   const u8 rgba[4] = {u8(colour), u8(colour >> 8), u8(colour >> 16), u8(colour >> 24)};
   D_EMREF_SetColor(ew->actor, rgba);
-  M_DvlDat_ChgStatus(ew->gauge, s32(t->status));
+  if (ew->gauge && existProcess(ew->gauge)) M_DvlDat_ChgStatus(ew->gauge, s32(t->status));
 }
 
 void D_BTLTRG_StatusWork(BtlTarget* t, u32 changed) {
@@ -776,8 +776,10 @@ void D_BTLTRG_StatusWork(BtlTarget* t, u32 changed) {
       if (!(t->status & bit) || !(changed & bit)) continue;
       const s32 max = D_BTLTRG_GetMaxAp(t);
       if (t->ap > max) D_BTLTRG_SetAp(t, max < 0 ? 0 : max);
-      H_ChgApDevilIcon(nullptr, t->ap);
-      if (BtlEnemyWork* ew = ework(t)) M_DvlDat_ChgAp(ew->gauge, t->ap);
+      if (BtlEnemyWork* ew = ework(t)) {
+        if (ew->icon && existProcess(ew->icon)) H_ChgApDevilIcon(ew->icon, t->ap);
+        if (ew->gauge && existProcess(ew->gauge)) M_DvlDat_ChgAp(ew->gauge, t->ap);
+      }
     }
     return;
   }

@@ -11,7 +11,10 @@
 #include "dungeon/pending.h"
 #include "battle/d_btllog.h"
 #include "battle/d_btltrg.h"
+#include "battle/m_dvldat.h"
 #include "battle/pending.h"
+#include "core/vosttask.h"
+#include "pda/m_pda_dat.h"
 #include "core/memory.h"
 #include "core/vost_assert.h"
 #include "dungeon/k_dngobj.h"
@@ -1322,6 +1325,18 @@ s32 D_BTLWK_SyncEnemy() {
 }
 
 ProcessRecord* D_BTLWK_GetProcess() { return turn_proc(); }
+
+void D_BTLWK_RefreshEnemyGauge() {
+  BtlCtlWork* c = ctl();
+  if (!c) return;
+  for (BtlTargetNode* n = c->head->next; n != c->tail; n = n->next) {
+    BtlTarget* t = n->target;
+    auto* ew = t->type == BTLTRG_ENEMY ? static_cast<BtlEnemyWork*>(t->typeWork) : nullptr;
+    if (!ew || (t->flags & BTLTRG_DYING) || !ew->gauge || !existProcess(ew->gauge)) continue;
+    const s32 level = GetPDAEnmHpDispId(ew->kind);
+    M_DvlDat_ChgDispId(ew->gauge, level < 0 ? 0 : level);
+  }
+}
 
 s32 D_BTLWK_GetCalAp(const BtlTarget* t) {
   if (!t) return 0;

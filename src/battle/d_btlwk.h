@@ -82,6 +82,8 @@ void D_BTLWK_CanselTrap();
 s32 D_BTLWK_EndCheck();
 s32 D_BTLWK_SyncEndCheck();
 s32 D_BTLWK_SyncEnemy();
+// Each living enemy's gauge shows again what the PDA knows of its kind (after an enemy's death).
+void D_BTLWK_RefreshEnemyGauge();
 ProcessRecord* D_BTLWK_GetProcess();
 s32 D_BTLWK_GetCalAp(const BtlTarget* target);
 void D_BTLWK_HeroStatusDamage();

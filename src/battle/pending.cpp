@@ -22,5 +22,3 @@ D_BTLWK_Calls g_btlwk_calls;
 D_BTLWK_Calls* D_BTLWK_PendingCalls() { return &g_btlwk_calls; }
 
 #include "battle/d_btltrg.h"
-// The enemy gauges are not set up again after a death.
-void D_BTLWK_RefreshEnemyGauge() { vostNotBuilt("D_BTLWK_RefreshEnemyGauge"); }

@@ -82,9 +82,6 @@ const BtlQuestEnemyCall* D_BTLCTL_LastQuestEnemy(s32* calls);
 // Damage and statuses: built in the target unit.
 #include "battle/d_btltrg.h"
 
-// The enemy gauges set up again after a death.
-void D_BTLWK_RefreshEnemyGauge();
-
 // Built since: the hero's step updates and the battle control's hooks, reached through here.
 #include "battle/d_upstat.h"
 

@@ -42,6 +42,7 @@ class CmdPnlVisit : public VisitTest {
     if (!Until([] { return D_BTLCTL_SearchTarget(2) != nullptr; }, 600)) return false;
     D_BTLCTL_StartBattle();
     if (!Until([] { return D_BTLCTL_RunningBattle() == 1; }, 600)) return false;
+    GiveTheHeroHp();
     return HeroTurn();
   }
   static bool HeroTurn() {

@@ -303,9 +303,10 @@ TEST(BtlRes, TheSampleDiscHoldsBattleZerosGroup) {
   }
   EmRefCommandSet set{};
   ASSERT_TRUE(D_EMREF_ReadCommand(&set, members[1].data.data(), u32(members[1].data.size()), "BTL0000.BIN", 1));
-  for (s32 e : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24})
-    EXPECT_NE(set.label[e], EMREF_NO_LABEL) << d_emref_lbl_name[e];
-  EXPECT_EQ(set.label[10], EMREF_NO_LABEL) << "one attack only";
+  for (s32 e = 0; e <= 24; ++e) EXPECT_NE(set.label[e], EMREF_NO_LABEL) << d_emref_lbl_name[e];
+  // The kind's attacks all play the one lunge.
+  EXPECT_EQ(set.label[10], set.label[9]);
+  EXPECT_EQ(set.label[11], set.label[9]);
   D_EMREF_SweepCommand(&set);
   for (size_t i = 24; i < 30; ++i) {
     RpClump* c = em_read_clump(members[i].data);

@@ -56,6 +56,13 @@ class VisitTest : public ::testing::Test, protected PadSteps {
     for (int i = 0; i < 4 && St_GetDir(0) != dir; ++i) ASSERT_TRUE(Act(PAD_LEFT));
     ASSERT_EQ(St_GetDir(0), dir);
   }
+  // The hero given the HP of a started game (its body parameter sets the maximum), so that it lives
+  // through the enemy's strikes in the battles the visits meet.
+  static void GiveTheHeroHp() {
+    St_SetParamHp(ST_PC_ID, 200);
+    St_SetMaxHp(0, 2000);
+    St_SetHp(0, 2000);
+  }
   // SELECT at every hero turn until the battle ends (area 63's script ends it at the shift after
   // turn 2); false after the limit.
   static bool EndTheBattleBySelect(int limit = 3000) {

@@ -341,6 +341,7 @@ TEST_F(VisitTest, TheAfternoonVisitWalkedByThePad) {
   ASSERT_TRUE(Until([] { return D_BTLCTL_RunningBattle() == 1; }, 300));
   EXPECT_EQ(k_negoGetActive(wk()->nego), NEGO_BATTLE);
   SetGameCounter(11, 0);
+  GiveTheHeroHp();
   ASSERT_TRUE(EndTheBattleBySelect());
   EXPECT_EQ(GetGameCounter(11), 3) << "three hero turns ended";
   ASSERT_TRUE(Until([&] { return k_negoGetActive(wk()->nego) == NEGO_NORMAL; }, 300));
