@@ -13,6 +13,10 @@
 #include "battle/board_fixture.h"
 #include "battle/d_armctl.h"
 #include "battle/d_armctl_int.h"
+#include "battle/d_btlres.h"
+#include "battle/d_emref.h"
+#include "battle/emasm.h"
+#include "battle/emref_fixture.h"
 #include "battle/d_effctl.h"
 #include "battle/d_effstk.h"
 #include "core/h_cdvd.h"
@@ -200,6 +204,10 @@ class ArmsTest : public BattleBoardTest {
       // up between tests).
       floor_ = readWorld(rwwrite::worldFile(rwwrite::collisionWorld(
           {-100, 0, -100, -100, 0, 100, 100, 0, -100, 100, 0, -100, -100, 0, 100, 100, 0, 100}, 0)));
+      // A body part of the enemies that have one, kept for the run: the engine's free lists then
+      // keep the blocks the parts take, and a test's parts give back what they took.
+      static RpClump* part = em_read_clump(rwwrite::clumpFile(emsample::boxClump({0, 1, 0}, {0.5f, 1, 0.5f}, {255, 0, 0, 255})));
+      ASSERT_NE(part, nullptr);
       warmed = true;
       alloc_ = gnAllocSize;
     }
@@ -329,6 +337,50 @@ class ArmsTest : public BattleBoardTest {
       RwFrameUpdateObjects(actor->root);
     }
     return t;
+  }
+  // An enemy of kind 0 with a body, standing with its origin at `at`: battle 0's resource set is
+  // built here once for the test, its slot holding a pillar (1 x 2 x 1 on the origin) and, above it,
+  // a marked head (0.6 across, centred 2.5 up), and a script that hangs both under the actor's
+  // frame; the actor is shown and ready.
+  BtlTarget* solid(u8 id, s32 x, s32 y, const RwV3d& at) {
+    BtlCtlWork* c = D_BTLCTL_GetCtlWork();
+    if (!c) return nullptr;
+    if (!c->res) {
+      BtlResourceSet* set = D_BTLRES_CreateSet(0);
+      if (!set) return nullptr;
+      const std::pair<std::array<float, 3>, std::array<float, 3>> boxes[2] = {{{0, 1, 0}, {0.5f, 1, 0.5f}},
+                                                                            {{0, 2.5f, 0}, {0.3f, 0.3f, 0.3f}}};
+      for (s32 i = 0; i < 2; ++i)
+        set->slot[0].collisions[i] =
+            em_read_clump(rwwrite::clumpFile(emsample::boxClump(boxes[i].first, boxes[i].second, {255, 0, 0, 255})));
+      const emasm::Result r = emasm::assemble(
+          "create:\n threads 1\n frames 1\n return\ninit:\n frame 1\n attach 255\n place 0.0 0.0 0.0\n"
+          " validate 0\n hangpart\n validate 1\n hangpart\n markpart\n return\n");
+      if (!r.errors.empty() || !D_EMREF_ReadCommand(&set->slot[0].commands, r.stream.data(), u32(r.stream.size()), "TEST", 1))
+        return nullptr;
+      c->res = set;
+      c->flags |= BTLCTL_RES_LOADED;
+    }
+    BtlTarget* t = enemy(id, 0, 0, x, y, 2);
+    if (!t) return nullptr;
+    EmRefActor* actor = static_cast<BtlEnemyWork*>(t->typeWork)->actor;
+    if (!actor || actor->partNum != 2) return nullptr;
+    D_EMREF_Initialize(actor);
+    for (int i = 0; i < 30 && D_EMREF_Sync(actor); ++i) {
+      frame();
+      D_EMREF_Update(actor);
+    }
+    actor->flags &= ~EMREF_FACE_VIEWER;
+    D_EMREF_SetOrigin(actor, at.x, at.y, at.z);
+    if (actor->root) {
+      RwFrameTranslate(actor->root, &at, rwCOMBINEREPLACE);
+      RwFrameUpdateObjects(actor->root);
+    }
+    D_EMREF_Update(actor);
+    return D_EMREF_Sync(actor) ? nullptr : t;
+  }
+  static bool weak_hit(const BtlTarget* t) {
+    return static_cast<const BtlEnemyWork*>(t->typeWork)->flags & BTLEN_WEAK_HIT;
   }
   // The hit reactions an enemy has taken, newest first: the direction of each.
   static std::vector<s32> reactions(const BtlTarget* t) {
@@ -823,6 +875,134 @@ TEST_F(ArmsTest, ASpreadGunFiresOneProjectilePerSiteAsFarAsRecordsAreFree) {
   EXPECT_EQ(gun, 3);
   D_ARMCTL_InitializeProjectile(arms());
   slot(2)->flags &= ~ARM_BOMB_FLYING;
+}
+
+}  // namespace
+
+namespace {
+
+// One sweep into enemies with bodies, by weapon: what is struck and whether the projectile ends.
+TEST_F(ArmsTest, ASweepIntoAnEnemyDealsTheWeaponsHitsWithinItsReach) {
+  struct Case {
+    const char* name;
+    s32 slotIndex;
+    u16 item;
+    f32 ahead;  // the struck enemy's distance from the hero
+    bool struck, beside;
+  };
+  const Case cases[] = {
+      {"bullet within reach", 0, 0, 5.0f, true, false},
+      {"bullet beyond reach", 0, 0, 10.0f, false, false},
+      {"bomb of one target", 2, 81, 5.0f, true, false},  // bomb 4 bursts on nothing
+      {"bomb bursting", 2, 68, 5.0f, true, true},        // bomb 3 bursts over both
+  };
+  run();
+  RwV3d hp;
+  D_ARMCTL_GetHeroPosition(&hp);
+  for (const Case& c : cases) {
+    equip(c.slotIndex, c.item, 2);
+    D_ARMCTL_ChangeArms_(arms());
+    ArmSlot* s = slot(c.slotIndex);
+    ASSERT_NE(s->kind, ARM_KIND_EMPTY) << c.name;
+    BtlTarget* struck = solid(3, 5, 7, RwV3d{hp.x, 0, hp.z + c.ahead});
+    BtlTarget* beside = solid(4, 6, 7, RwV3d{hp.x + 1.8f, 0, hp.z + c.ahead});
+    ASSERT_TRUE(struck && beside) << c.name;
+    const s32 hp0 = struck->hp;
+    const RwV3d start{hp.x, 1.0f, hp.z + c.ahead - 1.5f}, v{0, 0, 1.0f};
+    D_ARMCTL_RegistProjectile(arms(), 0, c.slotIndex, &start, &v);
+    ArmProjectile& p = aw()->projectiles[0];
+    ASSERT_TRUE(p.flags & ARMPRJ_FLYING) << c.name;
+    D_ARMCTL_UpdateTransProjectile(arms(), &p);
+    EXPECT_FALSE(p.flags & ARMPRJ_FLYING) << c.name << ": the projectile ends at its contact";
+    EXPECT_FALSE(s->flags & ARM_BOMB_FLYING) << c.name;
+    EXPECT_EQ(!reactions(struck).empty(), c.struck) << c.name;
+    EXPECT_EQ(struck->hp < hp0, c.struck) << c.name;
+    EXPECT_EQ(!reactions(beside).empty(), c.beside) << c.name;
+    EXPECT_FALSE(weak_hit(struck)) << c.name << ": the body, not the marked head";
+    D_BTLCTL_ReleaseTarget(struck);
+    D_BTLCTL_ReleaseTarget(beside);
+  }
+  // The bombs changed back: the slot's effects are in stock again as the board began.
+  for (int i = 0; i < 60 && stock_count() != stocks0_; ++i) frame();
+}
+
+// A shot along a line through two enemies: the nearer is struck, as a weak-point hit only when the
+// part it meets there is its marked one.
+TEST_F(ArmsTest, AWeakPointHitNeedsTheMarkedPartToBeTheNearestHit) {
+  run();
+  RwV3d hp;
+  D_ARMCTL_GetHeroPosition(&hp);
+  const struct {
+    const char* name;
+    f32 height;     // of the shot
+    f32 farLift;    // the far enemy stands this much higher
+    bool weak;
+  } cases[] = {
+      {"the near one's body", 1.0f, 0.0f, false},
+      {"the near one's head", 2.5f, -1.5f, true},  // the far one's marked head off the line
+      {"the near one's body before the far one's head", 1.0f, -1.5f, false},
+  };
+  for (const auto& c : cases) {
+    BtlTarget* near = solid(3, 5, 7, RwV3d{hp.x, 0, hp.z + 4.0f});
+    BtlTarget* far = solid(4, 5, 8, RwV3d{hp.x, c.farLift, hp.z + 5.5f});
+    ASSERT_TRUE(near && far) << c.name;
+    const s32 whp = near->whp, farHp = far->hp;
+    const RwV3d start{hp.x, c.height, hp.z + 2.5f}, v{0, 0, 5.0f};  // through both in one frame
+    D_ARMCTL_RegistProjectile(arms(), 0, 0, &start, &v);
+    D_ARMCTL_UpdateTransProjectile(arms(), &aw()->projectiles[0]);
+    EXPECT_EQ(reactions(near).size(), 1u) << c.name << ": the nearer enemy is struck";
+    EXPECT_TRUE(reactions(far).empty()) << c.name;
+    EXPECT_EQ(far->hp, farHp) << c.name;
+    EXPECT_EQ(weak_hit(near), c.weak) << c.name;
+    EXPECT_EQ(near->whp < whp, c.weak) << c.name;
+    EXPECT_FALSE(weak_hit(far)) << c.name;
+    D_BTLCTL_ReleaseTarget(near);
+    D_BTLCTL_ReleaseTarget(far);
+  }
+}
+
+// What the sight focuses: only an enemy in front, within the gun's reach on the floor, in a battle.
+TEST_F(ArmsTest, TheSightFocusesOnlyAnEnemyAheadWithinReachInABattle) {
+  const f32 reach = D_ARMCTL_GetArmRange(arms(), slot(0));  // gun 0: 1 + 2n units
+  ASSERT_GT(reach, 4.0f);
+  const struct {
+    const char* name;
+    bool battle;
+    f32 ahead;  // units ahead of the hero (+z)
+    s32 cellY;  // the enemy's cell: 7 in front of the hero's (5, 5) facing +y, 3 behind
+    bool focused;
+  } cases[] = {
+      {"ahead within reach", true, 4.0f, 7, true},
+      {"ahead beyond reach", true, reach + 3.0f, 9, false},
+      {"behind the hero", true, 4.0f, 3, false},
+      {"outside a battle", false, 4.0f, 7, false},
+  };
+  camera();
+  RwV3d hp;
+  D_ARMCTL_GetHeroPosition(&hp);
+  for (const auto& c : cases) {
+    if (!ctl_) up();
+    BtlTarget* keep = solid(9, 1, 1, RwV3d{100, 0, 100});  // the battle goes on
+    BtlTarget* foe = solid(3, 5, c.cellY, RwV3d{hp.x, 0, hp.z + c.ahead});
+    ASSERT_TRUE(keep && foe) << c.name;
+    if (c.battle) run();
+    D_BTLTRG_InFocus(foe);  // a focus left from before must go when the sight is elsewhere
+    press(PAD_SQUARE);
+    for (int i = 0; i < 30; ++i) frame();
+    ASSERT_FALSE(aw()->flags & ARMCTL_SITE_OPENING) << c.name;
+    EXPECT_EQ(bool(foe->flags & BTLTRG_FOCUS), c.focused) << c.name;
+    press(PAD_CROSS);
+    for (int i = 0; i < 3; ++i) frame();
+    ASSERT_EQ(D_ARMCTL_IsEquipArms(), 0) << c.name;
+    if (c.battle) {
+      D_BTLCTL_GetCtlWork()->flags &= ~BTLCTL_RUNNING;
+      killProcess(D_BTLCTL_GetCtlWork()->btlWk);
+      D_BTLCTL_GetCtlWork()->btlWk = nullptr;
+      for (int i = 0; i < 3; ++i) frame();
+    }
+    D_BTLCTL_ReleaseTarget(foe);
+    D_BTLCTL_ReleaseTarget(keep);
+  }
 }
 
 }  // namespace
