@@ -155,4 +155,15 @@ TEST_F(ArmsPictures, ABombsBurstOnTheWall) {
   EXPECT_GOLDEN("battle", "arms_bomb_burst", p.width, p.height, p.rgba);
 }
 
+TEST_F(ArmsPictures, ASwordsSwingInFrontOfTheView) {
+  arm(1, 55, 1);  // sword record 21
+  ASSERT_TRUE(ready(1, PAD_TRIANGLE));
+  press(PAD_TRIANGLE);  // the swing, then four frames: its arc half way out
+  for (int i = 0; i < 4; ++i) Idle();
+  EXPECT_EQ(D_EFFCTL_Sync(D_EFFSTK_GetInstance(slot(1)->stock[0]), 0), 1) << "the swing plays on the frame before the camera";
+  GsPicture p = picture();
+  EXPECT_GOLDEN("battle", "arms_sword_swing", p.width, p.height, p.rgba);
+}
+
 }  // namespace
+

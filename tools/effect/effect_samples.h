@@ -20,9 +20,10 @@
 namespace effect_samples {
 
 // The effect ids the sample road plays: enemy death, quest effect, quest enemy mark, the enemy's
-// attack, then the weapons' muzzle flash, shot impact, sword swing, bomb flight and bomb burst.
+// attack, then the weapons' muzzle flash, shot impact, sword swing, bomb flight and bomb burst, and
+// the day's buddy's healing passive.
 inline const std::vector<int>& ids() {
-  static const std::vector<int> v = {20, 44, 86, 100, 200, 201, 202, 203, 204};
+  static const std::vector<int> v = {20, 44, 86, 100, 200, 201, 202, 203, 204, 254};
   return v;
 }
 
@@ -36,10 +37,22 @@ inline std::vector<uint8_t> tag(const char* what, int32_t v) {
   return rwwrite::userDataChunk({{std::string(what), 1, {v}, {}, {}}});
 }
 
+// The effects played on the battle's frame in front of the camera (1.0 ahead of it and 1.7 below):
+// the muzzle flash, the sword swing and the buddy's passive. Their square is smaller and stands on a
+// frame raised back into the view, the muzzle flash low where the gun is, the others at its centre.
+inline bool cameraFront(int id) { return id == 200 || id == 202 || id == 254; }
+
 inline rwwrite::Clump model(int id) {
   rwwrite::Clump c;
+  const bool front = cameraFront(id);
+  if (front) {
+    rwwrite::Frame lift;
+    lift.parent = 0;
+    lift.m[10] = id == 200 ? 1.35f : 1.7f;
+    c.frames.push_back(lift);
+  }
   rwwrite::Frame ring;
-  ring.parent = 0;
+  ring.parent = front ? 1 : 0;
   // One user-data chunk holds both arrays.
   ring.ext = rwwrite::userDataChunk({{std::string("EffFrmID"), 1, {1}, {}, {}}, {std::string("EffAtmID"), 1, {1}, {}, {}}});
   c.frames.push_back(ring);
@@ -48,10 +61,13 @@ inline rwwrite::Clump model(int id) {
   g.numVertices = 4;
   g.prelit.assign(16, 255);
   g.texCoords = {{0, 0, 1, 0, 0, 1, 1, 1}};
-  g.triangles = {{0, 2, 1, 0}, {1, 2, 3, 0}};
+  // Both faces: an effect hung on the frame in front of the camera shows the square's back to the
+  // view, one placed by a matrix turned to the viewer its front.
+  g.triangles = {{0, 2, 1, 0}, {1, 2, 3, 0}, {0, 1, 2, 0}, {1, 3, 2, 0}};
   rwwrite::MorphTarget mt;
-  mt.sphere = {0, 0, 0, 0.71f};
-  mt.positions = {-0.5f, 0.5f, 0, 0.5f, 0.5f, 0, -0.5f, -0.5f, 0, 0.5f, -0.5f, 0};
+  const float h = front ? 0.15f : 0.5f;
+  mt.sphere = {0, 0, 0, 1.42f * h};
+  mt.positions = {-h, h, 0, h, h, 0, -h, -h, 0, h, -h, 0};
   g.morphTargets = {mt};
   rwwrite::Material m;
   m.texture = name(id) + "T";
@@ -59,7 +75,7 @@ inline rwwrite::Clump model(int id) {
   g.materials = {m};
   g.storeMeshes = true;
   c.geometries = {g};
-  c.atomics = {rwwrite::Atomic{1, 0}};
+  c.atomics = {rwwrite::Atomic{front ? 2 : 1, 0}};
   return c;
 }
 
