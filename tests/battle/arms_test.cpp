@@ -1006,3 +1006,93 @@ TEST_F(ArmsTest, TheSightFocusesOnlyAnEnemyAheadWithinReachInABattle) {
 }
 
 }  // namespace
+
+namespace {
+
+// The beam gun fires no bullet: a ray at each signal of its effect, whose hit on an enemy's body is
+// a direct hit (bit 1 of the request: a weak-point hit) with the gun's knock-back.
+TEST_F(ArmsTest, TheBeamFiresARayAtEachSignalOfItsEffectAndItsHitIsDirect) {
+  equip(0, 332, 1);  // gun 36, the beam gun
+  rounds(0, 6);
+  D_ARMCTL_ChangeArms_(arms());
+  for (s32 s = 4; s < 7; ++s) H_SeReadCb[s].state = SE_READ_LOADED;
+  frame();
+  ASSERT_EQ(GetItemGunTblPtr(36)->attackType, 2);
+  camera();
+  RwV3d hp;
+  D_ARMCTL_GetHeroPosition(&hp);
+  BtlTarget* keep = solid(9, 1, 1, RwV3d{100, 0, 100});
+  BtlTarget* foe = solid(3, 5, 7, RwV3d{hp.x, 0, hp.z + 4.0f});
+  ASSERT_TRUE(keep && foe);
+  run();
+  hero()->ap = 200;
+  press(PAD_SQUARE);
+  for (int i = 0; i < 30; ++i) frame();
+  press(PAD_SQUARE);
+  EXPECT_EQ(D_ARMCTL_GetBulletNum(slot(0)), 5);
+  for (const ArmProjectile& p : aw()->projectiles) EXPECT_FALSE(p.flags & ARMPRJ_FLYING) << "no bullet: the effect fires";
+  void* beam = D_EFFSTK_GetInstance(slot(0)->stock[0]);
+  EXPECT_TRUE(reactions(foe).empty());
+  const s32 whp = foe->whp;
+  ASSERT_TRUE(signal(beam, 0, 3)) << "the beam's instance carries the arms' signal callback";
+  frame();
+  EXPECT_EQ(reactions(foe).size(), 1u) << "the ray meets the enemy within its first frame";
+  EXPECT_TRUE(weak_hit(foe));
+  EXPECT_LT(foe->whp, whp);
+  EXPECT_TRUE(reactions(keep).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The map's breakable wall, a slab across the view 4 units ahead whose near face the shell meets:
+// the wall-breaking shell starts the break-wall sequence and the arms wait for it; once the map's
+// wall flag is set, the wall is no longer tested and nothing starts.
+TEST_F(ArmsTest, AWallBreakingShellOpensTheBreakableWallOncePerMap) {
+  equip(0, 5, 1);  // gun 5 fires bursting shells that break walls
+  rounds(0, 6);
+  D_ARMCTL_ChangeArms_(arms());
+  for (s32 s = 4; s < 7; ++s) H_SeReadCb[s].state = SE_READ_LOADED;
+  frame();
+  ASSERT_EQ(GetItemGunTblPtr(5)->wallBreak, 1);
+  camera();
+  RwV3d hp;
+  D_ARMCTL_GetHeroPosition(&hp);
+  RpClump* wall = em_read_clump(rwwrite::clumpFile(
+      emsample::boxClump({hp.x, 1.0f, hp.z + 4.5f}, {6.0f, 4.0f, 0.5f}, {128, 128, 128, 255})));
+  ASSERT_NE(wall, nullptr);
+  for (const bool broken : {false, true}) {
+    if (broken) SetGameFlag(u16(1000 + 62), "test", __LINE__);
+    press(PAD_SQUARE);
+    aw()->wallClump = wall;
+    for (int i = 0; i < 30; ++i) frame();
+    press(PAD_SQUARE);
+    ASSERT_EQ(D_ARMCTL_GetBulletNum(slot(0)), 5) << broken;
+    bool started = false;
+    for (int i = 0; i < 60 && !started; ++i) {
+      frame();
+      started = aw()->flags & ARMCTL_WALLBREAK;
+    }
+    EXPECT_EQ(started, !broken) << (broken ? "the map's wall is already open" : "the shell opens the wall");
+    if (started) {
+      // The sequence waits for its pictures, which this board has not: end it, as its last frame would.
+      ProcessRecord* seq = searchProcessName("break wall sequence");
+      ASSERT_NE(seq, nullptr);
+      EXPECT_EQ(aw()->wallBreak, seq);
+      EXPECT_EQ(D_ARMCTL_IsStable_NOLost(), 0) << "the arms wait for the wall";
+      killProcess(seq);
+    }
+    for (int i = 0; i < 60 && !D_ARMCTL_IsStable_NOLost(); ++i) frame();
+    EXPECT_FALSE(aw()->flags & ARMCTL_WALLBREAK);
+    EXPECT_EQ(D_ARMCTL_IsStable_NOLost(), 1);
+    press(PAD_CROSS);
+    for (int i = 0; i < 3; ++i) frame();
+    rounds(0, 6);
+  }
+  aw()->wallClump = nullptr;
+  ClrGameFlag(u16(1000 + 62), "test", __LINE__);
+  RpClumpDestroy(wall);
+}
+
+}  // namespace
