@@ -93,12 +93,11 @@ TEST_F(TrapBattleE2E, TheSledHitsThePlayerInItsRowInTheTrapTurn) {
 // A suite of its own: each visit runs in a fresh program.
 class BuddyBattleE2E : public TrapBattleE2E {};
 
-// (The heal's amounts are the skill tests'; this visit's player record is no new game's and its
-// maximum HP does not last through the enemy phase.)
+// (The heal's amounts are the skill tests'.)
 // Held back: with the real effect stock buddy 25's passive does not fire in the enemy phase of this
 // visit (its skill object's effect pack is not on the disc); the passive's rules are tested on the
 // board in buddy_test.cpp.
-TEST_F(BuddyBattleE2E, DISABLED_TheDaysBuddyHealsTheHurtHeroAtTheEnemyPhase) {
+TEST_F(BuddyBattleE2E, TheDaysBuddyHealsTheHurtHeroAtTheEnemyPhase) {
   St_SetBuddy(0x8000, 0, 0x8019);  // buddy 25, as a new game sets the party
   St_SetBuddy(0x8000, 1, 0xFFFF);
   St_SetEtcCharKanjo(0x8019, 1, 0);
@@ -112,12 +111,13 @@ TEST_F(BuddyBattleE2E, DISABLED_TheDaysBuddyHealsTheHurtHeroAtTheEnemyPhase) {
   ASSERT_TRUE(Until([] { return D_BTLCTL_RunningBattle() == 1; }, 600));
   ASSERT_TRUE(hero_turn());
   // The hero hurt, with HP enough for the enemy's and the sled's strikes (the HUD keeps the maximum
-  // at 10 x (HP parameter + level - 1)).
+  // at 10 x (HP parameter + level - 1), the parameter counting up to 99).
   St_SetParamHp(ST_PC_ID, 200);
   StBuff.CBuff[0].maxhp = 2000;
-  D_BTLTRG_SetHp(D_BTLCTL_GetCtlWork()->hero, 1400);
-  St_SetHp(0, 1400);
-  ASSERT_LT(St_GetHp(0), St_GetMaxHp(0));
+  D_BTLTRG_SetHp(D_BTLCTL_GetCtlWork()->hero, 700);
+  St_SetHp(0, 700);
+  Step();
+  ASSERT_LT(St_GetHp(0), St_GetMaxHp(0)) << "still hurt once the HUD has set the maximum";
   const s32 banners = vostPendingBannerCount();
   testing::internal::CaptureStdout();
   Tap(PAD_SELECT);
