@@ -32,6 +32,19 @@ inline bool wallBox(const Cell& c) {
 }
 inline bool floorTile(const Cell& c) { return !(c.type & (SPECIAL | DROP | CLOSED)); }
 
+// The top of a wall box of the layer at `base` standing at world cell (wx, wz): the area's wall
+// height, but under the floor of a layer above that covers the same cell (a cellar's walls do not
+// rise through the hall's floor, where they would stand as a ridge across it).
+inline float wallTop(const Source& s, const Layer& own, int wx, int wz) {
+  float top = own.height + s.wall;
+  for (const Layer& l : s.layers) {
+    if (&l == &own) continue;
+    const Cell* c = l.at(wx - l.xOrigin, wz - l.zOrigin);
+    if (c && floorTile(*c) && c->height > own.height && c->height - 0.05f < top) top = c->height - 0.05f;
+  }
+  return top;
+}
+
 // One mesh of the whole area in world units; material 0 the floor, 1 the walls.
 inline rwwrite::Mesh areaMesh(const Source& s) {
   rwwrite::Mesh m;
@@ -49,8 +62,9 @@ inline rwwrite::Mesh areaMesh(const Source& s) {
           for (size_t i = 0; i < t.prelit.size(); i += 4) t.prelit[i] = t.prelit[i + 1] = t.prelit[i + 2] = shade;
           rwwrite::append(&m, t);
         } else if (wallBox(c)) {
-          rwwrite::Mesh b = rwwrite::boxMesh({cx, base + s.wall / 2.0f, cz}, {1.0f, s.wall / 2.0f, 1.0f}, 1, false);
-          for (size_t i = 0; i < b.uv.size(); i += 2) b.uv[i + 1] *= s.wall / 2.0f;  // square bricks on tall faces
+          const float half = (wallTop(s, l, x + l.xOrigin, y + l.zOrigin) - base) / 2.0f;
+          rwwrite::Mesh b = rwwrite::boxMesh({cx, base + half, cz}, {1.0f, half, 1.0f}, 1, false);
+          for (size_t i = 0; i < b.uv.size(); i += 2) b.uv[i + 1] *= half;  // square bricks on tall faces
           rwwrite::append(&m, b);
         }
       }
