@@ -59,6 +59,7 @@ struct DungeonMainWork {
   ProcessRecord* fade;
   ProcessRecord* marker;
   s32 counter;
+  s32 sound148;  // 1 from the frame that shows the last HUD piece: the sound follows a frame later
 };
 
 const ObjDtlRect startUpRect[5] = {
@@ -172,10 +173,14 @@ ProcWord dungeonMain(ProcessRecord* self) {
         }
       }
       if (++w->counter < 56) break;
-      ReqSe(148);
+      w->sound148 = 1;
       w->state = 6;
       break;
     case 6:
+      if (w->sound148) {
+        ReqSe(148);
+        w->sound148 = 0;
+      }
       if (alive(w->marker)) break;
       fade3dIn(w->fade, 120, 0);
       if (ride_map(w->firstMap)) {

@@ -24,6 +24,7 @@
 #include "dungeon/k_frame.h"
 #include "dungeon/pending.h"
 #include "pad_steps.h"
+#include "state/h_gmseq.h"
 #include "state/vost_dat.h"
 
 class VisitTest : public ::testing::Test, protected PadSteps {
@@ -113,4 +114,42 @@ class VisitTest : public ::testing::Test, protected PadSteps {
   };
   std::vector<Watched> watched;
   s32 seen[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+};
+
+// A visit started by the game sequence itself: the title left at once for a new game, whose first
+// mode is replaced by the one the test asks for, on the day it asks for, before the sequence
+// dispatches it.
+class SequenceVisitTest : public VisitTest {
+ protected:
+  void SetUp() override {
+    const std::string disc = std::string(VOST_BINARY_DIR) + "/disc";
+    H_FadeReset();
+    ASSERT_TRUE(vostHarnessUp({.disc = disc.c_str()}));
+  }
+  static GmSeqWork* seq() {
+    return H_GAME_SEQ_ID ? static_cast<GmSeqWork*>(getProcessData(H_GAME_SEQ_ID)) : nullptr;
+  }
+  // Frames until the sequence waits to dispatch the new game's first mode, which becomes `mode` on
+  // `day`; false when the sequence never came there.
+  static bool NewGameTo(u16 mode, s16 day, int limit = 900) {
+    for (int i = 0; i < limit; ++i) {
+      if (ProcessRecord* t = searchProcessName("M_TitleProc"); t && getProcessStat(t) != PROC_STATE_ENDING)
+        killProcess(t);
+      if (const GmSeqWork* w = seq(); w && w->state == 25 && w->wait > 1) {
+        GetGeneralGameDataPtr()->day = day;
+        H_SetNextGmSeq(mode);
+        return true;
+      }
+      Step();
+    }
+    return false;
+  }
+  // Frames until the sequence has started the dungeon's main process; null after the limit.
+  static ProcessRecord* Dispatched(int limit = 30) {
+    for (int i = 0; i < limit; ++i) {
+      Step();
+      if (ProcessRecord* m = searchProcessName("dungeon main proc")) return m;
+    }
+    return nullptr;
+  }
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -26,7 +27,9 @@
 #include "dungeon/k_dngmain.h"
 #include "dungeon/k_dngobj.h"
 #include "dungeon/k_dngwk.h"
+#include "dungeon/k_fade3d.h"
 #include "dungeon/k_frame.h"
+#include "dungeon/k_spline.h"
 #include "dungeon/k_hit2d.h"
 #include "dungeon/k_nego.h"
 #include "dungeon/pending.h"
@@ -201,18 +204,87 @@ TEST_F(VisitTest, AnAreaWithoutAHitMapEndsTheVisit) {
 
 namespace {
 
-// The afternoon's visit of day 0 as the game sequence starts it, walked by the pad: the entry ride,
-// turns, steps, a drop into the cellar and the ladder back up, the link to the east wing, its
-// passage, the exit to area 63 and back, and the end of the visit.
-TEST_F(VisitTest, TheAfternoonVisitWalkedByThePad) {
-  const u32 before = gnAllocSize;
+// The afternoon's visit of day 0 started by the game sequence from a new game, walked by the pad:
+// the entry ride, the HUD brought in and the 3D fade, turns, steps, a drop into the cellar and the
+// ladder back up, the link to the east wing, its passage, the exit to area 63 and back, and the end of
+// the visit back to the sequence.
+TEST_F(SequenceVisitTest, TheAfternoonVisitWalkedByThePad) {
   RpRandomSeed(7);
-  H_SetNextGmSeq(GM_DUNGEON2);  // places the player as the sequence does
-  ProcessRecord* main = k_createDungeonMain(nullptr, St_GetGlobalMapId(0), s16(St_GetLocalMapId(0)),
-                                            s16(St_Get2D_X(0)), s16(St_Get2D_Y(0)), s16(St_GetDir(0)));
+  ASSERT_TRUE(NewGameTo(GM_DUNGEON2, 0));
+  const u32 before = gnAllocSize;
+  ProcessRecord* main = Dispatched();
   ASSERT_NE(main, nullptr);
-  ASSERT_TRUE(ToState(main, 8, 3000));
+  EXPECT_EQ(H_EXEC_GAME_MODE, GM_DUNGEON2);
+  EXPECT_EQ(main->parent, H_GAME_SEQ_ID);
+  EXPECT_EQ(seq()->mode, main);
+  // The entry, frame by frame: the negotiator's mode, the 3D fade, the ride along the path and the
+  // HUD pieces with the sound after them.
+  std::vector<s32> modes;
+  std::vector<s32> alphas;
+  std::vector<f32> ride;  // per frame of the run: the 120ths of the path where the frame stands, -1 for none
+  u32 runFrom = 0, sound148 = 0;
+  ASSERT_TRUE(Until(
+      [&] {
+        Watch();
+        const u32 frame = u32(vostGameTickCount) - 1;
+        const s32 mode = wk()->nego ? s32(k_negoGetActive(wk()->nego)) : -1;
+        if (mode >= 0 && (modes.empty() || modes.back() != mode)) modes.push_back(mode);
+        if (ProcessRecord* fade = searchProcessName("fade draw")) alphas.push_back(fade3dLevel(fade));
+        for (const SeVoice& v : H_SeVoice)
+          if (!sound148 && v.active && v.number == 148) sound148 = frame;
+        if (ProcessRecord* s = wk()->splineCtl; s && k_splineCheckReadEnd(s) == 1) {
+          const bool run = k_splineGetStatus(s) & SPLINE_ST_RUN;
+          if (run && !runFrom) runFrom = frame;
+          if (runFrom && ride.size() < 125) {
+            const RwV3d p = RwFrameGetMatrix(k_splineGetWork(s)->pathFrame)->pos;
+            f32 match = -1.0f;
+            for (int k = 0; k <= 120 && match < 0; ++k) {
+              RwV3d want{};
+              k_splineGetPointV3d(&want, s, f32(k) / 120.0f);
+              if (want.x == p.x && want.y == p.y && want.z == p.z) match = f32(k);
+            }
+            ride.push_back(match);
+          }
+        }
+        return existProcess(main) && k_dungeonMainState(main) >= 8;
+      },
+      3000));
   EXPECT_EQ(k_negoGetActive(wk()->nego), NEGO_NORMAL);
+  EXPECT_EQ(modes, (std::vector<s32>{NEGO_FREEZE, NEGO_NORMAL})) << "frozen, then normal";
+  // The ride: 120 frames, frame k of the run at (k - 2) / 120 of the path.
+  ASSERT_GE(ride.size(), 121u);
+  for (size_t k = 1; k <= 121; ++k) {
+    const f32 want = k <= 2 ? 0.0f : k == 121 ? 120.0f : f32(k - 2);
+    EXPECT_EQ(ride[k - 1], want) << "ride frame " << k;
+  }
+  // The HUD pieces shown 11 frames apart, sound 148 a frame after the last.
+  std::vector<Watched> calls = watched;
+  std::stable_sort(calls.begin(), calls.end(), [](const Watched& a, const Watched& b) { return a.frame < b.frame; });
+  std::vector<std::pair<std::string, u32>> shown;
+  s32 hidden = 0;
+  for (const Watched& c : calls) {
+    if (!c.value) ++hidden;
+    else if (hidden) shown.push_back({c.piece, c.frame});
+  }
+  ASSERT_EQ(shown.size(), 5u);
+  const char* order[] = {"H_RadarDraw", "H_BtlVitalDraw", "H_TalkBuddyTask", "H_VoiceDraw", "H_CmdIconDraw"};
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(shown[i].first, order[i]);
+    if (i) {
+      EXPECT_EQ(shown[i].second - shown[i - 1].second, 11u) << order[i];
+    }
+  }
+  EXPECT_EQ(sound148, shown[4].second + 1);
+  // The 3D fade: black from the visit's second frame, then clear over 120 frames, by equal shares.
+  ASSERT_GT(alphas.size(), 2u);
+  EXPECT_EQ(alphas[1], 255);
+  EXPECT_EQ(alphas.back(), 0);
+  const auto first = std::find_if(alphas.begin() + 1, alphas.end(), [](s32 a) { return a < 255; });
+  const size_t from = size_t(first - alphas.begin());
+  const size_t to = size_t(std::find(alphas.begin() + 1, alphas.end(), 0) - alphas.begin());
+  EXPECT_EQ(to - from + 1, 120u) << "frames of the fade in";
+  for (size_t i = from; i <= to && i < alphas.size(); ++i)
+    EXPECT_NEAR(alphas[i], 255.0 * f64(to - i) / 120.0, 1.0) << i;
   EXPECT_EQ(St_Get2D_X(0), 3);
   EXPECT_EQ(St_Get2D_Y(0), 8);
   EXPECT_EQ(St_GetDir(0), 0) << "the ride ends facing north";
@@ -254,7 +326,21 @@ TEST_F(VisitTest, TheAfternoonVisitWalkedByThePad) {
   // A fast step with CROSS held, east.
   ASSERT_TRUE(Act(PAD_RIGHT));
   EXPECT_EQ(St_GetDir(0), 3);
-  ASSERT_TRUE(Act(PAD_CROSS | PAD_UP));
+  {
+    const RwV3d from = pos();
+    f32 last = from.x;
+    int frames = 0;
+    Step(PAD_CROSS | PAD_UP);
+    ASSERT_TRUE(Until(
+        [&] {
+          if (pos().x != last) ++frames;
+          last = pos().x;
+          return f->state == 3 && f->commandNum == 0;
+        },
+        200));
+    EXPECT_EQ(frames, 11) << "a fast step";
+    EXPECT_NEAR(pos().x - from.x, 2.0f, 1e-3f);
+  }
   EXPECT_EQ(St_Get2D_X(0), 5);
   EXPECT_EQ(k_frameGetKeyAction(wk()->frameCtl), 16u);
   // Up to the drop cell at (8, 4), and down into the cellar: a fall of 2.0 does no damage.
@@ -316,7 +402,7 @@ TEST_F(VisitTest, TheAfternoonVisitWalkedByThePad) {
   Step(PAD_UP);
   int frames = 0;
   ASSERT_TRUE(Until([&] { return ++frames, RwFrameGetMatrix(camera)->pos.y <= -1.3f + 1e-4f; }, 60));
-  EXPECT_LE(frames, 16);
+  EXPECT_EQ(frames, 16) << "the press, then down on the turn-down's 15th frame";
   ASSERT_TRUE(Until([&] { return f->state == 3 && f->commandNum == 0; }, 200));
   EXPECT_EQ(St_Get2D_X(0), 1);
   ASSERT_TRUE(Act(PAD_LEFT));
@@ -354,21 +440,91 @@ TEST_F(VisitTest, TheAfternoonVisitWalkedByThePad) {
   EXPECT_EQ(St_Get2D_X(0), 5);
   ASSERT_TRUE(Until([&] { return k_negoGetActive(wk()->nego) == NEGO_NORMAL; }, 300));
 
-  SetGameFlag(760, "test", __LINE__);
-  SetGameFlag(4000, "test", __LINE__);
+  for (u16 flag : {750, 775, 799, 3900, 4000, 4199}) SetGameFlag(flag, "test", __LINE__);
   k_dngeonSetStatus(DNG_LEAVE_SCHOOL);
   ASSERT_TRUE(Until([&] { return !existProcess(main); }, 200));
-  EXPECT_EQ(H_NEXT_GAME_MODE, 7);
+  EXPECT_EQ(H_NEXT_GAME_MODE, GM_DUNGEON_BACK);
   for (int i = 0; i < 4; ++i) Step();
   EXPECT_EQ(k_existDungeon(), 0);
   for (const char* name : {"frame controler", "dungeon pad proc", "dungeon event observer", "dungeon area CTL",
-                           "camera controler", "DFF CTL", "3d negotiater"})
+                           "camera controler", "DFF CTL", "3d negotiater", "spline CTL", "fade draw", "node",
+                           "check camera free", "M_ObjDtlTrgProc"})
     EXPECT_EQ(searchProcessName(name), nullptr) << name;
-  EXPECT_EQ(ChkGameFlag(760, "test", __LINE__), 0);
-  EXPECT_EQ(ChkGameFlag(4000, "test", __LINE__), 0);
+  for (u16 flag = 750; flag <= 799; ++flag) ASSERT_EQ(ChkGameFlag(flag, "test", __LINE__), 0) << flag;
+  for (u16 flag = 3900; flag <= 4199; ++flag) ASSERT_EQ(ChkGameFlag(flag, "test", __LINE__), 0) << flag;
   const DngWk zero{};
   EXPECT_EQ(std::memcmp(static_cast<const void*>(wk()), static_cast<const void*>(&zero), sizeof zero), 0);
   EXPECT_LE(gnAllocSize, before) << "nothing of the visit is left";
+  // The sequence goes on to the way back from the dungeon.
+  ASSERT_TRUE(Until([] { return H_EXEC_GAME_MODE == GM_DUNGEON_BACK; }, 60));
+}
+
+}  // namespace
+
+namespace {
+
+// The odd day's visit started by the game sequence: west from the entry over the raised step and
+// down its ledge (a drop of 1.0 does no harm), then into the pit six units deep (the fall hurts, but
+// leaves at least 1 HP), and out through the pit's exit to the episode's end room, whose script ends
+// the visit: the sequence goes on to the episode's end.
+TEST_F(SequenceVisitTest, TheOddDayVisitDropsOffALedgeAndIntoAPit) {
+  RpRandomSeed(7);
+  ASSERT_TRUE(NewGameTo(GM_DUNGEON, 1));
+  ProcessRecord* main = Dispatched();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(ToState(main, 8, 3000));
+  ASSERT_EQ(St_GetGlobalMapId(0), 1);
+  EXPECT_EQ(St_GetLocalMapId(0), 2);
+  EXPECT_EQ(St_Get2D_X(0), 16);
+  EXPECT_EQ(St_Get2D_Y(0), 5);
+  FrameCtrl* f = k_frameGetCtrl(wk()->frameCtl);
+  ASSERT_NE(f, nullptr);
+  auto y = [&] {
+    RwV3d p{};
+    k_frameGetTrans(wk()->frameCtl, &p);
+    return p.y;
+  };
+  const s32 hp = St_GetHp(0);
+  ASSERT_GT(hp, 3);
+  Face(1);
+  ASSERT_TRUE(Act(PAD_UP));
+  ASSERT_TRUE(Act(PAD_UP));
+  EXPECT_EQ(St_Get2D_X(0), 14);
+  EXPECT_NEAR(y(), 1.0f + 0.8f, 0.02f) << "up on the step";
+  // Off the ledge: the drop keeps the frame's height until it is over.
+  bool ledge = false;
+  Step(PAD_UP);
+  ASSERT_TRUE(Until(
+      [&] {
+        ledge |= (f->status & FRAME_LEDGE_DROP) != 0;
+        return St_Get2D_X(0) == 13 && f->state == 3 && f->commandNum == 0;
+      },
+      300));
+  EXPECT_TRUE(ledge);
+  EXPECT_EQ(St_Get2D_X(0), 13);
+  EXPECT_NEAR(y(), 0.8f, 0.02f);
+  EXPECT_EQ(St_GetHp(0), hp) << "a drop below 5 does no harm";
+  // Into the pit at (10, 5) with 3 HP left: 6 damage, and the hero keeps 1.
+  ASSERT_TRUE(Act(PAD_UP));
+  ASSERT_TRUE(Act(PAD_UP));
+  EXPECT_EQ(St_Get2D_X(0), 11);
+  St_SetHp(0, 3);
+  Step(PAD_UP);
+  ASSERT_TRUE(Until([&] { return St_GetLocalMapId(0) == 3 && !(f->status & FRAME_FALL_EXPECTED); }, 600));
+  EXPECT_EQ(St_Get2D_X(0), 2);
+  EXPECT_EQ(St_Get2D_Y(0), 1);
+  EXPECT_NEAR(y(), -6.0f + 0.8f, 0.02f);
+  EXPECT_EQ(St_GetHp(0), 1) << "never below 1";
+  ASSERT_TRUE(Until([&] { return f->state == 3 && f->commandNum == 0; }, 100));
+  // East along the pit to its exit.
+  Face(3);
+  ASSERT_TRUE(Act(PAD_UP));
+  Step(PAD_UP);
+  ASSERT_TRUE(Until([&] { return St_GetGlobalMapId(0) == 65 && !k_getAreaReadStatus(wk()->areaCtl); }, 900));
+  EXPECT_EQ(ChkGameFlag(2146 + 65, "test", __LINE__), 1);
+  ASSERT_TRUE(Until([&] { return !existProcess(main); }, 300));
+  EXPECT_EQ(H_NEXT_GAME_MODE, GM_EPISODE_END);
+  ASSERT_TRUE(Until([] { return H_EXEC_GAME_MODE == GM_EPISODE_END; }, 60));
 }
 
 }  // namespace
