@@ -18,6 +18,38 @@ RwMatrix dungeonEventCamera[DNG_EVENT_CAMERAS];
 
 namespace {
 
+// SAMPLE CONTENT: the event cameras. 1 and 2 look at area 62's door to area 63 (cell (6, 0) of the
+// hall), from the hall and from in front of it; 0 is never shown (it puts the camera back on the
+// player) and the others, which no sample script uses, look north along the hall from its south end.
+RwMatrix lookAt(RwV3d from, RwV3d to) {
+  auto unit = [](RwV3d v) {
+    const f32 l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    return RwV3d{v.x / l, v.y / l, v.z / l};
+  };
+  auto cross = [](RwV3d a, RwV3d b) {
+    return RwV3d{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+  };
+  RwMatrix m{};
+  m.at = unit(RwV3d{to.x - from.x, to.y - from.y, to.z - from.z});
+  m.right = unit(cross(RwV3d{0.0f, 1.0f, 0.0f}, m.at));
+  m.up = cross(m.at, m.right);
+  m.pos = from;
+  m.flags = rwMATRIXTYPEORTHONORMAL;
+  return m;
+}
+
+[[maybe_unused]] const bool eventCamerasSet = [] {
+  for (RwMatrix& m : dungeonEventCamera) m = lookAt(RwV3d{10.0f, 1.6f, 20.0f}, RwV3d{10.0f, 1.6f, 0.0f});
+  RwMatrixSetIdentity(&dungeonEventCamera[0]);
+  dungeonEventCamera[1] = lookAt(RwV3d{6.0f, 2.6f, 8.0f}, RwV3d{12.0f, 1.2f, 0.0f});
+  dungeonEventCamera[2] = lookAt(RwV3d{12.0f, 1.6f, 5.0f}, RwV3d{12.0f, 1.2f, 0.0f});
+  return true;
+}();
+
+}  // namespace
+
+namespace {
+
 constexpr u32 kCategory = 0x40000;
 constexpr f32 kPi = 3.14159265f;
 const RwV3d kSecondRest{0.0f, 0.9f, -1.0f};

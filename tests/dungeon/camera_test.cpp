@@ -243,3 +243,41 @@ TEST_F(DungeonCameraTest, TheViewTiltsWithTheSlope) {
 }
 
 }  // namespace
+
+namespace {
+
+// The event cameras are proper views: unit axes at right angles, right = up x at, upright (no
+// roll); 1 and 2, area 62's lever event, face the door to area 63 at (12, 0) from inside the hall.
+TEST(EventCameras, AreUprightViewsAndTheLeverEventsFaceTheDoor) {
+  auto dot = [](RwV3d a, RwV3d b) { return a.x * b.x + a.y * b.y + a.z * b.z; };
+  for (s32 n = 0; n < DNG_EVENT_CAMERAS; ++n) {
+    SCOPED_TRACE(n);
+    const RwMatrix& m = dungeonEventCamera[n];
+    for (const RwV3d& v : {m.right, m.up, m.at}) EXPECT_NEAR(dot(v, v), 1.0f, 1e-5f);
+    EXPECT_NEAR(dot(m.right, m.up), 0.0f, 1e-5f);
+    EXPECT_NEAR(dot(m.up, m.at), 0.0f, 1e-5f);
+    EXPECT_NEAR(dot(m.right, m.at), 0.0f, 1e-5f);
+    const RwV3d c{m.up.y * m.at.z - m.up.z * m.at.y, m.up.z * m.at.x - m.up.x * m.at.z,
+                  m.up.x * m.at.y - m.up.y * m.at.x};
+    EXPECT_NEAR(c.x, m.right.x, 1e-5f) << "right = up x at";
+    EXPECT_NEAR(c.y, m.right.y, 1e-5f);
+    EXPECT_NEAR(c.z, m.right.z, 1e-5f);
+    EXPECT_NEAR(m.right.y, 0.0f, 1e-6f) << "no roll";
+    EXPECT_GT(m.up.y, 0.0f);
+  }
+  const RwV3d door{12.0f, 1.2f, 0.0f};
+  for (s32 n : {1, 2}) {
+    SCOPED_TRACE(n);
+    const RwMatrix& m = dungeonEventCamera[n];
+    RwV3d to{door.x - m.pos.x, door.y - m.pos.y, door.z - m.pos.z};
+    const f32 l = std::sqrt(dot(to, to));
+    EXPECT_GT(dot(to, m.at) / l, 0.999f) << "the door in the middle of the view";
+    EXPECT_GT(m.pos.x, 1.0f);
+    EXPECT_LT(m.pos.x, 21.0f);
+    EXPECT_GT(m.pos.z, 1.0f);
+    EXPECT_LT(m.pos.z, 21.0f);
+    EXPECT_LT(m.pos.y, 3.0f) << "under the hall's walls' tops";
+  }
+}
+
+}  // namespace
