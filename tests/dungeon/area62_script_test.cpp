@@ -66,10 +66,13 @@ TEST_F(SampleAreaScriptTest, AreaSixtyTwoPlacesItsObjectsAndAnswersTheirEvents) 
   EXPECT_EQ(event(CheckupEvent{4, 11, 1, 0, 0, 1, 0, 0, 0}), 1);
   EXPECT_EQ(k_getDngWk()->event.kind, 4);
 
-  // The key on the statue: the message answered, the memo, the counter.
+  // The key on the statue: the message answered, the memo, the counter, and the statue's scene read
+  // to its end.
   SetGameCounter(10, 0);
   event(CheckupEvent{7, 12, 1, 0, 0, 0, 0, 0 | 0 << 16, 0}, 3);
-  for (int i = 0; i < 20 && work->runState == 4; ++i) {
+  bool scene = false;
+  for (int i = 0; i < 300 && work->runState == 4; ++i) {
+    scene |= searchProcessName("adv scenario proc") != nullptr;
     // The memo-get popup plays its own sweep; the script only needs it to end.
     ProcessRecord* memo = searchProcessName("M_PDA_MemoGetProc");
     if (memo && getProcessStat(memo) != PROC_STATE_ENDING) killProcess(memo);
@@ -78,6 +81,8 @@ TEST_F(SampleAreaScriptTest, AreaSixtyTwoPlacesItsObjectsAndAnswersTheirEvents) 
   }
   EXPECT_NE(work->runState, 4);
   EXPECT_EQ(GetGameCounter(10), 1);
+  EXPECT_TRUE(scene);
+  EXPECT_EQ(searchProcessName("adv scenario proc"), nullptr) << "torn down by SYNC_ADV";
 }
 
 TEST_F(SampleAreaScriptTest, AreaSixtyFiveEndsTheVisitAndSixtyThreeWaitsForItsBattle) {

@@ -1,16 +1,24 @@
 // Area 62 of the afternoon visit played by the pad: the box opened for the carved key, the lever
 // stepped to its second position unlocking the door with a look at it, the block pushed a cell, the
-// key used on the statue, and the door opened into area 63.
+// key used on the statue with its scene, and the door opened into area 63, whose script ends the
+// visit once its enemy is gone.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "battle/d_btlctl.h"
+#include "battle/d_btltrg.h"
 #include "battle/d_cmdpnl.h"
 #include "core/hh_pad.h"
 #include "core/memory.h"
 #include "dungeon/k_area.h"
+#include "dungeon/k_camera.h"
 #include "dungeon/k_check.h"
 #include "dungeon/k_dffctl.h"
 #include "dungeon/k_dngobj.h"
 #include "dungeon/k_nego.h"
+#include "engine/core/rwcamera.h"
+#include "engine/core/rwframe.h"
 #include "engine/plugins/rprandom.h"
 #include "items/h_shops.h"
 #include "scripts/y_effscript.h"
@@ -114,6 +122,14 @@ TEST_F(Area62Visit, BoxLeverBlockStatueAndDoor) {
   for (int i = 0; i < 200; ++i) Step();
   Step(PAD_CROSS);
   ASSERT_TRUE(Until([] { return searchProcessName("M_PDA_MemoGetProc") == nullptr; }, 100));
+  // Then the statue's own scene (adv/DG/DG62_00), read through with CIRCLE to its end.
+  ASSERT_TRUE(Until([] { return searchProcessName("adv scenario proc") != nullptr; }, 100));
+  EXPECT_EQ(GetGameCounter(10), 1);
+  int pages = 0;
+  ASSERT_TRUE(Until([&] {
+    Step(++pages % 8 == 0 ? PAD_CIRCLE : 0);
+    return searchProcessName("adv scenario proc") == nullptr;
+  }, 900));
   ASSERT_TRUE(Until([] { return Y_AdvEffectScriptStat() != 4; }, 100));
   EXPECT_EQ(GetGameCounter(10), 1);
   // South and west to the block at (5, 6), pushed a cell north.
@@ -156,7 +172,32 @@ TEST_F(Area62Visit, BoxLeverBlockStatueAndDoor) {
   ASSERT_TRUE(Closed());
   // The lever's second position: the door unlocked and looked at with the event camera, the free
   // camera held meanwhile, and back.
-  ASSERT_TRUE(Until([] { return Y_AdvEffectScriptStat() != 4; }, 400));
+  // SET_CAMERA 1 takes the camera off the player, turned as event camera 1, and holds the
+  // free-camera claim; MOV_CAMERA 2 carries it to event camera 2's place; SET_CAMERA 0 gives it back.
+  RwFrame* cf = RwCameraGetFrame(CameraA);
+  ASSERT_NE(cf, nullptr);
+  bool onFirst = false, atSecond = false, heldWhileFree = true;
+  ASSERT_TRUE(Until([&] {
+    const RwMatrix* m = RwFrameGetMatrix(cf);
+    if (!RwFrameGetParent(cf)) {
+      heldWhileFree &= k_negoGetActiveCounter(wk()->nego, NEGO_CAMERA) >= 1 || !onFirst;
+      const RwMatrix& c1 = dungeonEventCamera[1];
+      if (m->at.x == c1.at.x && m->at.y == c1.at.y && m->at.z == c1.at.z && m->right.x == c1.right.x &&
+          m->right.z == c1.right.z)
+        onFirst = true;
+      const RwV3d& c2 = dungeonEventCamera[2].pos;
+      if (onFirst && std::fabs(m->pos.x - c2.x) < 1e-4f && std::fabs(m->pos.y - c2.y) < 1e-4f &&
+          std::fabs(m->pos.z - c2.z) < 1e-4f)
+        atSecond = true;
+    }
+    return Y_AdvEffectScriptStat() != 4;
+  }, 400));
+  EXPECT_TRUE(onFirst);
+  EXPECT_TRUE(atSecond);
+  EXPECT_TRUE(heldWhileFree) << "negotiator mode 2 claimed while the camera is off the player";
+  EXPECT_EQ(RwFrameGetParent(cf), k_cameraGetSecondFrame(wk()->cameraCtl)) << "back on the player";
+  Step();
+  EXPECT_EQ(k_negoGetActiveCounter(wk()->nego, NEGO_CAMERA), 0);
   EXPECT_EQ(k_negoGetActive(wk()->nego), NEGO_NORMAL);
   // Up column 3 and along row 1 to the door at (6, 0), opened into area 63.
   Face(3);
@@ -184,9 +225,17 @@ TEST_F(Area62Visit, BoxLeverBlockStatueAndDoor) {
   ASSERT_TRUE(Until([] { return D_BTLCTL_RunningBattle() == 1; }, 300));
   ASSERT_TRUE(EndTheBattleBySelect());
   ASSERT_TRUE(Until([&] { return k_negoGetActive(wk()->nego) == NEGO_NORMAL; }, 300));
-  k_dngeonSetStatus(DNG_LEAVE_SCHOOL);
+  // The enemy, defeated, goes with the targets' sweep, which runs the area's script once more: no
+  // enemy left, so it says DNG_END 0 and the visit ends by itself.
+  BtlTarget* enemy = D_BTLCTL_SearchTarget(1);
+  ASSERT_NE(enemy, nullptr);
+  EXPECT_EQ(k_dngeonGetStatus(), 0u);
+  enemy->flags |= BTLTRG_REMOVE;
+  ASSERT_TRUE(Until([&] { return k_dngeonGetStatus() != 0; }, 100));
+  EXPECT_EQ(k_dngeonGetStatus(), u32(DNG_LEAVE_SCHOOL)) << "DNG_END 0 asks for leave bit 1";
+  EXPECT_EQ(D_BTLCTL_ExistEnemy(), 0);
   ASSERT_TRUE(Until([&] { return !existProcess(main); }, 200));
-  EXPECT_EQ(H_NEXT_GAME_MODE, 7);
+  EXPECT_EQ(H_NEXT_GAME_MODE, 7) << "on map 63, not the episode's end room";
   for (int i = 0; i < 4; ++i) Step();
   EXPECT_EQ(k_existDungeon(), 0);
   EXPECT_LE(gnAllocSize, before) << "nothing of the visit is left";
