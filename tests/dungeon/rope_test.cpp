@@ -20,6 +20,7 @@
 #include "pad_steps.h"
 #include "platform/gs/gs.h"
 #include "state/vost_dat.h"
+#include "ui2d/h_blbrd.h"
 
 namespace {
 
