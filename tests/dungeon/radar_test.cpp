@@ -22,6 +22,7 @@
 #include "platform/gs/gs.h"
 #include "state/vost_dat.h"
 #include "ui2d/h_blbrd.h"
+#include "visit_fixture.h"
 
 namespace {
 
@@ -136,20 +137,8 @@ TEST(RadarRules, OnlyAWholeFileIsTaken) {
 
 // ---- the radar of a visit ----
 
-class RadarVisitTest : public ::testing::Test, protected PadSteps {
+class RadarVisitTest : public VisitTest {
  protected:
-  void SetUp() override {
-    const std::string disc = std::string(VOST_BINARY_DIR) + "/disc";
-    H_FadeReset();
-    ASSERT_TRUE(vostHarnessUp({.disc = disc.c_str()}));
-    HoldGameSequence();
-    for (int i = 0; i < 120; ++i) Step();
-  }
-  void TearDown() override {
-    H_FadeReset();
-    vostHarnessDown();
-  }
-  static DngWk* wk() { return k_getDngWk(); }
   static RadarWork* radar() { return H_RadarWork(wk()->radar); }
   // A visit to area 62 standing at (x, y) of the hall, ready for the pad.
   void Enter(u16 x, u16 y, u16 dir) {

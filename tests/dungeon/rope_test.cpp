@@ -21,6 +21,7 @@
 #include "platform/gs/gs.h"
 #include "state/vost_dat.h"
 #include "ui2d/h_blbrd.h"
+#include "visit_fixture.h"
 
 namespace {
 
@@ -94,20 +95,8 @@ TEST_F(RopeSearchTest, TheNearestPostThreeOrMoreCellsAheadThatTakesTheRope) {
   St_SetExist(0, 0);
 }
 
-class RopeTest : public ::testing::Test, protected PadSteps {
+class RopeTest : public VisitTest {
  protected:
-  void SetUp() override {
-    const std::string disc = std::string(VOST_BINARY_DIR) + "/disc";
-    H_FadeReset();
-    ASSERT_TRUE(vostHarnessUp({.disc = disc.c_str()}));
-    HoldGameSequence();
-    for (int i = 0; i < 120; ++i) Step();
-  }
-  void TearDown() override {
-    H_FadeReset();
-    vostHarnessDown();
-  }
-  static DngWk* wk() { return k_getDngWk(); }
   void Enter(u16 x, u16 y, u16 dir) {
     // The sample area's radar flags as a new game has them, whatever an earlier test left.
     for (u16 flag : {u16(1062), u16(3900), u16(3901)}) ClrGameFlag(flag, "test", __LINE__);
