@@ -2,21 +2,23 @@
 // memory card: the boot logos, the title, a new game, the name entry, the introduction with the profile
 // form, the lunch break's talk, the afternoon's scenes around the first descent, the evening room (the
 // guild office's mail read on the PDA, a save, the retro mini-game and back), the night map to the
-// graveyard's gate and the night visit's end, and the second morning's question and emotion input. Each
-// step is checked by its game mode, the status store and the card, and by golden pictures of its
+// graveyard's gate and the night visit's end, the second morning's question and emotion input, the
+// second afternoon's scenes around its visit, the second evening (the guild's parcel through the
+// receive and item get screens, the status, the room's items, the quest list, a save in slot 2), the
+// night's return through the gate, the way home, the intermission and the third morning to its lunch.
+// Each step is checked by its game mode, the status store and the card, and by golden pictures of its
 // screens.
 //
-// A second power-on then loads the evening's save (tests/story/story_card.pad) and plays on to the
-// second morning.
+// A second power-on then loads the first evening's save (tests/story/story_card.pad) and plays on to
+// the second morning.
 //
-// Still to come with the dungeon, battle, item and PDA work: the afternoon dungeon walked (box,
-// lever, door and trap) instead of left as soon as it is in play, the battle won, a delivery through
-// the item get screen, the second evening's status, items and guild quest and
-// its save, and the second run from that save to the third morning.
+// Still to come with the dungeon and battle work: the afternoon dungeon walked (box, lever, door and
+// trap) instead of left as soon as it is in play, and the battle won; a guild quest taken on the PDA.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include "golden.h"
 #include "platform/text/sjis.h"
@@ -39,6 +41,8 @@ const Shot kShots[] = {
     {8662, "story_save_ask"},      {8922, "story_saved"},         {9762, "story_minigame_title"}, {9982, "story_room_again"},
     {10862, "story_night_map"},    {11927, "story_night_end"},     {12484, "story_morning_question"},
     {12684, "story_emotion_input"}, {13444, "story_morning_last_page"}, {14144, "story_second_lunch"},
+    {15700, "story_parcel_items"}, {16100, "story_status"},        {16500, "story_room_items"},
+    {20400, "story_intermission"}, {20950, "story_third_morning"}, {21700, "story_third_lunch"},
 };
 
 std::string read_whole(const std::filesystem::path& p) {
@@ -46,19 +50,32 @@ std::string read_whole(const std::filesystem::path& p) {
   return in ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string();
 }
 
-// The save slots on the card that hold a valid record.
+// The save slots on the card that hold a valid record, by the slot's file name.
 std::vector<std::string> valid_slots(const std::filesystem::path& card) {
-  std::vector<std::string> out;
+  std::map<std::string, std::string> found;
   const std::filesystem::path dir = card / "DEZIDU-70382Save";
-  if (!std::filesystem::is_directory(dir)) return out;
+  if (!std::filesystem::is_directory(dir)) return {};
   for (const auto& e : std::filesystem::directory_iterator(dir)) {
     const std::string name = e.path().filename().string();
     if (name.rfind("DEZIDU-70382Save", 0) != 0) continue;
     const std::string rec = read_whole(e.path());
     if (H_ReadSaveRecord(reinterpret_cast<const u8*>(rec.data()), u32(rec.size()), false) == SAVE_RECORD_OK)
-      out.push_back(rec);
+      found[name] = rec;
   }
+  std::vector<std::string> out;
+  for (const auto& [name, rec] : found) out.push_back(rec);
   return out;
+}
+
+struct SlotDate {
+  s16 day = -1, part = -1;
+  u8 month = 0, mday = 0;
+};
+SlotDate date_of(const std::string& rec) {
+  SlotDate d;
+  EXPECT_TRUE(H_SaveRecordDate(reinterpret_cast<const u8*>(rec.data()), u32(rec.size()), &d.day, &d.part, &d.month,
+                               &d.mday));
+  return d;
 }
 
 // The game modes in the order they came.
@@ -69,12 +86,15 @@ std::vector<u16> modes_of(const std::vector<std::string>& course) {
   return out;
 }
 
-TEST_F(StoryPlay, FromPowerOnToTheSecondMorning) {
+TEST_F(StoryPlay, FromPowerOnToTheThirdMorning) {
   Start("tests/story/story.pad");
   testing::internal::CaptureStderr();
   s32 lunchTalk = -1, lunchDay = -1;
   u32 mailInRoom = 0, mailAfterPda = 0;  // the guild office's mail (0): its flags
-  std::vector<std::string> cardAfterSave;
+  std::vector<std::string> cardAfterSave, cardAfterSecondSave;
+  // The parcel's items in the room once the item get screen is done: the gun, the sword, the bombs
+  // and the rounds' boxes.
+  u16 roomItems[4] = {};
   for (const Shot& s : kShots) {
     RunTo(s.frame, [&] {
       // The person picked on the place panel, once talked to (flag 800 + the character).
@@ -82,6 +102,11 @@ TEST_F(StoryPlay, FromPowerOnToTheSecondMorning) {
       // The return's mail has come by the time the room opens; the PDA has been closed again.
       if (ee_vblank_count() == 6842) mailInRoom = AddrPDAContWork(0, 0, 0)->flags;
       if (ee_vblank_count() == 7720) mailAfterPda = AddrPDAContWork(0, 0, 0)->flags;
+      if (ee_vblank_count() == 15900) {
+        const u16 kItems[4] = {0, 55, 68, 334};
+        for (int i = 0; i < 4; ++i) roomItems[i] = St_GetRoomItemNum(kItems[i]);
+      }
+      if (ee_vblank_count() == 18300) cardAfterSecondSave = valid_slots(card);
     });
     if (s.frame == 8922) cardAfterSave = valid_slots(card);
     if (s.frame == 14144) lunchDay = GetGeneralGameDataPtr()->day;
@@ -91,11 +116,30 @@ TEST_F(StoryPlay, FromPowerOnToTheSecondMorning) {
   const std::string err = testing::internal::GetCapturedStderr();
 
   // The course: title, introduction, lunch, afternoon, the first descent, its return, the room, the
-  // mini-game and back, the night map, the night visit, its end, the second morning and its lunch.
-  const std::vector<u16> want = {GM_TITLE,   GM_INTRO,    GM_FREE_MOVE, GM_AFTERNOON,   GM_DUNGEON2,
-                                 GM_DUNGEON_BACK, GM_MY_ROOM, GM_MINIGAME, GM_MY_ROOM, GM_FREE_MOVE,
-                                 GM_DUNGEON, GM_EPISODE_END, GM_MORNING, GM_FREE_MOVE};
+  // mini-game and back, the night map, the night visit, its end, the second morning and its lunch;
+  // the second afternoon, its visit and return, the room, the night map, the return through the gate,
+  // the way home, the intermission, the third morning and its lunch.
+  const std::vector<u16> want = {
+      GM_TITLE,        GM_INTRO,    GM_FREE_MOVE, GM_AFTERNOON,    GM_DUNGEON2,     GM_DUNGEON_BACK, GM_MY_ROOM,
+      GM_MINIGAME,     GM_MY_ROOM,  GM_FREE_MOVE, GM_DUNGEON,      GM_EPISODE_END,  GM_MORNING,      GM_FREE_MOVE,
+      GM_AFTERNOON,    GM_DUNGEON2, GM_DUNGEON_BACK, GM_MY_ROOM,   GM_FREE_MOVE,    GM_DUNGEON_BACK, GM_FOURTH,
+      GM_INTERMISSION, GM_MORNING,  GM_FREE_MOVE};
   EXPECT_EQ(modes_of(course), want);
+  // The second evening's parcel came through the receive screen and the item get screen.
+  for (const char* screen : {"H_MyHouseRecive", "H_ItemGetDraw"})
+    EXPECT_NE(std::find_if(course.begin(), course.end(),
+                           [&](const std::string& c) { return c.rfind(std::string(screen) + " at 15", 0) == 0; }),
+              course.end())
+        << screen;
+  EXPECT_EQ(ChkGameFlag(841, "story", __LINE__), 1) << "the guild's first parcel sent";
+  EXPECT_EQ(roomItems[0], 1);
+  EXPECT_EQ(roomItems[1], 1);
+  EXPECT_EQ(roomItems[2], 3);
+  EXPECT_GT(roomItems[3], 0);
+  // The second afternoon's return was told, and the night's return through the gate ended the day.
+  EXPECT_EQ(ChkGameFlag(140, "story", __LINE__), 1);
+  EXPECT_EQ(GetGeneralGameDataPtr()->day, 2);
+  EXPECT_EQ(GetGeneralGameDataPtr()->daypart, 0);
   // The names typed and converted in the name entry.
   EXPECT_STREQ(St_GetName(0x8000), "桜"_sj);
   EXPECT_STREQ(St_Get1StName(0x8000), "けい"_sj);
@@ -113,20 +157,26 @@ TEST_F(StoryPlay, FromPowerOnToTheSecondMorning) {
   EXPECT_EQ(lunchDay, 1);
   const GeneralGameData liveDate = *GetGeneralGameDataPtr();
 
+  // The second evening's save went to slot 2 beside the first evening's, which it left as it was.
+  ASSERT_EQ(cardAfterSecondSave.size(), 2u);
+  EXPECT_EQ(cardAfterSecondSave[0], cardAfterSave.at(0));
+  const SlotDate second = date_of(cardAfterSecondSave[1]);
+  EXPECT_EQ(second.day, 1);
+  EXPECT_EQ(second.part, 1);
+
   // The evening's save: one slot of the card holds the first evening, with the names.
   ASSERT_EQ(cardAfterSave.size(), 1u);
   const std::vector<std::string> slots = valid_slots(card);
-  ASSERT_EQ(slots.size(), 1u);
-  EXPECT_EQ(slots[0], cardAfterSave[0]) << "nothing saved after the evening's save";
-  s16 day = -1, part = -1;
-  u8 month = 0, mday = 0;
-  ASSERT_TRUE(H_SaveRecordDate(reinterpret_cast<const u8*>(slots[0].data()), u32(slots[0].size()), &day, &part,
-                               &month, &mday));
-  EXPECT_EQ(day, 0);
-  EXPECT_EQ(part, 1);
-  // The slot shows the first day's date; the second morning turned the calendar on by one day.
-  EXPECT_EQ(liveDate.month, month);
-  EXPECT_EQ(liveDate.mday, mday + 1) << "saved on " << int(month) << "/" << int(mday);
+  ASSERT_EQ(slots, cardAfterSecondSave) << "nothing saved after the second evening's save";
+  const SlotDate first = date_of(slots[0]);
+  EXPECT_EQ(first.day, 0);
+  EXPECT_EQ(first.part, 1);
+  // Each slot shows its day's date: the second a day after the first; the third morning turned the
+  // calendar on by one day more.
+  EXPECT_EQ(second.month, first.month);
+  EXPECT_EQ(second.mday, first.mday + 1) << "saved on " << int(second.month) << "/" << int(second.mday);
+  EXPECT_EQ(liveDate.month, first.month);
+  EXPECT_EQ(liveDate.mday, first.mday + 2) << "the first saved on " << int(first.month) << "/" << int(first.mday);
   ASSERT_EQ(H_ReadSaveRecord(reinterpret_cast<const u8*>(slots[0].data()), u32(slots[0].size()), true),
             SAVE_RECORD_OK);
   EXPECT_STREQ(St_GetName(0x8000), "桜"_sj);
