@@ -9,8 +9,9 @@
 // Each step is checked by its game mode, the status store and the card, and by golden pictures of its
 // screens.
 //
-// A second power-on then loads the first evening's save (tests/story/story_card.pad) and plays on to
-// the second morning.
+// The program then starts again on that card and loads the second evening's save
+// (tests/story/story_card_second.pad) to play on to the third morning. Another power-on loads the first
+// evening's save (tests/story/story_card.pad) and plays on to the second morning.
 //
 // Still to come with the dungeon and battle work: the afternoon dungeon walked (box, lever, door and
 // trap) instead of left as soon as it is in play, and the battle won; a guild quest taken on the PDA.
@@ -185,6 +186,27 @@ TEST_F(StoryPlay, FromPowerOnToTheThirdMorning) {
   // Every scene, picture and sound the story opened is on the disc.
   for (const char* line : {"not on the disc", "vost: scene:", "vost: adv:"})
     EXPECT_EQ(err.find(line), std::string::npos) << line << " in:\n" << err;
+
+  // The program started again on the card: tests/story/story_card_second.pad loads slot 2, listed as
+  // the second evening with its date, and plays the night's way home and the intermission on to the
+  // third morning's lunch.
+  Restart();
+  Start("tests/story/story_card_second.pad");
+  RunTo(2010);
+  GsPicture p = Picture();
+  EXPECT_TRUE(golden::compare("story", "story_card_second_slot", p.width, p.height, p.rgba));
+  RunTo(3040);
+  const GeneralGameData* g = GetGeneralGameDataPtr();
+  EXPECT_TRUE(g->day == 1 && g->daypart == 1 && H_EXEC_GAME_MODE == GM_MY_ROOM) << "the second evening's room";
+  EXPECT_EQ(ChkGameFlag(841, "story", __LINE__), 1) << "the parcel was sent before the save";
+  EXPECT_EQ(St_GetRoomItemNum(68), 3) << "the parcel's bombs in the room";
+  RunTo(5800);
+  const std::vector<u16> wantCard = {GM_TITLE,  GM_MY_ROOM,      GM_FREE_MOVE, GM_DUNGEON_BACK,
+                                     GM_FOURTH, GM_INTERMISSION, GM_MORNING,   GM_FREE_MOVE};
+  EXPECT_EQ(modes_of(course), wantCard);
+  EXPECT_EQ(g->day, 2);
+  EXPECT_EQ(g->daypart, 0);
+  EXPECT_STREQ(St_GetName(0x8000), "桜"_sj) << "the names came from the card";
 }
 
 // The first evening saved by the story's script, then the program started again on that card: the
