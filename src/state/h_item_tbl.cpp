@@ -215,25 +215,25 @@ ItemTables* build() {
 
   for (int id = 0; id < ITEM_TBL_ROWS; ++id) {
     ItemTblRow& row = t.rows[id];
-    const char* kind = "ITEM";
+    const char* kind = "道具"_sj;
     if (in(id, 0, 33) || in(id, 330, 332)) {
       row.cls = ITEM_CLASS_WEAPON, row.kind = ITEM_KIND_GUN, row.category = u8(id % 5);
-      row.detail = &t.gun[ngun++], row.detailSize = sizeof(gun_data_fmt), kind = "GUN";
+      row.detail = &t.gun[ngun++], row.detailSize = sizeof(gun_data_fmt), kind = "銃"_sj;
     } else if (in(id, 34, 62) || in(id, 64, 65) || in(id, 69, 80) || in(id, 107, 108)) {
       row.cls = ITEM_CLASS_WEAPON, row.kind = ITEM_KIND_SWORD, row.category = 5;
-      row.detail = &t.sword[nsword++], row.detailSize = sizeof(sword_data_fmt), kind = "SWORD";
+      row.detail = &t.sword[nsword++], row.detailSize = sizeof(sword_data_fmt), kind = "剣"_sj;
     } else if (id == 63 || in(id, 66, 68) || in(id, 81, 106)) {
       row.cls = ITEM_CLASS_WEAPON, row.kind = ITEM_KIND_BOMB, row.category = 6;
-      row.detail = &t.bomb[nbomb++], row.detailSize = sizeof(bomb_data_fmt), kind = "BOMB";
+      row.detail = &t.bomb[nbomb++], row.detailSize = sizeof(bomb_data_fmt), kind = "爆弾"_sj;
     } else if (in(id, 109, 148) && !is_dummy(id)) {
       row.cls = ITEM_CLASS_ARMOUR, row.kind = ITEM_KIND_ARMOUR, row.category = 10;
-      row.detail = &t.ware[nware++], row.detailSize = sizeof(ware_data_fmt), kind = "ARMOUR";
+      row.detail = &t.ware[nware++], row.detailSize = sizeof(ware_data_fmt), kind = "防具"_sj;
     } else if (in(id, 149, 199) || in(id, 351, 353)) {
       row.cls = ITEM_CLASS_ACCESSORY, row.kind = ITEM_KIND_ACCESSORY, row.category = 16;
-      row.detail = &t.acce[nacce++], row.detailSize = sizeof(acce_data_fmt), kind = "ACCESSORY";
+      row.detail = &t.acce[nacce++], row.detailSize = sizeof(acce_data_fmt), kind = "装飾品"_sj;
     } else if (in(id, 334, 345)) {
       row.cls = ITEM_CLASS_AMMO, row.kind = ITEM_KIND_AMMO, row.category = 17;
-      row.detail = &t.tama[1 + ntama++], row.detailSize = sizeof(tama_data_fmt), kind = "AMMO";
+      row.detail = &t.tama[1 + ntama++], row.detailSize = sizeof(tama_data_fmt), kind = "弾"_sj;
     } else if (id < ITEM_EVENT_FIRST) {
       // Consumables, and the placeholder rows as consumables that are never usable.
       row.cls = ITEM_CLASS_ITEM, row.kind = ITEM_KIND_ITEM;
@@ -249,7 +249,7 @@ ItemTables* build() {
       row.detail = &d, row.detailSize = sizeof(item_data_fmt);
     } else {
       // Event items are held by their flags and have no record.
-      row.cls = ITEM_CLASS_ITEM, row.kind = ITEM_KIND_ITEM, row.category = 7, kind = "EVENT";
+      row.cls = ITEM_CLASS_ITEM, row.kind = ITEM_KIND_ITEM, row.category = 7, kind = "貴重品"_sj;
     }
     row.icon = row.category;
     // Quests ask for items by level ranges that start at 0, 40 or 60 and reach up to 140: a quarter
@@ -271,7 +271,7 @@ ItemTables* build() {
   for (int i = 0; i <= ITEM_TBL_ROWS; ++i) t.namep[i] = t.names[i];
   std::snprintf(t.setumei[0], sizeof t.setumei[0], "-");
   for (int id = 0; id < ITEM_SETUMEI_ROWS; ++id)
-    std::snprintf(t.setumei[id + 1], sizeof t.setumei[id + 1], "ABOUT ITEM %03d", id);
+    std::snprintf(t.setumei[id + 1], sizeof t.setumei[id + 1], "%s%03d%s", "品物"_sj.c_str(), id, "の説明"_sj.c_str());
   for (int i = 0; i <= ITEM_SETUMEI_ROWS; ++i) t.setumeip[i] = t.setumei[i];
   return &t;
 }
