@@ -224,7 +224,7 @@ ItemTables* build() {
       row.detail = &t.sword[nsword++], row.detailSize = sizeof(sword_data_fmt), kind = "剣"_sj;
     } else if (id == 63 || in(id, 66, 68) || in(id, 81, 106)) {
       row.cls = ITEM_CLASS_WEAPON, row.kind = ITEM_KIND_BOMB, row.category = 6;
-      row.detail = &t.bomb[nbomb++], row.detailSize = sizeof(bomb_data_fmt), kind = "爆弾"_sj;
+      row.detail = &t.bomb[nbomb++], row.detailSize = sizeof(bomb_data_fmt), kind = "ボム"_sj;
     } else if (in(id, 109, 148) && !is_dummy(id)) {
       row.cls = ITEM_CLASS_ARMOUR, row.kind = ITEM_KIND_ARMOUR, row.category = 10;
       row.detail = &t.ware[nware++], row.detailSize = sizeof(ware_data_fmt), kind = "防具"_sj;
