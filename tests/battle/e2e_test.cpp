@@ -29,6 +29,7 @@
 #include "dungeon/k_dngwk.h"
 #include "dungeon/k_nego.h"
 #include "dungeon/pending.h"
+#include "dungeon/visit_fixture.h"
 #include "pad_steps.h"
 #include "state/vost_dat.h"
 
@@ -41,20 +42,8 @@ int navi_voice(s32 n) {
   return k;
 }
 
-class BattleE2E : public ::testing::Test, protected PadSteps {
+class BattleE2E : public VisitTest {
  protected:
-  void SetUp() override {
-    const std::string disc = std::string(VOST_BINARY_DIR) + "/disc";
-    H_FadeReset();
-    ASSERT_TRUE(vostHarnessUp({.disc = disc.c_str()}));
-    HoldGameSequence();
-    for (int i = 0; i < 120; ++i) Step();
-  }
-  void TearDown() override {
-    H_FadeReset();
-    vostHarnessDown();
-  }
-  static DngWk* wk() { return k_getDngWk(); }
   static BtlTarget* hero() { return D_BTLCTL_GetCtlWork()->hero; }
   static BtlWork* bw() { return D_BTLCTL_GetBtlWork(); }
   static s32 mode7() { return k_negoGetActiveCounter(wk()->nego, NEGO_BATTLE); }

@@ -18,24 +18,14 @@
 #include "dungeon/k_frame.h"
 #include "battle/d_upstat.h"
 #include "dungeon/k_trap.h"
+#include "dungeon/visit_fixture.h"
 #include "pad_steps.h"
 #include "state/vost_dat.h"
 
 namespace {
 
-class TrapBattleE2E : public ::testing::Test, protected PadSteps {
+class TrapBattleE2E : public VisitTest {
  protected:
-  void SetUp() override {
-    const std::string disc = std::string(VOST_BINARY_DIR) + "/disc";
-    H_FadeReset();
-    ASSERT_TRUE(vostHarnessUp({.disc = disc.c_str()}));
-    HoldGameSequence();
-    for (int i = 0; i < 120; ++i) Step();
-  }
-  void TearDown() override {
-    H_FadeReset();
-    vostHarnessDown();
-  }
   static BtlWork* bw() { return D_BTLCTL_GetBtlWork(); }
   bool hero_turn(int limit = 600) {
     return Until([] { return bw() && bw()->state == 7 && D_BTLWK_EnebleHeroMove() && (bw()->flags & 0x2); }, limit);
