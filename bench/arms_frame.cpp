@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "area63_battle.h"
 #include "game_frames.h"
 #include "battle/d_armctl.h"
 #include "battle/d_btlctl.h"
@@ -24,18 +25,8 @@
 
 namespace {
 
-bool until(bool (*cond)(), int limit) {
-  for (int i = 0; i < limit; ++i) {
-    if (cond()) return true;
-    Idle();
-  }
-  return cond();
-}
-
-bool in_hero_turn() {
-  const BtlWork* w = D_BTLCTL_GetBtlWork();
-  return w && w->state == 7 && D_BTLWK_EnebleHeroMove() && (w->flags & 0x2);
-}
+using area63::in_hero_turn;
+using area63::until;
 
 void equip(s32 slot, u16 item, u16 n) {
   St_SetItemId(slot, item);
@@ -46,23 +37,10 @@ void equip(s32 slot, u16 item, u16 n) {
 // The visit in area 63's battle, the hero armed with gun 0 and bomb 3 and the enemies given HP to
 // last the run.
 ProcessRecord* battle() {
-  if (!disc_set_root(benchDiscFolder().c_str())) std::abort();
-  if (!vostHarnessUp()) std::abort();
-  for (int i = 0; i < 400 && !searchProcessName("H_GameSeqDraw"); ++i) Idle();
-  if (ProcessRecord* seq = searchProcessName("H_GameSeqDraw")) setProcessFlag(seq, PROC_FLAG_STOPPED, 2);
-  St_SetParamHp(ST_PC_ID, 200);
-  St_SetMaxHp(0, 2000);
-  St_SetHp(0, 2000);
-  equip(0, 0, 1);
-  equip(2, 68, 3);
-  ProcessRecord* main = k_createDungeonMain(nullptr, 62, 0, 3, 8, 0);
-  for (int i = 0; i < 3000 && k_dungeonMainState(main) < 8; ++i) Idle();
-  if (k_dungeonMainState(main) < 8) std::abort();
-  if (!k_reqAreaRead_(k_getDngWk()->areaCtl, 63, 0, 2, 3, 1)) std::abort();
-  if (!until([] { return D_BTLCTL_RunningBattle() == 1; }, 1500)) std::abort();
-  D_BTLCTL_SetEnemy(3, 0, 0, 6, 6, 0);
-  D_BTLCTL_SetEnemy(4, 0, 0, 1, 1, 2);
-  if (!until(in_hero_turn, 1500)) std::abort();
+  area63::enter_battle([] {
+    equip(0, 0, 1);
+    equip(2, 68, 3);
+  });
   ProcessRecord* arms = k_getDngWk()->arms;
   if (!arms || !D_ARMCTL_GetWork(arms)) std::abort();
   for (int i = 0; i < 300 && !(D_ARMCTL_GetWork(arms)->slots[0].flags & ARM_RES_READY); ++i) Idle();

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "area63_battle.h"
 #include "game_frames.h"
 #include "battle/d_btlctl.h"
 #include "battle/d_btltrg.h"
@@ -26,39 +27,13 @@ struct Battle {
   RwMatrix at[2];
 };
 
-bool until(bool (*cond)(), int limit) {
-  for (int i = 0; i < limit; ++i) {
-    if (cond()) return true;
-    Idle();
-  }
-  return cond();
-}
-
-bool in_hero_turn() {
-  const BtlWork* w = D_BTLCTL_GetBtlWork();
-  return w && w->state == 7 && D_BTLWK_EnebleHeroMove() && (w->flags & 0x2);
-}
+using area63::in_hero_turn;
+using area63::until;
 
 Battle& battle() {
   static Battle b;
   b = Battle{};
-  if (!disc_set_root(benchDiscFolder().c_str())) std::abort();
-  if (!vostHarnessUp()) std::abort();
-  for (int i = 0; i < 400 && !searchProcessName("H_GameSeqDraw"); ++i) Idle();
-  if (ProcessRecord* seq = searchProcessName("H_GameSeqDraw")) setProcessFlag(seq, PROC_FLAG_STOPPED, 2);
-  // The hero lives through any strike while the bench runs.
-  St_SetParamHp(ST_PC_ID, 200);
-  St_SetMaxHp(0, 2000);
-  St_SetHp(0, 2000);
-  ProcessRecord* main = k_createDungeonMain(nullptr, 62, 0, 3, 8, 0);
-  for (int i = 0; i < 3000 && k_dungeonMainState(main) < 8; ++i) Idle();
-  if (k_dungeonMainState(main) < 8) std::abort();
-  if (!k_reqAreaRead_(k_getDngWk()->areaCtl, 63, 0, 2, 3, 1)) std::abort();
-  if (!until([] { return D_BTLCTL_RunningBattle() == 1; }, 1500)) std::abort();
-  // Two more of the kind the loaded group holds, taken into the running battle.
-  D_BTLCTL_SetEnemy(3, 0, 0, 6, 6, 0);
-  D_BTLCTL_SetEnemy(4, 0, 0, 1, 1, 2);
-  if (!until(in_hero_turn, 1500)) std::abort();
+  area63::enter_battle([] {});
   D_EFFCTL_Load(20);
   D_EFFCTL_Load(44);
   if (!until([] { return D_EFFCTL_SyncLoad(20) == 0 && D_EFFCTL_SyncLoad(44) == 0; }, 600)) std::abort();
