@@ -809,6 +809,7 @@ void D_BTLTRG_UpdateAction(BtlTarget* t) {
         BtlEnemyWork* ew = enemy_work(t);
         if (ew && ew->atkCountdown > 0) {
           --ew->atkCountdown;
+          D_BTLTRG_FlyShot(t);
           return;
         }
         if ((ew && (ew->flags & BTLEN_IMPACT)) || D_EFFHERO_Sync()) return;

@@ -101,6 +101,14 @@ struct BtlEnemyWork {
   struct EffStkHandle* deathEffect;
   struct EffStkHandle* questEffect;
   void* dying;
+  // A shot in flight: its effects' handles by attack, the speed index into its line, where it is and
+  // its velocity per frame, and the playing instance.
+  struct EffStkHandle* prjEffect[3];
+  u8 prjSpeed;
+  u8 prjFlying;
+  f32 prjPos[3];
+  f32 prjVel[3];
+  void* prjPlaying;
 };
 // One hit reaction of an enemy: frames left and the hit's direction.
 struct BtlDamageReaction {
@@ -282,6 +290,11 @@ void D_BTLTRG_RequestEnemyEffect(BtlTarget* enemy, const struct BtlDamageReq* re
 void D_BTLTRG_PlayEnemyEffect(BtlTarget* enemy, void* instance);
 // The instance of the effect of the enemy's chosen attack, when it is ready.
 void* D_BTLTRG_AttackEffect(const BtlTarget* enemy);
+// An enemy's shot leaves at `from` (the attack's impact point) towards the hero's cell; the attack
+// action then flies it each frame of its countdown and strikes with it when the countdown ends.
+// False when the attack has no shot line, so it strikes at once.
+bool D_BTLTRG_LaunchShot(BtlTarget* enemy, const f32* from);
+void D_BTLTRG_FlyShot(BtlTarget* enemy);
 // The death action's effect: started with the action, 1 while it plays.
 void D_BTLTRG_StartDeathEffect(BtlTarget* enemy);
 s32 D_BTLTRG_SyncDeathEffect(const BtlTarget* enemy);

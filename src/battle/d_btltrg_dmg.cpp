@@ -1028,7 +1028,7 @@ void D_BTLTRG_KnockBackLanding(BtlTarget* t) {
 
 // ---- enemy attack impacts ----
 
-void D_BTLTRG_ImpactCallback(EmRefActor*, const f32*, BtlTarget* enemy) {
+void D_BTLTRG_ImpactCallback(EmRefActor*, const f32* at, BtlTarget* enemy) {
   BtlEnemyWork* ew = ework(enemy);
   BtlTarget* hero = hero_target();
   if (!ew || !hero) return;
@@ -1052,9 +1052,9 @@ void D_BTLTRG_ImpactCallback(EmRefActor*, const f32*, BtlTarget* enemy) {
     ew->atkCountdown = 60;
     return;
   }
-  // A shot flies to its target first; its flight and hit belong to the arms' ballistics, which the
-  // attack action steps. Until they fly the shot strikes at once.
-  std::printf("btltrg: enemy shot of attack %d strikes at once.\n", atk);
+  // A shot flies to its target first; the attack action steps its flight and its strike.
+  if (D_BTLTRG_LaunchShot(enemy, at)) return;
+  // Without a line to fly along it strikes at once.
   r.flags = BTLDMG_PROJECTILE;
   r.dir = enemy->dir & 3;
   if (BtlTarget* target = D_BTLCTL_SearchTarget(ew->atkTarget)) D_BTLTRG_Damage(target, &r);

@@ -66,6 +66,14 @@ const Tables g_tables = build();
 const EnemyTblRow* const EnemyTbl = g_tables.enemy;
 const EnemyAtkTblRow* const EnemyAtkTbl = g_tables.atk;
 
+// Shots: the first and last leave a ring behind them (the enemy's attack effect), the second none.
+const ShotEfcRow shot_efc_tbl[SHOT_EFC_ROWS] = {{100, 0, 0}, {-1, 1, 1}, {100, 1, 2}};
+const ShotLineRow shot_line_data[SHOT_LINE_ROWS] = {
+    {0, {9.8f, 12.0f, 16.0f, 20.0f, 24.0f, 28.0f, 32.0f, 36.0f}},
+    {1, {9.8f, 20.0f, 30.0f, 35.0f, 40.0f, 45.0f, 50.0f, 55.0f}},
+    {0, {4.9f, 8.0f, 10.0f, 12.0f, 14.0f, 16.0f, 18.0f, 20.0f}},
+};
+
 // Each trap kind's class (0 spikes, 1 darts, 2 the pit, 3 the blade) and its attacker's row.
 const TrapTblRow TrapTbl[TRAP_TBL_ROWS] = {
     {0, 88}, {1, 89}, {2, 90},  {3, 91},  {0, 92},  {1, 93},  {2, 94},  {3, 95},

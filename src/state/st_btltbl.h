@@ -47,6 +47,24 @@ struct EnemyAtkTblRow {
   s16 chance;
 };
 
+// The enemies' shots: the projectile's effect (-1 none), how it faces (0 along its velocity laid flat,
+// 1 along its whole velocity) and its line of shot_line_data.
+constexpr s32 SHOT_EFC_ROWS = 3;
+struct ShotEfcRow {
+  s16 effect;
+  s16 dirMode;
+  s16 line;
+};
+extern const ShotEfcRow shot_efc_tbl[SHOT_EFC_ROWS];
+// A shot's line: its solver (0 by speed, 1 by elevation) and eight values, the first the gravity; the
+// enemy's projectile speed index picks one of the eight as the solver's speed or elevation.
+constexpr s32 SHOT_LINE_ROWS = 3;
+struct ShotLineRow {
+  s16 solver;
+  f32 value[8];
+};
+extern const ShotLineRow shot_line_data[SHOT_LINE_ROWS];
+
 constexpr s32 TRAP_TBL_ROWS = 16;
 struct TrapTblRow {
   u16 trapClass;  // 0..3

@@ -12,6 +12,7 @@
 #include "battle/d_bdyctl.h"
 #include "battle/d_btlact.h"
 #include "battle/d_emref.h"
+#include "dungeon/k_hit2d.h"
 #include "engine/plugins/rprandom.h"
 #include "state/st_tbl.h"
 
@@ -574,6 +575,58 @@ TEST_F(Damage, AMeleeImpactStrikesTheAttackTargetAtOnce) {
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(hp - hero()->hp, want);
   EXPECT_EQ(ew(e)->atkCountdown, 60);
+}
+
+TEST_F(Damage, AShotFliesItsLineAndStrikesWhenItsCountdownEnds) {
+  // The first enemy kind whose first attack is a shot with a line.
+  s32 kind = -1;
+  for (s32 k = 0; k < ENEMY_ROW_TRAP && kind < 0; ++k) {
+    const s32 atk = EnemyTbl[k].atk[0];
+    if (EnemyTbl[k].size == 1 && atk >= 0 && EnemyAtkTbl[atk].projectile == 1 && EnemyAtkTbl[atk].shotEffect >= 0) kind = k;
+  }
+  ASSERT_GE(kind, 0);
+  const EnemyAtkTblRow& a = EnemyAtkTbl[EnemyTbl[kind].atk[0]];
+  const ShotLineRow& line = shot_line_data[shot_efc_tbl[a.shotEffect].line];
+  BtlTarget* e = foe(1, kind, 8, 5, 1);  // three cells right of the hero, facing it
+  ew(e)->chosenAtk = 0;
+  ew(e)->atkTarget = BTLTRG_HERO_ID;
+  const f32 from[3] = {16.0f, 1.5f, 10.0f};
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(D_BTLTRG_LaunchShot(e, from));
+  const std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(said, "{ 16.000000, 1.500000, 10.000000 },\n");
+  const s32 frames = ew(e)->atkCountdown;
+  ASSERT_GT(frames, 0);
+  EXPECT_EQ(ew(e)->prjFlying, 1);
+  const s32 hp = hero()->hp;
+  s32 flown = 0;
+  f32 lowest = from[1];
+  testing::internal::CaptureStdout();
+  while (ew(e)->prjFlying && flown < 10000) {
+    --ew(e)->atkCountdown;
+    D_BTLTRG_FlyShot(e);
+    lowest = std::min(lowest, ew(e)->prjPos[1]);
+    ++flown;
+    if (ew(e)->prjFlying) {
+      EXPECT_EQ(hero()->hp, hp) << "no strike in flight, frame " << flown;
+    }
+  }
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(flown, frames) << "the flight lasts its countdown";
+  EXPECT_LT(hero()->hp, hp) << "the shot strikes at its end";
+  // It arrives at the point a unit from the aim (1.6 over the hero's cell) towards the shot's start,
+  // a unit back against the hero's facing (north: +z).
+  RwV3d aim{};
+  ASSERT_TRUE(k_hit2d2V3d(&aim, 0, 5, 5));
+  EXPECT_NEAR(ew(e)->prjPos[0], aim.x + 1.0f, 0.6f);
+  EXPECT_NEAR(ew(e)->prjPos[2], aim.z + 1.0f, 0.6f);
+  EXPECT_GT(line.value[0], 0.0f);
+  // A melee attack has no line to fly: the impact strikes at once instead.
+  BtlTarget* m = foe(2, 0, 6, 5, 1);
+  ASSERT_EQ(EnemyAtkTbl[EnemyTbl[0].atk[0]].projectile, 0);
+  ew(m)->chosenAtk = 0;
+  EXPECT_FALSE(D_BTLTRG_LaunchShot(m, from));
+  EXPECT_EQ(ew(m)->prjFlying, 0);
 }
 
 // ---- knock-back ----
