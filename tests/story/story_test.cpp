@@ -4,17 +4,17 @@
 // guild office's mail read on the PDA, a save, the retro mini-game and back), the night map to the
 // graveyard's gate and the night visit's end, the second morning's question and emotion input, the
 // second afternoon's scenes around its visit, the second evening (the guild's parcel through the
-// receive and item get screens, the status, the room's items, the quest list, a save in slot 2), the
-// night's return through the gate, the way home, the intermission and the third morning to its lunch.
-// Each step is checked by its game mode, the status store and the card, and by golden pictures of its
-// screens.
+// receive and item get screens, the status, the room's items, a quest taken on the guild site, a save
+// in slot 2), the night's return through the gate, the way home, the intermission and the third morning
+// to its lunch. Each step is checked by its game mode, the status store and the card, and by golden
+// pictures of its screens.
 //
 // The program then starts again on that card and loads the second evening's save
 // (tests/story/story_card_second.pad) to play on to the third morning. Another power-on loads the first
 // evening's save (tests/story/story_card.pad) and plays on to the second morning.
 //
 // Still to come with the dungeon and battle work: the afternoon dungeon walked (box, lever, door and
-// trap) instead of left as soon as it is in play, and the battle won; a guild quest taken on the PDA.
+// trap) instead of left as soon as it is in play, and the battle won.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -43,7 +43,8 @@ const Shot kShots[] = {
     {10862, "story_night_map"},    {11927, "story_night_end"},     {12484, "story_morning_question"},
     {12684, "story_emotion_input"}, {13444, "story_morning_last_page"}, {14144, "story_second_lunch"},
     {15700, "story_parcel_items"}, {16100, "story_status"},        {16500, "story_room_items"},
-    {20400, "story_intermission"}, {20950, "story_third_morning"}, {21700, "story_third_lunch"},
+    {18100, "story_quest_taken"},  {21600, "story_intermission"}, {22150, "story_third_morning"},
+    {22900, "story_third_lunch"},
 };
 
 std::string read_whole(const std::filesystem::path& p) {
@@ -96,6 +97,7 @@ TEST_F(StoryPlay, FromPowerOnToTheThirdMorning) {
   // The parcel's items in the room once the item get screen is done: the gun, the sword, the bombs
   // and the rounds' boxes.
   u16 roomItems[4] = {};
+  s32 questsTaken = -1;
   for (const Shot& s : kShots) {
     RunTo(s.frame, [&] {
       // The person picked on the place panel, once talked to (flag 800 + the character).
@@ -107,7 +109,8 @@ TEST_F(StoryPlay, FromPowerOnToTheThirdMorning) {
         const u16 kItems[4] = {0, 55, 68, 334};
         for (int i = 0; i < 4; ++i) roomItems[i] = St_GetRoomItemNum(kItems[i]);
       }
-      if (ee_vblank_count() == 18300) cardAfterSecondSave = valid_slots(card);
+      if (ee_vblank_count() == 18300) questsTaken = GetGldWork()->qstNum;
+      if (ee_vblank_count() == 19500) cardAfterSecondSave = valid_slots(card);
     });
     if (s.frame == 8922) cardAfterSave = valid_slots(card);
     if (s.frame == 14144) lunchDay = GetGeneralGameDataPtr()->day;
@@ -137,6 +140,7 @@ TEST_F(StoryPlay, FromPowerOnToTheThirdMorning) {
   EXPECT_EQ(roomItems[1], 1);
   EXPECT_EQ(roomItems[2], 3);
   EXPECT_GT(roomItems[3], 0);
+  EXPECT_EQ(questsTaken, 1) << "the guild quest taken on the site";
   // The second afternoon's return was told, and the night's return through the gate ended the day.
   EXPECT_EQ(ChkGameFlag(140, "story", __LINE__), 1);
   EXPECT_EQ(GetGeneralGameDataPtr()->day, 2);

@@ -209,6 +209,14 @@ inline std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files() {
   // knock of noise, and a chime falling a third.
   f.emplace_back("SOUND/ADX/SE2/40960.ADX", mono_adx(tone(Wave::Noise, 24000, 4800, 0, 0, 9000, 240, 2)));
   f.emplace_back("SOUND/ADX/SE2/40961.ADX", mono_adx(tone(Wave::Triangle, 24000, 9600, 784, 622, 10000, 96)));
+  // The quest board's second sound as it closes: a short slide of paper back.
+  f.emplace_back("SOUND/ADX/SE2/40981.ADX", mono_adx(tone(Wave::Noise, 24000, 4800, 0, 0, 6000, 480, 9)));
+  // The quest board's stamp as it takes the quest: a low knock.
+  f.emplace_back("SOUND/ADX/SE2/40962.ADX", mono_adx(tone(Wave::Triangle, 24000, 3600, 220, 160, 12000, 24)));
+  // The guild site's music (37), which plays while the site is open from the room.
+  f.emplace_back("SOUND/ADX/BGM/M37.ADX", music({0, 4, 7, 4, 5, 9, 7, -1}, 280, Wave::Square));
+  // The guild's quest board opening to take a quest (row 1583): a short slide of paper.
+  f.emplace_back("SOUND/ADX/SE2/40980.ADX", mono_adx(tone(Wave::Noise, 24000, 6000, 0, 0, 7000, 600, 7)));
   // The PDA's first ring melody (row 526), which a mail rings as it comes: a short rising pip.
   f.emplace_back("SOUND/ADX/SE1/30306.ADX", mono_adx(tone(Wave::Square, 24000, 2400, 1046, 1318, 6000, 24)));
   // Navigation voices 37 (an entry obtained) and 59 (mail), in the Japanese and English sets.
