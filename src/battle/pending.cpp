@@ -14,7 +14,6 @@
 #include "core/hh_pad.h"
 #include "core/memory.h"
 
-// Test screens of the debug menu that are not built yet: each closes at once, so the menu comes back.
 
 namespace {
 D_BTLWK_Calls g_btlwk_calls;
