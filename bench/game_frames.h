@@ -41,13 +41,18 @@ __attribute__((noinline)) inline void benchFrame() { Idle(); }
 // Runs one frame per benchmark iteration and reports frames per second and the multiple of real time.
 // `before`, when given, runs ahead of each frame with the frame's number (a bench's pad, say).
 inline u64 benchRunFrames(benchmark::State& state, void (*before)(u64 frame) = nullptr) {
-  u64 frames = 0;
+  u64 frames = 0, previous = 0;
   for (auto _ : state) {
     if (before) before(frames);
     benchFrame();
-    gs_finish();  // the frame drawn whole, on however many threads the GS draws (VOST_GS_THREADS)
+    // As the game runs on however many threads the GS draws (VOST_GS_THREADS): the frame goes to
+    // the drawing threads and the next one is made while they draw it, never more than one ahead.
+    const u64 mark = gs_submit();
+    gs_wait_drawn(previous);
+    previous = mark;
     ++frames;
   }
+  gs_finish();
   state.counters["gs_threads"] = gs_threads();
   state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
   state.counters["x_realtime"] = benchmark::Counter(double(frames) / 60.0, benchmark::Counter::kIsRate);
