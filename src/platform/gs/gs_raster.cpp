@@ -811,6 +811,17 @@ void draw_sprite(const Vertex& a, const Vertex& b) {
   const Attr st = make_attr(base);
   s64 us = st.us;
   if (s.fst) us = s64(floor_div((i128(ua0) * dx + (i128(16) * px0 - xa) * (ub0 - ua0)) * (i128(1) << 28), dx));
+  if (!s.tme) {
+    // No texture: every row is the same but for its place.
+    for (s32 y = py0; y < py1; ++y)
+      if (Row* r = batch.open(y)) {
+        r->x0 = px0;
+        r->x1 = px1;
+        r->a = st;
+        batch.done();
+      }
+    return;
+  }
   for (s32 y = py0; y < py1; ++y) {
     const double v = ua[7] + dvdy * (double(y) - double(ya) / 16);
     const f32 t = f32(sat(v, 1e30));
