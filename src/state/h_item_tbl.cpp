@@ -97,9 +97,7 @@ u32 price_of(const ItemTblRow& row) {
   }
 }
 
-ItemTables* build() {
-  static ItemTables t{};
-  int ngun = 0, nsword = 0, nbomb = 0, nware = 0, nacce = 0, ntama = 0, nitem = 0;
+void fill_guns(ItemTables& t) {
   for (int r = 0; r < GUN_RECORDS; ++r) {
     gun_data_fmt& g = t.gun[r];
     g.attr = s16(r % 10);
@@ -135,6 +133,9 @@ ItemTables* build() {
     g.seSet = u8(ARMS_SE_SET_GUN);
     g.gravity = 9.8f;
   }
+}
+
+void fill_swords(ItemTables& t) {
   for (int r = 0; r < SWORD_RECORDS; ++r) {
     sword_data_fmt& s = t.sword[r];
     s.attr = s16((r + 3) % 10);
@@ -158,6 +159,9 @@ ItemTables* build() {
     s.wallBreak = r % 9 == 8 ? u8(1) : u8(0);
     s.seSet = u8(ARMS_SE_SET_SWORD);
   }
+}
+
+void fill_bombs(ItemTables& t) {
   for (int r = 0; r < BOMB_RECORDS; ++r) {
     bomb_data_fmt& b = t.bomb[r];
     b.attr = s16((r + 5) % 10);
@@ -187,6 +191,10 @@ ItemTables* build() {
     b.seSet = u8(ARMS_SE_SET_BOMB);
     b.gravity = 9.8f;
   }
+}
+
+// Armour, accessories and ammunition.
+void fill_gear(ItemTables& t) {
   for (int r = 0; r < WARE_RECORDS; ++r) {
     ware_data_fmt& w = t.ware[r];
     w.maxPoint = u16(100 + 20 * r);
@@ -212,7 +220,12 @@ ItemTables* build() {
     t.tama[r].prjRadius = r == 6 ? u16(30) : u16(0);
     t.tama[r].prjEffect = r == 6 ? s16(ARMS_EFFECT_SHELL) : s16(-1);
   }
+}
 
+// The rows, each with its kind, category and detail record (taken in order from each kind's
+// records), icon, level, search keys, price and name.
+void fill_rows(ItemTables& t) {
+  int ngun = 0, nsword = 0, nbomb = 0, nware = 0, nacce = 0, ntama = 0, nitem = 0;
   for (int id = 0; id < ITEM_TBL_ROWS; ++id) {
     ItemTblRow& row = t.rows[id];
     const char* kind = "道具"_sj;
@@ -263,6 +276,10 @@ ItemTables* build() {
     row.price = price_of(row);
     std::snprintf(t.names[id + 1], sizeof t.names[id + 1], "%s %03d", kind, id);
   }
+}
+
+// The placeholder rows' names, the empty name and description, and the descriptions.
+void fill_texts(ItemTables& t) {
   static const char* const dummy_names[3] = {"ダミ≒１３７"_sj, "ダミ≒２０９"_sj, "ダミ≒２３８"_sj};
   std::snprintf(t.names[137 + 1], sizeof t.names[0], "%s", dummy_names[0]);
   std::snprintf(t.names[209 + 1], sizeof t.names[0], "%s", dummy_names[1]);
@@ -273,6 +290,16 @@ ItemTables* build() {
   for (int id = 0; id < ITEM_SETUMEI_ROWS; ++id)
     std::snprintf(t.setumei[id + 1], sizeof t.setumei[id + 1], "%s%03d%s", "品物"_sj.c_str(), id, "の説明"_sj.c_str());
   for (int i = 0; i <= ITEM_SETUMEI_ROWS; ++i) t.setumeip[i] = t.setumei[i];
+}
+
+ItemTables* build() {
+  static ItemTables t{};
+  fill_guns(t);
+  fill_swords(t);
+  fill_bombs(t);
+  fill_gear(t);
+  fill_rows(t);
+  fill_texts(t);
   return &t;
 }
 
