@@ -113,6 +113,12 @@ bool g_queued = false;       // something handed over or recorded since the last
 bool g_epoch_open = false;
 s32 g_edge[kMaxWorkers + 1] = {};
 u8 g_band_of_row[2048];
+// The drawing cost seen in each 32 rows, recorded primitive by primitive (its box's area in the
+// rows and a set-up's worth for each stretch it reaches), kept over the epochs with the older
+// ones' share halved at each: where the next epoch's bands end, so that each worker has about as
+// much to draw (a frame's floor fills its lower rows, a menu's panels its middle).
+constexpr u32 kCostRows = 32, kCostUnits = 2048 / kCostRows;
+double g_cost[kCostUnits] = {};
 u32 g_epoch = 1;
 u32 g_owner_epoch[512] = {};
 u8 g_owner[512];
@@ -273,9 +279,29 @@ void open_epoch() {
   rows = std::clamp(rows, 32, 2048);
   const s32 unit = half ? 64 : 32;
   g_edge[0] = 0;
-  for (u32 w = 1; w < n; ++w) {
-    const s32 e = (s32(w) * rows / s32(n) + unit / 2) / unit * unit;
-    g_edge[w] = std::max(g_edge[w - 1], e);
+  // The cost of each unit of rows; with none seen yet (or next to none), equal bands.
+  const s32 units = (rows + unit - 1) / unit;
+  double cost[2048 / 32] = {}, total = 0;
+  for (s32 u = 0; u < units; ++u) {
+    for (s32 k = 0; k < unit / s32(kCostRows); ++k) cost[u] += g_cost[u32(u) * u32(unit) / kCostRows + u32(k)];
+    total += cost[u];
+  }
+  if (total < 4096.0) {
+    for (u32 w = 1; w < n; ++w) {
+      const s32 e = (s32(w) * rows / s32(n) + unit / 2) / unit * unit;
+      g_edge[w] = std::max(g_edge[w - 1], e);
+    }
+  } else {
+    // Each edge at the unit boundary nearest its share of the cost.
+    double below = 0;
+    s32 u = 0;
+    for (u32 w = 1; w < n; ++w) {
+      const double want = total * double(w) / double(n);
+      while (u < units && below + cost[u] <= want) below += cost[u++];
+      const bool past = u < units && want - below > below + cost[u] - want;
+      const s32 e = std::min((u + (past ? 1 : 0)) * unit, units * unit);
+      g_edge[w] = std::max(g_edge[w - 1], e);
+    }
   }
   for (u32 w = n; w <= kMaxWorkers; ++w) g_edge[w] = 2048;
   for (u32 w = 0; w < n; ++w)
@@ -292,6 +318,7 @@ void open_epoch() {
 void close_epoch() {
   if (!g_epoch_open) return;
   g_epoch_open = false;
+  for (double& c : g_cost) c *= 0.5;
   for (u32 p = 0; p < 512; ++p) g_last_owner[p] = g_owner_epoch[p] == g_epoch ? g_owner[p] : kNoBand;
   g_have_last = true;
   ++g_epoch;
@@ -511,6 +538,12 @@ bool place(Reach r, Box b, const Vertex* v, int n, bool* serial, u8* bands) {
   }
   leave_direct();
   open_epoch();
+  // The cost this primitive adds to the rows it reaches.
+  for (s32 y = b.y0; y < b.y1;) {
+    const s32 next = std::min(b.y1, (y / s32(kCostRows) + 1) * s32(kCostRows));
+    g_cost[u32(y) / kCostRows] += double(next - y) * double(b.x1 - b.x0) + 256.0;
+    y = next;
+  }
   Claim& k = g_claim;
   make_claim(k, r, b);
   if (k.conflict && !k.self) {
