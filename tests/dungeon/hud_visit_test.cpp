@@ -1,12 +1,16 @@
 // The dungeon's HUD in a visit of area 62 played by the pad: the pieces slide in, the ring turns a
 // half, the goggles go on and off by START, the HP warnings and the experience count come with their
-// sounds, and the jump picking shows its square on the radar and the cursor in the 3D view, the player
-// landing where it pointed.
+// sounds, the jump picking shows its square on the radar and the cursor in the 3D view, the player
+// landing where it pointed, L2 held hides the HUD, and the command hub opens the full map.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
+#include "battle/d_cmdpnl.h"
 #include "core/h_snd.h"
+#include "dungeon/h_allmap.h"
 #include "dungeon/k_dffctl.h"
 #include "dungeon/k_dngobj.h"
 #include "dungeon/k_goggle.h"
@@ -14,6 +18,7 @@
 #include "dungeon/k_radarcursor.h"
 #include "golden.h"
 #include "platform/gs/gs.h"
+#include "state/h_cmdsum.h"
 #include "state/vost_dat.h"
 #include "visit_fixture.h"
 
@@ -39,6 +44,7 @@ class HudVisit : public VisitTest {
         for (ProcessRecord* m : {wk()->object[slot][i].first, wk()->object[slot][i].second})
           if (m && existProcess(m) && k_dffGetCtl(m) && k_dffGetCtl(m)->state == 10) k_dffGetCtl(m)->state = 11;
   }
+  static u32 Pixel(const GsPicture& p, u32 x, u32 y) { return p.rgba[size_t(y) * p.width + x]; }
   static GsPicture Screen() {
     GsPicture p;
     gs_display_picture(&p);
@@ -177,6 +183,74 @@ TEST_F(HudVisit, Area62HudRingGogglesWarningsAndJumpPicking) {
   k_changeIcon2D(frame);
   EXPECT_EQ(examine(), 1) << "nothing to the west";
   EXPECT_EQ(fc->iconFirst, 0u);
+
+  // L2 hides the whole HUD while it is held; let go, the HUD is back the next frame.
+  const auto shown = [&] {
+    return std::vector<s32>{H_RadarWork(wk()->radar)->visible, H_BtlVitalWork(wk()->vital)->visible,
+                            H_CmdIconWork(ring)->visible, H_VoiceWork(wk()->voice)->visible,
+                            s32(H_TalkBuddyWork(wk()->buddyPanel)->visible)};
+  };
+  const std::vector<s32> all(5, 1), none(5, 0);
+  ASSERT_EQ(shown(), all);
+  const GsPicture before = Screen();
+  Step(PAD_L2);
+  EXPECT_EQ(shown(), none);
+  for (int i = 0; i < 20; ++i) Step(PAD_L2);
+  EXPECT_EQ(shown(), none) << "hidden while held";
+  const GsPicture hidden = Screen();
+  // The vitals' HP bar and the ring's plate are gone from the screen.
+  for (const auto& [x, y] : {std::pair{30u, 380u}, std::pair{400u, 350u}})
+    EXPECT_NE(Pixel(hidden, x, y), Pixel(before, x, y)) << x << ", " << y;
+  Step();
+  EXPECT_EQ(shown(), all);
+  for (int i = 0; i < 3; ++i) Step();
+  const GsPicture back = Screen();
+  for (const auto& [x, y] : {std::pair{30u, 380u}, std::pair{400u, 350u}})
+    EXPECT_EQ(Pixel(back, x, y), Pixel(before, x, y)) << x << ", " << y;
+
+  // SELECT opens the command hub; CIRCLE on its first command opens the full map on the hall's
+  // floor: area 63's room masked (not visited), the player's room blinking red. DOWN and L1 step a
+  // floor with sound 0; CROSS closes the map, then the hub, and the HUD takes the pad again.
+  SetGameFlag(840, "test", __LINE__);
+  SetGameFlag(2146 + 62, "test", __LINE__);
+  ClrGameFlag(2146 + 63, "test", __LINE__);
+  Step(PAD_SELECT);
+  Step();
+  ProcessRecord* hub = searchProcessName("H_CmdSumDraw");
+  ASSERT_NE(hub, nullptr);
+  const CmdSumWork* hw = static_cast<const CmdSumWork*>(hub->data);
+  ASSERT_TRUE(Until([&] { return hw->state == 3; }, 120));
+  EXPECT_EQ(hw->commands[0], CMD_MAP);
+  EXPECT_EQ(hw->current, 0);
+  Step(PAD_CIRCLE);
+  ASSERT_TRUE(Until([] { return searchProcessName("H_AllMapDispDraw") != nullptr; }, 30));
+  const AllMapWork* map = H_AllMapWork(searchProcessName("H_AllMapDispDraw"));
+  ASSERT_NE(map, nullptr);
+  ASSERT_TRUE(Until([&] { return map->state == 6; }, 120));
+  EXPECT_EQ(map->floor, 1);
+  EXPECT_EQ(map->openFloor, 1);
+  EXPECT_NE(map->texture, nullptr);
+  ASSERT_TRUE(Until([&] { return map->blinkDir == 1 && map->blinkAlpha >= 96; }, 60));
+  Step();
+  const GsPicture full = Screen();
+  const u32 room = Pixel(full, 122 + 20 + 40, 29 + 100 + 40), masked = Pixel(full, 122 + 260 + 30, 29 + 100 + 30);
+  EXPECT_GT(room & 0xFF, (room >> 8 & 0xFF) + 40) << std::hex << room;
+  EXPECT_EQ(masked & 0xFFFFFF, 0u) << std::hex << masked;
+  AllSoundStop();
+  Step(PAD_DOWN);
+  EXPECT_EQ(map->floor, 2);
+  EXPECT_TRUE(SePlays(0));
+  ASSERT_TRUE(Until([&] { return map->state == 6; }, 60));
+  Step(PAD_L1);
+  EXPECT_EQ(map->floor, 1);
+  ASSERT_TRUE(Until([&] { return map->state == 6; }, 60));
+  Step(PAD_CROSS);
+  ASSERT_TRUE(Until([] { return searchProcessName("H_AllMapDispDraw") == nullptr; }, 10));
+  ASSERT_TRUE(Until([&] { return hw->state == 3; }, 60)) << "back in the hub";
+  Step(PAD_CROSS);
+  ASSERT_TRUE(Until([] { return searchProcessName("H_CmdSumDraw") == nullptr; }, 60));
+  ASSERT_TRUE(Until([&] { return !(D_CMDPNL_GetWork()->flags & CMDPNL_RUNNING); }, 10));
+  EXPECT_EQ(shown(), all);
 }
 
 }  // namespace
