@@ -1076,7 +1076,12 @@ void run_word(EffectScriptWork* w, s32 k) {
         void* inst = slot;
         return wait_while(w, [inst] { return !inst || D_EFFCTL_SyncInstance(inst) == 0; });
       }
-      if (k == W_DELETE_EFF && slot) D_EFFCTL_ReleaseInstance(slot);
+      if (k == W_DELETE_EFF && slot) {
+        // The slot forgets the instance with it: a later command on the slot finds it empty
+        // instead of playing, stopping or releasing freed memory.
+        D_EFFCTL_ReleaseInstance(slot);
+        slot = nullptr;
+      }
       if ((k == W_STOP_EFF || k == W_SYNC_EFF) && slot) D_EFFCTL_Command(slot, s.n[1], 0);
       if (k == W_REQ_HERO_EFF && slot) D_EFFCTL_Request(slot, s.n[1], D_BTLCTL_CameraFrontFrame(), nullptr);
       return finish(w);

@@ -37,8 +37,10 @@ TEST_F(DngScriptTest, AScriptPlaysAnEffectOnACellAndItsSlotsAreFreeAfter) {
   }
   EXPECT_EQ(D_EFFCTL_Sync(inst, 0), 0);
   EXPECT_GT(frames, 40) << "its script ran: fade in, hold, fade out";
-  load("D_DELETE_EFF 3\nD_RELEASE_EFFECT 44\nEND\n");
+  // Deleted, the slot is empty: a second delete, a play and a stop on it do nothing.
+  load("D_DELETE_EFF 3\nD_DELETE_EFF 3\nD_REQ_EFF 3,0,0,5,2,0,50,0,0\nD_STOP_EFF 3,0\nD_RELEASE_EFFECT 44\nEND\n");
   ASSERT_GT(run(), 0);
+  EXPECT_EQ(k_dngEffSlot(3), nullptr);
   EXPECT_EQ(D_EFFCTL_PendingInstances(), instances);
   EXPECT_EQ(g_eff_list[44].state, 0);
   EXPECT_EQ(g_eff_list[44].refs, 0);
