@@ -594,7 +594,9 @@ s32 D_BTLTRG_QuestWorkDie(BtlTarget* t, const BtlDamageReq* req) {
       break;
     default: VOST_ASSERT_FAIL(); return 0;
   }
-  return M_QstSet_ChkEnemy(ew->kind, mark, wclass, wrow, side, v1, v2, attr);
+  // The quest knows its target by the id it placed it under (200 and up), not by its kind: asked by
+  // kind, no kill would ever fulfil a quest.
+  return M_QstSet_ChkEnemy(t->id, mark, wclass, wrow, side, v1, v2, attr);
 }
 
 void D_BTLTRG_DamageCallBack(BtlTarget* t, u32) {

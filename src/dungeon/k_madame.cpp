@@ -102,14 +102,15 @@ struct QuestEffWork {
   void* instance;
 };
 
+// A request puts the fade back to 30 frames of black, so the colour and length come after it.
 void flash(bool out) {
-  H_SetFadeType(3);
-  H_SetFadeRGB(255, 255, 0);
-  H_SetFadeFrame(60);
   if (out)
     H_ReqFadeOut();
   else
     H_ReqFadeIn();
+  H_SetFadeType(3);
+  H_SetFadeRGB(255, 255, 0);
+  H_SetFadeFrame(60);
 }
 
 ProcWord effect(ProcessRecord* self) {

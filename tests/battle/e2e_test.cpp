@@ -1,20 +1,28 @@
 // A battle played on the sample disc: a dungeon visit enters area 63, whose set-up script loads
-// battle 0's resources, places the kind-0 enemy and a trap and asks for the battle; the hero walks,
-// SELECT ends its turns, the enemy walks up to the hero and strikes, and the area's event script
-// ends the battle at the shift after turn 2.
+// battle 0's resources (each file read once), places the kind-0 enemy and a trap and asks for the
+// battle, and an accepted kill quest places its target beside them; the hero walks and kills the
+// quest's target, which plays the quest effect with its yellow fade; SELECT ends its turns, the enemy
+// walks up to the hero and strikes, and the area's event script ends the battle at the shift after
+// turn 2. A dungeon script then plays an effect on a cell, and once the enemy is gone the visit ends
+// with every effect slot free and the memory back.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <map>
 #include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include "adv/effasm.h"
 #include "adventure/h_fade.h"
 #include "battle/d_btlctl.h"
 #include "battle/d_btllog.h"
 #include "battle/d_btltrg.h"
 #include "battle/d_btlwk.h"
 #include "battle/d_bjctl.h"
+#include "battle/d_effctl.h"
 #include "battle/d_emref.h"
 #include "battle/d_upstat.h"
 #include "battle/m_dvldat.h"
@@ -25,12 +33,21 @@
 #include "core/vost.h"
 #include "core/vostharness.h"
 #include "dungeon/k_area.h"
+#include "dungeon/k_dngcmd.h"
 #include "dungeon/k_dngmain.h"
 #include "dungeon/k_dngwk.h"
+#include "dungeon/k_hit2d.h"
+#include "dungeon/k_madame.h"
 #include "dungeon/k_nego.h"
 #include "dungeon/pending.h"
 #include "dungeon/visit_fixture.h"
+#include "engine/core/rpclump.h"
+#include "engine/core/rwframe.h"
 #include "pad_steps.h"
+#include "pda/m_qstset.h"
+#include "platform/disc/adxf.h"
+#include "scripts/y_effscript.h"
+#include "state/h_gmseq.h"
 #include "state/vost_dat.h"
 
 namespace {
@@ -82,6 +99,36 @@ class BattleE2E : public VisitTest {
     const auto* r = logctl && existProcess(logctl) ? static_cast<const LogRecord*>(logctl->data) : nullptr;
     return r && r->text ? std::string(r->text) : std::string();
   }
+  // The disc files opened since the log was started, with how often each was.
+  static std::map<std::string, int> opened(const std::string& log) {
+    std::map<std::string, int> out;
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) ++out[line.substr(0, line.find('\t'))];
+    return out;
+  }
+  // A dungeon script run as the dungeon runs its events (in the one global script work, put back
+  // after); the frames it took, -1 when it did not end within the limit.
+  int RunScript(const std::string& source, int limit = 400) {
+    const effasm::Result r = effasm::assemble(source);
+    if (!r.ok()) return -1;
+    auto* w = static_cast<EffectScriptWork*>(custom_calloc(1, sizeof(EffectScriptWork), 0x40000, "test", __LINE__));
+    if (!w) return -1;
+    w->number = 1256 + 63;
+    EffectScriptWork* saved = EffType;
+    int frames = -1;
+    if (Y_EffCheckFiles(w, r.qze.data(), u32(r.qze.size()), r.esf.data(), u32(r.esf.size()))) {
+      EffType = w;
+      Y_AdvEffectScriptStartCom();
+      for (int i = 1; i <= limit && frames < 0; ++i) {
+        Y_AdvEffectScriptMainLoop();
+        Step();
+        if (w->runState != 4) frames = i;
+      }
+    }
+    EffType = saved;
+    custom_free(w);
+    return frames;
+  }
   static int count(const std::string& s, const std::string& what) {
     int n = 0;
     for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
@@ -90,11 +137,16 @@ class BattleE2E : public VisitTest {
 };
 
 TEST_F(BattleE2E, AnAreaBattleFromRequestToEnd) {
+  const u32 visitAlloc = gnAllocSize;
+  const s32 instances = D_EFFCTL_PendingInstances();
   ProcessRecord* main = k_createDungeonMain(nullptr, 62, 0, 3, 8, 0);
   ASSERT_NE(main, nullptr);
   // The event observer stays: it steps the area's event script that the arrival starts to its end,
   // which gives the negotiator's event mode back (while it is held the battle sleeps).
   ASSERT_TRUE(Until([&] { return k_dungeonMainState(main) >= 8; }, 1500));
+  const std::string opens = std::string(VOST_BINARY_DIR) + "/battle_e2e_opens.log";
+  std::remove(opens.c_str());
+  adxf_log_opens(opens.c_str());
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   ASSERT_EQ(k_reqAreaRead_(wk()->areaCtl, 63, 0, 2, 3, 1), 1);
@@ -119,6 +171,26 @@ TEST_F(BattleE2E, AnAreaBattleFromRequestToEnd) {
   EXPECT_EQ(enemy->dir, 1);
   EXPECT_EQ(D_BTLCTL_SearchTarget(2)->type, BTLTRG_TRAP);
   EXPECT_EQ(D_BTLCTL_SystemSync(), 0) << "the script waited for its resources";
+  // A kill quest accepted for this room: its target, a kind-0 enemy by the north wall, is placed
+  // under the quest's target id as the room's SET_QUEST_ENEMY places it (facing south here: the
+  // command's random facing would move the rolls of the enemy's turn). Killed by a hit from behind
+  // (kill word 4), it fulfils the quest.
+  QstWork qw{};
+  qw.no = 10;
+  qw.type = 0;
+  qw.gmap = 63;
+  qw.lmap = 0;
+  qw.x = 2;
+  qw.y = 1;
+  qw.enemy = 0;
+  qw.word[2] = 4;
+  qw.item = 90;
+  qw.target = QST_TARGET_BASE;
+  SetQstWork(0, &qw);
+  D_BTLCTL_SetQuestEnemy(s32(QST_TARGET_BASE), 0, 0, 2, 1, 2);
+  BtlTarget* target = D_BTLCTL_SearchTarget(u8(QST_TARGET_BASE));
+  ASSERT_NE(target, nullptr);
+  EXPECT_NE(target->flags & BTLTRG_QUEST, 0u);
   const s32 banners = vostPendingBannerCount();
   ASSERT_TRUE(Until([] { return mode7() > 0; }, 60)) << "the script's request";
   D_BTLCTL_StartBattle();
@@ -139,6 +211,23 @@ TEST_F(BattleE2E, AnAreaBattleFromRequestToEnd) {
   EXPECT_EQ(ChkGameFlag(2000, "test", __LINE__), 1);
   EXPECT_EQ(mode7(), 1) << "raised once";
   EXPECT_EQ(k_negoGetActive(wk()->nego), NEGO_BATTLE);
+  // Every file of the area, the battle's group and the effects was read once: battle 0's four
+  // packs and no other battle's.
+  adxf_log_opens("");
+  const std::map<std::string, int> files = opened(opens);
+  std::remove(opens.c_str());
+  int groupFiles = 0;
+  for (const auto& [file, n] : files) {
+    EXPECT_EQ(n, 1) << file;
+    if (file.find("BTL00") != std::string::npos || file.find("btl00") != std::string::npos) ++groupFiles;
+  }
+  for (const char* pack : {"3D/BATTLE/BTL0000.BIN", "3D/BATTLE/BTL0001.BIN", "3D/BATTLE/BTL0002.BIN", "3D/BATTLE/BTL0003.BIN"})
+    EXPECT_EQ(files.count(pack), 1u) << pack;
+  EXPECT_EQ(groupFiles, 4);
+  // The quest's target makes the battle keep the quest effect ready.
+  ProcessRecord* questEffect = bw()->questEffect;
+  ASSERT_NE(questEffect, nullptr);
+  ASSERT_TRUE(Until([&] { return k_questEffectSync(questEffect) == 1; }, 120)) << "effect 44 is loaded";
   // The enemy has its body: the model and the five collision parts of the group, its script's
   // create and init labels run, and it waits in its facing loop; the battle shows its icon and
   // keeps its gauge hidden until the enemy is in focus.
@@ -195,6 +284,32 @@ TEST_F(BattleE2E, AnAreaBattleFromRequestToEnd) {
   EXPECT_NE(out.find("can't move\n"), std::string::npos) << "a turn beyond the AP";
   EXPECT_EQ(lackVoice, 1) << "the navigator says the AP is short";
   bw()->apUsed = 0;
+
+  // The quest's target killed from behind by a gun: the quest is fulfilled, and the quest effect
+  // plays at the hero's cell under a yellow fade out, then fades back in.
+  target->hp = 1;
+  // Its damage voices spent (their roll would move the rolls of the enemy's turn).
+  static_cast<BtlEnemyWork*>(target->typeWork)->flags &= ~u32(BTLEN_VOICES);
+  BtlDamageReq kill;
+  D_BTLTRG_InitDamage(&kill);
+  kill.kind = 0;
+  kill.dir = target->dir;
+  kill.attacker = BTLTRG_HERO_ID;
+  kill.weaponClass = 0;
+  kill.weaponRow = 0;
+  D_BTLTRG_Damage(target, &kill);
+  EXPECT_NE(target->flags & BTLTRG_QUEST_KILL, 0u);
+  EXPECT_EQ(ChkGetItemQstWork(0), 1u) << "the quest's item is obtained";
+  EXPECT_EQ(k_questEffectState(questEffect), 2) << "started";
+  ASSERT_TRUE(Until([&] { return k_questEffectState(questEffect) == 3; }, 60));
+  EXPECT_EQ(H_FADE_TYPE, 3) << "a colour fade";
+  EXPECT_EQ(std::make_tuple(H_FADE_R, H_FADE_G, H_FADE_B), std::make_tuple(u8(255), u8(255), u8(0)));
+  EXPECT_LE(H_FADE_MODE, H_FADE_OUTING) << "fading out";
+  ASSERT_TRUE(Until([&] { return k_questEffectState(questEffect) == 4; }, 300)) << "the effect plays to its end";
+  EXPECT_GE(H_FADE_MODE, H_FADE_IN_REQ) << "and the fade comes back in";
+  ASSERT_TRUE(Until([&] { return k_questEffectSync(questEffect) == 1; }, 10));
+  ASSERT_TRUE(Until([] { return D_BTLCTL_SearchTarget(u8(QST_TARGET_BASE)) == nullptr; }, 600)) << "the target dies and goes";
+  ASSERT_TRUE(hero_turn());
 
   // SELECT ends the turn: enemy shift, enemy turn, next turn. The enemy decides on the job thread,
   // walks the one cell up to the hero, turns to it and strikes while its AP allow, deciding again
@@ -265,6 +380,38 @@ TEST_F(BattleE2E, AnAreaBattleFromRequestToEnd) {
   EXPECT_EQ(St_GetExist(0), 0);
   EXPECT_LE(gnAllocSize, alloc) << "the battle gave its memory back";
   EXPECT_EQ(D_BTLCTL_ExistEnemy(), 1) << "the enemy stays until the area changes";
+  EXPECT_EQ(g_eff_list[44].refs, 0) << "the quest effect went with the battle";
+
+  // A dungeon script loads effect 44, makes an instance in its slot 3 and plays it on cell (4, 4),
+  // half a unit up; a second one lets it go while it plays.
+  ASSERT_GT(RunScript("D_LOAD_EFFECT 44\nD_LSYNC_EFFECT 44\nD_CREATE_EFF 3,44,1\nD_CSYNC_EFF 3\n"
+                      "D_REQ_EFF 3,0,0,4,4,0,50,0,0\nEND\n"),
+            0);
+  auto* played = static_cast<EffInstance*>(k_dngEffSlot(3));
+  ASSERT_NE(played, nullptr);
+  ASSERT_EQ(D_EFFCTL_Sync(played, 0), 1) << "playing";
+  RwV3d cell{};
+  k_hit2d2V3d(&cell, 0, 4, 4);
+  RwFrame* at = RpClumpGetFrame(played->subs[0].clump);
+  ASSERT_NE(at, nullptr);
+  EXPECT_NEAR(RwFrameGetLTM(at)->pos.x, cell.x, 1e-4f);
+  EXPECT_NEAR(RwFrameGetLTM(at)->pos.y, cell.y + 0.5f, 1e-4f);
+  EXPECT_NEAR(RwFrameGetLTM(at)->pos.z, cell.z, 1e-4f);
+  ASSERT_GT(RunScript("D_DELETE_EFF 3\nD_RELEASE_EFFECT 44\nEND\n"), 0);
+  EXPECT_EQ(k_dngEffSlot(3), nullptr);
+
+  // The enemy defeated goes with the targets' sweep; no enemy is left, so the area's script ends
+  // the visit, and everything it and its battle loaded is given back.
+  D_BTLCTL_SearchTarget(1)->flags |= BTLTRG_REMOVE;
+  ASSERT_TRUE(Until([&] { return !existProcess(main); }, 300));
+  EXPECT_EQ(H_NEXT_GAME_MODE, 7);
+  for (int i = 0; i < 4; ++i) Step();
+  for (s32 id = 0; id < EFFCTL_SLOTS; ++id) {
+    EXPECT_EQ(g_eff_list[id].refs, 0) << "effect " << id;
+    EXPECT_EQ(g_eff_list[id].state, 0) << "effect " << id;
+  }
+  EXPECT_EQ(D_EFFCTL_PendingInstances(), instances);
+  EXPECT_LE(gnAllocSize, visitAlloc) << "nothing of the visit is left";
 }
 
 }  // namespace
