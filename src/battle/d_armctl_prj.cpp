@@ -382,17 +382,19 @@ s32 D_ARMCTL_UpdateTrans(ProcessRecord* process, ArmProjectile* p, const RwV3d* 
   q.end = *end;
   q.callback = D_ARMCTL_BulletHitWorldCallBack;
   q.wall = w->wallClump;
-  BtlTarget* special = nullptr;
+  // The weak-point bit goes with the nearest hit: an enemy that takes the nearest hit while it is
+  // tested tells whether its own marked part was touched. (Kept for the last enemy that touched
+  // one, a shot through several marked parts lost the bit whenever a farther enemy came later in
+  // the list.)
+  bool marked = false;
   for_enemies([&](BtlTarget* e) {
     q.owner = e;
     q.kind = 1;
     D_BTLTRG_HitCheck(e, &q);
-    if (q.flags & 0x20) {
-      special = e;
-      q.flags &= ~0x20u;
-    }
+    if (q.hitOwner == e) marked = (q.flags & 0x20) != 0;
+    q.flags &= ~0x20u;
   });
-  if (special && special == q.hitOwner) q.flags |= 0x20;
+  if (marked) q.flags |= 0x20;
   q.owner = nullptr;
   q.kind = 0;
   D_COLLIS_World(&q);

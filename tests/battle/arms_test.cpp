@@ -941,6 +941,7 @@ TEST_F(ArmsTest, AWeakPointHitNeedsTheMarkedPartToBeTheNearestHit) {
       {"the near one's body", 1.0f, 0.0f, false},
       {"the near one's head", 2.5f, -1.5f, true},  // the far one's marked head off the line
       {"the near one's body before the far one's head", 1.0f, -1.5f, false},
+      {"the near one's head before the far one's head", 2.5f, 0.0f, true},
   };
   for (const auto& c : cases) {
     BtlTarget* near = solid(3, 5, 7, RwV3d{hp.x, 0, hp.z + 4.0f});
