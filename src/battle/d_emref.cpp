@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "battle/d_btlctl.h"
@@ -605,321 +606,461 @@ void shake(const EmRefShakeBlock* b) {
   createShakeCamera__(parent, second, s32(b->x), s32(b->y), s32(b->z), b->frames, 1, 0.0f, 0.9f, -1.0f);
 }
 
+// ---- the commands ----
+// Each command is a handler over its step: the actor, the thread, the command and the index the
+// thread goes on at. A handler answers how the run goes on: at that index, where the command left
+// the thread, or not at all this frame (with the result the run returns).
+
+constexpr s32 kGoNext = -1;  // on at the step's next index
+constexpr s32 kGoOn = -2;    // on where the command left the thread
+
+struct Step {
+  EmRefActor* a;
+  EmRefThread* t;
+  EmRefCommand& c;
+  u16 next;
+};
+using Handler = s32 (*)(Step&);
+
+template <class Block>
+const Block& block_of(const Step& s) {
+  return *static_cast<const Block*>(s.c.block);
+}
+// The thread's current sprite, frame and collision part, when it has them.
+EmRefSprite* sprite_of(Step& s) { return cur_sprite(s.a, s.t); }
+EmRefFrame* frame_of(Step& s) { return cur_frame(s.a, s.t); }
+EmRefCollision* part_of(Step& s) { return cur_part(s.a, s.t); }
+
+s32 op_jump(Step& s) {
+  s.next = s.c.h4();
+  return kGoNext;
+}
+s32 op_return(Step& s) { return D_EMREF_ReturnWork(s.a, s.t) ? 1 : kGoOn; }
+s32 op_wait(Step& s) {
+  // A stack wait keeps its count in the thread: the command is shared by every actor of the kind,
+  // and one actor's value must not change another's wait.
+  EmRefThread* t = s.t;
+  const bool stack = s.c.op == 23;
+  if (stack && t->wait == 0) t->waitFor = t->valueTop >= 0 ? t->value[t->valueTop] : 0;
+  const u16 frames = stack ? t->waitFor : s.c.h4();
+  if (t->wait < frames) {
+    ++t->wait;
+    return s32(s.c.op);
+  }
+  t->wait = 0;
+  return kGoNext;
+}
+s32 op_nothing(Step&) { return kGoNext; }
+
+// Sprites.
+s32 op_create_sprites(Step& s) {
+  create_sprites(s.a, s.c.b[0]);
+  return kGoNext;
+}
+s32 op_get_sprite(Step& s) {
+  s32 index = -1;
+  D_EMREF_GetSprite(s.a, s.c.b[0], &index);
+  s.t->sprite = index < 0 ? EMREF_NONE : u8(index);
+  return kGoNext;
+}
+s32 op_bind_model(Step& s) {
+  if (EmRefSprite* sp = sprite_of(s)) bind_model(s.a, sp, s.c.b[0], s.c.b[1]);
+  return kGoNext;
+}
+s32 op_texture_index(Step& s) {
+  if (EmRefSprite* sp = sprite_of(s)) sp->texture = s.c.b[0];
+  return kGoNext;
+}
+s32 op_texture(Step& s) {
+  if (EmRefSprite* sp = sprite_of(s)) texture_sprite(s.a, sp);
+  return kGoNext;
+}
+s32 op_alpha(Step& s) {
+  if (EmRefSprite* sp = sprite_of(s)) sp->alpha = f32(s.c.b[0]) / 255.0f, sp->step = 0.0f;
+  return kGoNext;
+}
+s32 op_fade(Step& s) {
+  EmRefSprite* sp = sprite_of(s);
+  if (!sp) return kGoNext;
+  sp->target = f32(s.c.b[0]) / 255.0f;
+  const u16 n = s.c.h6();
+  if (n == 0) {
+    sp->alpha = sp->target;  // a fade of no frames is the target at once
+    sp->fadeFrames = -1;
+  } else {
+    sp->fadeFrames = s16(n > 0x7FFF ? 0x7FFF : n);
+    sp->fadeCount = 0;
+    sp->step = (sp->target - sp->alpha) / f32(sp->fadeFrames);
+  }
+  return kGoNext;
+}
+s32 op_spare(Step& s) {
+  if (EmRefSprite* sp = sprite_of(s)) sp->spare = s.c.b[0];
+  return kGoNext;
+}
+s32 op_release(Step& s) {
+  if (EmRefSprite* sp = sprite_of(s)) release_sprite(s.a, sp);
+  return kGoNext;
+}
+s32 op_select_sprite(Step& s) {
+  EmRefActor* a = s.a;
+  s.t->sprite = EMREF_NONE;
+  for (u8 i = 0; i < a->spriteNum && s.t->sprite == EMREF_NONE; ++i)
+    if (a->sprites[i] && a->sprites[i]->id == s.c.b[0]) s.t->sprite = i;
+  return kGoNext;
+}
+s32 op_sprite_id(Step& s) {
+  if (EmRefSprite* sp = sprite_of(s)) sp->id = s.c.b[0];
+  return kGoNext;
+}
+s32 op_hang(Step& s) {
+  EmRefActor* a = s.a;
+  EmRefSprite* sp = sprite_of(s);
+  EmRefFrame* f = sp ? frame_of(s) : nullptr;
+  if (f && sp->model < a->modelNum && a->models[sp->model].clump) {
+    sp->frame = s.t->frame;
+    RwFrame* mf = RpClumpGetFrame(a->models[sp->model].clump);
+    if (RwFrameGetParent(mf)) RwFrameRemoveChild(mf);
+    RwFrameAddChild(f->frame, mf);
+  }
+  return kGoNext;
+}
+
+// Threads and the thread's stacks.
+s32 op_start(Step& s) {
+  s.t->pc = s.next;
+  start_thread(s.a, s.t, s.c.b[0], s.c.b[1], s.c.h6());
+  return 14;
+}
+s32 op_start_id(Step& s) {
+  EmRefThread* t = s.t;
+  t->pc = s.next;
+  if (t->tidTop >= 0) {
+    s.c.b[0] = t->tid[t->tidTop];
+    start_thread(s.a, t, s.c.b[0], s.c.b[1], s.c.h6());
+  } else {
+    VOST_ASSERT_FAIL();  // no id to start a thread with
+  }
+  return 26;
+}
+s32 op_push(Step& s) {
+  EmRefThread* t = s.t;
+  if (t->valueTop + 1 < EMREF_STACK) t->value[++t->valueTop] = s.c.h4();
+  else VOST_ASSERT_FAIL();
+  return kGoNext;
+}
+s32 op_pop(Step& s) {
+  if (s.t->valueTop >= 0) --s.t->valueTop;
+  return kGoNext;
+}
+s32 op_call(Step& s) {
+  EmRefThread* t = s.t;
+  if (t->retTop + 1 < EMREF_STACK) {
+    t->ret[++t->retTop] = s.next;
+    s.next = s.c.h4();
+  } else {
+    VOST_ASSERT_FAIL();  // a fifth nested call is not made
+  }
+  return kGoNext;
+}
+s32 op_push_id(Step& s) {
+  EmRefThread* t = s.t;
+  if (t->tidTop + 1 < EMREF_STACK) t->tid[++t->tidTop] = s.c.b[0];
+  else VOST_ASSERT_FAIL();
+  return kGoNext;
+}
+s32 op_pop_id(Step& s) {
+  if (s.t->tidTop >= 0) --s.t->tidTop;
+  return kGoNext;
+}
+s32 op_on_interrupt(Step& s) {
+  if (s.a->flags & EMREF_INTERRUPT) {
+    s.a->flags &= ~EMREF_INTERRUPT;
+    s.next = s.c.h4();
+  }
+  return kGoNext;
+}
+s32 op_request(Step& s) {
+  for (u8 i = 0; i < s.c.b[1]; ++i) {
+    if (g_ldmdl_num >= EMREF_MODEL_REQUESTS) {
+      VOST_ASSERT_FAIL();
+      break;
+    }
+    g_ldmdl_bufidx[g_ldmdl_num++] = s.c.b[0];
+  }
+  return kGoNext;
+}
+s32 op_remove(Step& s) {
+  D_EMREF_RemoveThread(s.a, s.t);
+  return kGoNext;
+}
+s32 op_threads(Step& s) {
+  create_threads(s.a, s.c.b[0]);
+  return kGoNext;
+}
+
+// Frames and their motion.
+s32 op_place(Step& s) {
+  if (EmRefFrame* f = frame_of(s)) {
+    const auto& v = block_of<EmRefVecBlock>(s);
+    RwFrameScale(f->frame, &f->scale, rwCOMBINEREPLACE);
+    const RwV3d p = frame_target(s.a, f, v.x, v.y, v.z);
+    RwFrameTranslate(f->frame, &p, rwCOMBINEPOSTCONCAT);
+  }
+  return kGoNext;
+}
+s32 op_velocity(Step& s) {
+  if (EmRefFrame* f = frame_of(s)) {
+    const auto& v = block_of<EmRefVecBlock>(s);
+    f->velocity = {v.x * (1.0f / 60.0f), v.y * (1.0f / 60.0f), v.z * (1.0f / 60.0f)};
+  }
+  return kGoNext;
+}
+s32 op_accel(Step& s) {
+  if (EmRefFrame* f = frame_of(s)) {
+    const auto& v = block_of<EmRefVecBlock>(s);
+    f->acceleration = {v.x * (1.0f / 3600.0f), v.y * (1.0f / 3600.0f), v.z * (1.0f / 3600.0f)};
+  }
+  return kGoNext;
+}
+s32 op_move(Step& s) {
+  if (EmRefFrame* f = frame_of(s)) {
+    const auto& m = block_of<EmRefMoveBlock>(s);
+    const RwV3d p = frame_target(s.a, f, m.x, m.y, m.z);
+    const RwV3d& at = RwFrameGetMatrix(f->frame)->pos;
+    const f32 n = m.frames > 0 ? f32(m.frames) : 1.0f;
+    f->velocity = {(p.x - at.x) / n, (p.y - at.y) / n, (p.z - at.z) / n};
+    f->acceleration = {0, 0, 0};
+  }
+  return kGoNext;
+}
+s32 op_leap(Step& s) {
+  if (EmRefFrame* f = frame_of(s)) {
+    const auto& m = block_of<EmRefParabolaBlock>(s);
+    f->acceleration = {0.0f, -m.gravity / 3600.0f, 0.0f};
+    const RwV3d p = frame_target(s.a, f, m.x, m.y, m.z);
+    D_EMREF_SetParabola(f, m.frames, &p);
+  }
+  return kGoNext;
+}
+s32 op_arc(Step& s) {
+  if (EmRefFrame* f = frame_of(s)) {
+    const auto& m = block_of<EmRefMoveBlock>(s);
+    const RwV3d p = frame_target(s.a, f, m.x, m.y, m.z);
+    D_EMREF_SetParabola(f, m.frames, &p);
+  }
+  return kGoNext;
+}
+s32 op_frames(Step& s) {
+  create_frames(s.a, s.c.b[0]);
+  return kGoNext;
+}
+s32 op_frame(Step& s) {
+  EmRefActor* a = s.a;
+  s.t->frame = EMREF_NONE;
+  for (u8 i = 0; i < a->frameNum; ++i) {
+    if (a->frames[i].flags & EMREF_FRM_USED) continue;
+    D_EMREF_InitFrame(&a->frames[i], s.c.b[0]);
+    a->frames[i].flags |= EMREF_FRM_USED;
+    s.t->frame = i;
+    break;
+  }
+  return kGoNext;
+}
+s32 op_select_frame(Step& s) {
+  EmRefActor* a = s.a;
+  s.t->frame = EMREF_NONE;
+  for (u8 i = 0; i < a->frameNum && s.t->frame == EMREF_NONE; ++i)
+    if (a->frames[i].id == s.c.b[0]) s.t->frame = i;
+  return kGoNext;
+}
+s32 op_clear_frame(Step& s) {
+  if (EmRefFrame* f = frame_of(s)) D_EMREF_ClearFrame(f);
+  return kGoNext;
+}
+s32 op_attach(Step& s) {
+  if (EmRefFrame* f = frame_of(s)) attach_frame(s.a, f, s.c.b[0]);
+  return kGoNext;
+}
+s32 op_scale(Step& s) {
+  if (EmRefFrame* f = frame_of(s)) {
+    const auto& v = block_of<EmRefVecBlock>(s);
+    f->scale = {v.x, v.y, v.z};
+  }
+  return kGoNext;
+}
+s32 op_frame_id(Step& s) {
+  if (EmRefFrame* f = frame_of(s)) f->id = s.c.b[0];
+  return kGoNext;
+}
+
+// Collision parts.
+s32 op_validate(Step& s) {
+  s.t->collision = s.c.b[0];
+  if (EmRefCollision* part = part_of(s)) D_EMREF_ValidateCollision(part);
+  return kGoNext;
+}
+s32 op_invalidate(Step& s) {
+  if (EmRefCollision* part = part_of(s)) D_EMREF_InvalidateCollision(part);
+  return kGoNext;
+}
+s32 op_select_part(Step& s) {
+  s.t->collision = s.c.b[0];
+  return kGoNext;
+}
+s32 op_hang_part(Step& s) {
+  EmRefCollision* part = part_of(s);
+  EmRefFrame* f = part ? frame_of(s) : nullptr;
+  if (f && part->clone) {
+    part->frame = s.t->frame;
+    RwFrame* pf = RpClumpGetFrame(part->clone);
+    if (RwFrameGetParent(pf)) RwFrameRemoveChild(pf);
+    RwFrameAddChild(f->frame, pf);
+  }
+  return kGoNext;
+}
+s32 op_mark_part(Step& s) {
+  if (EmRefCollision* part = part_of(s)) part->flags |= EMREF_COL_MARKED;
+  return kGoNext;
+}
+s32 op_turn_part(Step& s) {
+  EmRefCollision* part = part_of(s);
+  if (part && part->clone) {
+    static const RwV3d up{0, 1, 0};
+    RwFrame* pf = RpClumpGetFrame(part->clone);
+    RwFrameRotate(pf, &up, s.c.b[0] ? 180.0f : 0.0f, rwCOMBINEREPLACE);
+    if (s.c.b[0]) part->flags |= EMREF_COL_TURNED;
+    else part->flags &= ~EMREF_COL_TURNED;
+  }
+  return kGoNext;
+}
+
+// Effects.
+s32 op_effect_pos(Step& s) {
+  const auto& v = block_of<EmRefVecBlock>(s);
+  s.a->effectPos = {v.x, v.y, v.z};
+  return kGoNext;
+}
+s32 op_effect_dir(Step& s) {
+  const auto& v = block_of<EmRefVecBlock>(s);
+  s.a->effectDir = {v.x, v.y, v.z};
+  return kGoNext;
+}
+s32 op_effect(Step& s) {
+  play_effect(s.a, s.t, s.c.b[0], s.c.h6(), s.c.b[1]);
+  return kGoNext;
+}
+s32 op_effects(Step& s) {
+  create_effects(s.a, s.c.b[0]);
+  return kGoNext;
+}
+s32 op_add_effect(Step& s) {
+  EmRefActor* a = s.a;
+  if (a->effects && a->effectNum < a->effectMax) a->effects[a->effectNum++] = {s.c.h4(), s.c.b[2], nullptr};
+  else VOST_ASSERT_FAIL();
+  return kGoNext;
+}
+// Whether the thread's effect slot plays its part now.
+bool effect_playing(Step& s) {
+  EmRefEffect* e = nullptr;
+  s32 p = 0;
+  return cur_effect(s.a, s.t, &e, &p) && D_EFFCTL_Sync(e->instance, p);
+}
+s32 op_if_effect(Step& s) {
+  if (effect_playing(s)) s.next = s.c.h4();
+  return kGoNext;
+}
+s32 op_wait_effect(Step& s) { return effect_playing(s) ? 53 : kGoNext; }
+s32 op_select_slot(Step& s) {
+  s.t->effect = s.c.b[0] < EMREF_EFFECT_SLOTS ? s.c.b[0] : EMREF_NONE;
+  return kGoNext;
+}
+s32 op_signal(Step& s) {
+  EmRefEffect* e = nullptr;
+  s32 p = 0;
+  if (cur_effect(s.a, s.t, &e, &p)) D_EFFCTL_Command(e->instance, p, 0);
+  return kGoNext;
+}
+
+// Sound, the attack's impact, the body's height and the camera.
+s32 op_sound(Step& s) {
+  if (k_soundSwitch) ReqSe(s.c.h4());
+  return kGoNext;
+}
+s32 op_impact(Step& s) {
+  impact(s.a, s.t);
+  return kGoNext;
+}
+s32 op_impact_offset(Step& s) {
+  const auto& v = block_of<EmRefVecBlock>(s);
+  s.a->impactOffset = {v.x, v.y, v.z};
+  return kGoNext;
+}
+s32 op_height(Step& s) {
+  s.a->height = std::bit_cast<f32>(s.c.word());
+  return kGoNext;
+}
+s32 op_shake(Step& s) {
+  shake(&block_of<EmRefShakeBlock>(s));
+  return kGoNext;
+}
+
+// By opcode; an opcode past the table does nothing.
+constexpr Handler kHandlers[] = {
+    op_jump,         op_return,       op_wait,          op_create_sprites, op_get_sprite,     // 0-4
+    op_bind_model,   op_texture_index, op_texture,      op_nothing,        op_alpha,          // 5-9
+    op_fade,         op_spare,        op_release,       op_select_sprite,  op_start,          // 10-14
+    op_place,        op_velocity,     op_accel,         op_move,           op_leap,           // 15-19
+    op_push,         op_pop,          op_call,          op_wait,           op_push_id,        // 20-24
+    op_pop_id,       op_start_id,     op_on_interrupt,  op_request,        op_arc,            // 25-29
+    op_frames,       op_frame,        op_select_frame,  op_hang,           op_clear_frame,    // 30-34
+    op_attach,       op_remove,       op_scale,         op_threads,        op_validate,       // 35-39
+    op_invalidate,   op_select_part,  op_hang_part,     op_mark_part,      op_turn_part,      // 40-44
+    op_sprite_id,    op_frame_id,     op_effect_pos,    op_effect_dir,     op_effect,         // 45-49
+    op_effects,      op_add_effect,   op_if_effect,     op_wait_effect,    op_select_slot,    // 50-54
+    op_signal,       op_sound,        op_impact,        op_impact_offset,  op_height,         // 55-59
+    op_shake,                                                                                 // 60
+};
+static_assert(std::size(kHandlers) == 61, "one handler for each opcode the stream reader accepts");
+
 // A thread that runs this many commands without stopping is in a loop without a wait, and ends;
 // and an actor runs at most so many commands a frame (its threads then wait for the next).
 constexpr s32 kStepBudget = 1 << 14;
 constexpr s32 kFrameBudget = 1 << 16;
 s32 g_frame_steps = kFrameBudget;
 
+// A thread at a label the script lacks: a wait label waits for the interrupt, others end at once.
+// kGoOn when the thread goes on this frame.
+s32 missing_label(EmRefActor* a, EmRefThread* t, u32 count) {
+  if (t->flags & EMREF_TH_PARKED) {
+    if (!(a->flags & EMREF_INTERRUPT)) return 2;
+    a->flags &= ~EMREF_INTERRUPT;
+    t->flags &= ~EMREF_TH_PARKED;
+  }
+  t->retTop = -1;
+  if (D_EMREF_ReturnWork(a, t)) return 1;
+  // A missing label started by the end callback ends in the next frame, as an empty label that
+  // was started from outside does: one end callback a frame.
+  return t->pc >= count ? 2 : kGoOn;
+}
+
 }  // namespace
 
 s32 D_EMREF_ThreadWork(EmRefActor* a, EmRefThread* t) {
   const EmRefCommandSet* set = D_BTLCTL_GetCommandResource(a->kind);
   const u32 count = set ? set->count : 0;
-  for (s32 step = 0; step < kStepBudget; ++step) {
+  for (s32 n = 0; n < kStepBudget; ++n) {
     if (--g_frame_steps < 0) return 2;
     if (t->pc >= count) {
-      // A label the script lacks: a wait label waits for the interrupt, others end at once.
-      if (t->flags & EMREF_TH_PARKED) {
-        if (!(a->flags & EMREF_INTERRUPT)) return 2;
-        a->flags &= ~EMREF_INTERRUPT;
-        t->flags &= ~EMREF_TH_PARKED;
-      }
-      t->retTop = -1;
-      if (D_EMREF_ReturnWork(a, t)) return 1;
-      // A missing label started by the end callback ends in the next frame, as an empty label
-      // that was started from outside does: one end callback a frame.
-      if (t->pc >= count) return 2;
+      if (const s32 r = missing_label(a, t, count); r != kGoOn) return r;
       continue;
     }
-    EmRefCommand& c = set->commands[t->pc];
-    const u32 op = c.op;
-    u16 next = u16(t->pc + 1);
-    EmRefSprite* s = nullptr;
-    EmRefFrame* f = nullptr;
-    EmRefCollision* part = nullptr;
-    switch (op) {
-      case 0: next = c.h4(); break;
-      case 1:
-        if (D_EMREF_ReturnWork(a, t)) return 1;
-        continue;
-      case 2:
-      case 23: {
-        // A stack wait keeps its count in the thread: the command is shared by every actor of the
-        // kind, and one actor's value must not change another's wait.
-        if (op == 23 && t->wait == 0) t->waitFor = t->valueTop >= 0 ? t->value[t->valueTop] : 0;
-        const u16 frames = op == 23 ? t->waitFor : c.h4();
-        if (t->wait < frames) {
-          ++t->wait;
-          return s32(op);
-        }
-        t->wait = 0;
-        break;
-      }
-      case 3: create_sprites(a, c.b[0]); break;
-      case 4: {
-        s32 index = -1;
-        D_EMREF_GetSprite(a, c.b[0], &index);
-        t->sprite = index < 0 ? EMREF_NONE : u8(index);
-        break;
-      }
-      case 5:
-        if ((s = cur_sprite(a, t)) != nullptr) bind_model(a, s, c.b[0], c.b[1]);
-        break;
-      case 6:
-        if ((s = cur_sprite(a, t)) != nullptr) s->texture = c.b[0];
-        break;
-      case 7:
-        if ((s = cur_sprite(a, t)) != nullptr) texture_sprite(a, s);
-        break;
-      case 8: break;
-      case 9:
-        if ((s = cur_sprite(a, t)) != nullptr) s->alpha = f32(c.b[0]) / 255.0f, s->step = 0.0f;
-        break;
-      case 10:
-        if ((s = cur_sprite(a, t)) != nullptr) {
-          s->target = f32(c.b[0]) / 255.0f;
-          const u16 n = c.h6();
-          if (n == 0) {
-            s->alpha = s->target;  // a fade of no frames is the target at once
-            s->fadeFrames = -1;
-          } else {
-            s->fadeFrames = s16(n > 0x7FFF ? 0x7FFF : n);
-            s->fadeCount = 0;
-            s->step = (s->target - s->alpha) / f32(s->fadeFrames);
-          }
-        }
-        break;
-      case 11:
-        if ((s = cur_sprite(a, t)) != nullptr) s->spare = c.b[0];
-        break;
-      case 12:
-        if ((s = cur_sprite(a, t)) != nullptr) release_sprite(a, s);
-        break;
-      case 13: {
-        t->sprite = EMREF_NONE;
-        for (u8 i = 0; i < a->spriteNum && t->sprite == EMREF_NONE; ++i)
-          if (a->sprites[i] && a->sprites[i]->id == c.b[0]) t->sprite = i;
-        break;
-      }
-      case 14:
-        t->pc = next;
-        start_thread(a, t, c.b[0], c.b[1], c.h6());
-        return 14;
-      case 15:
-        if ((f = cur_frame(a, t)) != nullptr) {
-          const auto* v = static_cast<const EmRefVecBlock*>(c.block);
-          RwFrameScale(f->frame, &f->scale, rwCOMBINEREPLACE);
-          const RwV3d p = frame_target(a, f, v->x, v->y, v->z);
-          RwFrameTranslate(f->frame, &p, rwCOMBINEPOSTCONCAT);
-        }
-        break;
-      case 16:
-        if ((f = cur_frame(a, t)) != nullptr) {
-          const auto* v = static_cast<const EmRefVecBlock*>(c.block);
-          f->velocity = {v->x * (1.0f / 60.0f), v->y * (1.0f / 60.0f), v->z * (1.0f / 60.0f)};
-        }
-        break;
-      case 17:
-        if ((f = cur_frame(a, t)) != nullptr) {
-          const auto* v = static_cast<const EmRefVecBlock*>(c.block);
-          f->acceleration = {v->x * (1.0f / 3600.0f), v->y * (1.0f / 3600.0f), v->z * (1.0f / 3600.0f)};
-        }
-        break;
-      case 18:
-        if ((f = cur_frame(a, t)) != nullptr) {
-          const auto* m = static_cast<const EmRefMoveBlock*>(c.block);
-          const RwV3d p = frame_target(a, f, m->x, m->y, m->z);
-          const RwV3d& at = RwFrameGetMatrix(f->frame)->pos;
-          const f32 n = m->frames > 0 ? f32(m->frames) : 1.0f;
-          f->velocity = {(p.x - at.x) / n, (p.y - at.y) / n, (p.z - at.z) / n};
-          f->acceleration = {0, 0, 0};
-        }
-        break;
-      case 19:
-        if ((f = cur_frame(a, t)) != nullptr) {
-          const auto* m = static_cast<const EmRefParabolaBlock*>(c.block);
-          f->acceleration = {0.0f, -m->gravity / 3600.0f, 0.0f};
-          const RwV3d p = frame_target(a, f, m->x, m->y, m->z);
-          D_EMREF_SetParabola(f, m->frames, &p);
-        }
-        break;
-      case 29:
-        if ((f = cur_frame(a, t)) != nullptr) {
-          const auto* m = static_cast<const EmRefMoveBlock*>(c.block);
-          const RwV3d p = frame_target(a, f, m->x, m->y, m->z);
-          D_EMREF_SetParabola(f, m->frames, &p);
-        }
-        break;
-      case 20:
-        if (t->valueTop + 1 < EMREF_STACK) t->value[++t->valueTop] = c.h4();
-        else VOST_ASSERT_FAIL();
-        break;
-      case 21:
-        if (t->valueTop >= 0) --t->valueTop;
-        break;
-      case 22:
-        if (t->retTop + 1 < EMREF_STACK) {
-          t->ret[++t->retTop] = next;
-          next = c.h4();
-        } else {
-          VOST_ASSERT_FAIL();  // a fifth nested call is not made
-        }
-        break;
-      case 24:
-        if (t->tidTop + 1 < EMREF_STACK) t->tid[++t->tidTop] = c.b[0];
-        else VOST_ASSERT_FAIL();
-        break;
-      case 25:
-        if (t->tidTop >= 0) --t->tidTop;
-        break;
-      case 26:
-        t->pc = next;
-        if (t->tidTop >= 0) {
-          c.b[0] = t->tid[t->tidTop];
-          start_thread(a, t, c.b[0], c.b[1], c.h6());
-        } else {
-          VOST_ASSERT_FAIL();  // no id to start a thread with
-        }
-        return 26;
-      case 27:
-        if (a->flags & EMREF_INTERRUPT) {
-          a->flags &= ~EMREF_INTERRUPT;
-          next = c.h4();
-        }
-        break;
-      case 28:
-        for (u8 i = 0; i < c.b[1]; ++i) {
-          if (g_ldmdl_num >= EMREF_MODEL_REQUESTS) {
-            VOST_ASSERT_FAIL();
-            break;
-          }
-          g_ldmdl_bufidx[g_ldmdl_num++] = c.b[0];
-        }
-        break;
-      case 30: create_frames(a, c.b[0]); break;
-      case 31: {
-        t->frame = EMREF_NONE;
-        for (u8 i = 0; i < a->frameNum; ++i) {
-          if (a->frames[i].flags & EMREF_FRM_USED) continue;
-          D_EMREF_InitFrame(&a->frames[i], c.b[0]);
-          a->frames[i].flags |= EMREF_FRM_USED;
-          t->frame = i;
-          break;
-        }
-        break;
-      }
-      case 32:
-        t->frame = EMREF_NONE;
-        for (u8 i = 0; i < a->frameNum && t->frame == EMREF_NONE; ++i)
-          if (a->frames[i].id == c.b[0]) t->frame = i;
-        break;
-      case 33:
-        if ((s = cur_sprite(a, t)) != nullptr && (f = cur_frame(a, t)) != nullptr && s->model < a->modelNum &&
-            a->models[s->model].clump) {
-          s->frame = t->frame;
-          RwFrame* mf = RpClumpGetFrame(a->models[s->model].clump);
-          if (RwFrameGetParent(mf)) RwFrameRemoveChild(mf);
-          RwFrameAddChild(f->frame, mf);
-        }
-        break;
-      case 34:
-        if ((f = cur_frame(a, t)) != nullptr) D_EMREF_ClearFrame(f);
-        break;
-      case 35:
-        if ((f = cur_frame(a, t)) != nullptr) attach_frame(a, f, c.b[0]);
-        break;
-      case 36: D_EMREF_RemoveThread(a, t); break;
-      case 37:
-        if ((f = cur_frame(a, t)) != nullptr) {
-          const auto* v = static_cast<const EmRefVecBlock*>(c.block);
-          f->scale = {v->x, v->y, v->z};
-        }
-        break;
-      case 38: create_threads(a, c.b[0]); break;
-      case 39:
-        t->collision = c.b[0];
-        if ((part = cur_part(a, t)) != nullptr) D_EMREF_ValidateCollision(part);
-        break;
-      case 40:
-        if ((part = cur_part(a, t)) != nullptr) D_EMREF_InvalidateCollision(part);
-        break;
-      case 41: t->collision = c.b[0]; break;
-      case 42:
-        if ((part = cur_part(a, t)) != nullptr && (f = cur_frame(a, t)) != nullptr && part->clone) {
-          part->frame = t->frame;
-          RwFrame* pf = RpClumpGetFrame(part->clone);
-          if (RwFrameGetParent(pf)) RwFrameRemoveChild(pf);
-          RwFrameAddChild(f->frame, pf);
-        }
-        break;
-      case 43:
-        if ((part = cur_part(a, t)) != nullptr) part->flags |= EMREF_COL_MARKED;
-        break;
-      case 44:
-        if ((part = cur_part(a, t)) != nullptr && part->clone) {
-          static const RwV3d up{0, 1, 0};
-          RwFrame* pf = RpClumpGetFrame(part->clone);
-          RwFrameRotate(pf, &up, c.b[0] ? 180.0f : 0.0f, rwCOMBINEREPLACE);
-          if (c.b[0]) part->flags |= EMREF_COL_TURNED;
-          else part->flags &= ~EMREF_COL_TURNED;
-        }
-        break;
-      case 45:
-        if ((s = cur_sprite(a, t)) != nullptr) s->id = c.b[0];
-        break;
-      case 46:
-        if ((f = cur_frame(a, t)) != nullptr) f->id = c.b[0];
-        break;
-      case 47: {
-        const auto* v = static_cast<const EmRefVecBlock*>(c.block);
-        a->effectPos = {v->x, v->y, v->z};
-        break;
-      }
-      case 48: {
-        const auto* v = static_cast<const EmRefVecBlock*>(c.block);
-        a->effectDir = {v->x, v->y, v->z};
-        break;
-      }
-      case 49: play_effect(a, t, c.b[0], c.h6(), c.b[1]); break;
-      case 50: create_effects(a, c.b[0]); break;
-      case 51:
-        if (a->effects && a->effectNum < a->effectMax) a->effects[a->effectNum++] = {c.h4(), c.b[2], nullptr};
-        else VOST_ASSERT_FAIL();
-        break;
-      case 52: {
-        EmRefEffect* e = nullptr;
-        s32 p = 0;
-        if (cur_effect(a, t, &e, &p) && D_EFFCTL_Sync(e->instance, p)) next = c.h4();
-        break;
-      }
-      case 53: {
-        EmRefEffect* e = nullptr;
-        s32 p = 0;
-        if (cur_effect(a, t, &e, &p) && D_EFFCTL_Sync(e->instance, p)) return 53;
-        break;
-      }
-      case 54: t->effect = c.b[0] < EMREF_EFFECT_SLOTS ? c.b[0] : EMREF_NONE; break;
-      case 55: {
-        EmRefEffect* e = nullptr;
-        s32 p = 0;
-        if (cur_effect(a, t, &e, &p)) D_EFFCTL_Command(e->instance, p, 0);
-        break;
-      }
-      case 56:
-        if (k_soundSwitch) ReqSe(c.h4());
-        break;
-      case 57: impact(a, t); break;
-      case 58: {
-        const auto* v = static_cast<const EmRefVecBlock*>(c.block);
-        a->impactOffset = {v->x, v->y, v->z};
-        break;
-      }
-      case 59: a->height = std::bit_cast<f32>(c.word()); break;
-      case 60: shake(static_cast<const EmRefShakeBlock*>(c.block)); break;
-      default: break;  // an unknown opcode does nothing
-    }
-    t->pc = next;
+    Step s{a, t, set->commands[t->pc], u16(t->pc + 1)};
+    const u32 op = s.c.op;
+    const s32 r = op < std::size(kHandlers) ? kHandlers[op](s) : kGoNext;
+    if (r == kGoOn) continue;
+    if (r != kGoNext) return r;
+    t->pc = s.next;
   }
   std::fprintf(stderr, "vost: battle: enemy kind %d: thread %d runs %d commands without waiting; it ends\n", a->kind,
                t->id, kStepBudget);
