@@ -7,6 +7,10 @@
 // Registers every particle-tank program with the virtual VU1 (idempotent).
 void vu1_register_ptank_programs();
 
+// Every particle through the one-particle code instead of the four-at-a-time path (which must give
+// the same bits; tests compare the two).
+void vu1PTankSetScalarPath(bool on);
+
 // What the fast-path programs have drawn since the counters were cleared (tests and benches).
 struct Vu1PTankCounters {
   u64 batches;    // program runs
