@@ -72,6 +72,17 @@ TEST_F(TalkBuddyVisit, FacesFramesAndSkillCountsOfTheParty) {
   EXPECT_FLOAT_EQ(tb()->captionBase->x, 230.0f);
   EXPECT_NE(tb()->captionText, nullptr);
   for (BlbrdSprite* s : tb()->captionDetail) EXPECT_NE(s, nullptr);
+  // The faces with their skill counts 2 and 5, and slot 1's caption: its face lit, the plate with the
+  // CIRCLE mark and the skill's name.
+  for (int i = 0; i < 3; ++i) Step();
+  GsPicture full;
+  gs_display_picture(&full);
+  GsPicture p;
+  constexpr u32 x0 = 130, y0 = 350;
+  p.width = 320, p.height = full.height - y0;
+  for (u32 y = y0; y < full.height; ++y)
+    for (u32 x = x0; x < x0 + p.width; ++x) p.rgba.push_back(full.rgba[size_t(y) * full.width + x]);
+  EXPECT_GOLDEN("dungeon", "buddy_skill_caption", p.width, p.height, p.rgba);
   ClrBuddySkill(wk()->buddyPanel);
   EXPECT_EQ(tb()->captionBase, nullptr);
   EXPECT_EQ(tb()->captionState, 0);

@@ -76,7 +76,6 @@ inline Frame frame_of(int g, int a, int f, int sheets, int global) {
   if (g == 0 && a == 30) fr.texture = 0, rect(248, 228, 4, 24, true), fr.alpha = 0.45f, stretch(60, 24);
   if (g == 0 && a == 38) fr.texture = 0, rect(float(32 * f), 128, 32, 32, true), fr.rot = float(90 * f);
   if (g == 0 && a == 94) fr.texture = 0, rect(192, 224, 32, 32, true);
-  if (g == 2 && a >= 60 && a <= 69) fr.texture = 0, rect(float(16 * (a - 60)), 0, 16, 24, false);
   // Glows: additive frames, drawn in the second sweep.
   if (a % 17 == 5 || (g == 0 && a == 30)) fr.blend = 2;
   if (global % 331 == 7 && fr.blend != 2) fr.blend = 4;

@@ -1,8 +1,9 @@
-// The dungeon HUD's pictures in billboard group 2, on a sheet of their own after the group's others:
-// the command ring's plates (front and back, normal and red, with their rims), the command symbols,
-// the pad button marks, the ammunition marks, the double-weapon mark, the ring's base, the voice
-// meter's frame and loudness icons, the buddy faces' frames, the speech balloon and the effect text's
-// spark. Symbols and marks are drawn white, so that the HUD's tint gives them their colour.
+// The dungeon HUD's pictures in billboard group 2, on two sheets of their own after the group's
+// others: the command ring's plates (front and back, normal and red, with their rims), the command
+// symbols, the pad button marks, the ammunition marks, the double-weapon mark, the ring's base, the
+// voice meter's frame and loudness icons, the buddy faces' frames, the speech balloon, the effect
+// text's spark, the digits and the buddy skill caption's pieces. Symbols, marks and digits are drawn
+// white, so that the HUD's tint gives them their colour.
 #pragma once
 #include <utility>
 #include <vector>
@@ -133,18 +134,54 @@ void hud_pics(ScreenGroup& g) {
   pic(106, 50, 218, 84, 34, 168, 52, 84, 72);
   // The item icons (122 + the item's icon byte) stand on the same tile: a white box with a dot.
   pic(122, 216, 100, 8, 10, 20, 20, 10, 10);
-  // The effect text's spark on a sheet of its own: a four-pointed star shrinking over four cells,
-  // played once.
+  // A second sheet: the effect text's spark, a four-pointed star shrinking over four cells, played
+  // once; the digits; the buddy skill caption's pieces.
   Canvas sp(256, 256);
   for (int k = 0; k < 4; ++k) {
     const float cx = 10.0f + 20.0f * float(k), cy = 10.0f, r = 9.0f - 2.0f * float(k), q = r / 3.0f;
     sp.poly({cx, cy - r, cx + q, cy - q, cx + r, cy, cx + q, cy + q, cx, cy + r, cx - q, cy + q, cx - r, cy, cx - q, cy - q},
             rgb(255, 250, 200, 255 - 50 * k));
   }
+  // Digits 0-9 (60-69) of 6 x 10 in seven segments two pixels thick, white for the caller's tint:
+  // the vitals' HP and level figures (7 pixels apart) and the buddies' skill counts.
+  static const char* const kSegments[10] = {"abcdef", "bc", "abdeg", "abcdg", "bcfg", "acdfg", "acdefg", "abc", "abcdefg", "abcdfg"};
+  for (int d = 0; d < 10; ++d) {
+    const int x = 8 * d, y = 24;
+    for (const char* k = kSegments[d]; *k; ++k) switch (*k) {
+        case 'a': sp.rect(x, y, x + 6, y + 2, white); break;
+        case 'b': sp.rect(x + 4, y, x + 6, y + 6, white); break;
+        case 'c': sp.rect(x + 4, y + 4, x + 6, y + 10, white); break;
+        case 'd': sp.rect(x, y + 8, x + 6, y + 10, white); break;
+        case 'e': sp.rect(x, y + 4, x + 2, y + 10, white); break;
+        case 'f': sp.rect(x, y, x + 2, y + 6, white); break;
+        case 'g': sp.rect(x, y + 4, x + 6, y + 6, white); break;
+      }
+  }
+  // The skill caption: the chosen face's bright frame with corner brackets (121, round the face's
+  // centre), the caption's plate (24) reaching right from above the face, holding the CIRCLE mark
+  // and the skill's name, and the plate's rim drawn over it (120).
+  const paint::Rgba lit = rgb(150, 255, 170);
+  sp.rect(0, 40, 60, 100, rgb(150, 255, 170, 60));
+  for (const auto& [bx, by] : {std::pair{0, 40}, std::pair{46, 40}, std::pair{0, 86}, std::pair{46, 86}}) {
+    const int hx = bx == 0 ? bx : bx + 11, vy = by == 40 ? by : by + 11;
+    sp.rect(bx, vy, bx + 14, vy + 3, lit);
+    sp.rect(hx, by, hx + 3, by + 14, lit);
+  }
+  sp.rect(0, 104, 180, 130, rgb(6, 34, 16, 255));
+  sp.rect(0, 104, 4, 130, rgb(40, 210, 90));
+  sp.rect(0, 134, 180, 136, lit);
+  sp.rect(0, 158, 180, 160, lit);
+  sp.rect(177, 134, 180, 160, lit);
+  sp.rect(0, 134, 14, 137, white);
+  sp.rect(166, 157, 180, 160, white);
   g.sheets.push_back(sp);
   Pic spark{sheet + 1, 0, 0, 20, 20, 20, 20, 10, 10};
   spark.frames = 4;
   g.pics.push_back({140, spark});
+  for (int d = 0; d < 10; ++d) g.pics.push_back({60 + d, Pic{sheet + 1, 8 * d, 24, 6, 10, 6, 10, 0, 0}});
+  g.pics.push_back({121, Pic{sheet + 1, 0, 40, 60, 60, 60, 60, 30, 30}});
+  g.pics.push_back({24, Pic{sheet + 1, 0, 104, 180, 26, 180, 26, 0, 0}});
+  g.pics.push_back({120, Pic{sheet + 1, 0, 134, 180, 26, 180, 26, 0, 0}});
 }
 
 }  // namespace hud_blbrd
