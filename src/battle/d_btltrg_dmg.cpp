@@ -127,6 +127,182 @@ void play_enemy_voice(const BtlEnemyWork* ew, s32 row, s32 first) {
 
 // ---- damage to an enemy ----
 
+// What the hit's kind makes of a hit on an enemy: its base damage and attribute, the percentage of
+// a weapon hit, and which parts of the rules apply.
+struct EnemyHit {
+  s32 attr = -1, base = 0, pct = 100;
+  bool hpOn = true, dirBonus = true, reaction = true, instant = false;
+};
+
+// A status hit (kind 9): binding deals no HP and kills at once; burning and poison deal their
+// attribute's damage. False for status bits of no known kind, which deal nothing.
+bool status_hit(BtlDamageReq* req, EnemyHit* h) {
+  h->dirBonus = false;
+  req->knockBack = 0;
+  if (req->statusBits & 0x100) {
+    h->hpOn = false, h->reaction = false, h->instant = true;
+  } else if (req->statusBits & 0x800) {
+    h->attr = 3, h->base = 50;
+  } else if (req->statusBits & 0x400) {
+    h->attr = 2, h->base = 50;
+  } else {
+    VOST_ASSERT_FAIL();
+    return false;
+  }
+  return true;
+}
+
+// A status skill's bits: no HP damage, and no reaction when nothing changed.
+void status_skill(BtlTarget* t, BtlDamageReq* req, EnemyHit* h) {
+  h->hpOn = false;
+  u32 changed = 0;
+  D_BTLTRG_AddStatus(t, req->statusBits, &changed);
+  if (!changed) h->reaction = false;
+}
+
+// A buddy's passive skill that strikes (kind 3, class 1).
+void passive_skill_hit(BtlTarget* t, BtlDamageReq* req, s32 lv, EnemyHit* h) {
+  switch (req->skillId) {
+    case 24:
+      h->base = g_skill_passive_zudi_power_tbl[lv], h->attr = 3;
+      req->knockBack = g_skill_passive_zudi_knock_tbl[lv];
+      D_BTLTRG_KnockBack(t, req, h->base);
+      break;
+    case 17: h->base = g_skill_passive_izawa_power_tbl[lv], h->attr = 3; break;
+    case 3: h->base = g_skill_passive_yachiho_power_tbl[lv], h->attr = 0; break;
+    case 15: status_skill(t, req, h); break;
+    default: VOST_ASSERT_FAIL(); h->hpOn = false; break;
+  }
+}
+
+// A buddy's active skill (kind 3, class 0): its damage or status, its knock-back, its bad status by
+// chance, and what it gives back to its user (experience, HP).
+void active_skill_hit(BtlTarget* t, const EnemyTblRow& row, BtlDamageReq* req, s32 lv, EnemyHit* h) {
+  const SkillActiveRow& sk = g_skill_active_tbl[req->skillId];
+  h->attr = sk.attr;
+  if (sk.type == 5) {
+    status_skill(t, req, h);
+  } else {
+    const s32 lo = sk.minRate[lv], hi = sk.damage[lv];
+    // A range of one value has nothing to draw from.
+    if (sk.type == 7) h->base = hi > lo ? s32(RpRandom() % u32(hi - lo)) + lo : lo;
+    else h->base = hi;
+    if (sk.knockBack[lv]) {
+      req->knockBack = sk.knockBack[lv];
+      D_BTLTRG_KnockBack(t, req, h->base);
+    }
+  }
+  if (sk.badStatus && roll() < sk.statusChance[lv]) D_BTLTRG_AddStatus(t, sk.badStatus);
+  BtlTarget* by = D_BTLCTL_SearchTarget(u8(req->attacker));
+  if (sk.type == 2 && by && by->type == BTLTRG_HERO) {
+    if (auto* hw = static_cast<BtlHeroWork*>(by->typeWork)) hw->exp += row.exp * sk.minRate[lv] / 100;
+  }
+  if (sk.type == 1 && by) D_BTLTRG_AddHp(by, h->base * sk.minRate[lv] / 100);
+  D_BTLCTL_OutputBuffer();
+}
+
+// The hero's weapon (kind 0): the weapon row's attack and bad status, the percentage by direction
+// and statuses, and the weapon's knock-back.
+void weapon_hit(BtlTarget* t, const BtlEnemyWork* ew, BtlDamageReq* req, EnemyHit* h) {
+  u32 bits = 0;
+  if (req->weaponClass == 0) weapon_of(GetItemGunTblPtr(s32(req->weaponRow)), &h->base, &bits);
+  else if (req->weaponClass == 1) weapon_of(GetItemSwordTblPtr(s32(req->weaponRow)), &h->base, &bits);
+  else weapon_of(GetItemBombTblPtr(s32(req->weaponRow)), &h->base, &bits);
+  if (req->weaponClass == 1) h_req_pad_act(10, 150, 10, 0);
+  const s8 rel = s8((t->dir - req->dir + 2) & 3);
+  h->pct = GetDmgPCtoEnemy(rel, u16(req->weaponClass), u16(req->weaponRow), ew->kind, t->status, St_GetBadStatus(0),
+                           &h->attr);
+  if (ChkBadStatusPCtoEnemy(rel, u16(req->weaponClass), u16(req->weaponRow), ew->kind)) D_BTLTRG_AddStatus(t, bits);
+  if (!(t->flags & BTLTRG_KNOCKBACK) && req->knockBack > 0) D_BTLTRG_KnockBack(t, req, h->base);
+}
+
+// The hit's kind turned into its damage rules; false when the hit does nothing at all.
+bool enemy_hit_of(BtlTarget* t, const BtlEnemyWork* ew, const EnemyTblRow& row, BtlDamageReq* req, EnemyHit* h) {
+  switch (req->kind) {
+    case 10:
+      h->base = 100, h->attr = 1;
+      req->knockBack = 2;
+      D_BTLTRG_KnockBack(t, req, 100);
+      return true;
+    case 9: return status_hit(req, h);
+    case 3: {
+      const s32 lv = req->skillLevel < SKILL_LEVELS ? s32(req->skillLevel) : 0;
+      if (req->skillClass == 1) {
+        passive_skill_hit(t, req, lv, h);
+      } else if (req->skillId < u32(SKILL_ACTIVE_ROWS)) {
+        active_skill_hit(t, row, req, lv, h);
+      } else {
+        VOST_ASSERT_FAIL();
+        h->hpOn = false;
+      }
+      return true;
+    }
+    case 2:
+      h->base = req->collisionDamage >> 1, h->attr = 1;
+      req->knockBack = 0;
+      return true;
+    case 0: weapon_hit(t, ew, req, h); return true;
+    default: VOST_ASSERT_FAIL(); return false;
+  }
+}
+
+// The percentage of a hit that is not the hero's weapon: from behind and the sides, and the
+// statuses that make the enemy weaker to it.
+s32 other_hit_percent(const BtlTarget* t, const BtlDamageReq* req, const EnemyHit& h) {
+  s32 pct = 100;
+  if (h.dirBonus) {
+    const s32 r = (t->dir - s32(req->dir)) & 3;
+    pct += r == 0 ? 40 : (r == 1 || r == 3) ? 20 : 0;
+  }
+  if (t->status & 0x1) pct += 10;
+  if (t->status & 0x4) pct += 25;
+  if (t->status & 0x8) pct += 10;
+  if (((t->status & 0x400) && h.attr == 2) || ((t->status & 0x800) && h.attr == 3) ||
+      ((t->status & 0x10000) && h.attr == 5) || ((t->status & 0x20000) && h.attr == 2) ||
+      ((t->status & 0x40000) && h.attr == 4))
+    pct += 50;
+  return pct;
+}
+
+// The HP the hit takes: converted by the enemy's defence class, shown as a damage number, taken
+// from the weak point or the body with their voices; the enemy dies when either runs out.
+void take_enemy_hp(BtlTarget* t, BtlEnemyWork* ew, const EnemyTblRow& row, BtlDamageReq* req, s32 pdaType, EnemyHit* h) {
+  const s32 pct = req->kind != 0 ? other_hit_percent(t, req, *h) : h->pct;
+  s32 dmg = pct > 0 ? h->base * pct / 100 : 1;
+  if (dmg == 0) dmg = 1;
+  const s32 conv = D_BTLTRG_GetConversion(row.defClass, h->attr);
+  const s32 final = dmg * conv / 100;
+  const s32 size = conv < 76 ? 0 : conv >= 150 ? 2 : 1;
+  if (!(req->flags & BTLDMG_POSITION)) {
+    RwV3d p{};
+    k_hit2d2V3d(&p, t->lmap, t->x, t->y);
+    req->pos[0] = p.x, req->pos[1] = p.y + 2.0f * D_EMREF_GetHeight(ew->actor) / 3.0f, req->pos[2] = p.z;
+  }
+  D_BTLTRG_EnemyDamageHeap(t, final, size, req->pos);
+  if (final == t->hp) t->flags |= BTLTRG_EXACT_KILL;
+  if ((req->flags & BTLDMG_WEAK_POINT) && row.whpMax > 0) {
+    const s32 loss = s32(s64(final) * row.maxHp / row.whpMax);
+    D_BTLTRG_SetHp(t, t->hp - loss < 0 ? 0 : t->hp - loss);
+    t->whp = t->whp - final < 0 ? 0 : t->whp - final;
+    if (ew->gauge && existProcess(ew->gauge)) M_DvlDat_DecDvlWHp(ew->gauge, final);
+    ew->flags |= BTLEN_WEAK_HIT;
+    if (ew->flags & 0x200) {
+      play_enemy_voice(ew, pdaType, 6);
+      ew->flags &= ~0x200u;
+    }
+  } else {
+    // A weak point without a weak-point HP of its own takes the hit on the body.
+    D_BTLTRG_SetHp(t, t->hp - final < 0 ? 0 : t->hp - final);
+    const bool heavy = final > row.maxHp * 40 / 100;
+    const u32 bit = heavy ? 0x100u : 0x80u;
+    if (ew->flags & bit) {
+      play_enemy_voice(ew, pdaType, 4);
+      ew->flags &= ~bit;
+    }
+  }
+  if (t->whp == 0 || t->hp == 0) h->instant = true;
+}
+
 void damage_enemy(BtlTarget* t, BtlDamageReq* req) {
   BtlEnemyWork* ew = ework(t);
   if (!ew || !D_BTLCTL_RunningBattle()) return;
@@ -137,155 +313,17 @@ void damage_enemy(BtlTarget* t, BtlDamageReq* req) {
   const EnemyTblRow& row = EnemyTbl[ew->kind];
   s32 pdaType = 0, pdaLevel = 0;
   GetPDAEnmCnvId(ew->kind, &pdaType, &pdaLevel);
-  s32 attr = -1, base = 0, pct = 100;
-  bool hp_on = true, dir_bonus = true, reaction = true, instant = false;
   if (t->status & 0x40) {
     D_BTLTRG_ExceptStatus(t, 0x40);
     D_BTLTRG_UpdateStatus(t);
   }
-  switch (req->kind) {
-    case 10:
-      base = 100, attr = 1;
-      req->knockBack = 2;
-      D_BTLTRG_KnockBack(t, req, 100);
-      break;
-    case 9:
-      dir_bonus = false;
-      req->knockBack = 0;
-      if (req->statusBits & 0x100) {
-        hp_on = false, reaction = false, instant = true;
-      } else if (req->statusBits & 0x800) {
-        attr = 3, base = 50;
-      } else if (req->statusBits & 0x400) {
-        attr = 2, base = 50;
-      } else {
-        // Status damage of no known kind deals nothing.
-        VOST_ASSERT_FAIL();
-        return;
-      }
-      break;
-    case 3: {
-      const s32 lv = req->skillLevel < SKILL_LEVELS ? s32(req->skillLevel) : 0;
-      if (req->skillClass == 1) {
-        switch (req->skillId) {
-          case 24:
-            base = g_skill_passive_zudi_power_tbl[lv], attr = 3;
-            req->knockBack = g_skill_passive_zudi_knock_tbl[lv];
-            D_BTLTRG_KnockBack(t, req, base);
-            break;
-          case 17: base = g_skill_passive_izawa_power_tbl[lv], attr = 3; break;
-          case 3: base = g_skill_passive_yachiho_power_tbl[lv], attr = 0; break;
-          case 15: {
-            hp_on = false;
-            u32 changed = 0;
-            D_BTLTRG_AddStatus(t, req->statusBits, &changed);
-            if (!changed) reaction = false;
-            break;
-          }
-          default: VOST_ASSERT_FAIL(); hp_on = false; break;
-        }
-      } else if (req->skillId < u32(SKILL_ACTIVE_ROWS)) {
-        const SkillActiveRow& sk = g_skill_active_tbl[req->skillId];
-        attr = sk.attr;
-        if (sk.type == 5) {
-          hp_on = false;
-          u32 changed = 0;
-          D_BTLTRG_AddStatus(t, req->statusBits, &changed);
-          if (!changed) reaction = false;
-        } else {
-          const s32 lo = sk.minRate[lv], hi = sk.damage[lv];
-          // A range of one value has nothing to draw from.
-          if (sk.type == 7) base = hi > lo ? s32(RpRandom() % u32(hi - lo)) + lo : lo;
-          else base = hi;
-          if (sk.knockBack[lv]) {
-            req->knockBack = sk.knockBack[lv];
-            D_BTLTRG_KnockBack(t, req, base);
-          }
-        }
-        if (sk.badStatus && roll() < sk.statusChance[lv]) D_BTLTRG_AddStatus(t, sk.badStatus);
-        BtlTarget* by = D_BTLCTL_SearchTarget(u8(req->attacker));
-        if (sk.type == 2 && by && by->type == BTLTRG_HERO) {
-          if (auto* hw = static_cast<BtlHeroWork*>(by->typeWork)) hw->exp += row.exp * sk.minRate[lv] / 100;
-        }
-        if (sk.type == 1 && by) D_BTLTRG_AddHp(by, base * sk.minRate[lv] / 100);
-        D_BTLCTL_OutputBuffer();
-      } else {
-        VOST_ASSERT_FAIL();
-        hp_on = false;
-      }
-      break;
-    }
-    case 2:
-      base = req->collisionDamage >> 1, attr = 1;
-      req->knockBack = 0;
-      break;
-    case 0: {
-      u32 bits = 0;
-      if (req->weaponClass == 0) weapon_of(GetItemGunTblPtr(s32(req->weaponRow)), &base, &bits);
-      else if (req->weaponClass == 1) weapon_of(GetItemSwordTblPtr(s32(req->weaponRow)), &base, &bits);
-      else weapon_of(GetItemBombTblPtr(s32(req->weaponRow)), &base, &bits);
-      if (req->weaponClass == 1) h_req_pad_act(10, 150, 10, 0);
-      const s8 rel = s8((t->dir - req->dir + 2) & 3);
-      pct = GetDmgPCtoEnemy(rel, u16(req->weaponClass), u16(req->weaponRow), ew->kind, t->status,
-                            St_GetBadStatus(0), &attr);
-      if (ChkBadStatusPCtoEnemy(rel, u16(req->weaponClass), u16(req->weaponRow), ew->kind)) D_BTLTRG_AddStatus(t, bits);
-      if (!(t->flags & BTLTRG_KNOCKBACK) && req->knockBack > 0) D_BTLTRG_KnockBack(t, req, base);
-      break;
-    }
-    default: VOST_ASSERT_FAIL(); return;
-  }
+  EnemyHit h;
+  if (!enemy_hit_of(t, ew, row, req, &h)) return;
   t->flags &= ~BTLTRG_FULL_HP;
   if (t->hp == row.maxHp) t->flags |= BTLTRG_FULL_HP;
-  if (hp_on) {
-    if (req->kind != 0) {
-      pct = 100;
-      if (dir_bonus) {
-        const s32 r = (t->dir - s32(req->dir)) & 3;
-        pct += r == 0 ? 40 : (r == 1 || r == 3) ? 20 : 0;
-      }
-      if (t->status & 0x1) pct += 10;
-      if (t->status & 0x4) pct += 25;
-      if (t->status & 0x8) pct += 10;
-      if (((t->status & 0x400) && attr == 2) || ((t->status & 0x800) && attr == 3) || ((t->status & 0x10000) && attr == 5) ||
-          ((t->status & 0x20000) && attr == 2) || ((t->status & 0x40000) && attr == 4))
-        pct += 50;
-    }
-    s32 dmg = pct > 0 ? base * pct / 100 : 1;
-    if (dmg == 0) dmg = 1;
-    const s32 conv = D_BTLTRG_GetConversion(row.defClass, attr);
-    const s32 final = dmg * conv / 100;
-    const s32 size = conv < 76 ? 0 : conv >= 150 ? 2 : 1;
-    if (!(req->flags & BTLDMG_POSITION)) {
-      RwV3d p{};
-      k_hit2d2V3d(&p, t->lmap, t->x, t->y);
-      req->pos[0] = p.x, req->pos[1] = p.y + 2.0f * D_EMREF_GetHeight(ew->actor) / 3.0f, req->pos[2] = p.z;
-    }
-    D_BTLTRG_EnemyDamageHeap(t, final, size, req->pos);
-    if (final == t->hp) t->flags |= BTLTRG_EXACT_KILL;
-    if ((req->flags & BTLDMG_WEAK_POINT) && row.whpMax > 0) {
-      const s32 loss = s32(s64(final) * row.maxHp / row.whpMax);
-      D_BTLTRG_SetHp(t, t->hp - loss < 0 ? 0 : t->hp - loss);
-      t->whp = t->whp - final < 0 ? 0 : t->whp - final;
-      if (ew->gauge && existProcess(ew->gauge)) M_DvlDat_DecDvlWHp(ew->gauge, final);
-      ew->flags |= BTLEN_WEAK_HIT;
-      if (ew->flags & 0x200) {
-        play_enemy_voice(ew, pdaType, 6);
-        ew->flags &= ~0x200u;
-      }
-    } else {
-      // A weak point without a weak-point HP of its own takes the hit on the body.
-      D_BTLTRG_SetHp(t, t->hp - final < 0 ? 0 : t->hp - final);
-      const bool heavy = final > row.maxHp * 40 / 100;
-      const u32 bit = heavy ? 0x100u : 0x80u;
-      if (ew->flags & bit) {
-        play_enemy_voice(ew, pdaType, 4);
-        ew->flags &= ~bit;
-      }
-    }
-    if (t->whp == 0 || t->hp == 0) instant = true;
-  }
-  if (instant) D_BTLTRG_Die(t, req);
-  if (reaction) hit_reaction(t, req->dir);
+  if (h.hpOn) take_enemy_hp(t, ew, row, req, pdaType, &h);
+  if (h.instant) D_BTLTRG_Die(t, req);
+  if (h.reaction) hit_reaction(t, req->dir);
   D_BTLTRG_RequestEnemyEffect(t, req);
 }
 
@@ -298,169 +336,221 @@ struct Evader {
 
 const char* level_word(bool applies, bool won) { return !applies ? "return" : won ? "valid" : "invalid"; }
 
-void damage_hero(BtlTarget* hero, BtlDamageReq* req) {
-  BtlCtlWork* c = D_BTLCTL_GetCtlWork();
-  if (!hero || !c) return;
-  if (hero->status & 0x40) D_BTLTRG_ExceptStatus(hero, 0x40);
-  const s32 kind = req->kind;
-  if (kind == 0 || kind < 0 || kind > 10) {
-    VOST_ASSERT_FAIL();
-    return;
-  }
-  // The attacking row of the enemy table and its chosen attack.
-  BtlTarget* attacker = D_BTLCTL_SearchTarget(u8(req->attacker));
+// Where a hit on the hero comes from: the attacker, its enemy-table row and chosen attack (for a
+// trap or a burner its row), the attack's values and the hit's side.
+struct HeroHit {
+  s32 kind = 0;
+  BtlTarget* attacker = nullptr;
   s32 erow = -1, chosen = 0, trapClass = -1;
   u32 atkStatus = 0, attackerStatus = 0;
+  bool blade = false;
+  s32 rel = 0, atkId = -1, enemyClass = 0, dmgRate = 100, side = 0;
+};
+
+bool from_attack_row(s32 kind) { return kind == 1 || (kind >= 4 && kind <= 8); }
+
+// The hit's source worked out; false when the hit does nothing (a bad kind or row, or a burner's
+// flame against the armour that shields it).
+bool hero_hit_of(const BtlTarget* hero, BtlDamageReq* req, HeroHit* h) {
+  const s32 kind = h->kind = req->kind;
+  if (kind == 0 || kind < 0 || kind > 10) {
+    VOST_ASSERT_FAIL();
+    return false;
+  }
+  h->attacker = D_BTLCTL_SearchTarget(u8(req->attacker));
   if (kind == 1) {
-    if (const BtlEnemyWork* aw = ework(attacker)) {
-      erow = aw->kind, chosen = aw->chosenAtk < ENEMY_ATK_LIST ? aw->chosenAtk : 0;
-      attackerStatus = attacker->status;
+    if (const BtlEnemyWork* aw = ework(h->attacker)) {
+      h->erow = aw->kind, h->chosen = aw->chosenAtk < ENEMY_ATK_LIST ? aw->chosenAtk : 0;
+      h->attackerStatus = h->attacker->status;
     }
   } else if (kind == 4) {
-    if (attacker && attacker->type == BTLTRG_TRAP && attacker->typeWork) {
-      const TrapTblRow& tr = TrapTbl[static_cast<BtlTrapWork*>(attacker->typeWork)->kind];
-      erow = tr.enemyRow, trapClass = tr.trapClass;
+    if (h->attacker && h->attacker->type == BTLTRG_TRAP && h->attacker->typeWork) {
+      const TrapTblRow& tr = TrapTbl[static_cast<BtlTrapWork*>(h->attacker->typeWork)->kind];
+      h->erow = tr.enemyRow, h->trapClass = tr.trapClass;
     }
   } else if (kind >= 5 && kind <= 8) {
-    erow = ENEMY_ROW_BURNER + (kind - 5);
+    h->erow = ENEMY_ROW_BURNER + (kind - 5);
   }
-  const bool blade = kind == 4 && trapClass == 3;
-  s32 rel = 0, atkId = -1, enemyClass = 0, dmgRate = 100;
-  if (kind == 1 || (kind >= 4 && kind <= 8)) {
-    if (erow < 0 || erow >= ENEMY_TBL_ROWS) {
+  h->blade = kind == 4 && h->trapClass == 3;
+  if (from_attack_row(kind)) {
+    if (h->erow < 0 || h->erow >= ENEMY_TBL_ROWS) {
       VOST_ASSERT_FAIL();
-      return;
+      return false;
     }
-    if (kind >= 6 || blade) req->dir = u32((hero->dir + 2) & 3);
-    rel = (hero->dir - s32(req->dir) + 2) & 3;
-    atkId = EnemyTbl[erow].atk[chosen];
-    if (atkId < 0 || atkId >= ENEMY_ATK_TBL_ROWS) atkId = EnemyTbl[erow].atk[0] >= 0 ? EnemyTbl[erow].atk[0] : 0;
-    enemyClass = EnemyTbl[erow].type;
-    atkStatus = EnemyAtkTbl[atkId].badStatus;
-    dmgRate = EnemyAtkTbl[atkId].dmgRate;
-    req->knockBack = EnemyAtkTbl[atkId].knockBack;
-    if ((kind == 6 || kind == 7) && CheckEquipItem_Action(44)) return;
+    if (kind >= 6 || h->blade) req->dir = u32((hero->dir + 2) & 3);
+    h->rel = (hero->dir - s32(req->dir) + 2) & 3;
+    const EnemyTblRow& row = EnemyTbl[h->erow];
+    h->atkId = row.atk[h->chosen];
+    if (h->atkId < 0 || h->atkId >= ENEMY_ATK_TBL_ROWS) h->atkId = row.atk[0] >= 0 ? row.atk[0] : 0;
+    h->enemyClass = row.type;
+    h->atkStatus = EnemyAtkTbl[h->atkId].badStatus;
+    h->dmgRate = EnemyAtkTbl[h->atkId].dmgRate;
+    req->knockBack = EnemyAtkTbl[h->atkId].knockBack;
+    if ((kind == 6 || kind == 7) && CheckEquipItem_Action(44)) return false;
   }
-  const s32 side = (s32(req->dir) - hero->dir) & 3;
-  // Evasion by the buddies present, the first that succeeds.
-  if (kind == 1 || kind == 4) {
-    static const Evader evaders[] = {{1, "shiraki"}, {2, "zoruzuvo"}, {3, "yachiho"}, {12, "toto"}, {13, "kandori"}, {26, "zoruzuvo2"}};
-    const s32 n = D_BDYCTL_GetBuddyNum();
-    for (s32 i = 0; i < n; ++i) {
-      const s32 b = D_BDYCTL_GetBuddyId(i);
-      const Evader* ev = nullptr;
-      for (const Evader& e : evaders)
-        if (e.buddy == b) ev = &e;
-      if (!ev) continue;
-      const s32 lv = level_of(b);
-      bool applies = false;
-      s32 rate = 0;
-      switch (b) {
-        case 1: applies = (atkStatus & 0x80) != 0, rate = g_skill_passive_shiraki_rate_tbl[lv]; break;
-        case 2:
-          applies = side == 2 && !blade;
-          rate = g_skill_passive_zoruzuvo_rate_tbl[lv];
-          if (c->skillBits & 0x2) rate += g_skill_active_tbl[2].minRate[level_of(2)];
-          break;
-        case 3: applies = kind == 1 && atkId >= 0 && EnemyAtkTbl[atkId].evasion == 0, rate = g_skill_passive_yachiho_rate_tbl[lv]; break;
-        case 12: applies = true, rate = g_skill_passive_toto_rate_tbl[lv]; break;
-        case 13: applies = enemyClass == 5, rate = g_skill_passive_kandori_rate_tbl[lv]; break;
-        default: applies = side == 2 && !blade, rate = g_skill_passive_zoruzuvo2_rate_tbl[lv]; break;
-      }
-      const s32 r = applies ? buddy_roll() : 0;
-      const bool won = applies && r < rate;
-      std::printf("btltrg: passive skill [%s]\n", ev->name);
-      std::printf("btltrg: lv:%d rate:%3d rnd:%3d %s\n", lv, rate, r, level_word(applies, won));
-      if (won) {
-        D_BDYCTL_RegisterSkill(1, b);
-        return;
-      }
+  h->side = (s32(req->dir) - hero->dir) & 3;
+  return true;
+}
+
+// Evasion by the buddies present, the first that succeeds (it shows its skill): true when the hit
+// is evaded.
+bool buddy_evades(const BtlCtlWork* c, const HeroHit& h) {
+  if (h.kind != 1 && h.kind != 4) return false;
+  static const Evader evaders[] = {{1, "shiraki"}, {2, "zoruzuvo"}, {3, "yachiho"}, {12, "toto"}, {13, "kandori"}, {26, "zoruzuvo2"}};
+  const s32 n = D_BDYCTL_GetBuddyNum();
+  for (s32 i = 0; i < n; ++i) {
+    const s32 b = D_BDYCTL_GetBuddyId(i);
+    const Evader* ev = nullptr;
+    for (const Evader& e : evaders)
+      if (e.buddy == b) ev = &e;
+    if (!ev) continue;
+    const s32 lv = level_of(b);
+    bool applies = false;
+    s32 rate = 0;
+    switch (b) {
+      case 1: applies = (h.atkStatus & 0x80) != 0, rate = g_skill_passive_shiraki_rate_tbl[lv]; break;
+      case 2:
+        applies = h.side == 2 && !h.blade;
+        rate = g_skill_passive_zoruzuvo_rate_tbl[lv];
+        if (c->skillBits & 0x2) rate += g_skill_active_tbl[2].minRate[level_of(2)];
+        break;
+      case 3:
+        applies = h.kind == 1 && h.atkId >= 0 && EnemyAtkTbl[h.atkId].evasion == 0;
+        rate = g_skill_passive_yachiho_rate_tbl[lv];
+        break;
+      case 12: applies = true, rate = g_skill_passive_toto_rate_tbl[lv]; break;
+      case 13: applies = h.enemyClass == 5, rate = g_skill_passive_kandori_rate_tbl[lv]; break;
+      default: applies = h.side == 2 && !h.blade, rate = g_skill_passive_zoruzuvo2_rate_tbl[lv]; break;
+    }
+    const s32 r = applies ? buddy_roll() : 0;
+    const bool won = applies && r < rate;
+    std::printf("btltrg: passive skill [%s]\n", ev->name);
+    std::printf("btltrg: lv:%d rate:%3d rnd:%3d %s\n", lv, rate, r, level_word(applies, won));
+    if (won) {
+      D_BDYCTL_RegisterSkill(1, b);
+      return true;
     }
   }
-  s32 D = 100, final = 0;
+  return false;
+}
+
+// What an attack's hit does to the hero before its HP: the rate by direction and statuses, less
+// amuro's and toride's shares, the attack's damage rate, the worn armour's absorption, and the
+// attack's bad status.
+struct HeroLoss {
+  s32 rate = 100, final = 0;
   bool amuro = false, toride = false;
-  if (kind == 1 || (kind >= 4 && kind <= 8)) {
-    D = GetDmgEnemytoPC(s8(rel), u16(atkId), attackerStatus, s16(enemyClass), hero->status);
-    if ((kind == 1 || kind == 4) && !blade) {
-      if (present(19) && (side == 1 || side == 3)) {
-        D -= g_skill_passive_amuro_subrate_tbl[level_of(19)];
-        amuro = true;
-      }
-      if (present(4) && side == 0 && buddy_roll() < g_skill_passive_toride_rate_tbl[level_of(4)]) {
-        D -= g_skill_passive_toride_subrate_tbl[level_of(4)];
-        toride = true;
-      }
+};
+
+void attack_loss(BtlTarget* hero, const HeroHit& h, HeroLoss* l) {
+  l->rate = GetDmgEnemytoPC(s8(h.rel), u16(h.atkId), h.attackerStatus, s16(h.enemyClass), hero->status);
+  if ((h.kind == 1 || h.kind == 4) && !h.blade) {
+    if (present(19) && (h.side == 1 || h.side == 3)) {
+      l->rate -= g_skill_passive_amuro_subrate_tbl[level_of(19)];
+      l->amuro = true;
     }
-    if (D < 0) D = 0;
-    final = s32(f32(D) * f32(dmgRate) / 100.0f);
-    if (CheckEquipWare()) {
-      const s32 absorbed = final * GetWareDefenceRate() / 100;
-      const s32 points = GetWareDefencePoint();
-      const s32 used = points < absorbed ? points : absorbed;
-      SubWareDefencePoint(u16(used));
-      final -= used;
+    if (present(4) && h.side == 0 && buddy_roll() < g_skill_passive_toride_rate_tbl[level_of(4)]) {
+      l->rate -= g_skill_passive_toride_subrate_tbl[level_of(4)];
+      l->toride = true;
     }
-    if (atkStatus && ChkBadStatusEnemytoPC(s8(rel), u16(erow), u16(chosen))) {
-      u32 bits = atkStatus;
-      if (bits & 0x80000) {
-        bits &= ~0x80000u;
-        if (EnagyDrain()) St_SetExp(0x8000, s32(St_GetLvupExp(St_GetLv(0x8000))));
-      }
-      if (bits) D_BTLTRG_AddStatus(hero, bits);
+  }
+  if (l->rate < 0) l->rate = 0;
+  l->final = s32(f32(l->rate) * f32(h.dmgRate) / 100.0f);
+  if (CheckEquipWare()) {
+    const s32 absorbed = l->final * GetWareDefenceRate() / 100;
+    const s32 points = GetWareDefencePoint();
+    const s32 used = points < absorbed ? points : absorbed;
+    SubWareDefencePoint(u16(used));
+    l->final -= used;
+  }
+  if (h.atkStatus && ChkBadStatusEnemytoPC(s8(h.rel), u16(h.erow), u16(h.chosen))) {
+    u32 bits = h.atkStatus;
+    if (bits & 0x80000) {
+      bits &= ~0x80000u;
+      if (EnagyDrain()) St_SetExp(0x8000, s32(St_GetLvupExp(St_GetLv(0x8000))));
     }
-  } else if (kind == 2) {
-    final = req->collisionDamage < 0 ? 0 : req->collisionDamage;
+    if (bits) D_BTLTRG_AddStatus(hero, bits);
+  }
+}
+
+// The loss of the hit by its kind; false for kinds that never hit the hero (skills, items).
+bool hero_loss_of(BtlTarget* hero, BtlDamageReq* req, const HeroHit& h, HeroLoss* l) {
+  if (from_attack_row(h.kind)) {
+    attack_loss(hero, h, l);
+  } else if (h.kind == 2) {
+    l->final = req->collisionDamage < 0 ? 0 : req->collisionDamage;
     req->knockBack = 0;
-  } else if (kind == 9) {
-    final = 50;
+  } else if (h.kind == 9) {
+    l->final = 50;
     req->knockBack = 0;
   } else {
-    // No skill or item hits the hero.
-    return;
+    return false;
   }
-  s32 hp = hero->hp - final;
-  if (hp < 0) hp = 0;
+  return true;
+}
+
+// The HP taken; amon may keep the hero at 1 HP from a strike that would kill it. True when amon did.
+bool take_hero_hp(BtlTarget* hero, const HeroHit& h, s32 final) {
+  const s32 hp = hero->hp - final < 0 ? 0 : hero->hp - final;
   D_BTLTRG_SetHp(hero, hp);
   St_SetHp(0, hp);
-  bool saved = false;
-  if ((kind == 1 || kind == 4) && present(21) && hero->hp == 0) {
-    const s32 lv = level_of(21), r = buddy_roll(), rate = g_skill_passive_amon_rate_tbl[lv];
-    saved = r < rate;
-    std::printf("PS AMON LV:%d %3d<%3d %3s\n", lv, r, rate, saved ? "YES" : "NO");
-    if (saved) {
-      D_BDYCTL_RegisterSkill(1, 21);
-      D_BTLTRG_SetHp(hero, 1);
-      St_SetHp(0, 1);
+  if ((h.kind != 1 && h.kind != 4) || !present(21) || hero->hp != 0) return false;
+  const s32 lv = level_of(21), r = buddy_roll(), rate = g_skill_passive_amon_rate_tbl[lv];
+  const bool saved = r < rate;
+  std::printf("PS AMON LV:%d %3d<%3d %3s\n", lv, r, rate, saved ? "YES" : "NO");
+  if (saved) {
+    D_BDYCTL_RegisterSkill(1, 21);
+    D_BTLTRG_SetHp(hero, 1);
+    St_SetHp(0, 1);
+  }
+  return saved;
+}
+
+// Izawa strikes back at an enemy that hit the hero from a neighbouring cell, by chance.
+void izawa_counter(const BtlTarget* hero, const BtlTarget* attacker) {
+  for (s32 d = 0; d < 4; ++d) {
+    BtlCellPosition p{hero->lmap, hero->x + BTL_DIR_X[d], hero->y + BTL_DIR_Y[d]};
+    if (!D_BTLCTL_GetRegularCellPosition(&p) || D_BTLCTL_SearchTargetPosition(p.lmap, p.x, p.y) != attacker) continue;
+    if (buddy_roll() < g_skill_passive_izawa_rate_tbl[level_of(17)]) {
+      std::printf("btltrg: passive skill [izawa]\n");
+      D_BDYCTL_RegisterSkill(1, 17);
     }
   }
-  if (!saved) {
-    D_BTLTRG_CheckItemWork_ChangeHp(hero);
-    if (amuro) D_BDYCTL_RegisterSkill(1, 19);
-    if (toride) D_BDYCTL_RegisterSkill(1, 4);
-  }
-  if (auto* hw = static_cast<BtlHeroWork*>(hero->typeWork)) D_BTLHD_SetDamage(hw->hud, final, D);
-  if (!(hero->flags & BTLTRG_KNOCKBACK) && req->knockBack > 0) D_BTLTRG_KnockBack(hero, req, final);
-  dprintf_btl("H D:%3d K:%d R:%3d\n", final, req->knockBack < 0 ? 0 : req->knockBack, D);
+}
+
+// What the hit shows and does after the HP: the HUD, the knock-back, the log line, the sound and
+// effect, the pad; the hero's death, or its voice, flash and izawa's counter.
+void after_hero_hit(BtlTarget* hero, BtlCtlWork* c, BtlDamageReq* req, const HeroHit& h, const HeroLoss& l) {
+  if (auto* hw = static_cast<BtlHeroWork*>(hero->typeWork)) D_BTLHD_SetDamage(hw->hud, l.final, l.rate);
+  if (!(hero->flags & BTLTRG_KNOCKBACK) && req->knockBack > 0) D_BTLTRG_KnockBack(hero, req, l.final);
+  dprintf_btl("H D:%3d K:%d R:%3d\n", l.final, req->knockBack < 0 ? 0 : req->knockBack, l.rate);
   if (req->sound != -1) ReqSe(req->sound);
   if (req->effect) D_EFFCTL_Request(req->effect, 0, c->cameraFrame, nullptr);
   h_req_pad_act(30, 180, 30, 0);
   if (hero->hp == 0) {
-    if (kind <= 8) D_EFFHERO_DieStart();
+    if (h.kind <= 8) D_EFFHERO_DieStart();
     D_BTLTRG_Die(hero, req);
   } else {
     ReqVoiceNaviSe(24);
-    if (kind <= 8 && !toride) D_EFFHERO_DamageStart(0);
-    if (kind == 1 && present(17) && attacker) {
-      for (s32 d = 0; d < 4; ++d) {
-        BtlCellPosition p{hero->lmap, hero->x + BTL_DIR_X[d], hero->y + BTL_DIR_Y[d]};
-        if (!D_BTLCTL_GetRegularCellPosition(&p) || D_BTLCTL_SearchTargetPosition(p.lmap, p.x, p.y) != attacker) continue;
-        if (buddy_roll() < g_skill_passive_izawa_rate_tbl[level_of(17)]) {
-          std::printf("btltrg: passive skill [izawa]\n");
-          D_BDYCTL_RegisterSkill(1, 17);
-        }
-      }
-    }
+    if (h.kind <= 8 && !l.toride) D_EFFHERO_DamageStart(0);
+    if (h.kind == 1 && present(17) && h.attacker) izawa_counter(hero, h.attacker);
   }
+}
+
+void damage_hero(BtlTarget* hero, BtlDamageReq* req) {
+  BtlCtlWork* c = D_BTLCTL_GetCtlWork();
+  if (!hero || !c) return;
+  if (hero->status & 0x40) D_BTLTRG_ExceptStatus(hero, 0x40);
+  HeroHit h;
+  if (!hero_hit_of(hero, req, &h) || buddy_evades(c, h)) return;
+  HeroLoss l;
+  if (!hero_loss_of(hero, req, h, &l)) return;
+  if (!take_hero_hp(hero, h, l.final)) {
+    D_BTLTRG_CheckItemWork_ChangeHp(hero);
+    if (l.amuro) D_BDYCTL_RegisterSkill(1, 19);
+    if (l.toride) D_BDYCTL_RegisterSkill(1, 4);
+  }
+  after_hero_hit(hero, c, req, h, l);
   D_CMDPNL_UpdatePanelStat();
   D_BTLCTL_OutputBuffer();
 }
