@@ -7,6 +7,7 @@
 #include "battle/d_btltrg.h"
 #include "battle/d_btlwk.h"
 #include "battle/pending.h"
+#include "core/h_cdvd.h"
 #include "core/memory.h"
 #include "core/vost_assert.h"
 #include "core/vostharness.h"
@@ -16,6 +17,8 @@
 #include "dungeon/k_frame.h"
 #include "platform/kernel/kernel.h"
 #include "state/vost_dat.h"
+#include "ui2d/h_blbrd.h"
+#include "ui2d/h_dbprt.h"
 
 // A layer of plain floor at a height.
 inline HitSrcLayer floor_layer(u16 w, u16 h, f32 height = 0.0f, s16 xo = 0, s16 zo = 0) {
@@ -89,6 +92,22 @@ class BattleBoardTest : public ::testing::Test {
     for (int i = 0; i < 3; ++i) processMain();
     ctl_ = nullptr;
   }
+  // The banners ask for billboard group 2, whose read stays pending on a board without a disc:
+  // that request is made here, and what it holds is not the battle's.
+  void keepBannerGroup() {
+    const u32 before = gnAllocSize;
+    _H_SetupBlbrdFile(2, "test", __LINE__);
+    _H_ReleaseBlbrdFile(2, "test", __LINE__);
+    alloc_ += gnAllocSize - before;
+  }
+  // A board whose battles show banners: the banner group kept, the map (a 12 x 12 floor unless
+  // said otherwise), the control, and its hero on (5, 5) facing north.
+  void boardUp(std::vector<HitSrcLayer> layers = {floor_layer(12, 12)}) {
+    keepBannerGroup();
+    setMap(std::move(layers));
+    up();
+    place(hero(), 0, 5, 5, 0);
+  }
   BtlTarget* hero() { return D_BTLCTL_GetCtlWork()->hero; }
   static void place(BtlTarget* t, s32 l, s32 x, s32 y, s32 dir) {
     t->lmap = u8(l), t->x = u16(x), t->y = u16(y), t->dir = u8(dir);
@@ -109,4 +128,41 @@ class BattleBoardTest : public ::testing::Test {
 
   ProcessRecord* ctl_ = nullptr;
   u32 alloc_ = 0;
+};
+
+// A board whose battles run their turns: frames as the main loop runs them, with each banner ended
+// in the frame it starts (the board has no disc, so the banners' billboard group never loads), and
+// the turn work's state.
+class BattleTurnBoard : public BattleBoardTest {
+ protected:
+  void TearDown() override {
+    if (D_BTLCTL_RunningBattle()) D_BTLCTL_EndBattle();
+    // A banner ended in the last frame is given back in the next one.
+    for (int i = 0; i < 3 || (searchProcessName("M_BtlEffDraw") && i < 10); ++i) frame();
+    BattleBoardTest::TearDown();
+  }
+  // One frame: the processes, the disc queue (reads asked for, the sound of a hit or the trap
+  // rooms' effects, are answered and go), the debug print's lines cleared as a drawn frame clears
+  // them (a model that failed to load prints one per frame) and the vertical sync. A banner is
+  // ended after its kind and index are in the banner log.
+  static void frame() {
+    end_banner();
+    processMain();
+    H_CDvdSeq();
+    H_DbgPrtCls();
+    ee_wait_vsync();
+    end_banner();
+  }
+  static BtlWork* bw() { return D_BTLCTL_GetBtlWork(); }
+  static u32 state() { return bw() ? bw()->state : 0xFFFFFFFFu; }
+  // Frames until the state is reached; false after the limit.
+  static bool to_state(u32 s, int limit = 300) {
+    for (int i = 0; i < limit && state() != s; ++i) frame();
+    return state() == s;
+  }
+
+ private:
+  static void end_banner() {
+    if (ProcessRecord* b = searchProcessName("M_BtlEffDraw"); b && getProcessStat(b) != 3) killProcess(b);
+  }
 };

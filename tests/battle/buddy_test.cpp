@@ -38,15 +38,7 @@ class BuddyTest : public BattleBoardTest {
     ASSERT_NE(heroFx_, nullptr);
     processMain();
     BattleBoardTest::SetUp();
-    // The banners ask for billboard group 2, whose read stays pending on a board without a disc:
-    // that request is made here, and what it holds is not the battle's.
-    const u32 before = gnAllocSize;
-    _H_SetupBlbrdFile(2, "test", __LINE__);
-    _H_ReleaseBlbrdFile(2, "test", __LINE__);
-    alloc_ += gnAllocSize - before;
-    setMap({floor_layer(12, 12)});
-    up();
-    place(hero(), 0, 5, 5, 0);
+    boardUp();
     St_SetMaxHp(0, 200);
     St_SetHp(0, 200);
     St_SetBadStatus(0, 0);

@@ -494,40 +494,11 @@ namespace {
 
 // ---- the turn process ----
 
-class EnemyTurn : public BattleBoardTest {
+class EnemyTurn : public BattleTurnBoard {
  protected:
   void SetUp() override {
-    BattleBoardTest::SetUp();
-    // The banners ask for billboard group 2, whose read stays pending on a board without a disc:
-    // that request is made here, and what it holds is not the battle's.
-    const u32 before = gnAllocSize;
-    _H_SetupBlbrdFile(2, "test", __LINE__);
-    _H_ReleaseBlbrdFile(2, "test", __LINE__);
-    alloc_ += gnAllocSize - before;
-    setMap({floor_layer(12, 12)});
-    up();
-    place(hero(), 0, 5, 5, 0);
-  }
-  void TearDown() override {
-    if (D_BTLCTL_RunningBattle()) D_BTLCTL_EndBattle();
-    // A banner ended in the last frame is given back in the next one.
-    for (int i = 0; i < 3 || (searchProcessName("M_BtlEffDraw") && i < 10); ++i) frame();
-    BattleBoardTest::TearDown();
-  }
-  // The board has no disc, so the banners' billboard group never loads: each banner is ended in the
-  // frame it starts.
-  void frame() {
-    if (ProcessRecord* b = searchProcessName("M_BtlEffDraw"); b && getProcessStat(b) != 3) killProcess(b);
-    processMain();
-    H_CDvdSeq();  // reads asked for (the sound of a hit) are answered, and go
-    ee_wait_vsync();
-    if (ProcessRecord* b = searchProcessName("M_BtlEffDraw"); b && getProcessStat(b) != 3) killProcess(b);
-  }
-  BtlWork* bw() { return D_BTLCTL_GetBtlWork(); }
-  u32 state() { return bw() ? bw()->state : 0xFFFFFFFFu; }
-  bool to_state(u32 s, int limit = 300) {
-    for (int i = 0; i < limit && state() != s; ++i) frame();
-    return state() == s;
+    BattleTurnBoard::SetUp();
+    boardUp();
   }
   BtlTarget* shown(u8 id, s32 kind, s32 x, s32 y, s32 dir) {
     BtlTarget* e = enemy(id, kind, 0, x, y, dir);

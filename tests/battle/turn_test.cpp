@@ -59,40 +59,12 @@ TEST(ActionQueue, AFullQueueRefusesInsteadOfLookingEmpty) {
   D_BTLACT_ReleaseExec(q);
 }
 
-class TurnTest : public BattleBoardTest {
+class TurnTest : public BattleTurnBoard {
  protected:
   void SetUp() override {
-    BattleBoardTest::SetUp();
-    // The banners ask for billboard group 2, whose read stays pending on a board without a disc:
-    // that request is made here, and what it holds is not the battle's.
-    const u32 before = gnAllocSize;
-    _H_SetupBlbrdFile(2, "test", __LINE__);
-    _H_ReleaseBlbrdFile(2, "test", __LINE__);
-    alloc_ += gnAllocSize - before;
+    BattleTurnBoard::SetUp();
     vostPendingTrapFiresReset();
-    setMap({floor_layer(12, 12)});
-    up();
-    place(hero(), 0, 5, 5, 0);
-  }
-  void TearDown() override {
-    if (D_BTLCTL_RunningBattle()) D_BTLCTL_EndBattle();
-    // A banner ended in the last frame is given back in the next one.
-    for (int i = 0; i < 3 || (searchProcessName("M_BtlEffDraw") && i < 10); ++i) frame();
-    BattleBoardTest::TearDown();
-  }
-  // One frame: the processes, the disc queue (the trap rooms' effects read their packs), the debug
-  // print's lines cleared as a drawn frame clears them (a model that failed to load prints one per
-  // frame) and the vertical sync.
-  void frame() {
-    if (ProcessRecord* b = searchProcessName("M_BtlEffDraw"); b && getProcessStat(b) != 3) killProcess(b);
-    processMain();
-    H_CDvdSeq();
-    H_DbgPrtCls();
-    ee_wait_vsync();
-    // The board has no disc, so the banners' billboard group never loads: each banner is ended in
-    // the frame it starts, after its kind and index are in the banner log.
-    ProcessRecord* b = searchProcessName("M_BtlEffDraw");
-    if (b && getProcessStat(b) != 3) killProcess(b);
+    boardUp();
   }
   // A battle of the kind, begun at the control's next frame.
   void begin(s32 kind) {
@@ -100,16 +72,6 @@ class TurnTest : public BattleBoardTest {
     D_BTLCTL_GetCtlWork()->kind = kind;
     frame();
     ASSERT_EQ(D_BTLCTL_RunningBattle(), 1);
-  }
-  BtlWork* bw() { return D_BTLCTL_GetBtlWork(); }
-  u32 state() { return bw() ? bw()->state : 0xFFFFFFFFu; }
-  // Frames until the state is reached; false after the limit.
-  bool to_state(u32 s, int limit = 200) {
-    for (int i = 0; i < limit; ++i) {
-      if (state() == s) return true;
-      frame();
-    }
-    return state() == s;
   }
   // Ends the hero's turn once it has begun and steps on until the next one, or the state.
   bool next_hero_turn(u32 stop = 7) {
@@ -285,13 +247,8 @@ namespace {
 class StepTest : public TurnTest {
  protected:
   void SetUp() override {
-    BattleBoardTest::SetUp();
-    // The banners ask for billboard group 2, whose read stays pending on a board without a disc:
-    // that request is made here, and what it holds is not the battle's.
-    const u32 before = gnAllocSize;
-    _H_SetupBlbrdFile(2, "test", __LINE__);
-    _H_ReleaseBlbrdFile(2, "test", __LINE__);
-    alloc_ += gnAllocSize - before;
+    BattleTurnBoard::SetUp();
+    keepBannerGroup();
     vostPendingTrapFiresReset();
     HitSrcLayer l = floor_layer(12, 12);
     l.at(5, 3).type = HIT2D_DOOR_MODEL;                                     // steps onto it cost nothing
