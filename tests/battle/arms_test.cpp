@@ -158,7 +158,6 @@ TEST(ArmsTables, EveryWeaponEffectIsOnTheSampleDisc) {
 
 // ---- the arms on a board ----
 
-
 // Effect-stock handles alive.
 s32 stock_count() {
   const auto* w = d_effstk ? static_cast<const EffStkWork*>(d_effstk->data) : nullptr;
@@ -227,6 +226,13 @@ class ArmsTest : public BattleBoardTest {
     ASSERT_NE(wk->arms, nullptr);
     D_ARMCTL_Active();
     // No sound service runs on this board: the weapons' banks count as loaded.
+    for (s32 s = 4; s < 7; ++s) H_SeReadCb[s].state = SE_READ_LOADED;
+    frame();
+  }
+  // The slots rebuilt from the equipment as it is now, their weapons' banks counted as loaded (no
+  // sound service runs on this board), and a frame for the slots to take them.
+  void rearm() {
+    D_ARMCTL_ChangeArms_(arms());
     for (s32 s = 4; s < 7; ++s) H_SeReadCb[s].state = SE_READ_LOADED;
     frame();
   }
@@ -623,7 +629,6 @@ TEST_F(ArmsTest, ASwordStrikesAtTheSwingsSignalZeroEveryTargetOfItsAreaOnce) {
   EXPECT_FALSE(slot(1)->flags & ARM_STRIKE);
 }
 
-
 TEST_F(ArmsTest, UsesAreRefusedWithoutEnoughApAndAnEmptyGunReloadsInstead) {
   ASSERT_NE(ball(9, kind_of_size(1), 1, 1, RwV3d{100, 0, 100}), nullptr);  // the battle goes on
   run();
@@ -663,9 +668,7 @@ TEST_F(ArmsTest, TwoDualWieldableGunsBecomeADoubleGunThatFiresOneShotPerMember) 
   equip(1, 10, 1);
   rounds(0, 4);
   rounds(1, 4);
-  D_ARMCTL_ChangeArms_(arms());
-  for (s32 s = 4; s < 7; ++s) H_SeReadCb[s].state = SE_READ_LOADED;
-  frame();
+  rearm();
   run();
   hero()->ap = 200;
   camera();
@@ -698,9 +701,7 @@ TEST_F(ArmsTest, TwoDualWieldableGunsBecomeADoubleGunThatFiresOneShotPerMember) 
 TEST_F(ArmsTest, ARepeatingGunFiresWhileHeldAndStopsAfterAKillUntilReleased) {
   equip(0, 6, 1);  // gun 6 repeats every 6 frames
   rounds(0, 20);
-  D_ARMCTL_ChangeArms_(arms());
-  for (s32 s = 4; s < 7; ++s) H_SeReadCb[s].state = SE_READ_LOADED;
-  frame();
+  rearm();
   ASSERT_EQ(GetItemGunTblPtr(6)->repeat, 6);
   camera();
   press(PAD_SQUARE);
@@ -724,30 +725,11 @@ TEST_F(ArmsTest, ARepeatingGunFiresWhileHeldAndStopsAfterAKillUntilReleased) {
   neutral();
 }
 
-
-}  // namespace
-
-namespace {
-
-
-}  // namespace
-
-namespace {
-
-
-
-}  // namespace
-
-namespace {
-
-
 TEST_F(ArmsTest, TheLastBombRefillsFromTheSameBombInTheBagAndThenTheArmsArePutAway) {
   equip(2, 68, 1);
   bag(8, 67, 5);  // another bomb
   bag(9, 68, 1);
-  D_ARMCTL_ChangeArms_(arms());
-  for (s32 s = 4; s < 7; ++s) H_SeReadCb[s].state = SE_READ_LOADED;
-  frame();
+  rearm();
   camera();
   // The bombs land on the floor y = 0 of the active world.
   ASSERT_NE(floor_, nullptr);
@@ -795,21 +777,6 @@ TEST_F(ArmsTest, TurningTheHeroMovesTheSwordsFocusedArea) {
   EXPECT_FALSE(north->flags & BTLTRG_FOCUS) << "put away, nothing stays focused";
 }
 
-}  // namespace
-
-namespace {
-
-
-}  // namespace
-
-namespace {
-
-
-
-}  // namespace
-
-namespace {
-
 TEST_F(ArmsTest, NothingIsReadiedWithoutControlAndCrossWaitsForTheSightAndTheShots) {
   camera();
   D_ARMCTL_Passive();
@@ -839,16 +806,10 @@ TEST_F(ArmsTest, NothingIsReadiedWithoutControlAndCrossWaitsForTheSightAndTheSho
   EXPECT_EQ(aw()->gunSite, nullptr);
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(ArmsTest, ASpreadGunFiresOneProjectilePerSiteAsFarAsRecordsAreFree) {
   equip(0, 3, 1);  // gun 3 fires spread rounds (type 4)
   rounds(0, 6);
-  D_ARMCTL_ChangeArms_(arms());
-  for (s32 s = 4; s < 7; ++s) H_SeReadCb[s].state = SE_READ_LOADED;
-  frame();
+  rearm();
   ASSERT_EQ(GetItemGunTblPtr(3)->tamaType, 4);
   camera();
   press(PAD_SQUARE);
@@ -876,10 +837,6 @@ TEST_F(ArmsTest, ASpreadGunFiresOneProjectilePerSiteAsFarAsRecordsAreFree) {
   D_ARMCTL_InitializeProjectile(arms());
   slot(2)->flags &= ~ARM_BOMB_FLYING;
 }
-
-}  // namespace
-
-namespace {
 
 // One sweep into enemies with bodies, by weapon: what is struck and whether the projectile ends.
 TEST_F(ArmsTest, ASweepIntoAnEnemyDealsTheWeaponsHitsWithinItsReach) {
@@ -1006,18 +963,12 @@ TEST_F(ArmsTest, TheSightFocusesOnlyAnEnemyAheadWithinReachInABattle) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // The beam gun fires no bullet: a ray at each signal of its effect, whose hit on an enemy's body is
 // a direct hit (bit 1 of the request: a weak-point hit) with the gun's knock-back.
 TEST_F(ArmsTest, TheBeamFiresARayAtEachSignalOfItsEffectAndItsHitIsDirect) {
   equip(0, 332, 1);  // gun 36, the beam gun
   rounds(0, 6);
-  D_ARMCTL_ChangeArms_(arms());
-  for (s32 s = 4; s < 7; ++s) H_SeReadCb[s].state = SE_READ_LOADED;
-  frame();
+  rearm();
   ASSERT_EQ(GetItemGunTblPtr(36)->attackType, 2);
   camera();
   RwV3d hp;
@@ -1043,19 +994,13 @@ TEST_F(ArmsTest, TheBeamFiresARayAtEachSignalOfItsEffectAndItsHitIsDirect) {
   EXPECT_TRUE(reactions(keep).empty());
 }
 
-}  // namespace
-
-namespace {
-
 // The map's breakable wall, a slab across the view 4 units ahead whose near face the shell meets:
 // the wall-breaking shell starts the break-wall sequence and the arms wait for it; once the map's
 // wall flag is set, the wall is no longer tested and nothing starts.
 TEST_F(ArmsTest, AWallBreakingShellOpensTheBreakableWallOncePerMap) {
   equip(0, 5, 1);  // gun 5 fires bursting shells that break walls
   rounds(0, 6);
-  D_ARMCTL_ChangeArms_(arms());
-  for (s32 s = 4; s < 7; ++s) H_SeReadCb[s].state = SE_READ_LOADED;
-  frame();
+  rearm();
   ASSERT_EQ(GetItemGunTblPtr(5)->wallBreak, 1);
   camera();
   RwV3d hp;
