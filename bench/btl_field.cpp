@@ -10,9 +10,8 @@
 #include <cstring>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
 
+#include "btl_board.h"
 #include "battle/d_btlctl.h"
 #include "battle/d_btltrg.h"
 #include "battle/d_btlwk.h"
@@ -56,37 +55,11 @@ Hit2DMap* board() {
   return k_decodeHit2D(b.data(), u32(b.size()), why, sizeof why);
 }
 
-// The transfer log says every cell it is told: the figures are of the fields, not of the terminal,
-// so its lines go nowhere while a benchmark runs and the reporter has the terminal back after.
-struct Quiet {
-  Quiet() {
-    std::fflush(stdout);
-    saved = dup(1);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    close(null);
-  }
-  ~Quiet() {
-    std::fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-  }
-  int saved;
-};
+using btlbench::Quiet;
 
-struct Battle {
-  Battle() {
-    ee_memory_init();
-    ee_kernel_init();
-    Init_StBuff();
-    k_clearDngWkAll();
-    k_getDngWk()->hit2d = board();
-    ctl = D_BTLCTL_StartProc(nullptr);
-    ProcessRecord* wk = D_BTLWK_StartProc(ctl);
-    BtlCtlWork* w = D_BTLCTL_GetCtlWork();
-    w->btlWk = wk;
-    w->flags |= BTLCTL_RUNNING;
-    hero = w->hero;
+// The board with the hero in its middle and a body of 3 x 3 cells on it, both with their fields.
+struct Battle : btlbench::Board {
+  Battle() : Board(board()) {
     hero->lmap = 0, hero->x = 12, hero->y = 12, hero->dir = 0;
     for (s32 k = 0; k < ENEMY_TBL_ROWS; ++k)
       if (EnemyTbl[k].size == 3) big = D_BTLTRG_CreateEnemy(1, k);
@@ -96,20 +69,7 @@ struct Battle {
     D_BTLTRG_InitBattle(hero);
     full();
   }
-  ~Battle() {
-    D_BTLCTL_GetCtlWork()->flags &= ~BTLCTL_RUNNING;
-    killProcess(ctl);
-    for (int i = 0; i < 3; ++i) processMain();  // the turn process ends its job thread
-    k_deleteHit2D(k_getDngWk()->hit2d);
-    k_getDngWk()->hit2d = nullptr;
-  }
-  void full() {
-    D_BTLWK_ResetTargetField(hero);
-    D_BTLWK_CalculateTargetField(u32(uintptr_t(hero)));
-    hero->lastTrans = D_BTLWK_GetLastTrans();
-  }
-  ProcessRecord* ctl = nullptr;
-  BtlTarget* hero = nullptr;
+  void full() { btlbench::field(hero); }
   BtlTarget* big = nullptr;
 };
 

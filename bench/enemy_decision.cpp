@@ -12,9 +12,8 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
 
+#include "btl_board.h"
 #include "battle/d_btlact.h"
 #include "battle/d_btlctl.h"
 #include "battle/d_btltrg.h"
@@ -58,45 +57,15 @@ Hit2DMap* area63() {
   return nullptr;
 }
 
-struct Quiet {
-  Quiet() {
-    std::fflush(stdout);
-    saved = dup(1);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    close(null);
-  }
-  ~Quiet() {
-    std::fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-  }
-  int saved;
-};
-
-void field(BtlTarget* t) {
-  D_BTLWK_ResetTargetField(t);
-  D_BTLWK_CalculateTargetField(u32(uintptr_t(t)));
-  t->lastTrans = D_BTLWK_GetLastTrans();
-}
-
 void BM_EnemyDecisionArea63(benchmark::State& state) {
-  Quiet q;
-  ee_memory_init();
-  ee_kernel_init();
-  Init_StBuff();
-  k_clearDngWkAll();
-  k_getDngWk()->hit2d = area63();
-  if (!k_getDngWk()->hit2d) {
+  btlbench::Quiet q;
+  btlbench::Board board(area63());
+  if (!board.ok) {
     state.SkipWithError("area 63 is not on the sample disc");
     return;
   }
-  ProcessRecord* ctl = D_BTLCTL_StartProc(nullptr);
-  ProcessRecord* wk = D_BTLWK_StartProc(ctl);
   BtlCtlWork* w = D_BTLCTL_GetCtlWork();
-  w->btlWk = wk;
-  w->flags |= BTLCTL_RUNNING;
-  BtlTarget* hero = w->hero;
+  BtlTarget* hero = board.hero;
   hero->lmap = 0, hero->x = 1, hero->y = 1, hero->dir = 2;
   // The kind-0 enemy in the far corner, facing the hero's side: it walks and strikes.
   BtlTarget* e = D_BTLTRG_CreateEnemy(3, 0);
@@ -104,8 +73,8 @@ void BM_EnemyDecisionArea63(benchmark::State& state) {
   D_BTLCTL_RegistTarget(e);
   D_BTLTRG_InitBattle(hero);
   D_BTLTRG_InitBattle(e);
-  field(hero);
-  field(e);
+  btlbench::field(hero);
+  btlbench::field(e);
   BtlWork* bw = D_BTLCTL_GetBtlWork();
   bw->actor = e;
   auto* queue = static_cast<BtlActExec*>(w->actQueue);
@@ -125,11 +94,6 @@ void BM_EnemyDecisionArea63(benchmark::State& state) {
   state.counters["x_goal"] = total > 0.0 ? 0.002 / (total / double(state.iterations())) : 0.0;
   D_BTLACT_CanselAllAction(queue);
   bw->actor = nullptr;
-  w->flags &= ~BTLCTL_RUNNING;
-  killProcess(ctl);
-  for (int i = 0; i < 3; ++i) processMain();
-  k_deleteHit2D(k_getDngWk()->hit2d);
-  k_getDngWk()->hit2d = nullptr;
 }
 BENCHMARK(BM_EnemyDecisionArea63)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
