@@ -5,14 +5,10 @@
 // nothing to play when its members are refused), and the arms' effects, instances and loaders are
 // all let go.
 // Seeds: the sample disc's EFFECT/ES*.BIN. Refusals are reported on stderr: run with -close_fd_mask=2.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "battle/d_armctl.h"
@@ -21,14 +17,12 @@
 #include "fuzz_effects.h"
 #include "battle/d_effstk.h"
 #include "core/h_cdvd.h"
-#include "core/h_rwwrap.h"
 #include "core/h_snd.h"
 #include "core/hh_pad.h"
 #include "core/vostharness.h"
 #include "core/vosttask.h"
 #include "dungeon/k_dngwk.h"
 #include "dungeon/k_frame.h"
-#include "platform/kernel/kernel.h"
 #include "state/st_tbl.h"
 #include "state/vost_dat.h"
 
@@ -36,14 +30,7 @@ namespace {
 
 std::string g_dir;
 
-void frame() {
-  H_CDvdSeq();
-  processMain();
-  H_RWWRAP_RESUME();
-  H_RwTextureReadControl();
-  ee_wait_vsync();
-  H_RWWRAP_SUSPEND();
-}
+void frame() { fuzzEffectsFrame(); }
 
 s32 stocks() {
   const auto* w = d_effstk ? static_cast<const EffStkWork*>(d_effstk->data) : nullptr;
@@ -64,11 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     return true;
   }();
   (void)ready;
-  if (size > (1u << 18)) return 0;
-  {
-    std::ofstream out(g_dir + "/EFFECT/ES20200.BIN", std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes), std::streamsize(size));
-  }
+  if (!fuzzEffectsPack(g_dir, "EFFECT/ES20200.BIN", bytes, size)) return 0;
   const s32 instances = D_EFFCTL_PendingInstances();
   for (s32 s = 0; s < 3; ++s) St_SetItemId(s, ST_NONE), St_SetItemNum(s, 0);
   St_SetItemId(1, 55);  // sword 21

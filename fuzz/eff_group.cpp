@@ -3,36 +3,23 @@
 // steps frames until they are done (or a bound), then lets everything go. Whatever the pack holds, the
 // effect becomes ready (with nothing to play when its members are refused) and nothing is left behind.
 // Seeds: the sample disc's EFFECT/ES*.BIN. Refusals are reported on stderr: run with -close_fd_mask=2.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "battle/d_effctl.h"
 #include "fuzz_effects.h"
 #include "core/h_cdvd.h"
-#include "core/h_rwwrap.h"
 #include "core/vostharness.h"
 #include "core/vosttask.h"
-#include "platform/kernel/kernel.h"
 
 namespace {
 
 std::string g_dir;
 
-void frame() {
-  H_CDvdSeq();
-  processMain();
-  H_RWWRAP_RESUME();
-  H_RwTextureReadControl();
-  ee_wait_vsync();
-  H_RWWRAP_SUSPEND();
-}
+void frame() { fuzzEffectsFrame(); }
 
 }  // namespace
 
@@ -42,11 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     return true;
   }();
   (void)ready;
-  if (size > (1u << 18)) return 0;
-  {
-    std::ofstream out(g_dir + "/EFFECT/ES02000.BIN", std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes), std::streamsize(size));
-  }
+  if (!fuzzEffectsPack(g_dir, "EFFECT/ES02000.BIN", bytes, size)) return 0;
   const s32 before = D_EFFCTL_PendingInstances();
   D_EFFCTL_Load(20);
   int n = 0;
