@@ -1,6 +1,8 @@
 // The battle banners' bar shapes by kind and frame, their messages and hold, on the sample disc.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "battle/m_btleffdraw.h"
 #include "core/h_snd.h"
 #include "core/vost.h"
@@ -149,6 +151,26 @@ TEST_F(BannerTest, BattleStartBannerSpeaksAndShowsHalfClosed) {
   ASSERT_TRUE(RunUntil([&] { return w->state == 4; }, 20));
   EXPECT_EQ(H_SeVoice[3].number - 2761, 41) << "index 1 speaks voice 41";
   ASSERT_TRUE(RunUntil([&] { return !M_BtlEffWork(banner) || w->state == 7; }, 300));
+}
+
+// A buddy's skill banner: the band closed, its skill's message (buddy 25's) revealed on it, held
+// for as many frames as the message has bytes.
+TEST_F(BannerTest, SkillBannerShowsItsMessageOnTheBand) {
+  setVostCameraABg(128, 128, 128, 255);
+  ProcessRecord* banner = startM_BtlEffDraw(owner, 2, 25);
+  ASSERT_NE(banner, nullptr);
+  BtlEffWork* w = M_BtlEffWork(banner);
+  ASSERT_TRUE(RunUntil([&] { return w->state == 3; }, 60));
+  const s32 len = s32(std::strlen(M_BtlEffSkillMsg(25)));
+  EXPECT_EQ(w->hold, len);
+  ASSERT_TRUE(RunUntil([&] { return w->state == 5; }, 200)) << "the message revealed";
+  RunFrames(2);
+  GsPicture pic = Picture();
+  EXPECT_GOLDEN("battle", "banner_skill_message", pic.width, pic.height, pic.rgba);
+  s32 held = 0;
+  while (w->state == 5 && held < 200) RunFrames(1), ++held;
+  EXPECT_EQ(held, len - 2);
+  EXPECT_TRUE(RunUntil([&] { return !M_BtlEffWork(banner); }, 40));
 }
 
 }  // namespace
