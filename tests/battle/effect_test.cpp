@@ -2,10 +2,16 @@
 // effects that cannot load.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <map>
 #include <string>
 
 #include "battle/effect_fixture.h"
+#include "battle/d_btlres.h"
 #include "battle/d_resctl.h"
+#include "core/memory.h"
+#include "platform/disc/adxf.h"
 #include "core/disc_fixture.h"
 #include "effect/effect_samples.h"
 #include "engine/core/rpclump.h"
@@ -293,6 +299,62 @@ TEST_F(EffectDisc, AnInstanceReleasedWhileItsModelIsBeingReadLeavesNothingBehind
   EXPECT_EQ(D_EFFCTL_Sync(again, 0), 1);
   D_EFFCTL_ReleaseInstance(again);
   D_EFFCTL_Release(100);
+}
+
+// The loader reads only the packs that hold a member its owner wants, one after the other: battle
+// 0's group of four packs (9, 7, 7 and 7 members) with only the members of packs 0 and 2 wanted,
+// as raw copies, reads BTL0000 and BTL0002 once each and never asks for the other two.
+TEST_F(EffectDisc, APackWithoutAWantedMemberIsNeverRead) {
+  struct Owner {
+    ResCtlRaw* raw[30] = {};
+    s32 next = 0;
+  } owner;
+  const std::string log = std::string(VOST_BINARY_DIR) + "/resctl_packs_opens.log";
+  std::remove(log.c_str());
+  adxf_log_opens(log.c_str());
+  ProcessRecord* loader = D_RESCTL_StartProc(nullptr, d_btlres_head[0], BTLRES_HEAD_BYTES);
+  ASSERT_NE(loader, nullptr);
+  auto* w = static_cast<ResCtlWork*>(loader->data);
+  EXPECT_EQ(w->state, RESCTL_CREATED);
+  D_RESCTL_Assign(
+      loader,
+      [](const ResCtlTriple*, ResCtlMember* m, void* data) {
+        auto* o = static_cast<Owner*>(data);
+        const s32 at = o->next++;
+        const bool wanted = at < 9 || (at >= 16 && at < 23);  // packs 0 and 2
+        if (wanted) m->dest = reinterpret_cast<void**>(&o->raw[at]);
+        return wanted ? s32(RESCTL_RAW) : s32(RESCTL_SKIP);
+      },
+      &owner);
+  EXPECT_EQ(w->state, RESCTL_READING_PACK);
+  EXPECT_EQ(w->pack, 0u);
+  std::map<u32, int> packsRead;  // by the pack number while its members are read
+  int frames = 0;
+  while (D_RESCTL_Sync(loader) && frames < 600) {
+    if (w->state == RESCTL_READING_MEMBERS) ++packsRead[w->pack];
+    Frame();
+    ++frames;
+  }
+  adxf_log_opens("");
+  ASSERT_LT(frames, 600) << "the group completes";
+  for (int i = 0; i < 3; ++i) Frame();
+  EXPECT_EQ(searchProcessName("D_RESCTL"), nullptr) << "handed over, the loader ends";
+  std::map<std::string, int> opened;
+  std::ifstream in(log);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("3D/BATTLE/", 0) == 0) ++opened[line.substr(0, line.find('\t'))];
+  std::remove(log.c_str());
+  const std::map<std::string, int> want{{"3D/BATTLE/BTL0000.BIN", 1}, {"3D/BATTLE/BTL0002.BIN", 1}};
+  EXPECT_EQ(opened, want);
+  for (const auto& [pack, n] : packsRead) EXPECT_TRUE(pack == 0 || pack == 2) << "pack " << pack << " read";
+  for (s32 m = 0; m < 30; ++m) {
+    const bool wanted = m < 9 || (m >= 16 && m < 23);
+    ASSERT_EQ(owner.raw[m] != nullptr, wanted) << "member " << m;
+    if (!owner.raw[m]) continue;
+    EXPECT_GT(owner.raw[m]->size, 0u) << "member " << m;
+    custom_free(owner.raw[m]->data);
+    custom_free(owner.raw[m]);
+  }
 }
 
 }  // namespace
