@@ -8,6 +8,7 @@
 #include "dngscript_fixture.h"
 #include "dungeon/k_dffctl.h"
 #include "dungeon/k_dngobj.h"
+#include "rwwrite/dngobjects.h"
 #include "state/vost_dat.h"
 
 namespace {
@@ -23,6 +24,7 @@ class SampleAreaScriptTest : public dngtest::DngScriptTest {
  protected:
   void SetUp() override {
     DngScriptTest::SetUp();
+    for (const pack::Member& m : rwwrite::dngObjectMembers(true)) files.put("3D/DUNGEON/PACK/" + m.name, m.data);
     HitSrcLayer l;
     l.width = l.height = 12;
     l.at(0, 0);
@@ -50,10 +52,17 @@ TEST_F(SampleAreaScriptTest, AreaSixtyTwoPlacesItsObjectsAndAnswersTheirEvents) 
   EXPECT_EQ(event(CheckupEvent{9, 10, 2, 0, 0, 0, 0, 0, 0}), 1);
   EXPECT_EQ(k_getDngWk()->event.kind, 9);
 
-  // The box: the key goes to the pending items and the item get screen opens; the script waits.
-  event(CheckupEvent{3, 104, 1, 0, 0, 0, 0, 0, 0}, 5);
+  // The box: its lid opens (three quarters of a second), then the key goes to the pending items and
+  // the item get screen opens; the script waits.
+  ProcessRecord* lid = k_searchDngObject(104, 1, 0)->first;
+  event(CheckupEvent{3, 104, 1, 0, 0, 0, 0, 0, 0}, 20);
   EXPECT_EQ(k_getDngWk()->event.kind, 0);
   EXPECT_EQ(work->runState, 4);
+  EXPECT_NE(k_dffGetStatus(lid) & 0x800, 0u) << "the lid opening";
+  EXPECT_EQ(k_getDngWk()->waitProc, nullptr) << "the key only once the lid is open";
+  run(40);
+  EXPECT_EQ(k_dffGetStatus(lid) & 0x800, 0u);
+  EXPECT_EQ(k_dffGetAnimKeyFrame(lid), 1.0f) << "the lid open";
   ProcessRecord* screen = k_getDngWk()->waitProc;
   ASSERT_NE(screen, nullptr);
   killProcess(screen);

@@ -77,7 +77,11 @@ TEST_F(Area62Visit, BoxLeverBlockStatueAndDoor) {
   Step(PAD_CIRCLE);
   Step();
   ASSERT_TRUE(Closed());
-  // The box's event: the carved key through the item-get screen, taken into the bag.
+  // The box's event: the lid opens, and the item-get screen waits for it.
+  ProcessRecord* box = k_searchDngObject(104, 1, 0)->first;
+  ASSERT_TRUE(Until([&] { return k_dffGetAnimKeyFrame(box) >= 0.5f; }, 60));
+  EXPECT_EQ(searchProcessName("H_ItemGetDraw"), nullptr) << "the key once the lid is open";
+  // Then the carved key through the item-get screen, taken into the bag.
   ASSERT_TRUE(Until([] { return searchProcessName("H_ItemGetDraw") != nullptr; }, 60));
   int taps = 0;
   ASSERT_TRUE(Until([&] {
@@ -163,9 +167,10 @@ TEST_F(Area62Visit, BoxLeverBlockStatueAndDoor) {
   ASSERT_TRUE(Examine());
   Step(PAD_CIRCLE);
   Step();
+  // Each step waits for the handle's pull (half a second) to end.
   for (s32 k = 1; k <= 2; ++k) {
     Step(PAD_DOWN);
-    for (int i = 0; i < 30; ++i) Step();
+    for (int i = 0; i < 40; ++i) Step();
     EXPECT_EQ(St_GetSwitchPos(lever), k);
   }
   Step(PAD_CROSS);

@@ -90,6 +90,16 @@ TEST(MkDng, AreaSixtyTwoThroughTheGamesReader) {
   k_deleteHit2D(m);
 }
 
+// The models area 62's set-up places (the block 10, the lever 11, the statue 12, the box 104) are in its
+// pack, the sample ones with their animations and UV dictionary.
+TEST(MkDng, AreaSixtyTwosPackHoldsItsSetUpsModels) {
+  const std::vector<pack::Member> ms = dng::areaMembers(sample(62));
+  for (const char* name : {"cm010.dff", "cm011.dff", "cm011_00.anm", "cm011_01.anm", "cm012.dff", "cm012_00.uva",
+                           "cm104.dff", "cm104_00.anm"})
+    EXPECT_FALSE(member(ms, name).empty()) << name;
+  EXPECT_EQ(member(ms, "cm104_00.anm"), member(rwwrite::dngObjectMembers(true), "cm104_00.anm"));
+}
+
 TEST(MkDng, LinterNamesEachProblem) {
   struct Case {
     const char* name;
@@ -113,6 +123,8 @@ TEST(MkDng, LinterNamesEachProblem) {
        "t.dng:4: model dr007.dff is not in the pack"},
       {"a line on the wrong cell", "area 5\nlayer 0 origin 0 0 level 0 height 0\n|.E|\nexit 0 0 0 to 62 0 3 8\n",
        "t.dng:4: cell (0, 0, 0) is '.', not 'E'"},
+      {"a sample model that does not exist", "area 5\nlayer 0 origin 0 0 level 0 height 0\n|.|\nmodel cm999.dff sample\n",
+       "t.dng:4: model: no sample model cm999.dff"},
   };
   const dng::Source s62 = sample(62);
   for (const Case& c : cases) {

@@ -1,4 +1,5 @@
-// Area 62's block in a visit, half way through a push of one cell.
+// Area 62's block in a visit, half way through a push of one cell; then its box, half way through
+// the opening of its lid by the box's event.
 #include <gtest/gtest.h>
 
 #include "dungeon/k_dffctl.h"
@@ -21,8 +22,8 @@ class ObjectsVisit : public VisitTest {
     gs_display_picture(&p);
     return p;
   }
-  // The sample area's objects whose models are not on the disc print their names on the screen;
-  // they are quietened before a picture is taken.
+  // An object whose model is not on the disc prints its name on the screen; it is quietened before
+  // a picture is taken.
   static void EndFailedModels() {
     for (s32 slot = 0; slot < DNG_WORLD_SLOTS; ++slot)
       for (s32 i = 0; i < DNG_OBJECT_MAX; ++i)
@@ -40,7 +41,7 @@ class ObjectsVisit : public VisitTest {
   }
 };
 
-TEST_F(ObjectsVisit, TheBlockSlidesACellNorth) {
+TEST_F(ObjectsVisit, TheBlockSlidesACellNorthAndTheBoxOpens) {
   ProcessRecord* main = k_createDungeonMain(nullptr, 62, 0, 3, 8, 0);
   ASSERT_NE(main, nullptr);
   ASSERT_TRUE(ToState(main, 8, 3000));
@@ -64,6 +65,18 @@ TEST_F(ObjectsVisit, TheBlockSlidesACellNorth) {
   EXPECT_GOLDEN("dungeon", "block_push_half", half.width, half.height, half.rgba);
   ASSERT_TRUE(Until([&] { return !existProcess(move); }, 100));
   EXPECT_EQ(St_Get2D_Y(entity), 5) << "a cell north";
+
+  // The box at (10, 8), seen from two cells west: the box's event (as its examination records it)
+  // opens the lid over three quarters of a second before the carved key is given.
+  Stand(8, 8, 3);
+  const DngObjEntry* boxEntry = k_searchDngObject(104, 1, 0);
+  ASSERT_NE(boxEntry, nullptr);
+  ProcessRecord* box = boxEntry->first;
+  wk()->event = CheckupEvent{.kind = 3, .modelId = 104, .userNo = 1};
+  ASSERT_TRUE(Until([&] { return k_dffGetAnimKeyFrame(box) >= 0.5f; }, 60));
+  const GsPicture opening = Screen();
+  EXPECT_GOLDEN("dungeon", "box_opening_half", opening.width, opening.height, opening.rgba);
+  ASSERT_TRUE(Until([] { return searchProcessName("H_ItemGetDraw") != nullptr; }, 60));
 
   k_dngeonSetStatus(DNG_LEAVE_SCHOOL);
   ASSERT_TRUE(Until([&] { return !existProcess(main); }, 200));

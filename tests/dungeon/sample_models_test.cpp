@@ -42,8 +42,8 @@ TEST_F(SampleModelTest, EachModelLoadsWithWhatItWasBuiltWith) {
     u32 bits;  // of DFF_ST_HANIM | DFF_ST_MORPH | DFF_ST_UVANIM
     s32 blend;
   } cases[] = {
-      {"cm010.dff", 10, 2, 1, DFF_ST_HANIM, 0},  {"cm011.dff", 11, 2, 3, DFF_ST_HANIM, 0},
-      {"cm012.dff", 12, 1, 0, 0, 0},             {"cm013.dff", 13, 3, 0, DFF_ST_MORPH | DFF_ST_UVANIM, 0},
+      {"cm104.dff", 104, 2, 1, DFF_ST_HANIM, 0}, {"cm011.dff", 11, 2, 3, DFF_ST_HANIM, 0},
+      {"cm010.dff", 10, 1, 0, 0, 0},             {"cm012.dff", 12, 3, 0, DFF_ST_MORPH | DFF_ST_UVANIM, 0},
       {"cm014.dff", 14, 2, 0, 0, 1},             {"cm015.dff", 15, 2, 0, 0, 0},
       {"dr001.dff", 1, 2, 1, DFF_ST_HANIM, 0},   {"drh001.dff", 1, 3, 0, 0, 0},
       {"Wire.dff", 0, 2, 1, DFF_ST_HANIM, 0},    {"pin.dff", 0, 2, 0, 0, 0},
@@ -92,7 +92,7 @@ TEST_F(SampleModelTest, DoorStatueLampAndClones) {
     RwV3d at;
     s32 dir;
   } placed[] = {{"drh001.dff", {-2.6f, 0, 3.0f}, 2}, {"dr001.dff", {-2.6f, 0, 3.0f}, 2},
-                {"cm013.dff", {0.0f, 0, 3.5f}, 2},   {"cm015.dff", {2.4f, 0, 4.0f}, 2},
+                {"cm012.dff", {0.0f, 0, 3.5f}, 2},   {"cm015.dff", {2.4f, 0, 4.0f}, 2},
                 {"cm014.dff", {2.9f, -0.4f, 0.6f}, 2}};
   std::vector<ProcessRecord*> ps;
   for (const Placed& p : placed) {
@@ -126,7 +126,7 @@ namespace {
 TEST_F(SampleModelTest, ModelsGiveBackEverythingTheyTook) {
   auto round = [&] {
     std::vector<ProcessRecord*> ps;
-    for (const char* f : {"cm011.dff", "cm013.dff", "cm014.dff", "dr001.dff", "ishi.dff"}) ps.push_back(model(f));
+    for (const char* f : {"cm011.dff", "cm012.dff", "cm014.dff", "dr001.dff", "ishi.dff"}) ps.push_back(model(f));
     k_dffCreateClone(ps[0]);
     for (ProcessRecord* p : ps) ASSERT_GT(until_read(p), 0);
     k_dffCreateClone(ps[1]);

@@ -159,9 +159,9 @@ TEST_F(EntryRideTest, TheRideFromThePackTurnsTheViewAhead) {
   struct Placed {
     const char* file;
     RwV3d at;
-  } placed[] = {{"cm013.dff", {4.5f, 0, 4.5f}},  {"cm015.dff", {4.5f, 0, 6.5f}},  {"cm014.dff", {4.5f, 0, 2.5f}},
+  } placed[] = {{"cm012.dff", {4.5f, 0, 4.5f}},  {"cm015.dff", {4.5f, 0, 6.5f}},  {"cm014.dff", {4.5f, 0, 2.5f}},
                 {"drh001.dff", {-4.5f, 0, 4.5f}}, {"cm011.dff", {-4.5f, 0, 6.5f}}, {"cm015.dff", {-4.5f, 0, 2.5f}},
-                {"cm010.dff", {0.0f, 0, -3.0f}}};
+                {"cm104.dff", {0.0f, 0, -3.0f}}};
   for (const Placed& p : placed) {
     ProcessRecord* m = k_createDffCTL2(owner, (std::string("3D/DUNGEON/PACK/") + p.file).c_str(), 1045);
     k_dffSetTrans(m, &p.at);

@@ -24,6 +24,8 @@
 //   object L X Y model N facing F [corner C]         object model cmN; corner 1-4 moves it a unit
 //   rope L X Y anchor L2 X2 Y2 dirs DIGITS           a post, its anchor and where a rope may come from
 //   model NAME box CX CY CZ HX HY HZ [texture T]     a box model written into the pack as NAME
+//   model NAME sample                a sample object model (tools/rwwrite/dngobjects.h) with its
+//                                    animations and UV dictionary, written into the pack as they are
 //   radar L X Y mark N [reveal]      a radar marker (1, 3, 4, 5 or 6); "reveal": shown only once revealed
 //   radar L X Y hidden               a cell the radar shows green until revealed
 //   radar L X Y square FLAG          a square on the radar, yellow while game flag FLAG is set, else red
@@ -41,6 +43,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "rwwrite/dngobjects.h"
 
 namespace dng {
 
@@ -84,7 +88,26 @@ struct BoxModel {
   float c[3] = {0, 0, 0}, h[3] = {0.5f, 0.5f, 0.5f};
   std::string texture = "dngwall";
   int line = 0;
+  bool sample = false;  // the sample object model of that name instead of a box
 };
+
+// The sample object model NAME ("cm012.dff"), built as the dungeon places it, and the members that
+// go with it ("cm012_00.anm", "cm012_00.uva"); empty when there is no such model.
+inline std::vector<pack::Member> sampleModelMembers(const std::string& name) {
+  std::vector<pack::Member> out;
+  if (name.size() < 5) return out;
+  const std::string stem = name.substr(0, name.size() - 4) + "_";
+  bool found = false;
+  for (pack::Member& m : rwwrite::dngObjectMembers(true))
+    if (m.name == name) {
+      found = true;
+      out.push_back(std::move(m));
+    } else if (m.name.rfind(stem, 0) == 0) {
+      out.push_back(std::move(m));
+    }
+  if (!found) out.clear();
+  return out;
+}
 
 struct Source {
   std::string file;
@@ -353,6 +376,13 @@ inline bool parse(const std::string& text, const std::string& file, Source* out,
       } else {
         err(ln, "radar: expected 'mark N [reveal]', 'hidden', 'highlight', 'square FLAG' or 'flag FLAG on|off'");
       }
+    } else if (k == "model" && w.size() == 3 && w[2] == "sample") {
+      BoxModel m;
+      m.name = w[1];
+      m.line = ln;
+      m.sample = true;
+      if (sampleModelMembers(m.name).empty()) err(ln, "model: no sample model " + m.name);
+      s.models.push_back(m);
     } else if (k == "model" && (w.size() == 9 || w.size() == 11) && w[2] == "box") {
       BoxModel m;
       m.name = w[1];

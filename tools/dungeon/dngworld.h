@@ -228,7 +228,13 @@ inline std::vector<pack::Member> areaMembers(const Source& s) {
   out.push_back({numbered("wl%03d.bsp", s.area), rwwrite::worldFile(drawnWorld(s))});
   out.push_back({numbered("cl%03d.bsp", s.area), rwwrite::worldFile(collisionWorld(s))});
   out.push_back({numbered("DHIT%03d.BIN", s.area), hitMap(s)});
-  for (const BoxModel& b : s.models) out.push_back({b.name, boxModel(b)});
+  for (const BoxModel& b : s.models) {
+    if (!b.sample) {
+      out.push_back({b.name, boxModel(b)});
+      continue;
+    }
+    for (pack::Member& m : sampleModelMembers(b.name)) out.push_back(std::move(m));
+  }
   return out;
 }
 

@@ -784,7 +784,7 @@ void dng_model_seeds(const fs::path& out) {
   for (const pack::Member& m : rwwrite::dngObjectMembers()) files[m.name] = m.data;
   for (const pack::Member& m : rwwrite::dngStaticMembers()) files[m.name] = m.data;
   for (const pack::Member& m : rwwrite::dngBreakWallMembers()) files[m.name] = m.data;
-  for (const char* model : {"cm010", "cm011", "cm013", "cm014", "dr001", "Wire", "ishi"}) {
+  for (const char* model : {"cm104", "cm011", "cm012", "cm014", "dr001", "Wire", "ishi"}) {
     Bytes seed;
     for (const char* part : {".dff", "_00.anm", "_01.anm", "_00.uva"}) {
       const auto it = files.find(std::string(model) + part);

@@ -1,6 +1,7 @@
 // The dungeon's sample models, built in code from boxes: objects (a treasure box, a lever, a pushable
-// block, a statue that morphs, a translucent lamp, a crate that stands in several places), a door and
-// its frame, the rope gun's wire, pin and hook, the stones of a breaking wall, and the riders of the
+// block, a statue that morphs, a translucent lamp, a crate that stands in several places; numbered as
+// the object tables of src/state know them: the block 10, the lever 11, the statue 12, the box 104), a
+// door and its frame, the rope gun's wire, pin and hook, the stones of a breaking wall, and the riders of the
 // entry paths with the paths themselves. SAMPLE CONTENT: our own shapes, colours and motion.
 //
 // dngObjectMembers() are members for an area pack (named as the models of "3D/DUNGEON/PACK/"); the
@@ -53,7 +54,21 @@ struct DngModelOptions {
   std::vector<UserDataArray> rootData;  // user data of the clump's root frame
   std::vector<std::vector<float>> morphLift;  // per further morph target: the rise of each part's top
   std::vector<std::string> uvSlots;           // UV animations of part 0's material
+  int upAxis = 1;                             // the axis the morph targets rise along
 };
+
+// The dungeon turns the objects it places (`k_dffSetRotate2`) from models built with z up and y
+// towards their back: a part built with y up is carried over as (x, y, z) -> (x, -z, y).
+inline std::array<float, 3> dngZUp(const std::array<float, 3>& v) { return {v[0], -v[2], v[1]}; }
+inline std::vector<DngPart> dngZUp(const std::vector<DngPart>& parts) {
+  std::vector<DngPart> out = parts;
+  for (DngPart& p : out) {
+    p.joint = dngZUp(p.joint);
+    p.centre = dngZUp(p.centre);
+    p.half = {p.half[0], p.half[2], p.half[1]};
+  }
+  return out;
+}
 
 inline Clump dngJointed(const std::vector<DngPart>& parts, const DngModelOptions& o = {}) {
   Clump c;
@@ -85,8 +100,9 @@ inline Clump dngJointed(const std::vector<DngPart>& parts, const DngModelOptions
     for (const auto& lift : o.morphLift) {
       MorphTarget mt = g.morphTargets[0];
       const float rise = i < lift.size() ? lift[i] : 0.0f;
-      for (size_t v = 1; v < mt.positions.size(); v += 3)
-        if (mt.positions[v] > parts[i].centre[1]) mt.positions[v] += rise;
+      const size_t up = size_t(o.upAxis);
+      for (size_t v = up; v < mt.positions.size(); v += 3)
+        if (mt.positions[v] > parts[i].centre[up]) mt.positions[v] += rise;
       mt.sphere = sphereOf(mt.positions);
       g.morphTargets.push_back(mt);
     }
@@ -99,12 +115,14 @@ inline Clump dngJointed(const std::vector<DngPart>& parts, const DngModelOptions
 // Per node a turn about an axis (degrees) at each key time, the node's joint as its translation.
 inline std::vector<uint8_t> dngTurnAnimation(const std::vector<DngPart>& parts, const std::vector<float>& times,
                                              float (*angle)(size_t node, float t, std::array<float, 3>* axis),
-                                             float duration, const std::vector<std::array<float, 3>>* shift = nullptr) {
+                                             float duration, const std::vector<std::array<float, 3>>* shift = nullptr,
+                                             bool zUp = false) {
   std::vector<std::vector<HAnimKey>> tracks(parts.size());
   for (size_t n = 0; n < parts.size(); ++n)
     for (float t : times) {
       std::array<float, 3> axis{1, 0, 0};
       const float a = angle(n, t, &axis);
+      if (zUp) axis = dngZUp(axis);
       std::array<float, 3> j = parts[n].joint;
       if (shift) {
         const float k = duration > 0 ? t / duration : 0.0f;
@@ -123,7 +141,7 @@ inline std::vector<float> dngKeyTimes(float duration, int steps) {
 
 // ---- objects ----
 
-// cm010: a treasure box whose lid opens (animation _00).
+// cm104: a treasure box whose lid opens (animation _00).
 inline const std::vector<DngPart>& dngChestParts() {
   static const std::vector<DngPart> parts = {
       {-1, {0, 0, 0}, {0, 0.3f, 0}, {0.6f, 0.3f, 0.4f}, {140, 90, 40, 255}},
@@ -141,7 +159,7 @@ inline const std::vector<DngPart>& dngLeverParts() {
   return parts;
 }
 
-// cm013: a statue of three stacked blocks that grows taller (two further morph targets).
+// cm012: a statue of three stacked blocks that grows taller (two further morph targets).
 inline const std::vector<DngPart>& dngStatueParts() {
   static const std::vector<DngPart> parts = {
       {-1, {0, 0, 0}, {0, 0.25f, 0}, {0.45f, 0.25f, 0.45f}, {150, 150, 140, 255}},
@@ -195,56 +213,61 @@ inline std::vector<uint8_t> dngStatueGlow() {
   return uvAnimDictFile({a});
 }
 
-inline std::vector<pack::Member> dngObjectMembers() {
+// With `zUp` the objects are built as the dungeon places them (see dngZUp); without, y up, as a
+// model viewer and the model tests show them.
+inline std::vector<pack::Member> dngObjectMembers(bool zUp = false) {
   std::vector<pack::Member> m;
-  const auto& chest = dngChestParts();
-  m.push_back({"cm010.dff", clumpFile(dngJointed(chest))});
-  m.push_back({"cm010_00.anm", dngTurnAnimation(chest, dngKeyTimes(0.75f, 6),
+  auto parts = [zUp](const std::vector<DngPart>& p) { return zUp ? dngZUp(p) : p; };
+  const auto chest = parts(dngChestParts());
+  m.push_back({"cm104.dff", clumpFile(dngJointed(chest))});
+  m.push_back({"cm104_00.anm", dngTurnAnimation(chest, dngKeyTimes(0.75f, 6),
                                                 [](size_t n, float t, std::array<float, 3>*) {
                                                   return n == 1 ? -100.0f * t / 0.75f : 0.0f;
                                                 },
-                                                0.75f)});
-  const auto& lever = dngLeverParts();
+                                                0.75f, nullptr, zUp)});
+  const auto lever = parts(dngLeverParts());
   m.push_back({"cm011.dff", clumpFile(dngJointed(lever))});
   m.push_back({"cm011_00.anm", dngTurnAnimation(lever, dngKeyTimes(0.5f, 4),
                                                 [](size_t n, float t, std::array<float, 3>*) {
                                                   return n == 1 ? -60.0f * t / 0.5f : 0.0f;
                                                 },
-                                                0.5f)});
+                                                0.5f, nullptr, zUp)});
   m.push_back({"cm011_01.anm", dngTurnAnimation(lever, dngKeyTimes(0.5f, 4),
                                                 [](size_t n, float t, std::array<float, 3>*) {
                                                   return n == 1 ? -60.0f + 60.0f * t / 0.5f : 0.0f;
                                                 },
-                                                0.5f)});
+                                                0.5f, nullptr, zUp)});
   m.push_back({"cm011_02.anm", dngTurnAnimation(lever, dngKeyTimes(1.0f, 8),
                                                 [](size_t n, float t, std::array<float, 3>*) {
                                                   return n == 1 ? 12.0f * vm_sinf(t * 6.2831853f) : 0.0f;
                                                 },
-                                                1.0f)});
-  m.push_back({"cm012.dff", clumpFile(dngJointed({{-1, {0, 0, 0}, {0, 0.9f, 0}, {0.9f, 0.9f, 0.9f}, {110, 100, 90, 255}}},
+                                                1.0f, nullptr, zUp)});
+  // cm010: the block that is pushed and pulled.
+  m.push_back({"cm010.dff", clumpFile(dngJointed(parts({{-1, {0, 0, 0}, {0, 0.9f, 0}, {0.9f, 0.9f, 0.9f}, {110, 100, 90, 255}}}),
                                                  {.hierarchy = false}))});
   DngModelOptions statue;
   statue.hierarchy = false;
   statue.morphLift = {{0.1f, 0.3f, 0.5f}, {0.0f, 0.6f, 1.0f}};
   statue.uvSlots = {"statueglow"};
-  m.push_back({"cm013.dff", clumpFile(dngJointed(dngStatueParts(), statue))});
-  m.push_back({"cm013_00.uva", dngStatueGlow()});
+  statue.upAxis = zUp ? 2 : 1;
+  m.push_back({"cm012.dff", clumpFile(dngJointed(parts(dngStatueParts()), statue))});
+  m.push_back({"cm012_00.uva", dngStatueGlow()});
   DngModelOptions lamp;
   lamp.hierarchy = false;
   lamp.rootData = dngBlendData(5, 6);
-  m.push_back({"cm014.dff", clumpFile(dngJointed(dngLampParts(), lamp))});
-  m.push_back({"cm015.dff", clumpFile(dngJointed({{-1, {0, 0, 0}, {0, 0.4f, 0}, {0.4f, 0.4f, 0.4f}, {150, 110, 60, 255}},
-                                                  {0, {0, 0.8f, 0}, {0, 0.15f, 0}, {0.3f, 0.15f, 0.3f}, {120, 85, 45, 255}}},
+  m.push_back({"cm014.dff", clumpFile(dngJointed(parts(dngLampParts()), lamp))});
+  m.push_back({"cm015.dff", clumpFile(dngJointed(parts({{-1, {0, 0, 0}, {0, 0.4f, 0}, {0.4f, 0.4f, 0.4f}, {150, 110, 60, 255}},
+                                                        {0, {0, 0.8f, 0}, {0, 0.15f, 0}, {0.3f, 0.15f, 0.3f}, {120, 85, 45, 255}}}),
                                                  {.hierarchy = false}))});
-  const auto& door = dngDoorParts();
+  const auto door = parts(dngDoorParts());
   m.push_back({"dr001.dff", clumpFile(dngJointed(door))});
   m.push_back({"dr001_00.anm", dngTurnAnimation(door, dngKeyTimes(1.0f, 8),
                                                 [](size_t n, float t, std::array<float, 3>* axis) {
                                                   *axis = {0, 1, 0};
                                                   return n == 1 ? 95.0f * t : 0.0f;
                                                 },
-                                                1.0f)});
-  m.push_back({"drh001.dff", clumpFile(dngJointed(dngDoorFrameParts(), {.hierarchy = false}))});
+                                                1.0f, nullptr, zUp)});
+  m.push_back({"drh001.dff", clumpFile(dngJointed(parts(dngDoorFrameParts()), {.hierarchy = false}))});
   return m;
 }
 
