@@ -60,7 +60,7 @@ const EnemySrc kEnemies[kEnemyTypes] = {
     {"砂の巨人"_sj, "像型"_sj, "　額"_sj, "　砂嵐"_sj},
     {"墓守"_sj, "不死型"_sj, "　鍵束"_sj, "　鎌"_sj},
     {"黄泉の番犬"_sj, "獣型"_sj, "　真ん中の首"_sj, "　三連噛み"_sj},
-    {"大ガニ"_sj, "節足型"_sj, "　甲羅の継ぎ目"_sj, "　鋏"_sj},
+    {"大ガニ"_sj, "節足型"_sj, "　甲羅の継ぎ目"_sj, "　はさみ"_sj},
     {"泥の主"_sj, "霊体型"_sj, "　核"_sj, "　泥流"_sj},
     {"影の王"_sj, "霊体型"_sj, "　仮面"_sj, "　影縫い"_sj},
     {"盗賊"_sj, "人間"_sj, "　利き腕"_sj, "　短剣"_sj},
@@ -161,7 +161,9 @@ MailText make_mail(s32 m) {
   t.line[0] = "受信日："_sj;
   t.line[1] = from[m];
   t.line[2] = subject[m];
-  t.line[3] = "──────────────────"_sj;
+  // The rule under the header, of a bar the system font has ("─" is not in it and would print as
+  // its fallback glyph).
+  t.line[3] = "――――――――――――――――――"_sj;
   for (s32 i = 4; i < lines; ++i) t.line[i] = kBody[(m + i) % 12];
   t.line[lines] = kPDA_EOF;
   return t;

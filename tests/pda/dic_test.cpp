@@ -10,6 +10,7 @@
 #include "pda/m_pda_dic.h"
 #include "pda/m_pda_str.h"
 #include "platform/text/sjis.h"
+#include "ui2d/s_font.h"
 
 namespace {
 
@@ -133,6 +134,38 @@ TEST(PdaHelp, TopicsAndTexts) {
     EXPECT_EQ(std::string(t[2]), std::string("件　名："_sj) + M_PDA_MailTitleStr(m)) << m;
     for (s32 i = 0; i < lines; ++i) EXPECT_LE(std::strlen(t[i]), 42u) << m << " " << i;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Every character of the PDA's texts (mails, glossary, enemies, help) has a glyph in the system font
+// they are printed with: a character the font lacks prints as its fallback glyph ("：").
+TEST(PdaTexts, EveryCharacterIsInTheSystemFont) {
+  const u8 colon[2] = {0x81, 0x46};  // "："
+  const u16 fallback = getFontCode(0, colon);
+  struct Kind {
+    s32 kind, lists, entries;
+  } kinds[] = {{0, 1, PDA_MAIL_TEXTS}, {1, 10, 64}, {2, 3, 19}, {4, 3, 20}};
+  for (const Kind& k : kinds)
+    for (s32 l = 0; l < k.lists; ++l)
+      for (s32 e = 0; e < k.entries; ++e) {
+        const char* const* t = AddrM_PDA_ContString(k.kind, l, e);
+        for (s32 i = 0; t && t[i] && i < M_PDA_ContLines(t); ++i)
+          for (const u8* p = reinterpret_cast<const u8*>(t[i]); p[0] && p[1];) {
+            const bool lead = (p[0] >= 0x81 && p[0] <= 0x9F) || (p[0] >= 0xE0 && p[0] <= 0xFC);
+            if (!lead) {  // a single-byte character, converted to its full-width form
+              ++p;
+              continue;
+            }
+            if (!(p[0] == colon[0] && p[1] == colon[1])) {  // "：" is the fallback glyph itself
+              ASSERT_NE(getFontCode(0, p), fallback) << "kind " << k.kind << " list " << l << " entry " << e
+                                                     << " line " << i << " code " << std::hex << (p[0] << 8 | p[1]);
+            }
+            p += 2;
+          }
+      }
 }
 
 }  // namespace
