@@ -83,12 +83,14 @@ void slot_text(MemcrdDrawWork* w) {
   const s32 s = w->slot;
   add(w->text, sizeof w->text, "スロット"_sj);
   add_num(w->text, sizeof w->text, s + 1);
-  add(w->text, sizeof w->text, "　"_sj);
   if (w->kind[s] == SLOT_EMPTY) {
-    add(w->text, sizeof w->text, "空き"_sj);
+    add(w->text, sizeof w->text, "　空き"_sj);
   } else if (w->kind[s] == SLOT_DAMAGED) {
-    add(w->text, sizeof w->text, "読めないデータ"_sj);
+    add(w->text, sizeof w->text, "　読めないデータ"_sj);
   } else {
+    // The day and the date on a line of their own: on one line with the slot they run past the
+    // dialog's box once the date has two digits.
+    add(w->text, sizeof w->text, "\n");
     add_num(w->text, sizeof w->text, w->day[s]);
     add(w->text, sizeof w->text, "日目　"_sj);
     add_num(w->text, sizeof w->text, w->month[s]);

@@ -167,7 +167,7 @@ TEST_F(MemcrdScreenTest, SaveThenLoadRestoresTheStoreAndTheMode) {
   press(PAD_CIRCLE);  // an empty slot loads nothing
   ASSERT_TRUE(until_dialog("スロット１　空き"_sj));
   press(PAD_DOWN);
-  ASSERT_TRUE(until_dialog("スロット２　５日目　４月１２日"_sj));
+  ASSERT_TRUE(until_dialog("スロット２\n５日目　４月１２日"_sj));
   press(PAD_CIRCLE);
   ASSERT_TRUE(until_dialog("ロードしました"_sj));
   press(PAD_CIRCLE);
@@ -226,7 +226,7 @@ TEST_F(MemcrdScreenTest, SlotListHoldsDaysPast9999At9999) {
     ASSERT_NE(_startH_MemcrdDraw(owner, 1), nullptr);
     ASSERT_TRUE(until_dialog("スロット１　空き"_sj));
     press(PAD_DOWN);
-    EXPECT_TRUE(until_dialog("スロット２　９９９９日目　４月１２日"_sj)) << "day " << day;
+    EXPECT_TRUE(until_dialog("スロット２\n９９９９日目　４月１２日"_sj)) << "day " << day;
     press(PAD_CROSS);
     ASSERT_TRUE(until_gone("H_MemcrdDraw"));
   }
