@@ -1,10 +1,18 @@
 // The PDA's billboard pictures, group 20: the device's body with its screen, bezel and lamps, the
 // main menu's six page icons with the cursor and the unread badge, the title underline, the scroll
 // wells, the enemy pages' cursors and hints. Plain plates and frames of our own; nothing in them is
-// a letter, a name or a mark. Animations the pages do not name are an empty picture.
+// a name or a mark, and the only letters are the guild site's menu labels, in our own words.
+// Animations the pages do not name are an empty picture.
 #pragma once
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
+#ifdef VOST_FONT_DIR
+#include "font/fontsets.h"
+#endif
 #include "screens/items_blbrd.h"
 #include "screens/paint.h"
 
@@ -12,6 +20,45 @@ namespace pda_blbrd {
 
 using paint::Canvas;
 using paint::rgb;
+
+// Text drawn into a picture with the system font as tools/font/mkfont built it for the disc (16 x 18
+// cells, in VOST_FONT_DIR); false, with nothing drawn, where that font is not at hand.
+inline bool print(Canvas& c, int x, int y, const std::string& text, paint::Rgba ink) {
+#ifdef VOST_FONT_DIR
+  static const std::vector<std::uint8_t> font = [] {
+    std::ifstream in(std::string(VOST_FONT_DIR) + "/SysFontAll.fnt", std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+  }();
+  static const std::vector<std::uint16_t> codes = fontsets::system_font().codes;
+  auto rd32 = [&](size_t at) {
+    return std::uint32_t(font[at]) | std::uint32_t(font[at + 1]) << 8 | std::uint32_t(font[at + 2]) << 16 |
+           std::uint32_t(font[at + 3]) << 24;
+  };
+  constexpr int cw = 16, ch = 18;
+  if (font.size() < 20 || rd32(0) != 0x0131A366u || rd32(8) != cw * ch / 2) return false;
+  const std::uint32_t count = rd32(4), first = rd32(16);
+  std::vector<size_t> glyphs;
+  for (std::uint32_t cp : fontsets::utf8(text)) {
+    const std::uint16_t code = fontsets::code_of(cp);
+    const auto it = std::lower_bound(codes.begin(), codes.end(), code);
+    const size_t g = size_t(it - codes.begin());
+    if (it == codes.end() || *it != code || g >= count || first + (g + 1) * (cw * ch / 2) > font.size()) return false;
+    glyphs.push_back(g);
+  }
+  for (size_t g : glyphs) {
+    const std::uint8_t* cell = font.data() + first + g * (cw * ch / 2);
+    for (int i = 0; i < cw * ch; ++i) {
+      const int v = (cell[i / 2] >> (i % 2 ? 4 : 0)) & 15;
+      if (v) c.blend(x + i % cw, y + i / cw, ink, float(v) / 15.0f);
+    }
+    x += cw;
+  }
+  return true;
+#else
+  (void)c, (void)x, (void)y, (void)text, (void)ink;
+  return false;
+#endif
+}
 
 // The body at half size (shown at 470 x 430 from (21, 6)): a dark shell with the screen's well,
 // the direction pad and the four face buttons under their lamps. The screen shows through its
@@ -136,7 +183,7 @@ ScreenGroup guild_access_group() {
 }
 
 // Group 14, the guild site: the backdrop (0), the header plates (1, 2), the menu panel with a sign
-// on each of its five rows (3), the cursor (5) and the row highlight (8), the buddy icons (20-26),
+// and a label on each of its five rows (3), the cursor (5) and the row highlight (8), the buddy icons (20-26),
 // the client panels (11-19), the list's bottom bar (4), selection frame (6), trust marks (9, 10) and
 // arrows (55, 56), the ornaments (47, 50, 53) and the mail picture (57).
 template <typename ScreenGroup, typename Pic>
@@ -179,7 +226,9 @@ ScreenGroup guild_group() {
       case 3: for (int k = 0; k < 3; ++k) c.rect(int(cx) - 8 + 6 * k, int(cy) + 6 - 5 * k, int(cx) - 4 + 6 * k, int(cy) + 8, sign); break;
       default: c.rect(int(cx) - 9, int(cy) - 6, int(cx) + 9, int(cy) + 6, sign); c.line(cx - 9, cy - 6, cx, cy + 1, 1.5f, ink); c.line(cx, cy + 1, cx + 9, cy - 6, 1.5f, ink); break;
     }
-    c.rect(36, int(cy) - 1, 136, int(cy) + 1, rgb(90, 110, 160));
+    // The row's label; a rule where the font is not at hand.
+    static const char* const kLabels[5] = {"依頼一覧", "依頼報告", "情報", "ランキング", "メール"};
+    if (!print(c, 38, int(cy) - 9, kLabels[r], rgb(200, 210, 235))) c.rect(36, int(cy) - 1, 136, int(cy) + 1, rgb(90, 110, 160));
   }
   c.rect(0, 180, 200, 256, rgb(236, 230, 210));  // the mail picture: an envelope, 200 x 76 of it shown
   c.poly({0, 180, 100, 230, 200, 180}, rgb(200, 190, 160));
