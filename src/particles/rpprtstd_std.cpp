@@ -561,55 +561,35 @@ RwMatrix identityMatrix() {
   return m;
 }
 
-}  // namespace
+// One emission of the standard emitter: its blocks and the tank's data of the update, with a step
+// for each block, taken in the order of the particle's random steps. Each step sets up the block in
+// the particle's record (where the particle class has it) and gives what the tank takes. The seed
+// is the caller's own (and the identity matrix too), so that nothing given to the engine's calls in
+// between can reach it and it stays in a register.
+struct Emission {
+  rpPrtStdGlobals& g;
+  RpPrtStdEmitterStandard* s;
+  RpPrtStdEmitterPrtColor* eCol;
+  RpPrtStdEmitterPrtTexCoords* eTex;
+  RpPrtStdEmitterPrtSize* eSize;
+  RpPrtStdEmitterPrt2DRotate* eRot;
+  RpPrtStdEmitterPrtMatrix* eMtx;
+  const RwMatrix* identity;
+  const RwMatrix* world;
+  Slot pos, col, size, mtx, rot, uv;
 
-RpPrtStdEmitter* RpPrtStdEmitterStdEmitSkyCB(RpAtomic*, RpPrtStdEmitter* e, void* data) {
-  (void)data;
-  rpPrtStdGlobals& g = G();
-  auto* s = block<RpPrtStdEmitterStandard>(e, g.offsetEmtStd);
-  if (!s || s->emtNextEmitTime > s->currTime) return e;
-  Random rnd{RwUInt32(s->seed)};
-  // Counts from a file may be anything: the sum is taken wide and kept within what a tank can hold.
-  const s64 wanted = s64(s->emtPrtEmit) + s64(truncInt(rnd.next() * RwReal(s->emtPrtEmitVar)));
-  RwInt32 count = RwInt32(std::clamp<s64>(wanted, -1, rpPRTSTDMAXPARTICLES));
-  auto* link = block<RpPrtStdEmitterPTank>(e, g.offsetEmtPTank);
-  if (link && !link->pTank) link = nullptr;
-  if (link) count = std::min(count, link->maxPrt - e->prtActive);
-  Slot pos = slotOf(link, rpPTANKDFLAGPOSITION), col = slotOf(link, rpPTANKDFLAGCOLOR),
-       size = slotOf(link, rpPTANKDFLAGSIZE), mtx = slotOf(link, rpPTANKDFLAGMATRIX),
-       rot = slotOf(link, rpPTANKDFLAG2DROTATE), uv = slotOf(link, rpPTANKDFLAGVTX2TEXCOORDS);
-  RpPrtStdParticleBatch* b = nullptr;
-  if (count > 0) {
-    b = e->activeBatch;
-    if (!b || b->numPrt + count > b->maxPrt) {
-      b = RpPrtStdEmitterNewParticleBatch(e);
-      if (b) count = std::min(count, b->maxPrt);
-    }
+  // The life span.
+  void life(RwUInt8* p, Random& rnd) const {
+    if (g.offsetPrtStd < 0) return;
+    auto* ps = reinterpret_cast<RpPrtStdParticleStandard*>(p + g.offsetPrtStd);
+    ps->flag = 0;
+    ps->currTime = 0.0f;
+    ps->endTime = s->prtLife + rnd.next() * s->prtLifeVar;
+    ps->invEndTime = 1.0f / ps->endTime;
   }
-  if (count <= 0 || !b) {
-    s->seed = RwInt32(rnd.seed);
-    return e;
-  }
-  e->prtActive += count;
-  b->newPrt = b->numPrt;
-  const RwInt32 first = b->numPrt;
-  b->numPrt += count;
-  const RwMatrix identity = identityMatrix();
-  const RwMatrix* world = s->ltm ? s->ltm : &identity;
-  auto* eCol = block<RpPrtStdEmitterPrtColor>(e, g.offsetEmtPrtCol);
-  auto* eTex = block<RpPrtStdEmitterPrtTexCoords>(e, g.offsetEmtPrtTex);
-  auto* eSize = block<RpPrtStdEmitterPrtSize>(e, g.offsetEmtPrtSize);
-  auto* eRot = block<RpPrtStdEmitterPrt2DRotate>(e, g.offsetEmtPrt2DRot);
-  auto* eMtx = block<RpPrtStdEmitterPrtMatrix>(e, g.offsetEmtPrtMtx);
-  for (RwInt32 i = 0; i < count; ++i) {
-    RwUInt8* p = rpPrtStdBatchParticle(b, first + i);
-    if (g.offsetPrtStd >= 0) {
-      auto* ps = reinterpret_cast<RpPrtStdParticleStandard*>(p + g.offsetPrtStd);
-      ps->flag = 0;
-      ps->currTime = 0.0f;
-      ps->endTime = s->prtLife + rnd.next() * s->prtLifeVar;
-      ps->invEndTime = 1.0f / ps->endTime;
-    }
+
+  // The direction (normalised, then into the world) and the speed along it.
+  void velocity(RwUInt8* p, Random& rnd) const {
     RwV3d d;
     d.x = s->prtInitDir.x + rnd.next() * s->prtInitDirVar.x;
     d.y = s->prtInitDir.y + rnd.next() * s->prtInitDirVar.y;
@@ -620,67 +600,128 @@ RpPrtStdEmitter* RpPrtStdEmitterStdEmitSkyCB(RpAtomic*, RpPrtStdEmitter* e, void
       const RwReal speed = s->prtInitVel + rnd.next() * s->prtInitVelVar;
       *reinterpret_cast<RwV3d*>(p + g.offsetPrtVel) = {d.x * speed, d.y * speed, d.z * speed};
     }
+  }
+
+  // The place within the emitter's box, in the world.
+  RwV3d position(RwUInt8* p, Random& rnd) const {
     RwV3d at;
     at.x = s->emtPos.x + rnd.next() * s->emtSize.x;
     at.y = s->emtPos.y + rnd.next() * s->emtSize.y;
     at.z = s->emtPos.z + rnd.next() * s->emtSize.z;
     RwV3dTransformPoint(&at, &at, world);
     if (g.offsetPrtPos >= 0) *reinterpret_cast<RwV3d*>(p + g.offsetPrtPos) = at;
-    RwRGBAReal c{RwReal(s->prtColor.red), RwReal(s->prtColor.green), RwReal(s->prtColor.blue), RwReal(s->prtColor.alpha)};
-    if (eCol) {
-      c.red = eCol->prtStartCol.red + rnd.next() * eCol->prtStartColVar.red;
-      c.green = eCol->prtStartCol.green + rnd.next() * eCol->prtStartColVar.green;
-      c.blue = eCol->prtStartCol.blue + rnd.next() * eCol->prtStartColVar.blue;
-      c.alpha = eCol->prtStartCol.alpha + rnd.next() * eCol->prtStartColVar.alpha;
-      if (g.offsetPrtCol >= 0) {
-        auto* pc = reinterpret_cast<RpPrtStdParticleColor*>(p + g.offsetPrtCol);
-        pc->startCol = c;
-        pc->deltaCol.red = (eCol->prtEndCol.red + rnd.next() * eCol->prtEndColVar.red) - c.red;
-        pc->deltaCol.green = (eCol->prtEndCol.green + rnd.next() * eCol->prtEndColVar.green) - c.green;
-        pc->deltaCol.blue = (eCol->prtEndCol.blue + rnd.next() * eCol->prtEndColVar.blue) - c.blue;
-        pc->deltaCol.alpha = (eCol->prtEndCol.alpha + rnd.next() * eCol->prtEndColVar.alpha) - c.alpha;
-      }
+    return at;
+  }
+
+  // The colour block: the start colour and the change to the end colour (the standard colour
+  // without the block).
+  RwRGBAReal colour(RwUInt8* p, Random& rnd) const {
+    RwRGBAReal c{RwReal(s->prtColor.red), RwReal(s->prtColor.green), RwReal(s->prtColor.blue),
+                 RwReal(s->prtColor.alpha)};
+    if (!eCol) return c;
+    c.red = eCol->prtStartCol.red + rnd.next() * eCol->prtStartColVar.red;
+    c.green = eCol->prtStartCol.green + rnd.next() * eCol->prtStartColVar.green;
+    c.blue = eCol->prtStartCol.blue + rnd.next() * eCol->prtStartColVar.blue;
+    c.alpha = eCol->prtStartCol.alpha + rnd.next() * eCol->prtStartColVar.alpha;
+    if (g.offsetPrtCol >= 0) {
+      auto* pc = reinterpret_cast<RpPrtStdParticleColor*>(p + g.offsetPrtCol);
+      pc->startCol = c;
+      pc->deltaCol.red = (eCol->prtEndCol.red + rnd.next() * eCol->prtEndColVar.red) - c.red;
+      pc->deltaCol.green = (eCol->prtEndCol.green + rnd.next() * eCol->prtEndColVar.green) - c.green;
+      pc->deltaCol.blue = (eCol->prtEndCol.blue + rnd.next() * eCol->prtEndColVar.blue) - c.blue;
+      pc->deltaCol.alpha = (eCol->prtEndCol.alpha + rnd.next() * eCol->prtEndColVar.alpha) - c.alpha;
     }
-    RwTexCoords uvA = s->prtUV[0], uvB = s->prtUV[1];
-    if (eTex) {
-      uvA.u = eTex->prtStartUV0.u + rnd.next() * eTex->prtStartUV0Var.u;
-      uvA.v = eTex->prtStartUV0.v + rnd.next() * eTex->prtStartUV0Var.v;
-      uvB.u = eTex->prtStartUV1.u + rnd.next() * eTex->prtStartUV1Var.u;
-      uvB.v = eTex->prtStartUV1.v + rnd.next() * eTex->prtStartUV1Var.v;
-      if (g.offsetPrtTex >= 0) {
-        auto* pt = reinterpret_cast<RpPrtStdParticleTexCoords*>(p + g.offsetPrtTex);
-        pt->startUV0 = uvA;
-        pt->startUV1 = uvB;
-        pt->deltaUV0.u = (eTex->prtEndUV0.u + rnd.next() * eTex->prtEndUV0Var.u) - uvA.u;
-        pt->deltaUV0.v = (eTex->prtEndUV0.v + rnd.next() * eTex->prtEndUV0Var.v) - uvA.v;
-        pt->deltaUV1.u = (eTex->prtEndUV1.u + rnd.next() * eTex->prtEndUV1Var.u) - uvB.u;
-        pt->deltaUV1.v = (eTex->prtEndUV1.v + rnd.next() * eTex->prtEndUV1Var.v) - uvB.v;
-      }
+    return c;
+  }
+
+  // The texture-coordinate block: both start pairs and their changes to the end pairs.
+  void texCoords(RwUInt8* p, RwTexCoords& uvA, RwTexCoords& uvB, Random& rnd) const {
+    uvA = s->prtUV[0];
+    uvB = s->prtUV[1];
+    if (!eTex) return;
+    uvA.u = eTex->prtStartUV0.u + rnd.next() * eTex->prtStartUV0Var.u;
+    uvA.v = eTex->prtStartUV0.v + rnd.next() * eTex->prtStartUV0Var.v;
+    uvB.u = eTex->prtStartUV1.u + rnd.next() * eTex->prtStartUV1Var.u;
+    uvB.v = eTex->prtStartUV1.v + rnd.next() * eTex->prtStartUV1Var.v;
+    if (g.offsetPrtTex >= 0) {
+      auto* pt = reinterpret_cast<RpPrtStdParticleTexCoords*>(p + g.offsetPrtTex);
+      pt->startUV0 = uvA;
+      pt->startUV1 = uvB;
+      pt->deltaUV0.u = (eTex->prtEndUV0.u + rnd.next() * eTex->prtEndUV0Var.u) - uvA.u;
+      pt->deltaUV0.v = (eTex->prtEndUV0.v + rnd.next() * eTex->prtEndUV0Var.v) - uvA.v;
+      pt->deltaUV1.u = (eTex->prtEndUV1.u + rnd.next() * eTex->prtEndUV1Var.u) - uvB.u;
+      pt->deltaUV1.v = (eTex->prtEndUV1.v + rnd.next() * eTex->prtEndUV1Var.v) - uvB.v;
     }
-    if (g.offsetPrtMtx >= 0) *reinterpret_cast<RwMatrix*>(p + g.offsetPrtMtx) = identity;
+  }
+
+  // The size block: the start size, its inverse and the change to the end size (the standard
+  // size without the block).
+  RwV2d sizeOf(RwUInt8* p, Random& rnd) const {
     RwV2d sz = s->prtSize;
-    if (eSize) {
-      sz.x = eSize->prtStartSize.x + rnd.next() * eSize->prtStartSizeVar.x;
-      sz.y = eSize->prtStartSize.y + rnd.next() * eSize->prtStartSizeVar.y;
-      if (g.offsetPrtSize >= 0) {
-        auto* ps = reinterpret_cast<RpPrtStdParticleSize*>(p + g.offsetPrtSize);
-        ps->startSize = sz;
-        ps->currSize = sz;
-        ps->invCurrSize = {sz.x > 0.0f ? 1.0f / sz.x : 0.0f, sz.y > 0.0f ? 1.0f / sz.y : 0.0f};
-        ps->deltaSize.x = (eSize->prtEndSize.x + rnd.next() * eSize->prtEndSizeVar.x) - sz.x;
-        ps->deltaSize.y = (eSize->prtEndSize.y + rnd.next() * eSize->prtEndSizeVar.y) - sz.y;
-      }
+    if (!eSize) return sz;
+    sz.x = eSize->prtStartSize.x + rnd.next() * eSize->prtStartSizeVar.x;
+    sz.y = eSize->prtStartSize.y + rnd.next() * eSize->prtStartSizeVar.y;
+    if (g.offsetPrtSize >= 0) {
+      auto* ps = reinterpret_cast<RpPrtStdParticleSize*>(p + g.offsetPrtSize);
+      ps->startSize = sz;
+      ps->currSize = sz;
+      ps->invCurrSize = {sz.x > 0.0f ? 1.0f / sz.x : 0.0f, sz.y > 0.0f ? 1.0f / sz.y : 0.0f};
+      ps->deltaSize.x = (eSize->prtEndSize.x + rnd.next() * eSize->prtEndSizeVar.x) - sz.x;
+      ps->deltaSize.y = (eSize->prtEndSize.y + rnd.next() * eSize->prtEndSizeVar.y) - sz.y;
     }
-    RwReal angle = 0.0f;
-    if (eRot) {
-      angle = eRot->prtStart2DRotate + rnd.next() * eRot->prtStart2DRotateVar;
-      if (g.offsetPrt2DRot >= 0) {
-        auto* pr = reinterpret_cast<RpPrtStdParticle2DRotate*>(p + g.offsetPrt2DRot);
-        pr->rotate = angle;
-        pr->deltaRotate = (eRot->prtEnd2DRotate + rnd.next() * eRot->prtEnd2DRotateVar) - angle;
-      }
+    return sz;
+  }
+
+  // The 2D rotation block: the start angle and the change to the end angle.
+  RwReal rotation(RwUInt8* p, Random& rnd) const {
+    if (!eRot) return 0.0f;
+    const RwReal angle = eRot->prtStart2DRotate + rnd.next() * eRot->prtStart2DRotateVar;
+    if (g.offsetPrt2DRot >= 0) {
+      auto* pr = reinterpret_cast<RpPrtStdParticle2DRotate*>(p + g.offsetPrt2DRot);
+      pr->rotate = angle;
+      pr->deltaRotate = (eRot->prtEnd2DRotate + rnd.next() * eRot->prtEnd2DRotateVar) - angle;
     }
-    // The tank's data of the particle at its birth.
+    return angle;
+  }
+
+  // The tank's matrix of particle i: the matrix block's directions (along z, up y without it), the
+  // sides scaled by the size, at the particle's place.
+  void tankMatrix(RwInt32 i, const RwV3d& at, const RwV2d& sz, Random& rnd) const {
+    RwV3d atDir{0, 0, 1}, upDir{0, 1, 0};
+    if (eMtx) {
+      atDir = {eMtx->prtPosMtxAt.x + rnd.next() * eMtx->prtPosMtxAtVar.x,
+               eMtx->prtPosMtxAt.y + rnd.next() * eMtx->prtPosMtxAtVar.y,
+               eMtx->prtPosMtxAt.z + rnd.next() * eMtx->prtPosMtxAtVar.z};
+      RwV3dNormalize(&atDir, &atDir);
+      upDir = {eMtx->prtPosMtxUp.x + rnd.next() * eMtx->prtPosMtxUpVar.x,
+               eMtx->prtPosMtxUp.y + rnd.next() * eMtx->prtPosMtxUpVar.y,
+               eMtx->prtPosMtxUp.z + rnd.next() * eMtx->prtPosMtxUpVar.z};
+      RwV3dNormalize(&upDir, &upDir);
+    }
+    RwV3d right = cross(atDir, upDir);
+    RwV3d second = cross(right, atDir);
+    right = {right.x * sz.x, right.y * sz.x, right.z * sz.x};
+    second = {second.x * sz.y, second.y * sz.y, second.z * sz.y};
+    RwMatrix m = *identity;
+    m.right = right;
+    m.up = second;
+    m.at = atDir;
+    m.pos = at;
+    m.flags = 0;
+    std::memcpy(mtx.out + size_t(64) * size_t(i), &m, 64);
+  }
+
+  // Particle i of the emission, record p: every block in turn, then the tank's data at its birth.
+  void particle(RwUInt8* p, RwInt32 i, Random& rnd) const {
+    life(p, rnd);
+    velocity(p, rnd);
+    const RwV3d at = position(p, rnd);
+    const RwRGBAReal c = colour(p, rnd);
+    RwTexCoords uvA, uvB;
+    texCoords(p, uvA, uvB, rnd);
+    if (g.offsetPrtMtx >= 0) *reinterpret_cast<RwMatrix*>(p + g.offsetPrtMtx) = *identity;
+    const RwV2d sz = sizeOf(p, rnd);
+    const RwReal angle = rotation(p, rnd);
     if (pos.stride == 16) std::memcpy(pos.out + size_t(16) * size_t(i), &at, 12);
     if (col.stride) {
       const RwUInt8 bytes[4] = {colourByte(c.red), colourByte(c.green), colourByte(c.blue), colourByte(c.alpha)};
@@ -692,34 +733,67 @@ RpPrtStdEmitter* RpPrtStdEmitterStdEmitSkyCB(RpAtomic*, RpPrtStdEmitter* e, void
     }
     if (size.stride) std::memcpy(size.out + size_t(size.stride) * size_t(i), &sz, 8);
     if (rot.stride) std::memcpy(rot.out + size_t(rot.stride) * size_t(i), &angle, 4);
-    if (mtx.stride == 64) {
-      RwV3d atDir{0, 0, 1}, upDir{0, 1, 0};
-      if (eMtx) {
-        atDir = {eMtx->prtPosMtxAt.x + rnd.next() * eMtx->prtPosMtxAtVar.x,
-                 eMtx->prtPosMtxAt.y + rnd.next() * eMtx->prtPosMtxAtVar.y,
-                 eMtx->prtPosMtxAt.z + rnd.next() * eMtx->prtPosMtxAtVar.z};
-        RwV3dNormalize(&atDir, &atDir);
-        upDir = {eMtx->prtPosMtxUp.x + rnd.next() * eMtx->prtPosMtxUpVar.x,
-                 eMtx->prtPosMtxUp.y + rnd.next() * eMtx->prtPosMtxUpVar.y,
-                 eMtx->prtPosMtxUp.z + rnd.next() * eMtx->prtPosMtxUpVar.z};
-        RwV3dNormalize(&upDir, &upDir);
-      }
-      RwV3d right = cross(atDir, upDir);
-      RwV3d second = cross(right, atDir);
-      right = {right.x * sz.x, right.y * sz.x, right.z * sz.x};
-      second = {second.x * sz.y, second.y * sz.y, second.z * sz.y};
-      RwMatrix m = identity;
-      m.right = right;
-      m.up = second;
-      m.at = atDir;
-      m.pos = at;
-      m.flags = 0;
-      std::memcpy(mtx.out + size_t(64) * size_t(i), &m, 64);
-    }
+    if (mtx.stride == 64) tankMatrix(i, at, sz, rnd);
   }
+};
+
+// How many particles the emission gives, from the emitter's count and its variation (one random
+// step), within what the tank and a batch can take; the batch they go into, or null when none.
+RpPrtStdParticleBatch* emissionBatch(RpPrtStdEmitter* e, RpPrtStdEmitterStandard* s, RpPrtStdEmitterPTank* link,
+                                     Random& rnd, RwInt32& count) {
+  // Counts from a file may be anything: the sum is taken wide and kept within what a tank can hold.
+  const s64 wanted = s64(s->emtPrtEmit) + s64(truncInt(rnd.next() * RwReal(s->emtPrtEmitVar)));
+  count = RwInt32(std::clamp<s64>(wanted, -1, rpPRTSTDMAXPARTICLES));
+  if (link) count = std::min(count, link->maxPrt - e->prtActive);
+  if (count <= 0) return nullptr;
+  RpPrtStdParticleBatch* b = e->activeBatch;
+  if (!b || b->numPrt + count > b->maxPrt) {
+    b = RpPrtStdEmitterNewParticleBatch(e);
+    if (b) count = std::min(count, b->maxPrt);
+  }
+  return count > 0 ? b : nullptr;
+}
+
+}  // namespace
+
+RpPrtStdEmitter* RpPrtStdEmitterStdEmitSkyCB(RpAtomic*, RpPrtStdEmitter* e, void* data) {
+  (void)data;
+  rpPrtStdGlobals& g = G();
+  auto* s = block<RpPrtStdEmitterStandard>(e, g.offsetEmtStd);
+  if (!s || s->emtNextEmitTime > s->currTime) return e;
+  auto* link = block<RpPrtStdEmitterPTank>(e, g.offsetEmtPTank);
+  if (link && !link->pTank) link = nullptr;
+  const RwMatrix identity = identityMatrix();
+  const Emission em{g,
+                    s,
+                    block<RpPrtStdEmitterPrtColor>(e, g.offsetEmtPrtCol),
+                    block<RpPrtStdEmitterPrtTexCoords>(e, g.offsetEmtPrtTex),
+                    block<RpPrtStdEmitterPrtSize>(e, g.offsetEmtPrtSize),
+                    block<RpPrtStdEmitterPrt2DRotate>(e, g.offsetEmtPrt2DRot),
+                    block<RpPrtStdEmitterPrtMatrix>(e, g.offsetEmtPrtMtx),
+                    &identity,
+                    s->ltm ? s->ltm : &identity,
+                    slotOf(link, rpPTANKDFLAGPOSITION),
+                    slotOf(link, rpPTANKDFLAGCOLOR),
+                    slotOf(link, rpPTANKDFLAGSIZE),
+                    slotOf(link, rpPTANKDFLAGMATRIX),
+                    slotOf(link, rpPTANKDFLAG2DROTATE),
+                    slotOf(link, rpPTANKDFLAGVTX2TEXCOORDS)};
+  Random rnd{RwUInt32(s->seed)};
+  RwInt32 count = 0;
+  RpPrtStdParticleBatch* b = emissionBatch(e, s, link, rnd, count);
+  if (!b) {
+    s->seed = RwInt32(rnd.seed);
+    return e;
+  }
+  e->prtActive += count;
+  b->newPrt = b->numPrt;
+  const RwInt32 first = b->numPrt;
+  b->numPrt += count;
+  for (RwInt32 i = 0; i < count; ++i) em.particle(rpPrtStdBatchParticle(b, first + i), i, rnd);
   if (link) {
     link->numPrt += count;
-    for (const Slot* sl : {&pos, &col, &size, &mtx, &rot, &uv}) advance(link, *sl, 0, count);
+    for (const Slot* sl : {&em.pos, &em.col, &em.size, &em.mtx, &em.rot, &em.uv}) advance(link, *sl, 0, count);
   }
   s->seed = RwInt32(rnd.seed);
   return e;
