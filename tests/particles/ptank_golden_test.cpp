@@ -308,13 +308,14 @@ struct CloneScene {
 };
 CloneScene gClone;
 
-// A small cube of 0.1, its faces shaded by their pre-lit colours.
-RpAtomic* SmallCube() {
-  RpGeometry* g = RpGeometryCreate(8, 12, rpGEOMETRYPOSITIONS | rpGEOMETRYPRELIT);
+// A cube of 0.1 whose corner i gets its position and what `corner` sets (its pre-lit colour or its
+// normal): its twelve triangles, its bounding sphere, and an atomic of it with a frame of its own.
+RpAtomic* Cube(RwUInt32 geometryFlags, void (*corner)(RpGeometry*, int)) {
+  RpGeometry* g = RpGeometryCreate(8, 12, geometryFlags);
   RpMaterial* m = RpMaterialCreate();
   for (int i = 0; i < 8; ++i) {
     g->morphTarget[0].verts[i] = {(i & 1) ? 0.1f : -0.1f, (i & 2) ? 0.1f : -0.1f, (i & 4) ? 0.1f : -0.1f};
-    g->preLitLum[i] = {RwUInt8(120 + 120 * (i & 1)), RwUInt8(120 + 60 * ((i >> 1) & 1)), RwUInt8(80 + 150 * (i >> 2)), 255};
+    corner(g, i);
   }
   const RwUInt16 faces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
   for (int f = 0; f < 6; ++f) {
@@ -333,6 +334,13 @@ RpAtomic* SmallCube() {
   RpGeometryDestroy(g);
   RpAtomicSetFrame(a, RwFrameCreate());
   return a;
+}
+
+// A small cube of 0.1, its faces shaded by their pre-lit colours.
+RpAtomic* SmallCube() {
+  return Cube(rpGEOMETRYPOSITIONS | rpGEOMETRYPRELIT, [](RpGeometry* g, int i) {
+    g->preLitLum[i] = {RwUInt8(120 + 120 * (i & 1)), RwUInt8(120 + 60 * ((i >> 1) & 1)), RwUInt8(80 + 150 * (i >> 2)), 255};
+  });
 }
 
 // 200 clones of the cube in a 20 x 10 grid, scaled up by 2 (flagged not orthonormal); 49 of them in
@@ -396,31 +404,10 @@ TEST(PTankGolden, CloneTanksDrawTheirVisibleClonesInBatchesOf48) {
 
 // A cube of 0.1 lit through its corner normals, without pre-lit colours.
 RpAtomic* LitCube() {
-  RpGeometry* g = RpGeometryCreate(8, 12, rpGEOMETRYPOSITIONS | rpGEOMETRYNORMALS | rpGEOMETRYLIGHT);
-  RpMaterial* m = RpMaterialCreate();
-  const RwReal k = 0.57735f;
-  for (int i = 0; i < 8; ++i) {
-    const RwReal x = (i & 1) ? 1.0f : -1.0f, y = (i & 2) ? 1.0f : -1.0f, z = (i & 4) ? 1.0f : -1.0f;
-    g->morphTarget[0].verts[i] = {0.1f * x, 0.1f * y, 0.1f * z};
-    g->morphTarget[0].normals[i] = {k * x, k * y, k * z};
-  }
-  const RwUInt16 faces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
-  for (int f = 0; f < 6; ++f) {
-    RpGeometryTriangleSetVertexIndices(g, &g->triangles[2 * f], faces[f][0], faces[f][1], faces[f][2]);
-    RpGeometryTriangleSetVertexIndices(g, &g->triangles[2 * f + 1], faces[f][0], faces[f][2], faces[f][3]);
-    RpGeometryTriangleSetMaterial(g, &g->triangles[2 * f], m);
-    RpGeometryTriangleSetMaterial(g, &g->triangles[2 * f + 1], m);
-  }
-  RpMaterialDestroy(m);
-  RwSphere sphere;
-  RpMorphTargetCalcBoundingSphere(&g->morphTarget[0], &sphere);
-  g->morphTarget[0].boundingSphere = sphere;
-  RpGeometryUnlock(g);
-  RpAtomic* a = RpAtomicCreate();
-  RpAtomicSetGeometry(a, g, 0);
-  RpGeometryDestroy(g);
-  RpAtomicSetFrame(a, RwFrameCreate());
-  return a;
+  return Cube(rpGEOMETRYPOSITIONS | rpGEOMETRYNORMALS | rpGEOMETRYLIGHT, [](RpGeometry* g, int i) {
+    const RwReal k = 0.57735f;
+    g->morphTarget[0].normals[i] = {(i & 1) ? k : -k, (i & 2) ? k : -k, (i & 4) ? k : -k};
+  });
 }
 
 // A full batch of 48 clones draws what the same clones draw in batches of one: the records from 976
