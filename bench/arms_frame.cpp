@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <regex>
+#include <string>
 
 #include "area63_battle.h"
 #include "game_frames.h"
@@ -48,6 +50,29 @@ ProcessRecord* battle() {
     for (BtlTargetNode* n = c->head->next; n != c->tail; n = n->next)
       if (n->target->type == BTLTRG_ENEMY) n->target->hp = 1000000;
   return arms;
+}
+
+// Both benchmarks measure the same battle: it is entered once for the program (under the test
+// build's sanitizers the bring-up is most of a short run) and left by the last benchmark that runs.
+ProcessRecord* g_battle = nullptr;
+ProcessRecord* arms_in_battle() {
+  if (!g_battle) g_battle = battle();
+  return g_battle;
+}
+void leave_battle() {
+  g_battle = nullptr;
+  benchStopGame();
+}
+// Whether the sweep benchmark runs after the frame benchmark in this program, by the rule of the
+// benchmark filter: a regular expression searched in the name, "all" for every one, a leading '-'
+// for all the others.
+bool sweep_runs_later() {
+  std::string f = benchmark::GetBenchmarkFilter();
+  if (f.empty() || f == "all") return true;
+  const bool negative = f[0] == '-';
+  if (negative) f.erase(0, 1);
+  const bool match = std::regex_search("BM_ProjectileSweepArea63", std::regex(f));
+  return negative != match;
 }
 
 // The enemies' origins, the targets of the shots.
@@ -96,7 +121,7 @@ void shots(u64 frame) {
 }
 
 void BM_ArmsFrameTwentyProjectilesThreeEnemies(benchmark::State& state) {
-  g_arms = battle();
+  g_arms = arms_in_battle();
   g_enemies = enemy_places(g_enemy, 3);
   benchRunFrames(state, shots);
   s32 flying = 0;
@@ -106,13 +131,13 @@ void BM_ArmsFrameTwentyProjectilesThreeEnemies(benchmark::State& state) {
   state.counters["flying"] = double(flying);
   state.counters["battle"] = double(D_BTLCTL_RunningBattle());
   g_arms = nullptr;
-  benchStopGame();
+  if (!sweep_runs_later()) leave_battle();
 }
 BENCHMARK(BM_ArmsFrameTwentyProjectilesThreeEnemies)->MinTime(benchMinTime(3.0))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One sweep of a ray past the first enemy to the floor beside it; the goal is 10 us.
 void BM_ProjectileSweepArea63(benchmark::State& state) {
-  ProcessRecord* arms = battle();
+  ProcessRecord* arms = arms_in_battle();
   RwV3d enemy[3];
   if (enemy_places(enemy, 3) == 0) std::abort();
   RwV3d hero;
@@ -120,6 +145,8 @@ void BM_ProjectileSweepArea63(benchmark::State& state) {
   const RwV3d start{hero.x, hero.y + 1.5f, hero.z};
   const RwV3d v{enemy[0].x + 0.9f - start.x, -start.y - 0.5f, enemy[0].z - start.z};  // through the floor in one frame
   ArmCtlWork* w = D_ARMCTL_GetWork(arms);
+  // The shots the frame benchmark left in flight give their records back: each sweep takes one.
+  for (ArmProjectile& r : w->projectiles) r.flags = 0;
   double total = 0.0;
   s64 ended = 0;
   for (auto _ : state) {
@@ -139,7 +166,7 @@ void BM_ProjectileSweepArea63(benchmark::State& state) {
   }
   state.counters["ended"] = benchmark::Counter(double(ended), benchmark::Counter::kAvgIterations);
   state.counters["x_goal"] = total > 0.0 ? 10e-6 / (total / double(state.iterations())) : 0.0;
-  benchStopGame();
+  leave_battle();
 }
 BENCHMARK(BM_ProjectileSweepArea63)->UseManualTime()->MinTime(benchMinTime(0.5))->Unit(benchmark::kMicrosecond);
 
