@@ -2,7 +2,8 @@
 // a stream do: the packet sets data memory, TOP and ITOP and starts a program at any entry. Whatever
 // it holds, the programs must stay inside data memory, end, and kick only what the GIF can parse.
 // The first byte picks the program; the second how it runs:
-//   bits 0-1  the widest vertex path (16, 8, 4 or 1 vertices at a time)
+//   bits 0-1  the widest vertex path (16, 8, 4 or 1 vertices at a time; at 1 the particle programs
+//             take their one-particle code too)
 //   bit 2     the software GS draws what is kicked, in a small scissor (else the writes are dropped)
 //   bit 3     the stream goes through a DMA chain (a CNT tag over it, then END) instead of the FIFO
 // Data memory starts with the constants of an ordinary 3D batch; the rest of the input is the VIF1
@@ -124,6 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_console_reset();
   static const u32 kLanes[4] = {16, 8, 4, 1};
   skyG3SetLanes(kLanes[how & 3]);
+  vu1PTankSetScalarPath((how & 3) == 3);
   gif_set_sink((how & 4) ? nullptr : &kNull);
   if (how & 4) {
     gs_write_reg(GS_SCISSOR_1, 0x003F0000003F0000ull);
@@ -164,5 +166,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ee_reg_read32(D_STAT);
   if (particles && !gif_path_idle(GIF_PATH1)) __builtin_trap();
   skyG3SetLanes(16);
+  vu1PTankSetScalarPath(false);
   return 0;
 }
