@@ -68,6 +68,19 @@ class BadySelTest : public ScreenTest {
   ProcessRecord* screen = nullptr;
 };
 
+// Group 7 holds the album's 76 pictures (up to the newcomer's header 75); the groups whose tails made
+// room keep every animation the game asks of them.
+TEST(BadySelTables, TheAlbumsGroupHoldsItsPicturesAndTheOthersKeepWhatIsNamed) {
+  const struct {
+    s32 group, count;
+  } need[] = {{7, 76}, {0, 102}, {1, 109}, {28, 14}, {106, 5}};
+  for (const auto& n : need) EXPECT_GE(h_blbrd_anim_count[n.group], n.count) << n.group;
+  EXPECT_EQ(h_blbrd_anim_count[7], 76);
+  // Photos, names and the stamp are pictures of their own, not the gap's copies of picture 0.
+  for (s32 a : {6, 29, 33, 56, 59, 74, 75})
+    EXPECT_NE(h_blbrd_anim_head_tbl[7][a].frames[0].width, h_blbrd_anim_head_tbl[7][0].frames[0].width) << a;
+}
+
 TEST_F(BadySelTest, DayTwoForcesItsBuddiesAndCrossAnswersNo) {
   Join({1, 2, 3, 5});
   BadyChoiceWork* w = Open(2, BADY_CHOOSE);
@@ -114,6 +127,11 @@ TEST_F(BadySelTest, DaySixMarksItsUnavailableBuddiesAndTheConfirmationSetsThePar
   To(w, 5);
   press(PAD_CIRCLE);
   EXPECT_EQ(Slot(1), 0x8005);
+  // The album's first page: the photos and names of buddies 1, 2 and 5, buddy 2 stamped
+  // unavailable, the party marks on 1 and 5 with their name plates below the page, the cursor on 5.
+  RunFrames(40);
+  const GsPicture page = Picture();
+  EXPECT_GOLDEN("dungeon", "buddy_album_page", page.width, page.height, page.rgba);
   press(PAD_TRIANGLE);
   EXPECT_EQ(Slot(1), 0xFFFF) << "slot 1 leaves first";
   press(PAD_CIRCLE);

@@ -124,6 +124,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: mkdisc OUTDIR [SOURCEDIR]\n");
     return 2;
   }
+  if (!ui2d_disc::use_system_font()) return 1;
   fs::path out = argv[1];
   fs::path src = argc == 3 ? fs::path(argv[2]) : fs::path(VOST_DISC_SOURCE);
   std::error_code ec;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -39,6 +41,15 @@ inline float noise(float x, float y, float cell, int seed) {
   return (a + (b - a) * tx) + ((c + (d - c) * tx) - (a + (b - a) * tx)) * ty;
 }
 
+// Draws a line of Shift-JIS text as coverage (0-15) row by row, *w x *h pixels. The writer of the
+// disc's billboard packs sets it (it has the game's system font); without one (the writer of the
+// animation tables, which needs no pixels) Canvas::text leaves its text out.
+using TextPainter = std::function<std::vector<std::uint8_t>(const std::string& sjis, int* w, int* h)>;
+inline TextPainter& text_painter() {
+  static TextPainter painter;
+  return painter;
+}
+
 struct Canvas {
   int w, h;
   std::vector<Rgba> px;
@@ -56,6 +67,14 @@ struct Canvas {
     d.g = (c.g * a + d.g * da * (1 - a)) / oa;
     d.b = (c.b * a + d.b * da * (1 - a)) / oa;
     d.a = oa * 255.0f;
+  }
+  // A line of Shift-JIS text with its top-left corner at (x, y), through the text painter.
+  void text(int x, int y, const std::string& sjis, Rgba c) {
+    if (!text_painter()) return;
+    int tw = 0, th = 0;
+    const std::vector<std::uint8_t> cov = text_painter()(sjis, &tw, &th);
+    for (int j = 0; j < th; ++j)
+      for (int i = 0; i < tw; ++i) blend(x + i, y + j, c, float(cov[size_t(j) * size_t(tw) + size_t(i)]) / 15.0f);
   }
   void rect(int x0, int y0, int x1, int y1, Rgba c) {
     for (int y = std::max(0, y0); y < std::min(h, y1); ++y)

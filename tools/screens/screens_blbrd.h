@@ -2,8 +2,9 @@
 // generic tile sheets. A screen group either replaces a group's sheets and animations whole or
 // appends its pictures after the group's generic animations. The totals of the tables stay what they
 // must be: animations that a screen group adds are taken from the tails of groups that no screen
-// names, and the frame count is evened out by holding still pictures for more frames (a still
-// picture looks the same whatever its frame count).
+// names and then from the tails that named groups hold past what the game asks of them, and the
+// frame count is evened out by holding still pictures for more frames (a still picture looks the
+// same whatever its frame count).
 #pragma once
 #include <algorithm>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "screens/album_blbrd.h"
 #include "screens/hud_blbrd.h"
 #include "screens/items_blbrd.h"
 #include "screens/pda_blbrd.h"
@@ -710,6 +712,7 @@ inline const std::vector<ScreenGroup>& all() {
     v.push_back(pda_blbrd::quest_group<ScreenGroup, Pic>());
     v.push_back(pda_blbrd::memo_get_group<ScreenGroup, Pic>());
     for (int e : {54, 55, 56}) v.push_back(pda_blbrd::enemy_group<ScreenGroup, Pic>(e));
+    v.push_back(album_blbrd::album_group<ScreenGroup, Pic>());
     return v;
   }();
   return groups;
@@ -793,6 +796,16 @@ void apply(std::vector<Group>& groups, int anims, int frames) {
       --a;
     }
   }
+  // Still too many: named groups give up the tails past the highest animation that any screen,
+  // script or table of the game asks of them (the rocks 1-4 of group 106, the 14 carousel sprites of
+  // group 28, group 1 up to the list opening 108, group 0 up to the mail icon 101), in this order.
+  static const std::pair<int, int> kNamedNeed[] = {{106, 5}, {28, 14}, {1, 109}, {0, 102}};
+  for (const auto& [g, need] : kNamedNeed)
+    while (a > anims && int(groups[size_t(g)].anims.size()) > need) {
+      f -= int(groups[size_t(g)].anims.back().size());
+      groups[size_t(g)].anims.pop_back();
+      --a;
+    }
   // Too few animations: screen groups that replaced a larger generic group repeat their last picture.
   for (size_t k = 0; a < anims; k = (k + 1) % all().size()) {
     Group& G = groups[size_t(all()[k].group)];
