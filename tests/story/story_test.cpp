@@ -187,8 +187,9 @@ TEST_F(StoryPlay, FromPowerOnToTheThirdMorning) {
   EXPECT_STREQ(St_GetName(0x8000), "桜"_sj);
   EXPECT_EQ(GetGeneralGameDataPtr()->day, 0);
 
-  // Every scene, picture and sound the story opened is on the disc.
-  for (const char* line : {"not on the disc", "vost: scene:", "vost: adv:"})
+  // Every scene, picture and sound the story opened is on the disc, and nothing it met is a
+  // placeholder.
+  for (const char* line : {"not on the disc", "vost: scene:", "vost: adv:", "not built yet"})
     EXPECT_EQ(err.find(line), std::string::npos) << line << " in:\n" << err;
 
   // The program started again on the card: tests/story/story_card_second.pad loads slot 2, listed as
