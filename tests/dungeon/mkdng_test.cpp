@@ -90,12 +90,12 @@ TEST(MkDng, AreaSixtyTwoThroughTheGamesReader) {
   k_deleteHit2D(m);
 }
 
-// The models area 62's set-up places (the block 10, the lever 11, the statue 12, the box 104) are in its
-// pack, the sample ones with their animations and UV dictionary.
+// The models area 62's map and set-up place (the door and its frame, the block 10, the lever 11, the
+// statue 12, the box 104) are in its pack, the sample ones with their animations and UV dictionary.
 TEST(MkDng, AreaSixtyTwosPackHoldsItsSetUpsModels) {
   const std::vector<pack::Member> ms = dng::areaMembers(sample(62));
-  for (const char* name : {"cm010.dff", "cm011.dff", "cm011_00.anm", "cm011_01.anm", "cm012.dff", "cm012_00.uva",
-                           "cm104.dff", "cm104_00.anm"})
+  for (const char* name : {"dr001.dff", "dr001_00.anm", "drh001.dff", "cm010.dff", "cm011.dff", "cm011_00.anm",
+                           "cm011_01.anm", "cm012.dff", "cm012_00.uva", "cm104.dff", "cm104_00.anm"})
     EXPECT_FALSE(member(ms, name).empty()) << name;
   EXPECT_EQ(member(ms, "cm104_00.anm"), member(rwwrite::dngObjectMembers(true), "cm104_00.anm"));
 }
