@@ -426,3 +426,35 @@ TEST_F(CollisionTest, AnAtomicQueriesWithItsWorldBoundingSphere) {
   RpClumpDestroy(c);
   RpWorldDestroy(world);
 }
+
+// An engine brought up again without the collision plugin finds no trees, though the plugin's
+// offsets from the last engine still point into the new, smaller objects; brought up with it once
+// more, the trees are back.
+TEST_F(CollisionTest, AnEngineStartedWithoutThePluginFindsNoTrees) {
+  const std::vector<float> s = {-5, 0, -5, 5, 0, -5, 0, 0, 5, -5, 1, -5, 5, 1, -5, 0, 1, 5};
+  const std::vector<uint8_t> file = rwwrite::worldFile(rwwrite::collisionWorld(s, 1));
+  auto hitsAfterStart = [&](void (*attach)()) {
+    EXPECT_TRUE(vostHarnessUp({.what = VOST_HARNESS_ENGINE, .attach = attach}));
+    TakeError();
+    RpWorld* world = readWorld(file);
+    EXPECT_NE(world, nullptr);
+    if (!world) return -1;
+    int trees = 0;
+    for (RpWorldSector* sec : sectors(world)) trees += _rpCollisionWorldSectorGetTree(sec) != nullptr;
+    RpCollisionPrimitive p{};
+    p.type = rpINTERSECTLINE;
+    p.t.line = {{0.5f, -5, -1}, {0.5f, 5, -1}};  // the floors face down
+    Hits h;
+    RpCollisionWorldForAllIntersections(world, &p, worldHit, &h);
+    RpWorldDestroy(world);
+    return trees * 100 + h.calls;
+  };
+  // The collision plugin alone puts its sector word at the end of the bare sector; the others use
+  // that place for their own data, or the sector ends there.
+  void (*const alone)() = [] { RpCollisionPluginAttach(); };
+  EXPECT_EQ(hitsAfterStart(alone), 202);  // both sectors have their trees; both floors hit
+  EXPECT_EQ(hitsAfterStart([] { RpPVSPluginAttach(); }), 0);
+  EXPECT_EQ(hitsAfterStart(alone), 202);
+  EXPECT_EQ(hitsAfterStart(nullptr), 0);
+  EXPECT_EQ(hitsAfterStart(AttachEnginePlugins), 202);
+}

@@ -367,10 +367,18 @@ RwBool RpCollisionPluginAttach() {
   return TRUE;
 }
 
+// The offsets are those of the last attach, which outlive the engine it was made for: they hold only
+// while an engine started with the plugin runs (one whose start opened the plugin's globals). An
+// engine brought up again without the plugin has objects without the plugin's words.
+static bool attachedToTheRunningEngine(RwInt32 offset) { return offset >= 0 && _rpCollisionNumInstances > 0; }
+
 RpCollTree* _rpCollisionGeometryGetTree(const RpGeometry* geometry) {
-  return _rpCollisionGeometryDataOffset < 0 ? nullptr : treeOf(geometry, _rpCollisionGeometryDataOffset);
+  return attachedToTheRunningEngine(_rpCollisionGeometryDataOffset) ? treeOf(geometry, _rpCollisionGeometryDataOffset)
+                                                                      : nullptr;
 }
 
 RpCollTree* _rpCollisionWorldSectorGetTree(const RpWorldSector* sector) {
-  return _rpCollisionWorldSectorDataOffset < 0 ? nullptr : treeOf(sector, _rpCollisionWorldSectorDataOffset);
+  return attachedToTheRunningEngine(_rpCollisionWorldSectorDataOffset)
+             ? treeOf(sector, _rpCollisionWorldSectorDataOffset)
+             : nullptr;
 }
