@@ -200,10 +200,15 @@ void debugView(DffCtl* d) {
   }
 }
 
+// A model that could not be read never animates: what was asked of it before ends here, so that a
+// script waiting for its animation to end goes on.
+constexpr u32 kPlayBits = DFF_ST_ANIM | DFF_ST_LOOP | DFF_ST_REVERSE | DFF_ST_HIDE_AT_END | DFF_REQ_STATUS;
+
 void fail(DffCtl* d) {
   s32* line = k_dngDffFailCounter();
   d->checkerLine = line ? (*line)++ : 0;
   d->state = 10;
+  d->status &= ~kPlayBits;
 }
 
 // State 8's animation of one drawn frame, after the model was drawn.
@@ -212,11 +217,19 @@ void animate(DffCtl* d) {
   if (d->status & DFF_ST_LOOP) d->status |= DFF_ST_ANIM;
   if (d->status & DFF_ST_ANIM) {
     if (d->status & DFF_ST_HOLD) return;
-    if (d->status & DFF_ST_HANIM) {
-      RtAnimAnimation* a = (d->currentAnim >= 0 && d->currentAnim < DFF_ANIM_MAX) ? d->anim[d->currentAnim] : nullptr;
+    RtAnimAnimation* a = (d->status & DFF_ST_HANIM) && d->currentAnim >= 0 && d->currentAnim < DFF_ANIM_MAX
+                             ? d->anim[d->currentAnim]
+                             : nullptr;
+    {
       if (!a || !d->hierarchy) {
-        // A selection that fell in a gap of the animation files: the skeleton stays as it is.
-        VOST_ASSERT_FAIL();
+        // Nothing to play (a model without a skeleton, or a selection that fell in a gap of the
+        // animation files): the model stays as it is, and a play that does not loop ends at once
+        // (a script waiting for it would wait for ever).
+        if (d->status & DFF_ST_HANIM) VOST_ASSERT_FAIL();
+        if (!(d->status & DFF_ST_LOOP)) {
+          if (d->status & DFF_ST_HIDE_AT_END) d->status &= ~DFF_ST_DRAW;
+          d->status &= ~(DFF_ST_ANIM | DFF_ST_REVERSE | DFF_ST_HIDE_AT_END);
+        }
       } else {
         if (!(d->status & DFF_ST_LOOP)) {
           if (d->status & DFF_ST_REVERSE) {
@@ -576,6 +589,7 @@ void k_dffResetStatus(ProcessRecord* p, u32 bits) {
 void k_dffSetStatus(ProcessRecord* p, u32 bits) {
   DffCtl* d = ctl(p);
   if (!d) return;
+  if (d->state == 10) bits &= ~kPlayBits;  // nothing to play
   d->status |= bits;
   if (bits & (DFF_ST_ANIM | DFF_ST_LOOP)) {
     if (!loaded(d)) {

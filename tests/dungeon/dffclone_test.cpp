@@ -165,4 +165,30 @@ TEST_F(DffCloneTest, AFadeFromAnInvisibleColourStillEndsOnItsTarget) {
   EXPECT_EQ(material(k_dffGetClump(p))->color.alpha, 0);
 }
 
+// A play asked of a model with nothing to play ends, so that a script's wait for it goes on: a model
+// without a skeleton ends it on its first drawn frame, and a model whose file could not be read
+// never takes it (asked before the read failed or after).
+TEST_F(DffCloneTest, APlayWithNothingToPlayEndsAtOnce) {
+  ProcessRecord* p = lamp();
+  ASSERT_GT(until_read(p), 0);
+  k_dffSetStatus(p, DFF_ST_DRAW | DFF_ST_ANIM);
+  EXPECT_TRUE(k_dffGetStatus(p) & DFF_ST_ANIM);
+  Idle();
+  EXPECT_FALSE(k_dffGetStatus(p) & DFF_ST_ANIM) << "a model without a skeleton has nothing to play";
+  EXPECT_TRUE(k_dffGetStatus(p) & DFF_ST_DRAW);
+  k_dffSetStatus(p, DFF_ST_LOOP);
+  Idle();
+  EXPECT_TRUE(k_dffGetStatus(p) & DFF_ST_ANIM) << "a loop keeps its bit";
+
+  constexpr const char* kBroken = "3D/DUNGEON/PACK/cm016.dff";
+  files.put(kBroken, std::vector<u8>(64, 0xEE));
+  ProcessRecord* q = k_createDffCTL2(owner, kBroken, 1045);
+  k_dffSetStatus(q, DFF_ST_DRAW | DFF_ST_ANIM);  // stored while the file is read
+  for (int i = 0; i < 30 && k_dffGetCtl(q)->state != 10; ++i) Idle();
+  ASSERT_EQ(k_dffGetCtl(q)->state, 10) << "the file is refused";
+  EXPECT_FALSE(k_dffGetStatus(q) & (DFF_ST_ANIM | DFF_REQ_STATUS));
+  k_dffSetStatus(q, DFF_ST_ANIM);
+  EXPECT_FALSE(k_dffGetStatus(q) & DFF_ST_ANIM);
+}
+
 }  // namespace
