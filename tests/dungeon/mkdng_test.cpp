@@ -190,18 +190,20 @@ TEST(MkDng, WorldsAndDictionaryThroughTheEngine) {
   ASSERT_NE(drawn, nullptr);
   ASSERT_NE(coll, nullptr);
   // A line down through the start cell meets its floor at height 0; through the raised corner at 1.
+  // The drawn world answers as the collision world does (the battle's shots meet it).
   struct Probe {
     f32 x, z, floor;
   } probes[] = {{6.0f, 16.0f, 0.0f}, {16.0f, 18.0f, 1.0f}, {16.0f, 8.0f, -2.0f}};
-  for (const Probe& p : probes) {
-    RpCollisionPrimitive line{};
-    line.type = rpINTERSECTLINE;
-    line.t.line.start = {p.x, 5.0f, p.z};
-    line.t.line.end = {p.x, -5.0f, p.z};
-    RwReal best = 2.0f;
-    RpCollisionWorldForAllIntersections(coll, &line, first_hit, &best);
-    EXPECT_FLOAT_EQ(5.0f - 10.0f * best, p.floor) << p.x << ", " << p.z;
-  }
+  for (RpWorld* w : {coll, drawn})
+    for (const Probe& p : probes) {
+      RpCollisionPrimitive line{};
+      line.type = rpINTERSECTLINE;
+      line.t.line.start = {p.x, 5.0f, p.z};
+      line.t.line.end = {p.x, -5.0f, p.z};
+      RwReal best = 2.0f;
+      RpCollisionWorldForAllIntersections(w, &line, first_hit, &best);
+      EXPECT_FLOAT_EQ(5.0f - 10.0f * best, p.floor) << (w == drawn ? "drawn " : "collision ") << p.x << ", " << p.z;
+    }
   RpWorldDestroy(drawn);
   RpWorldDestroy(coll);
   vostHarnessDown();

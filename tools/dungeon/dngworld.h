@@ -1,5 +1,5 @@
 // What an area's source becomes besides its hit map: the drawn world (a floor tile or a wall box per
-// cell, prelit and textured), the collision world over the same triangles with a collision tree per
+// cell, prelit and textured, with a collision tree per sector), the collision world over the same triangles with a collision tree per
 // sector, the area's texture dictionary, its box models, and the area pack that holds them all.
 #pragma once
 #include <algorithm>
@@ -118,6 +118,13 @@ inline std::unique_ptr<rwwrite::Sector> meshSectors(const rwwrite::Mesh& m, std:
       s->tightMax[i % 3] = std::max(s->tightMax[i % 3], s->positions[i]);
     }
     if (s->positions.empty()) s->tightMin = s->tightMax = {0, 0, 0};
+    // The collision tree over the sector's triangles: the battle's shots and sweeps test the drawn
+    // world, and a sector without one is never met.
+    if (!s->triangles.empty()) {
+      rwwrite::ChunkWriter cw;
+      rwwrite::collisionData(cw, rwwrite::buildCollTree(s->positions, s->triangles));
+      s->ext = cw.bytes();
+    }
     return s;
   }
   const int axis = level % 2 ? 2 : 0;
