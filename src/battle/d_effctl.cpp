@@ -147,6 +147,14 @@ void D_EFFCTL_ReleaseInstance(void* instance) {
   --g_instances;
 }
 
+s32 D_EFFCTL_LiveInstance(const void* instance) {
+  if (!instance) return 0;
+  for (s32 id = 0; id < EFFSTD_HEADS; ++id)
+    for (const EffInstance* i = g_eff_list[id].instances; i; i = i->next)
+      if (i == instance) return 1;
+  return 0;
+}
+
 void D_EFFCTL_Request(void* instance, s32 part, RwFrame* frame, const RwMatrix* matrix) {
   EffInstance* i = inst(instance);
   if (!partOk(i, part)) return;

@@ -46,6 +46,9 @@ void D_EFFCTL_Release(s32 effect);
 void* D_EFFCTL_CreateInstance(s32 effect, s32 parts);
 s32 D_EFFCTL_SyncInstance(void* instance);  // 1 while preparing, 0 when ready
 void D_EFFCTL_ReleaseInstance(void* instance);
+// 1 while the instance is in its effect's list (made and not yet released, by itself or with its
+// effect); the pointer is only compared, never read.
+s32 D_EFFCTL_LiveInstance(const void* instance);
 void D_EFFCTL_Request(void* instance, s32 part, RwFrame* frame, const RwMatrix* matrix);
 s32 D_EFFCTL_RequestAdapt(void* instance, RwFrame* frame, const RwMatrix* matrix);
 s32 D_EFFCTL_Sync(void* instance, s32 part);  // 1 while playing

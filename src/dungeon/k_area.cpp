@@ -9,6 +9,7 @@
 #include "core/vost.h"
 #include "core/vosttask.h"
 #include "dungeon/k_dffctl.h"
+#include "dungeon/k_dngcmd.h"
 #include "dungeon/k_dngmain.h"
 #include "dungeon/k_dngobj.h"
 #include "dungeon/k_dngwk.h"
@@ -149,6 +150,7 @@ ProcWord areaRead(ProcessRecord* self) {
       k_destroyDngDffAll(activeWorldIdx);
       createVostWorld_idx(activeWorldIdx);
       if (Y_ReExistenceStat()) Y_AdvEffectScriptFree();
+      k_dngEffSlotsRelease();
       k_clearImpass();
       w->idle = 0;
       w->state = 5;

@@ -16,6 +16,7 @@
 #include "battle/d_btlctl.h"
 #include "battle/d_btltrg.h"
 #include "battle/d_btlwk.h"
+#include "battle/d_effctl.h"
 #include "battle/pending.h"
 #include "core/dbgmenu.h"
 #include "core/h_snd.h"
@@ -525,7 +526,20 @@ s32 D_JUMP_COM(EffectScriptWork* w, s32, const char* label) {
   return 1;
 }
 
-void* k_dngEffSlot(s32 slot) { return slot >= 0 && slot < DNG_EFF_SLOTS ? g_effSlot[slot] : nullptr; }
+void* k_dngEffSlot(s32 slot) {
+  if (slot < 0 || slot >= DNG_EFF_SLOTS) return nullptr;
+  // "RELEASE_EFFECT" of the last reference releases the effect's instances with it: the slot is
+  // found empty then, not holding freed memory.
+  if (g_effSlot[slot] && !D_EFFCTL_LiveInstance(g_effSlot[slot])) g_effSlot[slot] = nullptr;
+  return g_effSlot[slot];
+}
+
+void k_dngEffSlotsRelease() {
+  for (s32 slot = 0; slot < DNG_EFF_SLOTS; ++slot) {
+    if (void* inst = k_dngEffSlot(slot)) D_EFFCTL_ReleaseInstance(inst);
+    g_effSlot[slot] = nullptr;
+  }
+}
 
 void k_dngEffMatrix(RwMatrix* m, s32 dir, const RwV3d* pos) {
   RwMatrixSetIdentity(m);
@@ -1070,6 +1084,7 @@ void run_word(EffectScriptWork* w, s32 k) {
         Y_EffTrace(w, "%s: slot %d is not one of 0 to %d\n", kTable[k].word, s.n[0], DNG_EFF_SLOTS - 1);
         return finish(w);
       }
+      k_dngEffSlot(s.n[0]);  // a slot whose instance went with its effect is emptied first
       void*& slot = g_effSlot[s.n[0]];
       if (k == W_CREATE_EFF) slot = D_EFFCTL_CreateInstance(s.n[1], s.n[2]);
       if (k == W_CSYNC_EFF) {

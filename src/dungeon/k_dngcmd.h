@@ -33,8 +33,11 @@ s32 D_JUMP_COM(EffectScriptWork* w, s32 zero, const char* label);
 char* ReDngJumpName(EffectScriptWork* w);
 char* ReDngJumpPointName(EffectScriptWork* w, const char* text);
 
-// The effect instance of a slot (0 for a slot outside 0-31).
+// The effect instance of a slot (0 for a slot outside 0-31, and for one whose instance went with
+// its effect).
 void* k_dngEffSlot(s32 slot);
+// Releases the instances the scripts left in the slots and empties them (the visit ends).
+void k_dngEffSlotsRelease();
 
 // Helpers named after the words they carry out.
 void DUNGEON_CMDFUNC_CK_BADDY(EffectScriptWork* w);

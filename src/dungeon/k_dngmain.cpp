@@ -13,6 +13,7 @@
 #include "dungeon/k_area.h"
 #include "dungeon/k_camera.h"
 #include "dungeon/k_dffctl.h"
+#include "dungeon/k_dngcmd.h"
 #include "dungeon/k_dngobj.h"
 #include "dungeon/k_dngwk.h"
 #include "dungeon/k_fade3d.h"
@@ -257,6 +258,7 @@ void dungeonMainDell(ProcessRecord* self) {
   }
   wk->splineCtl = nullptr;
   if (Y_ReExistenceStat()) Y_AdvEffectScriptFree();
+  k_dngEffSlotsRelease();  // what the scripts left in their effect slots goes with them
   if (w && w->staticPack) H_CDvdFree(w->staticPack);
   StopBgm();
   if (wk->ambientSe) {

@@ -383,10 +383,13 @@ TEST_F(BattleE2E, AnAreaBattleFromRequestToEnd) {
   EXPECT_EQ(g_eff_list[44].refs, 0) << "the quest effect went with the battle";
 
   // A dungeon script loads effect 44, makes an instance in its slot 3 and plays it on cell (4, 4),
-  // half a unit up; a second one lets it go while it plays.
-  ASSERT_GT(RunScript("D_LOAD_EFFECT 44\nD_LSYNC_EFFECT 44\nD_CREATE_EFF 3,44,1\nD_CSYNC_EFF 3\n"
-                      "D_REQ_EFF 3,0,0,4,4,0,50,0,0\nEND\n"),
+  // half a unit up; a second one lets it go while it plays. The first also leaves an instance in
+  // slot 4 and a reference on the effect, which the visit's end has to deal with.
+  const s32 scriptBefore = D_EFFCTL_PendingInstances();
+  ASSERT_GT(RunScript("D_LOAD_EFFECT 44\nD_LOAD_EFFECT 44\nD_LSYNC_EFFECT 44\nD_CREATE_EFF 3,44,1\nD_CSYNC_EFF 3\n"
+                      "D_REQ_EFF 3,0,0,4,4,0,50,0,0\nD_CREATE_EFF 4,44,1\nEND\n"),
             0);
+  EXPECT_EQ(D_EFFCTL_PendingInstances(), scriptBefore + 2);
   auto* played = static_cast<EffInstance*>(k_dngEffSlot(3));
   ASSERT_NE(played, nullptr);
   ASSERT_EQ(D_EFFCTL_Sync(played, 0), 1) << "playing";
@@ -406,6 +409,10 @@ TEST_F(BattleE2E, AnAreaBattleFromRequestToEnd) {
   ASSERT_TRUE(Until([&] { return !existProcess(main); }, 300));
   EXPECT_EQ(H_NEXT_GAME_MODE, 7);
   for (int i = 0; i < 4; ++i) Step();
+  EXPECT_EQ(k_dngEffSlot(4), nullptr);
+  EXPECT_EQ(D_EFFCTL_PendingInstances(), instances) << "the instance left in slot 4 goes with the visit";
+  EXPECT_EQ(g_eff_list[44].refs, 1) << "the script's second reference";
+  D_EFFCTL_Release(44);
   for (s32 id = 0; id < EFFCTL_SLOTS; ++id) {
     EXPECT_EQ(g_eff_list[id].refs, 0) << "effect " << id;
     EXPECT_EQ(g_eff_list[id].state, 0) << "effect " << id;

@@ -284,6 +284,20 @@ TEST_F(DngScriptTest, EffectSlotsOutsideTheTableAreRefused) {
   EXPECT_GE(D_EFFCTL_PendingLoaded(44), 1);
 }
 
+TEST_F(DngScriptTest, ASlotWhoseInstanceWentWithItsEffectIsEmpty) {
+  // The last reference let go releases the effect's instances: the commands on the slot after it
+  // find it empty, and so do the visit's end and a new instance in it.
+  load("D_LOAD_EFFECT 44\nD_LSYNC_EFFECT 44\nD_CREATE_EFF 3,44,1\nD_CSYNC_EFF 3\nD_RELEASE_EFFECT 44\n"
+       "D_STOP_EFF 3,0\nD_REQ_HERO_EFF 3,0\nD_DELETE_EFF 3\nEND\n");
+  const s32 before = D_EFFCTL_PendingInstances();
+  run();
+  EXPECT_EQ(k_dngEffSlot(3), nullptr);
+  EXPECT_EQ(D_EFFCTL_PendingInstances(), before);
+  EXPECT_EQ(D_EFFCTL_PendingLoaded(44), 0);
+  k_dngEffSlotsRelease();
+  EXPECT_EQ(D_EFFCTL_PendingInstances(), before);
+}
+
 TEST_F(DngScriptTest, SystemMessagesOutsideTheTableAreRefused) {
   load("D_SYS_MES 0,18\nD_CNT_SET 7,5\nEND\n");
   const std::string out = runTraced();
