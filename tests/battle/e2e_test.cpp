@@ -17,6 +17,7 @@
 
 #include "adv/effasm.h"
 #include "adventure/h_fade.h"
+#include "battle/d_armctl.h"
 #include "battle/d_btlctl.h"
 #include "battle/d_btllog.h"
 #include "battle/d_btltrg.h"
@@ -32,6 +33,7 @@
 #include "core/memory.h"
 #include "core/vost.h"
 #include "core/vostharness.h"
+#include "dungeon/h_gunsite.h"
 #include "dungeon/k_area.h"
 #include "dungeon/k_dngcmd.h"
 #include "dungeon/k_dngmain.h"
@@ -358,6 +360,25 @@ TEST_F(BattleE2E, AnAreaBattleFromRequestToEnd) {
   out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("can't move\n"), std::string::npos) << "the enemy stands in the way";
   EXPECT_EQ(GetGameCounter(11), 1) << "the script's run at the end of the hero's turn";
+  // R1 turns the command ring to the weapon page; SQUARE readies the gun of slot 0, whose sight
+  // opens in 24 frames after the press.
+  {
+    ProcessRecord* arms = wk()->arms;
+    ArmCtlWork* aw = D_ARMCTL_GetWork(arms);
+    ASSERT_NE(aw, nullptr);
+    ASSERT_NE(H_CmdIconWork(wk()->cmdIcon), nullptr);
+    EXPECT_EQ(H_CmdIconWork(wk()->cmdIcon)->page, 0);
+    Tap(PAD_R1);
+    ASSERT_TRUE(Until([&] { return H_CmdIconWork(wk()->cmdIcon)->page == 1; }, 40)) << "the weapon page";
+    for (int i = 0; i < 40; ++i) Step();  // the ring settles
+    EXPECT_EQ(aw->slots[0].kind, ARM_KIND_GUN);
+    Step(PAD_SQUARE);
+    int frames = 0;
+    for (; frames < 60 && (!aw->gunSite || (aw->flags & ARMCTL_SITE_OPENING)); ++frames) Step();
+    EXPECT_EQ(frames, 24) << "the sight opens";
+    EXPECT_NE(aw->flags & ARMCTL_AIMING, 0u);
+    EXPECT_NE(H_GunSiteWork(aw->gunSite), nullptr);
+  }
   const std::vector<std::pair<s32, s32>> want{{0, 0}, {1, 0}, {1, 1}, {1, 0}};
   EXPECT_EQ(battle_banners(banners), want) << "the enemy phase, then the hero's again";
   Tap(PAD_SELECT);
