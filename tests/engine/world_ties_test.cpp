@@ -157,6 +157,47 @@ TEST_F(WorldTiesTest, LightsAndClumpsJoinAndLeaveWorlds) {
   RpClumpDestroy(k);
 }
 
+// A camera still in a world when the world goes leaves it, and its updates and a later world never
+// touch the freed one; one moved to another world, or destroyed, leaves the first world's list.
+TEST_F(WorldTiesTest, CamerasLeaveAWorldThatIsDestroyed) {
+  RpWorld* w = readWorld(rwwrite::worldFile(splitAtX0()));
+  RpWorld* other = readWorld(rwwrite::worldFile(splitAtX0()));
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(other, nullptr);
+  RwCamera* kept = camera({0, 0, -50});
+  RwCamera* moved = camera({0, 0, -50});
+  RwCamera* gone = camera({0, 0, -50});
+  for (RwCamera* c : {kept, moved, gone}) EXPECT_EQ(RpWorldAddCamera(w, c), w);
+  EXPECT_EQ(RpWorldAddCamera(other, moved), other);
+  RwCameraDestroy(gone);
+  _rwFrameSyncDirty();
+  EXPECT_EQ(listed(kept).size(), 2u);
+  RpWorldDestroy(w);
+  EXPECT_EQ(rpCameraWorldExt(kept)->world, nullptr);
+  EXPECT_TRUE(listed(kept).empty());
+  EXPECT_EQ(RpWorldRemoveCamera(other, kept), nullptr);  // in no world
+  EXPECT_EQ(rpCameraWorldExt(moved)->world, other);
+  // The freed world is never looked at again: the begin update finds no world, and the next world
+  // takes the camera as any other.
+  RwRaster* fb = RwRasterCreate(16, 16, 0, rwRASTERTYPECAMERA);
+  RwRaster* zb = RwRasterCreate(16, 16, 0, rwRASTERTYPEZBUFFER);
+  RwCameraSetRaster(kept, fb);
+  RwCameraSetZRaster(kept, zb);
+  ASSERT_NE(RwCameraBeginUpdate(kept), nullptr);
+  EXPECT_EQ(RWSRCGLOBAL(curWorld), nullptr);
+  RwCameraEndUpdate(kept);
+  EXPECT_EQ(RpWorldAddCamera(other, kept), other);
+  _rwFrameSyncDirty();
+  EXPECT_EQ(listed(kept).size(), 2u);
+  RwCameraSetRaster(kept, nullptr);
+  RwCameraSetZRaster(kept, nullptr);
+  RwRasterDestroy(fb);
+  RwRasterDestroy(zb);
+  RpWorldDestroy(other);
+  for (RwCamera* c : {kept, moved}) EXPECT_EQ(rpCameraWorldExt(c)->world, nullptr);
+  for (RwCamera* c : {kept, moved}) RwCameraDestroy(c);
+}
+
 TEST_F(WorldTiesTest, CameraSectorListsFollowTheRenderOrderAndTheFrustum) {
   RpWorld* w = readWorld(rwwrite::worldFile(splitAtX0()));
   ASSERT_NE(w, nullptr);

@@ -316,6 +316,7 @@ static void worldInitHead(RpWorld* w) {
   w->currentClumpLink = &w->clumpList.link;
   rwLinkListInitialize(&w->lightList);
   rwLinkListInitialize(&w->directionalLightList);
+  rwLinkListInitialize(&w->cameraList);
   w->renderCallBack = _rpSectorDefaultRenderCallBack;
   w->pipeline = nullptr;
 }
@@ -378,6 +379,7 @@ RwBool RpWorldDestroy(RpWorld* w) {
   for (RwLinkList* list : {&w->lightList, &w->directionalLightList})
     while (!rwLinkListEmpty(list))
       RpWorldRemoveLight(w, rwLLLinkGetData(rwLinkListGetFirstLLLink(list), RpLight, inWorld));
+  _rpWorldRemoveAllCameras(w);
   if (w->rootSector) RpWorldLock(w);
   _rpMaterialListDeinitialize(&w->matList);
   if (w->object.privateFlags & rpWORLDPRIVATESINGLEBLOCK) _rpWorldSectorDeinstanceAll(w->rootSector);

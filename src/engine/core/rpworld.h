@@ -86,6 +86,7 @@ struct RpWorld {
   RwBBox boundingBox;
   RpWorldSectorCallBackRender renderCallBack;
   RxPipeline* pipeline;
+  RwLinkList cameraList;  // the cameras in the world (by their world extension's link)
 };
 
 // Ties: an atomic or a light in an atomic sector, linked at the head of both lists.
@@ -112,6 +113,7 @@ struct RpCameraWorldExt {
   RwCameraBeginUpdateFunc oldBeginUpdate;
   RwCameraEndUpdateFunc oldEndUpdate;
   RwObjectHasFrameSyncFunction oldSync;
+  RwLLLink inWorld;  // in the world's camera list while `world` is set
 };
 struct RpAtomicWorldExt {
   RpWorld* world;
@@ -168,6 +170,8 @@ void _rpWorldSectorDestroyRecurse(RpSector* sector);
 // Set-up shared by creation and the stream reader: a world's lists and defaults, a sector's lists.
 void _rpWorldInitStreamWorld(RpWorld* world);
 void _rpWorldSectorInitStream(RpWorldSector* sector);
+// Takes every camera still in the world out of it (RpWorldRemoveCamera), as the world is destroyed.
+void _rpWorldRemoveAllCameras(RpWorld* world);
 void* WorldOpen(void* instance, RwInt32 offset, RwInt32 size);
 void* WorldClose(void* instance, RwInt32 offset, RwInt32 size);
 void* _rpSectorOpen(void* instance, RwInt32 offset, RwInt32 size);

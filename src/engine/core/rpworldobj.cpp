@@ -187,6 +187,13 @@ static void WorldAttachAtomicSphere(RpWorld* w, RpAtomic* a) {
 
 // ---------------------------------------------------------------- camera extension
 
+// The world keeps the cameras in it, so that its destruction can take them out: a camera never keeps
+// a freed world.
+static void leaveWorldList(RpCameraWorldExt* e) {
+  if (e->world && rwLLLinkAttached(&e->inWorld)) rwLLLinkRemove(&e->inWorld);
+  rwLLLinkInitialize(&e->inWorld);
+}
+
 static RwCamera* WorldCameraBeginUpdate(RwCamera* c) {
   RWSRCGLOBAL(curWorld) = rpCameraWorldExt(c)->world;
   ++RWSRCGLOBAL(renderFrame);
@@ -278,6 +285,7 @@ static void* WorldInitCameraExt(void* object, RwInt32 offset, RwInt32) {
   e->space = 0;
   e->position = 0;
   e->world = nullptr;
+  rwLLLinkInitialize(&e->inWorld);
   e->oldBeginUpdate = c->beginUpdate;
   e->oldEndUpdate = c->endUpdate;
   e->oldSync = c->object.sync;
@@ -290,6 +298,8 @@ static void* WorldInitCameraExt(void* object, RwInt32 offset, RwInt32) {
 static void* WorldDeInitCameraExt(void* object, RwInt32 offset, RwInt32) {
   auto* c = static_cast<RwCamera*>(object);
   auto* e = RWPLUGINOFFSET(RpCameraWorldExt, object, offset);
+  leaveWorldList(e);  // a camera destroyed while in a world leaves its list
+  e->world = nullptr;
   if (e->frustumSectors) RwFree(e->frustumSectors);
   e->frustumSectors = nullptr;
   e->space = 0;
@@ -306,13 +316,17 @@ static void* WorldCopyCameraExt(void* to, const void* from, RwInt32 offset, RwIn
   e->space = 0;
   e->position = 0;
   e->world = nullptr;
+  rwLLLinkInitialize(&e->inWorld);
   if (RpWorld* w = RWPLUGINOFFSETCONST(RpCameraWorldExt, from, offset)->world)
     RpWorldAddCamera(w, static_cast<RwCamera*>(to));
   return to;
 }
 
 RpWorld* RpWorldAddCamera(RpWorld* w, RwCamera* c) {
-  rpCameraWorldExt(c)->world = w;
+  RpCameraWorldExt* e = rpCameraWorldExt(c);
+  leaveWorldList(e);
+  e->world = w;
+  if (w) rwLinkListAddLLLink(&w->cameraList, &e->inWorld);
   if (RwFrame* f = RwCameraGetFrame(c)) RwFrameUpdateObjects(f);
   return w;
 }
@@ -320,9 +334,19 @@ RpWorld* RpWorldAddCamera(RpWorld* w, RwCamera* c) {
 RpWorld* RpWorldRemoveCamera(RpWorld* w, RwCamera* c) {
   RpCameraWorldExt* e = rpCameraWorldExt(c);
   if (!e->world) return nullptr;
+  leaveWorldList(e);
   e->world = nullptr;
   e->position = 0;
   return w;
+}
+
+void _rpWorldRemoveAllCameras(RpWorld* w) {
+  while (!rwLinkListEmpty(&w->cameraList)) {
+    RwLLLink* l = rwLinkListGetFirstLLLink(&w->cameraList);
+    auto* c = reinterpret_cast<RwCamera*>(reinterpret_cast<RwUInt8*>(l) - offsetof(RpCameraWorldExt, inWorld) -
+                                          cameraExtOffset);
+    RpWorldRemoveCamera(w, c);
+  }
 }
 
 RwCamera* RwCameraForAllSectorsInFrustum(RwCamera* c, RpWorldSectorCallBack cb, void* data) {
