@@ -102,6 +102,8 @@ void build(CmdIconSubWork* w) {
 }
 
 void plate_step(ProcessRecord* self, CmdIconSubWork* w) {
+  // Plates kept through a rebuild whose colour was changed meanwhile are made again in the new one.
+  if (w->built != w->colour) drop(w->slot[SLOT_BASE]), drop(w->slot[SLOT_RIM]);
   if (!w->slot[SLOT_BASE]) w->slot[SLOT_BASE] = H_CreateBlbrd(2, w->colour ? 33 : 32, w->block.cx, w->block.cy, BLBRD_PLAY_LOOP, 299.0f);
   if (!w->slot[SLOT_RIM]) w->slot[SLOT_RIM] = H_CreateBlbrd(2, 75, w->block.cx, w->block.cy, BLBRD_PLAY_LOOP, 302.0f);
   w->built = w->colour;

@@ -174,6 +174,45 @@ TEST_F(CmdIconTest, AWeaponSlotShowsItsItemAndRebuildsWhenItChanges) {
   EXPECT_GOLDEN("dungeon", "cmdicon_page0", pic.width, pic.height, pic.rgba);
 }
 
+// A colour asked while a weapon icon rebuilds itself for a new item is not lost: the plates it kept
+// are made again in the new colour, at the icon's place on the ring.
+TEST_F(CmdIconTest, AColourAskedDuringARebuildReachesThePlates) {
+  const u16 gun = FirstOfKind(ITEM_KIND_GUN);
+  ASSERT_NE(gun, 0xFFFF);
+  u16 other = 0xFFFF;
+  for (u16 id = u16(gun + 1); id < 600 && other == 0xFFFF; ++id)
+    if (const ItemTblRow* r = GetItemTblPtr(id); r && r->kind == ITEM_KIND_GUN) other = id;
+  ASSERT_NE(other, 0xFFFF);
+  St_SetItemId(0, gun);
+  St_SetItemNum(0, 1);
+  St_CopyItemData(0, gun);
+  CmdIconWork* w = Start();
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(H_R1ChgCmdIconDraw(panel), 1);  // the weapons to the front
+  RunFrames(20);
+  const CmdIconSubWork* s = H_CmdIconSubWork(w->icon[5]);
+  ASSERT_EQ(s->state, 3);
+  ASSERT_EQ(s->front, 1);
+  ASSERT_NE(s->slot[0], nullptr);
+  const f32 x = s->slot[0]->x, y = s->slot[0]->y;
+  EXPECT_EQ(s->slot[0]->anim, 32);
+  St_SetItemId(0, other);
+  St_CopyItemData(0, other);
+  RunFrames(1);
+  ASSERT_EQ(s->state, 0);
+  H_ChgColorCmdIconDraw(panel, 6, 1);
+  RunFrames(3);
+  ASSERT_EQ(s->state, 3);
+  ASSERT_NE(s->slot[0], nullptr);
+  ASSERT_NE(s->slot[1], nullptr);
+  EXPECT_EQ(s->slot[0]->anim, 33) << "the red front plate";
+  EXPECT_EQ(s->slot[1]->anim, 75);
+  EXPECT_FLOAT_EQ(s->slot[0]->x, x);
+  EXPECT_FLOAT_EQ(s->slot[0]->y, y);
+  ASSERT_NE(s->slot[10], nullptr);
+  EXPECT_EQ(s->slot[10]->colour[0].r, 212);
+}
+
 }  // namespace
 
 namespace {
