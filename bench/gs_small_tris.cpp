@@ -29,9 +29,10 @@ u32 f32bits(f32 f) {
   return u;
 }
 
-// The list's vertices: each triangle a random corner and two more within `size` pixels of it, its
-// size drawn from 0.5 .. 4 pixels, all at one depth (so every frame passes the depth test as the
-// first did).
+// The list's vertices: the triangles in the order a mesh's would come, cell after cell of a grid of
+// 160 x 125 cells of 3.2 x 3.584 pixels over the frame, row after row; each triangle a random corner
+// in its cell and two more within `size` pixels of it, its size drawn from 0.5 .. 4 pixels, all at
+// one depth (so every frame passes the depth test as the first did).
 std::vector<PackedVertex> scene() {
   std::vector<PackedVertex> v(3 * kTris);
   u32 seed = 7;
@@ -41,7 +42,8 @@ std::vector<PackedVertex> scene() {
   };
   for (u32 t = 0; t < kTris; ++t) {
     const f32 size = 0.5f + 3.5f * f32(next() & 0xFFFF) / 65535.0f;
-    const f32 x0 = f32(next() % (W - 8)) + f32(next() & 15) / 16.0f, y0 = f32(next() % (H - 8)) + f32(next() & 15) / 16.0f;
+    const f32 cw = f32(W) / 160.0f, ch = f32(H) / 125.0f;
+    const f32 x0 = cw * (f32(t % 160) + f32(next() & 0xFF) / 256.0f), y0 = ch * (f32(t / 160) + f32(next() & 0xFF) / 256.0f);
     const f32 xs[3] = {x0, x0 + size * f32(next() & 0xFF) / 255.0f, x0 + size * f32(next() & 0xFF) / 255.0f};
     const f32 ys[3] = {y0, y0 + size * f32(next() & 0xFF) / 255.0f, y0 + size};
     for (u32 k = 0; k < 3; ++k) {
