@@ -62,12 +62,10 @@ void catch_stop_signals() {
   sigaction(SIGTERM, &sa, nullptr);
 }
 
-#ifdef VOST_WINDOW
 bool set(const char* name) {
   const char* v = std::getenv(name);
   return v && *v;
 }
-#endif
 
 // A picture is written to its folder only when its frame comes: whether it can be is found out
 // before the run starts, by creating (and removing) a file there.
@@ -280,10 +278,12 @@ int vost_host_main(int argc, char** argv) {
     pad_host_play_script(&g_script);
   }
   disc_set_root(g_opt.disc.c_str());
-  // The GS draws on the threads asked for, else on those VOST_GS_THREADS names, else on this one: a
-  // frame is the same bit for bit on any number, but the workers do not yet draw a game frame faster
-  // than one thread does (see README), so one stays the default for now.
-  if (g_opt.gs_threads) gs_set_threads(u32(g_opt.gs_threads));
+  // The GS draws on the threads asked for, else on those VOST_GS_THREADS names, else on as many as
+  // the cores this process may use (at most 8): a frame is the same bit for bit on any number.
+  if (g_opt.gs_threads)
+    gs_set_threads(u32(g_opt.gs_threads));
+  else if (!set("VOST_GS_THREADS"))
+    gs_set_threads(0);
   // The default card's folder is made when the game first looks at the card.
   mc_set_card_dir(g_opt.card.empty() ? mc_default_card_dir() : g_opt.card);
   // From here on a stop is caught: opening the window may take a while, and a stop asked for

@@ -18,7 +18,7 @@ struct HostOptions {
   std::string wav;  // write the sound as a WAV file
   std::string card;  // the memory card's folder (default: the user's data folder)
   std::string host0;  // the developer tools' host folder (none by default)
-  uint64_t gs_threads = 0;  // the threads the GS draws on (0: VOST_GS_THREADS, else 1)
+  uint64_t gs_threads = 0;  // the threads the GS draws on (0: VOST_GS_THREADS, else the cores up to 8)
   bool help = false;
 };
 
