@@ -1,9 +1,18 @@
 // The house item screen played from the room's command hub: storing, taking, swapping, selling,
-// alchemy and use, each step checked in the status store, with frames of the screen.
+// alchemy and use. Each step checks the whole of the bag, the room and the money against what it
+// should change, the sounds it played and what was printed, with frames of the screen.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "golden.h"
 #include "pad_steps.h"
+#include "core/h_snd.h"
 #include "items/h_item.h"
 #include "state/h_cmdsum.h"
 #include "state/screen_fixture.h"
@@ -12,7 +21,52 @@
 
 namespace {
 
-ProcWord stay(ProcessRecord*) { return PROC_CONTINUE; }
+// The sounds started since the last look: a record that starts or changes its sound. The owner
+// process looks every frame; a step starts with every record stopped, so that a sound played again
+// is heard again.
+std::vector<s32> heard;
+u16 lastSound[SE_VOICES];
+u32 lastActive[SE_VOICES];
+void listen() {
+  for (s32 r = 1; r < SE_VOICES; ++r) {
+    const SeVoice& v = H_SeVoice[r];
+    if (v.active && (!lastActive[r] || v.number != lastSound[r])) heard.push_back(v.number);
+    lastActive[r] = v.active;
+    lastSound[r] = v.number;
+  }
+}
+ProcWord stay(ProcessRecord*) {
+  listen();
+  return PROC_CONTINUE;
+}
+
+// The part of the status store the screen may change: the twenty slots, the room and the money.
+struct Store {
+  std::array<u16, ST_ITEM_SLOTS> id{}, num{};
+  std::array<u16, ST_ROOM_ITEMS> room{};
+  s32 money = 0;
+  static Store Now() {
+    Store s;
+    for (s32 i = 0; i < ST_ITEM_SLOTS; ++i) s.id[i] = St_GetItemId(i), s.num[i] = St_GetItemNum(i);
+    for (u16 i = 0; i < ST_ROOM_ITEMS; ++i) s.room[i] = St_GetRoomItemNum(i);
+    s.money = St_GetPcMony(ST_PC_ID);
+    return s;
+  }
+  void Slot(s32 slot, u16 item, u16 count) { id[slot] = item, num[slot] = count; }
+};
+
+// Every value that differs, as "what: wanted -> found".
+::testing::AssertionResult Same(const Store& want, const Store& got) {
+  std::ostringstream o;
+  for (s32 i = 0; i < ST_ITEM_SLOTS; ++i)
+    if (want.id[i] != got.id[i] || want.num[i] != got.num[i])
+      o << "\n  slot " << i << ": " << want.id[i] << " x" << want.num[i] << " -> " << got.id[i] << " x" << got.num[i];
+  for (u16 i = 0; i < ST_ROOM_ITEMS; ++i)
+    if (want.room[i] != got.room[i]) o << "\n  room " << i << ": " << want.room[i] << " -> " << got.room[i];
+  if (want.money != got.money) o << "\n  money: " << want.money << " -> " << got.money;
+  if (o.str().empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the status store differs:" << o.str();
+}
 
 // Sample items chosen by what the steps need of them.
 struct Picks {
@@ -57,6 +111,15 @@ class HouseTest : public ScreenTest {
     St_SetItemId(slot, item);
     St_SetItemNum(slot, num);
     St_CopyItemData(slot, item);
+  }
+  // A step that stopped half-way gives back what it captured, its failure among it.
+  void TearDown() override {
+    if (capturing) {
+      const std::string out = testing::internal::GetCapturedStdout(), err = testing::internal::GetCapturedStderr();
+      std::fputs(out.c_str(), stdout);
+      std::fputs(err.c_str(), stderr);
+    }
+    ScreenTest::TearDown();
   }
   ProcessRecord* Screen() { return searchProcessName("H_HouseItemScreenDraw"); }
   s16 State() { return H_HouseItemScreenState(Screen()); }
@@ -112,6 +175,28 @@ class HouseTest : public ScreenTest {
       Do(H_HouseItemScreenCursor(Screen(), nullptr) < slot ? PAD_DOWN : PAD_UP);
     ASSERT_EQ(H_HouseItemScreenCursor(Screen(), nullptr), slot);
   }
+  // A step begins: the store as it is, no sound heard, the output captured.
+  void Begin() {
+    for (s32 r = 1; r < SE_VOICES; ++r)
+      if (H_SeVoice[r].active) StopSe(H_SeVoice[r].number);
+    listen();
+    heard.clear();
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    capturing = true;
+    want = Store::Now();
+  }
+  // A step ends: the store must be as `want` says, the step's sounds must have played, and nothing
+  // may have been printed (a picture that cannot be read, a cache entry used twice).
+  void End(const char* step, std::initializer_list<s32> sounds) {
+    listen();
+    capturing = false;
+    const std::string out = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    SCOPED_TRACE(step);
+    EXPECT_TRUE(Same(want, Store::Now()));
+    for (s32 n : sounds) EXPECT_NE(std::find(heard.begin(), heard.end(), n), heard.end()) << "sound " << n;
+    EXPECT_EQ(out, "");
+  }
   void Golden(const char* name) {
     RunFrames(40);
     GsPicture pic = Picture();
@@ -119,6 +204,8 @@ class HouseTest : public ScreenTest {
   }
   ProcessRecord* owner = nullptr;
   Picks p;
+  Store want;
+  bool capturing = false;
 };
 
 TEST_F(HouseTest, FromTheHubThroughEveryAction) {
@@ -126,6 +213,12 @@ TEST_F(HouseTest, FromTheHubThroughEveryAction) {
   ASSERT_NE(p.param, ST_NONE);
   ASSERT_NE(p.alcBag, ST_NONE);
   ASSERT_NE(p.swapOut, ST_NONE);
+  // An accessory and a sword that make a consumable, which neither of their slots may hold.
+  const u16 ring = 158, sword = 80, made = _H_AnsAlchemy(ring, sword, nullptr);
+  ASSERT_NE(made, ST_NONE);
+  ASSERT_EQ(GetItemTblPtr(made)->kind, ITEM_KIND_ITEM);
+  Put(1, sword, 1);
+  Put(4, ring, 1);
   Put(5, p.store, 5);
   St_SetRoomItemNum(p.store, 98);
   St_SetRoomItemNum(p.ammo, 120);
@@ -138,6 +231,7 @@ TEST_F(HouseTest, FromTheHubThroughEveryAction) {
   St_SetPcMony(ST_PC_ID, 1000);
 
   // The hub of the room: items is the third command.
+  Begin();
   ProcessRecord* hub = start2H_CmdSumDraw(owner, 0);
   ASSERT_TRUE(RunUntil([&] { return static_cast<CmdSumWork*>(hub->data)->state == 3; }, 120));
   press(PAD_DOWN);
@@ -145,72 +239,101 @@ TEST_F(HouseTest, FromTheHubThroughEveryAction) {
   press(PAD_CIRCLE);
   ASSERT_TRUE(RunUntil([&] { return Screen() != nullptr; }, 60)) << "the items command opens the house item screen";
   ASSERT_TRUE(Ready());
+  GoCategory(s8(GetItemTblPtr(p.store)->category));
+  End("opening", {});
+  Golden("house_open");
 
   // Store a filled slot: 98 + 5 makes 99 at home and 4 stay in the slot.
-  GoCategory(s8(GetItemTblPtr(p.store)->category));
-  Golden("house_open");
+  Begin();
   ToBag(5);
   Do(PAD_CIRCLE);
   Do(PAD_CIRCLE);
-  EXPECT_EQ(St_GetRoomItemNum(p.store), 99);
-  EXPECT_EQ(St_GetItemId(5), p.store);
-  EXPECT_EQ(St_GetItemNum(5), 4);
+  want.room[p.store] = 99;
+  want.Slot(5, p.store, 4);
+  End("store", {1, 1593, 24});
+  Golden("house_stored");
 
   // Take ammunition from a room of 120: a stack of 50 into the empty slot 9, 70 stay.
+  Begin();
   GoCategory(17);
   ToRoom(p.ammo);
   Do(PAD_CIRCLE);
   ToBag(9);
   Do(PAD_CIRCLE);
-  EXPECT_EQ(St_GetItemId(9), p.ammo);
-  EXPECT_EQ(St_GetItemNum(9), 50);
-  EXPECT_EQ(St_GetRoomItemNum(p.ammo), 70);
+  want.room[p.ammo] = 70;
+  want.Slot(9, p.ammo, 50);
+  End("ammunition", {1593, 23});
 
   // Take a consumable into an occupied slot: the two swap.
+  Begin();
   GoCategory(s8(GetItemTblPtr(p.swapIn)->category));
   ToRoom(p.swapIn);
   Do(PAD_CIRCLE);
   ToBag(6);
   Do(PAD_CIRCLE);
-  EXPECT_EQ(St_GetItemId(6), p.swapIn);
-  EXPECT_EQ(St_GetRoomItemNum(p.swapIn), 0);
-  EXPECT_EQ(St_GetRoomItemNum(p.swapOut), 1);
+  want.room[p.swapIn] = 0;
+  want.room[p.swapOut] = 1;
+  want.Slot(6, p.swapIn, 1);
+  End("swap", {1593, 23});
 
   // Sell 3 at 40: 120 more money, 2 stay.
+  Begin();
   GoCategory(s8(GetItemTblPtr(p.sale)->category));
   ToRoom(p.sale);
   press(PAD_TRIANGLE);
   press(PAD_UP);
   press(PAD_UP);
+  RunFrames(10);
+  Golden("house_sale_count");
   Do(PAD_CIRCLE);
-  EXPECT_EQ(St_GetPcMony(ST_PC_ID), 1120);
-  EXPECT_EQ(St_GetRoomItemNum(p.sale), 2);
+  want.money = 1120;
+  want.room[p.sale] = 2;
+  End("sale", {21, 1586});
 
   // Alchemy of a bag item with a room item: the result goes to the room, and the dialog says where.
+  Begin();
   GoCategory(s8(GetItemTblPtr(p.alcRoom)->category));
   ToBag(7);
   Do(PAD_SQUARE);
   ToRoom(p.alcRoom);
-  const u16 resultBefore = St_GetRoomItemNum(p.alcResult);
   press(PAD_SQUARE);
   ASSERT_TRUE(RunUntil([] { return searchProcessName("H_AlcDlgDisp") != nullptr; }, 120));
+  want.Slot(7, ST_NONE, 0);
+  want.room[p.alcRoom] = 1;
+  ++want.room[p.alcResult];
+  End("alchemy", {1587, 22});
   Golden("house_alchemy_dialog");
-  EXPECT_EQ(St_GetItemId(7), ST_NONE);
-  EXPECT_EQ(St_GetRoomItemNum(p.alcRoom), 1);
-  EXPECT_EQ(St_GetRoomItemNum(p.alcResult), resultBefore + 1);
+  press(PAD_CIRCLE);
+  ASSERT_TRUE(Ready());
+
+  // Alchemy of two equipped items whose result neither slot may hold: it goes to the first empty bag
+  // slot (7, emptied by the alchemy before), and the dialog names the bag.
+  Begin();
+  ToBag(4);
+  Do(PAD_SQUARE);
+  ToBag(1);
+  press(PAD_SQUARE);
+  ASSERT_TRUE(RunUntil([] { return searchProcessName("H_AlcDlgDisp") != nullptr; }, 120));
+  want.Slot(1, ST_NONE, 0);
+  want.Slot(4, ST_NONE, 0);
+  want.Slot(7, made, 1);
+  End("alchemy of equipment", {1587, 22});
   press(PAD_CIRCLE);
   ASSERT_TRUE(Ready());
 
   // Use a parameter item on the player.
+  Begin();
   const s32 before = St_GetRealParam(ST_PC_ID, H_GetItemDataFmt(p.param)->effect - 3);
   ToBag(8);
   Do(PAD_SQUARE);
   Do(PAD_SQUARE);
-  EXPECT_EQ(St_GetItemId(8), ST_NONE);
+  want.Slot(8, ST_NONE, 0);
+  End("use", {18});
   EXPECT_EQ(St_GetRealParam(ST_PC_ID, H_GetItemDataFmt(p.param)->effect - 3),
             std::min(99, before + H_GetItemDataFmt(p.param)->amount));
 
   // The search list.
+  Begin();
   GoCategory(17);
   press(PAD_R1);
   ASSERT_TRUE(RunUntil([] { return H_CatItemScn1Work(searchProcessName("H_CatItemScn1"))->state == 3; }, 60));
@@ -222,6 +345,7 @@ TEST_F(HouseTest, FromTheHubThroughEveryAction) {
   // Leaving ends the screen, and the hub's menu comes back.
   press(PAD_CROSS);
   ASSERT_TRUE(RunUntil([&] { return Screen() == nullptr; }, 120));
+  End("search list and leaving", {});
 }
 
 }  // namespace

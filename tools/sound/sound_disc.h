@@ -238,6 +238,14 @@ inline std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files() {
   f.emplace_back("SOUND/ADX/SE5/60058.ADX", mono_adx(voice(6, 190)));
   // Navigation voice 13.
   f.emplace_back("SOUND/ADX/SE5/60013.ADX", mono_adx(voice(5, 170)));
+  // The item screens' streamed sounds: a sale's coins (row 1586), an alchemy's bubbling rise (1587),
+  // a move between the bag and the room (1593) and one that touches the equipment (1594); and
+  // navigation voice 26, said when an item cannot be used.
+  f.emplace_back("SOUND/ADX/SE2/40965.ADX", mono_adx(tone(Wave::Square, 24000, 3600, 1568, 2093, 6000, 24)));
+  f.emplace_back("SOUND/ADX/SE2/40966.ADX", mono_adx(tone(Wave::Triangle, 24000, 9600, 262, 784, 9000, 240)));
+  f.emplace_back("SOUND/ADX/SE2/40972.ADX", mono_adx(tone(Wave::Noise, 24000, 3600, 0, 0, 6000, 360, 5)));
+  f.emplace_back("SOUND/ADX/SE2/40973.ADX", mono_adx(tone(Wave::Saw, 24000, 4800, 330, 165, 8000, 48)));
+  f.emplace_back("SOUND/ADX/SE5/60026.ADX", mono_adx(voice(4, 140)));
   // Banks: sets 2-4 (start-up, slots 0-2), 5 (the mini-game's, slot 2), 8-10 (the first day's gun,
   // sword and bomb, slots 4-6) and 15 (the title, slot 4), 33 sounds each as the sound table's slots
   // hold them; sets 6 and 7 (SE05 and SE06) are the battle's.
