@@ -250,6 +250,8 @@ const GetItemEntry* H_ItemGetScreenList(ProcessRecord* p);
 
 // ---- Item hand-over screen ----
 s16 H_ItermDropState(ProcessRecord* p, s16* length);
+// The matching items the source choice counts in the bag and in the room (0 without a screen).
+void H_ItermDropCounts(ProcessRecord* p, s16* bag, s16* room);
 
 // ---- Dungeon item screen ----
 ProcessRecord* startH_DmgItemScreen(ProcessRecord* parent);

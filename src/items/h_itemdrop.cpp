@@ -328,3 +328,10 @@ s16 H_ItermDropState(ProcessRecord* p, s16* length) {
   if (length) *length = w->length;
   return w->state;
 }
+
+void H_ItermDropCounts(ProcessRecord* p, s16* bag, s16* room) {
+  const bool on = p && existProcess(p);
+  const auto* w = on ? static_cast<const ItemDropWork*>(p->data) : nullptr;
+  if (bag) *bag = w ? w->bagMatches : 0;
+  if (room) *room = w ? w->roomMatches : 0;
+}

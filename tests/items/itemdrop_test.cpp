@@ -1,9 +1,16 @@
 // The item hand-over screen of scenes: the source choice, the list of matching items, the item
-// taken away and given back to the scene; keys outside the texts end at once.
+// taken away and given back to the scene; keys outside the texts end at once; and a scene of the
+// sample disc that asks for something, played through its hand-over.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "adventure/h_fade.h"
+#include "adventure/y_advmes.h"
+#include "adventure/y_advscript.h"
 #include "golden.h"
 #include "items/h_item.h"
+#include "platform/text/sjis.h"
 #include "items/pending.h"
 #include "pad_steps.h"
 #include "state/screen_fixture.h"
@@ -134,6 +141,85 @@ TEST_F(ItemDropTest, KeysOutsideTheTextsEndAtOnce) {
   RunFrames(5);
   ASSERT_TRUE(At(p, 3));  // nothing matches: back to the choice
   killProcess(p);
+}
+
+// The sample disc's scene ID09_01 played with the controller: a classmate asks for something of the
+// sun (key 11); the player agrees, chooses the room at the source choice and hands over one piece of
+// item 162, which the scene's hand-over row wants. The room keeps the other piece, the scene receives
+// the id, answers with its thanks and ends.
+TEST_F(ItemDropTest, ASceneGetsOnePieceOfTheSunFromTheRoom) {
+  H_FadeReset();
+  const u16 wanted = 162;
+  const std::vector<u16> sun = Keyed(11, 2);
+  ASSERT_EQ(sun.size(), 2u);
+  ASSERT_EQ(GetItemTblPtr(wanted)->mask >> 10 & 1, 1u);
+  ASSERT_LT(sun[1], wanted);
+  St_SetRoomItemNum(wanted, 2);
+  St_SetRoomItemNum(sun[1], 1);
+  St_SetItemId(0, sun[0]), St_SetItemNum(0, 1);
+  for (u16 f : {80, 81, 82}) ClrGameFlag(f, "test", 0);
+  const bool cap = !std::getenv("ADV_NOCAPTURE");
+  if (cap) testing::internal::CaptureStdout();
+  ProcessRecord* scene = start_Y_ScenarioScriptProc(nullptr, 3, 9, 1);
+  ASSERT_NE(scene, nullptr);
+
+  // The question's page; CIRCLE turns it, and the scene asks whether to hand something over.
+  auto asking = [] { return Y_ASWork && Y_ASWork->cmdNumber == 40 && Y_ASWork->cmdStep == 3; };
+  ASSERT_TRUE(RunUntil([] { return Y_AdvMessagePrintState() == 8; }, 600));
+  EXPECT_NE(std::string(Y_ASWork->pageText[0]).find("たいように"_sj), std::string::npos);
+  press(PAD_CIRCLE);
+  ASSERT_TRUE(RunUntil(asking, 300));
+  RunFrames(20);
+  GsPicture ask = Picture();
+  EXPECT_GOLDEN("items", "handover_scene_question", ask.width, ask.height, ask.rgba);
+
+  // "渡す": the hand-over screen counts one item of the sun in the bag and two in the room.
+  press(PAD_CIRCLE);
+  ProcessRecord* p = nullptr;
+  ASSERT_TRUE(RunUntil([&] { return (p = searchProcessName("H_ItermDropDraw")) != nullptr; }, 60));
+  ASSERT_TRUE(At(p, 3));
+  s16 bag = 0, room = 0;
+  H_ItermDropCounts(p, &bag, &room);
+  EXPECT_EQ(bag, 1);
+  EXPECT_EQ(room, 2);
+  RunFrames(10);
+  GsPicture source = Picture();
+  EXPECT_GOLDEN("items", "handover_source", source.width, source.height, source.rgba);
+
+  // The room: its two items of the sun in id order; the second is the one the scene wants.
+  press(PAD_DOWN);
+  ASSERT_TRUE(At(p, 3));
+  press(PAD_CIRCLE);
+  ASSERT_TRUE(At(p, 9));
+  s16 length = 0;
+  H_ItermDropState(p, &length);
+  EXPECT_EQ(length, 2);
+  press(PAD_DOWN);
+  ASSERT_TRUE(At(p, 9));
+  press(PAD_CIRCLE);
+  ASSERT_TRUE(RunUntil([] { return searchProcessName("H_ItermDropDraw") == nullptr; }, 300)) << "the scene takes the answer";
+  EXPECT_EQ(St_GetRoomItemNum(wanted), 1);
+  EXPECT_EQ(St_GetRoomItemNum(sun[1]), 1);
+  EXPECT_EQ(St_GetItemId(0), sun[0]);
+  ASSERT_NE(Y_ASWork, nullptr);
+  EXPECT_EQ(Y_ASWork->tradeItem, wanted);
+  EXPECT_EQ(ChkGameFlag(80, "test", 0), 1) << "a wanted item";
+  EXPECT_EQ(ChkGameFlag(81, "test", 0), 0);
+  EXPECT_EQ(ChkGameFlag(82, "test", 0), 0);
+
+  // The answer to a wanted item, then the end of the scene.
+  ASSERT_TRUE(RunUntil([] { return Y_AdvMessagePrintState() == 8; }, 600));
+  EXPECT_NE(std::string(Y_ASWork->pageText[0]).find("ありがとう"_sj), std::string::npos);
+  press(PAD_CIRCLE);
+  ASSERT_TRUE(RunUntil([&] { return Y_ScenarioScriptEndCheck(scene) != 0; }, 600));
+  if (cap) {
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("MTX READ END!\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("スクリプト終了"_sj), std::string::npos) << out;
+  }
+  Y_ScenarioScriptDellProc(scene);
+  RunFrames(3);
+  EXPECT_EQ(Y_ASWork, nullptr);
 }
 
 }  // namespace
