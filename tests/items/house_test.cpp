@@ -4,15 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
-#include <sstream>
-#include <string>
-#include <vector>
 
 #include "golden.h"
+#include "items/store_steps.h"
 #include "pad_steps.h"
-#include "core/h_snd.h"
 #include "items/h_item.h"
 #include "state/h_cmdsum.h"
 #include "state/screen_fixture.h"
@@ -21,51 +16,9 @@
 
 namespace {
 
-// The sounds started since the last look: a record that starts or changes its sound. The owner
-// process looks every frame; a step starts with every record stopped, so that a sound played again
-// is heard again.
-std::vector<s32> heard;
-u16 lastSound[SE_VOICES];
-u32 lastActive[SE_VOICES];
-void listen() {
-  for (s32 r = 1; r < SE_VOICES; ++r) {
-    const SeVoice& v = H_SeVoice[r];
-    if (v.active && (!lastActive[r] || v.number != lastSound[r])) heard.push_back(v.number);
-    lastActive[r] = v.active;
-    lastSound[r] = v.number;
-  }
-}
 ProcWord stay(ProcessRecord*) {
-  listen();
+  StoreSteps::Listen();
   return PROC_CONTINUE;
-}
-
-// The part of the status store the screen may change: the twenty slots, the room and the money.
-struct Store {
-  std::array<u16, ST_ITEM_SLOTS> id{}, num{};
-  std::array<u16, ST_ROOM_ITEMS> room{};
-  s32 money = 0;
-  static Store Now() {
-    Store s;
-    for (s32 i = 0; i < ST_ITEM_SLOTS; ++i) s.id[i] = St_GetItemId(i), s.num[i] = St_GetItemNum(i);
-    for (u16 i = 0; i < ST_ROOM_ITEMS; ++i) s.room[i] = St_GetRoomItemNum(i);
-    s.money = St_GetPcMony(ST_PC_ID);
-    return s;
-  }
-  void Slot(s32 slot, u16 item, u16 count) { id[slot] = item, num[slot] = count; }
-};
-
-// Every value that differs, as "what: wanted -> found".
-::testing::AssertionResult Same(const Store& want, const Store& got) {
-  std::ostringstream o;
-  for (s32 i = 0; i < ST_ITEM_SLOTS; ++i)
-    if (want.id[i] != got.id[i] || want.num[i] != got.num[i])
-      o << "\n  slot " << i << ": " << want.id[i] << " x" << want.num[i] << " -> " << got.id[i] << " x" << got.num[i];
-  for (u16 i = 0; i < ST_ROOM_ITEMS; ++i)
-    if (want.room[i] != got.room[i]) o << "\n  room " << i << ": " << want.room[i] << " -> " << got.room[i];
-  if (want.money != got.money) o << "\n  money: " << want.money << " -> " << got.money;
-  if (o.str().empty()) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "the status store differs:" << o.str();
 }
 
 // Sample items chosen by what the steps need of them.
@@ -114,11 +67,7 @@ class HouseTest : public ScreenTest {
   }
   // A step that stopped half-way gives back what it captured, its failure among it.
   void TearDown() override {
-    if (capturing) {
-      const std::string out = testing::internal::GetCapturedStdout(), err = testing::internal::GetCapturedStderr();
-      std::fputs(out.c_str(), stdout);
-      std::fputs(err.c_str(), stderr);
-    }
+    steps.Release();
     ScreenTest::TearDown();
   }
   ProcessRecord* Screen() { return searchProcessName("H_HouseItemScreenDraw"); }
@@ -175,28 +124,8 @@ class HouseTest : public ScreenTest {
       Do(H_HouseItemScreenCursor(Screen(), nullptr) < slot ? PAD_DOWN : PAD_UP);
     ASSERT_EQ(H_HouseItemScreenCursor(Screen(), nullptr), slot);
   }
-  // A step begins: the store as it is, no sound heard, the output captured.
-  void Begin() {
-    for (s32 r = 1; r < SE_VOICES; ++r)
-      if (H_SeVoice[r].active) StopSe(H_SeVoice[r].number);
-    listen();
-    heard.clear();
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    capturing = true;
-    want = Store::Now();
-  }
-  // A step ends: the store must be as `want` says, the step's sounds must have played, and nothing
-  // may have been printed (a picture that cannot be read, a cache entry used twice).
-  void End(const char* step, std::initializer_list<s32> sounds) {
-    listen();
-    capturing = false;
-    const std::string out = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
-    SCOPED_TRACE(step);
-    EXPECT_TRUE(Same(want, Store::Now()));
-    for (s32 n : sounds) EXPECT_NE(std::find(heard.begin(), heard.end(), n), heard.end()) << "sound " << n;
-    EXPECT_EQ(out, "");
-  }
+  void Begin() { steps.Begin(); }
+  void End(const char* step, std::initializer_list<s32> sounds) { steps.End(step, sounds); }
   void Golden(const char* name) {
     RunFrames(40);
     GsPicture pic = Picture();
@@ -204,8 +133,8 @@ class HouseTest : public ScreenTest {
   }
   ProcessRecord* owner = nullptr;
   Picks p;
-  Store want;
-  bool capturing = false;
+  StoreSteps steps;
+  StoreDump& want = steps.want;
 };
 
 TEST_F(HouseTest, FromTheHubThroughEveryAction) {

@@ -1,20 +1,27 @@
 // The item get screen on the sample disc: the evening delivery opens it; entries go to the room (held
 // at the cap), all at once into the bag (as far as it has room), and the rest is discarded after the
-// question.
+// question. The delivery's steps check the whole of the bag, the room and the money, their sounds
+// and what was printed.
 #include <gtest/gtest.h>
 
 #include "golden.h"
 #include "items/h_item.h"
 #include "items/pending.h"
+#include "items/store_steps.h"
 #include "pad_steps.h"
+#include "platform/text/sjis.h"
 #include "state/h_recive.h"
 #include "state/screen_fixture.h"
 #include "state/st_tbl.h"
 #include "state/vost_dat.h"
+#include "ui2d/h_msgdlg.h"
 
 namespace {
 
-ProcWord get_owner(ProcessRecord*) { return PROC_CONTINUE; }
+ProcWord get_owner(ProcessRecord*) {
+  StoreSteps::Listen();
+  return PROC_CONTINUE;
+}
 
 class ItemGetTest : public ScreenTest {
  protected:
@@ -26,6 +33,10 @@ class ItemGetTest : public ScreenTest {
     Init_StBuff();
     for (s32 s = 0; s < ST_ITEM_SLOTS; ++s) St_SetItemId(s, ST_NONE), St_SetItemNum(s, 0);
     owner = regProcess__(nullptr, 2113, "test owner", get_owner, nullptr, nullptr);
+  }
+  void TearDown() override {
+    steps.Release();
+    ScreenTest::TearDown();
   }
   static ProcessRecord* Screen() { return searchProcessName("H_ItemGetDraw"); }
   static s16 State(s16* level = nullptr, s16* count = nullptr) { return H_ItemGetScreenState(Screen(), level, count); }
@@ -48,6 +59,7 @@ class ItemGetTest : public ScreenTest {
     return ST_NONE;
   }
   ProcessRecord* owner = nullptr;
+  StoreSteps steps;
 };
 
 TEST_F(ItemGetTest, TheEveningDeliveryToTheRoomAtTheCapThenAllToTheBagThenDiscard) {
@@ -57,6 +69,10 @@ TEST_F(ItemGetTest, TheEveningDeliveryToTheRoomAtTheCapThenAllToTheBagThenDiscar
   St_SetZUDIReciveItem(b, 3);
   // Two free bag slots.
   for (s32 s = ST_BAG_FIRST; s < ST_ITEM_SLOTS - 2; ++s) St_SetItemId(s, filler), St_SetItemNum(s, 1);
+  StoreDump& want = steps.want;
+
+  // The delivery opens the screen, with its sound and the navigator's word.
+  steps.Begin();
   ProcessRecord* recive = startH_MyHouseRecive(owner);
   ASSERT_TRUE(RunUntil([&] { return static_cast<ReciveWork*>(recive->data)->state == 2; }, 60));
   press(PAD_CIRCLE);
@@ -66,8 +82,10 @@ TEST_F(ItemGetTest, TheEveningDeliveryToTheRoomAtTheCapThenAllToTheBagThenDiscar
   State(nullptr, &count);
   ASSERT_EQ(count, 2);
   EXPECT_EQ(Pending(), 0);  // the screen holds them now
+  steps.End("opening", {8, 2761 + 13});
 
   // To the room: 98 + 5 makes 99, and 4 stay listed.
+  steps.Begin();
   press(PAD_CIRCLE);  // choose entries
   ASSERT_TRUE(Ready());
   hold(PAD_CIRCLE);
@@ -76,10 +94,12 @@ TEST_F(ItemGetTest, TheEveningDeliveryToTheRoomAtTheCapThenAllToTheBagThenDiscar
   GsPicture pic = Picture();
   EXPECT_GOLDEN("items", "itemget_flight", pic.width, pic.height, pic.rgba);
   ASSERT_TRUE(Ready());
-  EXPECT_EQ(St_GetRoomItemNum(a), 99);
+  want.room[a] = 99;
+  steps.End("to the room", {1, 24});
   EXPECT_EQ(H_ItemGetScreenList(Screen())[0].num, 4);
 
   // All to the bag with two free slots: they fill, the rest stays listed.
+  steps.Begin();
   press(PAD_CROSS);
   ASSERT_TRUE(Ready());
   press(PAD_DOWN);  // the bag
@@ -92,24 +112,30 @@ TEST_F(ItemGetTest, TheEveningDeliveryToTheRoomAtTheCapThenAllToTheBagThenDiscar
   hold(0);
   RunFrames(2);
   ASSERT_TRUE(Ready());
-  EXPECT_EQ(St_GetItemId(18), a);
-  EXPECT_EQ(St_GetItemId(19), a);
+  want.Slot(18, a, 1);
+  want.Slot(19, a, 1);
+  steps.End("all to the bag", {0, 23});
   State(nullptr, &count);
   EXPECT_EQ(count, 2);
   EXPECT_EQ(H_ItemGetScreenList(Screen())[0].num, 2);
   EXPECT_EQ(H_ItemGetScreenList(Screen())[1].num, 3);
 
   // Leaving with entries left asks first; yes discards them.
+  steps.Begin();
   press(PAD_CROSS);
   ASSERT_TRUE(Ready());
   press(PAD_CROSS);
   ASSERT_TRUE(RunUntil([] { return State() == 11; }, 60));
-  ASSERT_TRUE(RunUntil([] { return searchProcessName("H MSG DIALOG Draw") != nullptr; }, 60));
+  ProcessRecord* dialog = nullptr;
+  ASSERT_TRUE(RunUntil([&] { return (dialog = searchProcessName("H MSG DIALOG Draw")) != nullptr; }, 60));
+  const auto* question = static_cast<const MsgDialogWork*>(dialog->data);
+  EXPECT_EQ(question->kind, MSGDLG_KIND_YESNO);
+  EXPECT_STREQ(question->text, "＠改行残りのアイテムを破棄します。＠改行＠改行よろしいですか？"_sj);
   RunFrames(40);
   press(PAD_CIRCLE);
   ASSERT_TRUE(RunUntil([] { return Screen() == nullptr; }, 200));
+  steps.End("discard", {2});
   EXPECT_EQ(Pending(), 0);
-  EXPECT_EQ(St_GetRoomItemNum(b), 0);
 }
 
 // Ammunition comes in boxes of 50: only whole boxes go into the room, and none is lost at the cap.
