@@ -25,6 +25,8 @@ ProcWord stay(ProcessRecord*) {
 struct Picks {
   u16 store = ST_NONE, swapIn = ST_NONE, swapOut = ST_NONE, sale = ST_NONE, param = ST_NONE;
   u16 alcBag = ST_NONE, alcRoom = ST_NONE, alcResult = ST_NONE;
+  // A second recipe, whose result the room holds at its cap.
+  u16 fullBag = ST_NONE, fullRoom = ST_NONE, fullResult = ST_NONE;
   u16 ammo = 334;
 };
 
@@ -45,6 +47,14 @@ Picks pick() {
     else if (p.swapIn == ST_NONE && cat != GetItemTblPtr(p.store)->category) p.swapIn = id;
     else if (p.swapOut == ST_NONE) p.swapOut = id;
   }
+  auto free = [&](u16 id) {
+    for (u16 q : {p.store, p.swapIn, p.swapOut, p.sale, p.param, p.alcBag, p.alcRoom, p.alcResult})
+      if (q == id) return false;
+    return consumable(id);
+  };
+  for (const AlchemyRow* r = Alchemy_Tbl; r->first != ST_NONE && p.fullBag == ST_NONE; ++r)
+    if (free(r->first) && free(r->second) && free(r->result) && r->better == ST_NONE && r->result != 376)
+      p.fullBag = r->first, p.fullRoom = r->second, p.fullResult = r->result;
   return p;
 }
 
@@ -142,6 +152,7 @@ TEST_F(HouseTest, FromTheHubThroughEveryAction) {
   ASSERT_NE(p.param, ST_NONE);
   ASSERT_NE(p.alcBag, ST_NONE);
   ASSERT_NE(p.swapOut, ST_NONE);
+  ASSERT_NE(p.fullBag, ST_NONE);
   // An accessory and a sword that make a consumable, which neither of their slots may hold.
   const u16 ring = 158, sword = 80, made = _H_AnsAlchemy(ring, sword, nullptr);
   ASSERT_NE(made, ST_NONE);
@@ -157,6 +168,9 @@ TEST_F(HouseTest, FromTheHubThroughEveryAction) {
   Put(7, p.alcBag, 1);
   St_SetRoomItemNum(p.alcRoom, 2);
   Put(8, p.param, 1);
+  Put(10, p.fullBag, 1);
+  St_SetRoomItemNum(p.fullRoom, 1);
+  St_SetRoomItemNum(p.fullResult, 99);
   St_SetPcMony(ST_PC_ID, 1000);
 
   // The hub of the room: items is the third command.
@@ -232,6 +246,21 @@ TEST_F(HouseTest, FromTheHubThroughEveryAction) {
   ++want.room[p.alcResult];
   End("alchemy", {1587, 22});
   Golden("house_alchemy_dialog");
+  press(PAD_CIRCLE);
+  ASSERT_TRUE(Ready());
+
+  // Alchemy of a bag item with a room item whose result the room holds at its cap: the result goes to
+  // the bag slot the first ingredient left, and the room's count is not raised past the cap.
+  Begin();
+  GoCategory(s8(GetItemTblPtr(p.fullRoom)->category));
+  ToBag(10);
+  Do(PAD_SQUARE);
+  ToRoom(p.fullRoom);
+  press(PAD_SQUARE);
+  ASSERT_TRUE(RunUntil([] { return searchProcessName("H_AlcDlgDisp") != nullptr; }, 120));
+  want.Slot(10, p.fullResult, 1);
+  want.room[p.fullRoom] = 0;
+  End("alchemy into a full room", {1587, 22});
   press(PAD_CIRCLE);
   ASSERT_TRUE(Ready());
 
