@@ -134,6 +134,15 @@ class HouseTest : public ScreenTest {
       Do(H_HouseItemScreenCursor(Screen(), nullptr) < slot ? PAD_DOWN : PAD_UP);
     ASSERT_EQ(H_HouseItemScreenCursor(Screen(), nullptr), slot);
   }
+  // Alchemy of a bag slot (chosen first) with an item of the room, until the dialog shows.
+  void AlchemyWithTheRoom(s16 slot, u16 item) {
+    GoCategory(s8(GetItemTblPtr(item)->category));
+    ToBag(slot);
+    Do(PAD_SQUARE);
+    ToRoom(item);
+    press(PAD_SQUARE);
+    ASSERT_TRUE(RunUntil([] { return searchProcessName("H_AlcDlgDisp") != nullptr; }, 120));
+  }
   void Begin() { steps.Begin(); }
   void End(const char* step, std::initializer_list<s32> sounds) { steps.End(step, sounds); }
   void Golden(const char* name) {
@@ -235,12 +244,7 @@ TEST_F(HouseTest, FromTheHubThroughEveryAction) {
 
   // Alchemy of a bag item with a room item: the result goes to the room, and the dialog says where.
   Begin();
-  GoCategory(s8(GetItemTblPtr(p.alcRoom)->category));
-  ToBag(7);
-  Do(PAD_SQUARE);
-  ToRoom(p.alcRoom);
-  press(PAD_SQUARE);
-  ASSERT_TRUE(RunUntil([] { return searchProcessName("H_AlcDlgDisp") != nullptr; }, 120));
+  AlchemyWithTheRoom(7, p.alcRoom);
   want.Slot(7, ST_NONE, 0);
   want.room[p.alcRoom] = 1;
   ++want.room[p.alcResult];
@@ -252,12 +256,7 @@ TEST_F(HouseTest, FromTheHubThroughEveryAction) {
   // Alchemy of a bag item with a room item whose result the room holds at its cap: the result goes to
   // the bag slot the first ingredient left, and the room's count is not raised past the cap.
   Begin();
-  GoCategory(s8(GetItemTblPtr(p.fullRoom)->category));
-  ToBag(10);
-  Do(PAD_SQUARE);
-  ToRoom(p.fullRoom);
-  press(PAD_SQUARE);
-  ASSERT_TRUE(RunUntil([] { return searchProcessName("H_AlcDlgDisp") != nullptr; }, 120));
+  AlchemyWithTheRoom(10, p.fullRoom);
   want.Slot(10, p.fullResult, 1);
   want.room[p.fullRoom] = 0;
   End("alchemy into a full room", {1587, 22});

@@ -37,6 +37,25 @@ class ItemDropTest : public ScreenTest {
         },
         300);
   }
+  // From the source choice (its frame first): the room, whose list must hold `length` entries, and
+  // the entry at `row` handed over.
+  void HandOverFromTheRoom(ProcessRecord* p, s16 length, int row) {
+    RunFrames(10);
+    GsPicture pic = Picture();
+    EXPECT_GOLDEN("items", "handover_source", pic.width, pic.height, pic.rgba);
+    press(PAD_DOWN);
+    ASSERT_TRUE(At(p, 3));
+    press(PAD_CIRCLE);
+    ASSERT_TRUE(At(p, 9));
+    s16 n = 0;
+    H_ItermDropState(p, &n);
+    EXPECT_EQ(n, length);
+    for (int i = 0; i < row; ++i) {
+      press(PAD_DOWN);
+      ASSERT_TRUE(At(p, 9));
+    }
+    press(PAD_CIRCLE);
+  }
   // Items of the key (bit key - 1), the first n of them.
   static std::vector<u16> Keyed(s32 key, size_t n, u8 kind = 0xFF) {
     std::vector<u16> v;
@@ -57,17 +76,7 @@ TEST_F(ItemDropTest, TheSceneAsksForSomethingOfTheSunFromTheRoom) {
   ProcessRecord* p = startH_ItermDropDraw(nullptr, 11);
   ASSERT_TRUE(p);
   ASSERT_TRUE(At(p, 3));
-  RunFrames(10);
-  GsPicture pic = Picture();
-  EXPECT_GOLDEN("items", "handover_source", pic.width, pic.height, pic.rgba);
-  press(PAD_DOWN);  // the room
-  ASSERT_TRUE(At(p, 3));
-  press(PAD_CIRCLE);
-  ASSERT_TRUE(At(p, 9));
-  s16 length = 0;
-  H_ItermDropState(p, &length);
-  EXPECT_EQ(length, 2);
-  press(PAD_CIRCLE);
+  HandOverFromTheRoom(p, 2, 0);
   ASSERT_TRUE(At(p, 13));
   u16 item = 0;
   EXPECT_EQ(H_SyncItermDropDraw(p, &item), 1);
@@ -182,21 +191,9 @@ TEST_F(ItemDropTest, ASceneGetsOnePieceOfTheSunFromTheRoom) {
   H_ItermDropCounts(p, &bag, &room);
   EXPECT_EQ(bag, 1);
   EXPECT_EQ(room, 2);
-  RunFrames(10);
-  GsPicture source = Picture();
-  EXPECT_GOLDEN("items", "handover_source", source.width, source.height, source.rgba);
 
   // The room: its two items of the sun in id order; the second is the one the scene wants.
-  press(PAD_DOWN);
-  ASSERT_TRUE(At(p, 3));
-  press(PAD_CIRCLE);
-  ASSERT_TRUE(At(p, 9));
-  s16 length = 0;
-  H_ItermDropState(p, &length);
-  EXPECT_EQ(length, 2);
-  press(PAD_DOWN);
-  ASSERT_TRUE(At(p, 9));
-  press(PAD_CIRCLE);
+  HandOverFromTheRoom(p, 2, 1);
   ASSERT_TRUE(RunUntil([] { return searchProcessName("H_ItermDropDraw") == nullptr; }, 300)) << "the scene takes the answer";
   EXPECT_EQ(St_GetRoomItemNum(wanted), 1);
   EXPECT_EQ(St_GetRoomItemNum(sun[1]), 1);
