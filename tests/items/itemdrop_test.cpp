@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "adventure/h_fade.h"
 #include "adventure/y_advmes.h"
@@ -37,12 +38,14 @@ class ItemDropTest : public ScreenTest {
         },
         300);
   }
-  // From the source choice (its frame first): the room, whose list must hold `length` entries, and
-  // the entry at `row` handed over.
-  void HandOverFromTheRoom(ProcessRecord* p, s16 length, int row) {
-    RunFrames(10);
-    GsPicture pic = Picture();
-    EXPECT_GOLDEN("items", "handover_source", pic.width, pic.height, pic.rgba);
+  // From the source choice (its frame first, when asked): the room, whose list must hold `length`
+  // entries, and the entry at `row` handed over.
+  void HandOverFromTheRoom(ProcessRecord* p, s16 length, int row, bool frame = true) {
+    if (frame) {
+      RunFrames(10);
+      GsPicture pic = Picture();
+      EXPECT_GOLDEN("items", "handover_source", pic.width, pic.height, pic.rgba);
+    }
     press(PAD_DOWN);
     ASSERT_TRUE(At(p, 3));
     press(PAD_CIRCLE);
@@ -154,69 +157,82 @@ TEST_F(ItemDropTest, KeysOutsideTheTextsEndAtOnce) {
 
 // The sample disc's scene ID09_01 played with the controller: a classmate asks for something of the
 // sun (key 11); the player agrees, chooses the room at the source choice and hands over one piece of
-// item 162, which the scene's hand-over row wants. The room keeps the other piece, the scene receives
-// the id, answers with its thanks and ends.
-TEST_F(ItemDropTest, ASceneGetsOnePieceOfTheSunFromTheRoom) {
-  H_FadeReset();
+// an item there. The room keeps the rest, the scene receives the id and answers by it: thanks for
+// item 162, which its hand-over row wants, and another answer for any other item.
+TEST_F(ItemDropTest, ASceneJudgesAPieceOfTheSunFromTheRoom) {
   const u16 wanted = 162;
   const std::vector<u16> sun = Keyed(11, 2);
   ASSERT_EQ(sun.size(), 2u);
   ASSERT_EQ(GetItemTblPtr(wanted)->mask >> 10 & 1, 1u);
   ASSERT_LT(sun[1], wanted);
-  St_SetRoomItemNum(wanted, 2);
-  St_SetRoomItemNum(sun[1], 1);
-  St_SetItemId(0, sun[0]), St_SetItemNum(0, 1);
-  for (u16 f : {80, 81, 82}) ClrGameFlag(f, "test", 0);
-  const bool cap = !std::getenv("ADV_NOCAPTURE");
-  if (cap) testing::internal::CaptureStdout();
-  ProcessRecord* scene = start_Y_ScenarioScriptProc(nullptr, 3, 9, 1);
-  ASSERT_NE(scene, nullptr);
+  struct Case {
+    const char* what;
+    int row;  // in the room's list: sun[1], then 162
+    u16 item, flag;
+    const char* phase;
+    const char* answer;
+  } const cases[] = {
+      {"the wanted item", 1, wanted, 80, "PHASE : 1\n", "ありがとう"_sj},
+      {"another item of the sun", 0, sun[1], 81, "PHASE : 2\n", "違うかな"_sj},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    H_FadeReset();
+    St_SetRoomItemNum(wanted, 2);
+    St_SetRoomItemNum(sun[1], 1);
+    St_SetItemId(0, sun[0]), St_SetItemNum(0, 1);
+    for (u16 f : {80, 81, 82}) ClrGameFlag(f, "test", 0);
+    const bool cap = !std::getenv("ADV_NOCAPTURE");
+    if (cap) testing::internal::CaptureStdout();
+    ProcessRecord* scene = start_Y_ScenarioScriptProc(nullptr, 3, 9, 1);
+    ASSERT_NE(scene, nullptr);
 
-  // The question's page; CIRCLE turns it, and the scene asks whether to hand something over.
-  auto asking = [] { return Y_ASWork && Y_ASWork->cmdNumber == 40 && Y_ASWork->cmdStep == 3; };
-  ASSERT_TRUE(RunUntil([] { return Y_AdvMessagePrintState() == 8; }, 600));
-  EXPECT_NE(std::string(Y_ASWork->pageText[0]).find("たいように"_sj), std::string::npos);
-  press(PAD_CIRCLE);
-  ASSERT_TRUE(RunUntil(asking, 300));
-  RunFrames(20);
-  GsPicture ask = Picture();
-  EXPECT_GOLDEN("items", "handover_scene_question", ask.width, ask.height, ask.rgba);
+    // The question's page; CIRCLE turns it, and the scene asks whether to hand something over.
+    auto asking = [] { return Y_ASWork && Y_ASWork->cmdNumber == 40 && Y_ASWork->cmdStep == 3; };
+    ASSERT_TRUE(RunUntil([] { return Y_AdvMessagePrintState() == 8; }, 600));
+    EXPECT_NE(std::string(Y_ASWork->pageText[0]).find("たいように"_sj), std::string::npos);
+    press(PAD_CIRCLE);
+    ASSERT_TRUE(RunUntil(asking, 300));
+    if (c.item == wanted) {
+      RunFrames(20);
+      GsPicture ask = Picture();
+      EXPECT_GOLDEN("items", "handover_scene_question", ask.width, ask.height, ask.rgba);
+    }
 
-  // "渡す": the hand-over screen counts one item of the sun in the bag and two in the room.
-  press(PAD_CIRCLE);
-  ProcessRecord* p = nullptr;
-  ASSERT_TRUE(RunUntil([&] { return (p = searchProcessName("H_ItermDropDraw")) != nullptr; }, 60));
-  ASSERT_TRUE(At(p, 3));
-  s16 bag = 0, room = 0;
-  H_ItermDropCounts(p, &bag, &room);
-  EXPECT_EQ(bag, 1);
-  EXPECT_EQ(room, 2);
+    // "渡す": the hand-over screen counts one item of the sun in the bag and two in the room.
+    press(PAD_CIRCLE);
+    ProcessRecord* p = nullptr;
+    ASSERT_TRUE(RunUntil([&] { return (p = searchProcessName("H_ItermDropDraw")) != nullptr; }, 60));
+    ASSERT_TRUE(At(p, 3));
+    s16 bag = 0, room = 0;
+    H_ItermDropCounts(p, &bag, &room);
+    EXPECT_EQ(bag, 1);
+    EXPECT_EQ(room, 2);
 
-  // The room: its two items of the sun in id order; the second is the one the scene wants.
-  HandOverFromTheRoom(p, 2, 1);
-  ASSERT_TRUE(RunUntil([] { return searchProcessName("H_ItermDropDraw") == nullptr; }, 300)) << "the scene takes the answer";
-  EXPECT_EQ(St_GetRoomItemNum(wanted), 1);
-  EXPECT_EQ(St_GetRoomItemNum(sun[1]), 1);
-  EXPECT_EQ(St_GetItemId(0), sun[0]);
-  ASSERT_NE(Y_ASWork, nullptr);
-  EXPECT_EQ(Y_ASWork->tradeItem, wanted);
-  EXPECT_EQ(ChkGameFlag(80, "test", 0), 1) << "a wanted item";
-  EXPECT_EQ(ChkGameFlag(81, "test", 0), 0);
-  EXPECT_EQ(ChkGameFlag(82, "test", 0), 0);
+    // The room: its two items of the sun in id order.
+    HandOverFromTheRoom(p, 2, c.row, c.item == wanted);
+    ASSERT_TRUE(RunUntil([] { return searchProcessName("H_ItermDropDraw") == nullptr; }, 300)) << "the scene takes the answer";
+    EXPECT_EQ(St_GetRoomItemNum(wanted), c.item == wanted ? 1 : 2);
+    EXPECT_EQ(St_GetRoomItemNum(sun[1]), c.item == wanted ? 1 : 0);
+    EXPECT_EQ(St_GetItemId(0), sun[0]);
+    ASSERT_NE(Y_ASWork, nullptr);
+    EXPECT_EQ(Y_ASWork->tradeItem, c.item);
+    for (u16 f : {80, 81, 82}) EXPECT_EQ(ChkGameFlag(f, "test", 0), f == c.flag ? 1 : 0) << f;
 
-  // The answer to a wanted item, then the end of the scene.
-  ASSERT_TRUE(RunUntil([] { return Y_AdvMessagePrintState() == 8; }, 600));
-  EXPECT_NE(std::string(Y_ASWork->pageText[0]).find("ありがとう"_sj), std::string::npos);
-  press(PAD_CIRCLE);
-  ASSERT_TRUE(RunUntil([&] { return Y_ScenarioScriptEndCheck(scene) != 0; }, 600));
-  if (cap) {
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("MTX READ END!\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("スクリプト終了"_sj), std::string::npos) << out;
+    // The scene's answer to the item, then its end.
+    ASSERT_TRUE(RunUntil([] { return Y_AdvMessagePrintState() == 8; }, 600));
+    EXPECT_NE(std::string(Y_ASWork->pageText[0]).find(c.answer), std::string::npos);
+    press(PAD_CIRCLE);
+    ASSERT_TRUE(RunUntil([&] { return Y_ScenarioScriptEndCheck(scene) != 0; }, 600));
+    if (cap) {
+      const std::string out = testing::internal::GetCapturedStdout();
+      for (const char* line : {"MTX READ END!\n", c.phase}) EXPECT_NE(out.find(line), std::string::npos) << line;
+      EXPECT_NE(out.find("スクリプト終了"_sj), std::string::npos);
+    }
+    Y_ScenarioScriptDellProc(scene);
+    RunFrames(3);
+    EXPECT_EQ(Y_ASWork, nullptr);
   }
-  Y_ScenarioScriptDellProc(scene);
-  RunFrames(3);
-  EXPECT_EQ(Y_ASWork, nullptr);
 }
 
 }  // namespace
