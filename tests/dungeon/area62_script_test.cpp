@@ -90,6 +90,7 @@ TEST_F(SampleAreaScriptTest, AreaSixtyTwoPlacesItsObjectsAndAnswersTheirEvents) 
   }
   EXPECT_NE(work->runState, 4);
   EXPECT_EQ(GetGameCounter(10), 1);
+  EXPECT_EQ(ChkGameFlag(2101, "test", __LINE__), 1) << "the carved key given";
   EXPECT_TRUE(scene);
   EXPECT_EQ(searchProcessName("adv scenario proc"), nullptr) << "torn down by SYNC_ADV";
 }

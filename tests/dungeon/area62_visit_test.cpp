@@ -1,14 +1,22 @@
 // Area 62 of the afternoon visit played by the pad: the box opened for the carved key, the lever
 // stepped to its second position unlocking the door with a look at it, the block pushed a cell, the
 // key used on the statue with its scene, and the door opened into area 63, whose script ends the
-// visit once its enemy is gone.
+// visit once its enemy is gone. Each step is checked by the examination records the event observer
+// read, the console lines, the sounds asked for, flags, counters and the bag.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "battle/d_btlctl.h"
 #include "battle/d_btltrg.h"
 #include "battle/d_cmdpnl.h"
+#include "battle/d_upstat.h"
+#include "core/h_snd.h"
 #include "core/hh_pad.h"
 #include "core/memory.h"
 #include "dungeon/k_area.h"
@@ -27,8 +35,72 @@
 
 namespace {
 
+using Words = std::array<s32, 9>;
+Words words(const CheckupEvent& e) {
+  return {e.kind, e.modelId, e.userNo, e.dirAfter, e.dirBefore, e.swNew, e.swOld, e.item, e.abort};
+}
+
+// Every examination record as the dungeon's event observer finds it at its frame: the observer's
+// frame function is wrapped for the visit, and a record kept until it is read is taken once. The
+// observer waits while an examination holds the player, so it reads the record the examination
+// ended with (an "examined" record only when nothing else was done).
+std::vector<Words> g_records;
+ProcFunc g_observerProc = nullptr;
+ProcWord observed(ProcessRecord* self) {
+  const Words w = words(k_getDngWk()->event);
+  if (w[0] != 0 && (g_records.empty() || g_records.back() != w)) g_records.push_back(w);
+  return g_observerProc(self);
+}
+
+size_t count(const std::string& text, const std::string& line) {
+  size_t n = 0;
+  for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+  return n;
+}
+
 class Area62Visit : public VisitTest {
  protected:
+  void TearDown() override {
+    if (listening) Heard();
+    g_records.clear();
+    VisitTest::TearDown();
+  }
+  void WatchRecords() {
+    ProcessRecord* o = wk()->observer;
+    ASSERT_NE(o, nullptr);
+    if (o->proc == observed) return;
+    g_observerProc = o->proc;
+    o->proc = observed;
+    g_records.clear();
+  }
+  // The records read since the last call.
+  static std::vector<Words> Records() { return std::exchange(g_records, {}); }
+  // The console of a stretch of the visit: what the game printed, and the scripts' faults. A check
+  // that fails meanwhile is told in the captured text, which is then shown.
+  void Listen() {
+    failedBefore = HasFailure();
+    listening = true;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+  }
+  void Heard() {
+    out = testing::internal::GetCapturedStdout();
+    err = testing::internal::GetCapturedStderr();
+    listening = false;
+    if (HasFailure() && !failedBefore) std::printf("%s%s", out.c_str(), err.c_str());
+  }
+  // The sound's voice record plays it.
+  static bool Sounding(s32 n) {
+    const SeVoice& v = H_SeVoice[SeTbl[size_t(n)].voice];
+    return v.active && v.number == n;
+  }
+  // No record is left unread, and the scripts told of no fault.
+  void Quiet() {
+    EXPECT_EQ(words(wk()->event), Words{});
+    EXPECT_EQ(err.find("vost: script:"), std::string::npos) << err;
+  }
+  std::string out, err;
+  bool listening = false, failedBefore = false;
   // CIRCLE on the command page examines the cell in front, the command panel holding the player
   // still meanwhile; true once its window is up.
   bool Examine() {
@@ -54,12 +126,16 @@ class Area62Visit : public VisitTest {
 
 TEST_F(Area62Visit, BoxLeverBlockStatueAndDoor) {
   const u32 before = gnAllocSize;
+  // The key neither held nor given, the statue's count at 0, whatever ran before in this process.
+  for (u16 flag : {u16(1600 + 401), u16(2101)}) ClrGameFlag(flag, "test", __LINE__);
+  SetGameCounter(10, 0);
   RpRandomSeed(7);
   H_SetNextGmSeq(GM_DUNGEON2);
   main = k_createDungeonMain(nullptr, St_GetGlobalMapId(0), s16(St_GetLocalMapId(0)), s16(St_Get2D_X(0)),
                              s16(St_Get2D_Y(0)), s16(St_GetDir(0)));
   ASSERT_NE(main, nullptr);
   ASSERT_TRUE(ToState(main, 8, 3000));
+  WatchRecords();
   ASSERT_EQ(St_Get2D_X(0), 3);
   ASSERT_EQ(St_Get2D_Y(0), 8);
   // The set-up shows its four objects.
@@ -73,6 +149,8 @@ TEST_F(Area62Visit, BoxLeverBlockStatueAndDoor) {
   ASSERT_EQ(St_GetDir(0), 3);
   for (int i = 0; i < 6; ++i) ASSERT_TRUE(Act(PAD_UP));
   ASSERT_EQ(St_Get2D_X(0), 9);
+  Records();
+  Listen();
   ASSERT_TRUE(Examine());
   Step(PAD_CIRCLE);
   Step();
@@ -88,7 +166,14 @@ TEST_F(Area62Visit, BoxLeverBlockStatueAndDoor) {
     Step(++taps % 8 == 0 ? PAD_CIRCLE : 0);
     return searchProcessName("H_ItemGetDraw") == nullptr;
   }, 600));
+  Heard();
   EXPECT_EQ(ChkGameFlag(1600 + 401, "test", __LINE__), 1) << "the carved key is held";
+  EXPECT_EQ(ChkGameFlag(2101, "test", __LINE__), 0) << "and not given yet";
+  for (s32 i = 0; i < 64; ++i) EXPECT_NE(GetPtrGetItemBuff2(i)->used, 1u) << "the bag's buffer emptied: " << i;
+  EXPECT_EQ(Records(), (std::vector<Words>{{3, 104, 1}}));
+  EXPECT_EQ(count(out, "*  major id = 104(dec)"), 1u) << out;
+  EXPECT_EQ(count(out, "*  minor id = 1(dec)"), 1u);
+  Quiet();
   // Back a cell and down to the statue at (7, 9), facing it from (8, 9).
   Face(1);
   ASSERT_TRUE(Act(PAD_UP));
@@ -97,6 +182,7 @@ TEST_F(Area62Visit, BoxLeverBlockStatueAndDoor) {
   Face(1);
   ASSERT_EQ(St_Get2D_X(0), 8);
   ASSERT_EQ(St_Get2D_Y(0), 9);
+  Listen();
   ASSERT_TRUE(Examine());
   Step(PAD_CIRCLE);
   Step();
@@ -135,7 +221,13 @@ TEST_F(Area62Visit, BoxLeverBlockStatueAndDoor) {
     return searchProcessName("adv scenario proc") == nullptr;
   }, 900));
   ASSERT_TRUE(Until([] { return Y_AdvEffectScriptStat() != 4; }, 100));
+  Heard();
   EXPECT_EQ(GetGameCounter(10), 1);
+  EXPECT_EQ(Records(), (std::vector<Words>{{7, 12, 1, 0, 0, 0, 0, 0 | 0 << 16}}))
+      << "the event item 0 (the carved key) used on the statue";
+  EXPECT_EQ(ChkGameFlag(2101, "test", __LINE__), 1) << "the carved key given";
+  EXPECT_EQ(count(out, "*  major id = 12(dec)"), 1u) << out;
+  Quiet();
   // South and west to the block at (5, 6), pushed a cell north.
   Face(2);
   Walk(1);
@@ -146,14 +238,24 @@ TEST_F(Area62Visit, BoxLeverBlockStatueAndDoor) {
   ASSERT_EQ(St_Get2D_X(0), 5);
   ASSERT_EQ(St_Get2D_Y(0), 7);
   const u16 block = u16(k_dffGetCBuffId(k_searchDngObject(10, 2, 0)->first));
+  Listen();
   ASSERT_TRUE(Examine());
   Step(PAD_CIRCLE);
   Step();
   Step(PAD_UP);
+  const bool pushSound = Sounding(150);
   for (int i = 0; i < 70; ++i) Step();
   EXPECT_EQ(St_Get2D_Y(block), 5) << "pushed a cell north";
   Step(PAD_CROSS);
   ASSERT_TRUE(Closed());
+  Heard();
+  EXPECT_TRUE(pushSound);
+  EXPECT_EQ(Records(), (std::vector<Words>{{5, 10, 2, 0, 0}})) << "pushed from facing 0";
+  EXPECT_EQ(count(out, "*  major id = 10(dec)"), 1u) << out;
+  EXPECT_EQ(count(out, "*  minor id = 2(dec)"), 1u);
+  EXPECT_LT(out.find("start move object.\n"), out.find("finish move object.\n"));
+  EXPECT_EQ(count(out, "start move object.\n"), 1u);
+  Quiet();
   // Along row 6 and up column 2 to the lever at (2, 2): two steps down unlock the door.
   Face(0);
   Walk(1);
@@ -164,17 +266,29 @@ TEST_F(Area62Visit, BoxLeverBlockStatueAndDoor) {
   ASSERT_EQ(St_Get2D_X(0), 2);
   ASSERT_EQ(St_Get2D_Y(0), 3);
   const u16 lever = u16(k_dffGetCBuffId(k_searchDngObject(11, 1, 0)->first));
+  // The area's doors are numbered from 1000 as it places them.
+  DngObjEntry* doorEntry = k_searchDngObject(1, 1000, wk()->worldSlot);
+  ASSERT_NE(doorEntry, nullptr) << "the door to area 63";
+  ProcessRecord* doorModel = doorEntry->first;
+  const u16 door = u16(k_dffGetCBuffId(doorModel));
+  EXPECT_EQ(St_GetInfoId(door), 1005) << "held shut";
+  EXPECT_EQ(St_GetLockStat(door), 32u);
+  const s32 freeCamera[2] = {D_UPSTAT_FreeCameraCalls(0), D_UPSTAT_FreeCameraCalls(1)};
+  Listen();
   ASSERT_TRUE(Examine());
   Step(PAD_CIRCLE);
   Step();
   // Each step waits for the handle's pull (half a second) to end.
   for (s32 k = 1; k <= 2; ++k) {
     Step(PAD_DOWN);
+    EXPECT_TRUE(Sounding(125)) << k;
     for (int i = 0; i < 40; ++i) Step();
     EXPECT_EQ(St_GetSwitchPos(lever), k);
   }
   Step(PAD_CROSS);
   ASSERT_TRUE(Closed());
+  EXPECT_EQ(St_GetInfoId(door), 1003) << "unlocked";
+  EXPECT_EQ(St_GetLockStat(door), 0u);
   // The lever's second position: the door unlocked and looked at with the event camera, the free
   // camera held meanwhile, and back.
   // SET_CAMERA 1 takes the camera off the player, turned as event camera 1, and holds the
@@ -204,6 +318,15 @@ TEST_F(Area62Visit, BoxLeverBlockStatueAndDoor) {
   Step();
   EXPECT_EQ(k_negoGetActiveCounter(wk()->nego, NEGO_CAMERA), 0);
   EXPECT_EQ(k_negoGetActive(wk()->nego), NEGO_NORMAL);
+  Heard();
+  EXPECT_EQ(Records(), (std::vector<Words>{{4, 11, 1, 0, 0, 1, 0}, {4, 11, 1, 0, 0, 2, 1}}));
+  EXPECT_EQ(count(out, "position 1\n"), 1u) << out;
+  EXPECT_EQ(count(out, "position 2\n"), 1u);
+  EXPECT_LT(out.find("position 2\n"), out.find("start free camera.\n"));
+  EXPECT_LT(out.find("start free camera.\n"), out.find("finish free camera.\n"));
+  EXPECT_EQ(D_UPSTAT_FreeCameraCalls(0) - freeCamera[0], 1) << "one bracket around the look at the door";
+  EXPECT_EQ(D_UPSTAT_FreeCameraCalls(1) - freeCamera[1], 1);
+  Quiet();
   // Up column 3 and along row 1 to the door at (6, 0), opened into area 63.
   Face(3);
   Walk(1);
@@ -214,9 +337,19 @@ TEST_F(Area62Visit, BoxLeverBlockStatueAndDoor) {
   Face(0);
   ASSERT_EQ(St_Get2D_X(0), 6);
   ASSERT_EQ(St_Get2D_Y(0), 1);
+  Listen();
   ASSERT_TRUE(Examine());
+  // Area 63 is not among the maps whose doors pause: the door opens the frame after the circle's.
   Step(PAD_CIRCLE);
+  int frames = 1;
+  for (; wk()->waitProc != doorModel && frames < 30; ++frames) Step();
+  const s32 reading = k_getAreaReadStatus(wk()->areaCtl);
   ASSERT_TRUE(Closed());
+  Heard();
+  EXPECT_EQ(frames, 2);
+  EXPECT_EQ(reading, 1) << "the area behind the door asked for with it";
+  EXPECT_EQ(Records(), (std::vector<Words>{{2, 1, 1000}}));
+  Quiet();
   ASSERT_TRUE(Until([&] { return k_getAreaReadStatus(wk()->areaCtl) == 1; }, 100));
   ASSERT_TRUE(Until([&] { return k_getAreaReadStatus(wk()->areaCtl) == 0; }, 900));
   EXPECT_EQ(St_GetGlobalMapId(0), 63);
@@ -228,7 +361,9 @@ TEST_F(Area62Visit, BoxLeverBlockStatueAndDoor) {
   St_SetParamHp(ST_PC_ID, 200);
   St_SetHp(0, 2000);
   ASSERT_TRUE(Until([] { return D_BTLCTL_RunningBattle() == 1; }, 300));
+  const s32 turns = GetGameCounter(11);
   ASSERT_TRUE(EndTheBattleBySelect());
+  EXPECT_GT(GetGameCounter(11), turns) << "area 63 counts the hero's turn ends";
   ASSERT_TRUE(Until([&] { return k_negoGetActive(wk()->nego) == NEGO_NORMAL; }, 300));
   // The enemy, defeated, goes with the targets' sweep, which runs the area's script once more: no
   // enemy left, so it says DNG_END 0 and the visit ends by itself.

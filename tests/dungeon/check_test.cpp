@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "battle/d_btlctl.h"
 #include "dngscript_fixture.h"
 #include "dungeon/k_check.h"
 #include "dungeon/k_dffctl.h"
@@ -183,6 +184,91 @@ TEST_F(CheckupTest, ABlockIsPushedOneCellButNotIntoAWallOrAnImpassableCell) {
     EXPECT_EQ(searchProcessName("checkup object"), nullptr);
   }
   k_clearImpass();
+}
+
+// The examination with the battle control up, so that enemies stand on the map.
+class CheckupEnemyTest : public CheckupTest {
+ protected:
+  void SetUp() override {
+    CheckupTest::SetUp();
+    vostBattle_debug = 0;
+    ctl = D_BTLCTL_StartProc(owner);
+    ASSERT_NE(ctl, nullptr);
+  }
+  void TearDown() override {
+    if (ctl) killProcess(ctl);
+    for (int i = 0; i < 3; ++i) Idle();
+    CheckupTest::TearDown();
+  }
+  ProcessRecord* ctl = nullptr;
+};
+
+TEST_F(CheckupEnemyTest, ABlockIsNotPushedOntoACellAnEnemyCovers) {
+  // The block on (3, 3) pushed north onto (3, 2). Kind 3 has a body of three by three cells.
+  struct Case {
+    s32 kind;
+    u16 x, y;
+    bool moves;
+  } cases[] = {{0, 3, 2, false}, {3, 4, 1, false}, {0, 5, 2, true}, {3, 6, 2, true}};
+  u8 id = 1;
+  for (const Case& c : cases) {
+    k_destroyDngDffAll(0);
+    for (u16 e = 13; e <= 76; ++e) St_SetExist(e, 0);  // the block of the case before
+    Idle();
+    ASSERT_EQ(searchEnemyArea(0, 3, 2), 0) << "the enemy of the case before is gone";
+    St_Set2D_Y(0, 4);
+    const u16 e = place(10, 3, 3, 0);
+    ASSERT_NE(e, 0);
+    load("D_LOAD_EMRES 1\nD_LSYNC_EMRES\nD_SET_ENEMY " + std::to_string(c.kind) + "," + std::to_string(id) +
+         ",0," + std::to_string(c.x) + "," + std::to_string(c.y) + ",1\nEND\n");
+    run(60);
+    BtlTarget* enemy = D_BTLCTL_SearchTarget(id);
+    ASSERT_NE(enemy, nullptr) << c.kind;
+    examine();
+    ASSERT_NE(searchProcessName("checkup object"), nullptr);
+    press(PAD_CIRCLE);
+    press(PAD_UP);
+    for (int i = 0; i < 70; ++i) Idle();
+    EXPECT_EQ(St_Get2D_Y(e), c.moves ? 2 : 3) << "enemy " << c.kind << " on (" << c.x << ", " << c.y << ")";
+    EXPECT_EQ(k_getDngWk()->event.kind == 5, c.moves);
+    press(PAD_CROSS);
+    Idle();
+    EXPECT_EQ(searchProcessName("checkup object"), nullptr);
+    D_BTLCTL_ReleaseTarget(enemy);
+    for (int i = 0; i < 3; ++i) Idle();
+    ++id;
+  }
+}
+
+TEST_F(CheckupTest, ADoorToAListedMapPausesSevenFramesBeforeItOpens) {
+  // The frames from the circle to the examination's end, by the map behind the door.
+  auto frames = [&](u32 map) {
+    layers[0].at(3, 3).type = 0x80;
+    layers[0].at(3, 3).param = map << 20 | 1 << 8 | 1;
+    useMap();
+    k_destroyDngDffAll(0);
+    Idle();
+    const u16 e = place(10, 3, 3, 0);
+    St_SetInfoId(e, 1);  // an open door
+    examine();
+    if (!searchProcessName("checkup object")) return -1;
+    hold(PAD_CIRCLE);
+    int n = 0;
+    while (searchProcessName("checkup object") && n < 60) {
+      Idle();
+      ++n;
+    }
+    hold(0);
+    Idle();
+    EXPECT_EQ(k_getDngWk()->event.kind, 2) << map;
+    EXPECT_EQ(k_getDngWk()->event.modelId, 10) << map;
+    return n;
+  };
+  const int open = frames(16);
+  ASSERT_GT(open, 0);
+  for (u32 map : {113u, 109u, 100u, 89u, 115u, 70u, 61u, 50u, 41u, 35u, 92u, 15u})
+    EXPECT_EQ(frames(map), open + 7) << map;
+  for (u32 map : {0u, 14u, 63u, 114u, 255u}) EXPECT_EQ(frames(map), open) << map;
 }
 
 TEST_F(CheckupTest, AnItemTheStatueAcceptsIsUsedOnItAndOneItRefusesIsNot) {

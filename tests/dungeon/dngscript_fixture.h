@@ -61,6 +61,8 @@ class DngScriptTest : public DungeonModelTest {
     char why[96] = "";
     wk->hit2d = k_decodeHit2D(b.data(), u32(b.size()), why, sizeof why);
     ASSERT_NE(wk->hit2d, nullptr) << why;
+    // The player's frame controller keeps the map it walks on: it gets the new one.
+    if (wk->frameCtl) k_frameSetHit2D(wk->frameCtl, wk->hit2d);
   }
   // Makes the source the global script (number 1256 + 62), started from its top.
   void load(const std::string& source) {
