@@ -186,6 +186,72 @@ TEST_F(CheckupTest, ABlockIsPushedOneCellButNotIntoAWallOrAnImpassableCell) {
   k_clearImpass();
 }
 
+TEST_F(CheckupTest, MovableObjectsArePulledAndTurnedWithinTheirPositions) {
+  // The block (10) only moves; the turning statue (17) moves up and down in a cycle and turns
+  // through positions 0-3. The object stands north of the player, facing north.
+  struct Case {
+    s32 model;
+    u16 objY;
+    u16 from;
+    s16 forced;
+    u16 button;
+    s32 toY;     // where the object ends
+    s32 toDir;   // its facing then
+    s32 toPos;   // its position then
+    s32 arrows;  // shown once the grab began
+  } cases[] = {
+      {10, 3, 0, 0, PAD_DOWN, 4, 0, 0, 2},      // pulled a cell toward the player
+      {10, 5, 0, 0, PAD_DOWN, 5, 0, 0, 2},      // the wall behind the player: not pulled
+      {17, 3, 0, 0, PAD_RIGHT, 3, 1, 1, 0xB},   // turned right, a position on
+      {17, 3, 3, 0, PAD_RIGHT, 3, 0, 3, 0x7},   // at its last position
+      {17, 3, 0, 0, PAD_LEFT, 3, 0, 0, 0xB},    // at its first
+      {17, 3, 2, 0, PAD_LEFT, 3, 3, 1, 0xF},    // turned left, a position back
+      {17, 3, 1, 1, PAD_RIGHT, 3, 0, 1, 0x5},   // only back: no turn right
+      {17, 3, 1, 1, PAD_DOWN, 3, 0, 1, 0x5},    // nor a pull
+      {17, 3, 1, 2, PAD_LEFT, 3, 0, 1, 0xA},    // only forward: no turn left
+      {17, 3, 1, 2, PAD_UP, 3, 0, 1, 0xA},      // nor a push
+  };
+  for (const Case& c : cases) {
+    k_destroyDngDffAll(0);
+    for (u16 e = 13; e <= 76; ++e) St_SetExist(e, 0);
+    Idle();
+    St_Set2D_Y(0, u16(c.objY + 1));
+    const u16 e = place(c.model, 3, c.objY, 0);
+    ASSERT_NE(e, 0);
+    St_SetSwitchPos(e, c.from);
+    St_SetSwitchForceDir(e, c.forced);
+    examine();
+    ASSERT_NE(searchProcessName("checkup object"), nullptr);
+    press(PAD_CIRCLE);
+    ProcessRecord* window = searchProcessName("M_ObjDtlDraw");
+    ASSERT_NE(window, nullptr);
+    const std::string at = std::to_string(c.model) + " from " + std::to_string(c.from) + " forced " +
+                           std::to_string(c.forced) + " button " + std::to_string(c.button);
+    EXPECT_EQ(M_ObjDtlWork(window)->grabMask, c.arrows) << at;
+    press(c.button);
+    for (int i = 0; i < 70; ++i) Idle();
+    EXPECT_EQ(St_Get2D_Y(e), c.toY) << at;
+    EXPECT_EQ(St_GetDir(e), c.toDir) << at;
+    EXPECT_EQ(St_GetSwitchPos(e), c.toPos) << at;
+    const CheckupEvent ev = k_getDngWk()->event;
+    const bool acted = c.toY != c.objY || c.toDir != 0;
+    EXPECT_EQ(ev.kind == 5, acted) << at;
+    if (acted) {
+      EXPECT_EQ(ev.modelId, c.model);
+      EXPECT_EQ(ev.dirBefore, 0) << at;
+      if (c.toDir != 0) {
+        EXPECT_EQ(ev.dirAfter, c.toDir) << at;
+      }
+    }
+    press(PAD_CROSS);
+    for (int i = 0; i < 3; ++i) Idle();
+    EXPECT_EQ(searchProcessName("checkup object"), nullptr) << at;
+    // The entity keeps these for the next object placed on it.
+    St_SetSwitchForceDir(e, 0);
+    St_SetSwitchPos(e, 0);
+  }
+}
+
 // The examination with the battle control up, so that enemies stand on the map.
 class CheckupEnemyTest : public CheckupTest {
  protected:
