@@ -92,11 +92,18 @@ void new_game() {
   St_SetBuddySkillCount(ST_PC_ID, 0, 2);
   St_SetBatteryMax(ST_PC_ID, 100);
   St_SetBattery(ST_PC_ID, 100);
+  H_SetNewGameItems();
+  if (H_GAME_MIROTA_FLG) SetGameFlag(842, "h_gmseq", __LINE__);
+}
+
+}  // namespace
+
+void H_SetNewGameItems() {
   struct Start {
     s32 slot;
     u16 item;
     u16 num;
-  } const kStart[] = {{0, 0, 1}, {1, 55, 1}, {2, 68, 1}, {7, 334, 50}, {8, 334, 50}, {9, 334, 50},
+  } const kStart[] = {{0, 0, 1}, {1, 55, 1}, {2, 68, 1}, {3, 113, 1}, {7, 334, 50}, {8, 334, 50}, {9, 334, 50},
                       {10, 68, 1}, {11, 68, 1}};
   for (const Start& s : kStart) {
     St_SetItemId(s.slot, s.item);
@@ -110,8 +117,9 @@ void new_game() {
     u16 max = static_cast<const gun_data_fmt*>(row->detail)->tamaMax;
     std::memcpy(gun->raw + GUN_OFS_TAMA_NOW, &max, 2);
   }
-  if (H_GAME_MIROTA_FLG) SetGameFlag(842, "h_gmseq", __LINE__);
 }
+
+namespace {
 
 ProcessRecord* start_dungeon(ProcessRecord* self) {
   return k_createDungeonMain(self, St_GetGlobalMapId(0), s16(St_GetLocalMapId(0)), s16(St_Get2D_X(0)),

@@ -43,6 +43,9 @@ ProcessRecord* startH_GameSeqDraw(ProcessRecord* parent);
 intptr_t H_GameSeqDraw(ProcessRecord* self);
 void H_GameSeqDrawDell(ProcessRecord* self);
 void H_SetNextGmSeq(u16 mode);
+// The equipment and the bag a new game starts with: the gun of slot 0 with a full magazine, a sword,
+// bombs, an armour and stacks of the gun's ammunition.
+void H_SetNewGameItems();
 void H_SetParamGameSeq(ProcessRecord* seq, s16 choice, s16 extra);
 void H_SetCallProcGameSeq(ProcessRecord* seq, ProcessRecord* p);
 void ChkMailWork();

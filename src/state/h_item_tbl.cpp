@@ -3,8 +3,8 @@
 //
 // SAMPLE CONTENT. The real rows are not written yet; this table is generated in this one place and
 // keeps to every rule the status store and the item screens rely on: ids 0..400 are ordinary items
-// and 401..445 event items; the starting equipment (gun 0, sword 55, bomb 68, ammunition 334 fitting
-// gun 0), the shop's goods (guns 0..28, sword 55, armour 113, bombs 63, 66, 67, 68, consumable 263,
+// and 401..445 event items; the starting equipment (gun 0, sword 55, bomb 68, armour 113, ammunition 334
+// fitting gun 0), the shop's goods (guns 0..28, sword 55, armour 113, bombs 63, 66, 67, 68, consumable 263,
 // ammunition 334..345) and the items that the rules single out (57, 84 and 332 are weapons,
 // 351..353 accessories) have the right kinds; rows 137, 209 and 238 are the placeholder rows whose
 // pictures stand for empty equipment slots; there are 37 gun, 45 sword and 30 bomb records; every
@@ -118,7 +118,8 @@ void fill_guns(ItemTables& t) {
     // gun 0 takes type 1; gun 3 fires spread rounds (type 4); shells are type 6.
     g.attackType = r == GUN_RECORDS - 1 ? u8(2) : r % 8 == 5 ? u8(1) : u8(0);
     g.burstRadius = g.attackType == 1 ? 2.0f + f32(r % 3) : 0.0f;
-    g.knockBack = r % 5 == 4 ? u16(1) : u16(0);
+    // Every fifth from the fifth knocks its target a cell back, and so does the starting gun.
+    g.knockBack = r % 5 == 4 || r == 0 ? u16(1) : u16(0);
     g.reloadAp = u16(10 + 5 * (r % 4));
     g.repeat = r % 8 == 6 ? s16(6) : s16(-1);
     g.dual = r % 4 == 2 ? u16(1) : u16(0);

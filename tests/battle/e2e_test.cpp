@@ -1,12 +1,15 @@
-// A battle played on the sample disc: a dungeon visit enters area 63, whose set-up script loads
-// battle 0's resources (each file read once), places the kind-0 enemy and a trap and asks for the
-// battle, and an accepted kill quest places its target beside them; the hero walks and kills the
-// quest's target, which plays the quest effect with its yellow fade; SELECT ends its turns, the enemy
-// walks up to the hero and strikes, and the area's event script ends the battle at the shift after
-// turn 2. A dungeon script then plays an effect on a cell, and once the enemy is gone the visit ends
-// with every effect slot free and the memory back.
+// A battle played on the sample disc by the pad, the hero equipped as a new game equips him: a
+// dungeon visit enters area 63, whose set-up script loads battle 0's resources (each file read once),
+// places the kind-0 enemy and a trap and asks for the battle, and an accepted kill quest places its
+// target beside them; the hero walks by the pad and kills the quest's target, which plays the quest
+// effect with its yellow fade; SELECT ends his turn, the enemy walks up to him and strikes (his
+// armour taking its share) and the sled slides in the trap turn. A dungeon script plays an effect on a
+// cell. The hero readies the gun, reloads it from the bag, aims at the enemy with the stick and fires:
+// the hit knocks the enemy back and kills it, and once it is gone the area's event script ends the
+// battle and the visit, with every effect slot free and the memory back.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -41,15 +44,19 @@
 #include "dungeon/k_hit2d.h"
 #include "dungeon/k_madame.h"
 #include "dungeon/k_nego.h"
+#include "dungeon/k_trap.h"
 #include "dungeon/pending.h"
 #include "dungeon/visit_fixture.h"
 #include "engine/core/rpclump.h"
 #include "engine/core/rwframe.h"
+#include "golden.h"
 #include "pad_steps.h"
 #include "pda/m_qstset.h"
 #include "platform/disc/adxf.h"
+#include "platform/gs/gs.h"
 #include "scripts/y_effscript.h"
 #include "state/h_gmseq.h"
+#include "state/st_tbl.h"
 #include "state/vost_dat.h"
 
 namespace {
@@ -131,6 +138,11 @@ class BattleE2E : public VisitTest {
     custom_free(w);
     return frames;
   }
+  // One frame with the left stick at x (the buttons released).
+  static void Stick(u8 x) {
+    pad_host_set_state(0, 0, x, 128, 128, 128);
+    Idle();
+  }
   static int count(const std::string& s, const std::string& what) {
     int n = 0;
     for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
@@ -139,6 +151,7 @@ class BattleE2E : public VisitTest {
 };
 
 TEST_F(BattleE2E, AnAreaBattleFromRequestToEnd) {
+  H_SetNewGameItems();
   const u32 visitAlloc = gnAllocSize;
   const s32 instances = D_EFFCTL_PendingInstances();
   ProcessRecord* main = k_createDungeonMain(nullptr, 62, 0, 3, 8, 0);
@@ -264,17 +277,17 @@ TEST_F(BattleE2E, AnAreaBattleFromRequestToEnd) {
   EXPECT_EQ(hero()->ap, max);
   // The hero walks east towards the enemy: each step is priced by the field, each turn costs the
   // turn AP, and the steps beyond what is left are refused.
-  walk(UPSTAT_TURN_RIGHT);
+  ASSERT_TRUE(Act(PAD_RIGHT));
   EXPECT_EQ(hero()->dir, 3);
   EXPECT_EQ(hero()->ap, D_BTLTRG_GetApFromField(hero(), 0, 2, 3, 3) - bw()->apUsed);
   EXPECT_EQ(hero()->ap, max - hero()->turnAp);
-  walk(UPSTAT_FORWARD);
+  ASSERT_TRUE(Act(PAD_UP));
   EXPECT_EQ(hero()->x, 3);
   EXPECT_EQ(hero()->ap, D_BTLTRG_GetApFromField(hero(), 0, 3, 3, 3) - bw()->apUsed);
   EXPECT_EQ(hero()->ap, max - hero()->turnAp - hero()->moveAp);
   EXPECT_EQ(D_BTLTRG_PossibleAction(hero(), BTLACT_FORWARD), 1);
   // It turns north, so the enemy comes up on its right.
-  walk(UPSTAT_TURN_LEFT);
+  ASSERT_TRUE(Act(PAD_LEFT));
   EXPECT_EQ(hero()->dir, 0);
   EXPECT_EQ(hero()->ap, max - 2 * hero()->turnAp - hero()->moveAp);
   bw()->apUsed = max;  // every AP spent on other things
@@ -317,16 +330,20 @@ TEST_F(BattleE2E, AnAreaBattleFromRequestToEnd) {
   // walks the one cell up to the hero, turns to it and strikes while its AP allow, deciding again
   // after each action.
   SetGameCounter(11, 0);
-  // The hero's body parameter gives it the HP to live through the strikes (the vital gauge sets the
-  // maximum from it).
-  St_SetParamHp(ST_PC_ID, 200);
-  St_SetMaxHp(0, 2000);
-  St_SetHp(0, 2000);
+  // The hero's body parameter at its top gives it the HP to live through the strikes (the vital
+  // gauge keeps the maximum at 10 x (HP parameter + level - 1)).
+  St_SetParamHp(ST_PC_ID, 99);
+  St_SetMaxHp(0, 990);
+  St_SetHp(0, 990);
   Step();
   const s32 hp = hero()->hp;
-  ASSERT_GE(hp, 1900);
+  ASSERT_EQ(hp, 990);
   std::vector<std::string> jobs;
   std::vector<std::pair<s32, s32>> steps;
+  // The armour of slot 3 takes its share of each strike while its points last.
+  ASSERT_EQ(CheckEquipWare(), 1);
+  const u16 armour = GetWareDefencePoint();
+  const s32 trapFires = vostPendingTrapFires(1);
   testing::internal::CaptureStdout();
   Tap(PAD_SELECT);
   const bool back = hero_turn_watching(1, &jobs, &steps);
@@ -348,11 +365,25 @@ TEST_F(BattleE2E, AnAreaBattleFromRequestToEnd) {
   EXPECT_EQ(count(out + log_text(), "H D:"), strikes) << "each strike's impact reaches the hero's damage";
   EXPECT_LT(hero()->hp, hp);
   EXPECT_EQ(St_GetHp(0), hero()->hp);
+  // Each strike's line gives the damage that reached the HP, after the armour's share.
+  {
+    const std::string lines = out + log_text();
+    s32 taken = 0;
+    for (size_t at = lines.find("H D:"); at != std::string::npos; at = lines.find("H D:", at + 1)) {
+      int d = -1, k = -1, r = -1;
+      ASSERT_EQ(std::sscanf(lines.c_str() + at, "H D:%d K:%d R:%d", &d, &k, &r), 3) << lines.substr(at, 24);
+      taken += d;
+    }
+    EXPECT_EQ(taken, hp - hero()->hp) << lines;
+  }
+  EXPECT_LT(GetWareDefencePoint(), armour) << "the armour's points are spent";
+  EXPECT_EQ(vostPendingTrapFires(1), trapFires + 1) << "the sled moves in the trap turn";
+  EXPECT_NE(out.find("start trap move.\n"), std::string::npos);
   EXPECT_EQ(enemy->ap, D_BTLTRG_GetMaxAp(enemy)) << "its AP full again for the next turn";
   EXPECT_EQ(hero()->ap, max) << "a new turn starts with full AP";
   // Back up to the enemy, which stands in the way now.
-  walk(UPSTAT_TURN_RIGHT);
-  walk(UPSTAT_FORWARD);
+  ASSERT_TRUE(Act(PAD_RIGHT));
+  ASSERT_TRUE(Act(PAD_UP));
   ASSERT_EQ(std::make_tuple(s32(hero()->x), s32(hero()->y), s32(hero()->dir)), std::make_tuple(3, 3, 3));
   testing::internal::CaptureStdout();
   Step(PAD_UP);
@@ -360,52 +391,13 @@ TEST_F(BattleE2E, AnAreaBattleFromRequestToEnd) {
   out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("can't move\n"), std::string::npos) << "the enemy stands in the way";
   EXPECT_EQ(GetGameCounter(11), 1) << "the script's run at the end of the hero's turn";
-  // R1 turns the command ring to the weapon page; SQUARE readies the gun of slot 0, whose sight
-  // opens in 24 frames after the press.
-  {
-    ProcessRecord* arms = wk()->arms;
-    ArmCtlWork* aw = D_ARMCTL_GetWork(arms);
-    ASSERT_NE(aw, nullptr);
-    ASSERT_NE(H_CmdIconWork(wk()->cmdIcon), nullptr);
-    EXPECT_EQ(H_CmdIconWork(wk()->cmdIcon)->page, 0);
-    Tap(PAD_R1);
-    ASSERT_TRUE(Until([&] { return H_CmdIconWork(wk()->cmdIcon)->page == 1; }, 40)) << "the weapon page";
-    for (int i = 0; i < 40; ++i) Step();  // the ring settles
-    EXPECT_EQ(aw->slots[0].kind, ARM_KIND_GUN);
-    Step(PAD_SQUARE);
-    int frames = 0;
-    for (; frames < 60 && (!aw->gunSite || (aw->flags & ARMCTL_SITE_OPENING)); ++frames) Step();
-    EXPECT_EQ(frames, 24) << "the sight opens";
-    EXPECT_NE(aw->flags & ARMCTL_AIMING, 0u);
-    EXPECT_NE(H_GunSiteWork(aw->gunSite), nullptr);
-  }
   const std::vector<std::pair<s32, s32>> want{{0, 0}, {1, 0}, {1, 1}, {1, 0}};
   EXPECT_EQ(battle_banners(banners), want) << "the enemy phase, then the hero's again";
-  Tap(PAD_SELECT);
-  ASSERT_TRUE(hero_turn());
-  EXPECT_EQ(bw()->turnCount, 2);
 
-  // The script's END_BATTLE at the shift after turn 2.
-  testing::internal::CaptureStdout();
-  Tap(PAD_SELECT);
-  ASSERT_TRUE(Until([] { return D_BTLCTL_RunningBattle() == 0; }, 600));
-  for (int i = 0; i < 3; ++i) Step();
-  out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(GetGameCounter(11), 3);
-  EXPECT_NE(out.find("battle end.\n"), std::string::npos);
-  EXPECT_NE(out.find("terminate"), std::string::npos) << "the job thread ends";
-  EXPECT_EQ(ChkGameFlag(2000, "test", __LINE__), 0);
-  EXPECT_EQ(mode7(), 0) << "lowered once";
-  EXPECT_EQ(k_negoGetActive(wk()->nego), NEGO_NORMAL);
-  EXPECT_EQ(D_BTLWK_LiveWork(), nullptr) << "the turn work and its log are gone";
-  EXPECT_EQ(St_GetExist(0), 0);
-  EXPECT_LE(gnAllocSize, alloc) << "the battle gave its memory back";
-  EXPECT_EQ(D_BTLCTL_ExistEnemy(), 1) << "the enemy stays until the area changes";
-  EXPECT_EQ(g_eff_list[44].refs, 0) << "the quest effect went with the battle";
-
-  // A dungeon script loads effect 44, makes an instance in its slot 3 and plays it on cell (4, 4),
-  // half a unit up; a second one lets it go while it plays. The first also leaves an instance in
-  // slot 4 and a reference on the effect, which the visit's end has to deal with.
+  // A dungeon script, run in the hero's turn, loads effect 44, makes an instance in its slot 3 and
+  // plays it on cell (4, 4), half a unit up; a second one lets it go while it plays. The first also
+  // leaves an instance in slot 4 and a reference on the effect, which the visit's end has to deal
+  // with.
   const s32 scriptBefore = D_EFFCTL_PendingInstances();
   ASSERT_GT(RunScript("D_LOAD_EFFECT 44\nD_LOAD_EFFECT 44\nD_LSYNC_EFFECT 44\nD_CREATE_EFF 3,44,1\nD_CSYNC_EFF 3\n"
                       "D_REQ_EFF 3,0,0,4,4,0,50,0,0\nD_CREATE_EFF 4,44,1\nEND\n"),
@@ -424,9 +416,119 @@ TEST_F(BattleE2E, AnAreaBattleFromRequestToEnd) {
   ASSERT_GT(RunScript("D_DELETE_EFF 3\nD_RELEASE_EFFECT 44\nEND\n"), 0);
   EXPECT_EQ(k_dngEffSlot(3), nullptr);
 
-  // The enemy defeated goes with the targets' sweep; no enemy is left, so the area's script ends
-  // the visit, and everything it and its battle loaded is given back.
-  D_BTLCTL_SearchTarget(1)->flags |= BTLTRG_REMOVE;
+  s32 exp0 = 0, gained = 0;
+  // R1 turns the command ring to the weapon page; SQUARE readies the gun of slot 0, whose sight
+  // opens in 24 frames after the press.
+  {
+    ProcessRecord* arms = wk()->arms;
+    ArmCtlWork* aw = D_ARMCTL_GetWork(arms);
+    ASSERT_NE(aw, nullptr);
+    ASSERT_NE(H_CmdIconWork(wk()->cmdIcon), nullptr);
+    EXPECT_EQ(H_CmdIconWork(wk()->cmdIcon)->page, 0);
+    Tap(PAD_R1);
+    ASSERT_TRUE(Until([&] { return H_CmdIconWork(wk()->cmdIcon)->page == 1; }, 40)) << "the weapon page";
+    for (int i = 0; i < 40; ++i) Step();  // the ring settles
+    EXPECT_EQ(aw->slots[0].kind, ARM_KIND_GUN);
+    Step(PAD_SQUARE);
+    int frames = 0;
+    for (; frames < 60 && (!aw->gunSite || (aw->flags & ARMCTL_SITE_OPENING)); ++frames) Step();
+    EXPECT_EQ(frames, 24) << "the sight opens";
+    EXPECT_NE(aw->flags & ARMCTL_AIMING, 0u);
+    EXPECT_NE(H_GunSiteWork(aw->gunSite), nullptr);
+    const auto colour = [&] { return H_GunSiteWork(aw->gunSite)->colour; };
+    const auto focused = [&] { return (enemy->flags & BTLTRG_FOCUS) != 0; };
+    const gun_data_fmt* gun = GetItemGunTblPtr(aw->slots[0].record);
+    ASSERT_NE(gun, nullptr);
+    // An empty gun reloads from the bag: the first stack of its ammunition fills the magazine, the
+    // reload AP is paid, and the sight closes and opens again, the gun silent until it has.
+    D_ARMCTL_SubBulletNum(&aw->slots[0], D_ARMCTL_GetBulletNum(&aw->slots[0]));
+    const s32 ap0 = hero()->ap, stack = St_GetItemNum(7);
+    Step(PAD_SQUARE);
+    const int reloadVoice = navi_voice(18);
+    EXPECT_EQ(D_ARMCTL_GetBulletNum(&aw->slots[0]), gun->tamaMax);
+    EXPECT_EQ(St_GetItemNum(7), stack - gun->tamaMax);
+    EXPECT_EQ(hero()->ap, ap0 - gun->reloadAp);
+    EXPECT_EQ(reloadVoice, 1);
+    ASSERT_NE(aw->flags & ARMCTL_RELOADING, 0u);
+    frames = 0;
+    for (; frames < 60 && (aw->flags & ARMCTL_SITE_OPENING); ++frames) Step(PAD_SQUARE);
+    EXPECT_EQ(frames, 24) << "the new sight opens";
+    EXPECT_EQ(D_ARMCTL_GetBulletNum(&aw->slots[0]), gun->tamaMax) << "no shot while it opened";
+    Step();
+    EXPECT_EQ(aw->flags & ARMCTL_RELOADING, 0u);
+    // The stick steers the sight: held left it leaves the enemy (colour 1, the focus lost), held
+    // right as long it comes back onto it (colour 0, the enemy in focus and its gauge shown).
+    for (int i = 0; i < 7; ++i) Stick(0);
+    EXPECT_EQ(aw->siteX, 200.0f);
+    EXPECT_EQ(colour(), 1);
+    EXPECT_FALSE(focused());
+    EXPECT_EQ(ring->visible, 0);
+    for (int i = 0; i < 7; ++i) Stick(255);
+    EXPECT_EQ(aw->siteX, 256.0f);
+    EXPECT_EQ(colour(), 0);
+    EXPECT_TRUE(focused());
+    EXPECT_EQ(ring->visible, 1);
+    GsPicture sight;
+    gs_display_picture(&sight);
+    EXPECT_GOLDEN("battle", "sight_on_the_enemy", sight.width, sight.height, sight.rgba);
+    // Fire: the shot AP paid, a round less, the bullet flies to the enemy and hits it on the frame
+    // of the shot; the hit knocks it a cell back and kills it (its HP was the kind's whole 40).
+    const s32 ap1 = hero()->ap, hp0 = enemy->hp, kills = bw()->kills;
+    exp0 = St_GetExp(ST_PC_ID);
+    const u32 score0 = GetRankWork()->now.point;
+    ProcessRecord* gaugeProc = ew->gauge;
+    testing::internal::CaptureStdout();
+    Step(PAD_SQUARE);
+    EXPECT_EQ(hero()->ap, ap1 - gun->apCost);
+    EXPECT_EQ(D_ARMCTL_GetBulletNum(&aw->slots[0]), gun->tamaMax - 1);
+    const ArmProjectile& shot = aw->projectiles[0];
+    EXPECT_EQ(shot.flags, 0) << "ended at its hit";
+    const RwV3d& v = shot.velocity;
+    EXPECT_NEAR(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), gun->muzzleSpeed / 60.0f, 0.05f) << "per frame";
+    EXPECT_GT(v.x, 0.0f) << "east, at the enemy";
+    EXPECT_EQ(enemy->hp, 0);
+    EXPECT_NE(enemy->flags & BTLTRG_DYING, 0u);
+    EXPECT_EQ(ew->dmgSum, hp0) << "the damage number gathers the hit";
+    EXPECT_EQ(ew->gauge, nullptr) << "its gauge ends with it";
+    // The knock-back: a cell east at once, then the body's flight for (int)(60 t) = 26 frames;
+    // the damage number gathered from the hit is handed out for showing 24 frames after it.
+    EXPECT_EQ(std::make_pair(s32(enemy->x), s32(enemy->y)), std::make_pair(5, 3));
+    EXPECT_EQ(ew->dmgPending, 1);
+    int landed = 0, number = 0;
+    for (int f = 1; f <= 60 && !landed; ++f) {
+      Step();
+      if (!number && !ew->dmgPending) number = f;
+      if (!(enemy->flags & BTLTRG_KNOCKBACK)) landed = f;
+    }
+    EXPECT_EQ(landed, 26);
+    EXPECT_EQ(number, 24);
+    EXPECT_FALSE(existProcess(gaugeProc)) << "its gauge has closed";
+    // The kill: the kind's experience (kills this turn and Intelligence raise it) and kill score.
+    const s32 exp = EnemyTbl[0].exp;
+    gained = exp * (kills * 10 + St_GetParamInteli(ST_PC_ID) / 3 + 100) / 100;
+    EXPECT_EQ(St_GetExp(ST_PC_ID), exp0 + gained);
+    EXPECT_EQ(GetRankWork()->now.point, score0 + u32(exp * (kills * 10 + 100) / 100));
+    EXPECT_EQ(bw()->kills, kills + 1);
+    // It goes once its death has played, and the navigator says that no enemy is left.
+    ASSERT_TRUE(Until([] { return D_BTLCTL_SearchTarget(1) == nullptr; }, 120));
+    EXPECT_EQ(navi_voice(9), 1);
+  }
+  // The area's event script, run at the removal: ALLE_DES holds, so the battle ends and DNG_END 0
+  // ends the visit, back to the school (mode 7); the battle and the visit give everything back.
+  ASSERT_TRUE(Until([] { return D_BTLCTL_RunningBattle() == 0; }, 120));
+  Step();
+  out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("btltrg: drop item check [type:only one]\n"), std::string::npos) << "drops in mode 0";
+  EXPECT_NE(out.find("battle end.\n"), std::string::npos);
+  EXPECT_NE(out.find("terminate"), std::string::npos) << "the job thread ends";
+  EXPECT_EQ(ChkGameFlag(2000, "test", __LINE__), 0);
+  EXPECT_EQ(mode7(), 0) << "lowered once";
+  EXPECT_EQ(D_BTLWK_LiveWork(), nullptr) << "the turn work and its log are gone";
+  EXPECT_EQ(St_GetExist(0), 0);
+  EXPECT_EQ(St_GetExp(ST_PC_ID), exp0 + gained) << "kept in the store";
+  EXPECT_LE(gnAllocSize, alloc) << "the battle gave its memory back";
+  EXPECT_EQ(g_eff_list[44].refs, 1) << "the quest effect went with the battle; the script's reference stays";
+  EXPECT_EQ(k_dngeonGetStatus(), u32(DNG_LEAVE_SCHOOL)) << "DNG_END 0";
   ASSERT_TRUE(Until([&] { return !existProcess(main); }, 300));
   EXPECT_EQ(H_NEXT_GAME_MODE, 7);
   for (int i = 0; i < 4; ++i) Step();
