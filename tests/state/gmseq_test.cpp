@@ -168,6 +168,8 @@ TEST_F(GameSeq, NewGameThenTheIntroductionTwelveFramesLater) {
   EXPECT_EQ(St_GetNowTamaNumBag(0), St_GetMaxTamaNumBag(0));
   EXPECT_EQ(St_GetItemId(1), 55);
   EXPECT_EQ(St_GetItemId(2), 68);
+  EXPECT_EQ(St_GetItemId(3), 113);
+  EXPECT_EQ(CheckEquipWare(), 1) << "the armour is worn";
   for (s32 s : {7, 8, 9}) {
     EXPECT_EQ(St_GetItemId(s), 334);
     EXPECT_EQ(St_GetItemNum(s), 50);
