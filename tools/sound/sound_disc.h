@@ -246,6 +246,9 @@ inline std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files() {
   f.emplace_back("SOUND/ADX/SE2/40972.ADX", mono_adx(tone(Wave::Noise, 24000, 3600, 0, 0, 6000, 360, 5)));
   f.emplace_back("SOUND/ADX/SE2/40973.ADX", mono_adx(tone(Wave::Saw, 24000, 4800, 330, 165, 8000, 48)));
   f.emplace_back("SOUND/ADX/SE5/60026.ADX", mono_adx(voice(4, 140)));
+  // Navigation voices 6 and 31, which the afternoon visit asks for in its battle room.
+  f.emplace_back("SOUND/ADX/SE5/60006.ADX", mono_adx(voice(4, 190)));
+  f.emplace_back("SOUND/ADX/SE5/60031.ADX", mono_adx(voice(6, 160)));
   // Banks: sets 2-4 (start-up, slots 0-2), 5 (the mini-game's, slot 2), 8-10 (the first day's gun,
   // sword and bomb, slots 4-6) and 15 (the title, slot 4), 33 sounds each as the sound table's slots
   // hold them; sets 6 and 7 (SE05 and SE06) are the battle's.
