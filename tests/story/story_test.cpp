@@ -10,17 +10,27 @@
 // pictures of its screens.
 //
 // The program then starts again on that card and loads the second evening's save
-// (tests/story/story_card_second.pad) to play on to the third morning. Another power-on loads the first
-// evening's save (tests/story/story_card.pad) and plays on to the second morning.
+// (tests/story/story_card_second.pad) to play on to the third morning. The whole run prints no line of
+// a missing file or a placeholder, its sound has music wherever the music plays, and its digests of
+// what it printed, of its sound and of its pictures are those kept beside the story
+// (scripts/story-twice makes them from two Release runs).
 //
-// Still to come with the dungeon and battle work: the afternoon dungeon walked (box, lever, door and
-// trap) instead of left as soon as it is in play, and the battle won.
+// Another power-on loads the first evening's save (tests/story/story_card.pad) and plays on through the
+// second morning and lunch to the second afternoon, whose visit of the ruins it walks: the box opened
+// for its key, the lever pulled to unlock the door, the door opened into the battle room with its enemy
+// and trap, and the battle's first turn. Still to come: the battle won (the hero carries no weapon on
+// that afternoon, and the enemy's and the trap's first strikes take more than its HP).
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
 #include <map>
 
+#include "battle/d_btlctl.h"
+#include "battle/d_btltrg.h"
+#include "battle/d_btlwk.h"
+#include "dungeon/k_dffctl.h"
+#include "dungeon/k_dngobj.h"
 #include "golden.h"
 #include "platform/text/sjis.h"
 #include "state/h_memcrd_draw.h"
@@ -80,6 +90,66 @@ SlotDate date_of(const std::string& rec) {
   return d;
 }
 
+// The parts of a run, a part for each game mode in turn: the frames in which the music's voice
+// record plays, and those of its windows of a second, while it plays, whose mixed sound stays silent
+// (the stream's first half second left out: it fills its buffer then).
+struct MusicPart {
+  u16 mode = 0;
+  u64 from = 0, playing = 0;
+  std::vector<u64> silent;
+};
+std::vector<MusicPart> music_parts(const std::vector<StoryPlay::Frame>& frames) {
+  constexpr u64 kWindow = 60, kStart = 30;
+  constexpr s32 kQuiet = 64;
+  std::vector<MusicPart> parts;
+  u64 run = 0;
+  s32 loudest = 0;
+  for (u64 v = 0; v < frames.size(); ++v) {
+    const StoryPlay::Frame& f = frames[v];
+    if (f.mode == 0xFFFF) continue;
+    if (parts.empty() || parts.back().mode != f.mode) {
+      parts.push_back({f.mode, v, 0, {}});
+      run = 0;
+    }
+    MusicPart& p = parts.back();
+    if (!f.music) {
+      run = 0;
+      continue;
+    }
+    ++p.playing;
+    if (++run <= kStart) continue;
+    if ((run - kStart) % kWindow == 1) loudest = 0;
+    loudest = std::max(loudest, f.peak);
+    if ((run - kStart) % kWindow == 0 && loudest < kQuiet) p.silent.push_back(v + 1 - kWindow);
+  }
+  return parts;
+}
+
+// The music sounds wherever its voice record plays in the parts.
+void music_sounds(const std::vector<MusicPart>& parts) {
+  for (const MusicPart& m : parts)
+    EXPECT_TRUE(m.silent.empty()) << "mode " << m.mode << " from frame " << m.from << ": silent from frame "
+                                  << m.silent.front();
+}
+
+// What a play printed holds no line of a file missing from the disc, refused or not read, and no
+// placeholder met.
+void no_bad_lines(const std::string& printed) {
+  for (const char* line : {"vost: disc:", "not on the disc", "not in the pack", "cannot be read", "not found",
+                           "vost: scene:", "vost: adv:", "not built yet"}) {
+    const size_t at = printed.find(line);
+    EXPECT_EQ(at, std::string::npos) << line << " in: " << printed.substr(at > 100 ? at - 100 : 0, 200);
+  }
+}
+
+// The run's digests as the Release builds' script compares them (scripts/story-twice).
+std::string digest_text(u64 text, u64 sound, u64 pictures) {
+  char b[160];
+  std::snprintf(b, sizeof b, "text %016llx\nsound %016llx\npictures %016llx\n", (unsigned long long)text,
+                (unsigned long long)sound, (unsigned long long)pictures);
+  return b;
+}
+
 // The game modes in the order they came.
 std::vector<u16> modes_of(const std::vector<std::string>& course) {
   std::vector<u16> out;
@@ -89,8 +159,8 @@ std::vector<u16> modes_of(const std::vector<std::string>& course) {
 }
 
 TEST_F(StoryPlay, FromPowerOnToTheThirdMorning) {
+  digestPictures = true;
   Start("tests/story/story.pad");
-  testing::internal::CaptureStderr();
   s32 lunchTalk = -1, lunchDay = -1;
   u32 mailInRoom = 0, mailAfterPda = 0;  // the guild office's mail (0): its flags
   std::vector<std::string> cardAfterSave, cardAfterSecondSave;
@@ -99,7 +169,7 @@ TEST_F(StoryPlay, FromPowerOnToTheThirdMorning) {
   u16 roomItems[4] = {};
   s32 questsTaken = -1;
   for (const Shot& s : kShots) {
-    RunTo(s.frame, [&] {
+    Play(s.frame, [&] {
       // The person picked on the place panel, once talked to (flag 800 + the character).
       if (ee_vblank_count() == 5214) lunchTalk = ChkGameFlag(825, "story", __LINE__);
       // The return's mail has come by the time the room opens; the PDA has been closed again.
@@ -117,7 +187,9 @@ TEST_F(StoryPlay, FromPowerOnToTheThirdMorning) {
     GsPicture p = Picture();
     EXPECT_TRUE(golden::compare("story", s.name, p.width, p.height, p.rgba)) << s.name;
   }
-  const std::string err = testing::internal::GetCapturedStderr();
+  const std::vector<MusicPart> music = music_parts(frames);
+  no_bad_lines(printed);
+  const size_t firstPrinted = printed.size();
 
   // The course: title, introduction, lunch, afternoon, the first descent, its return, the room, the
   // mini-game and back, the night map, the night visit, its end, the second morning and its lunch;
@@ -128,7 +200,8 @@ TEST_F(StoryPlay, FromPowerOnToTheThirdMorning) {
       GM_MINIGAME,     GM_MY_ROOM,  GM_FREE_MOVE, GM_DUNGEON,      GM_EPISODE_END,  GM_MORNING,      GM_FREE_MOVE,
       GM_AFTERNOON,    GM_DUNGEON2, GM_DUNGEON_BACK, GM_MY_ROOM,   GM_FREE_MOVE,    GM_DUNGEON_BACK, GM_FOURTH,
       GM_INTERMISSION, GM_MORNING,  GM_FREE_MOVE};
-  EXPECT_EQ(modes_of(course), want);
+  EXPECT_EQ(modes_of(course), want) << ::testing::PrintToString(course);
+  EXPECT_EQ(music.size(), want.size()) << "a part of the run for each mode";
   // The second evening's parcel came through the receive screen and the item get screen.
   for (const char* screen : {"H_MyHouseRecive", "H_ItemGetDraw"})
     EXPECT_NE(std::find_if(course.begin(), course.end(),
@@ -187,31 +260,55 @@ TEST_F(StoryPlay, FromPowerOnToTheThirdMorning) {
   EXPECT_STREQ(St_GetName(0x8000), "桜"_sj);
   EXPECT_EQ(GetGeneralGameDataPtr()->day, 0);
 
-  // Every scene, picture and sound the story opened is on the disc, and nothing it met is a
-  // placeholder.
-  for (const char* line : {"not on the disc", "vost: scene:", "vost: adv:", "not built yet"})
-    EXPECT_EQ(err.find(line), std::string::npos) << line << " in:\n" << err;
-
   // The program started again on the card: tests/story/story_card_second.pad loads slot 2, listed as
   // the second evening with its date, and plays the night's way home and the intermission on to the
   // third morning's lunch.
   Restart();
   Start("tests/story/story_card_second.pad");
-  RunTo(2010);
+  Play(2010);
   GsPicture p = Picture();
   EXPECT_TRUE(golden::compare("story", "story_card_second_slot", p.width, p.height, p.rgba));
-  RunTo(3040);
+  Play(3040);
   const GeneralGameData* g = GetGeneralGameDataPtr();
   EXPECT_TRUE(g->day == 1 && g->daypart == 1 && H_EXEC_GAME_MODE == GM_MY_ROOM) << "the second evening's room";
   EXPECT_EQ(ChkGameFlag(841, "story", __LINE__), 1) << "the parcel was sent before the save";
   EXPECT_EQ(St_GetRoomItemNum(68), 3) << "the parcel's bombs in the room";
-  RunTo(5800);
+  Play(5800);
   const std::vector<u16> wantCard = {GM_TITLE,  GM_MY_ROOM,      GM_FREE_MOVE, GM_DUNGEON_BACK,
                                      GM_FOURTH, GM_INTERMISSION, GM_MORNING,   GM_FREE_MOVE};
   EXPECT_EQ(modes_of(course), wantCard);
   EXPECT_EQ(g->day, 2);
   EXPECT_EQ(g->daypart, 0);
   EXPECT_STREQ(St_GetName(0x8000), "桜"_sj) << "the names came from the card";
+
+  // Every scene, picture and sound the story opened is on the disc, and nothing it met is a
+  // placeholder, in the second play either.
+  no_bad_lines(printed.substr(firstPrinted));
+
+  // The music sounds wherever its voice record plays, in both plays. In the first it plays in the
+  // introduction, the free movement, the dungeon visits, the room, the mini-game and the
+  // intermission; the title and the day's scenes (the mornings, the afternoons, the returns and the
+  // fourth scene) ask for none.
+  music_sounds(music);
+  music_sounds(music_parts(frames));
+  std::vector<u16> withMusic;
+  for (const MusicPart& m : music)
+    if (m.playing) withMusic.push_back(m.mode);
+  const std::vector<u16> wantMusic = {GM_INTRO,    GM_FREE_MOVE, GM_DUNGEON2,  GM_MY_ROOM,  GM_MINIGAME,
+                                      GM_MY_ROOM,  GM_FREE_MOVE, GM_DUNGEON,   GM_FREE_MOVE, GM_DUNGEON2,
+                                      GM_MY_ROOM,  GM_FREE_MOVE, GM_INTERMISSION, GM_FREE_MOVE};
+  EXPECT_EQ(withMusic, wantMusic) << "the parts that play music";
+
+  // Two runs give the same text, sound and pictures, in any build: the digests of this one are those
+  // kept beside the story, which scripts/story-twice makes from two Release runs.
+  const std::string digests = digest_text(Fnv(kFnvStart, printed.data(), printed.size()), soundDigest,
+                                          pictureDigest);
+  if (const char* to = std::getenv("VOST_STORY_DIGESTS")) {
+    std::ofstream f(to, std::ios::binary);
+    f << digests;
+  }
+  EXPECT_EQ(digests, read_whole(std::filesystem::path(VOST_SOURCE_DIR) / "tests/story/story.digest"))
+      << "(scripts/story-twice --update keeps a new story's digests)";
 }
 
 // The first evening saved by the story's script, then the program started again on that card: the
@@ -228,7 +325,7 @@ TEST_F(StoryPlay, TheEveningsSaveContinuesAfterAPowerOn) {
   const Shot kCardShots[] = {{2000, "story_card_slot"}, {3070, "story_card_room"}};
   bool roomDay0 = false;
   for (const Shot& s : kCardShots) {
-    RunTo(s.frame);
+    Play(s.frame);
     GsPicture p = Picture();
     EXPECT_TRUE(golden::compare("story", s.name, p.width, p.height, p.rgba)) << s.name;
   }
@@ -237,13 +334,52 @@ TEST_F(StoryPlay, TheEveningsSaveContinuesAfterAPowerOn) {
   EXPECT_TRUE(roomDay0) << "the first evening's room";
   EXPECT_STREQ(St_GetName(0x8000), "桜"_sj) << "the names came from the card";
   EXPECT_EQ(ChkGameFlag(141, "story", __LINE__), 1) << "the afternoon's return was told";
-  RunTo(7382);
+  Play(7382);
   const std::vector<u16> want = {GM_TITLE, GM_MY_ROOM, GM_FREE_MOVE, GM_DUNGEON, GM_EPISODE_END, GM_MORNING,
                                  GM_FREE_MOVE};
   EXPECT_EQ(modes_of(course), want);
   EXPECT_EQ(g->day, 1);
   EXPECT_EQ(ChkGameFlag(130, "story", __LINE__), 1);
   EXPECT_EQ(ChkGameFlag(132, "story", __LINE__), 1);
+
+  // The second afternoon's visit is walked by the script: the box opened for the carved key, the
+  // lever pulled to its second position, which unlocks the door, and the door opened into the
+  // battle room, where the enemy and the trap stand and the hero's first turn begins.
+  leaveVisits = false;
+  s32 keyBeforeBox = -1, keyAfterBox = -1;
+  u16 leverPos = 0;
+  const Shot kWalkShots[] = {{8545, "story_card_box_key"}, {9150, "story_card_lever_look"},
+                             {10000, "story_card_battle"}};
+  for (const Shot& s : kWalkShots) {
+    Play(s.frame, [&] {
+      if (ee_vblank_count() == 8430) keyBeforeBox = ChkGameFlag(1600 + 401, "story", __LINE__);
+      if (ee_vblank_count() == 8600) keyAfterBox = ChkGameFlag(1600 + 401, "story", __LINE__);
+      if (ee_vblank_count() == 9200)
+        if (DngObjEntry* e = k_searchDngObject(11, 1, 0)) leverPos = u16(St_GetSwitchPos(u16(k_dffGetCBuffId(e->first))));
+    });
+    GsPicture p = Picture();
+    EXPECT_TRUE(golden::compare("story", s.name, p.width, p.height, p.rgba)) << s.name;
+  }
+  const std::vector<u16> walked = {GM_TITLE,   GM_MY_ROOM,   GM_FREE_MOVE, GM_DUNGEON,  GM_EPISODE_END,
+                                   GM_MORNING, GM_FREE_MOVE, GM_AFTERNOON, GM_DUNGEON2};
+  EXPECT_EQ(modes_of(course), walked);
+  EXPECT_EQ(keyBeforeBox, 0);
+  EXPECT_EQ(keyAfterBox, 1) << "the carved key from the box";
+  EXPECT_EQ(leverPos, 2) << "the lever's second position";
+  EXPECT_EQ(St_GetGlobalMapId(0), 63) << "through the door";
+  EXPECT_EQ(std::make_pair(St_Get2D_X(0), St_Get2D_Y(0)), std::make_pair(u16(3), u16(5)));
+  ASSERT_EQ(D_BTLCTL_RunningBattle(), 1);
+  const BtlTarget* enemy = D_BTLCTL_SearchTarget(1);
+  const BtlTarget* trap = D_BTLCTL_SearchTarget(2);
+  ASSERT_TRUE(enemy && trap);
+  EXPECT_EQ(enemy->type, BTLTRG_ENEMY);
+  EXPECT_EQ(trap->type, BTLTRG_TRAP);
+  const BtlWork* b = D_BTLCTL_GetBtlWork();
+  EXPECT_TRUE(b && b->state == 7 && D_BTLWK_EnebleHeroMove()) << "the hero's turn";
+  no_bad_lines(printed);
+  const std::vector<MusicPart> music = music_parts(frames);
+  music_sounds(music);
+  EXPECT_GT(music.back().playing, 0u) << "the ruins' music in the walked visit";
 }
 
 }  // namespace
