@@ -44,6 +44,18 @@ class CheckupTest : public dngtest::DngScriptTest {
     for (int i = 0; i < 3; ++i) Idle();
     return p;
   }
+  // Model n placed on (3, y) facing dir at the switch position and forced direction, examined and
+  // grabbed: the detail screen showing its arrows, or null.
+  ProcessRecord* grab(s32 n, u16 y, s32 dir, u16 from, s16 forced, u16* entity) {
+    *entity = place(n, 3, y, dir);
+    if (!*entity) return nullptr;
+    St_SetSwitchPos(*entity, from);
+    St_SetSwitchForceDir(*entity, forced);
+    examine();
+    if (!searchProcessName("checkup object")) return nullptr;
+    press(PAD_CIRCLE);
+    return searchProcessName("M_ObjDtlDraw");
+  }
 };
 
 TEST_F(CheckupTest, ACellListsTheObjectsApproachedFromAnAllowedSide) {
@@ -108,14 +120,8 @@ TEST_F(CheckupTest, LeversStepWithinTheirPositionsAndWrapWhenTheyCycle) {
   for (const Case& c : cases) {
     k_destroyDngDffAll(0);
     Idle();
-    const u16 e = place(c.model, 3, 3, 2);
-    ASSERT_NE(e, 0);
-    St_SetSwitchPos(e, c.from);
-    St_SetSwitchForceDir(e, c.forced);
-    examine();
-    ASSERT_NE(searchProcessName("checkup object"), nullptr);
-    press(PAD_CIRCLE);
-    ProcessRecord* window = searchProcessName("M_ObjDtlDraw");
+    u16 e = 0;
+    ProcessRecord* window = grab(c.model, 3, 2, c.from, c.forced, &e);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(M_ObjDtlWork(window)->grabMask, c.arrows) << c.model << " from " << c.from << " forced " << c.forced;
     press(c.button);
@@ -216,14 +222,8 @@ TEST_F(CheckupTest, MovableObjectsArePulledAndTurnedWithinTheirPositions) {
     for (u16 e = 13; e <= 76; ++e) St_SetExist(e, 0);
     Idle();
     St_Set2D_Y(0, u16(c.objY + 1));
-    const u16 e = place(c.model, 3, c.objY, 0);
-    ASSERT_NE(e, 0);
-    St_SetSwitchPos(e, c.from);
-    St_SetSwitchForceDir(e, c.forced);
-    examine();
-    ASSERT_NE(searchProcessName("checkup object"), nullptr);
-    press(PAD_CIRCLE);
-    ProcessRecord* window = searchProcessName("M_ObjDtlDraw");
+    u16 e = 0;
+    ProcessRecord* window = grab(c.model, c.objY, 0, c.from, c.forced, &e);
     ASSERT_NE(window, nullptr);
     const std::string at = std::to_string(c.model) + " from " + std::to_string(c.from) + " forced " +
                            std::to_string(c.forced) + " button " + std::to_string(c.button);

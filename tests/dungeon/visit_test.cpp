@@ -84,7 +84,9 @@ TEST_F(VisitTest, EntryLeaveAndTeardown) {
   const s32 door = k_dffGetCBuffId(wk()->door[slot][0].first);
   ASSERT_GE(door, 13);
   EXPECT_EQ(St_GetObjectId(u16(door)), DNG_OBJID_DOOR);
-  EXPECT_EQ(St_GetInfoId(u16(door)), 1003);
+  // A door's info (1003), held shut by the set-up's lock until area 62's lever opens it.
+  EXPECT_EQ(St_GetInfoId(u16(door)), 1005);
+  EXPECT_EQ(St_GetLockStat(u16(door)), 32u);
   EXPECT_EQ(St_Get2D_X(u16(door)), 6);
   EXPECT_EQ(St_Get2D_Y(u16(door)), 0);
   // The HUD pieces: hidden once the area is in, then shown 11 frames apart.
