@@ -1,6 +1,7 @@
 // The scene's two processes: "adv scenario proc" runs the files and the phase interpreter, "adv
 // scenario draw" owns every picture, plate, icon and text task of the scene. Also the teardown.
 #include <cstdio>
+#include <cstring>
 
 #include "adventure/pending.h"
 #include "adventure/y_advmes.h"
@@ -223,12 +224,21 @@ void Y_KeepScriptNum(ProcessRecord* process, s32 kind, s32 chapter, s32 scene) {
   pw->scene = s16(scene);
 }
 
+namespace {
+// A handle a caller kept may name another process by now (a screen started into the same word, or
+// the record used again): only a scene's own root counts as a scene.
+bool scene_root(ProcessRecord* p) {
+  return p && existProcess(p) && p->data && std::strcmp(p->name, "adv scenario proc") == 0;
+}
+}  // namespace
+
 s32 Y_ScenarioScriptEndCheck(ProcessRecord* process) {
-  if (!process || !existProcess(process)) return 1;
+  if (!scene_root(process)) return 1;
   return static_cast<ScenarioProcWork*>(process->data)->state == 6 ? 1 : 0;
 }
 
 s32 Y_ScenarioScriptDellProc(ProcessRecord* process) {
+  if (!scene_root(process)) return 0;
   Y_AdvScenarioTeardown(false);
   return killProcess(process);
 }

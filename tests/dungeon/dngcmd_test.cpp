@@ -298,6 +298,21 @@ TEST_F(DngScriptTest, ASlotWhoseInstanceWentWithItsEffectIsEmpty) {
   EXPECT_EQ(D_EFFCTL_PendingInstances(), before);
 }
 
+TEST_F(DngScriptTest, SyncAdvWaitsOnlyForASceneAndLeavesAnotherScreenKeptInItsWord) {
+  // The item-get screen of PUT_BAG in the word SYNC_ADV reads.
+  load("D_PUT_BAGBUFF 401,1\nD_PUT_BAG\nD_SYNC_ADV\nEND\n");
+  EXPECT_GT(run(10), 0) << "no scene to wait for";
+  ProcessRecord* screen = k_getDngWk()->waitProc;
+  ASSERT_NE(screen, nullptr);
+  EXPECT_TRUE(existProcess(screen)) << "the screen is not the scene's to end";
+  killProcess(screen);
+  // A screen without work, in its first frame.
+  load("D_SYNC_ADV\nEND\n");
+  k_getDngWk()->waitProc = vostClosedScreen(owner, "a closed screen");
+  EXPECT_GT(run(10), 0);
+  for (int i = 0; i < 3; ++i) Idle();
+}
+
 TEST_F(DngScriptTest, SystemMessagesOutsideTheTableAreRefused) {
   load("D_SYS_MES 0,18\nD_CNT_SET 7,5\nEND\n");
   const std::string out = runTraced();
