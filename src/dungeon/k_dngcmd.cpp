@@ -259,6 +259,9 @@ free_entity:
   St_SetInfoId(e, u16(info));
   St_SetLockStat(e, 0);
   if (!infoFixed && switch_kind(info)) St_SetSwitchPos(e, 0);
+  // An entity freed by LOST_OBJ keeps its words: the object placed in it does not take over the last
+  // one's forced direction.
+  St_SetSwitchForceDir(e, 0);
   k_dffSetCBuffId(model, entity);
   St_SetExist(e, 1);
   if (infoFixed != 1000) St_SetRadarVisible(e, 1);

@@ -409,3 +409,21 @@ TEST_F(CheckupTest, UsingAnItemFromTheItemScreenRecordsEventSeven) {
 }
 
 }  // namespace
+
+// An object lost by the script frees its entity with its words as they were; the next object placed
+// takes the entity again without the last one's forced direction.
+TEST_F(CheckupTest, AnObjectPlacedInALostObjectsEntityIsNotForced) {
+  const u16 first = place(10, 3, 3, 2);
+  ASSERT_NE(first, 0);
+  St_SetSwitchForceDir(first, -1);
+  load("D_LOST_OBJ 10,1\nEND\n");
+  run();
+  ASSERT_EQ(St_GetExist(first), 0);
+  load("D_SET_OBJ 12,1,0,3,2,2\nEND\n");
+  run();
+  DngObjEntry* o = k_searchDngObject(12, 1, 0);
+  ASSERT_NE(o, nullptr);
+  const u16 again = u16(k_dffGetCBuffId(o->first));
+  ASSERT_EQ(again, first) << "the freed entity is taken again";
+  EXPECT_EQ(St_GetSwitchForceDir(again), 0);
+}
