@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "gs_texture.h"
 #include "platform/gs/gs.h"
 #include "platform/gs/gs_memory.h"
 #include "platform/gs/gs_regs.h"
@@ -55,15 +56,7 @@ void setup(u32 flags) {
     const bool clear = (flags & LAYER) && ((i % 256 / 32 + i / 256 / 32) & 1);
     tex[i] = (flags & HALF) ? (seed >> 8) | 0x40000000u : clear ? (seed >> 8) : (seed >> 8) | 0x80000000u;
   }
-  gs_write_reg(GS_BITBLTBUF, gs_bitbltbuf(0, 0, 0, 7168, 4, GS_PSMCT32));
-  gs_write_reg(GS_TRXPOS, gs_trxpos(0, 0, 0, 0));
-  gs_write_reg(GS_TRXREG, gs_trxreg(256, 256));
-  gs_write_reg(GS_TRXDIR, gs_trxdir(GS_XDIR_HOST_TO_LOCAL));
-  gs_write_image(reinterpret_cast<const u64*>(tex.data()), 256 * 256 / 2);
-  gs_write_reg(GS_TEX0_1, gs_tex0(7168, 4, GS_PSMCT32, 8, 8, 1, GS_TFX_MODULATE));
-  const u32 filter = (flags & BILINEAR) ? GS_LINEAR : GS_NEAREST;
-  gs_write_reg(GS_TEX1_1, gs_tex1(0, 0, filter, filter, 0, 0, 0));
-  gs_write_reg(GS_CLAMP_1, gs_clamp(GS_REPEAT, GS_REPEAT, 0, 0, 0, 0));
+  benchBindTexture256(tex, (flags & BILINEAR) ? GS_LINEAR : GS_NEAREST);
 }
 
 void draw(u32 flags, u32 frame) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "gs_texture.h"
 #include "platform/gs/gs.h"
 #include "platform/gs/gs_memory.h"
 #include "platform/gs/gs_regs.h"
@@ -80,14 +81,7 @@ void setup() {
     seed = seed * 1664525u + 1013904223u;
     t = (seed >> 8) | 0x80000000u;  // opaque texels
   }
-  gs_write_reg(GS_BITBLTBUF, gs_bitbltbuf(0, 0, 0, 7168, 4, GS_PSMCT32));
-  gs_write_reg(GS_TRXPOS, gs_trxpos(0, 0, 0, 0));
-  gs_write_reg(GS_TRXREG, gs_trxreg(256, 256));
-  gs_write_reg(GS_TRXDIR, gs_trxdir(GS_XDIR_HOST_TO_LOCAL));
-  gs_write_image(reinterpret_cast<const u64*>(tex.data()), 256 * 256 / 2);
-  gs_write_reg(GS_TEX0_1, gs_tex0(7168, 4, GS_PSMCT32, 8, 8, 1, GS_TFX_MODULATE));
-  gs_write_reg(GS_TEX1_1, gs_tex1(0, 0, GS_LINEAR, GS_LINEAR, 0, 0, 0));
-  gs_write_reg(GS_CLAMP_1, gs_clamp(GS_REPEAT, GS_REPEAT, 0, 0, 0, 0));
+  benchBindTexture256(tex, GS_LINEAR);
   gs_write_reg(GS_FOGCOL, gs_fogcol(0x40, 0x48, 0x60));
   gs_write_reg(GS_PRIM, gs_prim(GS_PRIM_TRIANGLE, 1, 1, 1, 1));
 }
