@@ -736,69 +736,535 @@ void DUNGEON_CMDFUNC_CK_PUT_ITEM(EffectScriptWork* w) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The dispatcher
+// Words carried out in the dispatcher's own namespace, a family at a time
 
 namespace {
 
-void run_word(EffectScriptWork* w, s32 k) {
+// Objects: their info, place, look, animation, fade and links.
+void object_info_word(EffectScriptWork* w, s32 k) {
   const Stmt& s = g_stmt;
-  DngWk* d = wk();
+  const s32 e = object_entity(object_model(s.n[0], s.n[1]));
+  if (e >= 0) {
+    if (k == W_SET_OBJINF) {
+      St_SetInfoId(u16(e), u16(s.n[2]));
+      if (switch_kind(u32(u16(s.n[2])))) St_SetSwitchPos(u16(e), 0);
+    } else if (k == W_SET2_OBJINF) {
+      St_SetInfoSkillId(u16(e), u8(s.n[2]));
+      St_SetInfoSkillVal(u16(e), s8(s.n[3]));
+      St_SetInfoId2(u16(e), u16(s.n[4]));
+    } else if (s.n[2] >= 0) {  // W_SET_SWPOS
+      St_SetSwitchPos(u16(e), u16(s.n[2] & 0xFFF));
+    } else if (s.n[2] == -1 || s.n[2] == -2) {
+      St_SetSwitchForceDir(u16(e), s16(-s.n[2]));
+    }
+  }
+  finish(w);
+}
+
+void object_place_word(EffectScriptWork* w, s32 k) {
+  const Stmt& s = g_stmt;
+  ProcessRecord* m = object_model(s.n[0], s.n[1]);
+  if (k == W_MOVE_OBJ3D) {
+    if (m) {
+      const RwV3d off{f32(s.n[2]) / 100.0f, f32(s.n[3]) / 100.0f, f32(s.n[4]) / 100.0f};
+      k_dffTrans(m, &off);
+    }
+    return finish(w);
+  }
+  if (k == W_O_POS) {
+    const s32 e = object_entity(m);
+    return test(w, e >= 0 && St_GetLocalMapId(u16(e)) == s.n[2] && St_Get2D_X(u16(e)) == s.n[3] &&
+                       St_Get2D_Y(u16(e)) == s.n[4] && St_GetDir(u16(e)) == s.n[5]);
+  }
+  // W_RESET_OBJ
+  const s32 e = object_entity(m);
+  RwV3d pos{};
+  if (e >= 0 && cell_pos(&pos, s.n[2], s.n[3], s.n[4])) {
+    k_dffSetRotate2(m, s.n[5] & 3);
+    k_dffSetTrans(m, &pos);
+    place_entity(u16(e), s.n[2], s.n[3], s.n[4], s.n[5], pos);
+  }
+  finish(w);
+}
+
+void object_presence_word(EffectScriptWork* w, s32 k) {
+  const Stmt& s = g_stmt;
+  ProcessRecord* m = object_model(s.n[0], s.n[1]);
+  const s32 e = object_entity(m);
+  if (k == W_LOST_OBJ) {
+    if (e >= 0) St_SetExist(u16(e), 0);
+    if (m) k_destroyDngDff(m);
+    return finish(w);
+  }
+  if (e < 0) return finish(w);
+  const u16 id = u16(e);
+  if (k == W_VIS_OBJ) {
+    D_BTLWK_RegisterTrans(1, St_GetLocalMapId(id), St_Get2D_X(id), St_Get2D_Y(id), 1);
+    St_SetExist(id, 1);
+    St_SetRadarVisible(id, 1);
+    k_dffSetStatus(m, 0x8000);
+  } else {
+    D_BTLWK_RegisterTrans(0, St_GetLocalMapId(id), St_Get2D_X(id), St_Get2D_Y(id), 1);
+    St_SetRadarVisible(id, 0);
+    k_dffResetStatus(m, 0x8000);
+    D_CMDPNL_UpdatePanelStat();
+  }
+  finish(w);
+}
+
+void object_motion_word(EffectScriptWork* w, s32 k) {
+  const Stmt& s = g_stmt;
+  ProcessRecord* m = object_model(s.n[0], s.n[1]);
   switch (k) {
-    case W_SET_OBJCPY: return DUNGEON_CMDFUNC_SET_OBJCPY(w);
-    case W_SET_OBJINF: {
-      const s32 e = object_entity(object_model(s.n[0], s.n[1]));
-      if (e >= 0) {
-        St_SetInfoId(u16(e), u16(s.n[2]));
-        if (switch_kind(u32(u16(s.n[2])))) St_SetSwitchPos(u16(e), 0);
-      }
+    case W_MSYNC_OBJ: return wait_while(w, [m] { return !m || !m->child; });
+    case W_ASYNC_OBJ: return wait_while(w, [m] { return !m || !(k_dffGetStatus(m) & 0x800); });
+    case W_FSYNC_OBJ: return wait_while(w, [m] { return !m || k_dffCheckFadeMaterialAlpha(m) != 1; });
+    default: break;
+  }
+  if (!m) return finish(w);
+  if (k == W_MOVE_OBJ) {
+    if (s.n[2] < 0 || s.n[2] > 5) {
+      Y_EffTrace(w, "MOVE_OBJ: direction %d is not one of 0 to 5, not moved\n", s.n[2]);
       return finish(w);
     }
-    case W_MOVE_OBJ3D: {
-      if (ProcessRecord* m = object_model(s.n[0], s.n[1])) {
-        const RwV3d off{f32(s.n[2]) / 100.0f, f32(s.n[3]) / 100.0f, f32(s.n[4]) / 100.0f};
-        k_dffTrans(m, &off);
-      }
-      return finish(w);
+    k_startMovePosition(m, m, s.n[2], s.n[4] < 1 ? 1 : s.n[4], s.n[3] < 1 ? 1 : s.n[3]);
+  } else if (k == W_RND_OBJ) {
+    k_startTurnPosition(m, m, s.n[2] ? 1 : 0, s.n[3] < 1 ? 1 : s.n[3]);
+  } else if (k == W_SETAF_OBJ) {
+    k_dffSetCurrentAnim(m, s.n[3]);
+    k_dffSetAnimKeyFrame(m, f32(s.n[2]) * 0.03125f);
+  } else if (k == W_FOUT_OBJ || k == W_FIN_OBJ) {
+    const f32 target = k == W_FOUT_OBJ ? 0.0f : 1.0f;
+    if (s.n[2] == 0)
+      k_dffSetMaterialAlphaRatio(m, target);
+    else
+      k_dffFadeMaterialAlpha(m, s.n[2], target);
+  } else if (k == W_ANMLOOP_OBJ && s.n[2] == -1) {
+    k_dffResetStatus(m, 0x40);
+  } else {  // W_ANM_OBJ, W_ANMREV_OBJ, W_ANMLOOP_OBJ
+    k_dffSetCurrentAnim(m, s.n[2]);
+    k_dffSetStatus(m, k == W_ANM_OBJ ? 0x8800 : k == W_ANMREV_OBJ ? 0x9800 : 0x8040);
+  }
+  finish(w);
+}
+
+void object_link_word(EffectScriptWork* w, s32 k) {
+  const Stmt& s = g_stmt;
+  ProcessRecord* child = object_model(s.n[2], s.n[3]);
+  if (k == W_LINK_OBJ) {
+    ProcessRecord* parent = object_model(s.n[0], s.n[1]);
+    if (parent && child) k_dffSetLink(child, parent);
+  } else if (child) {
+    k_dffSetUnlink(child);
+  }
+  finish(w);
+}
+
+// The battle: enemies and traps placed, battles started and ended, their resources.
+void battle_place_word(EffectScriptWork* w, s32 k) {
+  const Stmt& s = g_stmt;
+  if (!battles_unlinked()) {
+    if (k == W_SET_ENEMY) D_BTLCTL_SetEnemy(s.n[1], s.n[0], s.n[2], s.n[3], s.n[4], s.n[5]);
+    if (k == W_ENTER_ENEMY) D_BTLCTL_EnterEnemy(s.n[1], s.n[0], s.n[2], s.n[3], s.n[4], s.n[5]);
+    if (k == W_SET_TRAP) D_BTLCTL_SetTrap(s.n[1], s.n[0], s.n[2], s.n[3], s.n[4], s.n[5]);
+  }
+  finish(w);
+}
+
+void battle_enter_word(EffectScriptWork* w, s32 k) {
+  if (battles_unlinked()) return finish(w);
+  wait_for(w, [] {}, [k] {
+    if (k_roomNameShown()) return false;
+    if (k == W_ENTER_BATTLE) {
+      if (!D_BTLCTL_RunningBattle()) D_BTLCTL_StartBattle();
+    } else {
+      D_BTLCTL_StartTrap();
     }
-    case W_PUT_BAGBUFF:
-      SetGetItemBuff(u16(s.n[0]), u16(s.n[1]));
-      return finish(w);
-    case W_SET_OBJ: return DUNGEON_CMDFUNC_SET_OBJ(w);
-    case W_SET_BOX: return DUNGEON_CMDFUNC_SET_BOX(w);
-    case W_SET_POT: return DUNGEON_CMDFUNC_SET_POT(w);
-    case W_SET_ENEMY:
-    case W_ENTER_ENEMY:
-    case W_SET_TRAP:
-      if (!battles_unlinked()) {
-        if (k == W_SET_ENEMY) D_BTLCTL_SetEnemy(s.n[1], s.n[0], s.n[2], s.n[3], s.n[4], s.n[5]);
-        if (k == W_ENTER_ENEMY) D_BTLCTL_EnterEnemy(s.n[1], s.n[0], s.n[2], s.n[3], s.n[4], s.n[5]);
-        if (k == W_SET_TRAP) D_BTLCTL_SetTrap(s.n[1], s.n[0], s.n[2], s.n[3], s.n[4], s.n[5]);
-      }
-      return finish(w);
-    case W_P_POSPAD:
-      return test(w, player_on(s.n[0], s.n[1], s.n[2], s.n[3]) && (padinfo[0].held & u16(s.n[4])) != 0);
-    case W_P_POS_SET: {
+    return true;
+  });
+}
+
+void release_traps() {
+  BtlCtlWork* c = D_BTLCTL_GetCtlWork();
+  if (!c) return;
+  // Traps hold no battle slot: they are found in the target list.
+  for (BtlTargetNode* n = c->head->next; n != c->tail;) {
+    BtlTargetNode* next = n->next;
+    if (n->target->type == BTLTRG_TRAP) D_BTLCTL_ReleaseTarget(n->target);
+    n = next;
+  }
+}
+
+void battle_end_word(EffectScriptWork* w, s32 k) {
+  const Stmt& s = g_stmt;
+  if (!battles_unlinked()) {
+    switch (k) {
+      case W_END_BATTLE: D_BTLCTL_EndBattle(); break;
+      case W_LOST_TRAP: D_BTLCTL_CanselTrap(); break;
+      case W_LOAD_EMRES: D_BTLCTL_LoadResourcesExtra(s.n[0]); break;
+      case W_REL_EMRES: D_BTLCTL_ReleaseResources(); break;
+      case W_DEL_TRG:
+        if (BtlTarget* t = D_BTLCTL_SearchTarget(u8(s.n[0]))) D_BTLCTL_ReleaseTarget(t);
+        break;
+      case W_DEL_ALLTRAP: release_traps(); break;
+      default: break;
+    }
+  }
+  finish(w);
+}
+
+void battle_enemy_word(EffectScriptWork* w, s32 k) {
+  if (k == W_SET_QUEST_ENEMY) {
+    u16 map = 0, lmap = 0, x = 0, y = 0;
+    k_getAreaReadRequest(wk()->areaCtl, &map, &lmap, &x, &y);
+    M_QstSet_SetEnemy(map);
+    return finish(w);
+  }
+  // W_SETENTER_ALLENEMY
+  if (!battles_unlinked())
+    if (BtlCtlWork* c = D_BTLCTL_GetCtlWork())
+      for (BtlTarget* t : c->slot)
+        if (t && t->type == 1 && !(t->flags & 1)) D_BTLTRG_RequestAction(t, 11, 0, 0);
+  finish(w);
+}
+
+// The player: placed, moved and turned.
+void player_word(EffectScriptWork* w, s32 k) {
+  const Stmt& s = g_stmt;
+  ProcessRecord* f = wk()->frameCtl;
+  switch (k) {
+    case W_P_POS_SET:
       St_SetLocalMapId(0, u16(s.n[0]));
       St_Set2D_X(0, u16(s.n[1]));
       St_Set2D_Y(0, u16(s.n[2]));
       St_SetDir(0, u16(s.n[3] & 3));
-      if (ProcessRecord* f = d->frameCtl) {
+      if (f) {
         k_frameAdjustV3d(f);
         k_frameSetStatus(f, 0x80000000u);
         k_frameSetLookat(f, St_GetDir(0));
         k_frameSetPositionLog(f, current_map(), u16(s.n[0]), u16(s.n[1]), u16(s.n[2]));
       }
       D_UPSTAT_SetHeroPosition(s.n[0], s.n[1], s.n[2], s.n[3]);
+      break;
+    case W_P_MOVE:
+      if (s.n[0] >= 0 && s.n[0] <= 3 && f) k_frameRegistCommand(f, u32(s.n[0] + 1) << 16 | 22, 1);
+      break;
+    case W_P_RND:
+      if (f) k_frameRegistCommand(f, (s.n[0] == 1 ? 12u : 11u) << 16 | 22, 1);
+      break;
+    default: return wait_while(w, [f] { return !f || k_frameGetMoveStat(f) == 14; });  // W_P_MSYNC
+  }
+  finish(w);
+}
+
+// Particles and effects.
+void particle_word(EffectScriptWork* w, s32 k) {
+  const Stmt& s = g_stmt;
+  ProcessRecord* p = particle(s.n[0], s.n[1]);
+  if (!p) return finish(w);
+  if (k == W_START_PT) {
+    T_tsk_StartParticle(p);
+    T_tsk_SetVisibleParticle(p, 1);
+  } else if (k == W_STOP_PT) {
+    T_tsk_StopParticle(p);
+  } else {  // W_FIN_PT, W_FOUT_PT
+    wk()->waitProc = k_createPtFade(p, s.n[2], k == W_FIN_PT ? 255.0f : 0.0f);
+  }
+  finish(w);
+}
+
+void effect_slot_word(EffectScriptWork* w, s32 k) {
+  const Stmt& s = g_stmt;
+  if (s.n[0] < 0 || s.n[0] >= DNG_EFF_SLOTS) {
+    Y_EffTrace(w, "%s: slot %d is not one of 0 to %d\n", kTable[k].word, s.n[0], DNG_EFF_SLOTS - 1);
+    return finish(w);
+  }
+  k_dngEffSlot(s.n[0]);  // a slot whose instance went with its effect is emptied first
+  void*& slot = g_effSlot[s.n[0]];
+  if (k == W_CREATE_EFF) slot = D_EFFCTL_CreateInstance(s.n[1], s.n[2]);
+  if (k == W_CSYNC_EFF) {
+    void* inst = slot;
+    return wait_while(w, [inst] { return !inst || D_EFFCTL_SyncInstance(inst) == 0; });
+  }
+  if (k == W_DELETE_EFF && slot) {
+    // The slot forgets the instance with it: a later command on the slot finds it empty
+    // instead of playing, stopping or releasing freed memory.
+    D_EFFCTL_ReleaseInstance(slot);
+    slot = nullptr;
+  }
+  if ((k == W_STOP_EFF || k == W_SYNC_EFF) && slot) D_EFFCTL_Command(slot, s.n[1], 0);
+  if (k == W_REQ_HERO_EFF && slot) D_EFFCTL_Request(slot, s.n[1], D_BTLCTL_CameraFrontFrame(), nullptr);
+  finish(w);
+}
+
+// The game counters.
+void counter_test_word(EffectScriptWork* w, s32 k) {
+  const Stmt& s = g_stmt;
+  CmpGameCounter(u16(s.n[0]), s.n[1]);
+  const s32 r = k == W_CNT_CC   ? GameCountCC()
+                : k == W_CNT_GT ? GameCountGT()
+                : k == W_CNT_CS ? GameCountCS()
+                : k == W_CNT_LT ? GameCountLT()
+                : k == W_CNT_EQ ? GameCountEQ()
+                                : GameCountNE();
+  test(w, r != 0);
+}
+
+// Messages, scenes and the screen.
+void system_message_word(EffectScriptWork* w) {
+  const Stmt& s = g_stmt;
+  static ProcessRecord* dialog;
+  const s32 msg = s.n[1];
+  if (msg < 0 || msg >= DNG_SYSTEM_MESSAGES) {
+    Y_EffTrace(w, "SYS_MES: message %d is not one of 0 to %d\n", msg, DNG_SYSTEM_MESSAGES - 1);
+    return finish(w);
+  }
+  switch (w->dngSubStep) {
+    case 0:
+      dialog = startH_MsgDialogDraw(wk()->areaCtl, u16(s.n[0]), 0, k_systemMessage[msg], 100.0f);
+      return Y_ScriptPhaseChange(w, 1);
+    case 1: return Y_ScriptPhaseChange(w, !process_alive(dialog) || H_SyncMsgDialog(dialog) ? 11 : 1);
+    default:
+      if (process_alive(dialog)) killProcess(dialog);
+      dialog = nullptr;
       return finish(w);
+  }
+}
+
+void scene_word(EffectScriptWork* w, s32 k) {
+  DngWk* d = wk();
+  if (k == W_EXE_ADV) {
+    const s32 chapter = g_stmt.n[0], scene = g_stmt.n[1];
+    return wait_for(w, [] {}, [d, chapter, scene] {
+      if (k_roomNameShown()) return false;
+      d->waitProc = start_Y_ScenarioScriptProc(nullptr, 5, chapter, scene);
+      return true;
+    });
+  }
+  // W_SYNC_ADV
+  ProcessRecord* p = d->waitProc;
+  wait_while(w, [p] {
+    if (p && !Y_ScenarioScriptEndCheck(p)) return false;
+    if (p) Y_ScenarioScriptDellProc(p);
+    return true;
+  });
+}
+
+void screen_fade_word(EffectScriptWork* w, s32 k) {
+  H_SetFadeType(1);
+  H_SetFadeFrame(g_stmt.n[0]);
+  if (k == W_FOUT_SCREEN)
+    H_ReqFadeOut();
+  else
+    H_ReqFadeIn();
+  finish(w);
+}
+
+void command_panel_word(EffectScriptWork* w, s32 k) {
+  DngWk* d = wk();
+  const s32 in = k == W_FIN_CMDPNL ? 1 : 0;
+  H_PopBtlVitalDraw(d->vital, in);
+  if (in)
+    H_SrideInCmdIconDraw(d->cmdIcon);
+  else
+    H_SrideOutCmdIconDraw(d->cmdIcon);
+  H_DispBuddyDraw(d->buddyPanel, in);
+  H_PopVoiceDraw(d->voice, in);
+  if (!in) {
+    D_ARMCTL_TakeArms();
+    if (d->goggle) k_switchGoggle(0);
+  }
+  finish(w);
+}
+
+void check_pad_word(EffectScriptWork* w, s32 k) {
+  if (ProcessRecord* p = searchProcessName("checkup object")) {
+    if (k == W_DISABLE_CPAD)
+      setProcessFlag(p, PROC_FLAG_NEUTRAL_PAD, 0);
+    else
+      resetProcessFlag(p, PROC_FLAG_NEUTRAL_PAD, 0);
+  }
+  finish(w);
+}
+
+// The camera.
+void camera_shake_word(EffectScriptWork* w, s32 k) {
+  const Stmt& s = g_stmt;
+  DngWk* d = wk();
+  RwFrame* f = nullptr;
+  RwV3d base{0.0f, 0.9f, -1.0f};
+  if (k == W_SHAKE_CAMERA) {
+    f = k_cameraGetSecondFrame(d->cameraCtl);
+  } else if (RwCamera* cam = getVostCameraA()) {
+    f = RwCameraGetFrame(cam);
+    if (f) base = RwFrameGetMatrix(f)->pos;
+  }
+  if (f && d->observer) {
+    createShakeCamera__(d->observer, f, s.n[0], s.n[1], s.n[2], s.n[3], 1, base.x, base.y, base.z);
+    d->shakeCamera = 1;
+  }
+  finish(w);
+}
+
+void camera_move_word(EffectScriptWork* w, s32 k) {
+  const Stmt& s = g_stmt;
+  ProcessRecord* c = wk()->cameraCtl;
+  if (k == W_SYNC_CAMERA) return wait_while(w, [c] { return !c || !c->child; });
+  if (k == W_RND_CAMERA) {
+    if (c) k_createRoundCamera(c, s.n[3] < 1 ? 1 : s.n[3], f32(s.n[0]), f32(s.n[1]), f32(s.n[2]));
+  } else if (s.n[0] < 0 || s.n[0] >= DNG_EVENT_CAMERAS) {  // W_MOV_CAMERA
+    Y_EffTrace(w, "MOV_CAMERA: camera %d is not one of 0 to %d\n", s.n[0], DNG_EVENT_CAMERAS - 1);
+  } else if (c) {
+    k_createMoveCamera(c, s.n[0], s.n[1] < 1 ? 1 : s.n[1]);
+  }
+  finish(w);
+}
+
+// Words whose whole work is one call.
+void one_call_word(EffectScriptWork* w, s32 k) {
+  const Stmt& s = g_stmt;
+  DngWk* d = wk();
+  switch (k) {
+    case W_PUT_BAGBUFF: SetGetItemBuff(u16(s.n[0]), u16(s.n[1])); break;
+    case W_TALK_BDY:
+      if (s.n[0] < 0 || s.n[0] > 600)
+        Y_EffTrace(w, "TALK_BDY: talk %d is not one of 0 to 600\n", s.n[0]);
+      else
+        H_ExecTalkBuddyTask(d->buddyPanel, s.n[0]);
+      break;
+    case W_SE_PLAY: Y_AdvSePlay(s.n[0]); break;
+    case W_SE_STOP: Y_AdvSeStop(s.n[0]); break;
+    case W_BGM_PLAY: ReqBgm(s.n[0]); break;
+    case W_BGM_STOP: StopBgm(); break;
+    case W_BGM_RETURN: k_returnBGM = s.n[0]; break;
+    case W_VOICE_PLAY: ReqVoiceNaviSe(s.n[0]); break;
+    case W_DUALSHOCK: h_req_pad_act(s.n[0], s.n[1], s.n[2], s.n[3]); break;
+    case W_LOAD_EFFECT: D_EFFCTL_Load(s.n[0]); break;
+    case W_RELEASE_EFFECT: D_EFFCTL_Release(s.n[0]); break;
+    case W_CNT_SET: SetGameCounter(u16(s.n[0]), s.n[1]); break;
+    case W_CNT_INC: IncGameCounter(u16(s.n[0])); break;
+    case W_CNT_DEC: DecGameCounter(u16(s.n[0])); break;
+    case W_SET_IMPASS: k_AddImpass(u16(s.n[0]), u16(s.n[1]), u16(s.n[2]), s.n[3]); break;
+    case W_CLR_IMPASS: k_deleteImpass(u16(s.n[0]), u16(s.n[1]), u16(s.n[2])); break;
+    case W_PUT_BAG: d->waitProc = _startH_ItemGetDraw(d->areaCtl, 1); break;
+    case W_SET_FOG:
+      d->fogLevel = s.n[0];
+      k_fogSetStage(current_map(), s.n[0]);
+      break;
+    case W_MEMO: d->waitProc = startM_PDA_MemoGetProc(d->areaCtl, s.n[0]); break;
+    case W_CONFIRM_EITEM: d->waitProc = startM_ObjGetDraw(nullptr, u16(s.n[0])); break;
+    case W_FIN_RADAR:
+    case W_FOUT_RADAR: H_PopRadar(d->radar, k == W_FIN_RADAR ? 1 : 0); break;
+    case W_CANCEL_HOLD: d->event.abort = 1; break;
+    case W_SET_PDA: SetPDAContWork_Get(s.n[0], s.n[1], s.n[2]); break;
+    case W_PDA: d->waitProc = startM_PDA_AutoProc(d->areaCtl, s.n[0], s.n[1], s.n[2]); break;
+    case W_DSET_PDA: SetMailWork(s.n[2], s.n[3]); break;
+    case W_ADD_ZORUZUVO: AddBuddyZoruzuvo(); break;
+    case W_DEL_ZORUZUVO: ClrBuddyZoruzuvo(); break;
+    case W_DNG_END:
+      w->runState = u8(s.n[0]);
+      k_dngeonSetStatus(s.n[0] ? DNG_LEAVE_HOME : DNG_LEAVE_SCHOOL);
+      break;
+    default: break;
+  }
+  finish(w);
+}
+
+// Tests of the checkup's event record and of the store.
+void event_word(EffectScriptWork* w, s32 k) {
+  const Stmt& s = g_stmt;
+  const CheckupEvent& ev = wk()->event;
+  switch (k) {
+    case W_GET_ITEM: return event_test(w, event_on(6, s.n[0], s.n[1]));
+    case W_OPEN_BOX: return event_test(w, event_on(3, s.n[0], s.n[1]));
+    case W_OPEN_DOOR: return event_test(w, event_on(2, s.n[0], s.n[1]));
+    case W_MOVE_LSWITCH:
+      return event_test(w, event_on(4, s.n[0], s.n[1]) && ev.swNew == s.n[2] && ev.swOld == s.n[3]);
+    case W_MADAME: return event_test(w, ev.kind == 8);
+    case W_MOVE_SWITCH: {
+      const s32 e = object_entity(object_model(s.n[0], s.n[1]));
+      return event_test(w, e >= 0 && St_GetSwitchPos(u16(e)) == s.n[2]);
     }
+    default:  // W_OBJECT: a History too low leaves the record for a later test.
+      if (event_on(9, s.n[0], s.n[1]) && St_GetSkillParam(kPlayer, 4) >= s.n[2]) return event_test(w, true);
+      return finish(w);
+  }
+}
+
+void store_test_word(EffectScriptWork* w, s32 k) {
+  const Stmt& s = g_stmt;
+  switch (k) {
+    case W_P_POSPAD:
+      return test(w, player_on(s.n[0], s.n[1], s.n[2], s.n[3]) && (padinfo[0].held & u16(s.n[4])) != 0);
     case W_P_POS: return test(w, player_on(s.n[0], s.n[1], s.n[2], s.n[3]));
     case W_P_PARAM: return test(w, St_GetParam(kPlayer, s.n[0]) >= s.n[1]);
     case W_P_SKILL: return test(w, s16(St_GetSkillParam(kPlayer, s.n[0])) >= s.n[1]);
-    case W_O_POS: {
-      const s32 e = object_entity(object_model(s.n[0], s.n[1]));
-      return test(w, e >= 0 && St_GetLocalMapId(u16(e)) == s.n[2] && St_Get2D_X(u16(e)) == s.n[3] &&
-                         St_Get2D_Y(u16(e)) == s.n[4] && St_GetDir(u16(e)) == s.n[5]);
-    }
+    case W_E_DES: return test(w, !battles_unlinked() && !D_BTLCTL_SearchTarget(u8(s.n[0])));
+    case W_ALLE_DES: return test(w, !battles_unlinked() && D_BTLCTL_ExistEnemy() == 0);
+    default: return test(w, GetGeneralGameDataPtr()->day == s.n[0]);  // W_STORY_CNT
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The dispatcher
+
+void run_word(EffectScriptWork* w, s32 k) {
+  switch (k) {
+    case W_SET_OBJCPY: return DUNGEON_CMDFUNC_SET_OBJCPY(w);
+    case W_SET_OBJ: return DUNGEON_CMDFUNC_SET_OBJ(w);
+    case W_SET_BOX: return DUNGEON_CMDFUNC_SET_BOX(w);
+    case W_SET_POT: return DUNGEON_CMDFUNC_SET_POT(w);
+    case W_LOCK_OBJ: return DUNGEON_CMDFUNC_LOCK_OBJ(w);
+    case W_SETATR_OBJ: return DUNGEON_CMDFUNC_SETATR_OBJ(w);
+    case W_SET_OBJINF:
+    case W_SET2_OBJINF:
+    case W_SET_SWPOS: return object_info_word(w, k);
+    case W_MOVE_OBJ3D:
+    case W_O_POS:
+    case W_RESET_OBJ: return object_place_word(w, k);
+    case W_VIS_OBJ:
+    case W_INVIS_OBJ:
+    case W_LOST_OBJ: return object_presence_word(w, k);
+    case W_MOVE_OBJ:
+    case W_RND_OBJ:
+    case W_MSYNC_OBJ:
+    case W_ANM_OBJ:
+    case W_ANMREV_OBJ:
+    case W_ANMLOOP_OBJ:
+    case W_SETAF_OBJ:
+    case W_ASYNC_OBJ:
+    case W_FOUT_OBJ:
+    case W_FIN_OBJ:
+    case W_FSYNC_OBJ: return object_motion_word(w, k);
+    case W_LINK_OBJ:
+    case W_UNLINK_OBJ: return object_link_word(w, k);
+
+    case W_SET_ENEMY:
+    case W_ENTER_ENEMY:
+    case W_SET_TRAP: return battle_place_word(w, k);
+    case W_ENTER_BATTLE:
+    case W_ENTER_TRAP: return battle_enter_word(w, k);
+    case W_END_BATTLE:
+    case W_LOST_TRAP:
+    case W_DEL_ALLTRAP:
+    case W_DEL_TRG:
+    case W_LOAD_EMRES:
+    case W_REL_EMRES: return battle_end_word(w, k);
+    case W_LSYNC_EMRES:
+      if (battles_unlinked()) return finish(w);
+      return wait_while(w, [] { return D_BTLCTL_SystemSync() == 0; });
+    case W_SET_QUEST_ENEMY:
+    case W_SETENTER_ALLENEMY: return battle_enemy_word(w, k);
+    case W_OSYNC_ALLENEMY: return DUNGEON_CMDFUNC_OSYNC_ALLENEMY(w);
+    case W_E_POS:
+    case W_E_HP:
+    case W_MOVE_ENEMY:
+    case W_RND_ENEMY:
+    case W_MSYNC_ENEMY:
+    case W_LOST_ENEMY:
+    case W_LSYNC_ENEMY:
+      if (battles_unlinked()) return finish(w);
+      return inert(w, k);
     case W_O_HP:
     case W_O_USEITEM:
     case W_O_SCAN:
@@ -817,489 +1283,87 @@ void run_word(EffectScriptWork* w, s32 k) {
     case W_QST_WEPON:
     case W_QST_WEPOFF:
     case W_QST_CMDPNL: return inert(w, k);
-    case W_E_POS:
-    case W_E_HP:
-    case W_MOVE_ENEMY:
-    case W_RND_ENEMY:
-    case W_MSYNC_ENEMY:
-    case W_LOST_ENEMY:
-    case W_LSYNC_ENEMY:
-      if (battles_unlinked()) return finish(w);
-      return inert(w, k);
-    case W_E_DES: return test(w, !battles_unlinked() && !D_BTLCTL_SearchTarget(u8(s.n[0])));
-    case W_ALLE_DES: return test(w, !battles_unlinked() && D_BTLCTL_ExistEnemy() == 0);
-    case W_GET_ITEM: return event_test(w, event_on(6, s.n[0], s.n[1]));
-    case W_OPEN_BOX: return event_test(w, event_on(3, s.n[0], s.n[1]));
-    case W_OPEN_DOOR: return event_test(w, event_on(2, s.n[0], s.n[1]));
-    case W_MOVE_LSWITCH:
-      return event_test(w, event_on(4, s.n[0], s.n[1]) && d->event.swNew == s.n[2] && d->event.swOld == s.n[3]);
+
+    case W_P_POSPAD:
+    case W_P_POS:
+    case W_P_PARAM:
+    case W_P_SKILL:
+    case W_E_DES:
+    case W_ALLE_DES:
+    case W_STORY_CNT: return store_test_word(w, k);
     case W_O_LPOS: return DUNGEON_CMDFUNC_O_LPOS(w);
+    case W_PRECT_POS: return DUNGEON_CMDFUNC_PRECT_POS(w);
+    case W_GET_ITEM:
+    case W_OPEN_BOX:
+    case W_OPEN_DOOR:
+    case W_MOVE_LSWITCH:
+    case W_MADAME:
+    case W_MOVE_SWITCH:
+    case W_OBJECT: return event_word(w, k);
     case W_PUT_ITEM: return DUNGEON_CMDFUNC_CK_PUT_ITEM(w);
-    case W_MADAME: return event_test(w, d->event.kind == 8);
-    case W_OBJECT:
-      // A History too low leaves the record for a later test.
-      if (event_on(9, s.n[0], s.n[1]) && St_GetSkillParam(kPlayer, 4) >= s.n[2]) return event_test(w, true);
-      return finish(w);
-    case W_STORY_CNT: return test(w, GetGeneralGameDataPtr()->day == s.n[0]);
+    case W_BAG: return DUNGEON_CMDFUNC_CK_BAG(w);
     case W_BADDY: return DUNGEON_CMDFUNC_CK_BADDY(w);
     case W_P_TARNEND: return DUNGEON_CMDFUNC_CK_P_TARNEND(w);
     case W_E_TARNEND: return DUNGEON_CMDFUNC_CK_E_TARNEND(w);
     case W_T_TARNEND: return DUNGEON_CMDFUNC_T_TARNEND(w);
-    case W_VIS_OBJ:
-    case W_INVIS_OBJ: {
-      ProcessRecord* m = object_model(s.n[0], s.n[1]);
-      const s32 e = object_entity(m);
-      if (e < 0) return finish(w);
-      const u16 id = u16(e);
-      if (k == W_VIS_OBJ) {
-        D_BTLWK_RegisterTrans(1, St_GetLocalMapId(id), St_Get2D_X(id), St_Get2D_Y(id), 1);
-        St_SetExist(id, 1);
-        St_SetRadarVisible(id, 1);
-        k_dffSetStatus(m, 0x8000);
-      } else {
-        D_BTLWK_RegisterTrans(0, St_GetLocalMapId(id), St_Get2D_X(id), St_Get2D_Y(id), 1);
-        St_SetRadarVisible(id, 0);
-        k_dffResetStatus(m, 0x8000);
-        D_CMDPNL_UpdatePanelStat();
-      }
-      return finish(w);
-    }
-    case W_LOST_OBJ: {
-      ProcessRecord* m = object_model(s.n[0], s.n[1]);
-      const s32 e = object_entity(m);
-      if (e >= 0) St_SetExist(u16(e), 0);
-      if (m) k_destroyDngDff(m);
-      return finish(w);
-    }
-    case W_MOVE_OBJ:
-    case W_RND_OBJ: {
-      ProcessRecord* m = object_model(s.n[0], s.n[1]);
-      if (!m) return finish(w);
-      if (k == W_MOVE_OBJ) {
-        if (s.n[2] < 0 || s.n[2] > 5) {
-          Y_EffTrace(w, "MOVE_OBJ: direction %d is not one of 0 to 5, not moved\n", s.n[2]);
-          return finish(w);
-        }
-        k_startMovePosition(m, m, s.n[2], s.n[4] < 1 ? 1 : s.n[4], s.n[3] < 1 ? 1 : s.n[3]);
-      } else {
-        k_startTurnPosition(m, m, s.n[2] ? 1 : 0, s.n[3] < 1 ? 1 : s.n[3]);
-      }
-      return finish(w);
-    }
-    case W_MSYNC_OBJ: {
-      ProcessRecord* m = object_model(s.n[0], s.n[1]);
-      return wait_while(w, [m] { return !m || !m->child; });
-    }
-    case W_ANM_OBJ:
-    case W_ANMREV_OBJ:
-    case W_ANMLOOP_OBJ: {
-      ProcessRecord* m = object_model(s.n[0], s.n[1]);
-      if (!m) return finish(w);
-      if (k == W_ANMLOOP_OBJ && s.n[2] == -1) {
-        k_dffResetStatus(m, 0x40);
-        return finish(w);
-      }
-      k_dffSetCurrentAnim(m, s.n[2]);
-      k_dffSetStatus(m, k == W_ANM_OBJ ? 0x8800 : k == W_ANMREV_OBJ ? 0x9800 : 0x8040);
-      return finish(w);
-    }
-    case W_SETAF_OBJ: {
-      if (ProcessRecord* m = object_model(s.n[0], s.n[1])) {
-        k_dffSetCurrentAnim(m, s.n[3]);
-        k_dffSetAnimKeyFrame(m, f32(s.n[2]) * 0.03125f);
-      }
-      return finish(w);
-    }
-    case W_ASYNC_OBJ: {
-      ProcessRecord* m = object_model(s.n[0], s.n[1]);
-      return wait_while(w, [m] { return !m || !(k_dffGetStatus(m) & 0x800); });
-    }
-    case W_FOUT_OBJ:
-    case W_FIN_OBJ: {
-      if (ProcessRecord* m = object_model(s.n[0], s.n[1])) {
-        const f32 target = k == W_FOUT_OBJ ? 0.0f : 1.0f;
-        if (s.n[2] == 0)
-          k_dffSetMaterialAlphaRatio(m, target);
-        else
-          k_dffFadeMaterialAlpha(m, s.n[2], target);
-      }
-      return finish(w);
-    }
-    case W_FSYNC_OBJ: {
-      ProcessRecord* m = object_model(s.n[0], s.n[1]);
-      return wait_while(w, [m] { return !m || k_dffCheckFadeMaterialAlpha(m) != 1; });
-    }
-    case W_ENTER_BATTLE:
-    case W_ENTER_TRAP: {
-      if (battles_unlinked()) return finish(w);
-      return wait_for(w, [] {}, [k] {
-        if (k_roomNameShown()) return false;
-        if (k == W_ENTER_BATTLE) {
-          if (!D_BTLCTL_RunningBattle()) D_BTLCTL_StartBattle();
-        } else {
-          D_BTLCTL_StartTrap();
-        }
-        return true;
-      });
-    }
-    case W_END_BATTLE:
-    case W_LOST_TRAP:
-    case W_DEL_ALLTRAP:
-    case W_DEL_TRG:
-    case W_LOAD_EMRES:
-    case W_REL_EMRES:
-      if (!battles_unlinked()) {
-        if (k == W_END_BATTLE) D_BTLCTL_EndBattle();
-        if (k == W_LOST_TRAP) D_BTLCTL_CanselTrap();
-        if (k == W_LOAD_EMRES) D_BTLCTL_LoadResourcesExtra(s.n[0]);
-        if (k == W_REL_EMRES) D_BTLCTL_ReleaseResources();
-        if (k == W_DEL_TRG)
-          if (BtlTarget* t = D_BTLCTL_SearchTarget(u8(s.n[0]))) D_BTLCTL_ReleaseTarget(t);
-        if (k == W_DEL_ALLTRAP)
-          if (BtlCtlWork* c = D_BTLCTL_GetCtlWork())
-            // Traps hold no battle slot: they are found in the target list.
-            for (BtlTargetNode* n = c->head->next; n != c->tail;) {
-              BtlTargetNode* next = n->next;
-              if (n->target->type == BTLTRG_TRAP) D_BTLCTL_ReleaseTarget(n->target);
-              n = next;
-            }
-      }
-      return finish(w);
-    case W_LSYNC_EMRES:
-      if (battles_unlinked()) return finish(w);
-      return wait_while(w, [] { return D_BTLCTL_SystemSync() == 0; });
-    case W_SET_QUEST_ENEMY: {
-      u16 map = 0, lmap = 0, x = 0, y = 0;
-      k_getAreaReadRequest(d->areaCtl, &map, &lmap, &x, &y);
-      M_QstSet_SetEnemy(map);
-      return finish(w);
-    }
-    case W_SETENTER_ALLENEMY:
-      if (!battles_unlinked())
-        if (BtlCtlWork* c = D_BTLCTL_GetCtlWork())
-          for (BtlTarget* t : c->slot)
-            if (t && t->type == 1 && !(t->flags & 1)) D_BTLTRG_RequestAction(t, 11, 0, 0);
-      return finish(w);
-    case W_OSYNC_ALLENEMY: return DUNGEON_CMDFUNC_OSYNC_ALLENEMY(w);
-    case W_P_MOVE:
-      if (s.n[0] >= 0 && s.n[0] <= 3 && d->frameCtl)
-        k_frameRegistCommand(d->frameCtl, u32(s.n[0] + 1) << 16 | 22, 1);
-      return finish(w);
-    case W_P_RND:
-      if (d->frameCtl) k_frameRegistCommand(d->frameCtl, (s.n[0] == 1 ? 12u : 11u) << 16 | 22, 1);
-      return finish(w);
-    case W_P_MSYNC: {
-      ProcessRecord* f = d->frameCtl;
-      return wait_while(w, [f] { return !f || k_frameGetMoveStat(f) == 14; });
-    }
-    case W_SYS_MES: {
-      static ProcessRecord* dialog;
-      const s32 msg = s.n[1];
-      if (msg < 0 || msg >= DNG_SYSTEM_MESSAGES) {
-        Y_EffTrace(w, "SYS_MES: message %d is not one of 0 to %d\n", msg, DNG_SYSTEM_MESSAGES - 1);
-        return finish(w);
-      }
-      switch (w->dngSubStep) {
-        case 0:
-          dialog = startH_MsgDialogDraw(d->areaCtl, u16(s.n[0]), 0, k_systemMessage[msg], 100.0f);
-          return Y_ScriptPhaseChange(w, 1);
-        case 1: return Y_ScriptPhaseChange(w, !process_alive(dialog) || H_SyncMsgDialog(dialog) ? 11 : 1);
-        default:
-          if (process_alive(dialog)) killProcess(dialog);
-          dialog = nullptr;
-          return finish(w);
-      }
-    }
-    case W_DNG_END:
-      w->runState = u8(s.n[0]);
-      k_dngeonSetStatus(s.n[0] ? DNG_LEAVE_HOME : DNG_LEAVE_SCHOOL);
-      return finish(w);
-    case W_TALK_BDY:
-      if (s.n[0] < 0 || s.n[0] > 600)
-        Y_EffTrace(w, "TALK_BDY: talk %d is not one of 0 to 600\n", s.n[0]);
-      else
-        H_ExecTalkBuddyTask(d->buddyPanel, s.n[0]);
-      return finish(w);
-    case W_SE_PLAY:
-      Y_AdvSePlay(s.n[0]);
-      return finish(w);
-    case W_SE_STOP:
-      Y_AdvSeStop(s.n[0]);
-      return finish(w);
-    case W_BGM_PLAY:
-      ReqBgm(s.n[0]);
-      return finish(w);
-    case W_BGM_STOP:
-      StopBgm();
-      return finish(w);
-    case W_BGM_RETURN:
-      k_returnBGM = s.n[0];
-      return finish(w);
-    case W_VOICE_PLAY:
-      ReqVoiceNaviSe(s.n[0]);
-      return finish(w);
-    case W_DUALSHOCK:
-      h_req_pad_act(s.n[0], s.n[1], s.n[2], s.n[3]);
-      return finish(w);
-    case W_SET_PT: return DUNGEON_CMDFUNC_SET_PT(w);
-    case W_OFSSET_PT: return DUNGEON_CMDFUNC_OFSSET_PT(w);
-    case W_START_PT:
-    case W_STOP_PT: {
-      if (ProcessRecord* p = particle(s.n[0], s.n[1])) {
-        if (k == W_START_PT) {
-          T_tsk_StartParticle(p);
-          T_tsk_SetVisibleParticle(p, 1);
-        } else {
-          T_tsk_StopParticle(p);
-        }
-      }
-      return finish(w);
-    }
-    case W_FIN_PT:
-    case W_FOUT_PT:
-      if (ProcessRecord* p = particle(s.n[0], s.n[1]))
-        d->waitProc = k_createPtFade(p, s.n[2], k == W_FIN_PT ? 255.0f : 0.0f);
-      return finish(w);
-    case W_FSYNC_PT:
-    case W_SYNC_MEMO:
-    case W_SYNC_CONFIRM:
-    case W_SYNC_BAG: {
-      ProcessRecord* p = d->waitProc;
-      return wait_while(w, [p] { return !process_alive(p); });
-    }
-    case W_LOAD_EFFECT:
-      D_EFFCTL_Load(s.n[0]);
-      return finish(w);
-    case W_LSYNC_EFFECT: {
-      const s32 e = s.n[0];
-      return wait_while(w, [e] { return D_EFFCTL_SyncLoad(e) == 0; });
-    }
-    case W_RELEASE_EFFECT:
-      D_EFFCTL_Release(s.n[0]);
-      return finish(w);
-    case W_CREATE_EFF:
-    case W_CSYNC_EFF:
-    case W_DELETE_EFF:
-    case W_STOP_EFF:
-    case W_SYNC_EFF:
-    case W_REQ_HERO_EFF: {
-      if (s.n[0] < 0 || s.n[0] >= DNG_EFF_SLOTS) {
-        Y_EffTrace(w, "%s: slot %d is not one of 0 to %d\n", kTable[k].word, s.n[0], DNG_EFF_SLOTS - 1);
-        return finish(w);
-      }
-      k_dngEffSlot(s.n[0]);  // a slot whose instance went with its effect is emptied first
-      void*& slot = g_effSlot[s.n[0]];
-      if (k == W_CREATE_EFF) slot = D_EFFCTL_CreateInstance(s.n[1], s.n[2]);
-      if (k == W_CSYNC_EFF) {
-        void* inst = slot;
-        return wait_while(w, [inst] { return !inst || D_EFFCTL_SyncInstance(inst) == 0; });
-      }
-      if (k == W_DELETE_EFF && slot) {
-        // The slot forgets the instance with it: a later command on the slot finds it empty
-        // instead of playing, stopping or releasing freed memory.
-        D_EFFCTL_ReleaseInstance(slot);
-        slot = nullptr;
-      }
-      if ((k == W_STOP_EFF || k == W_SYNC_EFF) && slot) D_EFFCTL_Command(slot, s.n[1], 0);
-      if (k == W_REQ_HERO_EFF && slot) D_EFFCTL_Request(slot, s.n[1], D_BTLCTL_CameraFrontFrame(), nullptr);
-      return finish(w);
-    }
-    case W_REQ_EFF: return DUNGEON_CMDFUNC_REQ_EFF(w);
-    case W_CNT_SET:
-      SetGameCounter(u16(s.n[0]), s.n[1]);
-      return finish(w);
-    case W_CNT_INC:
-      IncGameCounter(u16(s.n[0]));
-      return finish(w);
-    case W_CNT_DEC:
-      DecGameCounter(u16(s.n[0]));
-      return finish(w);
     case W_CNT_CC:
     case W_CNT_GT:
     case W_CNT_CS:
     case W_CNT_LT:
     case W_CNT_EQ:
-    case W_CNT_NE: {
-      CmpGameCounter(u16(s.n[0]), s.n[1]);
-      const s32 r = k == W_CNT_CC   ? GameCountCC()
-                    : k == W_CNT_GT ? GameCountGT()
-                    : k == W_CNT_CS ? GameCountCS()
-                    : k == W_CNT_LT ? GameCountLT()
-                    : k == W_CNT_EQ ? GameCountEQ()
-                                    : GameCountNE();
-      return test(w, r != 0);
+    case W_CNT_NE: return counter_test_word(w, k);
+
+    case W_P_POS_SET:
+    case W_P_MOVE:
+    case W_P_RND:
+    case W_P_MSYNC: return player_word(w, k);
+
+    case W_SET_PT: return DUNGEON_CMDFUNC_SET_PT(w);
+    case W_OFSSET_PT: return DUNGEON_CMDFUNC_OFSSET_PT(w);
+    case W_START_PT:
+    case W_STOP_PT:
+    case W_FIN_PT:
+    case W_FOUT_PT: return particle_word(w, k);
+    case W_FSYNC_PT:
+    case W_SYNC_MEMO:
+    case W_SYNC_CONFIRM:
+    case W_SYNC_BAG: {
+      ProcessRecord* p = wk()->waitProc;
+      return wait_while(w, [p] { return !process_alive(p); });
     }
-    case W_SET_IMPASS:
-      k_AddImpass(u16(s.n[0]), u16(s.n[1]), u16(s.n[2]), s.n[3]);
-      return finish(w);
-    case W_CLR_IMPASS:
-      k_deleteImpass(u16(s.n[0]), u16(s.n[1]), u16(s.n[2]));
-      return finish(w);
-    case W_LOCK_OBJ: return DUNGEON_CMDFUNC_LOCK_OBJ(w);
+    case W_LSYNC_EFFECT: {
+      const s32 e = g_stmt.n[0];
+      return wait_while(w, [e] { return D_EFFCTL_SyncLoad(e) == 0; });
+    }
+    case W_CREATE_EFF:
+    case W_CSYNC_EFF:
+    case W_DELETE_EFF:
+    case W_STOP_EFF:
+    case W_SYNC_EFF:
+    case W_REQ_HERO_EFF: return effect_slot_word(w, k);
+    case W_REQ_EFF: return DUNGEON_CMDFUNC_REQ_EFF(w);
+
+    case W_SYS_MES: return system_message_word(w);
+    case W_EXE_ADV:
+    case W_SYNC_ADV: return scene_word(w, k);
     case W_ADD_PARAM: return add_param(w, false);
     case W_ADD_SKILL: return add_param(w, true);
-    case W_BAG: return DUNGEON_CMDFUNC_CK_BAG(w);
-    case W_PUT_BAG:
-      d->waitProc = _startH_ItemGetDraw(d->areaCtl, 1);
-      return finish(w);
     case W_FOUT_SCREEN:
-    case W_FIN_SCREEN:
-      H_SetFadeType(1);
-      H_SetFadeFrame(s.n[0]);
-      if (k == W_FOUT_SCREEN)
-        H_ReqFadeOut();
-      else
-        H_ReqFadeIn();
-      return finish(w);
+    case W_FIN_SCREEN: return screen_fade_word(w, k);
     case W_FSYNC_SCREEN: return wait_while(w, [] { return H_SyncFade() != 0; });
-    case W_EXE_ADV: {
-      const s32 chapter = s.n[0], scene = s.n[1];
-      return wait_for(w, [] {}, [d, chapter, scene] {
-        if (k_roomNameShown()) return false;
-        d->waitProc = start_Y_ScenarioScriptProc(nullptr, 5, chapter, scene);
-        return true;
-      });
-    }
-    case W_SYNC_ADV: {
-      ProcessRecord* p = d->waitProc;
-      return wait_while(w, [p] {
-        if (p && !Y_ScenarioScriptEndCheck(p)) return false;
-        if (p) Y_ScenarioScriptDellProc(p);
-        return true;
-      });
-    }
-    case W_SET_FOG:
-      d->fogLevel = s.n[0];
-      k_fogSetStage(current_map(), s.n[0]);
-      return finish(w);
-    case W_MEMO:
-      d->waitProc = startM_PDA_MemoGetProc(d->areaCtl, s.n[0]);
-      return finish(w);
-    case W_MOVE_SWITCH: {
-      const s32 e = object_entity(object_model(s.n[0], s.n[1]));
-      return event_test(w, e >= 0 && St_GetSwitchPos(u16(e)) == s.n[2]);
-    }
-    case W_CONFIRM_EITEM:
-      d->waitProc = startM_ObjGetDraw(nullptr, u16(s.n[0]));
-      return finish(w);
     case W_FIN_CMDPNL:
-      H_PopBtlVitalDraw(d->vital, 1);
-      H_SrideInCmdIconDraw(d->cmdIcon);
-      H_DispBuddyDraw(d->buddyPanel, 1);
-      H_PopVoiceDraw(d->voice, 1);
-      return finish(w);
-    case W_FOUT_CMDPNL:
-      H_PopBtlVitalDraw(d->vital, 0);
-      H_SrideOutCmdIconDraw(d->cmdIcon);
-      H_DispBuddyDraw(d->buddyPanel, 0);
-      H_PopVoiceDraw(d->voice, 0);
-      D_ARMCTL_TakeArms();
-      if (d->goggle) k_switchGoggle(0);
-      return finish(w);
-    case W_FIN_RADAR:
-    case W_FOUT_RADAR:
-      H_PopRadar(d->radar, k == W_FIN_RADAR ? 1 : 0);
-      return finish(w);
-    case W_CANCEL_HOLD:
-      d->event.abort = 1;
-      return finish(w);
-    case W_SETATR_OBJ: return DUNGEON_CMDFUNC_SETATR_OBJ(w);
-    case W_RESET_OBJ: {
-      ProcessRecord* m = object_model(s.n[0], s.n[1]);
-      const s32 e = object_entity(m);
-      RwV3d pos{};
-      if (e >= 0 && cell_pos(&pos, s.n[2], s.n[3], s.n[4])) {
-        k_dffSetRotate2(m, s.n[5] & 3);
-        k_dffSetTrans(m, &pos);
-        place_entity(u16(e), s.n[2], s.n[3], s.n[4], s.n[5], pos);
-      }
-      return finish(w);
-    }
-    case W_SHAKE_CAMERA:
-    case W_SHAKE2_CAMERA: {
-      RwFrame* f = nullptr;
-      RwV3d base{0.0f, 0.9f, -1.0f};
-      if (k == W_SHAKE_CAMERA) {
-        f = k_cameraGetSecondFrame(d->cameraCtl);
-      } else if (RwCamera* cam = getVostCameraA()) {
-        f = RwCameraGetFrame(cam);
-        if (f) base = RwFrameGetMatrix(f)->pos;
-      }
-      if (f && d->observer) {
-        createShakeCamera__(d->observer, f, s.n[0], s.n[1], s.n[2], s.n[3], 1, base.x, base.y, base.z);
-        d->shakeCamera = 1;
-      }
-      return finish(w);
-    }
-    case W_LINK_OBJ: {
-      ProcessRecord* parent = object_model(s.n[0], s.n[1]);
-      ProcessRecord* child = object_model(s.n[2], s.n[3]);
-      if (parent && child) k_dffSetLink(child, parent);
-      return finish(w);
-    }
-    case W_UNLINK_OBJ:
-      if (ProcessRecord* child = object_model(s.n[2], s.n[3])) k_dffSetUnlink(child);
-      return finish(w);
-    case W_SET_PDA:
-      SetPDAContWork_Get(s.n[0], s.n[1], s.n[2]);
-      return finish(w);
-    case W_PDA:
-      d->waitProc = startM_PDA_AutoProc(d->areaCtl, s.n[0], s.n[1], s.n[2]);
-      return finish(w);
-    case W_DSET_PDA:
-      SetMailWork(s.n[2], s.n[3]);
-      return finish(w);
+    case W_FOUT_CMDPNL: return command_panel_word(w, k);
     case W_DISABLE_CPAD:
-    case W_ENABLE_CPAD:
-      if (ProcessRecord* p = searchProcessName("checkup object")) {
-        if (k == W_DISABLE_CPAD)
-          setProcessFlag(p, PROC_FLAG_NEUTRAL_PAD, 0);
-        else
-          resetProcessFlag(p, PROC_FLAG_NEUTRAL_PAD, 0);
-      }
-      return finish(w);
-    case W_PRECT_POS: return DUNGEON_CMDFUNC_PRECT_POS(w);
-    case W_SET_SWPOS: {
-      const s32 e = object_entity(object_model(s.n[0], s.n[1]));
-      if (e >= 0) {
-        if (s.n[2] >= 0)
-          St_SetSwitchPos(u16(e), u16(s.n[2] & 0xFFF));
-        else if (s.n[2] == -1 || s.n[2] == -2)
-          St_SetSwitchForceDir(u16(e), s16(-s.n[2]));
-      }
-      return finish(w);
-    }
-    case W_SET2_OBJINF: {
-      const s32 e = object_entity(object_model(s.n[0], s.n[1]));
-      if (e >= 0) {
-        St_SetInfoSkillId(u16(e), u8(s.n[2]));
-        St_SetInfoSkillVal(u16(e), s8(s.n[3]));
-        St_SetInfoId2(u16(e), u16(s.n[4]));
-      }
-      return finish(w);
-    }
+    case W_ENABLE_CPAD: return check_pad_word(w, k);
+
     case W_SET_CAMERA: return DUNGEON_CMDFUNC_SET_CAMERA(w);
+    case W_SHAKE_CAMERA:
+    case W_SHAKE2_CAMERA: return camera_shake_word(w, k);
     case W_MOV_CAMERA:
-      if (s.n[0] < 0 || s.n[0] >= DNG_EVENT_CAMERAS)
-        Y_EffTrace(w, "MOV_CAMERA: camera %d is not one of 0 to %d\n", s.n[0], DNG_EVENT_CAMERAS - 1);
-      else if (d->cameraCtl)
-        k_createMoveCamera(d->cameraCtl, s.n[0], s.n[1] < 1 ? 1 : s.n[1]);
-      return finish(w);
     case W_RND_CAMERA:
-      if (d->cameraCtl)
-        k_createRoundCamera(d->cameraCtl, s.n[3] < 1 ? 1 : s.n[3], f32(s.n[0]), f32(s.n[1]), f32(s.n[2]));
-      return finish(w);
-    case W_SYNC_CAMERA: {
-      ProcessRecord* c = d->cameraCtl;
-      return wait_while(w, [c] { return !c || !c->child; });
-    }
-    case W_ADD_ZORUZUVO:
-      AddBuddyZoruzuvo();
-      return finish(w);
-    case W_DEL_ZORUZUVO:
-      ClrBuddyZoruzuvo();
-      return finish(w);
-    default: return finish(w);
+    case W_SYNC_CAMERA: return camera_move_word(w, k);
+
+    default: return one_call_word(w, k);  // sound, counters, the fog, the PDA, the visit's end and the rest
   }
 }
 
