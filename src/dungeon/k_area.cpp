@@ -104,24 +104,112 @@ void arrival(AreaReadCtl* w) {
   if (w->positionGiven && !ChkGameFlag(3300, "k_area", __LINE__)) ReqVoiceNaviSe(0);
 }
 
+// The read begins: the observer stops, the battle leaves the dungeon and the screen goes dark
+// (a door walked through waits for its animation first).
+void begin_leave(ProcessRecord* self, AreaReadCtl* w) {
+  if (DngWk* wk = k_getDngWk(); wk->observer) setProcessFlag(wk->observer, PROC_FLAG_STOPPED, 0);
+  D_BTLCTL_ExitDungeon();
+  ClrGameFlag(1500, "k_area", __LINE__);
+  ClrGameFlag(1501, "k_area", __LINE__);
+  if (w->mode == 3) {
+    w->state = 4;
+  } else {
+    k_fogFadeCreate(self, 0, 120);
+    w->blindBox = k_mekakushiBoxCreate(self);
+    w->state = w->mode;
+  }
+}
+
+// The old area goes: its battle resources, models, world, scripts, effect slots and impasses.
+// False while the battle's resources still load.
+bool tear_down(ProcessRecord* self, AreaReadCtl* w) {
+  DngWk* wk = k_getDngWk();
+  if (searchEnemyFreeRoom(St_GetGlobalMapId(0), w->map)) {
+    if (D_BTLCTL_SystemSync()) return false;
+    D_BTLCTL_ReleaseResources();
+  }
+  if (!wk->nowLoad) wk->nowLoad = startH_NowLoad(self);
+  if (w->blindBox) killProcess(w->blindBox);
+  w->blindBox = nullptr;
+  D_BTLCTL_ExitBattle();
+  deleteVostWorld_idx(activeWorldIdx);
+  k_destroyDngDffAll(activeWorldIdx);
+  createVostWorld_idx(activeWorldIdx);
+  if (Y_ReExistenceStat()) Y_AdvEffectScriptFree();
+  k_dngEffSlotsRelease();
+  k_clearImpass();
+  return true;
+}
+
+// The new area's files and its set-up script are asked for.
+void start_read(ProcessRecord* self, AreaReadCtl* w) {
+  DngWk* wk = k_getDngWk();
+  if (wk->ambientSe) StopSe(wk->ambientSe & 0xFFFF);
+  wk->ambientSe = 0;
+  if (w->map == 1 && GetGeneralGameDataPtr()->day == 13) w->map = 112;
+  w->loader = k_loadDungeon(self, w->map);
+  ClrGameFlag(3300, "k_area", __LINE__);
+  wk->worldSlot = activeWorldIdx;
+  Y_AdvEffectScriptInit(w->map + 1000);
+  Y_AdvEffectScriptReadCom();
+  SetGameFlag(u16(2146 + w->map), "k_area", __LINE__);
+}
+
+// The read world, collision world and hit map become the dungeon's, and its models are made.
+// False (and the visit given up) when the area has no hit map of this version.
+bool take_area(ProcessRecord* self, AreaReadCtl* w) {
+  DngWk* wk = k_getDngWk();
+  if (RpWorld* world = k_getDungeonWorld(w->loader)) {
+    deleteVostWorld_idx(activeWorldIdx);
+    setVostWorld_idx(world, activeWorldIdx);
+    setVostCollis_idx(k_getDungeonCollis(w->loader), activeWorldIdx);
+  } else if (RpWorld* coll = k_getDungeonCollis(w->loader)) {
+    // The empty world made for the read stays; the collision world goes with it.
+    if (Collision[activeWorldIdx]) RpWorldDestroy(Collision[activeWorldIdx]);
+    setVostCollis_idx(coll, activeWorldIdx);
+  }
+  k_deleteHit2D(wk->hit2d);
+  wk->hit2d = k_getDungeonHit2D(w->loader);
+  if (!wk->hit2d || wk->hit2d->version != HIT2D_VERSION) {
+    give_up(w);
+    return false;
+  }
+  k_frameSetHit2D(wk->frameCtl, wk->hit2d);
+  w->nextObject = 64;
+  w->nextDoor = 1000;
+  w->arrivalDoor = nullptr;
+  createDff(self);
+  return true;
+}
+
+// The set-up script has run: the event script of the area is read next.
+void read_event_script(AreaReadCtl* w) {
+  if (Y_ReExistenceStat() && Y_AdvEffectScriptStat() > 0) Y_AdvEffectScriptFree();
+  k_fogSetStage(u16(w->map), 1);
+  Y_AdvEffectScriptInit(w->map + 1256);
+  Y_AdvEffectScriptReadCom();
+}
+
+// The hero is free again in the new area: its event script starts.
+void hand_over(AreaReadCtl* w) {
+  DngWk* wk = k_getDngWk();
+  k_localJumpCheck(wk->frameCtl);
+  k_frameAdjustV3d(wk->frameCtl);
+  if (wk->observer) resetProcessFlag(wk->observer, PROC_FLAG_STOPPED, 0);
+  k_negoSetDeactive(wk->nego, NEGO_FREEZE);
+  H_ChgColorCmdIconDraw(wk->cmdIcon, 3, k_checkJumpButton() == 1 && !(St_GetBadStatus(0) & 0x40u) ? 0 : 1);
+  k_eventRunCurrentScript(wk->observer);
+  w->map = -1;
+  w->state = 0;
+}
+
 ProcWord areaRead(ProcessRecord* self) {
   AreaReadCtl* w = area_of(self);
   if (!w) return PROC_END;
   DngWk* wk = k_getDngWk();
   switch (w->state) {
     case 0:
-      if (w->map == -1) break;
-      if (wk->observer) setProcessFlag(wk->observer, PROC_FLAG_STOPPED, 0);
-      D_BTLCTL_ExitDungeon();
-      ClrGameFlag(1500, "k_area", __LINE__);
-      ClrGameFlag(1501, "k_area", __LINE__);
-      if (w->mode == 3) {
-        w->state = 4;
-      } else {
-        k_fogFadeCreate(self, 0, 120);
-        w->blindBox = k_mekakushiBoxCreate(self);
-        w->state = w->mode;
-      }
+      if (w->map != -1) begin_leave(self, w);
       break;
     case 1:
       // A door that cannot animate never reaches its middle: the walk out goes on at once.
@@ -137,65 +225,20 @@ ProcWord areaRead(ProcessRecord* self) {
       if (k_frameGetMoveStat(wk->frameCtl) >= 10) w->state = 4;
       break;
     case 4:
-      if (!H_SyncFade()) break;
-      if (searchEnemyFreeRoom(St_GetGlobalMapId(0), w->map)) {
-        if (D_BTLCTL_SystemSync()) break;  // waits while the battle resources still load
-        D_BTLCTL_ReleaseResources();
-      }
-      if (!wk->nowLoad) wk->nowLoad = startH_NowLoad(self);
-      if (w->blindBox) killProcess(w->blindBox);
-      w->blindBox = nullptr;
-      D_BTLCTL_ExitBattle();
-      deleteVostWorld_idx(activeWorldIdx);
-      k_destroyDngDffAll(activeWorldIdx);
-      createVostWorld_idx(activeWorldIdx);
-      if (Y_ReExistenceStat()) Y_AdvEffectScriptFree();
-      k_dngEffSlotsRelease();
-      k_clearImpass();
+      if (!H_SyncFade() || !tear_down(self, w)) break;
       w->idle = 0;
       w->state = 5;
       break;
     case 5:
       if (++w->idle >= 5) w->state = 10;
       break;
-    case 10: {
-      if (wk->ambientSe) StopSe(wk->ambientSe & 0xFFFF);
-      wk->ambientSe = 0;
-      if (w->map == 1 && GetGeneralGameDataPtr()->day == 13) w->map = 112;
-      w->loader = k_loadDungeon(self, w->map);
-      ClrGameFlag(3300, "k_area", __LINE__);
-      wk->worldSlot = activeWorldIdx;
-      Y_AdvEffectScriptInit(w->map + 1000);
-      Y_AdvEffectScriptReadCom();
-      SetGameFlag(u16(2146 + w->map), "k_area", __LINE__);
+    case 10:
+      start_read(self, w);
       w->state = 11;
       break;
-    }
-    case 11: {
-      if (!k_checkDungeonReadEnd(w->loader)) break;
-      if (RpWorld* world = k_getDungeonWorld(w->loader)) {
-        deleteVostWorld_idx(activeWorldIdx);
-        setVostWorld_idx(world, activeWorldIdx);
-        setVostCollis_idx(k_getDungeonCollis(w->loader), activeWorldIdx);
-      } else if (RpWorld* coll = k_getDungeonCollis(w->loader)) {
-        // The empty world made for the read stays; the collision world goes with it.
-        if (Collision[activeWorldIdx]) RpWorldDestroy(Collision[activeWorldIdx]);
-        setVostCollis_idx(coll, activeWorldIdx);
-      }
-      k_deleteHit2D(wk->hit2d);
-      wk->hit2d = k_getDungeonHit2D(w->loader);
-      if (!wk->hit2d || wk->hit2d->version != HIT2D_VERSION) {
-        give_up(w);
-        break;
-      }
-      k_frameSetHit2D(wk->frameCtl, wk->hit2d);
-      w->nextObject = 64;
-      w->nextDoor = 1000;
-      w->arrivalDoor = nullptr;
-      createDff(self);
-      w->state = 12;
+    case 11:
+      if (k_checkDungeonReadEnd(w->loader) && take_area(self, w)) w->state = 12;
       break;
-    }
     case 12:
       if (!script_read(Y_AdvEffectScriptMainLoop())) break;
       wk->fogLevel = 1;
@@ -208,15 +251,11 @@ ProcWord areaRead(ProcessRecord* self) {
       break;
     case 13:
       if (talven_event_debug_sw == 1 && Y_AdvEffectScriptMainLoop() != 5) break;
-      if (Y_ReExistenceStat() && Y_AdvEffectScriptStat() > 0) Y_AdvEffectScriptFree();
-      k_fogSetStage(u16(w->map), 1);
-      Y_AdvEffectScriptInit(w->map + 1256);
-      Y_AdvEffectScriptReadCom();
+      read_event_script(w);
       w->state = 14;
       break;
     case 14:
-      if (!k_dngDffAllLoaded(activeWorldIdx)) break;
-      w->state = 15;
+      if (k_dngDffAllLoaded(activeWorldIdx)) w->state = 15;
       break;
     case 15:
       if (!script_read(Y_AdvEffectScriptMainLoop())) break;
@@ -236,24 +275,14 @@ ProcWord areaRead(ProcessRecord* self) {
       w->state = 25;
       break;
     case 25:
-      if (!ChkSe2(244)) break;
-      w->state = 26;
+      if (ChkSe2(244)) w->state = 26;
       break;
     case 26:
       if (!w->positionGiven && k_roomNameShown()) break;
       k_frameSetStatus(wk->frameCtl, 0x80000000u);
       w->state = 27;
       break;
-    case 27:
-      k_localJumpCheck(wk->frameCtl);
-      k_frameAdjustV3d(wk->frameCtl);
-      if (wk->observer) resetProcessFlag(wk->observer, PROC_FLAG_STOPPED, 0);
-      k_negoSetDeactive(wk->nego, NEGO_FREEZE);
-      H_ChgColorCmdIconDraw(wk->cmdIcon, 3, k_checkJumpButton() == 1 && !(St_GetBadStatus(0) & 0x40u) ? 0 : 1);
-      k_eventRunCurrentScript(wk->observer);
-      w->map = -1;
-      w->state = 0;
-      break;
+    case 27: hand_over(w); break;
     default: w->state = 0; break;
   }
   return PROC_CONTINUE;
