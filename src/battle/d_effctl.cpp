@@ -142,17 +142,14 @@ void D_EFFCTL_ReleaseInstance(void* instance) {
     return;
   }
   *at = i->next;
+  if (i->holder && *i->holder == i) *i->holder = nullptr;
   D_EFFSTD_ReleaseInstance(s->object, i->subs, i->count);
   custom_free(i);
   --g_instances;
 }
 
-s32 D_EFFCTL_LiveInstance(const void* instance) {
-  if (!instance) return 0;
-  for (s32 id = 0; id < EFFSTD_HEADS; ++id)
-    for (const EffInstance* i = g_eff_list[id].instances; i; i = i->next)
-      if (i == instance) return 1;
-  return 0;
+void D_EFFCTL_HoldInstance(void* instance, void** holder) {
+  if (EffInstance* i = inst(instance)) i->holder = holder;
 }
 
 void D_EFFCTL_Request(void* instance, s32 part, RwFrame* frame, const RwMatrix* matrix) {

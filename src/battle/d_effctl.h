@@ -25,6 +25,7 @@ struct EffInstance {
   u8 count;
   EffSub* subs;
   EffInstance* next;
+  void** holder;  // emptied when the instance is released, if it still names the instance
 };
 
 struct EffSlot {
@@ -46,9 +47,9 @@ void D_EFFCTL_Release(s32 effect);
 void* D_EFFCTL_CreateInstance(s32 effect, s32 parts);
 s32 D_EFFCTL_SyncInstance(void* instance);  // 1 while preparing, 0 when ready
 void D_EFFCTL_ReleaseInstance(void* instance);
-// 1 while the instance is in its effect's list (made and not yet released, by itself or with its
-// effect); the pointer is only compared, never read.
-s32 D_EFFCTL_LiveInstance(const void* instance);
+// Names the pointer that keeps the instance: when the instance is released, by itself or with its
+// effect, the pointer is emptied (unless it has come to name something else meanwhile).
+void D_EFFCTL_HoldInstance(void* instance, void** holder);
 void D_EFFCTL_Request(void* instance, s32 part, RwFrame* frame, const RwMatrix* matrix);
 s32 D_EFFCTL_RequestAdapt(void* instance, RwFrame* frame, const RwMatrix* matrix);
 s32 D_EFFCTL_Sync(void* instance, s32 part);  // 1 while playing

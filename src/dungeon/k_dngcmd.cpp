@@ -531,16 +531,13 @@ s32 D_JUMP_COM(EffectScriptWork* w, s32, const char* label) {
 
 void* k_dngEffSlot(s32 slot) {
   if (slot < 0 || slot >= DNG_EFF_SLOTS) return nullptr;
-  // "RELEASE_EFFECT" of the last reference releases the effect's instances with it: the slot is
-  // found empty then, not holding freed memory.
-  if (g_effSlot[slot] && !D_EFFCTL_LiveInstance(g_effSlot[slot])) g_effSlot[slot] = nullptr;
   return g_effSlot[slot];
 }
 
 void k_dngEffSlotsRelease() {
-  for (s32 slot = 0; slot < DNG_EFF_SLOTS; ++slot) {
-    if (void* inst = k_dngEffSlot(slot)) D_EFFCTL_ReleaseInstance(inst);
-    g_effSlot[slot] = nullptr;
+  for (void*& slot : g_effSlot) {
+    if (slot) D_EFFCTL_ReleaseInstance(slot);  // empties the slot it is held by
+    slot = nullptr;
   }
 }
 
@@ -979,9 +976,14 @@ void effect_slot_word(EffectScriptWork* w, s32 k) {
     Y_EffTrace(w, "%s: slot %d is not one of 0 to %d\n", kTable[k].word, s.n[0], DNG_EFF_SLOTS - 1);
     return finish(w);
   }
-  k_dngEffSlot(s.n[0]);  // a slot whose instance went with its effect is emptied first
   void*& slot = g_effSlot[s.n[0]];
-  if (k == W_CREATE_EFF) slot = D_EFFCTL_CreateInstance(s.n[1], s.n[2]);
+  if (k == W_CREATE_EFF) {
+    // The slot is the instance's holder: "RELEASE_EFFECT" of the last reference releases the
+    // effect's instances with it, and the slot is then found empty, not naming freed memory.
+    if (slot) D_EFFCTL_HoldInstance(slot, nullptr);
+    slot = D_EFFCTL_CreateInstance(s.n[1], s.n[2]);
+    D_EFFCTL_HoldInstance(slot, &slot);
+  }
   if (k == W_CSYNC_EFF) {
     void* inst = slot;
     return wait_while(w, [inst] { return !inst || D_EFFCTL_SyncInstance(inst) == 0; });

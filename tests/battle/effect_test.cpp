@@ -89,12 +89,23 @@ TEST_F(EffectDisc, ReferencesShareOneLoadAndTheLastReleaseFreesInstancesStillHel
   EXPECT_EQ(D_EFFCTL_RequestAdapt(three, nullptr, nullptr), 0) << "all busy";
   EXPECT_EQ(D_EFFCTL_Command(three, 1), 1);
   EXPECT_NE(D_EFFCTL_GetClump(three, 1), nullptr);
+  // The pointers that keep the instances are emptied with them, unless they name something else.
+  void* held = three;
+  D_EFFCTL_HoldInstance(three, &held);
+  void* one = D_EFFCTL_CreateInstance(20, 1);
+  ASSERT_NE(one, nullptr);
+  void* moved = one;
+  D_EFFCTL_HoldInstance(one, &moved);
+  moved = &held;
   D_EFFCTL_Release(20);
   EXPECT_EQ(g_eff_list[20].state, EFFSLOT_READY) << "one reference left";
+  EXPECT_EQ(held, three);
   const s32 alive = D_EFFCTL_PendingInstances();
   D_EFFCTL_Release(20);
   EXPECT_EQ(g_eff_list[20].state, 0);
-  EXPECT_EQ(D_EFFCTL_PendingInstances(), alive - 1) << "the instance went with the slot";
+  EXPECT_EQ(D_EFFCTL_PendingInstances(), alive - 2) << "the instances went with the slot";
+  EXPECT_EQ(held, nullptr) << "its holder emptied";
+  EXPECT_EQ(moved, &held) << "a holder naming something else is left";
 }
 
 TEST_F(EffectDisc, ASubInstanceUnderAParentFrameFollowsItAndIsDetachedWhenItEnds) {
