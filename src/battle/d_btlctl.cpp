@@ -10,6 +10,8 @@
 #include "battle/d_btltrg.h"
 #include "battle/d_upstat.h"
 #include "battle/d_btlwk.h"
+#include "battle/d_effdmg.h"
+#include "battle/d_shdctl.h"
 #include "battle/pending.h"
 #include "core/memory.h"
 #include "core/vost_assert.h"
@@ -63,7 +65,7 @@ void ctl_destroy(ProcessRecord* self) {
   }
 }
 
-bool ctl_init(BtlCtlWork* w) {
+bool ctl_init(ProcessRecord* self, BtlCtlWork* w) {
   w->flags = 0;
   w->actQueue = D_BTLACT_CreateExec(64);
   w->head = static_cast<BtlTargetNode*>(custom_calloc(1, sizeof(BtlTargetNode), MEM_CATEGORY_GAME, "d_btlctl", __LINE__));
@@ -86,6 +88,11 @@ bool ctl_init(BtlCtlWork* w) {
       }
     }
   }
+  // The targets' shadows and the damage numbers live as long as the control. Without either a
+  // battle still runs: its enemies stand without shadows and its numbers are not shown.
+  w->shadow = D_SHDCTL_StartProc(self);
+  w->effDmg = D_EFFDMG_StartProc(self);
+  if (!w->shadow || !w->effDmg) std::printf("btlctl : no memory for the shadows or the damage numbers.\n");
   return true;
 }
 
@@ -167,7 +174,7 @@ ProcessRecord* D_BTLCTL_StartProc(ProcessRecord* parent) {
   }
   g_btlctl_proc = p;
   g_btlctl_work = w;
-  if (!ctl_init(w) || !regProcess__(p, 1055, "D_BTLCTL_DRAW", D_BTLCTL_DrawProc, nullptr, nullptr)) {
+  if (!ctl_init(p, w) || !regProcess__(p, 1055, "D_BTLCTL_DRAW", D_BTLCTL_DrawProc, nullptr, nullptr)) {
     // A control without its list or queue would be handed to every battle unit: none is kept.
     std::printf("btlctl : no memory for the battle control.\n");
     VOST_ASSERT_FAIL();

@@ -34,8 +34,12 @@ ProcWord D_SHDCTL_Proc(ProcessRecord* p) {
       H_CDvdFree(w->cdvd);
       w->cdvd = nullptr;
       w->texture = t;
-      // A missing texture leaves the shadows untextured rather than waiting for ever.
+      // A missing texture leaves the shadows untextured rather than waiting for ever. Shadows made
+      // while the texture was still on its way take it now.
       w->flags |= SHDCTL_READY;
+      if (t)
+        for (Shadow* s = w->head; s; s = s->next)
+          if (!s->material->texture) RpMaterialSetTexture(s->material, t);
     }
   }
   return PROC_CONTINUE;
@@ -103,7 +107,8 @@ ProcessRecord* D_SHDCTL_StartProc(ProcessRecord* parent) {
 
 Shadow* D_SHDCTL_CreateShadow(ProcessRecord* control, f32 r) {
   ShdctlWork* w = D_SHDCTL_Work(control);
-  if (!w) return nullptr;
+  // Without an engine (the battle's rules run on their own in benchmarks) there is nothing to lay.
+  if (!w || !RwEngineInstance || RWSRCGLOBAL(engineStatus) != rwENGINESTATUSSTARTED) return nullptr;
   auto* s = static_cast<Shadow*>(custom_calloc(1, sizeof(Shadow), MEM_CATEGORY_GAME, "d_shdctl", __LINE__));
   if (!s) return nullptr;
   s->control = control;

@@ -52,7 +52,9 @@ class BattleBoardTest : public ::testing::Test {
     down();
     k_clearImpass();
     setMap({});
-    EXPECT_EQ(gnAllocSize, alloc_) << "the battle did not give all its memory back";
+    // (At most: an engine free list gives its first block back when its last entry goes, and the
+    // shadows and damage numbers the control keeps may be the last of their frames and atomics.)
+    EXPECT_LE(gnAllocSize, alloc_) << "the battle did not give all its memory back";
     DngWk* wk = k_getDngWk();
     if (wk->frameCtl) killProcess(wk->frameCtl);
     wk->frameCtl = nullptr;
@@ -90,6 +92,9 @@ class BattleBoardTest : public ::testing::Test {
     D_BTLCTL_GetCtlWork()->flags &= ~BTLCTL_RUNNING;
     killProcess(ctl_);
     for (int i = 0; i < 3; ++i) processMain();
+    // The control's shadow and damage-number packs, let go while the disc queue had them, go at
+    // the queue's next step.
+    H_CDvdSeq();
     ctl_ = nullptr;
   }
   // The banners ask for billboard group 2, whose read stays pending on a board without a disc:

@@ -81,6 +81,7 @@ class EmRefTest : public ::testing::Test {
     if (g_effctl_proc) killProcess(g_effctl_proc);
     killProcess(ctl_);
     for (int i = 0; i < 3; ++i) processMain();
+    H_CDvdSeq();  // the packs the control let go while they were read
     for (RpWorld* w : worlds_) RpWorldDestroy(w);
     // (The engine's free lists may give back blocks they took before: only a growth is a leak.)
     EXPECT_LE(gnAllocSize, alloc_) << "the actor or its resources kept memory";

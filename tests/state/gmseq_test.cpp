@@ -226,8 +226,9 @@ TEST_F(GameSeq, DayLoopRunsThroughTheModesAndDays) {
     // is in play; the odd days' visit goes on to the end room first. Reading the ruins' music and the
     // battle's sound banks adds frames to the visits of days 0 and 1, and the buddy panel's reading of
     // day 0's buddy's face to that day's; the first visit reads the weapons' three banks as well.
-    if (prev == GM_DUNGEON2) expect = log[i - 1].day == 0 ? 404 : 386;
-    if (prev == GM_DUNGEON) expect = 436;
+    // Every visit's battle control reads the targets' shadow and the damage numbers' digits.
+    if (prev == GM_DUNGEON2) expect = log[i - 1].day == 0 ? 410 : 392;
+    if (prev == GM_DUNGEON) expect = 442;
     const bool scene = prev == GM_INTRO || prev == GM_MORNING || prev == GM_AFTERNOON || prev == GM_DUNGEON_BACK ||
                        prev == GM_EPISODE_END || prev == GM_FOURTH;
     if (scene)

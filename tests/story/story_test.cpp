@@ -50,7 +50,7 @@ const Shot kShots[] = {
     {5162, "story_lunch_talk"},    {5772, "story_afternoon"},      {6621, "story_return"},
     {6842, "story_room_hub"},      {7150, "story_pda_menu"},       {7460, "story_pda_mail"},
     {8662, "story_save_ask"},      {8922, "story_saved"},         {9762, "story_minigame_title"}, {9982, "story_room_again"},
-    {10862, "story_night_map"},    {11927, "story_night_end"},     {12484, "story_morning_question"},
+    {10862, "story_night_map"},    {11933, "story_night_end"},     {12484, "story_morning_question"},
     {12684, "story_emotion_input"}, {13444, "story_morning_last_page"}, {14144, "story_second_lunch"},
     {15700, "story_parcel_items"}, {16100, "story_status"},        {16500, "story_room_items"},
     {18100, "story_quest_taken"},  {21600, "story_intermission"}, {22150, "story_third_morning"},
@@ -348,13 +348,13 @@ TEST_F(StoryPlay, TheEveningsSaveContinuesAfterAPowerOn) {
   leaveVisits = false;
   s32 keyBeforeBox = -1, keyAfterBox = -1;
   u16 leverPos = 0;
-  const Shot kWalkShots[] = {{8545, "story_card_box_key"}, {9150, "story_card_lever_look"},
+  const Shot kWalkShots[] = {{8551, "story_card_box_key"}, {9156, "story_card_lever_look"},
                              {10000, "story_card_battle"}};
   for (const Shot& s : kWalkShots) {
     Play(s.frame, [&] {
-      if (ee_vblank_count() == 8430) keyBeforeBox = ChkGameFlag(1600 + 401, "story", __LINE__);
-      if (ee_vblank_count() == 8600) keyAfterBox = ChkGameFlag(1600 + 401, "story", __LINE__);
-      if (ee_vblank_count() == 9200)
+      if (ee_vblank_count() == 8436) keyBeforeBox = ChkGameFlag(1600 + 401, "story", __LINE__);
+      if (ee_vblank_count() == 8606) keyAfterBox = ChkGameFlag(1600 + 401, "story", __LINE__);
+      if (ee_vblank_count() == 9206)
         if (DngObjEntry* e = k_searchDngObject(11, 1, 0)) leverPos = u16(St_GetSwitchPos(u16(k_dffGetCBuffId(e->first))));
     });
     GsPicture p = Picture();
