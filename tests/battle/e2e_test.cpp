@@ -6,7 +6,8 @@
 // armour taking its share) and the sled slides in the trap turn. A dungeon script plays an effect on a
 // cell. The hero readies the gun, reloads it from the bag, aims at the enemy with the stick and fires:
 // the hit knocks the enemy back and kills it, and once it is gone the area's event script ends the
-// battle and the visit, with every effect slot free and the memory back.
+// battle and the visit, with every effect slot free and the memory back. The enemy stands on its
+// shadow, and the hit's damage shows as a number over it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -27,10 +28,12 @@
 #include "battle/d_btlwk.h"
 #include "battle/d_bjctl.h"
 #include "battle/d_effctl.h"
+#include "battle/d_effdmg.h"
 #include "battle/d_emref.h"
 #include "battle/d_upstat.h"
 #include "battle/m_dvldat.h"
 #include "battle/pending.h"
+#include "battle/d_shdctl.h"
 #include "core/h_snd.h"
 #include "core/hh_pad.h"
 #include "core/memory.h"
@@ -48,6 +51,8 @@
 #include "dungeon/pending.h"
 #include "dungeon/visit_fixture.h"
 #include "engine/core/rpclump.h"
+#include "engine/core/rpgeometry.h"
+#include "engine/core/rpmaterial.h"
 #include "engine/core/rwframe.h"
 #include "golden.h"
 #include "pad_steps.h"
@@ -264,6 +269,25 @@ TEST_F(BattleE2E, AnAreaBattleFromRequestToEnd) {
   EXPECT_EQ(ring->hp, enemy->hp);
   EXPECT_EQ(ring->maxHp, EnemyTbl[0].maxHp);
   EXPECT_EQ(ring->visible, 0) << "out of focus";
+  // It stands on its shadow: the control's shadow texture on a square laid on the floor under it,
+  // as opaque as the body.
+  {
+    const ShdctlWork* sw = D_SHDCTL_Work(D_BTLCTL_GetCtlWork()->shadow);
+    ASSERT_NE(sw, nullptr);
+    ASSERT_TRUE(Until([&] { return (sw->flags & SHDCTL_READY) != 0; }, 60));
+    const Shadow* shadow = ew->actor->shadow;
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_EQ(sw->head, shadow) << "the control's only shadow";
+    ASSERT_NE(sw->texture, nullptr) << "syadou";
+    EXPECT_EQ(shadow->material->texture, sw->texture);
+    EXPECT_EQ(shadow->material->color.alpha, 255);
+    RwV3d under{};
+    k_hit2d2V3d(&under, 0, 5, 3);
+    const RwV3d& at = RwFrameGetLTM(D_SHDCTL_GetShadowFrame(ew->actor->shadow))->pos;
+    EXPECT_NEAR(at.x, under.x, 0.5f);
+    EXPECT_NEAR(at.z, under.z, 0.5f);
+    EXPECT_NEAR(at.y, under.y + 0.1f, 0.05f) << "just above the floor";
+  }
   ASSERT_GE(battle_banners(banners).size(), 1u);
   EXPECT_EQ(battle_banners(banners)[0], std::make_pair(0, 0)) << "the battle-start banner with an enemy";
   const u32 alloc = gnAllocSize;
@@ -502,6 +526,32 @@ TEST_F(BattleE2E, AnAreaBattleFromRequestToEnd) {
     }
     EXPECT_EQ(landed, 26);
     EXPECT_EQ(number, 24);
+    // The number shows the 40 the hit took: one slot of the damage numbers, its first two quads
+    // cut from the digits 0 and 4 of the font (lowest digit first), the other three empty; it grows
+    // and fades out within 21 frames.
+    {
+      ProcessRecord* numbers = D_BTLCTL_GetCtlWork()->effDmg;
+      const EffDmgWork* dw = D_EFFDMG_Work(numbers);
+      ASSERT_NE(dw, nullptr);
+      EXPECT_EQ(D_EFFDMG_Sync(numbers), 1);
+      const EffDmgSlot* shown = nullptr;
+      int active = 0;
+      for (const EffDmgSlot& slot : dw->slot)
+        if (slot.flags & 1) shown = &slot, ++active;
+      ASSERT_EQ(active, 1);
+      const RpGeometry* g = shown->atomic->geometry;
+      const RwTexCoords* uv = g->texCoords[0];
+      EXPECT_EQ(std::make_pair(uv[1].u, uv[1].v), std::make_pair(0.0f, 0.0f)) << "0";
+      EXPECT_EQ(std::make_pair(uv[5].u, uv[5].v), std::make_pair(40.0f / 128.0f, 64.0f / 256.0f)) << "4";
+      for (int v = 8; v < 20; ++v) {
+        const RwV3d& p = g->morphTarget[0].verts[v];
+        EXPECT_EQ(std::make_tuple(p.x, p.y, p.z), std::make_tuple(0.0f, 0.0f, 0.0f)) << v;
+      }
+      EXPECT_EQ(shown->colour, 1) << "the hit's size class";
+      EXPECT_EQ(std::make_tuple(shown->material->color.red, shown->material->color.green, shown->material->color.blue),
+                std::make_tuple(u8(18), u8(204), u8(58)))
+          << "green";
+    }
     EXPECT_FALSE(existProcess(gaugeProc)) << "its gauge has closed";
     // The kill: the kind's experience (kills this turn and Intelligence raise it) and kill score.
     const s32 exp = EnemyTbl[0].exp;
@@ -509,6 +559,11 @@ TEST_F(BattleE2E, AnAreaBattleFromRequestToEnd) {
     EXPECT_EQ(St_GetExp(ST_PC_ID), exp0 + gained);
     EXPECT_EQ(GetRankWork()->now.point, score0 + u32(exp * (kills * 10 + 100) / 100));
     EXPECT_EQ(bw()->kills, kills + 1);
+    // The number, grown half way, over the enemy's fall.
+    for (int f = 0; f < 4; ++f) Step();
+    GsPicture pic;
+    gs_display_picture(&pic);
+    EXPECT_GOLDEN("battle", "damage_number_40", pic.width, pic.height, pic.rgba);
     // It goes once its death has played, and the navigator says that no enemy is left.
     ASSERT_TRUE(Until([] { return D_BTLCTL_SearchTarget(1) == nullptr; }, 120));
     EXPECT_EQ(navi_voice(9), 1);
