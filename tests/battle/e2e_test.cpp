@@ -4,10 +4,12 @@
 // target beside them; the hero walks by the pad and kills the quest's target, which plays the quest
 // effect with its yellow fade; SELECT ends his turn, the enemy walks up to him and strikes (his
 // armour taking its share) and the sled slides in the trap turn. A dungeon script plays an effect on a
-// cell. The hero readies the gun, reloads it from the bag, aims at the enemy with the stick and fires:
-// the hit knocks the enemy back and kills it, and once it is gone the area's event script ends the
-// battle and the visit, with every effect slot free and the memory back. The enemy stands on its
-// shadow, and the hit's damage shows as a number over it.
+// cell. In the next turn three more enemies come in; the hero readies the gun, reloads it from the
+// bag, aims at the enemy with the stick and fires: the hit knocks the enemy back and kills it. He
+// turns to the next enemy and strikes it with the sword at the swing's signal, then throws a bomb
+// whose burst hits each enemy in its reach once and kills the rest; once they are gone the area's
+// event script ends the battle and the visit, with every effect slot free and the memory back. The
+// enemy stands on its shadow, and the shot's damage shows as a number over it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -368,6 +370,10 @@ TEST_F(BattleE2E, AnAreaBattleFromRequestToEnd) {
   ASSERT_EQ(CheckEquipWare(), 1);
   const u16 armour = GetWareDefencePoint();
   const s32 trapFires = vostPendingTrapFires(1);
+  // Quickness at its top gives the next turn the AP for a reload, a shot, a strike and a throw.
+  St_SetParamQuick(ST_PC_ID, 99);
+  const s32 max2 = St_GetPcNowMaxAp();
+  ASSERT_GT(max2, max);
   testing::internal::CaptureStdout();
   Tap(PAD_SELECT);
   const bool back = hero_turn_watching(1, &jobs, &steps);
@@ -404,7 +410,19 @@ TEST_F(BattleE2E, AnAreaBattleFromRequestToEnd) {
   EXPECT_EQ(vostPendingTrapFires(1), trapFires + 1) << "the sled moves in the trap turn";
   EXPECT_NE(out.find("start trap move.\n"), std::string::npos);
   EXPECT_EQ(enemy->ap, D_BTLTRG_GetMaxAp(enemy)) << "its AP full again for the next turn";
-  EXPECT_EQ(hero()->ap, max) << "a new turn starts with full AP";
+  EXPECT_EQ(hero()->ap, max2) << "a new turn starts with full AP";
+  // Three more kind-0 enemies come in: one on (3, 2), north of the cell the hero is going to, and
+  // two on (2, 1) and (4, 1) behind it.
+  D_BTLCTL_SetEnemy(3, 0, 0, 3, 2, 2);
+  D_BTLCTL_SetEnemy(4, 0, 0, 2, 1, 2);
+  D_BTLCTL_SetEnemy(5, 0, 0, 4, 1, 2);
+  ASSERT_TRUE(Until(
+      [] {
+        for (u8 id : {3, 4, 5})
+          if (const BtlTarget* t = D_BTLCTL_SearchTarget(id); !t || !(t->flags & BTLTRG_READY)) return false;
+        return true;
+      },
+      120));
   // Back up to the enemy, which stands in the way now.
   ASSERT_TRUE(Act(PAD_RIGHT));
   ASSERT_TRUE(Act(PAD_UP));
@@ -564,9 +582,72 @@ TEST_F(BattleE2E, AnAreaBattleFromRequestToEnd) {
     GsPicture pic;
     gs_display_picture(&pic);
     EXPECT_GOLDEN("battle", "damage_number_40", pic.width, pic.height, pic.rgba);
-    // It goes once its death has played, and the navigator says that no enemy is left.
+    // It goes once its death has played.
     ASSERT_TRUE(Until([] { return D_BTLCTL_SearchTarget(1) == nullptr; }, 120));
+    EXPECT_EQ(navi_voice(9), 0) << "enemies are left";
+
+    // CROSS puts the gun away, and LEFT turns the hero north, to the enemy on (3, 2).
+    Tap(PAD_CROSS);
+    ASSERT_TRUE(Until([&] { return !(aw->slots[0].flags & ARM_READIED) && D_ARMCTL_IsStable(); }, 120));
+    ASSERT_TRUE(Act(PAD_LEFT));
+    ASSERT_EQ(hero()->dir, 0);
+    BtlTarget* near = D_BTLCTL_SearchTarget(3);
+    BtlTarget* left = D_BTLCTL_SearchTarget(4);
+    BtlTarget* right = D_BTLCTL_SearchTarget(5);
+    ASSERT_TRUE(near && left && right);
+    // TRIANGLE readies the sword of slot 1 and swings it: its AP are paid at once, and the cell in
+    // front is struck when the swing's effect signals 0, some frames later; the enemies behind it
+    // are outside the sword's area.
+    const sword_data_fmt* sword = static_cast<const sword_data_fmt*>(GetItemTblPtr(55)->detail);
+    Step(PAD_TRIANGLE);
+    ASSERT_TRUE(Until([&] { return (aw->slots[1].flags & ARM_READIED) && (aw->slots[1].flags & ARM_RES_READY) && D_ARMCTL_IsStable(); }, 300));
+    for (int i = 0; i < 10; ++i) Step();
+    const s32 apSword = hero()->ap, hpNear = near->hp;
+    Step(PAD_TRIANGLE);
+    EXPECT_EQ(hero()->ap, apSword - sword->apCost);
+    EXPECT_EQ(near->hp, hpNear) << "not before the signal";
+    int struck = 0;
+    for (int f = 1; f <= 60 && !struck; ++f) {
+      Step();
+      if (near->hp < hpNear) struck = f;
+    }
+    EXPECT_GT(struck, 1) << "at the swing's signal";
+    EXPECT_EQ(left->hp, EnemyTbl[0].maxHp);
+    EXPECT_EQ(right->hp, EnemyTbl[0].maxHp);
+    // CROSS puts the sword away; CIRCLE readies the bomb of slot 2 and throws it where the sight
+    // stands, at the enemy in front: the burst hits each enemy in its reach once, the two behind as
+    // well, and kills them.
+    ASSERT_TRUE(Until([] { return D_ARMCTL_IsStable() != 0; }, 120)) << "the swing ends";
+    Tap(PAD_CROSS);
+    ASSERT_TRUE(Until([&] { return !(aw->slots[1].flags & ARM_READIED) && D_ARMCTL_IsStable(); }, 120));
+    const bomb_data_fmt* bomb = static_cast<const bomb_data_fmt*>(GetItemTblPtr(68)->detail);
+    const u16 bombs = St_GetItemNum(2);
+    ASSERT_TRUE(Until([] { return D_BTLCTL_IsStableTargets() != 0; }, 180)) << "the struck enemy's reaction is over";
+    Step(PAD_CIRCLE);
+    ASSERT_TRUE(Until([&] { return (aw->slots[2].flags & ARM_READIED) && (aw->slots[2].flags & ARM_RES_READY) && !(aw->flags & ARMCTL_SITE_OPENING); }, 300));
+    for (int i = 0; i < 10; ++i) Step();
+    const s32 apBomb = hero()->ap, killsBomb = bw()->kills;
+    const s32 burst0 = aw->slots[2].burstCount;
+    std::vector<BtlTarget*> reach;
+    for (BtlTarget* t : {near, left, right})
+      if (t->hp > 0) reach.push_back(t);
+    ASSERT_GE(reach.size(), 2u) << "the two behind at least";
+    Step(PAD_CIRCLE);
+    EXPECT_EQ(hero()->ap, apBomb - bomb->apCost);
+    // The slot's one bomb thrown, the slot takes the bag's first stack of the same bomb.
+    ASSERT_EQ(bombs, 1);
+    EXPECT_EQ(std::make_pair(St_GetItemId(2), St_GetItemNum(2)), std::make_pair(u16(68), u16(1)));
+    EXPECT_EQ(St_GetItemId(10), ST_NONE);
+    EXPECT_EQ(St_GetItemId(11), 68);
+    EXPECT_NE(aw->slots[2].flags & ARM_BOMB_FLYING, 0u);
+    ASSERT_TRUE(Until([&] { return !(aw->slots[2].flags & ARM_BOMB_FLYING); }, 300)) << "it lands";
+    EXPECT_EQ(aw->slots[2].burstCount, burst0 + s32(reach.size())) << "each enemy in reach once";
+    for (BtlTarget* t : reach) EXPECT_EQ(t->hp, 0);
+    EXPECT_EQ(bw()->kills, killsBomb + s32(reach.size()));
+    // They go once their deaths have played, and the navigator says that no enemy is left.
+    ASSERT_TRUE(Until([] { return !D_BTLCTL_SearchTarget(3) && !D_BTLCTL_SearchTarget(4) && !D_BTLCTL_SearchTarget(5); }, 180));
     EXPECT_EQ(navi_voice(9), 1);
+    gained = St_GetExp(ST_PC_ID) - exp0;
   }
   // The area's event script, run at the removal: ALLE_DES holds, so the battle ends and DNG_END 0
   // ends the visit, back to the school (mode 7); the battle and the visit give everything back.
