@@ -56,6 +56,11 @@ Tables build() {
     a.atkEffect = s16(i % 2 == 0 ? 100 + i % 20 : -1);
     a.hitSound = s16(i % 3 == 1 ? 600 + i % 10 : -1);
   }
+  // The sample enemy's two attacks and the first trap kind's strike are light: a new hero's HP
+  // lasts a few turns of them, time enough to win the sample battle with the lent gun.
+  t.atk[t.enemy[0].atk[0]].dmgRate = 12;
+  t.atk[t.enemy[0].atk[1]].dmgRate = 16;
+  t.atk[t.enemy[ENEMY_ROW_TRAP].atk[0]].dmgRate = 12;
   return t;
 }
 

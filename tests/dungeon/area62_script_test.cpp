@@ -95,11 +95,11 @@ TEST_F(SampleAreaScriptTest, AreaSixtyTwoPlacesItsObjectsAndAnswersTheirEvents) 
   EXPECT_EQ(searchProcessName("adv scenario proc"), nullptr) << "torn down by SYNC_ADV";
 }
 
-TEST_F(SampleAreaScriptTest, AreaSixtyFiveEndsTheVisitAndSixtyThreeWaitsForItsBattle) {
+TEST_F(SampleAreaScriptTest, TheEndRoomsEndTheVisitAndSixtyThreeWaitsForItsBattle) {
   load(source("area063_event.eff"));
   EXPECT_EQ(event(CheckupEvent{}), 1);
   EXPECT_EQ(k_dngeonGetStatus(), 0u) << "battles unlinked: no enemy test jumps";
-  load(source("area065_event.eff"));
+  load(source("visit_end.eff"));
   event(CheckupEvent{});
   EXPECT_EQ(k_dngeonGetStatus() & 1u, 1u);
 }

@@ -144,7 +144,8 @@ TEST_F(Area62Visit, BoxLeverBlockStatueAndDoor) {
     ASSERT_NE(e, nullptr) << model;
     EXPECT_NE(k_dffGetStatus(e->first) & 0x8000, 0u) << model;
   }
-  // East along row 8 to the box at (10, 8).
+  // East along row 8 to the box at (10, 8), with room in the bag for what it holds besides the key.
+  for (s32 slot = ST_BAG_FIRST; slot < ST_ITEM_SLOTS; ++slot) St_SetItemId(slot, ST_NONE);
   ASSERT_TRUE(Act(PAD_RIGHT));
   ASSERT_EQ(St_GetDir(0), 3);
   for (int i = 0; i < 6; ++i) ASSERT_TRUE(Act(PAD_UP));
@@ -168,6 +169,8 @@ TEST_F(Area62Visit, BoxLeverBlockStatueAndDoor) {
   }, 600));
   Heard();
   EXPECT_EQ(ChkGameFlag(1600 + 401, "test", __LINE__), 1) << "the carved key is held";
+  EXPECT_EQ(St_GetItemId(ST_BAG_FIRST), 0) << "the expedition's gun in the bag";
+  EXPECT_EQ(St_GetItemId(ST_BAG_FIRST + 1), 334) << "and its rounds";
   EXPECT_EQ(ChkGameFlag(2101, "test", __LINE__), 0) << "and not given yet";
   for (s32 i = 0; i < 64; ++i) EXPECT_NE(GetPtrGetItemBuff2(i)->used, 1u) << "the bag's buffer emptied: " << i;
   EXPECT_EQ(Records(), (std::vector<Words>{{3, 104, 1}}));
@@ -355,14 +358,14 @@ TEST_F(Area62Visit, BoxLeverBlockStatueAndDoor) {
   EXPECT_EQ(St_GetGlobalMapId(0), 63);
   EXPECT_EQ(St_Get2D_X(0), 3) << "in front of area 63's door (3, 6)";
   EXPECT_EQ(St_Get2D_Y(0), 5);
-  // Area 63's set-up starts its battle; SELECT ends the hero's turns until its script ends it. The
+  // Area 63's set-up starts its battle; SELECT ends three of the hero's turns and the battle is ended. The
   // enemy and the trap strike in their turns: the hero gets HP enough for them (the HUD keeps the
   // maximum at 10 x (HP parameter + level - 1)).
   St_SetParamHp(ST_PC_ID, 200);
   St_SetHp(0, 2000);
   ASSERT_TRUE(Until([] { return D_BTLCTL_RunningBattle() == 1; }, 300));
   const s32 turns = GetGameCounter(11);
-  ASSERT_TRUE(EndTheBattleBySelect());
+  ASSERT_TRUE(EndTheBattleAfterTurns());
   EXPECT_GT(GetGameCounter(11), turns) << "area 63 counts the hero's turn ends";
   ASSERT_TRUE(Until([&] { return k_negoGetActive(wk()->nego) == NEGO_NORMAL; }, 300));
   // The enemy, defeated, goes with the targets' sweep, which runs the area's script once more: no

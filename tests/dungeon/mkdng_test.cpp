@@ -42,7 +42,7 @@ std::vector<u8> member(const std::vector<pack::Member>& ms, const std::string& n
 
 TEST(MkDng, SampleAreasLintClean) {
   std::vector<dng::Source> all;
-  for (int area : {1, 62, 63, 65}) all.push_back(sample(area));
+  for (int area : {1, 62, 63, 64, 65}) all.push_back(sample(area));
   std::map<int, const dng::Source*> areas;
   for (const dng::Source& s : all) areas[s.area] = &s;
   std::vector<std::string> errs;
@@ -84,6 +84,8 @@ TEST(MkDng, AreaSixtyTwoThroughTheGamesReader) {
   EXPECT_EQ(cell(2, 1, 3).type, HIT2D_PASSAGE);
   EXPECT_EQ(cell(2, 6, 3).type, HIT2D_EXIT);
   EXPECT_EQ(cell(2, 6, 3).param, 63u << 20 | 3u << 8 | 1u);
+  EXPECT_EQ(cell(0, 3, 9).type, HIT2D_EXIT) << "the stair behind the start cell";
+  EXPECT_EQ(cell(0, 3, 9).param, 64u << 20 | 2u << 8 | 2u);
   EXPECT_EQ(cell(0, 9, 11).type, HIT2D_ROPE_POST);
   EXPECT_EQ(cell(0, 9, 11).param, 0u << 16 | 10u << 8 | 9u);
   EXPECT_EQ(cell(0, 9, 10).param, 1u << 30 | 1u << 28) << "the anchor lists where a rope may come from";

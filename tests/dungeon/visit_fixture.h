@@ -64,12 +64,18 @@ class VisitTest : public ::testing::Test, protected PadSteps {
     St_SetMaxHp(0, 2000);
     St_SetHp(0, 2000);
   }
-  // SELECT at every hero turn until the battle ends (area 63's script ends it at the shift after
-  // turn 2); false after the limit.
-  static bool EndTheBattleBySelect(int limit = 3000) {
+  // SELECT at every hero turn until `turns` of them have ended, then the battle ended as a script's
+  // END_BATTLE ends it (area 63's own script ends it only once no enemy is left); false after the
+  // limit.
+  static bool EndTheBattleAfterTurns(s32 turns = 3, int limit = 3000) {
     for (int i = 0; i < limit && D_BTLCTL_RunningBattle(); ++i) {
       const BtlWork* b = D_BTLCTL_GetBtlWork();
       const bool ready = b && b->state == 7 && D_BTLWK_EnebleHeroMove() && (b->flags & 0x2);
+      if (ready && b->turnCount >= turns) {
+        D_BTLCTL_EndBattle();
+        Step();
+        continue;
+      }
       Step(ready ? PAD_SELECT : 0);
       if (ready) Step();
     }

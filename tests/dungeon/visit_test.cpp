@@ -425,12 +425,12 @@ TEST_F(SequenceVisitTest, TheAfternoonVisitWalkedByThePad) {
   // Area 63 lies in the ruins' second area, whose music (22) plays on from area 62's.
   EXPECT_TRUE(H_SeVoice[0].active);
   EXPECT_EQ(H_SeVoice[0].number, 22);
-  // The set-up's battle: SELECT ends the hero's turns until the script ends it after turn 2.
+  // The set-up's battle: SELECT ends three of the hero's turns, and the battle is ended.
   ASSERT_TRUE(Until([] { return D_BTLCTL_RunningBattle() == 1; }, 300));
   EXPECT_EQ(k_negoGetActive(wk()->nego), NEGO_BATTLE);
   SetGameCounter(11, 0);
   GiveTheHeroHp();
-  ASSERT_TRUE(EndTheBattleBySelect());
+  ASSERT_TRUE(EndTheBattleAfterTurns());
   EXPECT_EQ(GetGameCounter(11), 3) << "three hero turns ended";
   ASSERT_TRUE(Until([&] { return k_negoGetActive(wk()->nego) == NEGO_NORMAL; }, 300));
   EXPECT_EQ(ChkGameFlag(2000, "test", __LINE__), 0);

@@ -1,9 +1,8 @@
 // The sample story played in this process from power-on with a pad script, as the program plays it
-// (the same start-up, random seeds and frames), with the memory card in a fresh folder. A dungeon
-// visit that the script does not walk is left once it is in play, as the story's player leaves it
-// (tests/dungeon_leave.h). The run's sound is taken field by field as the program's WAV file gets it,
-// with the music's voice record and the game mode of each frame beside it, and digests are kept of
-// the sound and of the pictures.
+// (the same start-up, random seeds and frames), with the memory card in a fresh folder; the script
+// walks every dungeon visit to its way out. The run's sound is taken field by field as the program's
+// WAV file gets it, with the music's voice record and the game mode of each frame beside it, and
+// digests are kept of the sound and of the pictures.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -16,7 +15,6 @@
 
 #include "core/h_snd.h"
 #include "core/vost.h"
-#include "dungeon_leave.h"
 #include "engine/plugins/rprandom.h"
 #include "platform/kernel/kernel.h"
 #include "platform/gs/gs.h"
@@ -76,12 +74,11 @@ class StoryPlay : public Ui2dGameTest {
     pad_host_play_script(&pad);
     snd_set_output(&StoryPlay::Hear, this);
   }
-  // Frames until the vertical blank `frame`, the dungeon visits left, each change of game mode and
+  // Frames until the vertical blank `frame`, each change of game mode and
   // each screen that comes or goes noted in `course`; `each` is called after every frame.
   void RunTo(u64 frame, const std::function<void()>& each = {}) {
     while (ee_vblank_count() < frame) {
       Idle();
-      if (leaveVisits) LeaveDungeonVisit();
       const u64 v = ee_vblank_count();
       if (frames.size() <= v) frames.resize(v + 1);
       const SeVoice& bgm = H_SeVoice[0];
@@ -145,7 +142,6 @@ class StoryPlay : public Ui2dGameTest {
   std::vector<Frame> frames;  // by vertical blank
   std::string printed;
   u64 soundDigest = kFnvStart, pictureDigest = kFnvStart;
-  bool leaveVisits = true;
   bool digestPictures = false;  // the pictures go into their digest
 
   std::filesystem::path card;

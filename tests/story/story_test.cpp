@@ -1,13 +1,13 @@
 // The sample story from power-on (tools/disc/data/story.md), played by tests/story/story.pad on a fresh
 // memory card: the boot logos, the title, a new game, the name entry, the introduction with the profile
-// form, the lunch break's talk, the afternoon's scenes around the first descent, the evening room (the
-// guild office's mail read on the PDA, a save, the retro mini-game and back), the night map to the
-// graveyard's gate and the night visit's end, the second morning's question and emotion input, the
-// second afternoon's scenes around its visit, the second evening (the guild's parcel through the
-// receive and item get screens, the status, the room's items, a quest taken on the guild site, a save
-// in slot 2), the night's return through the gate, the way home, the intermission and the third morning
-// to its lunch. Each step is checked by its game mode, the status store and the card, and by golden
-// pictures of its screens.
+// form, the lunch break's talk, the afternoon's scenes around the first descent (left by the stair
+// behind its start), the evening room (the guild office's mail read on the PDA, a save, the retro
+// mini-game and back), the night map to the graveyard's gate and the night visit walked to its exit,
+// the second morning's question and emotion input, the second afternoon's scenes around its visit,
+// the second evening (the guild's parcel through the receive and item get screens, the status, the
+// room's items, a quest taken on the guild site, a save in slot 2), the night's return through the
+// gate, the way home, the intermission and the third morning to its lunch. Each step is checked by its
+// game mode, the status store and the card, and by golden pictures of its screens.
 //
 // The program then starts again on that card and loads the second evening's save
 // (tests/story/story_card_second.pad) to play on to the third morning. The whole run prints no line of
@@ -17,11 +17,12 @@
 //
 // Another power-on loads the first evening's save (tests/story/story_card.pad) and plays on through the
 // second morning and lunch to the second afternoon, whose visit of the ruins it walks: the box opened
-// for its key, the lever pulled to unlock the door, the door opened into the battle room with its enemy
-// and trap, and the battle's first turn. Still to come: the battle won (the hero carries no weapon on
-// that afternoon, and the enemy's and the trap's first strikes take more than its HP).
+// for its key and the kit, the gun equipped, the lever pulled to unlock the door, the door opened into
+// the battle room with its enemy and trap, and the battle won with the gun in the first turn, which
+// ends the visit; the teacher's praise and the second evening's room with the guild's parcel follow.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -31,9 +32,12 @@
 #include "battle/d_btlwk.h"
 #include "dungeon/k_dffctl.h"
 #include "dungeon/k_dngobj.h"
+#include "dungeon/k_dngwk.h"
 #include "golden.h"
 #include "platform/text/sjis.h"
 #include "state/h_memcrd_draw.h"
+#include "state/st_btltbl.h"
+#include "state/st_tbl.h"
 #include "state/vost_dat.h"
 #include "story_play.h"
 
@@ -47,14 +51,14 @@ struct Shot {
 const Shot kShots[] = {
     {200, "story_logo"},           {1495, "story_title_menu"},     {2499, "story_name_candidates"},
     {3542, "story_intro_page"},    {3842, "story_profile_form"},   {4930, "story_lunch_map"},
-    {5162, "story_lunch_talk"},    {5772, "story_afternoon"},      {6621, "story_return"},
-    {6842, "story_room_hub"},      {7150, "story_pda_menu"},       {7460, "story_pda_mail"},
-    {8662, "story_save_ask"},      {8922, "story_saved"},         {9762, "story_minigame_title"}, {9982, "story_room_again"},
-    {10862, "story_night_map"},    {11933, "story_night_end"},     {12484, "story_morning_question"},
-    {12684, "story_emotion_input"}, {13444, "story_morning_last_page"}, {14144, "story_second_lunch"},
-    {15700, "story_parcel_items"}, {16100, "story_status"},        {16500, "story_room_items"},
-    {18100, "story_quest_taken"},  {21600, "story_intermission"}, {22150, "story_third_morning"},
-    {22900, "story_third_lunch"},
+    {5162, "story_lunch_talk"},    {5772, "story_afternoon"},      {6785, "story_return"},
+    {7006, "story_room_hub"},      {7314, "story_pda_menu"},       {7624, "story_pda_mail"},
+    {8826, "story_save_ask"},      {9086, "story_saved"},         {9926, "story_minigame_title"}, {10146, "story_room_again"},
+    {11026, "story_night_map"},    {12288, "story_night_end"},     {12845, "story_morning_question"},
+    {13045, "story_emotion_input"}, {13805, "story_morning_last_page"}, {14505, "story_second_lunch"},
+    {16225, "story_parcel_items"}, {16625, "story_status"},        {17025, "story_room_items"},
+    {18625, "story_quest_taken"},  {22125, "story_intermission"}, {22675, "story_third_morning"},
+    {23425, "story_third_lunch"},
 };
 
 std::string read_whole(const std::filesystem::path& p) {
@@ -173,17 +177,17 @@ TEST_F(StoryPlay, FromPowerOnToTheThirdMorning) {
       // The person picked on the place panel, once talked to (flag 800 + the character).
       if (ee_vblank_count() == 5214) lunchTalk = ChkGameFlag(825, "story", __LINE__);
       // The return's mail has come by the time the room opens; the PDA has been closed again.
-      if (ee_vblank_count() == 6842) mailInRoom = AddrPDAContWork(0, 0, 0)->flags;
-      if (ee_vblank_count() == 7720) mailAfterPda = AddrPDAContWork(0, 0, 0)->flags;
-      if (ee_vblank_count() == 15900) {
+      if (ee_vblank_count() == 7006) mailInRoom = AddrPDAContWork(0, 0, 0)->flags;
+      if (ee_vblank_count() == 7884) mailAfterPda = AddrPDAContWork(0, 0, 0)->flags;
+      if (ee_vblank_count() == 16425) {
         const u16 kItems[4] = {0, 55, 68, 334};
         for (int i = 0; i < 4; ++i) roomItems[i] = St_GetRoomItemNum(kItems[i]);
       }
-      if (ee_vblank_count() == 18300) questsTaken = GetGldWork()->qstNum;
-      if (ee_vblank_count() == 19500) cardAfterSecondSave = valid_slots(card);
+      if (ee_vblank_count() == 18825) questsTaken = GetGldWork()->qstNum;
+      if (ee_vblank_count() == 20025) cardAfterSecondSave = valid_slots(card);
     });
-    if (s.frame == 8922) cardAfterSave = valid_slots(card);
-    if (s.frame == 14144) lunchDay = GetGeneralGameDataPtr()->day;
+    if (s.frame == 9086) cardAfterSave = valid_slots(card);
+    if (s.frame == 14505) lunchDay = GetGeneralGameDataPtr()->day;
     GsPicture p = Picture();
     EXPECT_TRUE(golden::compare("story", s.name, p.width, p.height, p.rgba)) << s.name;
   }
@@ -205,7 +209,7 @@ TEST_F(StoryPlay, FromPowerOnToTheThirdMorning) {
   // The second evening's parcel came through the receive screen and the item get screen.
   for (const char* screen : {"H_MyHouseRecive", "H_ItemGetDraw"})
     EXPECT_NE(std::find_if(course.begin(), course.end(),
-                           [&](const std::string& c) { return c.rfind(std::string(screen) + " at 15", 0) == 0; }),
+                           [&](const std::string& c) { return c.rfind(std::string(screen) + " at 16", 0) == 0; }),
               course.end())
         << screen;
   EXPECT_EQ(ChkGameFlag(841, "story", __LINE__), 1) << "the guild's first parcel sent";
@@ -313,10 +317,11 @@ TEST_F(StoryPlay, FromPowerOnToTheThirdMorning) {
 
 // The first evening saved by the story's script, then the program started again on that card: the
 // title's "続きから" lists the slot with its day and date, loads it and goes on in the room; the night
-// map, the night visit's end and the second morning follow as in the first play.
+// map, the night visit's end and the second morning follow as in the first play, and the second
+// afternoon's visit is walked through to the battle won and the evening after it.
 TEST_F(StoryPlay, TheEveningsSaveContinuesAfterAPowerOn) {
   Start("tests/story/story.pad");
-  RunTo(8962);
+  RunTo(9126);
   ASSERT_EQ(valid_slots(card).size(), 1u) << "the evening's save";
   Restart();
   ASSERT_EQ(GetGeneralGameDataPtr()->day, 0);
@@ -334,7 +339,7 @@ TEST_F(StoryPlay, TheEveningsSaveContinuesAfterAPowerOn) {
   EXPECT_TRUE(roomDay0) << "the first evening's room";
   EXPECT_STREQ(St_GetName(0x8000), "桜"_sj) << "the names came from the card";
   EXPECT_EQ(ChkGameFlag(141, "story", __LINE__), 1) << "the afternoon's return was told";
-  Play(7382);
+  Play(7579);
   const std::vector<u16> want = {GM_TITLE, GM_MY_ROOM, GM_FREE_MOVE, GM_DUNGEON, GM_EPISODE_END, GM_MORNING,
                                  GM_FREE_MOVE};
   EXPECT_EQ(modes_of(course), want);
@@ -342,19 +347,25 @@ TEST_F(StoryPlay, TheEveningsSaveContinuesAfterAPowerOn) {
   EXPECT_EQ(ChkGameFlag(130, "story", __LINE__), 1);
   EXPECT_EQ(ChkGameFlag(132, "story", __LINE__), 1);
 
-  // The second afternoon's visit is walked by the script: the box opened for the carved key, the
-  // lever pulled to its second position, which unlocks the door, and the door opened into the
-  // battle room, where the enemy and the trap stand and the hero's first turn begins.
-  leaveVisits = false;
+  // The second afternoon's visit is walked by the script: the box opened for the carved key and
+  // the kit (the first day's lent equipment went back: the hero comes with an empty bag), the gun
+  // equipped from the bag, the lever pulled to its second position, which unlocks the door, and the
+  // door opened into the battle room, where the enemy and the trap stand and the hero's first turn
+  // begins.
+  EXPECT_EQ(St_GetItemId(0), ST_NONE) << "no gun before the box";
   s32 keyBeforeBox = -1, keyAfterBox = -1;
-  u16 leverPos = 0;
-  const Shot kWalkShots[] = {{8551, "story_card_box_key"}, {9156, "story_card_lever_look"},
-                             {10000, "story_card_battle"}};
+  u16 leverPos = 0, gunInBag = ST_NONE, gunEquipped = ST_NONE;
+  const Shot kWalkShots[] = {{8748, "story_card_box_key"}, {9753, "story_card_lever_look"},
+                             {10603, "story_card_battle"}};
   for (const Shot& s : kWalkShots) {
     Play(s.frame, [&] {
-      if (ee_vblank_count() == 8436) keyBeforeBox = ChkGameFlag(1600 + 401, "story", __LINE__);
-      if (ee_vblank_count() == 8606) keyAfterBox = ChkGameFlag(1600 + 401, "story", __LINE__);
-      if (ee_vblank_count() == 9206)
+      if (ee_vblank_count() == 8633) keyBeforeBox = ChkGameFlag(1600 + 401, "story", __LINE__);
+      if (ee_vblank_count() == 8862) {
+        keyAfterBox = ChkGameFlag(1600 + 401, "story", __LINE__);
+        gunInBag = St_GetItemId(ST_BAG_FIRST);
+      }
+      if (ee_vblank_count() == 9182) gunEquipped = St_GetItemId(0);
+      if (ee_vblank_count() == 9803)
         if (DngObjEntry* e = k_searchDngObject(11, 1, 0)) leverPos = u16(St_GetSwitchPos(u16(k_dffGetCBuffId(e->first))));
     });
     GsPicture p = Picture();
@@ -365,6 +376,8 @@ TEST_F(StoryPlay, TheEveningsSaveContinuesAfterAPowerOn) {
   EXPECT_EQ(modes_of(course), walked);
   EXPECT_EQ(keyBeforeBox, 0);
   EXPECT_EQ(keyAfterBox, 1) << "the carved key from the box";
+  EXPECT_EQ(gunInBag, 0) << "the kit's gun in the bag";
+  EXPECT_EQ(gunEquipped, 0) << "the gun equipped from the bag";
   EXPECT_EQ(leverPos, 2) << "the lever's second position";
   EXPECT_EQ(St_GetGlobalMapId(0), 63) << "through the door";
   EXPECT_EQ(std::make_pair(St_Get2D_X(0), St_Get2D_Y(0)), std::make_pair(u16(3), u16(5)));
@@ -376,10 +389,60 @@ TEST_F(StoryPlay, TheEveningsSaveContinuesAfterAPowerOn) {
   EXPECT_EQ(trap->type, BTLTRG_TRAP);
   const BtlWork* b = D_BTLCTL_GetBtlWork();
   EXPECT_TRUE(b && b->state == 7 && D_BTLWK_EnebleHeroMove()) << "the hero's turn";
+
+  // The battle, in the hero's first turn: two steps to face the enemy, the gun readied on the
+  // weapon page and reloaded from the kit's rounds, the sight on the enemy, and the shot that kills
+  // it. The battle and the visit end with it, before the enemy or the trap has struck; the teacher
+  // praises the win and the evening's room takes the guild's parcel.
+  const s32 hp = St_GetHp(0), exp = St_GetExp(ST_PC_ID);
+  EXPECT_EQ(hp, 130);
+  s32 enemyHpAtSight = -1, lowestHp = hp;
+  bool battleOver = false;
+  Play(10862, [&] {
+    if (ee_vblank_count() == 10862)
+      if (const BtlTarget* e = D_BTLCTL_SearchTarget(1)) enemyHpAtSight = e->hp;
+  });
+  {
+    GsPicture p = Picture();
+    EXPECT_TRUE(golden::compare("story", "story_card_sight", p.width, p.height, p.rgba));
+  }
+  EXPECT_EQ(enemyHpAtSight, EnemyTbl[0].maxHp) << "unhurt before the shot";
+  Play(11812, [&] {
+    lowestHp = std::min(lowestHp, s32(St_GetHp(0)));
+    if (!battleOver && D_BTLCTL_RunningBattle() == 0) battleOver = D_BTLCTL_SearchTarget(1) == nullptr;
+  });
+  {
+    GsPicture p = Picture();
+    EXPECT_TRUE(golden::compare("story", "story_card_evening_room", p.width, p.height, p.rgba));
+  }
+  EXPECT_TRUE(battleOver) << "the battle ended with the enemy gone";
+  EXPECT_EQ(lowestHp, hp) << "won before the enemy's turn";
+  EXPECT_EQ(St_GetExp(ST_PC_ID), exp + EnemyTbl[0].exp * (St_GetParamInteli(ST_PC_ID) / 3 + 100) / 100)
+      << "the kill's experience";
+  // The gun holds the reloaded magazine less the shot; the kit's box of rounds gave the reload.
+  const ItemTblRow* gunRow = GetItemTblPtr(0);
+  ASSERT_TRUE(gunRow && gunRow->kind == ITEM_KIND_GUN);
+  const u16 magazine = static_cast<const gun_data_fmt*>(gunRow->detail)->tamaMax;
+  u16 loaded = 0;
+  std::memcpy(&loaded, St_GetItemData(0)->raw + GUN_OFS_TAMA_NOW, 2);
+  EXPECT_EQ(St_GetItemId(0), 0);
+  EXPECT_EQ(loaded, magazine - 1);
+  EXPECT_EQ(St_GetNumItem(334, 0, 20), 50 - magazine) << "the rounds left in the bag";
+  const std::vector<u16> evening = {GM_TITLE,   GM_MY_ROOM,   GM_FREE_MOVE, GM_DUNGEON,      GM_EPISODE_END,
+                                    GM_MORNING, GM_FREE_MOVE, GM_AFTERNOON, GM_DUNGEON2,     GM_DUNGEON_BACK,
+                                    GM_MY_ROOM};
+  EXPECT_EQ(modes_of(course), evening);
+  EXPECT_EQ(ChkGameFlag(140, "story", __LINE__), 1) << "the return from the expedition told";
+  EXPECT_EQ(ChkGameFlag(841, "story", __LINE__), 1) << "the guild's first parcel sent";
+  EXPECT_EQ(St_GetRoomItemNum(68), 3) << "the parcel's bombs in the room";
+  EXPECT_TRUE(g->day == 1 && g->daypart == 1) << "the second evening";
   no_bad_lines(printed);
   const std::vector<MusicPart> music = music_parts(frames);
   music_sounds(music);
-  EXPECT_GT(music.back().playing, 0u) << "the ruins' music in the walked visit";
+  u64 ruins = 0;
+  for (const MusicPart& m : music)
+    if (m.mode == GM_DUNGEON2) ruins = m.playing;
+  EXPECT_GT(ruins, 0u) << "the ruins' music in the walked visit";
 }
 
 }  // namespace

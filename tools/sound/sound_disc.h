@@ -249,6 +249,12 @@ inline std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files() {
   // Navigation voices 6 and 31, which the afternoon visit asks for in its battle room.
   f.emplace_back("SOUND/ADX/SE5/60006.ADX", mono_adx(voice(4, 190)));
   f.emplace_back("SOUND/ADX/SE5/60031.ADX", mono_adx(voice(6, 160)));
+  // The story's battle won with the gun: navigation voices 4 (the weapon page), 18 (a reload) and 9
+  // (no enemy left), and the kind-0 enemy's voice as its weak point is hit (row 2407).
+  f.emplace_back("SOUND/ADX/SE5/60004.ADX", mono_adx(voice(5, 160)));
+  f.emplace_back("SOUND/ADX/SE5/60018.ADX", mono_adx(voice(4, 170)));
+  f.emplace_back("SOUND/ADX/SE5/60009.ADX", mono_adx(voice(6, 180)));
+  f.emplace_back("SOUND/ADX/SE4/52531.ADX", mono_adx(tone(Wave::Saw, 24000, 4800, 180, 90, 9000, 48)));
   // Banks: sets 2-4 (start-up, slots 0-2), 5 (the mini-game's, slot 2), 8-10 (the first day's gun,
   // sword and bomb, slots 4-6) and 15 (the title, slot 4), 33 sounds each as the sound table's slots
   // hold them; sets 6 and 7 (SE05 and SE06) are the battle's.
