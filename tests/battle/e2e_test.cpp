@@ -2,8 +2,9 @@
 // dungeon visit enters area 63, whose set-up script loads battle 0's resources (each file read once),
 // places the kind-0 enemy and a trap and asks for the battle, and an accepted kill quest places its
 // target beside them; the hero walks by the pad and kills the quest's target, which plays the quest
-// effect with its yellow fade; SELECT ends his turn, the enemy walks up to him and strikes (his
-// armour taking its share) and the sled slides in the trap turn. A dungeon script plays an effect on a
+// effect with its yellow fade; SELECT ends his turn, the day's buddy's passive heals him when the
+// enemies' phase begins, the enemy walks up to him and strikes (his armour taking its share) and the
+// sled slides in the trap turn. A dungeon script plays an effect on a
 // cell. In the next turn three more enemies come in; the hero readies the gun, reloads it from the
 // bag, aims at the enemy with the stick and fires: the hit knocks the enemy back and kills it. He
 // turns to the next enemy and strikes it with the sword at the swing's signal, then throws a bomb
@@ -12,6 +13,7 @@
 // enemy stands on its shadow, and the shot's damage shows as a number over it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -96,9 +98,10 @@ class BattleE2E : public VisitTest {
   bool hero_turn(int limit = 600) { return Until(in_hero_turn, limit); }
   // The same, noting the jobs seen on the acting enemy and the cells it stands on.
   bool hero_turn_watching(u8 enemy, std::vector<std::string>* jobs,
-                          std::vector<std::pair<s32, s32>>* cells, int limit = 1200) {
+                          std::vector<std::pair<s32, s32>>* cells, s32* lowest, int limit = 1200) {
     return Until(
         [&] {
+          *lowest = std::min(*lowest, s32(hero()->hp));
           // (Looked up each frame: a target that is gone is never read.)
           const BtlTarget* e = D_BTLCTL_SearchTarget(enemy);
           if (BtlTarget* a = bw() ? bw()->actor : nullptr;
@@ -159,6 +162,11 @@ class BattleE2E : public VisitTest {
 
 TEST_F(BattleE2E, AnAreaBattleFromRequestToEnd) {
   H_SetNewGameItems();
+  // The day's buddy in the party, as a new game sets it: buddy 25, whose passive heals a hurt hero
+  // when the enemies' phase begins.
+  St_SetBuddy(0x8000, 0, 0x8019);
+  St_SetBuddy(0x8000, 1, 0xFFFF);
+  St_SetEtcCharKanjo(0x8019, 1, 0);
   const u32 visitAlloc = gnAllocSize;
   const s32 instances = D_EFFCTL_PendingInstances();
   ProcessRecord* main = k_createDungeonMain(nullptr, 62, 0, 3, 8, 0);
@@ -360,10 +368,10 @@ TEST_F(BattleE2E, AnAreaBattleFromRequestToEnd) {
   // gauge keeps the maximum at 10 x (HP parameter + level - 1)).
   St_SetParamHp(ST_PC_ID, 99);
   St_SetMaxHp(0, 990);
-  St_SetHp(0, 990);
+  St_SetHp(0, 900);  // hurt, for the buddy's passive
   Step();
   const s32 hp = hero()->hp;
-  ASSERT_EQ(hp, 990);
+  ASSERT_EQ(hp, 900);
   std::vector<std::string> jobs;
   std::vector<std::pair<s32, s32>> steps;
   // The armour of slot 3 takes its share of each strike while its points last.
@@ -376,7 +384,8 @@ TEST_F(BattleE2E, AnAreaBattleFromRequestToEnd) {
   ASSERT_GT(max2, max);
   testing::internal::CaptureStdout();
   Tap(PAD_SELECT);
-  const bool back = hero_turn_watching(1, &jobs, &steps);
+  s32 lowest = hp;
+  const bool back = hero_turn_watching(1, &jobs, &steps, &lowest);
   out = testing::internal::GetCapturedStdout();
   ASSERT_TRUE(back) << out.substr(out.size() > 3000 ? out.size() - 3000 : 0);
   ASSERT_EQ(D_BTLCTL_SearchTarget(1), enemy) << out.substr(out.size() > 6000 ? out.size() - 6000 : 0);
@@ -404,7 +413,20 @@ TEST_F(BattleE2E, AnAreaBattleFromRequestToEnd) {
       ASSERT_EQ(std::sscanf(lines.c_str() + at, "H D:%d K:%d R:%d", &d, &k, &r), 3) << lines.substr(at, 24);
       taken += d;
     }
-    EXPECT_EQ(taken, hp - hero()->hp) << lines;
+    // The buddy's passive healed him once, when the enemies' phase began.
+    EXPECT_EQ(count(lines, "btlwk: passive skill [sara]\n"), 1) << lines;
+    const size_t healed = lines.find("hero hp: ");
+    ASSERT_NE(healed, std::string::npos);
+    int before = -1, after = -1;
+    ASSERT_EQ(std::sscanf(lines.c_str() + healed, "hero hp: %d -> %d", &before, &after), 2);
+    EXPECT_EQ(before, hp);
+    EXPECT_GT(after, before);
+    EXPECT_EQ(after, hp + 50) << "level 0's heal";
+    // The armour of slot 3 (its action 56) heals a hurt hero by 50 more at the enemies' shift, up
+    // to the maximum; the strikes took the rest.
+    const s32 healedUp = std::min(St_GetMaxHp(0), after + 50);
+    EXPECT_EQ(taken, healedUp - lowest) << lines;
+    EXPECT_EQ(lowest, hero()->hp);
   }
   EXPECT_LT(GetWareDefencePoint(), armour) << "the armour's points are spent";
   EXPECT_EQ(vostPendingTrapFires(1), trapFires + 1) << "the sled moves in the trap turn";
@@ -433,8 +455,8 @@ TEST_F(BattleE2E, AnAreaBattleFromRequestToEnd) {
   out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("can't move\n"), std::string::npos) << "the enemy stands in the way";
   EXPECT_EQ(GetGameCounter(11), 1) << "the script's run at the end of the hero's turn";
-  const std::vector<std::pair<s32, s32>> want{{0, 0}, {1, 0}, {1, 1}, {1, 0}};
-  EXPECT_EQ(battle_banners(banners), want) << "the enemy phase, then the hero's again";
+  const std::vector<std::pair<s32, s32>> want{{0, 0}, {1, 0}, {2, 25}, {1, 1}, {1, 0}};
+  EXPECT_EQ(battle_banners(banners), want) << "the buddy's skill named, the enemy phase, then the hero's again";
 
   // A dungeon script, run in the hero's turn, loads effect 44, makes an instance in its slot 3 and
   // plays it on cell (4, 4), half a unit up; a second one lets it go while it plays. The first also
