@@ -105,4 +105,20 @@ TEST_F(Overlays, GoldenDamageNumbersAndAShadow) {
   Idle();
 }
 
+// An enemy may come in while the shadow texture is still being read: its shadow takes the texture
+// once it has come.
+TEST_F(Overlays, AShadowMadeBeforeTheTextureTakesIt) {
+  ProcessRecord* shd = D_SHDCTL_StartProc(owner);
+  ASSERT_NE(shd, nullptr);
+  Shadow* early = D_SHDCTL_CreateShadow(shd, 0.6f);
+  ASSERT_NE(early, nullptr);
+  EXPECT_EQ(early->material->texture, nullptr);
+  for (int i = 0; i < 300 && !(D_SHDCTL_Work(shd)->flags & SHDCTL_READY); ++i) Idle();
+  ASSERT_NE(D_SHDCTL_Work(shd)->texture, nullptr);
+  EXPECT_EQ(early->material->texture, D_SHDCTL_Work(shd)->texture);
+  D_SHDCTL_ReleaseShadow(early);
+  killProcess(shd);
+  Idle();
+}
+
 }  // namespace
