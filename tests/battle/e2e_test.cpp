@@ -96,12 +96,13 @@ class BattleE2E : public VisitTest {
   }
   static bool in_hero_turn() { return bw() && bw()->state == 7 && D_BTLWK_EnebleHeroMove() && (bw()->flags & 0x2); }
   bool hero_turn(int limit = 600) { return Until(in_hero_turn, limit); }
-  // The same, noting the jobs seen on the acting enemy and the cells it stands on.
+  // The same, noting the jobs seen on the acting enemy, the cells it stands on and the hero's
+  // highest HP.
   bool hero_turn_watching(u8 enemy, std::vector<std::string>* jobs,
-                          std::vector<std::pair<s32, s32>>* cells, s32* lowest, int limit = 1200) {
+                          std::vector<std::pair<s32, s32>>* cells, s32* highest, int limit = 1200) {
     return Until(
         [&] {
-          *lowest = std::min(*lowest, s32(hero()->hp));
+          *highest = std::max(*highest, s32(hero()->hp));
           // (Looked up each frame: a target that is gone is never read.)
           const BtlTarget* e = D_BTLCTL_SearchTarget(enemy);
           if (BtlTarget* a = bw() ? bw()->actor : nullptr;
@@ -384,8 +385,8 @@ TEST_F(BattleE2E, AnAreaBattleFromRequestToEnd) {
   ASSERT_GT(max2, max);
   testing::internal::CaptureStdout();
   Tap(PAD_SELECT);
-  s32 lowest = hp;
-  const bool back = hero_turn_watching(1, &jobs, &steps, &lowest);
+  s32 highest = hp;
+  const bool back = hero_turn_watching(1, &jobs, &steps, &highest);
   out = testing::internal::GetCapturedStdout();
   ASSERT_TRUE(back) << out.substr(out.size() > 3000 ? out.size() - 3000 : 0);
   ASSERT_EQ(D_BTLCTL_SearchTarget(1), enemy) << out.substr(out.size() > 6000 ? out.size() - 6000 : 0);
@@ -402,7 +403,6 @@ TEST_F(BattleE2E, AnAreaBattleFromRequestToEnd) {
   const s32 strikes = count(out, "btlact: regist head [type:9]");
   EXPECT_GE(strikes, 1);
   EXPECT_EQ(count(out + log_text(), "H D:"), strikes) << "each strike's impact reaches the hero's damage";
-  EXPECT_LT(hero()->hp, hp);
   EXPECT_EQ(St_GetHp(0), hero()->hp);
   // Each strike's line gives the damage that reached the HP, after the armour's share.
   {
@@ -423,10 +423,11 @@ TEST_F(BattleE2E, AnAreaBattleFromRequestToEnd) {
     EXPECT_GT(after, before);
     EXPECT_EQ(after, hp + 50) << "level 0's heal";
     // The armour of slot 3 (its action 56) heals a hurt hero by 50 more at the enemies' shift, up
-    // to the maximum; the strikes took the rest.
+    // to the maximum; the strikes took their lines' sum from that.
     const s32 healedUp = std::min(St_GetMaxHp(0), after + 50);
-    EXPECT_EQ(taken, healedUp - lowest) << lines;
-    EXPECT_EQ(lowest, hero()->hp);
+    EXPECT_GT(taken, 0);
+    EXPECT_EQ(highest, healedUp) << "both heals before the strikes";
+    EXPECT_EQ(hero()->hp, healedUp - taken) << lines;
   }
   EXPECT_LT(GetWareDefencePoint(), armour) << "the armour's points are spent";
   EXPECT_EQ(vostPendingTrapFires(1), trapFires + 1) << "the sled moves in the trap turn";
