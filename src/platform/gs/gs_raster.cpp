@@ -473,9 +473,10 @@ struct ByY {
   s64 area;
   s32 ry0, ry1;  // the rows whose sample line lies in [y0, y2) (not clipped)
   s32 bx0, bx1;  // the columns its pages are marked over (not clipped)
+  bool no_column;  // no pixel column x with 16 x in [x min, x max): no pixel drawn
 };
 GS_INLINE ByY by_y(const Vertex& a, const Vertex& b, const Vertex& c) {
-  ByY o{{&a, &b, &c}, 0, 0, 0, 0, 0};
+  ByY o{{&a, &b, &c}, 0, 0, 0, 0, 0, false};
   const Vertex** v = o.v;
   // Three compare-exchanges, each a swap by a mask: which vertex is highest is as good as random
   // along a list, and branches would often guess wrong.
@@ -491,8 +492,10 @@ GS_INLINE ByY by_y(const Vertex& a, const Vertex& b, const Vertex& c) {
   o.area = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
   o.ry0 = s32(ceil_div(y0, 16));
   o.ry1 = s32(ceil_div(y2, 16));
-  o.bx0 = s32(std::min({x0, x1, x2}) >> 4);
-  o.bx1 = s32((std::max({x0, x1, x2}) >> 4) + 2);
+  const s64 xmin = std::min({x0, x1, x2}), xmax = std::max({x0, x1, x2});
+  o.bx0 = s32(xmin >> 4);
+  o.bx1 = s32((xmax >> 4) + 2);
+  o.no_column = ((xmin + 15) >> 4) >= ((xmax + 15) >> 4);
   return o;
 }
 
@@ -673,7 +676,8 @@ void triangle_rows(const Setup& s, const Vertex& a, const Vertex& b, const Verte
 void draw_triangle(const Vertex& a, const Vertex& b, const Vertex& c) {
   if (recording() && !workers_draw_direct()) return record_triangle(a, b, c);
   const ByY o = by_y(a, b, c);
-  if (o.area == 0) return;
+  // The reference path makes the rows of such a triangle (none) all the same.
+  if (o.area == 0 || (o.no_column && !reference_path)) return;
   const Setup* sp = setup_for(g_triangle_slot, a, b, c, 3);
   if (!sp) return;
   const Setup& s = *sp;
@@ -714,7 +718,8 @@ void draw_triangles(const Vertex* v, const bool* draw, u32 n) {
     if (!draw[3 * t + 2]) continue;
     const Vertex &a = v[3 * t], &b = v[3 * t + 1], &c = v[3 * t + 2];
     const ByY o = by_y(a, b, c);
-    if (o.area == 0) continue;
+    // A triangle without a pixel column between its corners draws nothing: no set-up, no rows.
+    if (o.area == 0 || o.no_column) continue;
     if (!sp || (slot.textured && slot.ok && (g_last_slot != &slot || slot.gen != mem_gen || slot.feedback))) {
       turn.hand_over();
       if (sp) put_marks();
