@@ -187,9 +187,22 @@ void BM_DungeonFrame(benchmark::State& state) { frames(state, true, true); }
 void BM_DungeonFrameWithoutGS(benchmark::State& state) { frames(state, false, true); }
 void BM_DungeonFramePipelined(benchmark::State& state) { frames(state, true, true, true); }
 void BM_DungeonFrameLists(benchmark::State& state) { frames(state, true, false); }
+// The same frame with AVX2 alone: the GS's and the 3D programs' AVX-512 paths left aside, as on a
+// processor without them.
+void BM_DungeonFrameAvx2(benchmark::State& state) {
+  gs_set_span_lanes(8);
+  skyG3SetLanes(8);
+  frames(state, true, true);
+  gs_set_span_lanes(16);
+  skyG3SetLanes(16);
+#if GS_WIDE_SPANS
+  state.SetLabel(gsi::cpu_has_avx2() ? "AVX2" : "SSE2");
+#endif
+}
 void BM_DungeonFrameListsWithoutGS(benchmark::State& state) { frames(state, false, false); }
 BENCHMARK(BM_DungeonFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DungeonFramePipelined)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DungeonFrameAvx2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DungeonFrameWithoutGS)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DungeonFrameLists)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DungeonFrameListsWithoutGS)->Unit(benchmark::kMillisecond)->UseRealTime();

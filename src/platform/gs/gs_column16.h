@@ -337,29 +337,11 @@ void column_pairs(const Setup& s, const RowPair* pairs, u32 n) {
   const Prim16<K, T, M, STD> p(s, *pairs[0].d);
   Colour16<K, T, STD> colour = p.colour;
   const BufferRows fb(s.fpsm, s.fbp, s.fbw), zb(s.zpsm, s.zbp, s.zbw);
-  // The columns of the pairs a few ahead asked for before their passes read them: a frame and its
-  // depth buffer seldom fit the cache a core has of its own, and a pair's columns lie blocks or
-  // pages apart from the ones before, where the processor's own prefetchers do not follow them.
-  constexpr bool Z = (K & F_ZREAD) || (K & F_ZWRITE);
-  constexpr u32 kAhead = 8;
-  auto prefetch = [&](const RowPair& r) __attribute__((always_inline)) {
-    const bool have_e = r.x0e < r.x1e, have_o = r.x0o < r.x1o;
-    if (!have_e && !have_o) return;
-    const u32 lo = u32(have_e && (!have_o || r.x0e < r.x0o) ? r.x0e : r.x0o);
-    const u32 hi = u32(have_o && (!have_e || r.x1o > r.x1e) ? r.x1o : r.x1e) - 1;
-    const RowAddr fr = fb.at(u32(r.y));
-    _mm_prefetch(reinterpret_cast<const char*>(p.m32 + elem(fr, lo)), _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char*>(p.m32 + elem(fr, hi)), _MM_HINT_T0);
-    if constexpr (Z) {
-      const RowAddr zr = zb.at(u32(r.y));
-      constexpr u32 zs = (M & W_Z16) ? 1 : 0;
-      _mm_prefetch(reinterpret_cast<const char*>(p.m32 + (elem(zr, lo) >> zs)), _MM_HINT_T0);
-      _mm_prefetch(reinterpret_cast<const char*>(p.m32 + (elem(zr, hi) >> zs)), _MM_HINT_T0);
-    }
-  };
-  for (u32 i = 0; i < std::min(n, kAhead); ++i) prefetch(pairs[i]);
+  constexpr bool Z = (K & F_ZREAD) || (K & F_ZWRITE), z16 = M & W_Z16;
+  auto prefetch = [&](const RowPair& r) __attribute__((always_inline)) { prefetch_pair<Z, z16>(r, p.m32, fb, zb); };
+  for (u32 i = 0; i < std::min(n, kPairsAhead); ++i) prefetch(pairs[i]);
   for (u32 i = 0; i < n; ++i) {
-    if (i + kAhead < n) prefetch(pairs[i + kAhead]);
+    if (i + kPairsAhead < n) prefetch(pairs[i + kPairsAhead]);
     const RowPair& r = pairs[i];
     const bool have_e = r.x0e < r.x1e, have_o = r.x0o < r.x1o;
     if (!have_e && !have_o) continue;

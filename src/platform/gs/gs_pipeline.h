@@ -406,6 +406,29 @@ struct BufferRows {
 GS_INLINE u32 elem(const RowAddr& r, u32 x) { return (r.base + (x >> 6) * r.page + r.tab[x & 63]) & r.mask; }
 
 #if defined(__SSE2__)
+// The pair loops ask for the frame (and, with Z, the depth) columns of a pair's first and last pixel
+// some pairs before they draw it: a frame and its depth buffer seldom fit the cache a core has of its
+// own, and a pair's columns lie blocks or pages apart from the ones before, where the processor's
+// prefetchers do not follow them. z16: the depth buffer in a 16-bit layout.
+inline constexpr u32 kPairsAhead = 8;
+template <bool Z, bool z16>
+GS_INLINE void prefetch_pair(const RowPair& r, const u32* m32, const BufferRows& fb, const BufferRows& zb) {
+  const bool have_e = r.x0e < r.x1e, have_o = r.x0o < r.x1o;
+  if (!have_e && !have_o) return;
+  const u32 lo = u32(have_e && (!have_o || r.x0e < r.x0o) ? r.x0e : r.x0o);
+  const u32 hi = u32(have_o && (!have_e || r.x1o > r.x1e) ? r.x1o : r.x1e) - 1;
+  const RowAddr fr = fb.at(u32(r.y));
+  _mm_prefetch(reinterpret_cast<const char*>(m32 + elem(fr, lo)), _MM_HINT_T0);
+  _mm_prefetch(reinterpret_cast<const char*>(m32 + elem(fr, hi)), _MM_HINT_T0);
+  if constexpr (Z) {
+    const RowAddr zr = zb.at(u32(r.y));
+    _mm_prefetch(reinterpret_cast<const char*>(m32 + (elem(zr, lo) >> (z16 ? 1 : 0))), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(m32 + (elem(zr, hi) >> (z16 ? 1 : 0))), _MM_HINT_T0);
+  }
+}
+#endif
+
+#if defined(__SSE2__)
 // Elements of pixels x .. x + 3 of a row: one page row's offsets at once when they share a page.
 GS_INLINE void elem4(const RowAddr& r, u32 x, u32* out) {
   if ((x & 63) <= 60) {
