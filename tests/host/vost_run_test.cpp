@@ -38,10 +38,23 @@ RunResult run(const std::string& args, const std::string& prefix = "", const cha
   return r;
 }
 
+// A name of this process's own in the temporary folder: suites that run at once on one machine (two
+// checkouts' tests, say) never meet in it.
+std::filesystem::path own_temp(const std::string& stem, const std::string& extension = "") {
+  return std::filesystem::temp_directory_path() / (stem + "-" + std::to_string(getpid()) + extension);
+}
+
+// An empty disc folder, gone when the tests end.
 std::string disc() {
-  auto dir = std::filesystem::temp_directory_path() / "vost-test-disc";
-  std::filesystem::create_directories(dir);
-  return dir.string();
+  static const std::string dir = [] {
+    std::filesystem::create_directories(own_temp("vost-test-disc"));
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(own_temp("vost-test-disc"), ec);
+    });
+    return own_temp("vost-test-disc").string();
+  }();
+  return dir;
 }
 
 TEST(Vost, HeadlessRunPrintsTheStartUpTraceAndIsDeterministic) {
@@ -111,7 +124,7 @@ TEST(Vost, BadOptionsAndAMissingDiscEndAtOnceWithOneLine) {
 // one that is missing is made. Nothing is made where it fails.
 TEST(Vost, ACardFolderThatCannotBeMadeEndsTheRunAtOnce) {
   namespace fs = std::filesystem;
-  const std::string top = (fs::temp_directory_path() / "vost-card-start").string();
+  const std::string top = own_temp("vost-card-start").string();
   std::error_code ec;
   fs::remove_all(top, ec);
   fs::create_directories(top + "/real");
@@ -174,7 +187,7 @@ TEST(Vost, WindowOpensUnderXvfbRunsSixtyFramesAndExits) {
 namespace {
 
 TEST(Vost, ShotWritesTheDisplayedFrameAsPng) {
-  std::string out = (std::filesystem::temp_directory_path() / "vost-shot-test.png").string();
+  std::string out = own_temp("vost-shot-test", ".png").string();
   std::filesystem::remove(out);
   RunResult r = run("--headless --frames 3 --shot 2:" + out + " --disc " + disc());
   ASSERT_EQ(r.code, 0);
@@ -188,12 +201,13 @@ TEST(Vost, ShotWritesTheDisplayedFrameAsPng) {
   EXPECT_NE(bad.out.find("vost: cannot write /nonexistent/dir/x.png"), std::string::npos);
   RunResult late = run("--headless --frames 3 --shot 9:" + out + " --disc " + disc() + " 2>&1");
   EXPECT_NE(late.out.find("vost: frame 9 was never reached"), std::string::npos);
+  std::filesystem::remove(out);
 }
 
 TEST(Vost, TheShotOfFrameTwoIsTheClearedCameraInTheBackgroundColour) {
   // The game's background colour is black until a screen sets another; the frame is the display
   // circuits' picture of the cleared main camera.
-  std::string out = (std::filesystem::temp_directory_path() / "vost-clear-shot.png").string();
+  std::string out = own_temp("vost-clear-shot", ".png").string();
   std::filesystem::remove(out);
   RunResult r = run("--headless --frames 3 --shot 2:" + out + " --disc " + disc());
   ASSERT_EQ(r.code, 0) << r.out;
@@ -205,6 +219,7 @@ TEST(Vost, TheShotOfFrameTwoIsTheClearedCameraInTheBackgroundColour) {
   size_t wrong = 0;
   for (u32 p : px) wrong += p != 0xFF000000u;
   EXPECT_EQ(wrong, 0u);
+  std::filesystem::remove(out);
 }
 
 }  // namespace
@@ -214,14 +229,14 @@ namespace {
 // A headless run ended by SIGTERM keeps what it printed: its output goes out frame by frame, and the
 // signal ends the run as a close of the window does.
 TEST(Vost, ASigtermedHeadlessRunKeepsItsOutputAndExitsCleanly) {
-  std::string out = testing::TempDir() + "/vost-sigterm.out";
+  std::string out = own_temp("vost-sigterm", ".out").string();
   std::remove(out.c_str());
+  const std::string dir = disc();  // named by this process, not the child
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     if (!std::freopen(out.c_str(), "w", stdout)) _exit(127);
     std::string bin = std::string(VOST_BINARY_DIR) + "/vost";
-    std::string dir = disc();
     execl(bin.c_str(), bin.c_str(), "--headless", "--disc", dir.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -241,11 +256,11 @@ TEST(Vost, ASigtermedHeadlessRunKeepsItsOutputAndExitsCleanly) {
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(printed().rfind("qrt604\n", 0), 0u);
+  std::remove(out.c_str());
 }
 
 TEST(Vost, APadScriptReplaysTheSameWayTwiceAndAFaultNamesItsLine) {
-  auto dir = std::filesystem::temp_directory_path();
-  std::string good = (dir / "vost-good.pad").string(), bad = (dir / "vost-bad.pad").string();
+  std::string good = own_temp("vost-good", ".pad").string(), bad = own_temp("vost-bad", ".pad").string();
   FILE* f = std::fopen(good.c_str(), "w");
   std::fputs("0 -\n70 START\n72 -\n90 CIRCLE lx=255\n95 -\n200 CROSS\n202 -\n", f);
   std::fclose(f);
@@ -259,6 +274,8 @@ TEST(Vost, APadScriptReplaysTheSameWayTwiceAndAFaultNamesItsLine) {
   RunResult e = run("--headless --frames 300 --input " + bad + " --disc " + disc() + " 2>&1");
   EXPECT_EQ(e.code, 1);
   EXPECT_EQ(e.out.rfind("vost: pad script " + bad + ":3: ", 0), 0u) << e.out;
+  std::remove(good.c_str());
+  std::remove(bad.c_str());
 }
 
 }  // namespace

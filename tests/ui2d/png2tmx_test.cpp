@@ -1,7 +1,9 @@
 // The PNG-to-TMX writer: what it writes reads back through the game's TMX reader as the same picture.
+#include <unistd.h>
 #include <zlib.h>
 
 #include <filesystem>
+#include <string>
 
 #include "fileio/fileio.h"
 #include "host/png.h"
@@ -77,7 +79,7 @@ TEST(Png2Tmx, RefusesWhatCannotBeWritten) {
 
 TEST(Png2Tmx, ReadsAPngFile) {
   namespace fs = std::filesystem;
-  const fs::path p = fs::temp_directory_path() / "vost_png2tmx_test.png";
+  const fs::path p = fs::temp_directory_path() / ("vost_png2tmx_test-" + std::to_string(getpid()) + ".png");
   std::vector<u32> px = Picture(6, 3, 4);
   ASSERT_TRUE(png_write_rgba(p.c_str(), 6, 3, px.data()));
   std::vector<u8> fromFile, direct;

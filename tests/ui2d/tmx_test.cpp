@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "core/h_cdvd.h"
@@ -153,7 +155,7 @@ TEST_F(TmxTest, Refusals) {
 
 TEST_F(TmxTest, ReadsAFileAndRefusesOneShorterThanItsSize) {
   namespace fs = std::filesystem;
-  fs::path dir = fs::temp_directory_path() / "vost_tmx_test";
+  fs::path dir = fs::temp_directory_path() / ("vost_tmx_test-" + std::to_string(getpid()));
   fs::create_directories(dir);
   auto write = [&](const char* name, const std::vector<u8>& v) {
     std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(v.data()), std::streamsize(v.size()));
