@@ -38,13 +38,13 @@ inline void benchStartGame() {
 // and, as the function's call count, how many there were.
 __attribute__((noinline)) inline void benchFrame() { Idle(); }
 
-// Runs one frame per benchmark iteration and reports frames per second and the multiple of real time.
-// `before`, when given, runs ahead of each frame with the frame's number (a bench's pad, say).
-inline u64 benchRunFrames(benchmark::State& state, void (*before)(u64 frame) = nullptr) {
+// Runs frame(n) once per benchmark iteration (n counting from 0) and reports frames per second and
+// the multiple of real time.
+template <typename Frame>
+inline u64 benchFrames(benchmark::State& state, Frame frame) {
   u64 frames = 0, previous = 0;
   for (auto _ : state) {
-    if (before) before(frames);
-    benchFrame();
+    frame(frames);
     // As the game runs on however many threads the GS draws (VOST_GS_THREADS): the frame goes to
     // the drawing threads and the next one is made while they draw it, never more than one ahead.
     const u64 mark = gs_submit();
@@ -57,6 +57,15 @@ inline u64 benchRunFrames(benchmark::State& state, void (*before)(u64 frame) = n
   state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
   state.counters["x_realtime"] = benchmark::Counter(double(frames) / 60.0, benchmark::Counter::kIsRate);
   return frames;
+}
+
+// One game frame per benchmark iteration. `before`, when given, runs ahead of each frame with the
+// frame's number (a bench's pad, say).
+inline u64 benchRunFrames(benchmark::State& state, void (*before)(u64 frame) = nullptr) {
+  return benchFrames(state, [before](u64 n) {
+    if (before) before(n);
+    benchFrame();
+  });
 }
 
 inline void benchStopGame() { vostHarnessDown(); }

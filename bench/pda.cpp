@@ -2,12 +2,14 @@
 // quest list, headless, against the console's 60: the game brought up as the program does, the game
 // sequence held so that the screen is the only one, the screen opened, then frames measured.
 //
-// Each case checks after its run that its screen is still the one on show.
+// Each case checks after its run that its screen is still the one on show. The cases named ...Gs
+// measure one frame of the screen replayed to the GS alone (see gs_replay.h).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 
 #include "game_frames.h"
+#include "gs_replay.h"
 #include "core/hh_pad.h"
 #include "core/vosttask.h"
 #include "engine/plugins/rprandom.h"
@@ -51,28 +53,38 @@ void tap(u16 button) {
 
 bool menu_up() { return M_PDA_SyncWait(searchProcessName("M_PDAProc")) == 1; }
 
-void BM_PdaMenu(benchmark::State& state) {
+// The screen's frames run by run: the game's (benchRunFrames) or the GS's alone (benchReplayFrames).
+using Run = void (*)(benchmark::State&);
+void game_frames(benchmark::State& state) { benchRunFrames(state); }
+
+void menu(benchmark::State& state, Run run) {
   if (!start(state)) return;
   if (!startM_PDAProc(nullptr) || !run_until(menu_up, 400)) std::abort();
-  benchRunFrames(state);
+  run(state);
   if (!menu_up()) state.SkipWithError("the menu ended during the run");
   benchStopGame();
 }
+void BM_PdaMenu(benchmark::State& state) { menu(state, game_frames); }
 BENCHMARK(BM_PdaMenu)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(3.0))->UseRealTime();
+void BM_PdaMenuGs(benchmark::State& state) { menu(state, benchReplayFrames); }
+BENCHMARK(BM_PdaMenuGs)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(3.0))->UseRealTime();
 
 bool mail_up() { return M_PDA_Mail_SyncWait(searchProcessName("M_PDA_MailProc")) == 1; }
 
-void BM_PdaMailPage(benchmark::State& state) {
+void mail_page(benchmark::State& state, Run run) {
   if (!start(state)) return;
   for (s32 m = 0; m < 12; ++m) SetPDAContWork_Get(0, 0, m);  // a list longer than the page
   if (!startM_PDAProc(nullptr) || !run_until(menu_up, 400)) std::abort();
   tap(PAD_CIRCLE);
   if (!run_until(mail_up, 300)) std::abort();
-  benchRunFrames(state);
+  run(state);
   if (!mail_up()) state.SkipWithError("the mail page ended during the run");
   benchStopGame();
 }
+void BM_PdaMailPage(benchmark::State& state) { mail_page(state, game_frames); }
 BENCHMARK(BM_PdaMailPage)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(3.0))->UseRealTime();
+void BM_PdaMailPageGs(benchmark::State& state) { mail_page(state, benchReplayFrames); }
+BENCHMARK(BM_PdaMailPageGs)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(3.0))->UseRealTime();
 
 bool list_up() {
   ProcessRecord* p = searchProcessName("M_GldLstProc");

@@ -6,6 +6,7 @@
 #include "core/hh_pad.h"
 #include "core/vosttask.h"
 #include "game_frames.h"
+#include "gs_replay.h"
 #include "items/h_shops.h"
 #include "platform/disc/disc.h"
 #include "platform/pad/pad.h"
@@ -51,7 +52,7 @@ void BM_StatusScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_StatusScreen)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(3.0))->UseRealTime();
 
-void BM_ZudiShopPage(benchmark::State& state) {
+void zudi_page(benchmark::State& state, void (*run)(benchmark::State&)) {
   ProcessRecord* owner = owner_up(state);
   if (!owner) return;
   St_SetParamEnglish(ST_PC_ID, 30);
@@ -61,10 +62,16 @@ void BM_ZudiShopPage(benchmark::State& state) {
   Idle(), Idle();
   pad_host_set_state(0, 0, 128, 128, 128, 128);
   if (!run_until([&] { return H_ZudiWork(s)->mode == 5 && !H_ZudiWork(s)->zoom; }, 120)) std::abort();
-  benchRunFrames(state);
+  run(state);
   finish(state, s);
 }
+void BM_ZudiShopPage(benchmark::State& state) {
+  zudi_page(state, [](benchmark::State& st) { benchRunFrames(st); });
+}
 BENCHMARK(BM_ZudiShopPage)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(3.0))->UseRealTime();
+// The same page's frame replayed to the GS alone (see gs_replay.h).
+void BM_ZudiShopPageGs(benchmark::State& state) { zudi_page(state, benchReplayFrames); }
+BENCHMARK(BM_ZudiShopPageGs)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(3.0))->UseRealTime();
 
 void BM_AnalysisWindow(benchmark::State& state) {
   ProcessRecord* owner = owner_up(state);

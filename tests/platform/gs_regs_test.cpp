@@ -1,6 +1,10 @@
 // The privileged registers: CSR events and their interrupt, SIGNAL/FINISH/LABEL, the field bit at
-// each vertical blank, and the register window on the EE bus.
+// each vertical blank, and the register window on the EE bus; a tap on what the GS is handed.
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/gs_util.h"
 #include "platform/kernel/kernel.h"
@@ -174,4 +178,57 @@ TEST(GsRegWords, BuildersLayFieldsOutAndCutThemToTheirWidth) {
   EXPECT_EQ(GsFrame::FBMSK.mask(), 0xFFFFFFFF00000000ull);
   EXPECT_EQ(GsMiptbp::tbw(2).of(gs_miptbp(1, 2, 3, 4, 5, 6)), 6u);
   EXPECT_EQ(gs_ctx_reg(GS_TEX0_1, true), u32(GS_TEX0_2));
+}
+
+// What a tap set on the GS sees: every call as it comes in, HWREG's data as transfer data alone.
+struct Seen {
+  std::vector<std::string> calls;
+  std::vector<u8> vertex_bytes;
+};
+void seen_reg(void* u, u32 reg, u64 v) {
+  static_cast<Seen*>(u)->calls.push_back("reg " + std::to_string(reg) + " " + std::to_string(v));
+}
+void seen_vertices(void* u, const u8* qws, u32 count) {
+  auto* s = static_cast<Seen*>(u);
+  s->calls.push_back("vertices " + std::to_string(count));
+  s->vertex_bytes.assign(qws, qws + 48 * count);
+}
+void seen_image(void* u, const u64* d, u32 count) {
+  static_cast<Seen*>(u)->calls.push_back("image " + std::to_string(count) + " " + std::to_string(d[0]));
+}
+void seen_read(void* u, u32 count) { static_cast<Seen*>(u)->calls.push_back("read " + std::to_string(count)); }
+
+TEST_F(GsRegs, ATapSeesEachCallOnceAndNothingOnceCleared) {
+  Seen seen;
+  const GsTap tap{seen_reg, seen_vertices, seen_image, seen_read, &seen};
+  gs_set_tap(&tap);
+  gs_write_reg(GS_BITBLTBUF, gs_bitbltbuf(0, 0, 0, 0, 1, GS_PSMCT32));
+  gs_write_reg(GS_TRXREG, gs_trxreg(4, 1));
+  gs_write_reg(GS_TRXDIR, gs_trxdir(GS_XDIR_HOST_TO_LOCAL));
+  gs_write_reg(GS_HWREG, 7);
+  const u64 more = 9;
+  gs_write_image(&more, 1);
+  u32 v[12] = {};
+  v[0] = 0x3F800000u, v[8] = 16 * 2048, v[9] = 16 * 2048;
+  gs_write_packed_vertices(reinterpret_cast<const u8*>(v), 1);
+  u64 out[2];
+  gs_read_image(out, 2);
+  gs_set_tap(nullptr);
+  gs_write_reg(GS_PRIM, GS_PRIM_SPRITE);
+  const std::vector<std::string> want = {
+      "reg " + std::to_string(GS_BITBLTBUF) + " " + std::to_string(gs_bitbltbuf(0, 0, 0, 0, 1, GS_PSMCT32)),
+      "reg " + std::to_string(GS_TRXREG) + " " + std::to_string(gs_trxreg(4, 1)),
+      "reg " + std::to_string(GS_TRXDIR) + " " + std::to_string(gs_trxdir(GS_XDIR_HOST_TO_LOCAL)),
+      "image 1 7",
+      "image 1 9",
+      "vertices 1",
+      "read 2",
+  };
+  EXPECT_EQ(seen.calls, want);
+  ASSERT_EQ(seen.vertex_bytes.size(), 48u);
+  EXPECT_EQ(std::memcmp(seen.vertex_bytes.data(), v, 48), 0);
+  // What it saw was acted on: the two words went to memory.
+  const std::vector<u8> m = download(GS_PSMCT32, 0, 1, 0, 0, 4, 1);
+  EXPECT_EQ(m[0], 7);
+  EXPECT_EQ(m[8], 9);
 }

@@ -466,7 +466,14 @@ u8* gsi::local_memory() {
   return mem;
 }
 
+namespace {
+const GsTap* g_tap = nullptr;
+}  // namespace
+
+void gs_set_tap(const GsTap* tap) { g_tap = tap; }
+
 void gs_write_reg(u32 reg, u64 v) {
+  if (g_tap && reg != GS_HWREG) g_tap->reg(g_tap->user, reg, v);
   local_ensure();
   switch (reg) {  // the registers the rasteriser does not read
     case GS_RGBAQ: case GS_ST: case GS_UV: case GS_XYZF2: case GS_XYZ2: case GS_XYZF3: case GS_XYZ3: case GS_FOG:
@@ -558,6 +565,7 @@ void gs_write_reg(u32 reg, u64 v) {
 }
 
 void gs_write_packed_vertices(const u8* qws, u32 count) {
+  if (g_tap) g_tap->vertices(g_tap->user, qws, count);
   local_ensure();
   if (!count) return;
   // What the vertex kicks of gs_write_reg look up for each vertex, looked up once: none of the
@@ -826,6 +834,7 @@ void upload_words(Transfer& t, const u64* data, u32 count) {
 }  // namespace
 
 void gs_write_image(const u64* data, u32 count) {
+  if (g_tap) g_tap->image(g_tap->user, data, count);
   local_ensure();
   Transfer& t = g_up;
   if (!t.active) return;
@@ -873,6 +882,7 @@ void gs_write_image(const u64* data, u32 count) {
 }
 
 u32 gs_read_image(u64* out, u32 count) {
+  if (g_tap) g_tap->read(g_tap->user, count);
   workers_wait();
   local_ensure();
   Transfer& t = g_down;

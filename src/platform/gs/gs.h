@@ -60,6 +60,19 @@ void gs_write_image(const u64* data, u32 count);
 // Local-to-host transfer data for a TRXDIR of 1: fills up to `count` words; returns how many.
 u32 gs_read_image(u64* out, u32 count);
 
+// What the GS is handed, seen as it comes in, before it acts on it (a bench records a frame of a
+// screen this way and hands it over again to the GS alone): register writes (HWREG's as transfer
+// data), packed vertices, host-to-local transfer data and local-to-host reads. Null (the default)
+// sees nothing. Set and cleared on the thread that writes to the GS.
+struct GsTap {
+  void (*reg)(void* user, u32 reg, u64 value);
+  void (*vertices)(void* user, const u8* qws, u32 count);
+  void (*image)(void* user, const u64* data, u32 count);
+  void (*read)(void* user, u32 count);
+  void* user;
+};
+void gs_set_tap(const GsTap* tap);
+
 u64 gs_priv_read(u32 addr);
 void gs_priv_write(u32 addr, u64 value);
 
