@@ -271,12 +271,45 @@ void fly(ProcessRecord* self, ItemGetWork* w) {
   if (w->flying) startH_MoveBlbrd(self, w->flying, 0, 375, w->dest == 0 ? 95 : 288, 12);
 }
 
+// Whether any entry left can still go somewhere the screen offers: the bag with a slot free (an
+// event item always, by its flag), or, outside the bag-only mode, the room below its cap.
+bool something_placeable(const ItemGetWork* w) {
+  const bool bagFree = free_bag_slots() > 0;
+  for (s32 i = 0; i < w->count; ++i) {
+    const GetItemEntry& e = w->list[i];
+    if (!e.num) continue;
+    if (e.item >= ST_ROOM_ITEMS || bagFree) return true;
+    if (w->mode == 1) continue;
+    const s32 room = St_GetRoomItemNum(e.item);
+    if (is_ammo(e.item) ? room + BOX <= 999 : room < 99) return true;
+  }
+  return false;
+}
+
+// Leaves without discarding: what is left goes back to the pending entries, which the next item get
+// screen takes in again.
+void leave_keeping(ItemGetWork* w) {
+  for (s32 i = 0; i < w->count; ++i)
+    if (w->list[i].num) SetGetItemBuff(w->list[i].item, w->list[i].num);
+  for (s32 i = 0; i < w->count; ++i) w->list[i] = GetItemEntry{};
+  w->count = 0;
+  w->state = 13;
+}
+
 void input(ProcessRecord* self, ItemGetWork* w) {
   const u16 prs = padinfo[0].pressed, rep = padinfo[0].repeat, held = padinfo[0].held;
   if (ItemCursorWork* c = H_ItemCursorWork(w->cursor); c && c->mode == 2) return;
   if (w->level == 0) {
     if (prs & PAD_CROSS) {
-      if (H_NoDiscardMap()) return;
+      // Where nothing may be discarded the list must be emptied first; once nothing left has a
+      // place (a full bag in the bag-only mode, say), the player would be held for good, so the
+      // screen leaves and keeps the rest pending.
+      if (H_NoDiscardMap()) {
+        if (something_placeable(w)) return;
+        ReqSe(2);
+        leave_keeping(w);
+        return;
+      }
       ReqSe(2);
       w->state = 10;
     } else if (prs & PAD_CIRCLE) {

@@ -256,4 +256,59 @@ TEST_F(ItemGetTest, EveryPendingEntryIsTakenAndSentOrDiscarded) {
   EXPECT_EQ(ChkGameFlag(u16(ITEM_EVENT_FIRST + 1600), "test", 0), 1);
 }
 
+// On the maps where nothing may be discarded, CROSS is refused while something left still has a place;
+// once nothing has (the bag full in the bag-only mode, or the room's count at its cap as well), the
+// screen leaves and what is left stays pending for the next screen instead of holding the player.
+TEST_F(ItemGetTest, WhereNothingMayBeDiscardedWhatHasNoPlaceStaysPending) {
+  const u16 plain = Plain(0), other = Plain(1);
+  struct Case {
+    const char* what;
+    u16 map;
+    s32 mode;
+    bool bagFull;
+    u16 room;  // the plain item's count in the room
+    bool leaves;
+  } const cases[] = {
+      {"bag only, the bag full", 62, 1, true, 0, true},
+      {"bag only, a slot free", 63, 1, false, 0, false},
+      {"room offered below its cap", 111, 0, true, 98, false},
+      {"room at its cap, the bag full", 134, 0, true, 99, true},
+      {"elsewhere CROSS asks to discard", 10, 1, true, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Init_StBuff();
+    St_SetGlobalMapId(0, c.map);
+    for (s32 s = 0; s < ST_ITEM_SLOTS; ++s) {
+      const bool fill = c.bagFull && s >= ST_BAG_FIRST;
+      St_SetItemId(s, fill ? other : ST_NONE);
+      St_SetItemNum(s, fill ? 1 : 0);
+    }
+    St_SetRoomItemNum(plain, c.room);
+    SetGetItemBuff(plain, 2);
+    ASSERT_NE(_startH_ItemGetDraw(owner, c.mode), nullptr);
+    ASSERT_TRUE(Ready());
+    EXPECT_EQ(Pending(), 0);
+    press(PAD_CROSS);
+    RunFrames(3);
+    const bool dialog = searchProcessName("H MSG DIALOG Draw") != nullptr;
+    if (c.leaves) {
+      ASSERT_TRUE(RunUntil([] { return Screen() == nullptr; }, 200));
+      ASSERT_EQ(Pending(), 1);
+      EXPECT_EQ(GetPtrGetItemBuff(0)->item, plain);
+      EXPECT_EQ(GetPtrGetItemBuff(0)->num, 2);
+    } else {
+      EXPECT_NE(Screen(), nullptr);
+      EXPECT_EQ(dialog, c.map == 10) << "the discard question only where discarding is allowed";
+      EXPECT_EQ(Pending(), 0);
+      killProcess(Screen());
+      ASSERT_TRUE(RunUntil([] { return Screen() == nullptr; }, 200));
+      if (ProcessRecord* d = searchProcessName("H MSG DIALOG Draw")) killProcess(d);
+      RunFrames(2);
+    }
+    EXPECT_EQ(St_GetRoomItemNum(plain), c.room);
+  }
+  St_SetGlobalMapId(0, 0);
+}
+
 }  // namespace
