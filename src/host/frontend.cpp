@@ -278,8 +278,8 @@ int vost_host_main(int argc, char** argv) {
     pad_host_play_script(&g_script);
   }
   disc_set_root(g_opt.disc.c_str());
-  // The GS draws on the threads asked for, else on those VOST_GS_THREADS names, else on as many as
-  // the cores this process may use (at most 8): a frame is the same bit for bit on any number.
+  // The GS draws on the threads asked for, else on those VOST_GS_THREADS names, else on one fewer
+  // than the cores this process may use (at most 8): a frame is the same bit for bit on any number.
   if (g_opt.gs_threads)
     gs_set_threads(u32(g_opt.gs_threads));
   else if (!set("VOST_GS_THREADS"))

@@ -23,7 +23,7 @@ const char* host_usage() {
          "  --wav FILE        write everything the console sounds as a WAV file\n"
          "  --card DIR        the memory card's folder (default: $XDG_DATA_HOME/vost/card0)\n"
          "  --host0 DIR       the developer tools' host folder (host0:/qrt604/data; none by default)\n"
-         "  --gs-threads N    draw on N threads, 1 to 8 (default: $VOST_GS_THREADS, else the cores up to 8)\n";
+         "  --gs-threads N    draw on N threads, 1 to 8 (default: $VOST_GS_THREADS, else one fewer than the cores, up to 8)\n";
 }
 
 bool host_parse_options(int argc, char** argv, HostOptions* o, std::string* error) {

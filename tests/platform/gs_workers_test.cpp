@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include <sched.h>
+
 #include "platform/gs_util.h"
 
 using namespace gst;
@@ -270,6 +272,28 @@ TEST(GsWorkers, FramesReadThroughTheDisplayAreTheSameOnAnyNumberOfThreads) {
   }
   ASSERT_FALSE(pictures[0].empty());
   EXPECT_EQ(pictures[0], pictures[1]);
+  gs_set_threads(1);
+}
+
+// The default count leaves the driving thread a core of its own: one worker fewer than the cores the
+// process may use (so one or two cores draw on one thread), at most eight.
+TEST(GsWorkers, DefaultThreadsLeaveTheDrivingThreadACore) {
+  cpu_set_t all;
+  CPU_ZERO(&all);
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  std::vector<int> cpus;
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &all)) cpus.push_back(c);
+  ASSERT_FALSE(cpus.empty());
+  for (size_t k = 1; k <= cpus.size() && k <= 10; ++k) {
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (size_t i = 0; i < k; ++i) CPU_SET(cpus[i], &some);
+    ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+    const u32 want = k <= 2 ? 1 : k - 1 > 8 ? 8 : u32(k - 1);
+    EXPECT_EQ(gs_default_threads(), want) << k << " cores";
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
   gs_set_threads(1);
 }
 

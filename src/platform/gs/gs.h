@@ -89,8 +89,8 @@ void gs_set_reference_path(bool on);
 // with the general pipeline.
 void gs_set_span_lanes(u32 lanes);
 
-// The host threads that draw (1: the caller's thread draws, as it always did; 0: the cores the
-// process may use, at most 8). With several, the drawing of a frame is split by bands of rows, each
+// The host threads that draw (1: the caller's thread draws, as it always did; 0: one fewer than the
+// cores the process may use, at least 1 and at most 8, the caller's thread recording on the core left). With several, the drawing of a frame is split by bands of rows, each
 // drawn by one thread in submission order, and local memory ends the same bit for bit; anything
 // that reads or writes local memory outside the drawing waits for them first. Without a call, the
 // environment variable VOST_GS_THREADS (a number, 0 for the cores) chooses when the GS is first

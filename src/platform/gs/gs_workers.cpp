@@ -44,7 +44,6 @@ bool g_regs_dirty = true;
 namespace {
 
 constexpr u32 kMaxWorkers = 8;
-constexpr u8 kNoBand = 0xFF;
 
 enum Cmd : u8 { C_REGS, C_CLUT, C_MARK, C_EPOCH, C_RESET, C_FORGET_FILLS, C_FORGET_SETUPS, C_POINT, C_LINE,
                 C_TRI, C_SPRITE, C_LIST };
@@ -75,7 +74,7 @@ struct MarkCmd {
   s32 x0, y0, x1, y1;
 };
 struct EpochCmd {
-  u8 owner[512];     // the band that wrote each page in the epoch just ended, kNoBand for none
+  u8 writers[512];   // the bands that wrote each page in the epoch just ended, a bit each
   s32 edge[kMaxWorkers + 1];  // the bands of the new epoch: worker w draws rows edge[w] .. edge[w + 1] - 1
 };
 
@@ -96,6 +95,7 @@ struct Pool {
   u64 submitted = 0;
   std::atomic<u64> submitted_seen{0};  // submitted, for the workers' look before they lock
   bool spin = false;            // every worker (and the driving thread) has a core of its own
+  u64 woken = 0;                // submitted when the workers were last woken
   u64 next[kMaxWorkers] = {};   // the next segment each worker draws
   std::vector<Segment*> free;
   std::vector<std::thread> threads;
@@ -117,14 +117,30 @@ u8 g_band_of_row[2048];
 // rows and a set-up's worth for each stretch it reaches), kept over the epochs with the older
 // ones' share halved at each: where the next epoch's bands end, so that each worker has about as
 // much to draw (a frame's floor fills its lower rows, a menu's panels its middle).
-constexpr u32 kCostRows = 32, kCostUnits = 2048 / kCostRows;
-double g_cost[kCostUnits] = {};
+constexpr u32 kCostRows = 16, kCostUnits = 2048 / kCostRows;
+u64 g_cost[kCostUnits] = {};
 u32 g_epoch = 1;
+// What each page holds of the epoch's writes: the bands that wrote it and how its rows lie (its key:
+// the layout and the buffer row of the page's first row, or one of the keys below). Bands may share
+// a page they write through the same key: each writes rows of its own, and the bytes of one row of a
+// page lie in the columns of that row alone, whatever the format. Through different keys, the same
+// bytes may be rows of two bands: such a page is written by one band alone in an epoch.
 u32 g_owner_epoch[512] = {};
-u8 g_owner[512];
+u8 g_writers[512];
+u16 g_key[512];
+constexpr u16 kKeyUnaligned = 0xFFFD;  // a buffer not starting on a page: two page rows in one page
+constexpr u16 kKeyMixed = 0xFFFE;      // written through two keys (by one band)
+constexpr u16 kKeySerial = 0xFFFF;     // written by a primitive drawn whole (any rows)
+inline bool strict_key(u16 key) { return key >= kKeyUnaligned; }
+inline bool one_band(u8 m) { return (m & (m - 1)) == 0; }
+// Whether a page may take the writes of the bands m through key in the current epoch.
+inline bool compatible(u32 p, u8 m, u16 key) {
+  if (g_owner_epoch[p] != g_epoch) return true;
+  return (g_key[p] == key && !strict_key(key)) || (g_writers[p] == m && one_band(m));
+}
 u64 g_write_mask[8] = {}, g_read_mask[8] = {};
 u64 g_masks_gen = 1;         // moves whenever either mask gains a page or the epoch ends
-u8 g_last_owner[512];        // the owners of the epoch being closed, for its EPOCH command
+u8 g_last_writers[512];      // the writers of the epoch being closed, for its EPOCH command
 bool g_have_last = false;
 DrawRegs g_sent_regs{};
 bool g_sent_valid = false;
@@ -156,12 +172,26 @@ Segment* take_segment() {
   return s;
 }
 
-void submit() {
+// Wakes the workers for what was handed over since they were last woken (with the pool locked).
+void wake_locked() {
+  if (g_pool.woken == g_pool.submitted) return;
+  g_pool.woken = g_pool.submitted;
+  g_pool.work.notify_all();
+}
+
+// Without cores of their own, the workers are woken for a few segments at once (or at a wait):
+// each wake through the kernel costs the driving thread a few microseconds and, with a worker on its
+// core, its place there for a while.
+constexpr u64 kWakeBatch = 4;
+
+// Hands the segment being recorded over; wake: wake the workers for it (else they are woken once
+// enough is queued, unless they look for work themselves).
+void submit(bool wake) {
   Segment* s = g_pool.cur;
-  if (!s || !s->used) return;
-  {
-    std::unique_lock<std::mutex> lock(g_pool.m);
+  std::unique_lock<std::mutex> lock(g_pool.m);
+  if (s && s->used) {
     // Far enough ahead: wait for the oldest to be drawn.
+    if (g_pool.queue.size() >= kMaxQueued) wake_locked();
     g_pool.done.wait(lock, [] {
       return g_pool.queue.size() < kMaxQueued || g_pool.queue.front()->pending.load(std::memory_order_acquire) == 0;
     });
@@ -170,15 +200,16 @@ void submit() {
     ++g_pool.submitted;
     g_pool.submitted_seen.store(g_pool.submitted, std::memory_order_release);
   }
-  g_pool.work.notify_all();
-  g_pool.cur = take_segment();
+  if (wake || g_pool.spin || g_pool.submitted - g_pool.woken >= kWakeBatch) wake_locked();
+  lock.unlock();
+  if (s && s->used) g_pool.cur = take_segment();
 }
 
 u64* append_raw(Cmd c, u32 bytes, u8 bands, bool serial) {
   const size_t words = 1 + (size_t(bytes) + 7) / 8;
   Segment* s = g_pool.cur;
   if (s->used + words > s->data.size()) {
-    submit();
+    submit(false);
     s = g_pool.cur;
     if (words > s->data.size()) s->data.resize(words);
   }
@@ -255,8 +286,8 @@ const u64* texture_pages(const Context& c, u32 ci) {
 
 // ---- Epochs -----------------------------------------------------------------------------------
 
-// The bands of a new epoch: the rows drawn, cut into equal bands on page rows (of 64 rows where a
-// buffer of the 16-bit formats is in use, so that no such page lies in two bands). The rows drawn
+// The bands of a new epoch: the rows drawn, cut into bands of about equal cost on every 16th row
+// (bands may share a page: see g_key). The rows drawn
 // are those of the scissor of the context the epoch's first primitive draws with, but no more than
 // the display shows where it is on (a scissor left at the whole 2048 rows would put every row of the
 // screen into the first band).
@@ -264,9 +295,6 @@ void open_epoch() {
   if (g_epoch_open) return;
   g_epoch_open = true;
   const u32 n = g_pool.n;
-  bool half = false;
-  for (const Context& c : g.ctx)
-    half |= gs_psm_bits(GsFrame::PSM.of(c.frame)) == 16 || gs_psm_bits(0x30 | GsZbuf::PSM.of(c.zbuf)) == 16;
   s32 rows = s32(GsScissor::SCAY1.of(g.ctx[GsPrim::CTXT.of(prim_attr())].scissor)) + 1;
   s32 shown = 0;
   for (u32 i = 0; i < 2; ++i)
@@ -277,26 +305,26 @@ void open_epoch() {
     }
   if (shown > 0) rows = std::min(rows, shown);
   rows = std::clamp(rows, 32, 2048);
-  const s32 unit = half ? 64 : 32;
+  // Edges on even rows keep each column of a buffer (two rows) in one band.
+  constexpr s32 unit = s32(kCostRows);
+  static_assert(unit % 2 == 0);
   g_edge[0] = 0;
   // The cost of each unit of rows; with none seen yet (or next to none), equal bands.
   const s32 units = (rows + unit - 1) / unit;
-  double cost[2048 / 32] = {}, total = 0;
-  for (s32 u = 0; u < units; ++u) {
-    for (s32 k = 0; k < unit / s32(kCostRows); ++k) cost[u] += g_cost[u32(u) * u32(unit) / kCostRows + u32(k)];
-    total += cost[u];
-  }
-  if (total < 4096.0) {
+  const u64* const cost = g_cost;
+  u64 total = 0;
+  for (s32 u = 0; u < units; ++u) total += cost[u];
+  if (total < 4096 * 2) {
     for (u32 w = 1; w < n; ++w) {
       const s32 e = (s32(w) * rows / s32(n) + unit / 2) / unit * unit;
       g_edge[w] = std::max(g_edge[w - 1], e);
     }
   } else {
     // Each edge at the unit boundary nearest its share of the cost.
-    double below = 0;
+    u64 below = 0;
     s32 u = 0;
     for (u32 w = 1; w < n; ++w) {
-      const double want = total * double(w) / double(n);
+      const u64 want = total * w / n;
       while (u < units && below + cost[u] <= want) below += cost[u++];
       const bool past = u < units && want - below > below + cost[u] - want;
       const s32 e = std::min((u + (past ? 1 : 0)) * unit, units * unit);
@@ -308,9 +336,9 @@ void open_epoch() {
     for (s32 y = g_edge[w]; y < g_edge[w + 1]; ++y) g_band_of_row[y] = u8(w);
   EpochCmd* e = reinterpret_cast<EpochCmd*>(append(C_EPOCH, sizeof(EpochCmd)));
   if (g_have_last)
-    std::memcpy(e->owner, g_last_owner, 512);
+    std::memcpy(e->writers, g_last_writers, 512);
   else
-    std::memset(e->owner, kNoBand, 512);
+    std::memset(e->writers, 0, 512);
   std::memcpy(e->edge, g_edge, sizeof g_edge);
   g_have_last = false;
 }
@@ -318,8 +346,8 @@ void open_epoch() {
 void close_epoch() {
   if (!g_epoch_open) return;
   g_epoch_open = false;
-  for (double& c : g_cost) c *= 0.5;
-  for (u32 p = 0; p < 512; ++p) g_last_owner[p] = g_owner_epoch[p] == g_epoch ? g_owner[p] : kNoBand;
+  for (u64& c : g_cost) c >>= 1;
+  for (u32 p = 0; p < 512; ++p) g_last_writers[p] = g_owner_epoch[p] == g_epoch ? g_writers[p] : 0;
   g_have_last = true;
   ++g_epoch;
   ++g_masks_gen;
@@ -419,11 +447,24 @@ Box box_filled(const Vertex* const* v, u32 n) {
   return Box{cell(x0), cell(y0), cell(x1), cell(y1)};
 }
 
-// The pages a claim takes, with the band taking each.
+// The cost a primitive of box b (cut to the scissor) adds to the rows it reaches, in half pixels:
+// its pixels (a triangle about half its box: shift 1, else 0) and a set-up's worth of 64 pixels for
+// each stretch of rows it reaches.
+inline void add_cost(const Box& b, u32 shift) {
+  const u64 w = u64(b.x1 - b.x0) * 2 >> shift;
+  for (s32 y = b.y0; y < b.y1;) {
+    const s32 next = std::min(b.y1, (y / s32(kCostRows) + 1) * s32(kCostRows));
+    g_cost[u32(y) / kCostRows] += u64(next - y) * w + 128;
+    y = next;
+  }
+}
+
+// The pages a claim takes, with the bands writing each and the key they write it through.
 struct Claim {
   u32 n = 0;
   u16 page[1024];
-  u8 band[1024];
+  u8 bands_of[1024];
+  u16 key[1024];
   bool self = false;      // the primitive on its own needs one thread
   bool conflict = false;  // it needs the workers to finish what is queued first
   bool conflict0 = false; // the same, were the first worker to draw it whole
@@ -431,38 +472,63 @@ struct Claim {
 };
 Claim g_claim;
 u32 g_claim_stamp[512] = {};
-u8 g_claim_band[512];
+u32 g_claim_at[512];  // the page's entry in the claim
 u32 g_stamp = 0;
 
-void claim_buffer(Claim& k, const Reach& r, u32 phs, u32 bp, u32 bw, const Box& b) {
+// The layouts of the drawing formats (those sharing one the same), from 1.
+inline u16 layout_of_psm(u32 psm) {
+  switch (psm) {
+    case GS_PSMCT32: case GS_PSMCT24: return 1;
+    case GS_PSMCT16: return 2;
+    case GS_PSMCT16S: return 3;
+    case GS_PSMZ32: case GS_PSMZ24: return 4;
+    case GS_PSMZ16: return 5;
+    default: return 6;  // GS_PSMZ16S
+  }
+}
+
+void claim_buffer(Claim& k, const Reach& r, u32 psm, u32 phs, u32 bp, u32 bw, const Box& b) {
   const u32 py0 = u32(b.y0) >> phs, py1 = u32(b.y1 - 1) >> phs;
   const u32 px0 = u32(b.x0) / 64, px1 = u32(b.x1 - 1) / 64 + ((bp & 31) ? 1 : 0);
+  const u16 layout = layout_of_psm(psm);
   for (u32 py = py0; py <= py1; ++py) {
     const s32 ya = std::max(b.y0, s32(py << phs)), yb = std::min(b.y1, s32((py + 1) << phs));
-    const u8 band = g_band_of_row[ya];
-    if (g_band_of_row[yb - 1] != band) k.self = true;
+    const u32 b0 = g_band_of_row[ya], b1 = g_band_of_row[yb - 1];
+    const u8 m = u8(((2u << b1) - 1) & ~((1u << b0) - 1));
+    const u16 key = (bp & 31) ? kKeyUnaligned : u16(layout << 11 | (py << phs));
+    if (strict_key(key) && !one_band(m)) k.self = true;
     for (u32 px = px0; px <= px1; ++px) {
       const u32 p = (bp / 32 + py * bw + px) & 511;
       if (k.n == 1024) {
         k.self = true;  // a very large primitive: one thread, after the others
         return;
       }
-      if (g_claim_stamp[p] == g_stamp && g_claim_band[p] != band) k.self = true;
+      if (g_claim_stamp[p] == g_stamp) {
+        // A page the primitive writes twice (a depth buffer on its frame, a buffer wrapping round).
+        const u32 at = g_claim_at[p];
+        if (!((k.key[at] == key && !strict_key(key)) || (k.bands_of[at] == m && one_band(m)))) k.self = true;
+        if (!compatible(p, m, key)) k.conflict = true;
+        k.key[at] = k.key[at] == key ? key : kKeyMixed;
+        k.bands_of[at] |= m;
+        continue;
+      }
       g_claim_stamp[p] = g_stamp;
-      g_claim_band[p] = band;
+      g_claim_at[p] = k.n;
       if (r.tex && has_page(r.tex, p)) k.self = true;
-      const bool owned = g_owner_epoch[p] == g_epoch, read = has_page(g_read_mask, p);
-      if ((owned && g_owner[p] != band) || read) k.conflict = true;
-      if ((owned && g_owner[p] != 0) || read) k.conflict0 = true;
+      const bool read = has_page(g_read_mask, p);
+      if (!compatible(p, m, key) || read) k.conflict = true;
+      if (!compatible(p, 1, kKeySerial) || read) k.conflict0 = true;
       k.page[k.n] = u16(p);
-      k.band[k.n++] = band;
+      k.bands_of[k.n] = m;
+      k.key[k.n++] = key;
     }
   }
 }
 
 // The span loops read and write back whole columns of a buffer around the pixels they draw, but only
 // columns that hold some pixel of the row (or row pair) they draw: a column lies inside one page, so
-// the pages of the box are all a primitive touches.
+// the pages of the box are all a primitive touches (and band edges fall on even rows, so a column
+// lies in one band).
 // Works out the claim of a primitive of box b (already cut to the scissor) in the current epoch.
 void make_claim(Claim& k, const Reach& r, const Box& box) {
   k.n = 0;
@@ -470,8 +536,8 @@ void make_claim(Claim& k, const Reach& r, const Box& box) {
   ++g_stamp;
   if (r.tex && any_common(r.tex, g_write_mask)) k.conflict = k.conflict0 = true;
   const Box& b = box;
-  claim_buffer(k, r, r.fph, r.fbp, r.fbw, b);
-  if (r.depth) claim_buffer(k, r, r.zph, r.zbp, r.fbw, b);
+  claim_buffer(k, r, r.fpsm, r.fph, r.fbp, r.fbw, b);
+  if (r.depth) claim_buffer(k, r, r.zpsm, r.zph, r.zbp, r.fbw, b);
   const u8 b0 = g_band_of_row[b.y0], b1 = g_band_of_row[b.y1 - 1];
   k.bands = u8(((2u << b1) - 1) & ~((1u << b0) - 1));
 }
@@ -480,8 +546,16 @@ void apply_claim(const Claim& k, const Reach& r, bool serial) {
   u64 gained = 0;
   for (u32 i = 0; i < k.n; ++i) {
     const u32 p = k.page[i];
-    g_owner_epoch[p] = g_epoch;
-    g_owner[p] = serial ? 0 : k.band[i];
+    const u8 m = serial ? 1 : k.bands_of[i];
+    const u16 key = serial ? kKeySerial : k.key[i];
+    if (g_owner_epoch[p] != g_epoch) {
+      g_owner_epoch[p] = g_epoch;
+      g_writers[p] = m;
+      g_key[p] = key;
+    } else {
+      g_writers[p] |= m;
+      if (g_key[p] != key) g_key[p] = kKeyMixed;
+    }
     gained |= ~g_write_mask[p >> 6] & u64(1) << (p & 63);
     g_write_mask[p >> 6] |= u64(1) << (p & 63);
   }
@@ -538,12 +612,7 @@ bool place(Reach r, Box b, const Vertex* v, int n, bool* serial, u8* bands) {
   }
   leave_direct();
   open_epoch();
-  // The cost this primitive adds to the rows it reaches.
-  for (s32 y = b.y0; y < b.y1;) {
-    const s32 next = std::min(b.y1, (y / s32(kCostRows) + 1) * s32(kCostRows));
-    g_cost[u32(y) / kCostRows] += double(next - y) * double(b.x1 - b.x0) + 256.0;
-    y = next;
-  }
+  add_cost(b, n == 3 ? 1 : 0);
   Claim& k = g_claim;
   make_claim(k, r, b);
   if (k.conflict && !k.self) {
@@ -603,14 +672,15 @@ void apply_regs(bool whole) {
   t_w.full = whole;
 }
 
-void mark_pages_of_others(const u8* owner) {
+void mark_pages_of_others(const u8* writers) {
+  const u8 others = u8(~(1u << t_w.me));
   bool any = false;
-  for (u32 p = 0; p < 512; ++p) any |= owner[p] != kNoBand && owner[p] != t_w.me;
+  for (u32 p = 0; p < 512; ++p) any |= (writers[p] & others) != 0;
   if (!any) return;
   flush_marks();
   ++mem_gen;
   for (u32 p = 0; p < 512; ++p)
-    if (owner[p] != kNoBand && owner[p] != t_w.me) page_gen[p] = mem_gen;
+    if (writers[p] & others) page_gen[p] = mem_gen;
 }
 
 void forget_everything() {
@@ -658,7 +728,7 @@ void run_segment(const Segment& s) {
       }
       case C_EPOCH: {
         const EpochCmd* e = reinterpret_cast<const EpochCmd*>(p);
-        mark_pages_of_others(e->owner);
+        mark_pages_of_others(e->writers);
         t_w.y0 = e->edge[t_w.me];
         t_w.y1 = e->edge[t_w.me + 1];
         apply_regs(false);
@@ -743,7 +813,7 @@ void wait_all() {
   close_epoch();
   ++g_serial;
   if (!g_queued) return;
-  submit();
+  submit(true);
   {
     std::unique_lock<std::mutex> lock(g_pool.m);
     g_pool.done.wait(lock, [] {
@@ -773,7 +843,7 @@ void Pool::stop() {
   queue.clear();
   free.clear();
   cur = nullptr;
-  base = submitted = 0;
+  base = submitted = woken = 0;
   submitted_seen.store(0, std::memory_order_relaxed);
   for (u64& x : next) x = 0;
   n = 0;
@@ -789,8 +859,11 @@ u32 affinity_cores() {
   return std::max(n, 1u);
 }
 
-// The workers a process may have by default: the cores it may run on, at most eight.
-u32 default_workers() { return std::clamp(affinity_cores(), 1u, kMaxWorkers); }
+// The workers a process may have by default: one fewer than the cores it may run on (the driving
+// thread records on one of them while they draw; a worker more would take its core in turns with
+// the driving thread, which then waits behind the kernel at every hand-over), at most eight. One
+// or two cores give one thread: the driving thread draws itself.
+u32 default_workers() { return std::clamp(affinity_cores() - 1, 1u, kMaxWorkers); }
 
 bool g_threads_chosen = false;
 
@@ -805,6 +878,7 @@ u64 workers_submitted() { return g_pool.n ? g_pool.submitted : 0; }
 void workers_wait_drawn(u64 mark) {
   if (!g_pool.n) return;
   std::unique_lock<std::mutex> lock(g_pool.m);
+  wake_locked();
   g_pool.done.wait(lock, [mark] {
     for (u32 w = 0; w < g_pool.n; ++w)
       if (g_pool.next[w] < mark) return false;
@@ -815,7 +889,7 @@ void workers_wait_drawn(u64 mark) {
 void workers_submit() {
   if (!g_pool.n) return;
   flush_list();
-  if (g_queued) submit();
+  if (g_queued) submit(true);
 }
 
 bool workers_draw_direct() {
@@ -889,7 +963,7 @@ u8* list_vertices() { return reinterpret_cast<u8*>(g_list_at + 2); }
 void open_list() {
   Segment* s = g_pool.cur;
   if (s->used + kListWords > s->data.size()) {
-    submit();
+    submit(false);
     s = g_pool.cur;
   }
   g_list_at = s->data.data() + s->used;
@@ -909,6 +983,18 @@ void flush_list() {
   g_pool.cur->used += 1 + (size_t(h.bytes) + 7) / 8;
   g_queued = true;
   g_list_at = nullptr;
+}
+
+// Asks for a line to be written soon. PREFETCHW lies in the opcode space that processors without it
+// take as a no-op (on those with it, the line comes owned: no second request when it is written).
+// The address is worked out as a number: it may lie past the segment's end, where nothing is read.
+inline void prefetch_write(const void* from, uintptr_t ahead) {
+  const char* const p = reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(from) + ahead);
+#if defined(__x86_64__)
+  asm volatile("prefetchw %0" : : "m"(*p));
+#else
+  __builtin_prefetch(p, 1);
+#endif
 }
 
 // The last claim of a triangle of one frame page (and one depth page) in one band: a triangle
@@ -939,6 +1025,7 @@ void record_triangles(const Vertex* v, const bool* draw, u32 n) {
     if (covers_no_pixel(*tv[0], *tv[1], *tv[2])) continue;
     Box b = box_filled(tv, 3);
     if (!clip(*r.c, &b)) continue;
+    add_cost(b, 1);
     leave_direct();
     open_epoch();
     send_state();
@@ -975,6 +1062,10 @@ void record_triangles(const Vertex* v, const bool* draw, u32 n) {
     ++g_serial;
     if (!g_list_at) open_list();
     u8* const at = list_vertices() + size_t(g_list_n) * 3 * sizeof(Vertex);
+    // The segment was last read by the workers, on other cores: its lines are asked for some
+    // triangles ahead, to be written (stores waiting for their lines stall the recording).
+    prefetch_write(at, 2048);
+    prefetch_write(at, 2112);
     for (u32 i = 0; i < 3; ++i) std::memcpy(at + i * sizeof(Vertex), tv[i], sizeof(Vertex));
     g_list_bands[g_list_n++] = bands;
     g_list_all |= bands;
