@@ -1019,13 +1019,26 @@ inline u32 one_page(u32 phs, u32 bp, u32 bw, const Box& b) {
 void record_triangles(const Vertex* v, const bool* draw, u32 n) {
   const Reach r = reach_now();
   if (!r.draws) return;
+  // The scissor as a box of pixels [x0, x1) x [y0, y1).
+  const u64 sc = r.c->scissor;
+  const s32 sx0 = s32(GsScissor::SCAX0.of(sc)), sx1 = s32(GsScissor::SCAX1.of(sc)) + 1;
+  const s32 sy0 = s32(GsScissor::SCAY0.of(sc)), sy1 = s32(GsScissor::SCAY1.of(sc)) + 1;
   for (u32 t = 0; t < n; ++t) {
     if (!draw[3 * t + 2]) continue;
     const Vertex* tv[3] = {&v[3 * t], &v[3 * t + 1], &v[3 * t + 2]};
-    if (covers_no_pixel(*tv[0], *tv[1], *tv[2])) continue;
-    Box b = box_filled(tv, 3);
-    if (!clip(*r.c, &b)) continue;
-    add_cost(b, 1);
+    const Vertex &va = *tv[0], &vb = *tv[1], &vc = *tv[2];
+    // The pixels it may fill (as box_filled gives them): none without a pixel row or column
+    // between its corners, or without area (as covers_no_pixel finds).
+    const s32 cx0 = (std::min({va.x, vb.x, vc.x}) + 15) >> 4, cx1 = (std::max({va.x, vb.x, vc.x}) + 15) >> 4;
+    const s32 cy0 = (std::min({va.y, vb.y, vc.y}) + 15) >> 4, cy1 = (std::max({va.y, vb.y, vc.y}) + 15) >> 4;
+    if (cx0 >= cx1 || cy0 >= cy1) continue;
+    if ((s64(vb.x) - va.x) * (s64(vc.y) - va.y) == (s64(vc.x) - va.x) * (s64(vb.y) - va.y)) continue;
+    Box b{std::max(cx0, sx0), std::max(cy0, sy0), std::min(cx1, sx1), std::min(cy1, sy1)};
+    if (b.x0 >= b.x1 || b.y0 >= b.y1) continue;
+    if (u32(b.y0) / kCostRows == u32(b.y1 - 1) / kCostRows)
+      g_cost[u32(b.y0) / kCostRows] += u64(b.y1 - b.y0) * u64(b.x1 - b.x0) + 128;
+    else
+      add_cost(b, 1);
     leave_direct();
     open_epoch();
     send_state();
@@ -1066,7 +1079,7 @@ void record_triangles(const Vertex* v, const bool* draw, u32 n) {
     // triangles ahead, to be written (stores waiting for their lines stall the recording).
     prefetch_write(at, 2048);
     prefetch_write(at, 2112);
-    for (u32 i = 0; i < 3; ++i) std::memcpy(at + i * sizeof(Vertex), tv[i], sizeof(Vertex));
+    std::memcpy(at, &va, 3 * sizeof(Vertex));
     g_list_bands[g_list_n++] = bands;
     g_list_all |= bands;
     if (g_list_n == kListMax) flush_list();
