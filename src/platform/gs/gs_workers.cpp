@@ -1008,6 +1008,61 @@ struct LastClaim {
 };
 LastClaim g_last;
 
+// The claim of a triangle inside one page of its frame (and one of its depth buffer, not the same)
+// and one band, worked out and taken at once: true when taken, false when it needs the whole
+// claim (the page is another band's or read as a texture, or the texture is being written).
+// tex_written: whether the texture's pages held a write when g_masks_gen last had this value.
+struct SmallClaim {
+  u64 masks_gen = 0;
+  bool tex_written = false;
+  u32 read_epoch = 0;  // the epoch the texture's pages were put in the read mask
+};
+inline bool take_page(u32 p, u8 m, u16 key, const u64* tex) {
+  return !has_page(g_read_mask, p) && !(tex && has_page(tex, p)) && compatible(p, m, key);
+}
+inline void give_page(u32 p, u8 m, u16 key) {
+  if (g_owner_epoch[p] != g_epoch) {
+    g_owner_epoch[p] = g_epoch;
+    g_writers[p] = m;
+    g_key[p] = key;
+  } else {
+    g_writers[p] |= m;
+    if (g_key[p] != key) g_key[p] = kKeyMixed;
+  }
+  u64& w = g_write_mask[p >> 6];
+  const u64 bit = u64(1) << (p & 63);
+  if (!(w & bit)) {
+    w |= bit;
+    ++g_masks_gen;
+  }
+}
+bool small_claim(SmallClaim& sc, const Reach& r, u32 fp, u16 fkey, u32 zp, u16 zkey, u8 m) {
+  if (fp == zp) return false;
+  if (r.tex) {
+    if (sc.masks_gen != g_masks_gen) {
+      sc.tex_written = any_common(r.tex, g_write_mask);
+      sc.masks_gen = g_masks_gen;
+    }
+    if (sc.tex_written) return false;
+  }
+  if (!take_page(fp, m, fkey, r.tex) || (zp < 512 && !take_page(zp, m, zkey, r.tex))) return false;
+  give_page(fp, m, fkey);
+  if (zp < 512) give_page(zp, m, zkey);
+  if (r.tex && sc.read_epoch != g_epoch) {
+    sc.read_epoch = g_epoch;
+    bool gained = false;
+    for (u32 i = 0; i < 8; ++i) {
+      gained |= (r.tex[i] & ~g_read_mask[i]) != 0;
+      g_read_mask[i] |= r.tex[i];
+    }
+    if (gained) ++g_masks_gen;
+  }
+  return true;
+}
+
+// The key of the page row of a box inside one page of a (page-aligned) buffer of layout l.
+inline u16 page_key(u16 l, u32 phs, const Box& b) { return u16(l << 11 | (u32(b.y0) >> phs << phs)); }
+
 // The page of a box inside one page of a buffer (page-aligned), or ~0u.
 inline u32 one_page(u32 phs, u32 bp, u32 bw, const Box& b) {
   const s32 x0 = b.x0, x1 = b.x1;
@@ -1020,9 +1075,11 @@ void record_triangles(const Vertex* v, const bool* draw, u32 n) {
   const Reach r = reach_now();
   if (!r.draws) return;
   // The scissor as a box of pixels [x0, x1) x [y0, y1).
-  const u64 sc = r.c->scissor;
-  const s32 sx0 = s32(GsScissor::SCAX0.of(sc)), sx1 = s32(GsScissor::SCAX1.of(sc)) + 1;
-  const s32 sy0 = s32(GsScissor::SCAY0.of(sc)), sy1 = s32(GsScissor::SCAY1.of(sc)) + 1;
+  const u64 scissor = r.c->scissor;
+  const s32 sx0 = s32(GsScissor::SCAX0.of(scissor)), sx1 = s32(GsScissor::SCAX1.of(scissor)) + 1;
+  const s32 sy0 = s32(GsScissor::SCAY0.of(scissor)), sy1 = s32(GsScissor::SCAY1.of(scissor)) + 1;
+  const u16 fl = layout_of_psm(r.fpsm), zl = layout_of_psm(r.zpsm);
+  SmallClaim sc;
   for (u32 t = 0; t < n; ++t) {
     if (!draw[3 * t + 2]) continue;
     const Vertex* tv[3] = {&v[3 * t], &v[3 * t + 1], &v[3 * t + 2]};
@@ -1042,14 +1099,16 @@ void record_triangles(const Vertex* v, const bool* draw, u32 n) {
     leave_direct();
     open_epoch();
     send_state();
-    // The same pages and band as the last triangle, nothing claimed since: nothing to check.
+    // Inside one page of each buffer and one band (most triangles): the claim at once.
     const u32 fp = one_page(r.fph, r.fbp, r.fbw, b), zp = r.depth ? one_page(r.zph, r.zbp, r.fbw, b) : ~0u - 1;
     const u8 band = g_band_of_row[b.y0];
-    u8 bands;
-    if (fp != ~0u && zp != ~0u && band == g_band_of_row[b.y1 - 1] && g_last.epoch == g_epoch &&
-        g_last.masks_gen == g_masks_gen && g_last.tex == r.tex && g_last.tex_gen == g_tex_pages_gen &&
-        g_last.fpage == fp && g_last.zpage == zp && g_last.band == band) {
-      bands = u8(1u << band);
+    u8 bands = u8(1u << band);
+    const bool small = fp != ~0u && zp != ~0u && band == g_band_of_row[b.y1 - 1];
+    if (small && g_last.epoch == g_epoch && g_last.masks_gen == g_masks_gen && g_last.tex == r.tex &&
+        g_last.tex_gen == g_tex_pages_gen && g_last.fpage == fp && g_last.zpage == zp && g_last.band == band) {
+      // The same pages and band as the last such triangle, nothing claimed since: nothing to check.
+    } else if (small && small_claim(sc, r, fp, page_key(fl, r.fph, b), zp, page_key(zl, r.zph, b), bands)) {
+      g_last = LastClaim{g_epoch, g_masks_gen, g_tex_pages_gen, r.tex, fp, zp, band};
     } else {
       Claim& k = g_claim;
       make_claim(k, r, b);
@@ -1069,8 +1128,7 @@ void record_triangles(const Vertex* v, const bool* draw, u32 n) {
       }
       apply_claim(k, r, false);
       bands = k.bands;
-      if (fp != ~0u && zp != ~0u && k.bands == u8(1u << band))
-        g_last = LastClaim{g_epoch, g_masks_gen, g_tex_pages_gen, r.tex, fp, zp, band};
+      if (small && k.bands == bands) g_last = LastClaim{g_epoch, g_masks_gen, g_tex_pages_gen, r.tex, fp, zp, band};
     }
     ++g_serial;
     if (!g_list_at) open_list();
