@@ -1080,6 +1080,7 @@ void record_triangles(const Vertex* v, const bool* draw, u32 n) {
   const s32 sy0 = s32(GsScissor::SCAY0.of(scissor)), sy1 = s32(GsScissor::SCAY1.of(scissor)) + 1;
   const u16 fl = layout_of_psm(r.fpsm), zl = layout_of_psm(r.zpsm);
   SmallClaim sc;
+  bool ready = false;
   for (u32 t = 0; t < n; ++t) {
     if (!draw[3 * t + 2]) continue;
     const Vertex* tv[3] = {&v[3 * t], &v[3 * t + 1], &v[3 * t + 2]};
@@ -1096,9 +1097,12 @@ void record_triangles(const Vertex* v, const bool* draw, u32 n) {
       g_cost[u32(b.y0) / kCostRows] += u64(b.y1 - b.y0) * u64(b.x1 - b.x0) + 128;
     else
       add_cost(b, 1);
-    leave_direct();
-    open_epoch();
-    send_state();
+    if (!ready) {  // the first triangle recorded: nothing of these changes through the list
+      leave_direct();
+      open_epoch();
+      send_state();
+      ready = true;
+    }
     // Inside one page of each buffer and one band (most triangles): the claim at once.
     const u32 fp = one_page(r.fph, r.fbp, r.fbw, b), zp = r.depth ? one_page(r.zph, r.zbp, r.fbw, b) : ~0u - 1;
     const u8 band = g_band_of_row[b.y0];
