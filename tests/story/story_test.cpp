@@ -3,8 +3,10 @@
 // form, the lunch break's talk, the afternoon's scenes around the first descent (left by the stair
 // behind its start), the evening room (the guild office's mail read on the PDA, a save, the retro
 // mini-game and back), the night map to the graveyard's gate and the night visit walked to its exit,
-// the second morning's question and emotion input, the second afternoon's scenes around its visit,
-// the second evening (the guild's parcel through the receive and item get screens, the status, the
+// the second morning's question and emotion input, the second afternoon's visit of the ruins walked
+// through the hall (the box opened for its key and the kit, the gun equipped, the lever pulled to
+// unlock the door, the door opened into the battle room with its enemy and trap) and the battle won
+// with the gun in the first turn, which ends the visit, the teacher's praise, the second evening (the guild's parcel through the receive and item get screens, the status, the
 // room's items, a quest taken on the guild site, a save in slot 2), the night's return through the
 // gate, the way home, the intermission and the third morning to its lunch. Each step is checked by its
 // game mode, the status store and the card, and by golden pictures of its screens.
@@ -15,11 +17,8 @@
 // what it printed, of its sound and of its pictures are those kept beside the story
 // (scripts/story-twice makes them from two Release runs).
 //
-// Another power-on loads the first evening's save (tests/story/story_card.pad) and plays on through the
-// second morning and lunch to the second afternoon, whose visit of the ruins it walks: the box opened
-// for its key and the kit, the gun equipped, the lever pulled to unlock the door, the door opened into
-// the battle room with its enemy and trap, and the battle won with the gun in the first turn, which
-// ends the visit; the teacher's praise and the second evening's room with the guild's parcel follow.
+// Another power-on loads the first evening's save (tests/story/story_card.pad) and plays on in the
+// first evening's room, the night map and the night visit to the second morning.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -56,9 +55,10 @@ const Shot kShots[] = {
     {8826, "story_save_ask"},      {9086, "story_saved"},         {9926, "story_minigame_title"}, {10146, "story_room_again"},
     {11026, "story_night_map"},    {12288, "story_night_end"},     {12845, "story_morning_question"},
     {13045, "story_emotion_input"}, {13805, "story_morning_last_page"}, {14505, "story_second_lunch"},
-    {16225, "story_parcel_items"}, {16625, "story_status"},        {17025, "story_room_items"},
-    {18625, "story_quest_taken"},  {22125, "story_intermission"}, {22675, "story_third_morning"},
-    {23425, "story_third_lunch"},
+    {15734, "story_box_key"},      {16739, "story_lever_look"},    {17589, "story_battle"},
+    {17848, "story_sight"},        {18533, "story_parcel_items"},  {18725, "story_second_evening_room"},
+    {18933, "story_status"},       {19333, "story_room_items"},    {20933, "story_quest_taken"},
+    {24433, "story_intermission"}, {24983, "story_third_morning"}, {25733, "story_third_lunch"},
 };
 
 std::string read_whole(const std::filesystem::path& p) {
@@ -172,24 +172,71 @@ TEST_F(StoryPlay, FromPowerOnToTheThirdMorning) {
   // and the rounds' boxes.
   u16 roomItems[4] = {};
   s32 questsTaken = -1;
+  // The second afternoon's walk: the gun and the carved key (flag 1600 + 401) before and after the
+  // box, the gun equipped from the bag, the lever's position once it is let go; the battle: the
+  // enemy's HP in the sight, the hero's lowest HP, the battle's end with the enemy gone; and after
+  // it, in the evening's room, the hero's experience, the gun and its magazine and the rounds left.
+  u16 gunBeforeBox = 0, gunInBag = ST_NONE, gunEquipped = ST_NONE, leverPos = 0;
+  s32 keyBeforeBox = -1, keyAfterBox = -1, enemyHpAtSight = -1, lowestHp = -1, hpAtBattle = -1, expAtBattle = -1;
+  s32 expAfter = -1, roundsAfter = -1;
+  u16 gunAfter = ST_NONE, loadedAfter = 0;
+  bool battleOver = false;
   for (const Shot& s : kShots) {
     Play(s.frame, [&] {
+      const u64 v = ee_vblank_count();
+      if (v == 15619) {
+        gunBeforeBox = St_GetItemId(0);
+        keyBeforeBox = ChkGameFlag(1600 + 401, "story", __LINE__);
+      }
+      if (v == 15848) {
+        keyAfterBox = ChkGameFlag(1600 + 401, "story", __LINE__);
+        gunInBag = St_GetItemId(ST_BAG_FIRST);
+      }
+      if (v == 16168) gunEquipped = St_GetItemId(0);
+      if (v == 16789)
+        if (DngObjEntry* e = k_searchDngObject(11, 1, 0)) leverPos = u16(St_GetSwitchPos(u16(k_dffGetCBuffId(e->first))));
+      if (v == 17848)
+        if (const BtlTarget* e = D_BTLCTL_SearchTarget(1)) enemyHpAtSight = e->hp;
+      if (v >= 17848 && v <= 18725) {
+        lowestHp = std::min(lowestHp, s32(St_GetHp(0)));
+        if (!battleOver && D_BTLCTL_RunningBattle() == 0) battleOver = D_BTLCTL_SearchTarget(1) == nullptr;
+      }
+      if (v == 18725) {
+        expAfter = St_GetExp(ST_PC_ID);
+        gunAfter = St_GetItemId(0);
+        std::memcpy(&loadedAfter, St_GetItemData(0)->raw + GUN_OFS_TAMA_NOW, 2);
+        roundsAfter = St_GetNumItem(334, 0, 20);
+      }
       // The person picked on the place panel, once talked to (flag 800 + the character).
       if (ee_vblank_count() == 5214) lunchTalk = ChkGameFlag(825, "story", __LINE__);
       // The return's mail has come by the time the room opens; the PDA has been closed again.
       if (ee_vblank_count() == 7006) mailInRoom = AddrPDAContWork(0, 0, 0)->flags;
       if (ee_vblank_count() == 7884) mailAfterPda = AddrPDAContWork(0, 0, 0)->flags;
-      if (ee_vblank_count() == 16425) {
+      if (ee_vblank_count() == 18733) {
         const u16 kItems[4] = {0, 55, 68, 334};
         for (int i = 0; i < 4; ++i) roomItems[i] = St_GetRoomItemNum(kItems[i]);
       }
-      if (ee_vblank_count() == 18825) questsTaken = GetGldWork()->qstNum;
-      if (ee_vblank_count() == 20025) cardAfterSecondSave = valid_slots(card);
+      if (ee_vblank_count() == 21133) questsTaken = GetGldWork()->qstNum;
+      if (ee_vblank_count() == 22333) cardAfterSecondSave = valid_slots(card);
     });
     if (s.frame == 9086) cardAfterSave = valid_slots(card);
     if (s.frame == 14505) lunchDay = GetGeneralGameDataPtr()->day;
     GsPicture p = Picture();
     EXPECT_TRUE(golden::compare("story", s.name, p.width, p.height, p.rgba)) << s.name;
+    if (s.frame == 17589) {
+      // In the battle room, through the door, with the enemy and the trap, in the hero's first turn.
+      EXPECT_EQ(St_GetGlobalMapId(0), 63) << "through the door";
+      EXPECT_EQ(std::make_pair(St_Get2D_X(0), St_Get2D_Y(0)), std::make_pair(u16(3), u16(5)));
+      EXPECT_EQ(D_BTLCTL_RunningBattle(), 1);
+      const BtlTarget* enemy = D_BTLCTL_SearchTarget(1);
+      const BtlTarget* trap = D_BTLCTL_SearchTarget(2);
+      EXPECT_TRUE(enemy && enemy->type == BTLTRG_ENEMY) << "the enemy";
+      EXPECT_TRUE(trap && trap->type == BTLTRG_TRAP) << "the trap";
+      const BtlWork* b = D_BTLCTL_GetBtlWork();
+      EXPECT_TRUE(b && b->state == 7 && D_BTLWK_EnebleHeroMove()) << "the hero's turn";
+      hpAtBattle = lowestHp = St_GetHp(0);
+      expAtBattle = St_GetExp(ST_PC_ID);
+    }
   }
   const std::vector<MusicPart> music = music_parts(frames);
   no_bad_lines(printed);
@@ -209,7 +256,7 @@ TEST_F(StoryPlay, FromPowerOnToTheThirdMorning) {
   // The second evening's parcel came through the receive screen and the item get screen.
   for (const char* screen : {"H_MyHouseRecive", "H_ItemGetDraw"})
     EXPECT_NE(std::find_if(course.begin(), course.end(),
-                           [&](const std::string& c) { return c.rfind(std::string(screen) + " at 16", 0) == 0; }),
+                           [&](const std::string& c) { return c.rfind(std::string(screen) + " at 18", 0) == 0; }),
               course.end())
         << screen;
   EXPECT_EQ(ChkGameFlag(841, "story", __LINE__), 1) << "the guild's first parcel sent";
@@ -218,7 +265,7 @@ TEST_F(StoryPlay, FromPowerOnToTheThirdMorning) {
   EXPECT_EQ(roomItems[2], 3);
   EXPECT_GT(roomItems[3], 0);
   EXPECT_EQ(questsTaken, 1) << "the guild quest taken on the site";
-  // The second afternoon's return was told, and the night's return through the gate ended the day.
+  // The second afternoon's return from the expedition was told, and the night's return through the gate ended the day.
   EXPECT_EQ(ChkGameFlag(140, "story", __LINE__), 1);
   EXPECT_EQ(GetGeneralGameDataPtr()->day, 2);
   EXPECT_EQ(GetGeneralGameDataPtr()->daypart, 0);
@@ -237,6 +284,32 @@ TEST_F(StoryPlay, FromPowerOnToTheThirdMorning) {
   EXPECT_EQ(ChkGameFlag(132, "story", __LINE__), 1);
   EXPECT_EQ(ChkGameFlag(141, "story", __LINE__), 1);
   EXPECT_EQ(lunchDay, 1);
+
+  // The second afternoon's walk: the first day's lent equipment went back, so the hero came with no
+  // gun; the box gave the carved key and the kit's gun into the bag, the gun was equipped from it and
+  // the lever pulled to its second position, which unlocked the door.
+  EXPECT_EQ(gunBeforeBox, ST_NONE) << "no gun before the box";
+  EXPECT_EQ(keyBeforeBox, 0);
+  EXPECT_EQ(keyAfterBox, 1) << "the carved key from the box";
+  EXPECT_EQ(gunInBag, 0) << "the kit's gun in the bag";
+  EXPECT_EQ(gunEquipped, 0) << "the gun equipped from the bag";
+  EXPECT_EQ(leverPos, 2) << "the lever's second position";
+  // The battle, won in the hero's first turn with the gun readied, reloaded and fired at the unhurt
+  // enemy in the sight: it ended with the enemy gone, before the enemy or the trap had struck, and the
+  // kill gave the kind's experience, raised by the hero's intelligence.
+  EXPECT_EQ(hpAtBattle, 130);
+  EXPECT_EQ(enemyHpAtSight, EnemyTbl[0].maxHp) << "unhurt before the shot";
+  EXPECT_TRUE(battleOver) << "the battle ended with the enemy gone";
+  EXPECT_EQ(lowestHp, hpAtBattle) << "won before the enemy's turn";
+  EXPECT_EQ(expAfter, expAtBattle + EnemyTbl[0].exp * (St_GetParamInteli(ST_PC_ID) / 3 + 100) / 100)
+      << "the kill's experience";
+  // The gun holds the reloaded magazine less the shot; the kit's box of rounds gave the reload.
+  const ItemTblRow* gunRow = GetItemTblPtr(0);
+  ASSERT_TRUE(gunRow && gunRow->kind == ITEM_KIND_GUN);
+  const u16 magazine = static_cast<const gun_data_fmt*>(gunRow->detail)->tamaMax;
+  EXPECT_EQ(gunAfter, 0);
+  EXPECT_EQ(loadedAfter, magazine - 1);
+  EXPECT_EQ(roundsAfter, 50 - magazine) << "the rounds left in the bag";
   const GeneralGameData liveDate = *GetGeneralGameDataPtr();
 
   // The second evening's save went to slot 2 beside the first evening's, which it left as it was.
@@ -290,8 +363,8 @@ TEST_F(StoryPlay, FromPowerOnToTheThirdMorning) {
   no_bad_lines(printed.substr(firstPrinted));
 
   // The music sounds wherever its voice record plays, in both plays. In the first it plays in the
-  // introduction, the free movement, the dungeon visits, the room, the mini-game and the
-  // intermission; the title and the day's scenes (the mornings, the afternoons, the returns and the
+  // introduction, the free movement, the dungeon visits (the ruins' music in the walked one too), the
+  // room, the mini-game and the intermission; the title and the day's scenes (the mornings, the afternoons, the returns and the
   // fourth scene) ask for none.
   music_sounds(music);
   music_sounds(music_parts(frames));
@@ -317,8 +390,7 @@ TEST_F(StoryPlay, FromPowerOnToTheThirdMorning) {
 
 // The first evening saved by the story's script, then the program started again on that card: the
 // title's "続きから" lists the slot with its day and date, loads it and goes on in the room; the night
-// map, the night visit's end and the second morning follow as in the first play, and the second
-// afternoon's visit is walked through to the battle won and the evening after it.
+// map and the night visit follow as in the first play, and its end begins the second morning.
 TEST_F(StoryPlay, TheEveningsSaveContinuesAfterAPowerOn) {
   Start("tests/story/story.pad");
   RunTo(9126);
@@ -328,121 +400,22 @@ TEST_F(StoryPlay, TheEveningsSaveContinuesAfterAPowerOn) {
   EXPECT_STRNE(St_GetName(0x8000), "桜"_sj) << "a new program starts without the save";
   Start("tests/story/story_card.pad");
   const Shot kCardShots[] = {{2000, "story_card_slot"}, {3070, "story_card_room"}};
-  bool roomDay0 = false;
   for (const Shot& s : kCardShots) {
     Play(s.frame);
     GsPicture p = Picture();
     EXPECT_TRUE(golden::compare("story", s.name, p.width, p.height, p.rgba)) << s.name;
   }
   const GeneralGameData* g = GetGeneralGameDataPtr();
-  roomDay0 = g->day == 0 && g->daypart == 1 && H_EXEC_GAME_MODE == GM_MY_ROOM;
-  EXPECT_TRUE(roomDay0) << "the first evening's room";
+  EXPECT_TRUE(g->day == 0 && g->daypart == 1 && H_EXEC_GAME_MODE == GM_MY_ROOM) << "the first evening's room";
   EXPECT_STREQ(St_GetName(0x8000), "桜"_sj) << "the names came from the card";
   EXPECT_EQ(ChkGameFlag(141, "story", __LINE__), 1) << "the afternoon's return was told";
-  Play(7579);
-  const std::vector<u16> want = {GM_TITLE, GM_MY_ROOM, GM_FREE_MOVE, GM_DUNGEON, GM_EPISODE_END, GM_MORNING,
-                                 GM_FREE_MOVE};
-  EXPECT_EQ(modes_of(course), want);
+  Play(5420);
+  const std::vector<u16> want = {GM_TITLE, GM_MY_ROOM, GM_FREE_MOVE, GM_DUNGEON, GM_EPISODE_END, GM_MORNING};
+  EXPECT_EQ(modes_of(course), want) << ::testing::PrintToString(course);
   EXPECT_EQ(g->day, 1);
-  EXPECT_EQ(ChkGameFlag(130, "story", __LINE__), 1);
-  EXPECT_EQ(ChkGameFlag(132, "story", __LINE__), 1);
-
-  // The second afternoon's visit is walked by the script: the box opened for the carved key and
-  // the kit (the first day's lent equipment went back: the hero comes with an empty bag), the gun
-  // equipped from the bag, the lever pulled to its second position, which unlocks the door, and the
-  // door opened into the battle room, where the enemy and the trap stand and the hero's first turn
-  // begins.
-  EXPECT_EQ(St_GetItemId(0), ST_NONE) << "no gun before the box";
-  s32 keyBeforeBox = -1, keyAfterBox = -1;
-  u16 leverPos = 0, gunInBag = ST_NONE, gunEquipped = ST_NONE;
-  const Shot kWalkShots[] = {{8748, "story_card_box_key"}, {9753, "story_card_lever_look"},
-                             {10603, "story_card_battle"}};
-  for (const Shot& s : kWalkShots) {
-    Play(s.frame, [&] {
-      if (ee_vblank_count() == 8633) keyBeforeBox = ChkGameFlag(1600 + 401, "story", __LINE__);
-      if (ee_vblank_count() == 8862) {
-        keyAfterBox = ChkGameFlag(1600 + 401, "story", __LINE__);
-        gunInBag = St_GetItemId(ST_BAG_FIRST);
-      }
-      if (ee_vblank_count() == 9182) gunEquipped = St_GetItemId(0);
-      if (ee_vblank_count() == 9803)
-        if (DngObjEntry* e = k_searchDngObject(11, 1, 0)) leverPos = u16(St_GetSwitchPos(u16(k_dffGetCBuffId(e->first))));
-    });
-    GsPicture p = Picture();
-    EXPECT_TRUE(golden::compare("story", s.name, p.width, p.height, p.rgba)) << s.name;
-  }
-  const std::vector<u16> walked = {GM_TITLE,   GM_MY_ROOM,   GM_FREE_MOVE, GM_DUNGEON,  GM_EPISODE_END,
-                                   GM_MORNING, GM_FREE_MOVE, GM_AFTERNOON, GM_DUNGEON2};
-  EXPECT_EQ(modes_of(course), walked);
-  EXPECT_EQ(keyBeforeBox, 0);
-  EXPECT_EQ(keyAfterBox, 1) << "the carved key from the box";
-  EXPECT_EQ(gunInBag, 0) << "the kit's gun in the bag";
-  EXPECT_EQ(gunEquipped, 0) << "the gun equipped from the bag";
-  EXPECT_EQ(leverPos, 2) << "the lever's second position";
-  EXPECT_EQ(St_GetGlobalMapId(0), 63) << "through the door";
-  EXPECT_EQ(std::make_pair(St_Get2D_X(0), St_Get2D_Y(0)), std::make_pair(u16(3), u16(5)));
-  ASSERT_EQ(D_BTLCTL_RunningBattle(), 1);
-  const BtlTarget* enemy = D_BTLCTL_SearchTarget(1);
-  const BtlTarget* trap = D_BTLCTL_SearchTarget(2);
-  ASSERT_TRUE(enemy && trap);
-  EXPECT_EQ(enemy->type, BTLTRG_ENEMY);
-  EXPECT_EQ(trap->type, BTLTRG_TRAP);
-  const BtlWork* b = D_BTLCTL_GetBtlWork();
-  EXPECT_TRUE(b && b->state == 7 && D_BTLWK_EnebleHeroMove()) << "the hero's turn";
-
-  // The battle, in the hero's first turn: two steps to face the enemy, the gun readied on the
-  // weapon page and reloaded from the kit's rounds, the sight on the enemy, and the shot that kills
-  // it. The battle and the visit end with it, before the enemy or the trap has struck; the teacher
-  // praises the win and the evening's room takes the guild's parcel.
-  const s32 hp = St_GetHp(0), exp = St_GetExp(ST_PC_ID);
-  EXPECT_EQ(hp, 130);
-  s32 enemyHpAtSight = -1, lowestHp = hp;
-  bool battleOver = false;
-  Play(10862, [&] {
-    if (ee_vblank_count() == 10862)
-      if (const BtlTarget* e = D_BTLCTL_SearchTarget(1)) enemyHpAtSight = e->hp;
-  });
-  {
-    GsPicture p = Picture();
-    EXPECT_TRUE(golden::compare("story", "story_card_sight", p.width, p.height, p.rgba));
-  }
-  EXPECT_EQ(enemyHpAtSight, EnemyTbl[0].maxHp) << "unhurt before the shot";
-  Play(11812, [&] {
-    lowestHp = std::min(lowestHp, s32(St_GetHp(0)));
-    if (!battleOver && D_BTLCTL_RunningBattle() == 0) battleOver = D_BTLCTL_SearchTarget(1) == nullptr;
-  });
-  {
-    GsPicture p = Picture();
-    EXPECT_TRUE(golden::compare("story", "story_card_evening_room", p.width, p.height, p.rgba));
-  }
-  EXPECT_TRUE(battleOver) << "the battle ended with the enemy gone";
-  EXPECT_EQ(lowestHp, hp) << "won before the enemy's turn";
-  EXPECT_EQ(St_GetExp(ST_PC_ID), exp + EnemyTbl[0].exp * (St_GetParamInteli(ST_PC_ID) / 3 + 100) / 100)
-      << "the kill's experience";
-  // The gun holds the reloaded magazine less the shot; the kit's box of rounds gave the reload.
-  const ItemTblRow* gunRow = GetItemTblPtr(0);
-  ASSERT_TRUE(gunRow && gunRow->kind == ITEM_KIND_GUN);
-  const u16 magazine = static_cast<const gun_data_fmt*>(gunRow->detail)->tamaMax;
-  u16 loaded = 0;
-  std::memcpy(&loaded, St_GetItemData(0)->raw + GUN_OFS_TAMA_NOW, 2);
-  EXPECT_EQ(St_GetItemId(0), 0);
-  EXPECT_EQ(loaded, magazine - 1);
-  EXPECT_EQ(St_GetNumItem(334, 0, 20), 50 - magazine) << "the rounds left in the bag";
-  const std::vector<u16> evening = {GM_TITLE,   GM_MY_ROOM,   GM_FREE_MOVE, GM_DUNGEON,      GM_EPISODE_END,
-                                    GM_MORNING, GM_FREE_MOVE, GM_AFTERNOON, GM_DUNGEON2,     GM_DUNGEON_BACK,
-                                    GM_MY_ROOM};
-  EXPECT_EQ(modes_of(course), evening);
-  EXPECT_EQ(ChkGameFlag(140, "story", __LINE__), 1) << "the return from the expedition told";
-  EXPECT_EQ(ChkGameFlag(841, "story", __LINE__), 1) << "the guild's first parcel sent";
-  EXPECT_EQ(St_GetRoomItemNum(68), 3) << "the parcel's bombs in the room";
-  EXPECT_TRUE(g->day == 1 && g->daypart == 1) << "the second evening";
+  EXPECT_EQ(g->daypart, 0);
   no_bad_lines(printed);
-  const std::vector<MusicPart> music = music_parts(frames);
-  music_sounds(music);
-  u64 ruins = 0;
-  for (const MusicPart& m : music)
-    if (m.mode == GM_DUNGEON2) ruins = m.playing;
-  EXPECT_GT(ruins, 0u) << "the ruins' music in the walked visit";
+  music_sounds(music_parts(frames));
 }
 
 }  // namespace
