@@ -4,9 +4,8 @@
 // the game: the billboard groups that the sequence waits for are loaded by the 2D layer's pass.
 #include <gtest/gtest.h>
 
-#include "dungeon_leave.h"
-
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,10 @@
 #include "core/vostharness.h"
 #include "core/vostroot.h"
 #include "core/vosttask.h"
+#include "dungeon/k_area.h"
+#include "dungeon/k_dngmain.h"
+#include "dungeon/k_dngwk.h"
+#include "dungeon/k_nego.h"
 #include "engine/core/rwengine.h"
 #include "engine/plugins/pending.h"
 #include "platform/disc/disc.h"
@@ -113,15 +116,39 @@ class GameSeq : public ::testing::Test {
     // The day's scenes are read through as a player reads them: CIRCLE every other frame turns the
     // pages (the scenes with no text of their own end by themselves).
     const bool reading = searchProcessName("adv scenario proc") != nullptr;
-    pad_host_set_state(0, reading && now % 2 == 0 ? PAD_CIRCLE : 0, 128, 128, 128, 128);
+    pad_host_set_state(0, reading && now % 2 == 0 ? u16(PAD_CIRCLE) : walkButton(), 128, 128, 128, 128);
     s16 before = work()->state;
     const GeneralGameData* g = GetGeneralGameDataPtr();
     s16 day = g->day, part = g->daypart;
     s32 power = St_GetRealParamPower(ST_PC_ID);
     Idle();
-    LeaveDungeonVisit();
     ++now;
     if (before == 25 && work()->state != 25) log.push_back({now, day, part, H_EXEC_GAME_MODE, power});
+  }
+  // A dungeon visit is walked to its way out as the sample story's player walks it, a press of a
+  // frame every 27 frames from the first frame the visit is in play: at global map 1 three steps
+  // north, a turn east and two steps to the exit to the episode's end room; elsewhere (the afternoons'
+  // hall of area 62) two turns round and the step onto the stair behind the start.
+  u16 walkButton() {
+    if (!k_existDungeon()) {
+      walkFrom = -1;
+      return 0;
+    }
+    DngWk* wk = k_getDngWk();
+    if (walkFrom < 0) {
+      if (wk->status || !wk->nego || k_negoGetActive(wk->nego) != NEGO_NORMAL || !wk->areaCtl ||
+          k_getAreaReadStatus(wk->areaCtl))
+        return 0;
+      walkFrom = now;
+      walkNight = St_GetGlobalMapId(0) == 1;
+    }
+    static constexpr u16 kNight[] = {PAD_UP, PAD_UP, PAD_UP, PAD_RIGHT, PAD_UP, PAD_UP};
+    static constexpr u16 kStair[] = {PAD_RIGHT, PAD_RIGHT, PAD_UP};
+    const s64 t = now - walkFrom;
+    const size_t step = size_t(t / 27);
+    if (t % 27 != 0) return 0;
+    if (walkNight) return step < std::size(kNight) ? kNight[step] : 0;
+    return step < std::size(kStair) ? kStair[step] : 0;
   }
   void frames(int n) {
     for (int i = 0; i < n; ++i) frame();
@@ -140,6 +167,8 @@ class GameSeq : public ::testing::Test {
 
   ProcessRecord* seq = nullptr;
   s64 now = 0;
+  s64 walkFrom = -1;  // the frame the dungeon visit came into play
+  bool walkNight = false;
   std::vector<Dispatch> log;
 };
 
@@ -222,13 +251,15 @@ TEST_F(GameSeq, DayLoopRunsThroughTheModesAndDays) {
     s64 expect = prev == GM_EPISODE_END ? 13 : 17;
     // A visit on the sample disc reads its area and scripts (the radar its map's file and the radar
     // cursor its two marker models), brings the HUD in, marks its start-up targets, fades the scene in
-    // over its 120 frames, runs area 62's set-up script (a frame of its own) and is left as soon as it
-    // is in play; the odd days' visit goes on to the end room first. Reading the ruins' music and the
-    // battle's sound banks adds frames to the visits of days 0 and 1, and the buddy panel's reading of
-    // day 0's buddy's face to that day's; the first visit reads the weapons' three banks as well.
-    // Every visit's battle control reads the targets' shadow and the damage numbers' digits.
-    if (prev == GM_DUNGEON2) expect = log[i - 1].day == 0 ? 410 : 392;
-    if (prev == GM_DUNGEON) expect = 442;
+    // over its 120 frames, runs area 62's set-up script (a frame of its own) and, once it is in play,
+    // is walked to its way out: the afternoons' two turns and the step onto the stair, whose climb to
+    // area 64 ends the visit, and the odd days' five steps and a turn to the exit to the end room,
+    // whose script ends it. Reading the ruins' music and the battle's sound banks adds frames to the
+    // visits of days 0 and 1, and the buddy panel's reading of day 0's buddy's face to that day's; the
+    // first visit reads the weapons' three banks as well. Every visit's battle control reads the
+    // targets' shadow and the damage numbers' digits.
+    if (prev == GM_DUNGEON2) expect = log[i - 1].day == 0 ? 563 : 545;
+    if (prev == GM_DUNGEON) expect = 628;
     const bool scene = prev == GM_INTRO || prev == GM_MORNING || prev == GM_AFTERNOON || prev == GM_DUNGEON_BACK ||
                        prev == GM_EPISODE_END || prev == GM_FOURTH;
     if (scene)
@@ -300,7 +331,7 @@ TEST_F(GameSeq, ModeSevenEmptiesItemsOnlyOnDayZero) {
 TEST_F(GameSeq, EpisodeEndAdvancesTheDay) {
   while (log.empty() || log.back().mode != GM_EPISODE_END) ASSERT_TRUE(to_dispatch(2000));
   EXPECT_EQ(log.back().day, 1);
-  EXPECT_EQ(St_GetGlobalMapId(0), 0);  // the dungeon placeholder left the map
+  EXPECT_EQ(St_GetGlobalMapId(0), 0);  // the visit left the map
   ASSERT_TRUE(to_dispatch(2000));
   EXPECT_EQ(log.back().mode, GM_MORNING);
   EXPECT_EQ(log.back().day, 2);

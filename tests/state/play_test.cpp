@@ -5,8 +5,6 @@
 // pictures; the program run twice with the same script must give the same frames and traces.
 #include <gtest/gtest.h>
 
-#include "dungeon_leave.h"
-
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -39,7 +37,7 @@ struct Shot {
 const Shot kShots[] = {
     {200, "play_logo"},         {1495, "play_title_menu"}, {2499, "play_name_candidates"},
     {4930, "play_free_move"},   {4980, "play_place_panel"}, {5264, "play_hub"},
-    {6763, "play_letter"},      {6836, "play_item_get"},    {6996, "play_room"},
+    {6946, "play_letter"},      {7019, "play_item_get"},    {7179, "play_room"},
 };
 
 struct PlayRun {
@@ -73,7 +71,6 @@ class PlayTest : public Ui2dGameTest {
     for (const Shot& s : kShots) {
       while (ee_vblank_count() < s.frame) {
         Idle();
-        LeaveDungeonVisit();
         if (H_EXEC_GAME_MODE != mode) {
           mode = H_EXEC_GAME_MODE;
           run.course.push_back("mode " + std::to_string(mode) + " at " + std::to_string(ee_vblank_count()));
@@ -142,7 +139,7 @@ TEST(PlayTwice, TheSameScriptGivesTheSameFramesAndTraces) {
   fs::create_directories(dir);
   std::string out[2];
   for (int run = 0; run < 2; ++run) {
-    std::string cmd = (bin / "vost").string() + " --headless --disc " + (bin / "disc").string() + " --frames 7007" +
+    std::string cmd = (bin / "vost").string() + " --headless --disc " + (bin / "disc").string() + " --frames 7190" +
                       " --input " + VOST_SOURCE_DIR + "/tests/state/poweron.pad" + " --gs-threads " +
                       (run == 0 ? "1" : "4") + " --wav " + (dir / ("run" + std::to_string(run) + ".wav")).string();
     for (const Shot& s : kShots)
