@@ -6,10 +6,11 @@
 // the second morning's question and emotion input, the second afternoon's visit of the ruins walked
 // through the hall (the box opened for its key and the kit, the gun equipped, the lever pulled to
 // unlock the door, the door opened into the battle room with its enemy and trap) and the battle won
-// with the gun in the first turn, which ends the visit, the teacher's praise, the second evening (the guild's parcel through the receive and item get screens, the status, the
-// room's items, a quest taken on the guild site, a save in slot 2), the night's return through the
-// gate, the way home, the intermission and the third morning to its lunch. Each step is checked by its
-// game mode, the status store and the card, and by golden pictures of its screens.
+// with the gun in the first turn, which ends the visit, the teacher's praise, the second evening (the
+// guild's parcel through the receive and item get screens, the status, the room's items, a quest
+// taken on the guild site, a save in slot 2), the night's return through the gate, the way home, the
+// intermission and the third morning to its lunch. Each step is checked by its game mode, the status
+// store and the card, and by golden pictures of its screens.
 //
 // The program then starts again on that card and loads the second evening's save
 // (tests/story/story_card_second.pad) to play on to the third morning. The whole run prints no line of
@@ -194,10 +195,11 @@ TEST_F(StoryPlay, FromPowerOnToTheThirdMorning) {
       }
       if (v == 16168) gunEquipped = St_GetItemId(0);
       if (v == 16789)
-        if (DngObjEntry* e = k_searchDngObject(11, 1, 0)) leverPos = u16(St_GetSwitchPos(u16(k_dffGetCBuffId(e->first))));
+        if (DngObjEntry* e = k_searchDngObject(11, 1, 0))
+          leverPos = u16(St_GetSwitchPos(u16(k_dffGetCBuffId(e->first))));
       if (v == 17848)
         if (const BtlTarget* e = D_BTLCTL_SearchTarget(1)) enemyHpAtSight = e->hp;
-      if (v >= 17848 && v <= 18725) {
+      if (v > 17589 && v <= 18725) {
         lowestHp = std::min(lowestHp, s32(St_GetHp(0)));
         if (!battleOver && D_BTLCTL_RunningBattle() == 0) battleOver = D_BTLCTL_SearchTarget(1) == nullptr;
       }
@@ -364,8 +366,8 @@ TEST_F(StoryPlay, FromPowerOnToTheThirdMorning) {
 
   // The music sounds wherever its voice record plays, in both plays. In the first it plays in the
   // introduction, the free movement, the dungeon visits (the ruins' music in the walked one too), the
-  // room, the mini-game and the intermission; the title and the day's scenes (the mornings, the afternoons, the returns and the
-  // fourth scene) ask for none.
+  // room, the mini-game and the intermission; the title and the day's scenes (the mornings, the
+  // afternoons, the returns and the fourth scene) ask for none.
   music_sounds(music);
   music_sounds(music_parts(frames));
   std::vector<u16> withMusic;
