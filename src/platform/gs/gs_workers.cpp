@@ -542,29 +542,37 @@ void make_claim(Claim& k, const Reach& r, const Box& box) {
   k.bands = u8(((2u << b1) - 1) & ~((1u << b0) - 1));
 }
 
-void apply_claim(const Claim& k, const Reach& r, bool serial) {
-  u64 gained = 0;
-  for (u32 i = 0; i < k.n; ++i) {
-    const u32 p = k.page[i];
-    const u8 m = serial ? 1 : k.bands_of[i];
-    const u16 key = serial ? kKeySerial : k.key[i];
-    if (g_owner_epoch[p] != g_epoch) {
-      g_owner_epoch[p] = g_epoch;
-      g_writers[p] = m;
-      g_key[p] = key;
-    } else {
-      g_writers[p] |= m;
-      if (g_key[p] != key) g_key[p] = kKeyMixed;
-    }
-    gained |= ~g_write_mask[p >> 6] & u64(1) << (p & 63);
-    g_write_mask[p >> 6] |= u64(1) << (p & 63);
+// A page written by the bands m through key: its writers, its key and the write mask.
+inline void give_page(u32 p, u8 m, u16 key) {
+  if (g_owner_epoch[p] != g_epoch) {
+    g_owner_epoch[p] = g_epoch;
+    g_writers[p] = m;
+    g_key[p] = key;
+  } else {
+    g_writers[p] |= m;
+    if (g_key[p] != key) g_key[p] = kKeyMixed;
   }
-  if (r.tex)
-    for (u32 i = 0; i < 8; ++i) {
-      gained |= r.tex[i] & ~g_read_mask[i];
-      g_read_mask[i] |= r.tex[i];
-    }
+  u64& w = g_write_mask[p >> 6];
+  const u64 bit = u64(1) << (p & 63);
+  if (!(w & bit)) {
+    w |= bit;
+    ++g_masks_gen;
+  }
+}
+
+// Texture pages read in the epoch, into the read mask.
+void read_pages(const u64* tex) {
+  u64 gained = 0;
+  for (u32 i = 0; i < 8; ++i) {
+    gained |= tex[i] & ~g_read_mask[i];
+    g_read_mask[i] |= tex[i];
+  }
   if (gained) ++g_masks_gen;
+}
+
+void apply_claim(const Claim& k, const Reach& r, bool serial) {
+  for (u32 i = 0; i < k.n; ++i) give_page(k.page[i], serial ? 1 : k.bands_of[i], serial ? kKeySerial : k.key[i]);
+  if (r.tex) read_pages(r.tex);
 }
 
 void wait_all();
@@ -1020,22 +1028,6 @@ struct SmallClaim {
 inline bool take_page(u32 p, u8 m, u16 key, const u64* tex) {
   return !has_page(g_read_mask, p) && !(tex && has_page(tex, p)) && compatible(p, m, key);
 }
-inline void give_page(u32 p, u8 m, u16 key) {
-  if (g_owner_epoch[p] != g_epoch) {
-    g_owner_epoch[p] = g_epoch;
-    g_writers[p] = m;
-    g_key[p] = key;
-  } else {
-    g_writers[p] |= m;
-    if (g_key[p] != key) g_key[p] = kKeyMixed;
-  }
-  u64& w = g_write_mask[p >> 6];
-  const u64 bit = u64(1) << (p & 63);
-  if (!(w & bit)) {
-    w |= bit;
-    ++g_masks_gen;
-  }
-}
 bool small_claim(SmallClaim& sc, const Reach& r, u32 fp, u16 fkey, u32 zp, u16 zkey, u8 m) {
   if (fp == zp) return false;
   if (r.tex) {
@@ -1050,12 +1042,7 @@ bool small_claim(SmallClaim& sc, const Reach& r, u32 fp, u16 fkey, u32 zp, u16 z
   if (zp < 512) give_page(zp, m, zkey);
   if (r.tex && sc.read_epoch != g_epoch) {
     sc.read_epoch = g_epoch;
-    bool gained = false;
-    for (u32 i = 0; i < 8; ++i) {
-      gained |= (r.tex[i] & ~g_read_mask[i]) != 0;
-      g_read_mask[i] |= r.tex[i];
-    }
-    if (gained) ++g_masks_gen;
+    read_pages(r.tex);
   }
   return true;
 }
