@@ -711,6 +711,64 @@ TEST(GsFastPath, TexturesOfHalfAlphaMatchTheGeneralPipeline) {
     }
 }
 
+TEST(GsFastPath, FlatPanelsMatchTheGeneralPipeline) {
+  // Untextured panels of one colour at one depth (a 2D screen's backdrops and frames): sprites,
+  // upright quads of two triangles and slanted triangles, blended or not, whose rows of sixteen
+  // pixels and more the loops take two at a time. 16-, 24- and 32-bit depth tested either way or
+  // always, written or masked, the alpha test on or off, a scissor cut anywhere, and now and then the
+  // depth buffer on the frame's own pages; a few panels with colours stepped across them.
+  const u32 kZ[] = {GS_PSMZ32, GS_PSMZ24, GS_PSMZ16, GS_PSMZ16S};
+  const u32 kZTest[] = {GS_ZTST_ALWAYS, GS_ZTST_GEQUAL, GS_ZTST_GEQUAL, GS_ZTST_GREATER};
+  for (u32 seed = 1; seed <= 24; ++seed) {
+    Rng r{seed * 2654435761u + 777u};
+    Scene sc;
+    sc.seed = seed;
+    auto put = [&](u32 reg, u64 v) { sc.regs.emplace_back(reg, v); };
+    put(GS_FRAME_1, gs_frame(0, 4, GS_PSMCT32));
+    put(GS_ZBUF_1, gs_zbuf(r.chance(15) ? 0 : 32, r.pick(kZ), r.chance(20)));
+    put(GS_XYOFFSET_1, gs_xyoffset(2048 * 16, 2048 * 16));
+    const u32 sx0 = r.chance(50) ? 0 : r.below(40);
+    put(GS_SCISSOR_1, gs_scissor(sx0, sx0 + 100 + r.below(150), r.below(20), 191));
+    put(GS_TEST_1, gs_test(r.chance(30), GS_ATST_GEQUAL, r.below(256), GS_AFAIL_FB_ONLY, 0, 0, 1, r.pick(kZTest)));
+    put(GS_ALPHA_1, r.chance(60) ? gs_alpha(0, 1, 0, 1) : gs_alpha(r.below(3), r.below(3), r.below(3), r.below(3), r.below(256)));
+    put(GS_PRMODECONT, 1);
+    put(GS_COLCLAMP, 1);
+    for (u32 i = 0; i < 20; ++i) {
+      const u32 attr = (r.chance(70) ? GsPrim::abe : 0u) | (r.chance(40) ? GsPrim::iip : 0u);
+      const bool stepped = r.chance(15);
+      const u32 c = r.next(), z = r.chance(50) ? r.below(1u << 16) : r.next();
+      const f32 w = f32(16 + r.below(230)) + (r.chance(30) ? 0.5f : 0.0f), h = f32(1 + r.below(30));
+      const f32 x0 = f32(s32(r.below(240)) - 8) + (r.chance(30) ? 0.5f : 0.0f), y0 = f32(r.below(180));
+      auto vertex = [&](f32 x, f32 y) {
+        const u32 k = stepped ? r.next() : c;
+        put(GS_RGBAQ, gs_rgbaq(k & 0xFF, (k >> 8) & 0xFF, (k >> 16) & 0xFF, k >> 24));
+        put(GS_XYZ2, xyz(x, y, z) & ~(u64(0xFF) << 56));
+      };
+      switch (r.below(3)) {
+        case 0:
+          put(GS_PRIM, GS_PRIM_SPRITE | attr);
+          vertex(x0, y0);
+          vertex(x0 + w, y0 + h);
+          break;
+        case 1:
+          put(GS_PRIM, GS_PRIM_TRISTRIP | attr);
+          vertex(x0, y0);
+          vertex(x0 + w, y0);
+          vertex(x0, y0 + h);
+          vertex(x0 + w, y0 + h);
+          break;
+        default:
+          put(GS_PRIM, GS_PRIM_TRIANGLE | attr);
+          vertex(x0, y0);
+          vertex(x0 + w, y0 + h / 3.0f);
+          vertex(x0 + w / 3.0f, y0 + h * 2.0f);
+          break;
+      }
+    }
+    ASSERT_TRUE(every_width_matches(sc)) << "seed " << seed;
+  }
+}
+
 TEST(GsFastPath, RowsAlikeAlongXMatchTheGeneralPipeline) {
   // Bilinear rows that start at the same pixel with the same texel coordinates (a sprite's rows, a
   // flat quad's triangle with an upright left edge, whose right edge runs either way) share the

@@ -3,12 +3,6 @@
 // (A part of gs_span8.cpp, which includes it inside its namespaces, once for AVX2 and once, as
 // gs_span8x.cpp, for AVX-512: it is not a header of its own.)
 
-// The pixels of [x0, x1) among the sixteen from g on, as bits.
-GS_INLINE u32 span_bits16(s32 x0, s32 x1, s32 g) {
-  const s32 a = std::clamp(x0 - g, 0, 16), b = std::clamp(x1 - g, 0, 16);
-  return ((1u << b) - 1u) & ~((1u << a) - 1u);
-}
-
 // alpha_zero_rows for a primitive whose depth is flat along its rows (or not read) and whose frame
 // lies apart from the depth buffer: two rows at a time, an even row and the odd one below it, since a
 // column holds both. Sixteen pixels of the two rows are then two frame columns and one 16-bit depth

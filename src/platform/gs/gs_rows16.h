@@ -277,27 +277,39 @@ struct Rows16 {
   }
 
   // The texels of the group from gx, computed: the coordinates stepped, then point sampled or filtered.
-  GS_INLINE void computed_texels(Line& w, __mmask16 live, Texels& x) const {
-    __m512i su;
+  // A group's texel coordinate U (16.16) at the lanes' offsets kv: from the UV of its first eight
+  // pixels and its last (ua, ub, stepped on to the next group here), or from S at the row's first
+  // pixel (s0) and 1 / Q.
+  GS_INLINE __m512i group_u(__m512i kv, __m512 s0, __m512 iq, __m512i& ua, __m512i& ub) const {
     if constexpr (UV) {
-      su = low_words16(_mm512_srli_epi64(w.ua, 16), _mm512_srli_epi64(w.ub, 16));
-      w.ua = _mm512_add_epi64(w.ua, du16);
-      w.ub = _mm512_add_epi64(w.ub, du16);
+      const __m512i su = low_words16(_mm512_srli_epi64(ua, 16), _mm512_srli_epi64(ub, 16));
+      ua = _mm512_add_epi64(ua, du16);
+      ub = _mm512_add_epi64(ub, du16);
+      return su;
     } else {
-      const __m512 kf = _mm512_cvtepi32_ps(w.kv);
-      su = fixed16(_mm512_mul_ps(_mm512_mul_ps(_mm512_add_ps(w.s0, _mm512_mul_ps(p.ds, kf)), w.iqflat), p.tw));
+      const __m512 kf = _mm512_cvtepi32_ps(kv);
+      return fixed16(_mm512_mul_ps(_mm512_mul_ps(_mm512_add_ps(s0, _mm512_mul_ps(p.ds, kf)), iq), p.tw));
     }
+  }
+
+  // The texels at U su of the texel row at offset rowa, point sampled: from a window of the row
+  // where the columns lie within one (wlim bounds its start), else gathered.
+  GS_INLINE __m512i point_texels(__m512i su, s32 rowa, s32 wlim) const {
+    const s32* const tex = p.tex;
+    const __m512i iu = wrap16(_mm512_srai_epi32(su, 16), p.uclamp, p.umsk, p.ufix, p.ulo, p.uhi);
+    s32 b;
+    if (window_base(iu, 31, wlim, &b)) {
+      const s32* win = tex + rowa + b;
+      return _mm512_permutex2var_epi32(_mm512_loadu_si512(win), _mm512_sub_epi32(iu, _mm512_set1_epi32(b)), _mm512_loadu_si512(win + 16));
+    }
+    return _mm512_i32gather_epi32(_mm512_add_epi32(_mm512_set1_epi32(rowa), iu), tex, 4);
+  }
+
+  GS_INLINE void computed_texels(Line& w, __mmask16 live, Texels& x) const {
+    __m512i su = group_u(w.kv, w.s0, w.iqflat, w.ua, w.ub);
     const s32* const tex = p.tex;
     if constexpr (!LIN) {
-      const __m512i iu = wrap16(_mm512_srai_epi32(su, 16), p.uclamp, p.umsk, p.ufix, p.ulo, p.uhi);
-      s32 b;
-      __m512i t;
-      if (window_base(iu, 31, w.wlim, &b)) {
-        const s32* win = tex + w.rowa + b;
-        t = _mm512_permutex2var_epi32(_mm512_loadu_si512(win), _mm512_sub_epi32(iu, _mm512_set1_epi32(b)), _mm512_loadu_si512(win + 16));
-      } else {
-        t = _mm512_i32gather_epi32(_mm512_add_epi32(_mm512_set1_epi32(w.rowa), iu), tex, 4);
-      }
+      const __m512i t = point_texels(su, w.rowa, w.wlim);
       x.traw = t;
       x.clear = clear_ok && !_mm512_mask_test_epi32_mask(live, t, alpha_bits);
       x.tx0 = _mm512_unpacklo_epi8(t, zero);
@@ -436,6 +448,151 @@ struct Rows16 {
     store_frame16(fca, fcb, fmask, w.rowbits, px);
     if constexpr (ZWRITE) dc.store(zmask, w.rowbits, z, p.zmax);
   }
+
+  // Whether flat_pairs takes the primitive: frame apart from depth, a colour flat along the rows and
+  // no fog, a depth flat along them (or none), and no texture but one point sampled along a texel row.
+  GS_INLINE bool flat_pairs_ok(const Setup& s) const {
+    return !LIN && s.quad && p.colour.ccol && !p.colour.fog && (!(ZREAD || ZWRITE) || p.zconst) && !(BLIT && blit_fn);
+  }
+
+  // The rows two at a time, an even row and the odd one below it, sixteen pixels of both a block (as
+  // kept_pairs takes them): each of its two frame columns and its depth column (two in 32-bit depth)
+  // is read and written once, with no permutation of the frame's or the depth's words. Each row's
+  // texels are fetched by its groups of sixteen as group fetches them and laid out as a column holds
+  // its pixels; then each pixel takes the depth test, and the frame's alpha alone (texels all of alpha
+  // 0), the mean of source and frame (source alpha 0x40) or the colour stage, as group gives it.
+  void flat_pairs(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
+    u32* const m32 = p.m32;
+    const BufferRows fb(s.fpsm, s.fbp, s.fbw), zb(s.zpsm, s.zbp, s.zbw);
+    constexpr bool Z = ZREAD || ZWRITE;
+    // Word w of a column holds pixel 2 (w >> 2) + (w & 1) of its eight, of the even row where
+    // (w >> 1) & 1 is 0: from the even row's group (lanes 0 .. 15) or the odd row's (16 .. 31).
+    const __m512i col_a = _mm512_setr_epi32(0, 1, 16, 17, 2, 3, 18, 19, 4, 5, 20, 21, 6, 7, 22, 23);
+    const __m512i col_b = _mm512_add_epi32(col_a, _mm512_set1_epi32(8));
+    for (u32 ri = 0; ri < nrows;) {
+      RowPairIn pr;
+      if (!next_pair(s, rows, nrows, ri, d, pr)) continue;
+      const bool have_e = pr.ex0 < pr.ex1, have_o = pr.ox0 < pr.ox1;
+      // An empty row takes the other's span for its start (no pixel of it is live).
+      const s32 x0[2] = {have_e ? pr.ex0 : pr.ox0, have_o ? pr.ox0 : pr.ex0};
+      const s32 x1[2] = {have_e ? pr.ex1 : pr.ox1, have_o ? pr.ox1 : pr.ex1};
+      const s32 lo = std::min(x0[0], x0[1]) & ~15, hi = std::max(x1[0], x1[1]);
+      const RowAddr fr = fb.at(u32(pr.ye));
+      RowAddr zr{};
+      if (Z) zr = zb.at(u32(pr.ye));
+      // What the groups of each row step from: the lanes' offsets, S and 1 / Q or UV, the texel row.
+      __m512i kv[2], ua[2], ub[2], cflat[2];
+      __m512 s0[2], iq[2];
+      s32 rowa[2], wlim[2];
+      bool ident = true;
+      for (u32 o = 0; o < 2; ++o) {
+        RowStart r;
+        r.y = pr.ye + s32(o);
+        r.x0 = x0[o];
+        r.x1 = x1[o];
+        r.gx0 = lo;
+        r.k0 = lo - x0[o];
+        r.odd = o;
+        r.a = o ? pr.ao : pr.ae;
+        Line w;
+        start(s, r, d, w);
+        kv[o] = w.kv;
+        ua[o] = w.ua;
+        ub[o] = w.ub;
+        cflat[o] = w.cflat;
+        s0[o] = w.s0;
+        iq[o] = w.iqflat;
+        rowa[o] = w.rowa;
+        wlim[o] = w.wlim;
+        ident = ident && w.ident;
+      }
+      const __m512i zv = Z ? pair_depths(flat_depth(s, pr.ae.z), flat_depth(s, pr.ao.z), z16) : zero;
+      const PairCols cols(fr, Z ? &zr : nullptr, z16);
+      for (s32 pg = lo & ~63; pg < hi; pg += 64) {
+        const u32 fpage = PairCols::page(fr, pg, false), zpage = Z ? PairCols::page(zr, pg, z16) : 0;
+        for (u32 k = (u32(std::max(pg, lo)) & 63) >> 4; k < 4; ++k) {
+          const s32 g = pg + s32(16 * k);
+          if (g >= hi) break;
+          const u32 live[2] = {have_e ? span_bits16(x0[0], x1[0], g) : 0u, have_o ? span_bits16(x0[1], x1[1], g) : 0u};
+          // The live words of the frame's columns of pixels g .. g + 7 and g + 8 .. g + 15.
+          __mmask16 m[2] = {__mmask16(_pdep_u32(live[0] & 0xFFu, 0x3333u) | _pdep_u32(live[1] & 0xFFu, 0xCCCCu)),
+                            __mmask16(_pdep_u32(live[0] >> 8, 0x3333u) | _pdep_u32(live[1] >> 8, 0xCCCCu))};
+          __m512i t[2] = {zero, zero};
+          if constexpr (TME) {
+            __m512i raw[2] = {zero, zero};
+            for (u32 o = 0; o < 2; ++o) {
+              const __m512i su = group_u(kv[o], s0[o], iq[o], ua[o], ub[o]);
+              if (live[o]) raw[o] = point_texels(su, rowa[o], wlim[o]);
+            }
+            t[0] = _mm512_permutex2var_epi32(raw[0], col_a, raw[1]);
+            t[1] = _mm512_permutex2var_epi32(raw[0], col_b, raw[1]);
+          }
+          for (u32 o = 0; o < 2; ++o) kv[o] = _mm512_add_epi32(kv[o], sixteen);
+          // The pixels that pass the depth test, by column: in 16-bit depth one column holds both, pixels
+          // g .. g + 7 in the low halves of its words and g + 8 .. g + 15 in the high ones.
+          u32* zc[2] = {nullptr, nullptr};
+          __m512i zl[2] = {zero, zero};
+          if constexpr (z16 && Z) {
+            zc[0] = zc[1] = m32 + zpage + cols.zoff[k];
+            zl[0] = zl[1] = _mm512_loadu_si512(zc[0]);
+            if constexpr (ZREAD) {
+              const u32 pass = p.zgequal ? _mm512_cmple_epu16_mask(zl[0], zv) : _mm512_cmplt_epu16_mask(zl[0], zv);
+              m[0] &= __mmask16(_pext_u32(pass, 0x55555555u));
+              m[1] &= __mmask16(_pext_u32(pass, 0xAAAAAAAAu));
+            }
+          } else if constexpr (Z) {
+            for (u32 c = 0; c < 2; ++c) {
+              zc[c] = m32 + zpage + cols.zoff[2 * k + c];
+              zl[c] = _mm512_loadu_si512(zc[c]);
+              if constexpr (ZREAD) {
+                const __m512i zd = _mm512_and_si512(zl[c], p.zmax);
+                m[c] &= p.zgequal ? _mm512_cmple_epu32_mask(zd, zv) : _mm512_cmplt_epu32_mask(zd, zv);
+              }
+            }
+          }
+          __mmask16 zm[2] = {0, 0};
+          for (u32 c = 0; c < 2; ++c) {
+            if (!m[c]) continue;
+            u32* const fc = m32 + fpage + cols.foff[2 * k + c];
+            if (clear_ok && !_mm512_mask_test_epi32_mask(m[c], t[c], alpha_bits)) {
+              // The frame's alpha alone; no depth written (the alpha test fails).
+              _mm512_mask_storeu_epi8(fc, _pdep_u64(m[c], 0x8888888888888888ull), clear_alpha);
+              continue;
+            }
+            const __m512i fw = _mm512_loadu_si512(fc);
+            const __m512i tx0 = _mm512_unpacklo_epi8(t[c], zero), tx1 = _mm512_unpackhi_epi8(t[c], zero);
+            // Half the source over half the frame where every live pixel's source alpha is 0x40.
+            __m512i cs = zero;
+            bool mean = false;
+            if (half_ok) {
+              cs = ident ? t[c]
+                         : _mm512_packus_epi16(tex_fn(0, true, tx0, cflat[0], c255), tex_fn(0, true, tx1, cflat[1], c255));
+              mean = !_mm512_mask_cmpneq_epi32_mask(m[c], _mm512_and_si512(cs, alpha_bits), half_alpha);
+            }
+            __mmask16 fm = m[c];
+            __m512i px;
+            if (mean) {
+              const __m512i avg = _mm512_sub_epi8(_mm512_avg_epu8(cs, fw), _mm512_ternarylogic_epi32(cs, fw, ones8, 0x28));
+              px = _mm512_ternarylogic_epi32(avg, cs, alpha_bits, 0xD8);  // alpha_bits ? cs : avg
+              zm[c] = m[c];
+            } else {
+              // The even row's pixels are words (0, 1, 4, 5, ...) of a column, the colour stage's first
+              // colour; the odd row's its second.
+              px = p.colour.after_colours(cflat[0], cflat[1], tx0, tx1, zero, zero, fw, m[c], &fm, &zm[c]);
+            }
+            if (fm) _mm512_mask_storeu_epi32(fc, fm, px);
+          }
+          if constexpr (ZWRITE && z16) {
+            const u32 zw = _pdep_u32(zm[0], 0x55555555u) | _pdep_u32(zm[1], 0xAAAAAAAAu);
+            if (zw) _mm512_mask_storeu_epi16(zc[0], zw, zv);
+          } else if constexpr (ZWRITE) {
+            for (u32 c = 0; c < 2; ++c)
+              if (zm[c]) _mm512_mask_storeu_epi32(zc[c], zm[c], _mm512_or_si512(_mm512_andnot_si512(p.zmax, zl[c]), zv));
+          }
+        }
+      }
+    }
+  }
 };
 
 template <u32 K, u32 T, u32 M, bool STD>
@@ -446,6 +603,9 @@ void wide16_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
   if constexpr (STD && LIN) {
     if (q.memo && !q.record && q.half_ok && q.p.zconst && kept_pairs<K, T, M>(s, *q.memo, rows, nrows, d, q.p, q.clear_ok))
       return;
+  }
+  if constexpr (!LIN) {
+    if (q.flat_pairs_ok(s)) return q.flat_pairs(s, rows, nrows, d);
   }
   each_row<K, T, M>(s, rows, nrows, d, [&](const RowStart& r) __attribute__((always_inline)) {
     typename Rows16<K, T, M, STD>::Line w;

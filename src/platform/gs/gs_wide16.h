@@ -110,6 +110,11 @@ struct Colour16 {
       c1 = _mm512_min_epu16(_mm512_packus_epi32(_mm512_srai_epi32(col[2], 16), _mm512_srai_epi32(col[3], 16)), c255);
       for (int j = 0; j < 4; ++j) col[j] = _mm512_add_epi32(col[j], step);
     }
+    return after_colours(c0, c1, tx0, tx1, fog0, kv, frow, live, fmask, zmask);
+  }
+  // The same from the colours c0 and c1 of pixels (0, 1, 4, 5, ...) and (2, 3, 6, 7, ...) on.
+  GS_INLINE __m512i after_colours(__m512i c0, __m512i c1, __m512i tx0, __m512i tx1, __m512i fog0, __m512i kv, __m512i frow,
+                                  __mmask16 live, __mmask16* fmask, __mmask16* zmask) const {
     if constexpr (TME) {
       c0 = tex_fn(tfx, tcc, tx0, c0, c255);
       c1 = tex_fn(tfx, tcc, tx1, c1, c255);
@@ -220,6 +225,12 @@ struct RowWords {
 GS_INLINE RowWords row_words(bool odd) {
   const __m512i even = _mm512_setr_epi32(0, 1, 4, 5, 8, 9, 12, 13, 16, 17, 20, 21, 24, 25, 28, 29);
   return {odd ? _mm512_add_epi32(even, _mm512_set1_epi32(2)) : even, odd ? 0xCCCCu : 0x3333u};
+}
+
+// The pixels of [x0, x1) among the sixteen from g on, as bits.
+GS_INLINE u32 span_bits16(s32 x0, s32 x1, s32 g) {
+  const s32 a = std::clamp(x0 - g, 0, 16), b = std::clamp(x1 - g, 0, 16);
+  return ((1u << b) - 1u) & ~((1u << a) - 1u);
 }
 
 // The alpha bytes of the pixels of live (sixteen from a group's first) set to val's in the frame's
