@@ -26,6 +26,8 @@ struct Scene {
 
 constexpr u32 kFramePsm[] = {GS_PSMCT32, GS_PSMCT32, GS_PSMCT32, GS_PSMCT24, GS_PSMCT16, GS_PSMCT16S, GS_PSMZ32};
 constexpr u32 kZPsm[] = {GS_PSMZ32, GS_PSMZ24, GS_PSMZ24, GS_PSMZ16, GS_PSMZ16S};
+// Every depth format, for the tests that draw under each.
+constexpr u32 kDepthFormats[] = {GS_PSMZ32, GS_PSMZ24, GS_PSMZ16, GS_PSMZ16S};
 constexpr u32 kTexPsm[] = {GS_PSMCT32, GS_PSMCT32, GS_PSMCT32, GS_PSMCT24, GS_PSMCT16, GS_PSMT8, GS_PSMT4};
 
 // A register state that stays on the common paths (32-bit frame, depth and alpha tests, blending, fog,
@@ -223,14 +225,13 @@ TEST(GsFastPath, RowsOfOneTexelRowMatchTheGeneralPipeline) {
   // 16-, 24- and 32-bit depth.
   const f32 kSteps[] = {0.25f, 0.5f, 0.501f, 0.8f, 1.0f, 1.01f, 1.5f, 1.9f, 2.5f, -0.5f, -1.0f, -1.9f};
   const u32 kWidths[] = {1, 2, 3, 5, 8, 13, 17, 33, 64, 150};
-  const u32 kZ[] = {GS_PSMZ32, GS_PSMZ24, GS_PSMZ16, GS_PSMZ16S};
   for (u32 seed = 1; seed <= 48; ++seed) {
     Rng r{seed * 747796405u + 1u};
     Scene sc;
     sc.seed = seed;
     auto put = [&](u32 reg, u64 v) { sc.regs.emplace_back(reg, v); };
     put(GS_FRAME_1, gs_frame(0, 4, GS_PSMCT32));
-    put(GS_ZBUF_1, gs_zbuf(32, r.pick(kZ)));
+    put(GS_ZBUF_1, gs_zbuf(32, r.pick(kDepthFormats)));
     put(GS_XYOFFSET_1, gs_xyoffset(2048 * 16, 2048 * 16));
     const u32 sx0 = r.chance(50) ? 0 : r.below(40);
     put(GS_SCISSOR_1, gs_scissor(sx0, sx0 + 100 + r.below(150), 0, 191));
@@ -717,7 +718,6 @@ TEST(GsFastPath, FlatPanelsMatchTheGeneralPipeline) {
   // pixels and more the loops take two at a time. 16-, 24- and 32-bit depth tested either way or
   // always, written or masked, the alpha test on or off, a scissor cut anywhere, and now and then the
   // depth buffer on the frame's own pages; a few panels with colours stepped across them.
-  const u32 kZ[] = {GS_PSMZ32, GS_PSMZ24, GS_PSMZ16, GS_PSMZ16S};
   const u32 kZTest[] = {GS_ZTST_ALWAYS, GS_ZTST_GEQUAL, GS_ZTST_GEQUAL, GS_ZTST_GREATER};
   for (u32 seed = 1; seed <= 24; ++seed) {
     Rng r{seed * 2654435761u + 777u};
@@ -725,7 +725,7 @@ TEST(GsFastPath, FlatPanelsMatchTheGeneralPipeline) {
     sc.seed = seed;
     auto put = [&](u32 reg, u64 v) { sc.regs.emplace_back(reg, v); };
     put(GS_FRAME_1, gs_frame(0, 4, GS_PSMCT32));
-    put(GS_ZBUF_1, gs_zbuf(r.chance(15) ? 0 : 32, r.pick(kZ), r.chance(20)));
+    put(GS_ZBUF_1, gs_zbuf(r.chance(15) ? 0 : 32, r.pick(kDepthFormats), r.chance(20)));
     put(GS_XYOFFSET_1, gs_xyoffset(2048 * 16, 2048 * 16));
     const u32 sx0 = r.chance(50) ? 0 : r.below(40);
     put(GS_SCISSOR_1, gs_scissor(sx0, sx0 + 100 + r.below(150), r.below(20), 191));
