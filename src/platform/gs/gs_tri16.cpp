@@ -247,7 +247,6 @@ template <u32 N, bool UV, bool PAIRS>
 GS_INLINE void small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, MadeRows* out, PairQueue* q) {
   static_assert(N == kAnyNeed || ((N & NEED_COLOUR) && bool(N & NEED_UV) == UV), "a need known is shaded");
   const u32 need = N == kAnyNeed ? t.need : N;
-  const Planes P = planes_of(s, t);
   const bool stq = need & NEED_STQ;
   const __mmask8 take = taken(need);
   const __mmask8 flat = N == kAnyNeed && !s.gouraud ? 0x0F : 0;
@@ -260,22 +259,42 @@ GS_INLINE void small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, Ma
   // edge's three numbers are chosen before, not its quotients after. Lanes past the rows are not read.
   const s64 x0 = t.v[0]->x, y0 = t.v[0]->y, x1 = t.v[1]->x, y1 = t.v[1]->y, x2 = t.v[2]->x, y2 = t.v[2]->y;
   const s64 lx = x2 - x0, ly = y2 - y0, ux = x1 - x0, uy = y1 - y0, wx = x2 - x1, wy = y2 - y1;
-  const __m512d Y = _mm512_add_pd(_mm512_set1_pd(double(yb)), _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7));
+  // A triangle of at most four rows (most small ones) has both edges' quotients from one division:
+  // the long edge's in the lower four lanes, the short edge's in the upper four, each lane the same
+  // numerator and denominator as for its row in its own register.
+  const bool four = n <= 4;
+  const __m512d Y = _mm512_add_pd(_mm512_set1_pd(double(yb)),
+                                  four ? _mm512_setr_pd(0, 1, 2, 3, 0, 1, 2, 3) : _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7));
   const __m512d SY = _mm512_mul_pd(Y, _mm512_set1_pd(16.0));
   const __mmask8 upper = _mm512_cmp_pd_mask(SY, _mm512_set1_pd(double(y1)), _CMP_LT_OQ);
-  const __m512d ql = ceil_div8(
-      _mm512_add_pd(_mm512_set1_pd(double(x0 * ly - y0 * lx)), _mm512_mul_pd(SY, _mm512_set1_pd(double(lx)))),
-      _mm512_set1_pd(double(ly * 16)));
+  const __m512d la = _mm512_set1_pd(double(x0 * ly - y0 * lx)), lk = _mm512_set1_pd(double(lx)),
+                ld = _mm512_set1_pd(double(ly * 16));
   const __m512d sa = _mm512_mask_blend_pd(upper, _mm512_set1_pd(double(x1 * wy - y1 * wx)),
                                           _mm512_set1_pd(double(x0 * uy - y0 * ux)));
   const __m512d sk = _mm512_mask_blend_pd(upper, _mm512_set1_pd(double(wx)), _mm512_set1_pd(double(ux)));
   const __m512d sd = _mm512_mask_blend_pd(upper, _mm512_set1_pd(double(wy * 16)), _mm512_set1_pd(double(uy * 16)));
-  const __m512d qsh = ceil_div8(_mm512_add_pd(sa, _mm512_mul_pd(SY, sk)), sd);
+  __m512d ql, qsh;
+  if (four) {
+    const __m512d q = ceil_div8(
+        _mm512_add_pd(_mm512_mask_blend_pd(0xF0, la, sa), _mm512_mul_pd(SY, _mm512_mask_blend_pd(0xF0, lk, sk))),
+        _mm512_mask_blend_pd(0xF0, ld, sd));
+    ql = q;
+    qsh = _mm512_shuffle_f64x2(q, q, _MM_SHUFFLE(1, 0, 3, 2));
+  } else {
+    ql = ceil_div8(_mm512_add_pd(la, _mm512_mul_pd(SY, lk)), ld);
+    qsh = ceil_div8(_mm512_add_pd(sa, _mm512_mul_pd(SY, sk)), sd);
+  }
   // Which edge is the left one is as likely either way: taken by a blend, not a branch.
   const __mmask8 ll = __mmask8(-s32(t.long_left));
   const __m512d L = _mm512_max_pd(_mm512_mask_blend_pd(ll, qsh, ql), _mm512_set1_pd(s.sx0));
   const __m512d R = _mm512_min_pd(_mm512_mask_blend_pd(ll, ql, qsh), _mm512_set1_pd(double(s.sx1) + 1.0));
   const u32 draw = ((1u << n) - 1) & scan_rows(s, yb) & _mm512_cmp_pd_mask(L, R, _CMP_LT_OQ);
+  // A third of a far scene's small triangles lie between pixel centres: no planes, rows or pairs.
+  if (!draw) {
+    if (!PAIRS) out->n = 0;
+    return;
+  }
+  const Planes P = planes_of(s, t);
   const __m512d PXs = _mm512_sub_pd(L, _mm512_set1_pd(double(t.v[0]->x) / 16));
   const __m512d PYs = _mm512_sub_pd(Y, _mm512_set1_pd(double(t.v[0]->y) / 16));
   // The rows' q, as the other planes' values below.

@@ -195,7 +195,7 @@ struct RowBounds {
   __m256d L[2], R[2], Yd[2];
   u32 lit = 0;
 };
-GS_INLINE void row_bounds(const Setup& s, const TriangleIn& t, const TriEdges& te, s32 yb, u32 made, RowBounds& b) {
+GS_INLINE void row_bounds(const Setup& s, const TriangleIn& t, const TriEdges& te, s32 yb, u32 n, u32 made, RowBounds& b) {
   const __m256d ED = _mm256_mul_pd(te.EY, _mm256_set1_pd(16.0));
   const __m256d ln = lane<0>(te.EN), lk = lane<0>(te.EX), ld = lane<0>(ED);
   const __m256d un = lane<1>(te.EN), uk = lane<1>(te.EX), ud = lane<1>(ED);
@@ -204,6 +204,24 @@ GS_INLINE void row_bounds(const Setup& s, const TriangleIn& t, const TriEdges& t
   const __m256d ll = _mm256_castsi256_pd(_mm256_set1_epi64x(-s64(t.long_left)));
   const __m256d sx0 = _mm256_set1_pd(s.sx0), sx1 = _mm256_set1_pd(double(s.sx1) + 1.0);
   const __m256d Y1 = lane<1>(te.VY);
+  if (n <= 2) {
+    // Both edges' quotients of a triangle of one or two rows from one division: the long edge's in
+    // lanes 0 and 1, the short edge's in lanes 2 and 3, each the numerator and denominator its row
+    // has below (lanes 2 and 3 of the bounds then hold rows past the triangle's, never read).
+    b.Yd[0] = _mm256_add_pd(_mm256_set1_pd(double(yb)), _mm256_setr_pd(0, 1, 0, 1));
+    const __m256d SY = _mm256_mul_pd(b.Yd[0], _mm256_set1_pd(16.0));
+    const __m256d upper = _mm256_cmp_pd(SY, Y1, _CMP_LT_OQ);
+    const __m256d sa = _mm256_blend_pd(ln, _mm256_blendv_pd(wn, un, upper), 0xC),
+                  sk = _mm256_blend_pd(lk, _mm256_blendv_pd(wk, uk, upper), 0xC),
+                  sd = _mm256_blend_pd(ld, _mm256_blendv_pd(wd, ud, upper), 0xC);
+    const __m256d q = _mm256_round_pd(_mm256_div_pd(_mm256_add_pd(sa, _mm256_mul_pd(SY, sk)), sd),
+                                      _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC);
+    const __m256d ql = q, qs = _mm256_permute4x64_pd(q, _MM_SHUFFLE(1, 0, 3, 2));
+    b.L[0] = _mm256_max_pd(_mm256_blendv_pd(qs, ql, ll), sx0);
+    b.R[0] = _mm256_min_pd(_mm256_blendv_pd(ql, qs, ll), sx1);
+    b.lit = u32(_mm256_movemask_pd(_mm256_cmp_pd(b.L[0], b.R[0], _CMP_LT_OQ)));
+    return;
+  }
   for (u32 h = 0; h < made / 4; ++h) {
     b.Yd[h] = _mm256_add_pd(_mm256_set1_pd(double(yb + s32(4 * h))), _mm256_setr_pd(0, 1, 2, 3));
     const __m256d SY = _mm256_mul_pd(b.Yd[h], _mm256_set1_pd(16.0));
@@ -291,6 +309,23 @@ GS_INLINE Made small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, Ma
   const u32 need = N == kAnyNeed ? t.need : N;
   constexpr bool kFzuv = N == kAnyNeed || (N & (NEED_FOG | NEED_Z | NEED_UV)), kStq = N == kAnyNeed || (N & NEED_STQ);
   const TriEdges te = tri_edges(t);
+  // The rows drawn: those the triangle spans, the scan mask leaves and that have pixels. Four rows
+  // made or eight (see gs_tri16.cpp); the offsets of a row made past the triangle's are 0, so that its
+  // values are the first vertex's, never out of range (its edges need not even be numbers). Those of a
+  // row without pixels can lie some way outside the triangle, seldom far enough to leave it to the
+  // plain path: not waiting on which rows are drawn, the rows' values are ready sooner.
+  const s32 yb = t.ry0;
+  const u32 n = u32(t.ry1 - yb);
+  const u32 made = n <= 4 ? 4 : 8;
+  RowBounds b;
+  row_bounds(s, t, te, yb, n, made, b);
+  const u32 draw = ((1u << n) - 1) & scan_rows(s, yb) & b.lit;
+  // A third of a far scene's small triangles lie between pixel centres: no planes, rows or pairs.
+  if (!draw) {
+    if (PAIRS) return MADE_PAIRS;
+    out->n = 0;
+    return MADE_ROWS;
+  }
   const TriPlanes pl = tri_planes<N, UV>(s, t, need, te.e);
   // Values a row cannot take: ST/Q planes not finite (a product by 0 of each is then not a number),
   // and below, a row's depth or FST coordinates beyond what to_int64 converts.
@@ -307,17 +342,6 @@ GS_INLINE Made small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, Ma
     to_pairs = false;
   }
 
-  // The rows drawn: those the triangle spans, the scan mask leaves and that have pixels. Four rows
-  // made or eight (see gs_tri16.cpp); the offsets of a row made past the triangle's are 0, so that its
-  // values are the first vertex's, never out of range (its edges need not even be numbers). Those of a
-  // row without pixels can lie some way outside the triangle, seldom far enough to leave it to the
-  // plain path: not waiting on which rows are drawn, the rows' values are ready sooner.
-  const s32 yb = t.ry0;
-  const u32 n = u32(t.ry1 - yb);
-  const u32 made = n <= 4 ? 4 : 8;
-  RowBounds b;
-  row_bounds(s, t, te, yb, made, b);
-  const u32 draw = ((1u << n) - 1) & scan_rows(s, yb) & b.lit;
   RowHeads rh;
   row_heads(te, b, yb, n, made, draw, to_pairs, rh);
 
