@@ -629,7 +629,7 @@ void gs_write_packed_vertices(const u8* qws, u32 count) {
     // A list's vertices are built a piece of the run at a time before any is drawn (the loads of
     // the packet then do not wait behind the drawing), and its whole triangles drawn from there;
     // the queue is left holding what the kicks one by one would leave in it.
-    constexpr u32 kPiece = 48;
+    constexpr u32 kPiece = 96;
     // Storage that every vertex is built into whole (so not cleared first).
     alignas(Vertex) unsigned char store[kPiece * sizeof(Vertex)];
     Vertex* const piece = std::launder(reinterpret_cast<Vertex*>(store));

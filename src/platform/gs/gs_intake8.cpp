@@ -14,9 +14,13 @@
 #include <immintrin.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace gsi {
+
+// How far ahead of the vertices being built the packet is fetched: a piece of 96 vertices.
+constexpr u32 kAhead = 96 * 48;
 
 void build_packed_vertices8(const u8* qws, u32 n, s32 ox, s32 oy, u64 texel, Vertex* out, bool* draw) {
   static_assert(offsetof(Vertex, z) == 8 && offsetof(Vertex, r) == 12 && offsetof(Vertex, a) == 15 &&
@@ -39,6 +43,12 @@ void build_packed_vertices8(const u8* qws, u32 n, s32 ox, s32 oy, u64 texel, Ver
     return !(w3 >> 15 & 1);
   };
   for (u32 i = 0; i + 1 < n; i += 2, qws += 96) {
+    // The packet is read once, front to back, between the drawing of the pieces built from it (see
+    // gs_write_packed_vertices): what the next piece reads is fetched while this one is
+    // drawn. (A prefetch past the packet's end is harmless: it never faults.)
+    const uintptr_t ahead = reinterpret_cast<uintptr_t>(qws) + kAhead;
+    _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(ahead + 64), _MM_HINT_T0);
     const __m256i st = pair(qws, 0), col = _mm256_and_si256(pair(qws, 1), low), pos = pair(qws, 2);
     // x - OFX, y - OFY, z, (f); then the four colour bytes in the fourth word.
     const __m256i p = _mm256_or_si256(_mm256_sub_epi32(_mm256_and_si256(pos, xy), offset),
