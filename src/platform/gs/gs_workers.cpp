@@ -18,6 +18,8 @@
 // others wrote.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cmath>
 #include <iterator>
 #include <condition_variable>
 #include <cstdlib>
@@ -118,7 +120,23 @@ u8 g_band_of_row[2048];
 // ones' share halved at each: where the next epoch's bands end, so that each worker has about as
 // much to draw (a frame's floor fills its lower rows, a menu's panels its middle).
 constexpr u32 kCostRows = 16, kCostUnits = 2048 / kCostRows;
+constexpr u32 kWeightOne = 256, kWeightMin = 16, kWeightMax = 4096;
 u64 g_cost[kCostUnits] = {};
+// The same cost does not take every band the same time (a picture's rows kept filtered draw faster
+// than rows filtered anew, a fill faster than either): each 16 rows' cost is weighed by how long the
+// band holding them took in the epochs before, per 256 (see reweigh). Each worker adds up the time it
+// spends drawing into its own clock.
+u32 g_weight[kCostUnits];
+struct alignas(64) WorkerClock {
+  std::atomic<u64> ns{0};
+};
+WorkerClock g_clock[kMaxWorkers];
+// The bands the clocks measure, and whether they measure an epoch (since it opened).
+s32 g_clock_edge[kMaxWorkers + 1] = {};
+u64 g_cost_open[kCostUnits] = {};  // g_cost when the epoch the clocks measure opened
+bool g_clock_valid = false;
+u64 g_submits = 0;  // hand-overs without a wait since the epoch opened or the clocks were last looked at
+u64 g_check_at = 8;  // the hand-overs between two looks at the clocks (doubled at each look)
 u32 g_epoch = 1;
 // What each page holds of the epoch's writes: the bands that wrote it and how its rows lie (its key:
 // the layout and the buffer row of the page's first row, or one of the keys below). Bands may share
@@ -286,6 +304,55 @@ const u64* texture_pages(const Context& c, u32 ci) {
 
 // ---- Epochs -----------------------------------------------------------------------------------
 
+// After the workers drew an epoch (and nothing since): the rows of each band are weighed by the
+// time the band took for each unit of its cost in the epoch, against the same for all bands (half
+// the old weight, half the new, so that the edges settle rather than swing on a noisy clock), and
+// the clocks start again. An epoch too short to tell (a wait for a transfer) changes nothing.
+constexpr u64 kClockMinNs = 200000;  // the bands' time added up, at least
+void reweigh() {
+  const u32 n = g_pool.n;
+  if (!n) return;
+  u64 ns[kMaxWorkers], sum = 0;
+  for (u32 w = 0; w < n; ++w) {
+    ns[w] = g_clock[w].ns.load(std::memory_order_relaxed);
+    sum += ns[w];
+  }
+  if (!g_clock_valid || sum < kClockMinNs) return;
+  g_clock_valid = false;
+  // The epoch's own cost of each unit: the closing halved what it found at the opening plus the
+  // epoch's.
+  double cost[kMaxWorkers] = {}, all = 0;
+  for (u32 w = 0; w < n; ++w) {
+    const u32 u0 = u32(g_clock_edge[w]) / kCostRows, u1 = std::min((u32(g_clock_edge[w + 1]) + kCostRows - 1) / kCostRows, kCostUnits);
+    for (u32 u = u0; u < u1; ++u) cost[w] += double(2 * g_cost[u] - std::min(2 * g_cost[u], g_cost_open[u]));
+    all += cost[w];
+  }
+  if (all <= 0) return;
+  const double per = double(sum) / all;  // the time of a unit of cost, over all bands
+  for (u32 w = 0; w < n; ++w) {
+    if (cost[w] <= 0) continue;
+    const double target = std::clamp(double(ns[w]) / cost[w] / per * kWeightOne, double(kWeightMin), double(kWeightMax));
+    const u32 u0 = u32(g_clock_edge[w]) / kCostRows, u1 = std::min((u32(g_clock_edge[w + 1]) + kCostRows - 1) / kCostRows, kCostUnits);
+    for (u32 u = u0; u < u1; ++u) g_weight[u] = u32((double(g_weight[u]) + target) / 2);
+  }
+}
+
+// Whether the bands' clocks show them far enough apart, a while into a long epoch (the game hands
+// over frame after frame without waiting), that the bands are worth drawing anew after a wait.
+bool clocks_apart() {
+  const u32 n = g_pool.n;
+  if (++g_submits < g_check_at || !g_clock_valid || n < 2) return false;
+  g_submits = 0;
+  g_check_at = std::min<u64>(g_check_at * 2, 128);
+  u64 sum = 0, most = 0;
+  for (u32 w = 0; w < n; ++w) {
+    const u64 t = g_clock[w].ns.load(std::memory_order_relaxed);
+    sum += t;
+    most = std::max(most, t);
+  }
+  return sum >= kClockMinNs && double(most) * double(n) > 1.1 * double(sum);
+}
+
 // The bands of a new epoch: the rows drawn, cut into bands of about equal cost on every 16th row
 // (bands may share a page: see g_key). The rows drawn
 // are those of the scissor of the context the epoch's first primitive draws with, but no more than
@@ -309,12 +376,18 @@ void open_epoch() {
   constexpr s32 unit = s32(kCostRows);
   static_assert(unit % 2 == 0);
   g_edge[0] = 0;
-  // The cost of each unit of rows; with none seen yet (or next to none), equal bands.
+  // The cost of each unit of rows as its band's time weighs it; with none seen yet (or next to none),
+  // equal bands.
+  reweigh();
   const s32 units = (rows + unit - 1) / unit;
-  const u64* const cost = g_cost;
-  u64 total = 0;
-  for (s32 u = 0; u < units; ++u) total += cost[u];
-  if (total < 4096 * 2) {
+  u64 cost[kCostUnits];
+  u64 total = 0, seen = 0;
+  for (s32 u = 0; u < units; ++u) {
+    seen += g_cost[u];
+    cost[u] = g_cost[u] * g_weight[u] / kWeightOne;
+    total += cost[u];
+  }
+  if (seen < 4096 * 2) {
     for (u32 w = 1; w < n; ++w) {
       const s32 e = (s32(w) * rows / s32(n) + unit / 2) / unit * unit;
       g_edge[w] = std::max(g_edge[w - 1], e);
@@ -341,6 +414,13 @@ void open_epoch() {
     std::memset(e->writers, 0, 512);
   std::memcpy(e->edge, g_edge, sizeof g_edge);
   g_have_last = false;
+  // The clocks measure this epoch's bands from here (an epoch too short to tell is not added to the
+  // next: its cost is gone from g_cost's halves).
+  for (WorkerClock& c : g_clock) c.ns.store(0, std::memory_order_relaxed);
+  std::memcpy(g_clock_edge, g_edge, sizeof g_edge);
+  g_clock_valid = true;
+  std::memcpy(g_cost_open, g_cost, sizeof g_cost);
+  g_submits = 0;
 }
 
 void close_epoch() {
@@ -804,7 +884,10 @@ void worker_main(u32 me) {
       if (g_pool.next[me] >= g_pool.submitted) return;  // quitting with nothing left
       s = g_pool.queue[g_pool.next[me] - g_pool.base];
     }
+    const auto t0 = std::chrono::steady_clock::now();
     run_segment(*s);
+    g_clock[me].ns.fetch_add(u64(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count()),
+                             std::memory_order_relaxed);
     bool last;
     {
       std::unique_lock<std::mutex> lock(g_pool.m);
@@ -897,7 +980,12 @@ void workers_wait_drawn(u64 mark) {
 void workers_submit() {
   if (!g_pool.n) return;
   flush_list();
-  if (g_queued) submit(true);
+  if (!g_queued) return;
+  if (clocks_apart()) {
+    wait_all();  // the next primitive opens an epoch of bands weighed anew
+    return;
+  }
+  submit(true);
 }
 
 bool workers_draw_direct() {
@@ -1204,6 +1292,10 @@ void set_workers(u32 n) {
   // The driving thread's own state knew nothing of what the workers drew.
   forget_everything();
   g_workers = n;
+  for (u32& w : g_weight) w = kWeightOne;
+  for (WorkerClock& c : g_clock) c.ns.store(0, std::memory_order_relaxed);
+  g_clock_valid = false;
+  g_check_at = 8;
   if (!n) return;
   g_pool.n = n;
   g_pool.cur = take_segment();
