@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "host_steal.h"
 #include "core/vostharness.h"
 #include "engine/core/rpworld.h"
 #include "engine/core/rwcore.h"
@@ -127,6 +128,7 @@ void frames(benchmark::State& state, bool gs, bool strips, bool pipelined = fals
   o.fog = 60.0f;
   std::vector<RpClump*> clumps;
   u64 vertices = 0;
+  double steal = 0;
   RpWorld* theWorld = nullptr;
   o.scene = [&](RpWorld* world, RwCamera*, RpClump*) {
     theWorld = world;
@@ -154,8 +156,10 @@ void frames(benchmark::State& state, bool gs, bool strips, bool pipelined = fals
     _rwDMADrain();
     const RwRGBA bg{40, 48, 64, 255};
     skyG3Counters = {};
+    const HostSteal before = HostSteal::now();
     for (auto _ : state) dungeonFrame(camera, theWorld, clumps, bg, pipelined);
     gs_finish();
+    steal = hostStealShare(before, HostSteal::now());
     vertices = skyG3Counters.vertices;
     for (RpClump* c : clumps) {
       RpWorldRemoveClump(theWorld, c);
@@ -174,6 +178,7 @@ void frames(benchmark::State& state, bool gs, bool strips, bool pipelined = fals
 #endif
   const double perFrame = state.iterations() ? double(vertices) / double(state.iterations()) : 0.0;
   state.counters["gs_threads"] = gs_threads();
+  state.counters["host_steal"] = steal;
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["x_realtime"] = benchmark::Counter(double(state.iterations()) / 60.0, benchmark::Counter::kIsRate);
   state.counters["vertices"] = perFrame;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "host_steal.h"
 #include "core/hh_pad.h"
 #include "core/vost.h"
 #include "core/vostharness.h"
@@ -43,6 +44,7 @@ __attribute__((noinline)) inline void benchFrame() { Idle(); }
 template <typename Frame>
 inline u64 benchFrames(benchmark::State& state, Frame frame) {
   u64 frames = 0, previous = 0;
+  const HostSteal before = HostSteal::now();
   for (auto _ : state) {
     frame(frames);
     // As the game runs on however many threads the GS draws (VOST_GS_THREADS): the frame goes to
@@ -53,6 +55,7 @@ inline u64 benchFrames(benchmark::State& state, Frame frame) {
     ++frames;
   }
   gs_finish();
+  state.counters["host_steal"] = hostStealShare(before, HostSteal::now());
   state.counters["gs_threads"] = gs_threads();
   state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
   state.counters["x_realtime"] = benchmark::Counter(double(frames) / 60.0, benchmark::Counter::kIsRate);
