@@ -71,8 +71,10 @@ void wide_rows(const Setup& s, const Row* rows, u32 nrows, const Attr& d) {
   if (T == T_NONE || (UV ? d.vs == 0 : d.q == 0.0f && d.t == 0.0f)) {
     // Where the two-row loop may take them, untextured rows under 32 pixels go there: a row of 16
     // to 31 pixels mostly straddles two of the sixteen-pixel loop's groups, which then does twice
-    // the work (textured rows keep the sixteen-pixel loop's texel windows).
-    const s32 wideFrom = columns && T == T_NONE ? 32 : 16;
+    // the work. Textured rows keep the sixteen-pixel loop's texel windows; point-sampled ones
+    // however short (a 2D list's glyphs): it takes them two rows a block, each texel from a window
+    // of its texel row, where the two-row loop gathers each one and divides by Q a pass.
+    const s32 wideFrom = columns && T == T_NONE ? 32 : (T == T_ST_POINT || T == T_UV_POINT) ? 0 : 16;
     for (u32 i = 0; i < nrows;) {
       const bool wide = rows[i].x1 - rows[i].x0 >= wideFrom;
       u32 j = i + 1;
