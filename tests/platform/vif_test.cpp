@@ -194,6 +194,19 @@ void feedBothWays(const std::vector<u8>& before, const std::vector<u32>& setup, 
   vif1_set_reference_path(false);
 }
 
+// Random data memory, setup, then `words` random data words fed both ways: true when both leave the
+// same data memory.
+bool sameMemoryBothWays(std::mt19937& rng, const std::vector<u32>& setup, u32 words) {
+  std::vector<u32> data(words);
+  for (u32& w : data) w = u32(rng());
+  std::vector<u8> before(VU1_MEM_SIZE);
+  for (u8& b : before) b = u8(rng());
+  std::vector<u8> mem[2];
+  Vif1State st[2];
+  feedBothWays(before, setup, data, mem, st);
+  return mem[0] == mem[1];
+}
+
 // The shortcuts (whole vectors copied or merged through the mask, data used where it lies) against
 // the general loop fed one word at a time, over random formats, masks, modes, cycles and addresses.
 TEST_F(GfxTest, UnpackShortcutsMatchTheGeneralLoop) {
@@ -246,18 +259,74 @@ TEST_F(GfxTest, UnpackOneVectorACycleMatchesTheGeneralLoop) {
               const std::vector<u32> setup = {vif_code(VIF_STCYCL, 0, cl | 1u << 8), vif_code(VIF_STMOD, 0, 0),
                                               vif_unpack(vn, vl, num, addr, usn, false, false)};
               const u32 bits = (vn + 1) * (32u >> vl);
-              std::vector<u32> data((num * bits + 31) / 32);
-              for (u32& w : data) w = u32(rng());
-              std::vector<u8> before(VU1_MEM_SIZE);
-              for (u8& b : before) b = u8(rng());
-              std::vector<u8> mem[2];
-              Vif1State st[2];
-              feedBothWays(before, setup, data, mem, st);
-              EXPECT_TRUE(mem[0] == mem[1]) << "vn " << vn << " vl " << vl << " usn " << usn << " num " << num << " cl "
+              EXPECT_TRUE(sameMemoryBothWays(rng, setup, (num * bits + 31) / 32)) << "vn " << vn << " vl " << vl << " usn " << usn << " num " << num << " cl "
                                             << cl << " addr " << addr;
               ++cases;
             }
   EXPECT_EQ(cases, 960u);
+}
+
+// Masked whole vectors in cycles of four (the 2D batches): runs of every length around the step of
+// four, inside data memory and wrapping past its end, against the general loop.
+TEST_F(GfxTest, UnpackMaskedCyclesOfFourMatchTheGeneralLoop) {
+  std::mt19937 rng(7);
+  for (u32 num : {1u, 3u, 4u, 5u, 8u, 12u, 13u, 48u})
+    for (u32 addr : {0x0u, 0x1E1u, 0x3FEu, 0x400u - 48u})
+      for (u32 mask : {0xC000C000u, 0u, 0xE4E4E4E4u}) {
+        const std::vector<u32> setup = {vif_code(VIF_STCYCL, 0, 4 | 4u << 8), vif_code(VIF_STMOD, 0, 0),
+                                        vif_code(VIF_STMASK), mask, vif_code(VIF_STROW), 1, 2, 3, 4,
+                                        vif_code(VIF_STCOL), 5, 6, 7, 8, vif_unpack(3, 0, num, addr, false, false, true)};
+        EXPECT_TRUE(sameMemoryBothWays(rng, setup, num * 4)) << "num " << num << " addr " << addr << " mask " << std::hex << mask;
+      }
+}
+
+// The VIF codes in a tag's upper half set what they stand for, as the same codes in the data do,
+// and a tag that comes while a code still wants data gives it that data.
+TEST_F(GfxTest, TagCodesActAsTheSameCodesInData) {
+  const u32 irq = 0x80000000u;
+  struct Case {
+    u32 a, b;
+    u32 Vif1State::*field;
+    u32 want;
+  };
+  const Case cases[] = {
+      {vif_code(VIF_NOP), vif_code(VIF_NOP, 0, 3), &Vif1State::code, vif_code(VIF_NOP, 0, 3)},
+      {vif_code(VIF_ITOP_CMD, 0, 0x3AB), vif_code(VIF_STCYCL, 0, 0x0403), &Vif1State::itops, 0x3AB},
+      {vif_code(VIF_ITOP_CMD, 0, 0x3AB), vif_code(VIF_STCYCL, 0, 0x0403), &Vif1State::wl, 4},
+      {vif_code(VIF_BASE_CMD, 0, 0x123), vif_code(VIF_OFFSET, 0, 0x1E1), &Vif1State::tops, 0x123},
+      {vif_code(VIF_BASE_CMD, 0, 0x123), vif_code(VIF_OFFSET, 0, 0x1E1), &Vif1State::ofst, 0x1E1},
+      {vif_code(VIF_STMOD, 0, 2), vif_code(VIF_MARK_CMD, 0, 0x5A5A), &Vif1State::mode, 2},
+      {vif_code(VIF_STMOD, 0, 2), vif_code(VIF_MARK_CMD, 0, 0x5A5A), &Vif1State::mark, 0x5A5A},
+      {vif_code(VIF_FLUSH), vif_code(VIF_ITOP_CMD, 0, 7) | irq, &Vif1State::itops, 7},
+      {vif_code(VIF_STMASK), 0x12345678u, &Vif1State::mask, 0x12345678u},
+  };
+  for (const Case& c : cases) {
+    Vif1State st[2];
+    for (int way = 0; way < 2; ++way) {
+      vif1_reset();
+      feed({vif_code(VIF_BASE_CMD, 0, 0x40), vif_code(VIF_OFFSET, 0, 0x80), vif_code(VIF_STCYCL, 0, 0x0101)});
+      const u32 qw[4] = {0x10000000u, 0, c.a, c.b};
+      if (way == 0)
+        feed({c.a, c.b});
+      else
+        vif1_feed_qw(qw, true);
+      st[way] = vif1_state();
+    }
+    SCOPED_TRACE(::testing::Message() << std::hex << c.a << " " << c.b);
+    EXPECT_EQ(st[1].*c.field, c.want);
+    EXPECT_EQ(std::memcmp(&st[0], &st[1], sizeof st[0]), 0);
+  }
+  // A code's data that a tag brings: STROW's first two words, then the mask that STMASK waits for.
+  vif1_reset();
+  feed({vif_code(VIF_STROW), 1, 2});
+  const u32 row[4] = {0x10000000u, 0, 3, 4};
+  vif1_feed_qw(row, true);
+  EXPECT_EQ(vif1_state().row[3], 4u);
+  feed({vif_code(VIF_STMASK)});
+  const u32 mask[4] = {0x10000000u, 0, 0xC000C000u, vif_code(VIF_ITOP_CMD, 0, 9)};
+  vif1_feed_qw(mask, true);
+  EXPECT_EQ(vif1_state().mask, 0xC000C000u);
+  EXPECT_EQ(vif1_state().itops, 9u);
 }
 
 TEST_F(GfxTest, DirectSendsGsDataOnPath2) {

@@ -197,11 +197,6 @@ void ee_memory_init() {
 
 bool ee_memory_ready() { return g_ready; }
 
-bool ee_in_ram(u32 addr, u32 size) {
-  u32 a = ee_phys(addr);
-  return a >= EE_RAM_BASE && size <= EE_RAM_SIZE && a - EE_RAM_BASE <= EE_RAM_SIZE - size;
-}
-
 bool ee_in_spr(u32 addr, u32 size) {
   return addr >= EE_SPR_BASE && size <= EE_SPR_SIZE && addr - EE_SPR_BASE <= EE_SPR_SIZE - size;
 }

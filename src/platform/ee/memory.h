@@ -21,7 +21,11 @@ bool ee_memory_ready();
 
 // Strips the mirror bits: the cached RAM address of any mirror address.
 inline u32 ee_phys(u32 addr) { return addr & ~0x30000000u; }
-bool ee_in_ram(u32 addr, u32 size = 1);
+// True when [addr, addr + size) lies in RAM (any mirror); inline, since every DMA tag and block asks.
+inline bool ee_in_ram(u32 addr, u32 size = 1) {
+  const u32 a = ee_phys(addr);
+  return a >= EE_RAM_BASE && size <= EE_RAM_SIZE && a - EE_RAM_BASE <= EE_RAM_SIZE - size;
+}
 bool ee_in_spr(u32 addr, u32 size = 1);
 u8* ee_scratchpad();
 

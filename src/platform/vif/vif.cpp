@@ -108,7 +108,27 @@ bool unpack_v4_32(u32 addr, u32 writes, bool masked, const u32* d, size_t nwords
     keep[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[r].keep));
     put[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[r].put));
   }
-  for (u32 i = 0; i < writes; ++i) {
+  u32 i = 0;
+  if (wl == 4 && cl == 4 && (addr & 0x3FF) + writes <= 0x400) {
+    // Cycles of four vectors written where they are read, none past the end of data memory (the
+    // 2D batches): one mask row each, four at a time.
+    __m128i* q = reinterpret_cast<__m128i*>(mem + (addr & 0x3FF) * 16);
+    const u32* s = d;
+    auto put4 = [&](u32 r) {
+      const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * r));
+      _mm_storeu_si128(q + r, _mm_or_si128(_mm_or_si128(_mm_and_si128(in, take[r]),
+                                                        _mm_and_si128(_mm_loadu_si128(q + r), keep[r])),
+                                           put[r]));
+    };
+    for (; i + 4 <= writes; i += 4, q += 4, s += 16) {
+      put4(0);
+      put4(1);
+      put4(2);
+      put4(3);
+    }
+    base = addr + i;
+  }
+  for (; i < writes; ++i) {
     const u32 r = pos < 3 ? pos : 3;
     __m128i* q = reinterpret_cast<__m128i*>(mem + ((base + pos) & 0x3FF) * 16);
     const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + size_t(i) * 4));
@@ -452,6 +472,27 @@ void run_command(u32 code, const u32* d, size_t nwords) {
   }
 }
 
+// The codes with no data that set only VIF registers: their registers set; false for any other.
+[[gnu::always_inline]] inline bool set_registers(u32 cmd, u32 imm) {
+  switch (cmd) {
+    case VIF_NOP: break;
+    case VIF_STCYCL: g_v.r.cl = imm & 0xFF; g_v.r.wl = (imm >> 8) & 0xFF; break;
+    case VIF_OFFSET:
+      g_v.r.ofst = imm & 0x3FF;
+      g_v.r.dbf = 0;
+      g_v.r.tops = g_v.r.base;
+      break;
+    case VIF_BASE_CMD: g_v.r.base = imm & 0x3FF; break;
+    case VIF_ITOP_CMD: g_v.r.itops = imm & 0x3FF; break;
+    case VIF_STMOD: g_v.r.mode = imm & 3; break;
+    case VIF_MARK_CMD: g_v.r.mark = imm; break;
+    // VU1 and the paths finish at once here: nothing to wait for.
+    case VIF_FLUSHE: case VIF_FLUSH: case VIF_FLUSHA: break;
+    default: return false;
+  }
+  return true;
+}
+
 // The code now being run: its register and its data not yet begun.
 inline void open_code(u32 code) {
   g_v.r.code = g_v.cmd_code = code;
@@ -472,21 +513,9 @@ void begin_code(u32 code) {
     if (!g_v.need) do_unpack(code, nullptr, 0);
     return;
   }
+  if (set_registers(cmd, imm)) return;
   switch (cmd) {
-    case VIF_NOP: break;
-    case VIF_STCYCL: g_v.r.cl = imm & 0xFF; g_v.r.wl = (imm >> 8) & 0xFF; break;
-    case VIF_OFFSET:
-      g_v.r.ofst = imm & 0x3FF;
-      g_v.r.dbf = 0;
-      g_v.r.tops = g_v.r.base;
-      break;
-    case VIF_BASE_CMD: g_v.r.base = imm & 0x3FF; break;
-    case VIF_ITOP_CMD: g_v.r.itops = imm & 0x3FF; break;
-    case VIF_STMOD: g_v.r.mode = imm & 3; break;
     case VIF_MSKPATH3: gif_set_vif_mask((imm & 0x8000) != 0); break;
-    case VIF_MARK_CMD: g_v.r.mark = imm; break;
-    // VU1 and the paths finish at once here: nothing to wait for.
-    case VIF_FLUSHE: case VIF_FLUSH: case VIF_FLUSHA: break;
     case VIF_MSCAL: case VIF_MSCALF: start_program(imm); break;
     case VIF_MSCNT: start_program(~0u); break;
     case VIF_STMASK: g_v.need = 1; break;
@@ -522,6 +551,15 @@ void feed_word(u32 w) {
   if (g_v.need == 0) run_command(g_v.cmd_code, g_v.data.data(), g_v.data.size());
 }
 
+// A code with no data that sets only VIF registers (cmd with the interrupt bit, which is none of
+// them), taken at once when no code is being collected: false (nothing done) for any other.
+[[gnu::always_inline]] inline bool register_code(u32 code) {
+  if (g_v.need != 0 || !set_registers(code >> 24, code & 0xFFFF)) return false;
+  open_code(code);
+  g_v.quiet = true;
+  return true;
+}
+
 // True for a code that changes nothing outside the VIF and VU1 memory (no interrupt, no VU1 program,
 // nothing sent to the GIF): after it the DMA channel is as it was, so the feed need not look at it.
 bool quiet(u32 code) {
@@ -549,18 +587,9 @@ u32 feed(const u32* words, u32 count, bool (*running)()) {
     if (g_v.need == 0) {
       const u32 code = words[i++];
       const u32 cmd = code >> 24;  // with the interrupt bit: those go the long way
-      if (cmd == VIF_NOP || cmd == VIF_STMOD || cmd == VIF_STCYCL) {
-        // The codes that head every cluster of a batch, set here at once: they change only VIF registers.
-        open_code(code);
-        if (cmd == VIF_STMOD) {
-          g_v.r.mode = code & 3;
-        } else if (cmd == VIF_STCYCL) {
-          g_v.r.cl = code & 0xFF;
-          g_v.r.wl = (code >> 8) & 0xFF;
-        }
-        g_v.quiet = true;
-        continue;
-      }
+      // The codes that head every cluster of a batch and the flushes between batches, set here at
+      // once: they change only VIF registers.
+      if (register_code(code)) continue;
       if (cmd >= 0x60 && cmd < 0x80) {
         // An UNPACK (without the interrupt bit) whose data is all here: unpacked from where it lies.
         const u32 need = unpack_words(code);
@@ -706,10 +735,18 @@ u32 vif1_feed_dma(const u32* qws, u32 count, bool (*running)()) { return feed(qw
 void vif1_set_reference_path(bool on) { g_reference = on; }
 
 void vif1_feed_qw(const u32 qw[4], bool is_tag) {
-  if (is_tag)
-    vif1_feed_words(qw + 2, 2);
-  else
+  if (!is_tag) {
     vif1_feed_words(qw, 4);
+    return;
+  }
+  // A tag's upper half: most often two codes that only set VIF registers (NOP, ITOP, STCYCL ahead
+  // of a batch), set here as the feed would set them; anything else, and what follows it, takes the
+  // feed.
+  if (register_code(qw[2])) {
+    if (!register_code(qw[3])) vif1_feed_words(qw + 3, 1);
+  } else {
+    vif1_feed_words(qw + 2, 2);
+  }
 }
 
 Vif1State vif1_state() { return g_v.r; }
