@@ -62,6 +62,7 @@ void writeQW(u8* mem, u32 qaddr, u32 a, u32 b, u32 c, u32 d) {
   std::memcpy(qwAt(mem, qaddr), w, 16);
 }
 
+#if !defined(__SSE2__)
 u32 floatBits(f32 f) {
   u32 u;
   std::memcpy(&u, &f, 4);
@@ -82,25 +83,45 @@ u32 clampedInt(f32 f, f32 hi) {
   f = f < hi ? f : hi;
   return u32(f);
 }
+#endif
 
 // One vertex (position, texture coordinates, colour at `in`) as ST, RGBAQ and XYZF2 quadwords at
 // `out`.
 u32 emitVertex(u8* mem, u32 in, u32 out, const f32 offset[4], const f32 scale[4], bool fog) {
+#if defined(__SSE2__)
+  // The scalar conversions below, a lane each: the same products and sums, then truncation, with
+  // the cases where the SSE conversion gives 0x80000000 put right (ftoi's saturation to 0x7FFFFFFF,
+  // whose low half is 0xFFFF; below the range and not-a-number the low half is 0 either way).
+  const __m128 pos = _mm_loadu_ps(reinterpret_cast<const f32*>(qwAt(mem, in)));
+  const __m128 tex = _mm_loadu_ps(reinterpret_cast<const f32*>(qwAt(mem, in + 1)));
+  const __m128 col = _mm_loadu_ps(reinterpret_cast<const f32*>(qwAt(mem, in + 2)));
+  const __m128i lanes01 = _mm_set_epi32(0, 0, -1, -1), lane2 = _mm_set_epi32(0, -1, 0, 0);
+  const __m128 q = _mm_shuffle_ps(tex, tex, _MM_SHUFFLE(2, 2, 2, 2));
+  const __m128i st = _mm_or_si128(_mm_and_si128(_mm_castps_si128(_mm_mul_ps(tex, q)), lanes01),
+                                  _mm_and_si128(_mm_castps_si128(tex), lane2));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(qwAt(mem, out)), st);
+  const __m128 c = _mm_mul_ps(col, _mm_loadu_ps(scale));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(qwAt(mem, out + 1)),
+                   _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(c, _mm_setzero_ps()), _mm_set1_ps(255.0f))));
+  const __m128 xy = _mm_mul_ps(_mm_add_ps(pos, _mm_loadu_ps(offset)), _mm_set1_ps(16.0f));
+  const __m128i big = _mm_castps_si128(_mm_cmpge_ps(xy, _mm_set1_ps(2147483520.0f)));
+  const __m128i xyi = _mm_and_si128(_mm_or_si128(_mm_cvttps_epi32(xy), big), _mm_set1_epi32(0xFFFF));
+  const __m128 hi = _mm_set_ps(255.0f, 16777215.0f, 0.0f, 0.0f);
+  const __m128i zf = _mm_slli_epi32(_mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(pos, _mm_setzero_ps()), hi)), 4);
+  // A 2D packet loads no fog constants: the fog programs take the vertex's camera-space z word as
+  // the fog coefficient itself (255 no fog, 0 full fog).
+  const __m128i zfMask = fog ? _mm_set_epi32(-1, -1, 0, 0) : lane2;
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(qwAt(mem, out + 2)),
+                   _mm_or_si128(_mm_and_si128(xyi, lanes01), _mm_and_si128(zf, zfMask)));
+  return out + 3;
+#else
   f32 pos[4], tex[4], col[4];
   std::memcpy(pos, qwAt(mem, in), 16);
   std::memcpy(tex, qwAt(mem, in + 1), 16);
   std::memcpy(col, qwAt(mem, in + 2), 16);
   writeQW(mem, out, floatBits(tex[0] * tex[2]), floatBits(tex[1] * tex[2]), floatBits(tex[2]), 0);
-#if defined(__SSE2__)
-  // The same four conversions as clampedInt, a lane each (MAXPS gives its second operand, 0, for a
-  // not-a-number).
-  const __m128 c = _mm_mul_ps(_mm_loadu_ps(col), _mm_loadu_ps(scale));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(qwAt(mem, out + 1)),
-                   _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(c, _mm_setzero_ps()), _mm_set1_ps(255.0f))));
-#else
   writeQW(mem, out + 1, clampedInt(col[0] * scale[0], 255.0f), clampedInt(col[1] * scale[1], 255.0f),
           clampedInt(col[2] * scale[2], 255.0f), clampedInt(col[3] * scale[3], 255.0f));
-#endif
   u32 x = u32(ftoi((pos[0] + offset[0]) * 16.0f)) & 0xFFFF;
   u32 y = u32(ftoi((pos[1] + offset[1]) * 16.0f)) & 0xFFFF;
   u32 zf = clampedInt(pos[2], 16777215.0f) << 4;
@@ -109,6 +130,7 @@ u32 emitVertex(u8* mem, u32 in, u32 out, const f32 offset[4], const f32 scale[4]
   u32 f = fog ? clampedInt(pos[3], 255.0f) << 4 : 0;
   writeQW(mem, out + 2, x, y, zf, f);
   return out + 3;
+#endif
 }
 
 u32 runIm2D(Vu1Run& run, u32 verticesPerPrim, bool fog) {
