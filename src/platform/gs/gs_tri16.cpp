@@ -238,21 +238,14 @@ GS_INLINE void triangle_rows(const Setup& s, const TriangleIn& t) {
   }
 }
 
-// A triangle of at most eight rows for a loop taking them at once (nearly every triangle of a
-// scene): its rows made in registers, nothing of them through memory but their records, and handed
-// over in one call. The same records as triangle_rows, bit for bit: into out, or (PAIRS) as pairs
-// into q. N is the need when known at compile time (then with colour: a fast set-up's shaded
-// triangle, so no flat colour is put in), or kAnyNeed.
-template <u32 N, bool UV, bool PAIRS>
-GS_INLINE void small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, MadeRows* out, PairQueue* q) {
-  static_assert(N == kAnyNeed || ((N & NEED_COLOUR) && bool(N & NEED_UV) == UV), "a need known is shaded");
-  const u32 need = N == kAnyNeed ? t.need : N;
-  const bool stq = need & NEED_STQ;
-  const __mmask8 take = taken(need);
-  const __mmask8 flat = N == kAnyNeed && !s.gouraud ? 0x0F : 0;
-
-  const s32 yb = t.ry0;
-  const u32 n = u32(t.ry1 - yb);
+// A small triangle's rows from yb, n of them: each row's line Y, its first pixel L and first pixel past
+// R (lanes past the rows are not read), and the rows drawn.
+struct SmallEdges {
+  __m512d Y, L, R;
+  u32 draw;
+};
+GS_INLINE SmallEdges small_edges(const Setup& s, const TriangleIn& t, s32 yb, u32 n) {
+  SmallEdges e;
   // The rows' first pixels L and first pixels past R, as Edges makes them with fewer steps: an edge
   // from (xa, ya) by (dx, dy) has at sample line sy the numerator xa dy - ya dx + sy dx (the same
   // whole number as Edges' xa dy + (sy - ya) dx: every term is exact) over 16 dy, and the short
@@ -263,9 +256,9 @@ GS_INLINE void small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, Ma
   // the long edge's in the lower four lanes, the short edge's in the upper four, each lane the same
   // numerator and denominator as for its row in its own register.
   const bool four = n <= 4;
-  const __m512d Y = _mm512_add_pd(_mm512_set1_pd(double(yb)),
-                                  four ? _mm512_setr_pd(0, 1, 2, 3, 0, 1, 2, 3) : _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7));
-  const __m512d SY = _mm512_mul_pd(Y, _mm512_set1_pd(16.0));
+  e.Y = _mm512_add_pd(_mm512_set1_pd(double(yb)),
+                      four ? _mm512_setr_pd(0, 1, 2, 3, 0, 1, 2, 3) : _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7));
+  const __m512d SY = _mm512_mul_pd(e.Y, _mm512_set1_pd(16.0));
   const __mmask8 upper = _mm512_cmp_pd_mask(SY, _mm512_set1_pd(double(y1)), _CMP_LT_OQ);
   const __m512d la = _mm512_set1_pd(double(x0 * ly - y0 * lx)), lk = _mm512_set1_pd(double(lx)),
                 ld = _mm512_set1_pd(double(ly * 16));
@@ -286,9 +279,30 @@ GS_INLINE void small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, Ma
   }
   // Which edge is the left one is as likely either way: taken by a blend, not a branch.
   const __mmask8 ll = __mmask8(-s32(t.long_left));
-  const __m512d L = _mm512_max_pd(_mm512_mask_blend_pd(ll, qsh, ql), _mm512_set1_pd(s.sx0));
-  const __m512d R = _mm512_min_pd(_mm512_mask_blend_pd(ll, ql, qsh), _mm512_set1_pd(double(s.sx1) + 1.0));
-  const u32 draw = ((1u << n) - 1) & scan_rows(s, yb) & _mm512_cmp_pd_mask(L, R, _CMP_LT_OQ);
+  e.L = _mm512_max_pd(_mm512_mask_blend_pd(ll, qsh, ql), _mm512_set1_pd(s.sx0));
+  e.R = _mm512_min_pd(_mm512_mask_blend_pd(ll, ql, qsh), _mm512_set1_pd(double(s.sx1) + 1.0));
+  e.draw = ((1u << n) - 1) & scan_rows(s, yb) & _mm512_cmp_pd_mask(e.L, e.R, _CMP_LT_OQ);
+  return e;
+}
+
+// A triangle of at most eight rows for a loop taking them at once (nearly every triangle of a
+// scene): its rows made in registers, nothing of them through memory but their records, and handed
+// over in one call. The same records as triangle_rows, bit for bit: into out, or (PAIRS) as pairs
+// into q. N is the need when known at compile time (then with colour: a fast set-up's shaded
+// triangle, so no flat colour is put in), or kAnyNeed.
+template <u32 N, bool UV, bool PAIRS>
+GS_INLINE void small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, MadeRows* out, PairQueue* q) {
+  static_assert(N == kAnyNeed || ((N & NEED_COLOUR) && bool(N & NEED_UV) == UV), "a need known is shaded");
+  const u32 need = N == kAnyNeed ? t.need : N;
+  const bool stq = need & NEED_STQ;
+  const __mmask8 take = taken(need);
+  const __mmask8 flat = N == kAnyNeed && !s.gouraud ? 0x0F : 0;
+
+  const s32 yb = t.ry0;
+  const u32 n = u32(t.ry1 - yb);
+  const SmallEdges e = small_edges(s, t, yb, n);
+  const __m512d Y = e.Y, L = e.L, R = e.R;
+  const u32 draw = e.draw;
   // A third of a far scene's small triangles lie between pixel centres: no planes, rows or pairs.
   if (!draw) {
     if (!PAIRS) out->n = 0;
