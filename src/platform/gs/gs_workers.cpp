@@ -321,10 +321,12 @@ void reweigh() {
   g_clock_valid = false;
   // The epoch's own cost of each unit: the closing halved what it found at the opening plus the
   // epoch's.
+  // The units of cost band w's rows touch.
+  auto first_unit = [](u32 w) { return u32(g_clock_edge[w]) / kCostRows; };
+  auto end_unit = [](u32 w) { return std::min((u32(g_clock_edge[w + 1]) + kCostRows - 1) / kCostRows, kCostUnits); };
   double cost[kMaxWorkers] = {}, all = 0;
   for (u32 w = 0; w < n; ++w) {
-    const u32 u0 = u32(g_clock_edge[w]) / kCostRows, u1 = std::min((u32(g_clock_edge[w + 1]) + kCostRows - 1) / kCostRows, kCostUnits);
-    for (u32 u = u0; u < u1; ++u) cost[w] += double(2 * g_cost[u] - std::min(2 * g_cost[u], g_cost_open[u]));
+    for (u32 u = first_unit(w); u < end_unit(w); ++u) cost[w] += double(2 * g_cost[u] - std::min(2 * g_cost[u], g_cost_open[u]));
     all += cost[w];
   }
   if (all <= 0) return;
@@ -332,8 +334,7 @@ void reweigh() {
   for (u32 w = 0; w < n; ++w) {
     if (cost[w] <= 0) continue;
     const double target = std::clamp(double(ns[w]) / cost[w] / per * kWeightOne, double(kWeightMin), double(kWeightMax));
-    const u32 u0 = u32(g_clock_edge[w]) / kCostRows, u1 = std::min((u32(g_clock_edge[w + 1]) + kCostRows - 1) / kCostRows, kCostUnits);
-    for (u32 u = u0; u < u1; ++u) g_weight[u] = u32((double(g_weight[u]) + target) / 2);
+    for (u32 u = first_unit(w); u < end_unit(w); ++u) g_weight[u] = u32((double(g_weight[u]) + target) / 2);
   }
 }
 
