@@ -435,4 +435,78 @@ TEST(GsTriangleRows, ListsOfSmallTrianglesDrawTheReferencePixels) {
     }
 }
 
+TEST(GsTriangleRows, SmallTrianglesReadingNeighbouringTexelsDrawTheReferencePixels) {
+  // A far floor's triangles of half a pixel to four pixels, a grid of them in a list, bilinear
+  // through S/T/Q at a few texels a pixel or less, so that a pair of rows reads only a few texels of
+  // two or three texel rows: with the texture repeated across its last column and row, clamped at
+  // both ends, clamped to a region, a texture of four texels by one, and steps from an eighth of a
+  // texel to two texels a pixel. The whole local memory must come out as on the reference path.
+  struct Case {
+    const char* name;
+    u32 tw, th;  // log2 of the texture's size
+    u64 clamp;
+    f32 scale, u0, v0;  // texels a pixel, and the texel at the grid's corner
+  };
+  const Case cases[] = {
+      {"half a texel a pixel", 6, 6, gs_clamp(GS_REPEAT, GS_REPEAT, 0, 0, 0, 0), 0.5f, 3.25f, 5.5f},
+      {"repeated across the last column and row", 6, 6, gs_clamp(GS_REPEAT, GS_REPEAT, 0, 0, 0, 0), 0.6f, 45.0f, 50.0f},
+      {"clamped at both ends", 6, 6, gs_clamp(GS_CLAMP, GS_CLAMP, 0, 0, 0, 0), 1.6f, -6.0f, -4.0f},
+      {"clamped to a region", 6, 6, gs_clamp(GS_REGION_CLAMP, GS_REGION_CLAMP, 5, 40, 3, 20), 1.0f, 0.0f, 0.0f},
+      {"four texels by one", 2, 0, gs_clamp(GS_REPEAT, GS_REPEAT, 0, 0, 0, 0), 0.4f, 0.5f, 0.0f},
+      {"an eighth of a texel a pixel", 8, 8, gs_clamp(GS_REPEAT, GS_REPEAT, 0, 0, 0, 0), 0.125f, 250.0f, 100.0f},
+      {"two texels a pixel", 6, 6, gs_clamp(GS_REPEAT, GS_REPEAT, 0, 0, 0, 0), 2.0f, 1.0f, 2.0f},
+  };
+  for (const Case& c : cases) {
+    std::vector<u8> memory[3];  // reference, 16 lanes, 8 lanes
+    for (u32 path = 0; path < 3; ++path) {
+      const State st{c.name, 0, true, true, false, true, GS_ZTST_GEQUAL, false, GS_PSMCT32, 0, false};
+      Tri area{};
+      area.sc[0] = 1, area.sc[1] = 60, area.sc[2] = 1, area.sc[3] = 44;
+      begin(st, area, path == 0, path == 2 ? 8 : 16);
+      gsi::g_row_tap = nullptr;
+      gs_write_reg(GS_ZBUF_1, gs_zbuf(64, GS_PSMZ24));
+      gs_write_reg(GS_TEST_1, gs_test(1, GS_ATST_GEQUAL, 0x20, GS_AFAIL_FB_ONLY, 0, 0, 1, GS_ZTST_GEQUAL));
+      gs_write_reg(GS_TEX0_1, gs_tex0(4096, std::max(1u, (1u << c.tw) / 64), GS_PSMCT32, c.tw, c.th, 1, 0));
+      gs_write_reg(GS_CLAMP_1, c.clamp);
+      gs_write_reg(GS_PRIM, gs_prim(GS_PRIM_TRIANGLE, 1, 1, 1, 1, 0, 0));
+      u8* const m = gs_local_memory();
+      Rng r{c.tw * 131u + c.th * 17u + u32(c.scale * 64.0f)};
+      for (u32 i = 0; i < GS_LOCAL_MEMORY_SIZE / 4; ++i) {
+        const u32 v = r.next();
+        std::memcpy(m + i * 4, &v, 4);
+      }
+      // Cells of 4 x 3.5 pixels, a triangle in each at a random corner inside it.
+      std::vector<PackedVertex> vs;
+      const f32 texw = f32(1u << c.tw), texh = f32(1u << c.th);
+      for (u32 i = 0; i < 16 * 13; ++i) {
+        const f32 size = 0.5f + f32(r.below(36)) / 10.0f;
+        const f32 x = 4.0f * f32(i % 16) + f32(r.below(64)) / 16.0f, y = 3.5f * f32(i / 16) + f32(r.below(56)) / 16.0f;
+        const f32 xs[3] = {x, x + size * f32(r.below(17)) / 16.0f, x + size * f32(r.below(17)) / 16.0f};
+        const f32 ys[3] = {y, y + size * f32(r.below(17)) / 16.0f, y + size};
+        for (int k = 0; k < 3; ++k) {
+          PackedVertex v{};
+          const f32 q = 0.8f + f32(r.below(450)) / 1000.0f;
+          const f32 sv = (c.u0 + c.scale * xs[k]) / texw * q, tv = (c.v0 + c.scale * ys[k]) / texh * q;
+          std::memcpy(&v.w[0], &sv, 4);
+          std::memcpy(&v.w[1], &tv, 4);
+          std::memcpy(&v.w[2], &q, 4);
+          const u32 rgba = r.next();
+          v.w[4] = rgba & 0xFF, v.w[5] = rgba >> 8 & 0xFF, v.w[6] = rgba >> 16 & 0xFF, v.w[7] = 0x40 + (rgba >> 24) % 0x40;
+          v.w[8] = P(xs[k]), v.w[9] = P(ys[k]), v.w[10] = (0x8000 + r.below(0x1000)) << 4;
+          v.w[11] = r.below(256) << 4;
+          vs.push_back(v);
+        }
+      }
+      gs_write_packed_vertices(reinterpret_cast<const u8*>(vs.data()), u32(vs.size()));
+      end();
+      memory[path] = local_memory_copy();
+    }
+    for (u32 path = 1; path < 3; ++path) {
+      const size_t at = first_difference(memory[0], memory[path]);
+      EXPECT_EQ(at, memory[0].size()) << c.name << ", " << (path == 2 ? 8 : 16) << " lanes: local memory differs first at byte 0x"
+                                      << std::hex << at;
+    }
+  }
+}
+
 }  // namespace

@@ -137,7 +137,33 @@ GS_INLINE void pair_texels(const Prim16<K, T, M, STD>& p, const PairSteps& st, _
     const __m512i rb = _mm512_slli_epi32(wrap16(_mm512_add_epi32(iv, one), vclamp, vmsk, vfix, vlo, vhi), lw);
     const __m512i ia = _mm512_add_epi32(ra, xa), ic = _mm512_add_epi32(rb, xa);
     __m512i ta, tb, tc, td;
-    if ((_mm512_cmpneq_epi32_mask(xb, _mm512_add_epi32(xa, one)) & span) == 0) {
+    const bool nowrap = (_mm512_cmpneq_epi32_mask(xb, _mm512_add_epi32(xa, one)) & span) == 0;
+    // The pixels of a small triangle's pair read a few texels of two or three neighbouring texel rows:
+    // where every pixel's four lie in one window, columns [u0, u0 + 16) of the rows r0, r0 + 1 and
+    // r0 + 2 (no pixel wrapping between its two columns or its two rows), the window's rows are
+    // loaded (only the columns the pixels read, and the third row only where a pixel reads it) and
+    // each pixel's texels taken out by permutations: four gathers saved.
+    const s32 stride = s32(1) << lw;
+    const __m512i vstride = _mm512_set1_epi32(stride);
+    const s32 u0 = _mm512_mask_reduce_min_epi32(span, xa), u1 = _mm512_mask_reduce_max_epi32(span, xa);
+    const s32 r0 = _mm512_mask_reduce_min_epi32(span, ra);
+    const __m512i dr = _mm512_sub_epi32(ra, _mm512_set1_epi32(r0));
+    const __mmask16 down = _mm512_mask_cmpeq_epi32_mask(span, dr, vstride);
+    if (nowrap && span && u1 - u0 <= 14 &&
+        (_mm512_mask_cmpneq_epi32_mask(span, rb, _mm512_add_epi32(ra, vstride)) |
+         (_mm512_mask_cmpneq_epi32_mask(span, dr, _mm512_setzero_si512()) & ~down)) == 0) {
+      const __mmask16 cols = __mmask16((2u << (u1 - u0 + 1)) - 1);
+      const s32* const w = tex + r0 + u0;
+      const __m512i w0 = _mm512_maskz_loadu_epi32(cols, w), w1 = _mm512_maskz_loadu_epi32(cols, w + stride);
+      const __m512i w2 = _mm512_maskz_loadu_epi32(down ? cols : __mmask16(0), w + 2 * stride);
+      const __m512i i0 = _mm512_mask_add_epi32(_mm512_sub_epi32(xa, _mm512_set1_epi32(u0)), down,
+                                               _mm512_sub_epi32(xa, _mm512_set1_epi32(u0)), _mm512_set1_epi32(16));
+      const __m512i i1 = _mm512_add_epi32(i0, one);
+      ta = _mm512_maskz_permutex2var_epi32(span, w0, i0, w1);
+      tb = _mm512_maskz_permutex2var_epi32(span, w0, i1, w1);
+      tc = _mm512_maskz_permutex2var_epi32(span, w1, i0, w2);
+      td = _mm512_maskz_permutex2var_epi32(span, w1, i1, w2);
+    } else if (nowrap) {
       // No pixel of the spans wraps between its two columns: each pair is one 64-bit word of its row.
       const __m512i lo = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
       const __m512i hi = _mm512_add_epi32(lo, one);
