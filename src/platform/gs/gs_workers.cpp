@@ -1117,15 +1117,17 @@ struct SmallClaim {
 inline bool take_page(u32 p, u8 m, u16 key, const u64* tex) {
   return !has_page(g_read_mask, p) && !(tex && has_page(tex, p)) && compatible(p, m, key);
 }
-bool small_claim(SmallClaim& sc, const Reach& r, u32 fp, u16 fkey, u32 zp, u16 zkey, u8 m) {
-  if (fp == zp) return false;
-  if (r.tex) {
-    if (sc.masks_gen != g_masks_gen) {
-      sc.tex_written = any_common(r.tex, g_write_mask);
-      sc.masks_gen = g_masks_gen;
-    }
-    if (sc.tex_written) return false;
+// Whether the primitive's texture pages hold a write of the epoch.
+inline bool tex_written(SmallClaim& sc, const Reach& r) {
+  if (!r.tex) return false;
+  if (sc.masks_gen != g_masks_gen) {
+    sc.tex_written = any_common(r.tex, g_write_mask);
+    sc.masks_gen = g_masks_gen;
   }
+  return sc.tex_written;
+}
+bool small_claim(SmallClaim& sc, const Reach& r, u32 fp, u16 fkey, u32 zp, u16 zkey, u8 m) {
+  if (fp == zp || tex_written(sc, r)) return false;
   if (!take_page(fp, m, fkey, r.tex) || (zp < 512 && !take_page(zp, m, zkey, r.tex))) return false;
   give_page(fp, m, fkey);
   if (zp < 512) give_page(zp, m, zkey);
@@ -1133,6 +1135,32 @@ bool small_claim(SmallClaim& sc, const Reach& r, u32 fp, u16 fkey, u32 zp, u16 z
     sc.read_epoch = g_epoch;
     read_pages(r.tex);
   }
+  return true;
+}
+
+// Whether every page of a (page-aligned) buffer of layout l under the box b is held in this epoch
+// through its page row's key by (at least) the bands whose rows of it the box reaches, and is
+// neither read as a texture in the epoch nor one of the primitive's texture pages: then the claim
+// would change nothing and find no conflict. Boxes of more than a few pages are left to the claim.
+bool held_buffer(u32 phs, u32 bp, u32 bw, u16 l, const Box& b, const u64* tex, u8* bands) {
+  const u32 py0 = u32(b.y0) >> phs, py1 = u32(b.y1 - 1) >> phs;
+  const u32 px0 = u32(b.x0) / 64, px1 = u32(b.x1 - 1) / 64;
+  if ((py1 - py0 + 1) * (px1 - px0 + 1) > 8) return false;
+  u8 all = 0;
+  for (u32 py = py0; py <= py1; ++py) {
+    const s32 ya = std::max(b.y0, s32(py << phs)), yb = std::min(b.y1, s32((py + 1) << phs));
+    const u32 b0 = g_band_of_row[ya], b1 = g_band_of_row[yb - 1];
+    const u8 m = u8(((2u << b1) - 1) & ~((1u << b0) - 1));
+    const u16 key = u16(l << 11 | (py << phs));
+    all |= m;
+    for (u32 px = px0; px <= px1; ++px) {
+      const u32 p = (bp / 32 + py * bw + px) & 511;
+      if (g_owner_epoch[p] != g_epoch || g_key[p] != key || (g_writers[p] & m) != m || has_page(g_read_mask, p) ||
+          (tex && has_page(tex, p)))
+        return false;
+    }
+  }
+  *bands = all;
   return true;
 }
 
@@ -1189,6 +1217,15 @@ void record_triangles(const Vertex* v, const bool* draw, u32 n) {
       // The same pages and band as the last such triangle, nothing claimed since: nothing to check.
     } else if (small && small_claim(sc, r, fp, page_key(fl, r.fph, b), zp, page_key(zl, r.zph, b), bands)) {
       g_last = LastClaim{g_epoch, g_masks_gen, g_tex_pages_gen, r.tex, fp, zp, band};
+    } else if (!small && !(r.fbp & 31) && !(r.depth && (r.zbp & 31)) && !tex_written(sc, r) &&
+               held_buffer(r.fph, r.fbp, r.fbw, fl, b, r.tex, &bands) &&
+               (!r.depth || held_buffer(r.zph, r.zbp, r.fbw, zl, b, r.tex, &bands))) {
+      // Every page already held by the bands it reaches (the triangle crosses a page or band edge
+      // that others before it crossed): nothing to claim.
+      if (r.tex && sc.read_epoch != g_epoch) {
+        sc.read_epoch = g_epoch;
+        read_pages(r.tex);
+      }
     } else {
       Claim& k = g_claim;
       make_claim(k, r, b);
