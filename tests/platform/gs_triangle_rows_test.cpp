@@ -492,7 +492,8 @@ TEST(GsTriangleRows, SmallTrianglesReadingNeighbouringTexelsDrawTheReferencePixe
           std::memcpy(&v.w[2], &q, 4);
           const u32 rgba = r.next();
           v.w[4] = rgba & 0xFF, v.w[5] = rgba >> 8 & 0xFF, v.w[6] = rgba >> 16 & 0xFF, v.w[7] = 0x40 + (rgba >> 24) % 0x40;
-          v.w[8] = P(xs[k]), v.w[9] = P(ys[k]), v.w[10] = (0x8000 + r.below(0x1000)) << 4;
+          // Depth near the top of the 24-bit range: over random memory most pixels pass, some fail.
+          v.w[8] = P(xs[k]), v.w[9] = P(ys[k]), v.w[10] = (0xE00000 + r.below(0x200000)) << 4;
           v.w[11] = r.below(256) << 4;
           vs.push_back(v);
         }
