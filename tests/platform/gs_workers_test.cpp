@@ -31,6 +31,22 @@ constexpr u32 kTarget = 300;       // a 128 x 128 target at page 300, also read 
 constexpr u32 kTex = 340 * 32;     // textures at page 340
 constexpr u32 kClut = 420 * 32;    // CLUTs at page 420
 
+// A vertex as PATH1 sends it (ST, RGBAQ, XYZF2) onto out, with a random colour and depth, and with
+// fog_adc a random fog coefficient and now and then the ADC bit.
+void packed_vertex(std::vector<u64>& out, Rng& r, f32 x, f32 y, f32 s, f32 t, f32 q, bool fog_adc) {
+  u32 qw[12] = {};
+  std::memcpy(&qw[0], &s, 4);
+  std::memcpy(&qw[1], &t, 4);
+  std::memcpy(&qw[2], &q, 4);
+  for (u32 c = 0; c < 4; ++c) qw[4 + c] = r.below(256);
+  const u64 p = xyz(x, y, 0);
+  qw[8] = u32(p & 0xFFFF);
+  qw[9] = u32(p >> 16 & 0xFFFF);
+  qw[10] = r.below(1u << 24) << 4;
+  if (fog_adc) qw[11] = (r.below(256) << 4) | (r.chance(5) ? 1u << 15 : 0u);
+  for (u32 i = 0; i < 6; ++i) out.push_back(u64(qw[2 * i]) | u64(qw[2 * i + 1]) << 32);
+}
+
 struct Gen {
   Rng r;
   std::vector<Op> ops;
@@ -130,17 +146,7 @@ struct Gen {
       const f32 x = cx + f32(r.below(u32(size * 16))) / 16.0f, y = cy + f32(r.below(u32(size * 16))) / 16.0f;
       const f32 q = 0.5f + f32(r.below(100)) / 100.0f;
       const f32 s = f32(r.below(1000)) / 1000.0f * q, t = f32(r.below(1000)) / 1000.0f * q;
-      u32 qw[12] = {};
-      std::memcpy(&qw[0], &s, 4);
-      std::memcpy(&qw[1], &t, 4);
-      std::memcpy(&qw[2], &q, 4);
-      for (u32 c = 0; c < 4; ++c) qw[4 + c] = r.below(256);
-      const u64 p = xyz(x, y, 0);
-      qw[8] = u32(p & 0xFFFF);
-      qw[9] = u32(p >> 16 & 0xFFFF);
-      qw[10] = r.below(1u << 24) << 4;
-      qw[11] = (r.below(256) << 4) | (r.chance(5) ? 1u << 15 : 0u);  // now and then an ADC vertex
-      for (u32 i = 0; i < 6; ++i) o.data.push_back(u64(qw[2 * i]) | u64(qw[2 * i + 1]) << 32);
+      packed_vertex(o.data, r, x, y, s, t, q, true);
     }
     ops.push_back(std::move(o));
   }
@@ -272,6 +278,65 @@ TEST(GsWorkers, FramesReadThroughTheDisplayAreTheSameOnAnyNumberOfThreads) {
   }
   ASSERT_FALSE(pictures[0].empty());
   EXPECT_EQ(pictures[0], pictures[1]);
+  gs_set_threads(1);
+}
+
+// Frames finished one by one (each waited for, as the benches and a frame's end do), their
+// triangles heaviest in the lower rows so that the band there lags behind the others: the driving
+// thread draws part of the lagging band at each wait, and each frame's clear then finds none of
+// what a worker knew of its band's pages from the frame before. The same bytes on one thread as on
+// two, three and four.
+TEST(GsWorkers, FramesWaitedForOneByOneAreTheSameOnAnyNumberOfThreads) {
+  std::vector<u8> first;
+  for (u32 n : {1u, 2u, 3u, 4u}) {
+    gs_set_threads(n);
+    gs_reset();
+    Rng r{7};
+    std::vector<u32> texels(64 * 64);
+    for (u32& t : texels) t = r.next() | 0xFF000000u;
+    upload(GS_PSMCT32, kTex, 1, 0, 0, 64, 64, texels.data(), texels.size() * 4);
+    gs_write_reg(GS_FRAME_1, gs_frame(0, kFrameW / 64, GS_PSMCT32));
+    gs_write_reg(GS_ZBUF_1, gs_zbuf(kZbp / 32, GS_PSMZ24));
+    gs_write_reg(GS_XYOFFSET_1, gs_xyoffset(2048 * 16, 2048 * 16));
+    gs_write_reg(GS_SCISSOR_1, gs_scissor(0, kFrameW - 1, 0, kFrameH - 1));
+    gs_write_reg(GS_TEX0_1, gs_tex0(kTex, 1, GS_PSMCT32, 6, 6, 0, 0));
+    gs_write_reg(GS_TEX1_1, u64(1) << 5 | u64(1) << 6);  // bilinear
+    gs_write_reg(GS_PRMODECONT, 1);
+    gs_write_reg(GS_COLCLAMP, 1);
+    for (u32 frame = 0; frame < 4; ++frame) {
+      gs_write_reg(GS_TEST_1, gs_test(0, 1, 0, 0, 0, 0, 1, 1));  // depth always
+      gs_write_reg(GS_PRIM, GS_PRIM_SPRITE);
+      gs_write_reg(GS_RGBAQ, gs_rgbaq(0x20, 0x20, 0x30, 0x80));
+      gs_write_reg(GS_XYZ2, xyz(0, 0, 0));
+      gs_write_reg(GS_XYZ2, xyz(kFrameW, kFrameH, 0));
+      gs_write_reg(GS_TEST_1, gs_test(0, 1, 0, 0, 0, 0, 1, 2));  // depth greater or equal
+      gs_write_reg(GS_PRIM, GS_PRIM_TRIANGLE | GsPrim::iip | GsPrim::tme);
+      for (u32 list = 0; list < 24; ++list) {
+        std::vector<u64> q;
+        const u32 count = 3 * 100;
+        f32 cx = 0, cy = 0;
+        for (u32 k = 0; k < count; ++k) {
+          // Three in four triangles in the lowest quarter of the rows.
+          if (k % 3 == 0) {
+            cx = f32(r.below(kFrameW - 32));
+            cy = r.below(4) ? f32(kFrameH * 3 / 4 + r.below(kFrameH / 4 - 32)) : f32(r.below(kFrameH - 32));
+          }
+          const f32 x = cx + f32(r.below(32 * 16)) / 16.0f, y = cy + f32(r.below(32 * 16)) / 16.0f;
+          const f32 s = f32(r.below(1000)) / 1000.0f, t = f32(r.below(1000)) / 1000.0f;
+          packed_vertex(q, r, x, y, s, t, 1.0f, false);
+        }
+        gs_write_packed_vertices(reinterpret_cast<const u8*>(q.data()), count);
+      }
+      gs_finish();
+    }
+    const std::vector<u8> memory = local_memory_copy();
+    if (n == 1) {
+      first = memory;
+      continue;
+    }
+    const size_t at = first_difference(first, memory);
+    EXPECT_EQ(at, first.size()) << n << " threads: first difference at byte " << at << " (page " << at / 8192 << ")";
+  }
   gs_set_threads(1);
 }
 
