@@ -336,6 +336,16 @@ TEST(GsTriangleRows, ListsDrawingOnTheirOwnTextureSeeEachOthersPixels) {
   }
 }
 
+// The local memory left with the widest loops (memory[1]) and the AVX2 ones (memory[2]) against the
+// reference path's (memory[0]).
+void expect_as_reference(const std::vector<u8> (&memory)[3], const std::string& what) {
+  for (u32 path = 1; path < 3; ++path) {
+    const size_t at = first_difference(memory[0], memory[path]);
+    EXPECT_EQ(at, memory[0].size()) << what << ", " << (path == 2 ? 8 : 16) << " lanes: local memory differs first at byte 0x"
+                                    << std::hex << at;
+  }
+}
+
 TEST(GsTriangleRows, ListsOfSmallTrianglesDrawTheReferencePixels) {
   // Lists of small textured triangles under the usual state of 3D scenes (depth test and write,
   // blending, the alpha test), whose rows go to their loop in pairs queued across triangles, mixed
@@ -427,11 +437,7 @@ TEST(GsTriangleRows, ListsOfSmallTrianglesDrawTheReferencePixels) {
         end();
         memory[path] = local_memory_copy();
       }
-      for (u32 path = 1; path < 3; ++path) {
-        const size_t at = first_difference(memory[0], memory[path]);
-        EXPECT_EQ(at, memory[0].size()) << c.name << ", seed " << seed << ", " << (path == 2 ? 8 : 16)
-                                        << " lanes: local memory differs first at byte 0x" << std::hex << at;
-      }
+      expect_as_reference(memory, std::string(c.name) + ", seed " + std::to_string(seed));
     }
 }
 
@@ -502,11 +508,7 @@ TEST(GsTriangleRows, SmallTrianglesReadingNeighbouringTexelsDrawTheReferencePixe
       end();
       memory[path] = local_memory_copy();
     }
-    for (u32 path = 1; path < 3; ++path) {
-      const size_t at = first_difference(memory[0], memory[path]);
-      EXPECT_EQ(at, memory[0].size()) << c.name << ", " << (path == 2 ? 8 : 16) << " lanes: local memory differs first at byte 0x"
-                                      << std::hex << at;
-    }
+    expect_as_reference(memory, c.name);
   }
 }
 
