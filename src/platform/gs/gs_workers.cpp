@@ -78,8 +78,6 @@ struct MarkCmd {
 struct EpochCmd {
   u8 writers[512];   // the bands that wrote each page in the epoch just ended, a bit each
   s32 edge[kMaxWorkers + 1];  // the bands of the new epoch: worker w draws rows edge[w] .. edge[w + 1] - 1
-  u8 shared;         // the bands of the epoch just ended that the driving thread helped draw (see help)
-  u8 pad[7];
 };
 
 struct Segment {
@@ -159,9 +157,6 @@ inline bool compatible(u32 p, u8 m, u16 key) {
   return (g_key[p] == key && !strict_key(key)) || (g_writers[p] == m && one_band(m));
 }
 u64 g_write_mask[8] = {}, g_read_mask[8] = {};
-bool g_epoch_strict = false;  // a page of the epoch is written through a strict key
-u64 g_epoch_at = 0;           // the segment holding the epoch's EPOCH command
-u8 g_shared = 0;              // the bands of the epoch closing that the driving thread helped draw
 u64 g_masks_gen = 1;         // moves whenever either mask gains a page or the epoch ends
 u8 g_last_writers[512];      // the writers of the epoch being closed, for its EPOCH command
 bool g_have_last = false;
@@ -419,10 +414,6 @@ void open_epoch() {
   else
     std::memset(e->writers, 0, 512);
   std::memcpy(e->edge, g_edge, sizeof g_edge);
-  e->shared = g_shared;
-  g_epoch_at = g_pool.submitted;  // the number the segment being recorded gets
-  std::memset(e->pad, 0, sizeof e->pad);
-  g_shared = 0;
   g_have_last = false;
   // The clocks measure this epoch's bands from here (an epoch too short to tell is not added to the
   // next: its cost is gone from g_cost's halves).
@@ -441,7 +432,6 @@ void close_epoch() {
   g_have_last = true;
   ++g_epoch;
   ++g_masks_gen;
-  g_epoch_strict = false;
   for (u32 i = 0; i < 8; ++i) g_write_mask[i] = g_read_mask[i] = 0;
 }
 
@@ -643,7 +633,6 @@ inline void give_page(u32 p, u8 m, u16 key) {
     g_writers[p] |= m;
     if (g_key[p] != key) g_key[p] = kKeyMixed;
   }
-  if (strict_key(g_key[p])) g_epoch_strict = true;
   u64& w = g_write_mask[p >> 6];
   const u64 bit = u64(1) << (p & 63);
   if (!(w & bit)) {
@@ -772,10 +761,8 @@ void apply_regs(bool whole) {
   t_w.full = whole;
 }
 
-// Marks the pages the other bands wrote, and its own band's too where another thread drew part of
-// it (its knowledge of those pages no longer holds).
-void mark_pages_of_others(const u8* writers, bool shared) {
-  const u8 others = shared ? u8(0xFF) : u8(~(1u << t_w.me));
+void mark_pages_of_others(const u8* writers) {
+  const u8 others = u8(~(1u << t_w.me));
   bool any = false;
   for (u32 p = 0; p < 512; ++p) any |= (writers[p] & others) != 0;
   if (!any) return;
@@ -830,7 +817,7 @@ void run_segment(const Segment& s) {
       }
       case C_EPOCH: {
         const EpochCmd* e = reinterpret_cast<const EpochCmd*>(p);
-        mark_pages_of_others(e->writers, e->shared >> t_w.me & 1);
+        mark_pages_of_others(e->writers);
         t_w.y0 = e->edge[t_w.me];
         t_w.y1 = e->edge[t_w.me + 1];
         apply_regs(false);
@@ -878,43 +865,6 @@ inline void cpu_relax() {
 #endif
 }
 
-// At the wait that ends an epoch the driving thread, which would only sleep, takes the lower rows
-// of the band furthest behind from that band's worker (with the pool locked): the worker gives
-// them up between two segments, with the registers and CLUT it has reached, and draws its upper
-// rows alone from then on; the driving thread draws the lower rows of the segments left (see
-// help). Their rows split on an even row, like the bands', and only in an epoch where every page
-// is written through its rows' key, so neither ever touches bytes of the other's rows.
-struct Split {
-  bool asked = false;
-  bool given = false;
-  u32 w = 0;
-  s32 y0 = 0, y1 = 0;  // the band asked for, as the worker must still have it
-  s32 row = 0;         // the first row the driving thread takes
-  u64 after = 0;       // the segment of the epoch's EPOCH command, which the worker must have drawn
-  u64 at = 0;          // the first segment it draws them in
-  DrawRegs regs{};
-  u16 clut[512];
-  u64 clut_gen = 0;
-};
-Split g_split;
-
-// Gives the asked rows up (with the pool locked) where this worker is the one asked and still
-// draws the whole band; true when it did.
-bool give_rows(u32 me) {
-  Split& sp = g_split;
-  if (!sp.asked || sp.given || sp.w != me || g_pool.next[me] <= sp.after || t_w.y0 != sp.y0 || t_w.y1 != sp.y1 ||
-      t_w.full)
-    return false;
-  sp.at = g_pool.next[me];
-  sp.regs = t_w.regs;
-  std::memcpy(sp.clut, g.clut, sizeof g.clut);
-  sp.clut_gen = g.clut_gen;
-  sp.given = true;
-  t_w.y1 = sp.row;
-  apply_regs(false);
-  return true;
-}
-
 // The next segment a worker draws, as the worker itself last set it (only it writes it).
 inline u64 g_pool_next_seen(u32 me) { return g_pool.next[me]; }
 
@@ -923,7 +873,6 @@ void worker_main(u32 me) {
   t_w.me = me;
   for (;;) {
     Segment* s;
-    bool gave;
     // With a core to itself, a worker that has caught up looks for the next segment a while before
     // it sleeps: segments come every few tens of microseconds while a frame is recorded, and a wake
     // through the kernel costs the driving thread more than that.
@@ -935,9 +884,7 @@ void worker_main(u32 me) {
       g_pool.work.wait(lock, [me] { return g_pool.quit || g_pool.next[me] < g_pool.submitted; });
       if (g_pool.next[me] >= g_pool.submitted) return;  // quitting with nothing left
       s = g_pool.queue[g_pool.next[me] - g_pool.base];
-      gave = give_rows(me);
     }
-    if (gave) g_pool.done.notify_all();
     const auto t0 = std::chrono::steady_clock::now();
     run_segment(*s);
     g_clock[me].ns.fetch_add(u64(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count()),
@@ -952,89 +899,13 @@ void worker_main(u32 me) {
   }
 }
 
-// The row a band's drawing of the epoch closing is about half done at (its cost weighed), on a
-// unit's edge strictly inside the band's rows, or 0.
-s32 half_row(u32 w) {
-  const u32 u0 = u32(g_edge[w]) / kCostRows, u1 = std::min(u32(g_edge[w + 1]) / kCostRows, kCostUnits);
-  u64 all = 0;
-  for (u32 u = u0; u < u1; ++u) all += g_cost[u] * g_weight[u];
-  u64 below = 0;
-  for (u32 u = u0; u < u1; ++u) {
-    below += g_cost[u] * g_weight[u];
-    if (2 * below >= all) return u + 1 < u1 && below < all ? s32((u + 1) * kCostRows) : 0;
-  }
-  return 0;
-}
-
-// At the end of an epoch, with the segments handed over: the driving thread draws the lower rows of
-// the band whose worker is furthest behind (see Split), instead of only waiting, and then of the
-// next band furthest behind; a band once. Nothing where the epoch wrote a page through a strict
-// key or every worker is about done. True when it drew.
-constexpr u64 kHelpMinSegments = 2;
-bool help(bool strict) {
-  if (strict || !g_pool.spin || g_row_tap) return false;
-  const u32 n = g_pool.n;
-  u32 w = 0;
-  u64 left = 0;
-  {
-    std::unique_lock<std::mutex> lock(g_pool.m);
-    for (u32 i = 0; i < n; ++i)
-      if (!(g_shared >> i & 1) && g_pool.submitted - g_pool.next[i] > left) {
-        left = g_pool.submitted - g_pool.next[i];
-        w = i;
-      }
-    if (left < kHelpMinSegments) return false;
-    const s32 row = half_row(w);
-    if (row <= g_edge[w] || row >= g_edge[w + 1]) return false;
-    g_split.asked = true;
-    g_split.given = false;
-    g_split.w = w;
-    g_split.y0 = g_edge[w];
-    g_split.y1 = g_edge[w + 1];
-    g_split.row = row;
-    g_split.after = g_epoch_at;
-    g_pool.done.wait(lock, [w] { return g_split.given || g_pool.next[w] >= g_pool.submitted; });
-    g_split.asked = false;
-    if (!g_split.given) return false;
-  }
-  const auto t0 = std::chrono::steady_clock::now();
-  // The driving thread draws as the worker would, from a state of its own and the worker's registers,
-  // and is the driving thread again afterwards.
-  static State register_file;
-  register_file = g;
-  const WorkerState mine = t_w;
-  t_worker = true;
-  t_w.me = w;
-  t_w.y0 = g_split.row;
-  t_w.y1 = g_split.y1;
-  t_w.regs = g_split.regs;
-  t_w.full = false;
-  forget_everything();
-  std::memcpy(g.clut, g_split.clut, sizeof g.clut);
-  g.clut_gen = g_split.clut_gen;
-  apply_regs(false);
-  const u64 end = g_pool.submitted;
-  for (u64 i = g_split.at; i < end; ++i) run_segment(*g_pool.queue[i - g_pool.base]);
-  forget_everything();
-  t_worker = false;
-  t_w = mine;
-  g = register_file;
-  g_shared |= u8(1u << w);
-  g_clock[w].ns.fetch_add(u64(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count()),
-                          std::memory_order_relaxed);
-  return true;
-}
-
 void wait_all() {
   if (!g_pool.n) return;
   flush_list();
-  const bool strict = !g_epoch_open || g_epoch_strict;  // (no epoch: nothing drawn to help with)
   close_epoch();
   ++g_serial;
   if (!g_queued) return;
   submit(true);
-  while (help(strict)) {
-  }
   {
     std::unique_lock<std::mutex> lock(g_pool.m);
     g_pool.done.wait(lock, [] {
@@ -1468,7 +1339,6 @@ void set_workers(u32 n) {
   g_pool.cur = take_segment();
   g_epoch_open = false;
   g_have_last = false;
-  g_shared = 0;
   ++g_epoch;
   for (u32 i = 0; i < 8; ++i) g_write_mask[i] = g_read_mask[i] = 0;
   g_regs_dirty = true;
