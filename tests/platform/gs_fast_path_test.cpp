@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <sstream>
 #include <utility>
@@ -872,6 +873,17 @@ TEST(GsFastPath, RowsAlikeAlongXMatchTheGeneralPipeline) {
   }
 }
 
+// A scene's start for bilinear rows over a 64 x 64 texture of half_alpha_texels: the texture
+// uploaded, the case's state and bilinear filtering.
+Scene bilinear_scene(Rng& r, u32 seed, bool rows_of_any, const CaseState& st) {
+  Scene sc;
+  sc.seed = seed;
+  put_square_texture(sc.regs, half_alpha_texels(r, 64, rows_of_any), 64);
+  put_case_state(r, sc.regs, st);
+  sc.regs.emplace_back(GS_TEX1_1, gs_tex1(0, 0, 1, 1, 0, 0, 0));
+  return sc;
+}
+
 TEST(GsFastPath, RowsStartingAlongADiagonalMatchTheGeneralPipeline) {
   // Bilinear rows that each start at another pixel (a quad's triangle beyond its diagonal) are not
   // alike along x: each filters its own texels, and none takes the lerps that rows alike share (see
@@ -902,13 +914,8 @@ TEST(GsFastPath, RowsStartingAlongADiagonalMatchTheGeneralPipeline) {
   for (const Case& k : cases) {
     ++seed;
     Rng r{seed * 2246822519u + u32(std::strlen(k.name)) * 97u};
-    const std::vector<u32> texels = half_alpha_texels(r, kTex, false);
-    Scene sc;
-    sc.seed = seed;
+    Scene sc = bilinear_scene(r, seed, false, with(CaseState{k.name}, [](CaseState& c) { c.zpsm = GS_PSMZ16; c.tbw = 1; }));
     auto put = [&](u32 reg, u64 v) { sc.regs.emplace_back(reg, v); };
-    put_square_texture(sc.regs, texels, kTex);
-    put_case_state(r, sc.regs, with(CaseState{k.name}, [](CaseState& c) { c.zpsm = GS_PSMZ16; c.tbw = 1; }));
-    put(GS_TEX1_1, gs_tex1(0, 0, 1, 1, 0, 0, 0));
     put(GS_CLAMP_1, k.clamp ? gs_clamp(GS_CLAMP, GS_CLAMP, 0, 0, 0, 0) : 0);
     const bool fst = k.q == 0.0f;
     for (u32 i = 0; i < 8; ++i) {
@@ -938,6 +945,76 @@ TEST(GsFastPath, RowsStartingAlongADiagonalMatchTheGeneralPipeline) {
       for (const int c : kOrder[k.rising])
         vertex(cx[c], cy[c], cu[c], cv[c]);
     }
+    ASSERT_TRUE(every_width_matches(sc)) << k.name;
+  }
+}
+
+TEST(GsFastPath, ShortBilinearRowsMatchTheGeneralPipeline) {
+  // A 2D list's glyphs: upright quads of two triangles, 1 to 17 pixels wide and a few rows high,
+  // starting on even and odd columns and rows and at sub-pixel positions, filtered bilinear at about a
+  // texel a pixel, magnified, minified and mirrored (U falling along the row), their texel windows
+  // at the texture's edges (wrapping or clamped, the whole texture or a region of it), through a Q
+  // that differs a little at each vertex (so T and Q step along the rows) or in UV; blended as the
+  // standard half, additively or not at all, over random memory in each depth format.
+  struct Case {
+    const char* name;
+    u64 clamp;  // the CLAMP register
+    u32 zpsm, a, b, abe;
+    bool fst;
+  };
+  const Case cases[] = {
+      {"repeat, 16-bit depth, ST", 0, GS_PSMZ16, 0, 1, 1, false},
+      {"clamped, 24-bit depth, UV", gs_clamp(GS_CLAMP, GS_CLAMP, 0, 0, 0, 0), GS_PSMZ24, 0, 1, 1, true},
+      {"region clamp, 32-bit depth, additive, ST", gs_clamp(GS_REGION_CLAMP, GS_REGION_CLAMP, 3, 40, 5, 50), GS_PSMZ32, 0, 2, 1,
+       false},
+      {"region repeat, 16-bit depth, unblended, UV", gs_clamp(GS_REGION_REPEAT, GS_REGION_REPEAT, 31, 16, 15, 32), GS_PSMZ16S, 0,
+       1, 0, true},
+  };
+  constexpr u32 kTex = 64;
+  u32 seed = 0;
+  for (const Case& k : cases) {
+    ++seed;
+    Rng r{seed * 2654435761u + u32(std::strlen(k.name)) * 131u};
+    const u32 aref = r.below(0x50);
+    Scene sc = bilinear_scene(r, seed, true, with(CaseState{k.name}, [&](CaseState& c) {
+                                c.zpsm = k.zpsm;
+                                c.tbw = 1;
+                                c.a = k.a;
+                                c.b = k.b;
+                                c.aref = aref;
+                              }));
+    auto put = [&](u32 reg, u64 v) { sc.regs.emplace_back(reg, v); };
+    put(GS_CLAMP_1, k.clamp);
+    for (s32 w = 1; w <= 17; ++w)
+      for (u32 i = 0; i < 4; ++i) {
+        // Each quad in a cell of its own, on an even or odd column and row, a sub-pixel off now and then.
+        const f32 x0 = f32(24 * (w - 1) % 240 + s32(i & 1)) + (r.chance(30) ? f32(r.below(16)) / 16.0f : 0.0f);
+        const f32 y0 = f32(10 * s32(i) + 48 * ((w - 1) / 10) + s32(i >> 1 & 1)) + (r.chance(30) ? 0.5f : 0.0f);
+        const f32 h = f32(2 + r.below(7));
+        // Texels a pixel: about one, magnified, minified, or mirrored.
+        const u32 kind = r.below(4);
+        const f32 step = kind == 0 ? 1.0f : kind == 1 ? 0.5f : kind == 2 ? 1.75f : -1.0f;
+        // Texel coordinates at the top left: across the texture's left or right edge, or anywhere.
+        const u32 at = r.below(3);
+        const f32 u0 = (at == 0 ? f32(r.below(4)) - 2.0f : at == 1 ? f32(kTex) - f32(r.below(8)) : f32(r.below(kTex))) +
+                       f32(r.below(16)) / 16.0f;
+        const f32 v0 = (r.chance(30) ? f32(kTex) - 2.0f : f32(r.below(kTex))) + f32(r.below(16)) / 16.0f;
+        const u32 z = r.next();
+        const u32 alpha = r.chance(75) ? 0x80 : r.below(256);
+        const f32 q = 1.0f + f32(r.below(8)) / 8.0f;
+        auto vertex = [&](f32 x, f32 y, f32 u, f32 v) {
+          // A Q a little off the quad's at each vertex (as a 2D list's is), or exact.
+          const f32 vq = r.chance(50) ? q : q * (1.0f + f32(s32(r.below(9)) - 4) / 65536.0f);
+          put(GS_RGBAQ, gs_rgbaq(0x80, 0x80, 0x80, alpha, k.fst ? 1.0f : vq));
+          if (k.fst)
+            put(GS_UV, uv(std::max(u, 0.0f), v));
+          else
+            put(GS_ST, gs_st(u / f32(kTex) * vq, v / f32(kTex) * vq));
+          put(GS_XYZ2, xyz(x, y, z) & ~(u64(0xFF) << 56));
+        };
+        put_rect(put, vertex, false, GsPrim::tme | (k.abe ? GsPrim::abe : 0u) | (k.fst ? GsPrim::fst : 0u), x0, y0, f32(w), h,
+                 u0, v0, u0 + step * f32(w), v0 + h * std::fabs(step));
+      }
     ASSERT_TRUE(every_width_matches(sc)) << k.name;
   }
 }
