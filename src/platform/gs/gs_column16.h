@@ -156,8 +156,8 @@ GS_INLINE void pair_texels(const Prim16<K, T, M, STD>& p, const PairSteps& st, _
       const s32* const w = tex + r0 + u0;
       const __m512i w0 = _mm512_maskz_loadu_epi32(cols, w), w1 = _mm512_maskz_loadu_epi32(cols, w + stride);
       const __m512i w2 = _mm512_maskz_loadu_epi32(down ? cols : __mmask16(0), w + 2 * stride);
-      const __m512i i0 = _mm512_mask_add_epi32(_mm512_sub_epi32(xa, _mm512_set1_epi32(u0)), down,
-                                               _mm512_sub_epi32(xa, _mm512_set1_epi32(u0)), _mm512_set1_epi32(16));
+      const __m512i col = _mm512_sub_epi32(xa, _mm512_set1_epi32(u0));
+      const __m512i i0 = _mm512_mask_add_epi32(col, down, col, _mm512_set1_epi32(16));
       const __m512i i1 = _mm512_add_epi32(i0, one);
       ta = _mm512_maskz_permutex2var_epi32(span, w0, i0, w1);
       tb = _mm512_maskz_permutex2var_epi32(span, w0, i1, w1);

@@ -557,6 +557,12 @@ u32 g_claim_at[512];  // the page's entry in the claim
 u32 g_stamp = 0;
 
 // The layouts of the drawing formats (those sharing one the same), from 1.
+// The bands (one bit each) that rows [ya, yb) lie in.
+inline u8 bands_of_rows(s32 ya, s32 yb) {
+  const u32 b0 = g_band_of_row[ya], b1 = g_band_of_row[yb - 1];
+  return u8(((2u << b1) - 1) & ~((1u << b0) - 1));
+}
+
 inline u16 layout_of_psm(u32 psm) {
   switch (psm) {
     case GS_PSMCT32: case GS_PSMCT24: return 1;
@@ -574,8 +580,7 @@ void claim_buffer(Claim& k, const Reach& r, u32 psm, u32 phs, u32 bp, u32 bw, co
   const u16 layout = layout_of_psm(psm);
   for (u32 py = py0; py <= py1; ++py) {
     const s32 ya = std::max(b.y0, s32(py << phs)), yb = std::min(b.y1, s32((py + 1) << phs));
-    const u32 b0 = g_band_of_row[ya], b1 = g_band_of_row[yb - 1];
-    const u8 m = u8(((2u << b1) - 1) & ~((1u << b0) - 1));
+    const u8 m = bands_of_rows(ya, yb);
     const u16 key = (bp & 31) ? kKeyUnaligned : u16(layout << 11 | (py << phs));
     if (strict_key(key) && !one_band(m)) k.self = true;
     for (u32 px = px0; px <= px1; ++px) {
@@ -619,8 +624,7 @@ void make_claim(Claim& k, const Reach& r, const Box& box) {
   const Box& b = box;
   claim_buffer(k, r, r.fpsm, r.fph, r.fbp, r.fbw, b);
   if (r.depth) claim_buffer(k, r, r.zpsm, r.zph, r.zbp, r.fbw, b);
-  const u8 b0 = g_band_of_row[b.y0], b1 = g_band_of_row[b.y1 - 1];
-  k.bands = u8(((2u << b1) - 1) & ~((1u << b0) - 1));
+  k.bands = bands_of_rows(b.y0, b.y1);
 }
 
 // A page written by the bands m through key: its writers, its key and the write mask.
@@ -1149,8 +1153,7 @@ bool held_buffer(u32 phs, u32 bp, u32 bw, u16 l, const Box& b, const u64* tex, u
   u8 all = 0;
   for (u32 py = py0; py <= py1; ++py) {
     const s32 ya = std::max(b.y0, s32(py << phs)), yb = std::min(b.y1, s32((py + 1) << phs));
-    const u32 b0 = g_band_of_row[ya], b1 = g_band_of_row[yb - 1];
-    const u8 m = u8(((2u << b1) - 1) & ~((1u << b0) - 1));
+    const u8 m = bands_of_rows(ya, yb);
     const u16 key = u16(l << 11 | (py << phs));
     all |= m;
     for (u32 px = px0; px <= px1; ++px) {
