@@ -196,7 +196,7 @@ void H_ConvCDvdFileName2(const char* canon, char* name, char* dir) {
 
 void CnvUpRootDir(char* out, const char* in) {
   u32 kept = 0;
-  for (u32 i = 0; in[i] && i < CDVD_DOT_MAX;) {
+  for (u32 i = 0; i < CDVD_DOT_MAX && in[i];) {
     char c = in[i];
     if (c == '.' && in[i + 1] == '.' && is_sep(in[i + 2])) {
       // ".." drops the last kept component: back to just after the separator in front of the last

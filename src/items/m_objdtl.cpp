@@ -263,7 +263,7 @@ void M_ObjDtl_DatCreate(ProcessRecord* self, ObjDtlDatWork* d) {
   d->captions = 0;
   if (d->caption) {
     const s32 last = d->kind == 1 ? GetPDAEnmDropItemMax(d->pdaType) : 9;
-    for (s32 i = 0; d->caption[i].text && i <= last && d->captions < 10; ++i) {
+    for (s32 i = 0; i <= last && d->captions < 10 && d->caption[i].text; ++i) {
       const ObjDtlCaptionRow& c = d->caption[i];
       const u32 rgba = 0xFF000000u | (c.colour & 0xFFFFFFu);
       d->capCanvas[d->captions++] =

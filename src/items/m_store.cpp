@@ -241,7 +241,7 @@ ProcWord M_StoreDraw(ProcessRecord* self) {
       if (H_ChkSetupEndBlbrd(0) == 1 && H_ChkSetupEndBlbrd(4) == 1 && H_ChkSetupEndBlbrd(10) == 1) w->state = 2;
       break;
     case 2:
-      for (s32 i = 0; store_shop_part[i].group != -1 && i < 20; ++i)
+      for (s32 i = 0; i < 20 && store_shop_part[i].group != -1; ++i)
         w->lay[i] = H_CreateBlbrd(store_shop_part[i].group, store_shop_part[i].anim, store_shop_part[i].x,
                                   store_shop_part[i].y, BLBRD_PLAY_LOOP, store_shop_part[i].depth);
       for (s32 k = 0; k < ROWS; ++k) {

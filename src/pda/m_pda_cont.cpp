@@ -104,7 +104,7 @@ void build_lines(M_PDA_ContProcWork* w) {
   }
   const s32 type = w->kind == 2 ? GetPDAEnm_TypeNo(w->list, w->entry) : -1;
   if (w->kind == 2 && type < 0) VOST_ASSERT_FAIL();
-  for (s32 i = 0; t[i] && i < M_PDA_ContLines(t); ++i) {
+  for (s32 i = 0; i < M_PDA_ContLines(t) && t[i]; ++i) {
     if (w->kind == 0 && i == 0) {
       std::snprintf(buf, sizeof buf, "%s2004年%d月%d日"_sj, t[i], w->cont->month, w->cont->day);
       add_line(w, buf);
@@ -179,7 +179,7 @@ void prepare(M_PDA_ContProcWork* w) {
   if (w->kind == 3) memo_layout(w);
   else w->memoLayout = w->alt = 0xFFFF;
   for (s16& g : w->load) g = -1;
-  for (s32 i = 0; w->param[i].group >= 0 && i < PDA_CONT_PICTURES; ++i) {
+  for (s32 i = 0; i < PDA_CONT_PICTURES && w->param[i].group >= 0; ++i) {
     ++w->items;
     bool have = false;
     for (s32 k = 0; k < w->loadCount; ++k) have = have || w->load[k] == w->param[i].group;

@@ -22,7 +22,7 @@ bool lead_byte(u8 b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xF
 // Copies at most `limit` bytes of a Shift-JIS text, never splitting a character; terminated.
 void copy_cut(char* dst, const char* src, u32 limit) {
   u32 i = 0;
-  while (src[i] && i < limit) {
+  while (i < limit && src[i]) {
     const u32 n = lead_byte(u8(src[i])) && src[i + 1] ? 2 : 1;
     if (i + n > limit) break;
     for (u32 k = 0; k < n; ++k) dst[i + k] = src[i + k];

@@ -89,7 +89,7 @@ void H_DbgPrint(f32 x, f32 y, const char* fmt, ...) {
   if (!(x >= 0.0f && x < f32(H_DBG_COLS) && y >= 0.0f && y < f32(H_DBG_ROWS))) return;
   const s32 col0 = s32(x);
   s32 col = col0, row = s32(y);
-  for (s32 i = 0; text[i] && i < 256; ++i) {
+  for (s32 i = 0; i < 256 && text[i]; ++i) {
     if (text[i] == '\n') {
       col = col0;
       ++row;
