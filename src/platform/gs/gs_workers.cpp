@@ -157,7 +157,7 @@ inline bool compatible(u32 p, u8 m, u16 key) {
   return (g_key[p] == key && !strict_key(key)) || (g_writers[p] == m && one_band(m));
 }
 u64 g_write_mask[8] = {}, g_read_mask[8] = {};
-u64 g_masks_gen = 1;         // moves whenever either mask gains a page or the epoch ends
+u64 g_masks_gen = 1;         // moves whenever either mask gains a page, a page's key turns mixed or the epoch ends
 u8 g_last_writers[512];      // the writers of the epoch being closed, for its EPOCH command
 bool g_have_last = false;
 DrawRegs g_sent_regs{};
@@ -635,7 +635,10 @@ inline void give_page(u32 p, u8 m, u16 key) {
     g_key[p] = key;
   } else {
     g_writers[p] |= m;
-    if (g_key[p] != key) g_key[p] = kKeyMixed;
+    if (g_key[p] != key && g_key[p] != kKeyMixed) {
+      g_key[p] = kKeyMixed;
+      ++g_masks_gen;  // a page held through its key no longer is (see LastHeld)
+    }
   }
   u64& w = g_write_mask[p >> 6];
   const u64 bit = u64(1) << (p & 63);
@@ -1167,6 +1170,53 @@ bool held_buffer(u32 phs, u32 bp, u32 bw, u16 l, const Box& b, const u64* tex, u
   return true;
 }
 
+// Triangles found (by held_buffer) to need no claim, one for each of a few places: a triangle of the
+// same page columns, page rows and end bands under the same buffers needs none either while nothing
+// else changed (pages only gain writers in an epoch; a key turning mixed or a mask gaining a page
+// moves g_masks_gen).
+struct LastHeld {
+  u32 epoch = 0;
+  u64 masks_gen = 0, tex_gen = 0;
+  const u64* tex = nullptr;
+  u64 buffers = ~u64(0), where = ~u64(0);
+  u8 bands = 0;
+};
+constexpr u32 kHeldPlaces = 16;
+LastHeld g_held[kHeldPlaces];
+inline LastHeld& held_place(u64 where) { return g_held[(where ^ where >> 12 ^ where >> 26) & (kHeldPlaces - 1)]; }
+
+// The page columns and rows of a box in the buffers, and the bands of its first and last rows.
+inline u64 held_where(const Reach& r, const Box& b) {
+  const u64 f = u64(u32(b.y0) >> r.fph) | u64(u32(b.y1 - 1) >> r.fph) << 7;
+  const u64 z = u64(u32(b.y0) >> r.zph) | u64(u32(b.y1 - 1) >> r.zph) << 7;
+  return u64(u32(b.x0) >> 6) | u64(u32(b.x1 - 1) >> 6) << 6 | f << 12 | z << 26 | u64(g_band_of_row[b.y0]) << 40 |
+         u64(g_band_of_row[b.y1 - 1]) << 44;
+}
+
+// Whether a triangle of box b (crossing a page or band edge) needs no claim, every page it may write
+// being held by the bands it reaches (its bands then into bands); its texture pages are then read.
+// buffers: the buffers as LastHeld tells them apart.
+bool held_by_bands(SmallClaim& sc, const Reach& r, u64 buffers, u16 fl, u16 zl, const Box& b, u8* bands) {
+  if ((r.fbp & 31) || (r.depth && (r.zbp & 31))) return false;
+  const u64 where = held_where(r, b);
+  LastHeld& h = held_place(where);
+  if (h.where == where && h.masks_gen == g_masks_gen && h.epoch == g_epoch && h.tex == r.tex &&
+      h.tex_gen == g_tex_pages_gen && h.buffers == buffers) {
+    *bands = h.bands;
+  } else {
+    if (tex_written(sc, r) || !held_buffer(r.fph, r.fbp, r.fbw, fl, b, r.tex, bands) ||
+        (r.depth && !held_buffer(r.zph, r.zbp, r.fbw, zl, b, r.tex, bands)))
+      return false;
+    h = LastHeld{g_epoch, 0, g_tex_pages_gen, r.tex, buffers, where, *bands};
+  }
+  if (r.tex && sc.read_epoch != g_epoch) {
+    sc.read_epoch = g_epoch;
+    read_pages(r.tex);
+  }
+  h.masks_gen = g_masks_gen;  // the texture's pages read do not touch the held ones
+  return true;
+}
+
 // The key of the page row of a box inside one page of a (page-aligned) buffer of layout l.
 inline u16 page_key(u16 l, u32 phs, const Box& b) { return u16(l << 11 | (u32(b.y0) >> phs << phs)); }
 
@@ -1188,6 +1238,9 @@ void record_triangles(const Vertex* v, const bool* draw, u32 n) {
   const u16 fl = layout_of_psm(r.fpsm), zl = layout_of_psm(r.zpsm);
   SmallClaim sc;
   bool ready = false;
+  // The buffers as LastHeld tells them apart (their pages are 64 pixels wide).
+  const u64 buffers = u64(r.fbp) | u64(r.zbp) << 14 | u64(r.fbw) << 28 | u64(fl) << 34 | u64(zl) << 37 |
+                      u64(r.fph) << 40 | u64(r.zph) << 43 | u64(r.depth) << 46;
   for (u32 t = 0; t < n; ++t) {
     if (!draw[3 * t + 2]) continue;
     const Vertex* tv[3] = {&v[3 * t], &v[3 * t + 1], &v[3 * t + 2]};
@@ -1220,15 +1273,9 @@ void record_triangles(const Vertex* v, const bool* draw, u32 n) {
       // The same pages and band as the last such triangle, nothing claimed since: nothing to check.
     } else if (small && small_claim(sc, r, fp, page_key(fl, r.fph, b), zp, page_key(zl, r.zph, b), bands)) {
       g_last = LastClaim{g_epoch, g_masks_gen, g_tex_pages_gen, r.tex, fp, zp, band};
-    } else if (!small && !(r.fbp & 31) && !(r.depth && (r.zbp & 31)) && !tex_written(sc, r) &&
-               held_buffer(r.fph, r.fbp, r.fbw, fl, b, r.tex, &bands) &&
-               (!r.depth || held_buffer(r.zph, r.zbp, r.fbw, zl, b, r.tex, &bands))) {
+    } else if (!small && held_by_bands(sc, r, buffers, fl, zl, b, &bands)) {
       // Every page already held by the bands it reaches (the triangle crosses a page or band edge
       // that others before it crossed): nothing to claim.
-      if (r.tex && sc.read_epoch != g_epoch) {
-        sc.read_epoch = g_epoch;
-        read_pages(r.tex);
-      }
     } else {
       Claim& k = g_claim;
       make_claim(k, r, b);
