@@ -10,6 +10,7 @@
 
 #include <sched.h>
 
+#include "platform/gs/gs_triangle.h"
 #include "platform/gs_util.h"
 
 using namespace gst;
@@ -336,6 +337,73 @@ TEST(GsWorkers, FramesWaitedForOneByOneAreTheSameOnAnyNumberOfThreads) {
     }
     const size_t at = first_difference(first, memory);
     EXPECT_EQ(at, first.size()) << n << " threads: first difference at byte " << at << " (page " << at / 8192 << ")";
+  }
+  gs_set_threads(1);
+}
+
+// Lists of triangles textured by UV, where a list's vertices share u and v: runs of lists under new
+// UV values with no other register between them, and (straight into the rasteriser, as nothing from
+// the host makes one) lists where every other triangle has other u and v at each corner. The same
+// bytes on one thread as on three.
+TEST(GsWorkers, ListsUnderChangingTexelCoordinatesAreTheSameOnAnyNumberOfThreads) {
+  enum Way { RUNS_UNDER_NEW_UV, CORNERS_APART };
+  for (const Way way : {RUNS_UNDER_NEW_UV, CORNERS_APART}) {
+    std::vector<u8> first;
+    for (u32 n : {1u, 3u}) {
+      gs_set_threads(n);
+      gs_reset();
+      Rng r{11};
+      std::vector<u32> texels(64 * 64);
+      for (u32& t : texels) t = r.next() | 0xFF000000u;
+      upload(GS_PSMCT32, kTex, 1, 0, 0, 64, 64, texels.data(), texels.size() * 4);
+      gs_write_reg(GS_FRAME_1, gs_frame(0, kFrameW / 64, GS_PSMCT32));
+      gs_write_reg(GS_ZBUF_1, gs_zbuf(kZbp / 32, GS_PSMZ24));
+      gs_write_reg(GS_XYOFFSET_1, gs_xyoffset(2048 * 16, 2048 * 16));
+      gs_write_reg(GS_SCISSOR_1, gs_scissor(0, kFrameW - 1, 0, kFrameH - 1));
+      gs_write_reg(GS_TEX0_1, gs_tex0(kTex, 1, GS_PSMCT32, 6, 6, 0, 0));
+      gs_write_reg(GS_TEST_1, gs_test(0, 1, 0, 0, 0, 0, 1, 1));
+      gs_write_reg(GS_PRMODECONT, 1);
+      gs_write_reg(GS_PRIM, GS_PRIM_TRIANGLE | GsPrim::tme | GsPrim::fst);
+      for (u32 list = 0; list < 12; ++list) {
+        const u64 uv = u64(r.below(64 * 16)) | u64(r.below(64 * 16)) << 16;
+        std::vector<u64> q;
+        const u32 count = 3 * 40;
+        f32 cx = 0, cy = 0;
+        for (u32 k = 0; k < count; ++k) {
+          if (k % 3 == 0) cx = f32(r.below(kFrameW - 24)), cy = f32(r.below(kFrameH - 24));
+          packed_vertex(q, r, cx + f32(r.below(24 * 16)) / 16.0f, cy + f32(r.below(24 * 16)) / 16.0f, 0, 0, 1, false);
+        }
+        if (way == RUNS_UNDER_NEW_UV) {
+          gs_write_reg(GS_UV, uv);
+          gs_write_packed_vertices(reinterpret_cast<const u8*>(q.data()), count);
+          continue;
+        }
+        // The same triangles as vertices of the rasteriser, u and v apart at the corners of every
+        // other triangle.
+        std::vector<gsi::Vertex> v(count);
+        std::vector<u8> draw(count, 1);
+        for (u32 k = 0; k < count; ++k) {
+          u32 w[12];
+          std::memcpy(w, &q[6 * k], 48);
+          v[k].x = s32(w[8] & 0xFFFF) - 2048 * 16;
+          v[k].y = s32(w[9] & 0xFFFF) - 2048 * 16;
+          v[k].z = w[10] >> 4;
+          v[k].r = u8(w[4]), v[k].g = u8(w[5]), v[k].b = u8(w[6]), v[k].a = u8(w[7]);
+          v[k].u = u32(uv & 0xFFFF) + (k / 3 % 2 ? 0 : (k % 3) * 80);
+          v[k].v = u32(uv >> 16) + (k / 3 % 2 ? 0 : (k % 3) * 48);
+        }
+        gsi::draw_triangles(v.data(), reinterpret_cast<const bool*>(draw.data()), count / 3);
+      }
+      gs_finish();
+      const std::vector<u8> memory = local_memory_copy();
+      if (n == 1) {
+        first = memory;
+        continue;
+      }
+      const size_t at = first_difference(first, memory);
+      EXPECT_EQ(at, first.size()) << (way == CORNERS_APART ? "corners apart" : "runs under new UV") << ": first difference at byte "
+                                  << at << " (page " << at / 8192 << ")";
+    }
   }
   gs_set_threads(1);
 }

@@ -22,6 +22,7 @@
 #include <cmath>
 #include <iterator>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -85,6 +86,18 @@ struct Segment {
   size_t used = 0;  // in u64
   std::atomic<u32> pending{0};
 };
+
+// A list command: its count, the u | v << 32 its vertices share, each vertex's first kListVertex
+// bytes (all but u and v), then each triangle's bands.
+constexpr u32 kListMax = 256;
+constexpr size_t kListVertex = offsetof(Vertex, u);
+static_assert(kListVertex == 32 && offsetof(Vertex, v) == kListVertex + 4 && sizeof(Vertex) == kListVertex + 8 &&
+              std::is_trivially_copyable_v<Vertex>);
+constexpr size_t kListWords = 1 + (16 + size_t(kListMax) * 3 * kListVertex + kListMax + 7) / 8;
+u64* g_list_at = nullptr;  // the command's head in the segment, while one is open
+u32 g_list_n = 0;
+u8 g_list_bands[kListMax];
+u8 g_list_all = 0;
 
 constexpr size_t kSegmentWords = 8192;  // 64 KB: a few hundred primitives
 constexpr size_t kMaxQueued = 256;      // segments handed over and not yet drawn by every worker
@@ -843,21 +856,27 @@ void run_segment(const Segment& s) {
       case C_LIST: {
         u32 n;
         std::memcpy(&n, p, 4);
-        const Vertex* v = vertices(p + 1);
-        const u8* masks = reinterpret_cast<const u8*>(v + 3 * size_t(n));
-        if (t_list_draw.size() < 3 * size_t(n)) t_list_draw.assign(3 * size_t(n), 1);
+        const u8* const cv = reinterpret_cast<const u8*>(p + 2);
+        const u8* const masks = cv + size_t(n) * 3 * kListVertex;
+        if (t_list_draw.size() < 3 * size_t(kListMax)) {
+          t_list_draw.assign(3 * size_t(kListMax), 1);
+          t_list.resize(3 * size_t(kListMax));
+        }
         static_assert(sizeof(bool) == 1);
         const bool* const draw = reinterpret_cast<const bool*>(t_list_draw.data());
-        u8 all = bit;
-        for (u32 t = 0; t < n; ++t) all &= masks[t];
-        if (all) {  // every triangle touches this band: the list as it is
-          draw_triangles(v, draw, n);
-          break;
+        // The band's triangles, their vertices made whole again (u and v are the list's).
+        u8* const out = reinterpret_cast<u8*>(t_list.data());
+        u32 m = 0;
+        for (u32 t = 0; t < n; ++t) {
+          if (!(masks[t] & bit)) continue;
+          for (u32 i = 0; i < 3; ++i) {
+            u8* const d = out + (size_t(m) * 3 + i) * sizeof(Vertex);
+            std::memcpy(d, cv + (size_t(t) * 3 + i) * kListVertex, kListVertex);
+            std::memcpy(d + kListVertex, p + 1, 8);
+          }
+          ++m;
         }
-        t_list.clear();
-        for (u32 t = 0; t < n; ++t)
-          if (masks[t] & bit) t_list.insert(t_list.end(), v + 3 * t, v + 3 * t + 3);
-        draw_triangles(t_list.data(), draw, u32(t_list.size() / 3));
+        draw_triangles(t_list.data(), draw, m);
         break;
       }
       default: break;
@@ -1051,20 +1070,15 @@ void record_triangle(const Vertex& a, const Vertex& b, const Vertex& c) {
 }
 
 namespace {
-// The triangles of lists being gathered under the same registers (any other command sends them
-// first, as one command), their vertices written straight into the segment, and the bands of each.
-constexpr u32 kListMax = 256;
-constexpr size_t kListWords = 1 + (8 + size_t(kListMax) * 3 * sizeof(Vertex) + kListMax + 7) / 8;
-u64* g_list_at = nullptr;  // the command's head in the segment, while one is open
-u32 g_list_n = 0;
-u8 g_list_bands[kListMax];
-u8 g_list_all = 0;
-
+// The triangles of lists being gathered under the same registers and the same u and v (any other
+// command sends them first, as one command), their vertices written straight into the segment
+// without u and v (kept once, for the whole list), and the bands of each.
+u64 g_list_uv = 0;  // u | v << 32 of every vertex of the open list
 bool list_open() { return g_list_at != nullptr; }
 
-u8* list_vertices() { return reinterpret_cast<u8*>(g_list_at + 2); }
+u8* list_vertices() { return reinterpret_cast<u8*>(g_list_at + 3); }
 
-void open_list() {
+void open_list(u64 uv) {
   Segment* s = g_pool.cur;
   if (s->used + kListWords > s->data.size()) {
     submit(false);
@@ -1073,16 +1087,18 @@ void open_list() {
   g_list_at = s->data.data() + s->used;
   g_list_n = 0;
   g_list_all = 0;
+  g_list_uv = uv;
 }
 
 void flush_list() {
   if (!g_list_at) return;
   const u32 n = g_list_n;
-  const size_t vb = size_t(n) * 3 * sizeof(Vertex);
-  const Head h{C_LIST, 0, g_list_all, 0, u32(8 + vb + n)};
+  const size_t vb = size_t(n) * 3 * kListVertex;
+  const Head h{C_LIST, 0, g_list_all, 0, u32(16 + vb + n)};
   std::memcpy(g_list_at, &h, sizeof h);
   const u64 count = n;
   std::memcpy(g_list_at + 1, &count, 8);
+  std::memcpy(g_list_at + 2, &g_list_uv, 8);
   std::memcpy(list_vertices() + vb, g_list_bands, n);
   g_pool.cur->used += 1 + (size_t(h.bytes) + 7) / 8;
   g_queued = true;
@@ -1298,13 +1314,28 @@ void record_triangles(const Vertex* v, const bool* draw, u32 n) {
       if (small && k.bands == bands) g_last = LastClaim{g_epoch, g_masks_gen, g_tex_pages_gen, r.tex, fp, zp, band};
     }
     ++g_serial;
-    if (!g_list_at) open_list();
-    u8* const at = list_vertices() + size_t(g_list_n) * 3 * sizeof(Vertex);
+    u64 uv[3];
+    std::memcpy(&uv[0], reinterpret_cast<const u8*>(&va) + kListVertex, 8);
+    std::memcpy(&uv[1], reinterpret_cast<const u8*>(&vb) + kListVertex, 8);
+    std::memcpy(&uv[2], reinterpret_cast<const u8*>(&vc) + kListVertex, 8);
+    const u64 corners = (uv[0] ^ uv[1]) | (uv[0] ^ uv[2]);
+    if (!g_list_at || (corners | (uv[0] ^ g_list_uv))) {
+      if (corners) {  // u and v not the same at every corner: a triangle alone
+        u8* p = reinterpret_cast<u8*>(append(C_TRI, 3 * sizeof(Vertex), bands, false));
+        for (u32 i = 0; i < 3; ++i) std::memcpy(p + i * sizeof(Vertex), tv[i], sizeof(Vertex));
+        continue;
+      }
+      flush_list();
+      open_list(uv[0]);
+    }
+    u8* const at = list_vertices() + size_t(g_list_n) * 3 * kListVertex;
     // The segment was last read by the workers, on other cores: its lines are asked for some
     // triangles ahead, to be written (stores waiting for their lines stall the recording).
     prefetch_write(at, 2048);
     prefetch_write(at, 2112);
-    std::memcpy(at, &va, 3 * sizeof(Vertex));
+    std::memcpy(at, &va, kListVertex);
+    std::memcpy(at + kListVertex, &vb, kListVertex);
+    std::memcpy(at + 2 * kListVertex, &vc, kListVertex);
     g_list_bands[g_list_n++] = bands;
     g_list_all |= bands;
     if (g_list_n == kListMax) flush_list();
