@@ -133,7 +133,8 @@ GS_INLINE void pair_texels(const Prim16<K, T, M, STD>& p, const PairSteps& st, _
     const __m512i iu = _mm512_srai_epi32(su, 16), iv = _mm512_srai_epi32(sv, 16);
     const __m512i fu = _mm512_and_si512(_mm512_srai_epi32(su, 8), ff), fv = _mm512_and_si512(_mm512_srai_epi32(sv, 8), ff);
     const __m512i xa = wrap16(iu, uclamp, umsk, ufix, ulo, uhi), xb = wrap16(_mm512_add_epi32(iu, one), uclamp, umsk, ufix, ulo, uhi);
-    const __m512i ra = _mm512_slli_epi32(wrap16(iv, vclamp, vmsk, vfix, vlo, vhi), lw);
+    const __m512i ya = wrap16(iv, vclamp, vmsk, vfix, vlo, vhi);
+    const __m512i ra = _mm512_slli_epi32(ya, lw);
     const __m512i rb = _mm512_slli_epi32(wrap16(_mm512_add_epi32(iv, one), vclamp, vmsk, vfix, vlo, vhi), lw);
     const __m512i ia = _mm512_add_epi32(ra, xa), ic = _mm512_add_epi32(rb, xa);
     __m512i ta, tb, tc, td;
@@ -141,22 +142,35 @@ GS_INLINE void pair_texels(const Prim16<K, T, M, STD>& p, const PairSteps& st, _
     // The pixels of a small triangle's pair read a few texels of two or three neighbouring texel rows:
     // where every pixel's four lie in one window, columns [u0, u0 + 16) of the rows r0, r0 + 1 and
     // r0 + 2 (no pixel wrapping between its two columns or its two rows), the window's rows are
-    // loaded (only the columns the pixels read, and the third row only where a pixel reads it) and
-    // each pixel's texels taken out by permutations: four gathers saved.
+    // loaded (the third only where a pixel reads it) and each pixel's texels taken out by
+    // permutations: four gathers saved.
     const s32 stride = s32(1) << lw;
     const __m512i vstride = _mm512_set1_epi32(stride);
-    const s32 u0 = _mm512_mask_reduce_min_epi32(span, xa), u1 = _mm512_mask_reduce_max_epi32(span, xa);
-    const s32 r0 = _mm512_mask_reduce_min_epi32(span, ra);
+    // The window's first column and row: the least of the lanes' wrapped columns and rows (each
+    // below 2^10), both from one reduction of the two in the halves of each lane. Its columns are
+    // the sixteen from u0 (those of them inside the texel row): the lanes' columns are then checked
+    // to lie among them, not measured.
+    u32 least;
+    {
+      __m512i m = _mm512_mask_mov_epi32(_mm512_set1_epi32(-1), span, _mm512_or_si512(xa, _mm512_slli_epi32(ya, 16)));
+      m = _mm512_min_epu16(m, _mm512_shuffle_i64x2(m, m, _MM_SHUFFLE(1, 0, 3, 2)));
+      m = _mm512_min_epu16(m, _mm512_shuffle_i64x2(m, m, _MM_SHUFFLE(2, 3, 0, 1)));
+      m = _mm512_min_epu16(m, _mm512_shuffle_epi32(m, _MM_PERM_BADC));
+      m = _mm512_min_epu16(m, _mm512_shuffle_epi32(m, _MM_PERM_CDAB));
+      least = u32(_mm_cvtsi128_si32(_mm512_castsi512_si128(m)));
+    }
+    const s32 u0 = s32(least & 0xFFFFu), r0 = s32(least >> 16) << lw;
     const __m512i dr = _mm512_sub_epi32(ra, _mm512_set1_epi32(r0));
+    const __m512i col = _mm512_sub_epi32(xa, _mm512_set1_epi32(u0));
     const __mmask16 down = _mm512_mask_cmpeq_epi32_mask(span, dr, vstride);
-    if (nowrap && span && u1 - u0 <= 14 &&
-        (_mm512_mask_cmpneq_epi32_mask(span, rb, _mm512_add_epi32(ra, vstride)) |
+    if (nowrap && span &&
+        (_mm512_mask_cmpgt_epu32_mask(span, col, _mm512_set1_epi32(14)) |
+         _mm512_mask_cmpneq_epi32_mask(span, rb, _mm512_add_epi32(ra, vstride)) |
          (_mm512_mask_cmpneq_epi32_mask(span, dr, _mm512_setzero_si512()) & ~down)) == 0) {
-      const __mmask16 cols = __mmask16((2u << (u1 - u0 + 1)) - 1);
+      const __mmask16 cols = stride - u0 >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (stride - u0)) - 1);
       const s32* const w = tex + r0 + u0;
       const __m512i w0 = _mm512_maskz_loadu_epi32(cols, w), w1 = _mm512_maskz_loadu_epi32(cols, w + stride);
       const __m512i w2 = _mm512_maskz_loadu_epi32(down ? cols : __mmask16(0), w + 2 * stride);
-      const __m512i col = _mm512_sub_epi32(xa, _mm512_set1_epi32(u0));
       const __m512i i0 = _mm512_mask_add_epi32(col, down, col, _mm512_set1_epi32(16));
       const __m512i i1 = _mm512_add_epi32(i0, one);
       ta = _mm512_maskz_permutex2var_epi32(span, w0, i0, w1);
