@@ -366,8 +366,15 @@ GS_INLINE void small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, Ma
   const __m512i words2 = UV ? words : _mm512_setr_epi32(0, 2, 4, 6, 8, 19, 10, 11, 16, 17, 18, 19, 19, 19, 19, 19);
   Row* const rows = PAIRS ? nullptr : out->rows;
   u32 kept = 0;
+  // Four rows made or eight: the loop's count is one of two, so its end is seldom guessed wrong (as
+  // the count of the rows the triangle spans, one of eight, often was), at the cost of a few rows
+  // more. Rows past the triangle's are not drawn: their records go to room no drawn row takes (a
+  // record past the kept ones, the empty half of a pair, a pair past the triangle's inside the room
+  // for five).
+  const u32 made = n <= 4 ? 4 : 8;
   // Pairs: the even row yb & ~1 and the odd row below it, then every second row; a row i in pair (i +
-  // par) / 2, its half (i + par) % 2. The room for five pairs is filled first, every row empty.
+  // par) / 2, its half (i + par) % 2. The pairs the rows made reach (three of four rows, five of
+  // eight) are filled first, every row empty.
   const u32 par = u32(yb) & 1;
   RowPair* const pairs = PAIRS ? q->pairs + q->n : nullptr;
   if (PAIRS) {
@@ -375,28 +382,19 @@ GS_INLINE void small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, Ma
                       offsetof(RowPair, d) == 24 && offsetof(RowPair, a) == 64,
                   "small_triangle writes the pair record's layout");
     const __m256i head = _mm256_insert_epi64(_mm256_setr_epi32(yb & ~1, 0, 0, 0, 0, 0, 0, 0), s64(step), 3);
-    for (u32 k = 0; k < PairQueue::kRoom; ++k)
+    for (u32 k = 0; k < (made == 4 ? 3u : PairQueue::kRoom); ++k)
       _mm256_store_si256(reinterpret_cast<__m256i*>(&pairs[k]), _mm256_add_epi32(head, _mm256_setr_epi32(s32(2 * k), 0, 0, 0, 0, 0, 0, 0)));
   }
-  // Four rows made or eight: the loop's count is one of two, so its end is seldom guessed wrong (as
-  // the count of the rows the triangle spans, one of eight, often was), at the cost of a few rows
-  // more. Rows past the triangle's are not drawn: their records go to room no drawn row takes (a
-  // record past the kept ones, the empty half of a pair, a pair past the triangle's inside the room
-  // for five).
-  const u32 made = n <= 4 ? 4 : 8;
   for (u32 i = 0; i < made; ++i) {
     // Every row made, and kept when drawn: the loop's count is known from the rows the triangle
     // spans, long before the divisions tell which rows are drawn, so no branch waits on them.
     u8* o;
-    u8* o2 = nullptr;
     if (PAIRS) {
-      // The row's half, and the other half too where the row may have no partner (the first row of
-      // an odd start, and a row of an even one until the next row writes its own).
+      // The row's half alone: where a row has no pixels the loop takes its partner's attributes.
       RowPair& pr = pairs[(i + par) >> 1];
       const u32 h = (i + par) & 1;
       _mm_storel_epi64(reinterpret_cast<__m128i*>(&pr.x0e + 2 * h), _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&xs[i])));
       o = reinterpret_cast<u8*>(&pr.a[h]) - 16;
-      o2 = reinterpret_cast<u8*>(&pr.a[(h == 0 || i == 0) ? 1 - h : h]) - 16;
     } else {
       o = reinterpret_cast<u8*>(&rows[kept]);
       kept += draw >> i & 1;
@@ -412,7 +410,6 @@ GS_INLINE void small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, Ma
           more, floor2(sat2(_mm_mul_pd(_mm512_extractf64x2_pd(at, 3), _mm_set1_pd(4294967296.0)), 4.0e18)), 1);
     const __m512i ints = _mm512_cvt_roundpd_epi64(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
     const __m512i rec = _mm512_permutex2var_epi32(ints, words2, more);
-    if (PAIRS) _mm512_storeu_si512(o2 + 16, rec);
     _mm512_storeu_si512(o + 16, rec);
   }
   if (PAIRS) {
