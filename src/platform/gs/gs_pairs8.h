@@ -41,6 +41,10 @@ GS_INLINE bool next_pair(const Setup& s, const Row* rows, u32 nrows, u32& ri, co
   return true;
 }
 
+// The AVX-512 build takes its small triangles' pairs with the sixteen-lane loop (column_pairs), and
+// reads next_pair alone of this file.
+#if !defined(GS_WIDE16)
+
 // Two rows at a time, four pixels of each a pass (the AVX2 build's loop for a small triangle's rows,
 // which are a few pixels long and start anywhere): the rows are taken by pairs, an even row and the
 // odd row below it. A 32-bit column's words 0 .. 7 hold pixels 0 .. 3 of its even row and of its odd
@@ -328,3 +332,4 @@ void pair_queue8(const Setup& s, const RowPair* pairs, u32 n) {
     p.passes(s, st, *d, r.y, r.x0e, r.x1e, r.x0o, r.x1o, r.a[have_e ? 0 : 1], r.a[have_o ? 1 : 0]);
   }
 }
+#endif

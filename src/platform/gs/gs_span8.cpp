@@ -31,6 +31,11 @@
 #include <unordered_set>
 #include <vector>
 
+// The AVX-512 build's sixteen-pixel loops (below).
+#if defined(__AVX512BW__) && defined(__AVX512VL__) && defined(__AVX512DQ__) && defined(__BMI2__)
+#define GS_WIDE16 1
+#endif
+
 namespace gsi {
 namespace {
 
@@ -39,7 +44,7 @@ namespace {
 #include "platform/gs/gs_alpha8.h"
 #include "platform/gs/gs_pairs8.h"
 
-#if defined(__AVX512BW__) && defined(__AVX512VL__) && defined(__AVX512DQ__) && defined(__BMI2__)
+#if defined(GS_WIDE16)
 // Sixteen pixels at a time (the AVX-512 build), for the rows whose texel row is the same all along
 // them (or untextured): the row's pixels of two neighbouring columns come from two 64-byte loads and
 // one permutation, go back with masked stores of the pixels written alone (so the other row's words
@@ -50,10 +55,6 @@ namespace {
 #include "platform/gs/gs_memo16.h"
 #include "platform/gs/gs_rows16.h"
 #include "platform/gs/gs_alpha16.h"
-#define GS_WIDE16 1
-#endif
-
-#if defined(GS_WIDE16)
 #include "platform/gs/gs_column16.h"
 #endif
 
