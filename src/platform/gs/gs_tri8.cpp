@@ -361,9 +361,10 @@ GS_INLINE Made small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, Ma
       _mm256_store_si256(reinterpret_cast<__m256i*>(&pairs[k]),
                          _mm256_add_epi32(head, _mm256_setr_epi32(s32(2 * k), 0, 0, 0, 0, 0, 0, 0)));
   }
-  for (u32 i = 0; i < made; ++i) {
-    // Every row made, and kept when drawn: the loop's count is known long before the divisions
-    // tell which rows are drawn, so no branch waits on them.
+  for (u32 i = 0; i < n; ++i) {
+    // Every row of the triangle's made (its bounds come four rows at a time, its attributes a row at
+    // a time), and kept when drawn: the loop's count is known long before the divisions tell which
+    // rows are drawn, so no branch waits on them.
     u8* o;
     if (to_pairs) {
       // Rows past the triangle's go to room no drawn row takes: the empty half of a pair, or a pair
