@@ -1019,6 +1019,93 @@ TEST(GsFastPath, ShortBilinearRowsMatchTheGeneralPipeline) {
   }
 }
 
+TEST(GsFastPath, PointSampledPanelsMatchTheGeneralPipeline) {
+  // A 2D screen's overlays: point-sampled sprites, flat quads and triangles of one colour at one
+  // depth, which the loops take two rows at a time. Rows that start at the same pixel with the same
+  // texel coordinates (a sprite's, an upright left edge's) share their texel columns, within a pair
+  // and from one pair to the next: magnified (the texel row shared by the pair too), minified,
+  // mirrored and upside down, through a flat Q off 1, wrapping, clamped and in regions, against
+  // rows that do not (a leaning left edge, Q stepping down the rows). Over a texture of alpha 0x40
+  // but in bands, so that groups of the frame's alpha alone, of the half blend and of the whole
+  // colour stage all come.
+  enum Shape : u32 { SPRITE, QUAD, UPRIGHT, LEANING };
+  struct Case {
+    const char* name;
+    Shape shape;
+    f32 magx, magy, q;  // pixels a texel; the flat Q (ST), or 0 for UV, or below 0 for one stepping down the rows
+    u64 clamp;          // the CLAMP register
+    u32 zpsm;
+  };
+  const Case cases[] = {
+      {"sprite, 1:1", SPRITE, 1.0f, 1.0f, 1.0f, 0, GS_PSMZ16},
+      {"sprite, magnified by Q", SPRITE, 2.5f, 2.5f, 2.5f, 0, GS_PSMZ16},
+      {"sprite, rows magnified twice, UV", SPRITE, 1.0f, 2.0f, 0.0f, 0, GS_PSMZ24},
+      {"sprite, minified, clamped", SPRITE, 0.4f, 0.7f, 1.5f, gs_clamp(GS_CLAMP, GS_CLAMP, 0, 0, 0, 0), GS_PSMZ16S},
+      {"sprite, upside down, region repeat", SPRITE, 1.0f, -1.5f, 1.0f, gs_clamp(GS_REGION_REPEAT, GS_REGION_REPEAT, 31, 16, 15, 32),
+       GS_PSMZ32},
+      {"sprite, mirrored, region clamp, UV", SPRITE, -1.25f, 1.0f, 0.0f, gs_clamp(GS_REGION_CLAMP, GS_REGION_CLAMP, 3, 40, 5, 50),
+       GS_PSMZ16},
+      {"quad, 2x", QUAD, 2.0f, 2.0f, 1.0f, 0, GS_PSMZ16},
+      {"quad, Q stepping down the rows", QUAD, 1.0f, 1.0f, -1.0f, 0, GS_PSMZ24},
+      {"triangle, upright left edge", UPRIGHT, 1.5f, 1.0f, 2.5f, 0, GS_PSMZ16},
+      {"triangle, leaning left edge, UV", LEANING, 1.0f, 0.5f, 0.0f, 0, GS_PSMZ16},
+  };
+  constexpr u32 kTex = 64;
+  u32 seed = 0;
+  for (const Case& k : cases) {
+    ++seed;
+    Rng r{seed * 2246822519u + u32(std::strlen(k.name)) * 113u};
+    Scene sc;
+    sc.seed = seed;
+    auto put = [&](u32 reg, u64 v) { sc.regs.emplace_back(reg, v); };
+    put_square_texture(sc.regs, half_alpha_texels(r, kTex, true), kTex);
+    put_case_state(r, sc.regs, with(CaseState{k.name}, [&](CaseState& c) { c.zpsm = k.zpsm; c.tbw = 1; }));
+    put(GS_TEX1_1, gs_tex1(0, 0, 0, 0, 0, 0, 0));
+    put(GS_CLAMP_1, k.clamp);
+    const bool fst = k.q == 0.0f;
+    for (u32 i = 0; i < 12; ++i) {
+      const f32 w = f32(8 + r.below(230)), h = f32(2 + r.below(60));
+      const f32 x0 = f32(s32(r.below(200)) - 20) + (r.chance(30) ? 0.5f : 0.0f), y0 = f32(s32(r.below(150)) - 10);
+      const f32 du = w / k.magx, dv = h / k.magy;
+      const f32 u0 = f32(r.below(kTex)) + f32(r.below(16)) / 16.0f + (du < 0 ? -du : 0.0f);
+      const f32 v0 = f32(r.below(kTex)) + f32(r.below(16)) / 16.0f + (dv < 0 ? -dv : 0.0f);
+      const u32 z = r.next();
+      // The standard half (colour channels of 0x80 and alpha 0x80), or any flat colour.
+      const bool half = r.chance(70);
+      const u32 c[4] = {half ? 0x80 : r.below(256), half ? 0x80 : r.below(256), half ? 0x80 : r.below(256), half ? 0x80 : r.below(256)};
+      auto vertex = [&](f32 x, f32 y, f32 u, f32 v) {
+        const f32 q = k.q > 0.0f ? k.q : 1.0f + (y - y0) / 64.0f;
+        put(GS_RGBAQ, gs_rgbaq(c[0], c[1], c[2], c[3], fst ? 1.0f : q));
+        if (fst)
+          put(GS_UV, uv(u, v));
+        else
+          put(GS_ST, gs_st(u / f32(kTex) * q, v / f32(kTex) * q));
+        put(GS_XYZ2, xyz(x, y, z) & ~(u64(0xFF) << 56));
+      };
+      const u32 attr = GsPrim::tme | GsPrim::abe | (fst ? GsPrim::fst : 0u);
+      switch (k.shape) {
+        case SPRITE:
+        case QUAD:
+          put_rect(put, vertex, k.shape == SPRITE, attr, x0, y0, w, h, u0, v0, u0 + du, v0 + dv);
+          break;
+        case UPRIGHT:
+          put(GS_PRIM, GS_PRIM_TRIANGLE | attr);
+          vertex(x0, y0, u0, v0);
+          vertex(x0 + w, y0, u0 + du, v0);
+          vertex(x0, y0 + h, u0, v0 + dv);
+          break;
+        case LEANING:
+          put(GS_PRIM, GS_PRIM_TRIANGLE | attr);
+          vertex(x0 + w / 2, y0, u0 + du / 2, v0);
+          vertex(x0 + w, y0 + h, u0 + du, v0 + dv);
+          vertex(x0, y0 + h, u0, v0 + dv);
+          break;
+      }
+    }
+    ASSERT_TRUE(every_width_matches(sc)) << k.name;
+  }
+}
+
 TEST(GsFastPath, PicturesDrawnFrameAfterFrameMatchTheGeneralPipeline) {
   // Large bilinear pictures drawn again frame after frame, as a title's layers are, take the
   // texels they filtered the frames before: the same pictures for three frames, then frames that

@@ -292,18 +292,26 @@ struct Rows16 {
     }
   }
 
-  // The texels at U su of the texel row at offset rowa, point sampled: from a window of the row
-  // where the columns lie within one (wlim bounds its start), else gathered.
-  GS_INLINE __m512i point_texels(__m512i su, s32 rowa, s32 wlim) const {
-    const s32* const tex = p.tex;
-    const __m512i iu = wrap16(_mm512_srai_epi32(su, 16), p.uclamp, p.umsk, p.ufix, p.ulo, p.uhi);
-    s32 b;
-    if (window_base(iu, 31, wlim, &b)) {
-      const s32* win = tex + rowa + b;
-      return _mm512_permutex2var_epi32(_mm512_loadu_si512(win), _mm512_sub_epi32(iu, _mm512_set1_epi32(b)), _mm512_loadu_si512(win + 16));
-    }
-    return _mm512_i32gather_epi32(_mm512_add_epi32(_mm512_set1_epi32(rowa), iu), tex, 4);
+  // A group's texel columns at U su.
+  GS_INLINE PointCols point_cols(__m512i su) const {
+    PointCols c;
+    c.iu = wrap16(_mm512_srai_epi32(su, 16), p.uclamp, p.umsk, p.ufix, p.ulo, p.uhi);
+    c.base = std::min(_mm_cvtsi128_si32(_mm512_castsi512_si128(c.iu)), _mm_extract_epi32(_mm512_extracti32x4_epi32(c.iu, 3), 3));
+    c.dx = _mm512_sub_epi32(c.iu, _mm512_set1_epi32(c.base));
+    c.near = _mm512_cmp_epu32_mask(c.dx, _mm512_set1_epi32(31), _MM_CMPINT_LE) == 0xFFFF;
+    return c;
   }
+  // The texels at columns c of the texel row at offset row: from a window of the row where the
+  // columns lie within one (wlim bounds its start), else gathered.
+  GS_INLINE __m512i point_fetch(const PointCols& c, s32 row, s32 wlim) const {
+    if (c.near && c.base <= wlim) {
+      const s32* win = p.tex + row + c.base;
+      return _mm512_permutex2var_epi32(_mm512_loadu_si512(win), c.dx, _mm512_loadu_si512(win + 16));
+    }
+    return _mm512_i32gather_epi32(_mm512_add_epi32(_mm512_set1_epi32(row), c.iu), p.tex, 4);
+  }
+  // The texels at U su of the texel row at offset rowa, point sampled.
+  GS_INLINE __m512i point_texels(__m512i su, s32 rowa, s32 wlim) const { return point_fetch(point_cols(su), rowa, wlim); }
 
   GS_INLINE void computed_texels(Line& w, __mmask16 live, Texels& x) const {
     __m512i su = group_u(w.kv, w.s0, w.iqflat, w.ua, w.ub);
@@ -469,6 +477,8 @@ struct Rows16 {
     // (w >> 1) & 1 is 0: from the even row's group (lanes 0 .. 15) or the odd row's (16 .. 31).
     const __m512i col_a = _mm512_setr_epi32(0, 1, 16, 17, 2, 3, 18, 19, 4, 5, 20, 21, 6, 7, 22, 23);
     const __m512i col_b = _mm512_add_epi32(col_a, _mm512_set1_epi32(8));
+    u32 keep_key[4] = {0, 0, 0, 0}, keep_n = 0;
+    bool keep_valid = false;
     for (u32 ri = 0; ri < nrows;) {
       RowPairIn pr;
       if (!next_pair(s, rows, nrows, ri, d, pr)) continue;
@@ -508,8 +518,38 @@ struct Rows16 {
       }
       const __m512i zv = Z ? pair_depths(flat_depth(s, pr.ae.z), flat_depth(s, pr.ao.z), z16) : zero;
       const PairCols cols(fr, Z ? &zr : nullptr, z16);
+      // The two rows' texels lie at the same columns where they start at the same pixel with the
+      // same U (a sprite's rows, or a flat quad's with an upright left edge; an empty row takes the
+      // other's start).
+      bool share = x0[0] == x0[1];
+      if constexpr (UV) {
+        share = share && pr.ae.us == pr.ao.us;
+      } else {
+        share = share && bits_of(pr.ae.s) == bits_of(pr.ao.s) && bits_of(pr.ae.q) == bits_of(pr.ao.q);
+      }
+      // Pairs alike along x (the same first pixel, S and Q: a sprite's) share their groups' texel
+      // columns under S and Q, kept from the first pair that reaches a group (UV steps its
+      // columns cheaply: there each pair works them out).
+      bool keep = false;
+      if (!UV && share) {
+        const u32 key[4] = {u32(x0[0]), u32(lo), bits_of(pr.ae.s), bits_of(pr.ae.q)};
+        keep = true;
+        if (!keep_valid || std::memcmp(key, keep_key, sizeof key) != 0) {
+          std::memcpy(keep_key, key, sizeof key);
+          keep_valid = true;
+          keep_n = 0;
+        }
+      }
+      // The columns of the pair below at each group are asked for as the group is drawn: a frame
+      // and its depth buffer are seldom in the cache, and the processor's prefetchers do not follow
+      // a pair's columns, which lie blocks or pages apart.
+      const RowAddr fn = fb.at(u32(pr.ye + 2));
+      RowAddr zn{};
+      if (Z) zn = zb.at(u32(pr.ye + 2));
+      const PairCols next(fn, Z ? &zn : nullptr, z16);
       for (s32 pg = lo & ~63; pg < hi; pg += 64) {
         const u32 fpage = PairCols::page(fr, pg, false), zpage = Z ? PairCols::page(zr, pg, z16) : 0;
+        const u32 fnpage = PairCols::page(fn, pg, false), znpage = Z ? PairCols::page(zn, pg, z16) : 0;
         for (u32 k = (u32(std::max(pg, lo)) & 63) >> 4; k < 4; ++k) {
           const s32 g = pg + s32(16 * k);
           if (g >= hi) break;
@@ -517,12 +557,35 @@ struct Rows16 {
           // The live words of the frame's columns of pixels g .. g + 7 and g + 8 .. g + 15.
           __mmask16 m[2] = {__mmask16(_pdep_u32(live[0] & 0xFFu, 0x3333u) | _pdep_u32(live[1] & 0xFFu, 0xCCCCu)),
                             __mmask16(_pdep_u32(live[0] >> 8, 0x3333u) | _pdep_u32(live[1] >> 8, 0xCCCCu))};
+          _mm_prefetch(reinterpret_cast<const char*>(m32 + fnpage + next.foff[2 * k]), _MM_HINT_T0);
+          _mm_prefetch(reinterpret_cast<const char*>(m32 + fnpage + next.foff[2 * k + 1]), _MM_HINT_T0);
+          if constexpr (Z) {
+            _mm_prefetch(reinterpret_cast<const char*>(m32 + znpage + next.zoff[z16 ? k : 2 * k]), _MM_HINT_T0);
+            if (!z16) _mm_prefetch(reinterpret_cast<const char*>(m32 + znpage + next.zoff[2 * k + 1]), _MM_HINT_T0);
+          }
           __m512i t[2] = {zero, zero};
           if constexpr (TME) {
             __m512i raw[2] = {zero, zero};
-            for (u32 o = 0; o < 2; ++o) {
-              const __m512i su = group_u(kv[o], s0[o], iq[o], ua[o], ub[o]);
-              if (live[o]) raw[o] = point_texels(su, rowa[o], wlim[o]);
+            if (share) {
+              // Both rows' texels at the same columns: worked out once (or kept from a pair before).
+              PointCols c;
+              const u32 gi = u32(g - lo) >> 4;
+              if (keep && gi < keep_n) {
+                c = g_cols.c[gi];
+              } else {
+                c = point_cols(group_u(kv[0], s0[0], iq[0], ua[0], ub[0]));
+                if (keep && gi == keep_n && gi < kHGroups) {
+                  g_cols.c[gi] = c;
+                  keep_n = gi + 1;
+                }
+              }
+              if (live[0]) raw[0] = point_fetch(c, rowa[0], wlim[0]);
+              if (live[1]) raw[1] = live[0] && rowa[1] == rowa[0] ? raw[0] : point_fetch(c, rowa[1], wlim[1]);
+            } else {
+              for (u32 o = 0; o < 2; ++o) {
+                const __m512i su = group_u(kv[o], s0[o], iq[o], ua[o], ub[o]);
+                if (live[o]) raw[o] = point_texels(su, rowa[o], wlim[o]);
+              }
             }
             t[0] = _mm512_permutex2var_epi32(raw[0], col_a, raw[1]);
             t[1] = _mm512_permutex2var_epi32(raw[0], col_b, raw[1]);

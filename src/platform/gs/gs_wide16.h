@@ -277,6 +277,19 @@ struct HRows {
 };
 thread_local HRows g_hrows;
 
+// The texel columns of a group, point sampled: wrapped (iu), and the smallest (base) with each
+// column's offset from it (dx) where all of them lie within a window of 32 texels (near).
+struct PointCols {
+  __m512i iu, dx;
+  s32 base;
+  bool near;
+};
+// The texel columns kept for a sprite's groups (see flat_pairs).
+struct KeptCols {
+  PointCols c[kHGroups];
+};
+thread_local KeptCols g_cols;
+
 // The words px of a group's pixels in fmask written to the frame's columns fca (pixels 0 .. 7) and
 // fcb (8 .. 15), at the row's words of them (rowbits): the pixels spread back to a column's words
 // (the even and the odd row's words alike).
