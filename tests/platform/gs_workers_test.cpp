@@ -256,6 +256,19 @@ TEST(GsWorkers, RandomisedScenesGiveTheSameMemoryOnAnyNumberOfThreads) {
   gs_set_threads(1);
 }
 
+// A 64 x 64 texture of random texels, drawn from through the first context onto the whole 32-bit
+// frame over a 24-bit depth buffer.
+void textured_frame(Rng& r) {
+  std::vector<u32> texels(64 * 64);
+  for (u32& t : texels) t = r.next() | 0xFF000000u;
+  upload(GS_PSMCT32, kTex, 1, 0, 0, 64, 64, texels.data(), texels.size() * 4);
+  gs_write_reg(GS_FRAME_1, gs_frame(0, kFrameW / 64, GS_PSMCT32));
+  gs_write_reg(GS_ZBUF_1, gs_zbuf(kZbp / 32, GS_PSMZ24));
+  gs_write_reg(GS_XYOFFSET_1, gs_xyoffset(2048 * 16, 2048 * 16));
+  gs_write_reg(GS_SCISSOR_1, gs_scissor(0, kFrameW - 1, 0, kFrameH - 1));
+  gs_write_reg(GS_TEX0_1, gs_tex0(kTex, 1, GS_PSMCT32, 6, 6, 0, 0));
+}
+
 // Lists of small triangles and other primitives drawn frame after frame over a clear, the picture
 // read through the display circuits (which wait for the workers): the same on one thread and four.
 TEST(GsWorkers, FramesReadThroughTheDisplayAreTheSameOnAnyNumberOfThreads) {
@@ -293,14 +306,7 @@ TEST(GsWorkers, FramesWaitedForOneByOneAreTheSameOnAnyNumberOfThreads) {
     gs_set_threads(n);
     gs_reset();
     Rng r{7};
-    std::vector<u32> texels(64 * 64);
-    for (u32& t : texels) t = r.next() | 0xFF000000u;
-    upload(GS_PSMCT32, kTex, 1, 0, 0, 64, 64, texels.data(), texels.size() * 4);
-    gs_write_reg(GS_FRAME_1, gs_frame(0, kFrameW / 64, GS_PSMCT32));
-    gs_write_reg(GS_ZBUF_1, gs_zbuf(kZbp / 32, GS_PSMZ24));
-    gs_write_reg(GS_XYOFFSET_1, gs_xyoffset(2048 * 16, 2048 * 16));
-    gs_write_reg(GS_SCISSOR_1, gs_scissor(0, kFrameW - 1, 0, kFrameH - 1));
-    gs_write_reg(GS_TEX0_1, gs_tex0(kTex, 1, GS_PSMCT32, 6, 6, 0, 0));
+    textured_frame(r);
     gs_write_reg(GS_TEX1_1, u64(1) << 5 | u64(1) << 6);  // bilinear
     gs_write_reg(GS_PRMODECONT, 1);
     gs_write_reg(GS_COLCLAMP, 1);
@@ -353,14 +359,7 @@ TEST(GsWorkers, ListsUnderChangingTexelCoordinatesAreTheSameOnAnyNumberOfThreads
       gs_set_threads(n);
       gs_reset();
       Rng r{11};
-      std::vector<u32> texels(64 * 64);
-      for (u32& t : texels) t = r.next() | 0xFF000000u;
-      upload(GS_PSMCT32, kTex, 1, 0, 0, 64, 64, texels.data(), texels.size() * 4);
-      gs_write_reg(GS_FRAME_1, gs_frame(0, kFrameW / 64, GS_PSMCT32));
-      gs_write_reg(GS_ZBUF_1, gs_zbuf(kZbp / 32, GS_PSMZ24));
-      gs_write_reg(GS_XYOFFSET_1, gs_xyoffset(2048 * 16, 2048 * 16));
-      gs_write_reg(GS_SCISSOR_1, gs_scissor(0, kFrameW - 1, 0, kFrameH - 1));
-      gs_write_reg(GS_TEX0_1, gs_tex0(kTex, 1, GS_PSMCT32, 6, 6, 0, 0));
+      textured_frame(r);
       gs_write_reg(GS_TEST_1, gs_test(0, 1, 0, 0, 0, 0, 1, 1));
       gs_write_reg(GS_PRMODECONT, 1);
       gs_write_reg(GS_PRIM, GS_PRIM_TRIANGLE | GsPrim::tme | GsPrim::fst);
