@@ -256,6 +256,17 @@ TEST(GsWorkers, RandomisedScenesGiveTheSameMemoryOnAnyNumberOfThreads) {
   gs_set_threads(1);
 }
 
+// Local memory as drawn on n threads: kept in first on one thread, else the same as first.
+void expect_as_on_one_thread(std::vector<u8>& first, u32 n, const char* what) {
+  const std::vector<u8> memory = local_memory_copy();
+  if (n == 1) {
+    first = memory;
+    return;
+  }
+  const size_t at = first_difference(first, memory);
+  EXPECT_EQ(at, first.size()) << what << n << " threads: first difference at byte " << at << " (page " << at / 8192 << ")";
+}
+
 // A 64 x 64 texture of random texels, drawn from through the first context onto the whole 32-bit
 // frame over a 24-bit depth buffer.
 void textured_frame(Rng& r) {
@@ -336,13 +347,7 @@ TEST(GsWorkers, FramesWaitedForOneByOneAreTheSameOnAnyNumberOfThreads) {
       }
       gs_finish();
     }
-    const std::vector<u8> memory = local_memory_copy();
-    if (n == 1) {
-      first = memory;
-      continue;
-    }
-    const size_t at = first_difference(first, memory);
-    EXPECT_EQ(at, first.size()) << n << " threads: first difference at byte " << at << " (page " << at / 8192 << ")";
+    expect_as_on_one_thread(first, n, "");
   }
   gs_set_threads(1);
 }
@@ -394,14 +399,7 @@ TEST(GsWorkers, ListsUnderChangingTexelCoordinatesAreTheSameOnAnyNumberOfThreads
         gsi::draw_triangles(v.data(), reinterpret_cast<const bool*>(draw.data()), count / 3);
       }
       gs_finish();
-      const std::vector<u8> memory = local_memory_copy();
-      if (n == 1) {
-        first = memory;
-        continue;
-      }
-      const size_t at = first_difference(first, memory);
-      EXPECT_EQ(at, first.size()) << (way == CORNERS_APART ? "corners apart" : "runs under new UV") << ": first difference at byte "
-                                  << at << " (page " << at / 8192 << ")";
+      expect_as_on_one_thread(first, n, way == CORNERS_APART ? "corners apart, " : "runs under new UV, ");
     }
   }
   gs_set_threads(1);
