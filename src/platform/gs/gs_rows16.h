@@ -463,6 +463,128 @@ struct Rows16 {
     return !LIN && s.quad && p.colour.ccol && !p.colour.fog && (!(ZREAD || ZWRITE) || p.zconst) && !(BLIT && blit_fn);
   }
 
+  // What the groups of each row of a pair step from: the lanes' offsets, S and 1 / Q or UV, the
+  // texel row.
+  struct PairLines {
+    __m512i kv[2], ua[2], ub[2], cflat[2];
+    __m512 s0[2], iq[2];
+    s32 rowa[2], wlim[2];
+    bool ident = true;
+  };
+  GS_INLINE void pair_lines(const Setup& s, const RowPairIn& pr, const s32* x0, const s32* x1, s32 lo, const Attr& d,
+                            PairLines& l) {
+    for (u32 o = 0; o < 2; ++o) {
+      RowStart r;
+      r.y = pr.ye + s32(o);
+      r.x0 = x0[o];
+      r.x1 = x1[o];
+      r.gx0 = lo;
+      r.k0 = lo - x0[o];
+      r.odd = o;
+      r.a = o ? pr.ao : pr.ae;
+      Line w;
+      start(s, r, d, w);
+      l.kv[o] = w.kv;
+      l.ua[o] = w.ua;
+      l.ub[o] = w.ub;
+      l.cflat[o] = w.cflat;
+      l.s0[o] = w.s0;
+      l.iq[o] = w.iqflat;
+      l.rowa[o] = w.rowa;
+      l.wlim[o] = w.wlim;
+      l.ident = l.ident && w.ident;
+    }
+  }
+
+  // The groups' texel columns kept for pairs alike along x (the same first pixel, first group, S and
+  // Q: a sprite's), in g_cols, the first n of them worked out.
+  struct KeptKey {
+    u32 key[4] = {0, 0, 0, 0}, n = 0;
+    bool valid = false;
+  };
+  // A pair whose groups take kept columns: they start again where it is not alike the pair before.
+  GS_INLINE static void keep_columns(KeptKey& kk, s32 x0, s32 lo, const RowPairIn& pr) {
+    const u32 key[4] = {u32(x0), u32(lo), bits_of(pr.ae.s), bits_of(pr.ae.q)};
+    if (!kk.valid || std::memcmp(key, kk.key, sizeof key) != 0) {
+      std::memcpy(kk.key, key, sizeof key);
+      kk.valid = true;
+      kk.n = 0;
+    }
+  }
+
+  // The raw texels of group gi of both rows (live: their pixels); share: both rows' texels at the
+  // same columns, worked out once (or kept from a pair before where keep).
+  GS_INLINE void pair_group_texels(PairLines& l, bool share, bool keep, KeptKey& kk, u32 gi, const u32* live,
+                                   __m512i* raw) const {
+    if (!share) {
+      for (u32 o = 0; o < 2; ++o) {
+        const __m512i su = group_u(l.kv[o], l.s0[o], l.iq[o], l.ua[o], l.ub[o]);
+        if (live[o]) raw[o] = point_texels(su, l.rowa[o], l.wlim[o]);
+      }
+      return;
+    }
+    PointCols c;
+    if (keep && gi < kk.n) {
+      c = g_cols.c[gi];
+    } else {
+      c = point_cols(group_u(l.kv[0], l.s0[0], l.iq[0], l.ua[0], l.ub[0]));
+      if (keep && gi == kk.n && gi < kHGroups) {
+        g_cols.c[gi] = c;
+        kk.n = gi + 1;
+      }
+    }
+    if (live[0]) raw[0] = point_fetch(c, l.rowa[0], l.wlim[0]);
+    if (live[1]) raw[1] = live[0] && l.rowa[1] == l.rowa[0] ? raw[0] : point_fetch(c, l.rowa[1], l.wlim[1]);
+  }
+
+  // Asks for the frame's (and depth's) columns of group k of the pair below (at its pages fpage and
+  // zpage): a frame and its depth buffer are seldom in the cache, and the processor's prefetchers do
+  // not follow a pair's columns, which lie blocks or pages apart.
+  GS_INLINE void ask_next(const u32* m32, const PairCols& next, u32 fpage, u32 zpage, u32 k) const {
+    _mm_prefetch(reinterpret_cast<const char*>(m32 + fpage + next.foff[2 * k]), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(m32 + fpage + next.foff[2 * k + 1]), _MM_HINT_T0);
+    if constexpr (ZREAD || ZWRITE) {
+      _mm_prefetch(reinterpret_cast<const char*>(m32 + zpage + next.zoff[z16 ? k : 2 * k]), _MM_HINT_T0);
+      if (!z16) _mm_prefetch(reinterpret_cast<const char*>(m32 + zpage + next.zoff[2 * k + 1]), _MM_HINT_T0);
+    }
+  }
+
+  // The depth columns of group k (zc, read into zl) and the pixels of m that pass the depth test of
+  // zv, by frame column: in 16-bit depth one column holds both, pixels g .. g + 7 in the low halves of
+  // its words and g + 8 .. g + 15 in the high ones.
+  GS_INLINE void pair_depth_test(u32* m32, const PairCols& cols, u32 zpage, u32 k, __m512i zv, u32** zc, __m512i* zl,
+                                 __mmask16* m) const {
+    if constexpr (z16) {
+      zc[0] = zc[1] = m32 + zpage + cols.zoff[k];
+      zl[0] = zl[1] = _mm512_loadu_si512(zc[0]);
+      if constexpr (ZREAD) {
+        const u32 pass = p.zgequal ? _mm512_cmple_epu16_mask(zl[0], zv) : _mm512_cmplt_epu16_mask(zl[0], zv);
+        m[0] &= __mmask16(_pext_u32(pass, 0x55555555u));
+        m[1] &= __mmask16(_pext_u32(pass, 0xAAAAAAAAu));
+      }
+    } else {
+      for (u32 c = 0; c < 2; ++c) {
+        zc[c] = m32 + zpage + cols.zoff[2 * k + c];
+        zl[c] = _mm512_loadu_si512(zc[c]);
+        if constexpr (ZREAD) {
+          const __m512i zd = _mm512_and_si512(zl[c], p.zmax);
+          m[c] &= p.zgequal ? _mm512_cmple_epu32_mask(zd, zv) : _mm512_cmplt_epu32_mask(zd, zv);
+        }
+      }
+    }
+  }
+
+  // Writes zv to the depth columns zc (read as zl) at the pixels of zm, by frame column.
+  GS_INLINE void pair_depth_write(u32* const* zc, const __m512i* zl, const __mmask16* zm, __m512i zv) const {
+    if constexpr (z16) {
+      const u32 zw = _pdep_u32(zm[0], 0x55555555u) | _pdep_u32(zm[1], 0xAAAAAAAAu);
+      if (zw) _mm512_mask_storeu_epi16(zc[0], zw, zv);
+    } else {
+      for (u32 c = 0; c < 2; ++c)
+        if (zm[c]) _mm512_mask_storeu_epi32(zc[c], zm[c], _mm512_or_si512(_mm512_andnot_si512(p.zmax, zl[c]), zv));
+    }
+  }
+
   // The rows two at a time, an even row and the odd one below it, sixteen pixels of both a block (as
   // kept_pairs takes them): each of its two frame columns and its depth column (two in 32-bit depth)
   // is read and written once, with no permutation of the frame's or the depth's words. Each row's
@@ -477,8 +599,7 @@ struct Rows16 {
     // (w >> 1) & 1 is 0: from the even row's group (lanes 0 .. 15) or the odd row's (16 .. 31).
     const __m512i col_a = _mm512_setr_epi32(0, 1, 16, 17, 2, 3, 18, 19, 4, 5, 20, 21, 6, 7, 22, 23);
     const __m512i col_b = _mm512_add_epi32(col_a, _mm512_set1_epi32(8));
-    u32 keep_key[4] = {0, 0, 0, 0}, keep_n = 0;
-    bool keep_valid = false;
+    KeptKey kk;
     for (u32 ri = 0; ri < nrows;) {
       RowPairIn pr;
       if (!next_pair(s, rows, nrows, ri, d, pr)) continue;
@@ -490,32 +611,8 @@ struct Rows16 {
       const RowAddr fr = fb.at(u32(pr.ye));
       RowAddr zr{};
       if (Z) zr = zb.at(u32(pr.ye));
-      // What the groups of each row step from: the lanes' offsets, S and 1 / Q or UV, the texel row.
-      __m512i kv[2], ua[2], ub[2], cflat[2];
-      __m512 s0[2], iq[2];
-      s32 rowa[2], wlim[2];
-      bool ident = true;
-      for (u32 o = 0; o < 2; ++o) {
-        RowStart r;
-        r.y = pr.ye + s32(o);
-        r.x0 = x0[o];
-        r.x1 = x1[o];
-        r.gx0 = lo;
-        r.k0 = lo - x0[o];
-        r.odd = o;
-        r.a = o ? pr.ao : pr.ae;
-        Line w;
-        start(s, r, d, w);
-        kv[o] = w.kv;
-        ua[o] = w.ua;
-        ub[o] = w.ub;
-        cflat[o] = w.cflat;
-        s0[o] = w.s0;
-        iq[o] = w.iqflat;
-        rowa[o] = w.rowa;
-        wlim[o] = w.wlim;
-        ident = ident && w.ident;
-      }
+      PairLines l;
+      pair_lines(s, pr, x0, x1, lo, d, l);
       const __m512i zv = Z ? pair_depths(flat_depth(s, pr.ae.z), flat_depth(s, pr.ao.z), z16) : zero;
       const PairCols cols(fr, Z ? &zr : nullptr, z16);
       // The two rows' texels lie at the same columns where they start at the same pixel with the
@@ -530,19 +627,9 @@ struct Rows16 {
       // Pairs alike along x (the same first pixel, S and Q: a sprite's) share their groups' texel
       // columns under S and Q, kept from the first pair that reaches a group (UV steps its
       // columns cheaply: there each pair works them out).
-      bool keep = false;
-      if (!UV && share) {
-        const u32 key[4] = {u32(x0[0]), u32(lo), bits_of(pr.ae.s), bits_of(pr.ae.q)};
-        keep = true;
-        if (!keep_valid || std::memcmp(key, keep_key, sizeof key) != 0) {
-          std::memcpy(keep_key, key, sizeof key);
-          keep_valid = true;
-          keep_n = 0;
-        }
-      }
-      // The columns of the pair below at each group are asked for as the group is drawn: a frame
-      // and its depth buffer are seldom in the cache, and the processor's prefetchers do not follow
-      // a pair's columns, which lie blocks or pages apart.
+      const bool keep = !UV && share;
+      if (keep) keep_columns(kk, x0[0], lo, pr);
+      // The columns of the pair below at each group are asked for as the group is drawn.
       const RowAddr fn = fb.at(u32(pr.ye + 2));
       RowAddr zn{};
       if (Z) zn = zb.at(u32(pr.ye + 2));
@@ -557,62 +644,18 @@ struct Rows16 {
           // The live words of the frame's columns of pixels g .. g + 7 and g + 8 .. g + 15.
           __mmask16 m[2] = {__mmask16(_pdep_u32(live[0] & 0xFFu, 0x3333u) | _pdep_u32(live[1] & 0xFFu, 0xCCCCu)),
                             __mmask16(_pdep_u32(live[0] >> 8, 0x3333u) | _pdep_u32(live[1] >> 8, 0xCCCCu))};
-          _mm_prefetch(reinterpret_cast<const char*>(m32 + fnpage + next.foff[2 * k]), _MM_HINT_T0);
-          _mm_prefetch(reinterpret_cast<const char*>(m32 + fnpage + next.foff[2 * k + 1]), _MM_HINT_T0);
-          if constexpr (Z) {
-            _mm_prefetch(reinterpret_cast<const char*>(m32 + znpage + next.zoff[z16 ? k : 2 * k]), _MM_HINT_T0);
-            if (!z16) _mm_prefetch(reinterpret_cast<const char*>(m32 + znpage + next.zoff[2 * k + 1]), _MM_HINT_T0);
-          }
+          ask_next(m32, next, fnpage, znpage, k);
           __m512i t[2] = {zero, zero};
           if constexpr (TME) {
             __m512i raw[2] = {zero, zero};
-            if (share) {
-              // Both rows' texels at the same columns: worked out once (or kept from a pair before).
-              PointCols c;
-              const u32 gi = u32(g - lo) >> 4;
-              if (keep && gi < keep_n) {
-                c = g_cols.c[gi];
-              } else {
-                c = point_cols(group_u(kv[0], s0[0], iq[0], ua[0], ub[0]));
-                if (keep && gi == keep_n && gi < kHGroups) {
-                  g_cols.c[gi] = c;
-                  keep_n = gi + 1;
-                }
-              }
-              if (live[0]) raw[0] = point_fetch(c, rowa[0], wlim[0]);
-              if (live[1]) raw[1] = live[0] && rowa[1] == rowa[0] ? raw[0] : point_fetch(c, rowa[1], wlim[1]);
-            } else {
-              for (u32 o = 0; o < 2; ++o) {
-                const __m512i su = group_u(kv[o], s0[o], iq[o], ua[o], ub[o]);
-                if (live[o]) raw[o] = point_texels(su, rowa[o], wlim[o]);
-              }
-            }
+            pair_group_texels(l, share, keep, kk, u32(g - lo) >> 4, live, raw);
             t[0] = _mm512_permutex2var_epi32(raw[0], col_a, raw[1]);
             t[1] = _mm512_permutex2var_epi32(raw[0], col_b, raw[1]);
           }
-          for (u32 o = 0; o < 2; ++o) kv[o] = _mm512_add_epi32(kv[o], sixteen);
-          // The pixels that pass the depth test, by column: in 16-bit depth one column holds both, pixels
-          // g .. g + 7 in the low halves of its words and g + 8 .. g + 15 in the high ones.
+          for (u32 o = 0; o < 2; ++o) l.kv[o] = _mm512_add_epi32(l.kv[o], sixteen);
           u32* zc[2] = {nullptr, nullptr};
           __m512i zl[2] = {zero, zero};
-          if constexpr (z16 && Z) {
-            zc[0] = zc[1] = m32 + zpage + cols.zoff[k];
-            zl[0] = zl[1] = _mm512_loadu_si512(zc[0]);
-            if constexpr (ZREAD) {
-              const u32 pass = p.zgequal ? _mm512_cmple_epu16_mask(zl[0], zv) : _mm512_cmplt_epu16_mask(zl[0], zv);
-              m[0] &= __mmask16(_pext_u32(pass, 0x55555555u));
-              m[1] &= __mmask16(_pext_u32(pass, 0xAAAAAAAAu));
-            }
-          } else if constexpr (Z) {
-            for (u32 c = 0; c < 2; ++c) {
-              zc[c] = m32 + zpage + cols.zoff[2 * k + c];
-              zl[c] = _mm512_loadu_si512(zc[c]);
-              if constexpr (ZREAD) {
-                const __m512i zd = _mm512_and_si512(zl[c], p.zmax);
-                m[c] &= p.zgequal ? _mm512_cmple_epu32_mask(zd, zv) : _mm512_cmplt_epu32_mask(zd, zv);
-              }
-            }
-          }
+          if constexpr (Z) pair_depth_test(m32, cols, zpage, k, zv, zc, zl, m);
           __mmask16 zm[2] = {0, 0};
           for (u32 c = 0; c < 2; ++c) {
             if (!m[c]) continue;
@@ -628,8 +671,8 @@ struct Rows16 {
             __m512i cs = zero;
             bool mean = false;
             if (half_ok) {
-              cs = ident ? t[c]
-                         : _mm512_packus_epi16(tex_fn(0, true, tx0, cflat[0], c255), tex_fn(0, true, tx1, cflat[1], c255));
+              cs = l.ident ? t[c]
+                         : _mm512_packus_epi16(tex_fn(0, true, tx0, l.cflat[0], c255), tex_fn(0, true, tx1, l.cflat[1], c255));
               mean = !_mm512_mask_cmpneq_epi32_mask(m[c], _mm512_and_si512(cs, alpha_bits), half_alpha);
             }
             __mmask16 fm = m[c];
@@ -641,17 +684,11 @@ struct Rows16 {
             } else {
               // The even row's pixels are words (0, 1, 4, 5, ...) of a column, the colour stage's first
               // colour; the odd row's its second.
-              px = p.colour.after_colours(cflat[0], cflat[1], tx0, tx1, zero, zero, fw, m[c], &fm, &zm[c]);
+              px = p.colour.after_colours(l.cflat[0], l.cflat[1], tx0, tx1, zero, zero, fw, m[c], &fm, &zm[c]);
             }
             if (fm) _mm512_mask_storeu_epi32(fc, fm, px);
           }
-          if constexpr (ZWRITE && z16) {
-            const u32 zw = _pdep_u32(zm[0], 0x55555555u) | _pdep_u32(zm[1], 0xAAAAAAAAu);
-            if (zw) _mm512_mask_storeu_epi16(zc[0], zw, zv);
-          } else if constexpr (ZWRITE) {
-            for (u32 c = 0; c < 2; ++c)
-              if (zm[c]) _mm512_mask_storeu_epi32(zc[c], zm[c], _mm512_or_si512(_mm512_andnot_si512(p.zmax, zl[c]), zv));
-          }
+          if constexpr (ZWRITE) pair_depth_write(zc, zl, zm, zv);
         }
       }
     }
