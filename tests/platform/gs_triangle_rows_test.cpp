@@ -513,3 +513,61 @@ TEST(GsTriangleRows, SmallTrianglesReadingNeighbouringTexelsDrawTheReferencePixe
 }
 
 }  // namespace
+
+TEST(GsTriangleRows, TheLitPickOfSixteenKeepsExactlyTheTrianglesThatDraw) {
+  // Triangles of a quarter pixel to five pixels, their corners on sixteenths, half pixels and
+  // sample points alike (edges through sample points, flat tops and bottoms, corners on rows, some
+  // collinear or with two corners the same), in lists of 1 to 16, some with their draw flag unset:
+  // each one the reference path draws a pixel of must be picked, and of those within three pixel
+  // columns and rows, each it draws none of must not.
+  if (!gsi::cpu_has_avx2()) GTEST_SKIP() << "no AVX2";
+  Rng r{2024};
+  const State& st = kStates[0];
+  for (u32 list = 0; list < 300; ++list) {
+    const u32 n = 1 + list % 16;
+    gsi::Vertex v[48];
+    bool flag[48] = {};
+    u32 reg[48][2];
+    bool draws[16], flagged[16], small[16];
+    // The reference path's rows of each triangle, drawn alone.
+    begin(st, Tri{}, true, 16);
+    for (u32 t = 0; t < n; ++t) {
+      const u32 bx = 16 * (10 + r.below(40)), by = 16 * (10 + r.below(30)), size = 4 + r.below(77);
+      const u32 grid = r.pick({1u, 1u, 4u, 8u, 16u});
+      s32 x[3], y[3];
+      for (u32 k = 0; k < 3; ++k) {
+        x[k] = s32(bx + r.below(size) / grid * grid);
+        y[k] = s32(by + r.below(size) / grid * grid);
+        if (k == 2 && r.chance(5)) x[2] = 2 * x[1] - x[0], y[2] = 2 * y[1] - y[0];  // collinear
+        if (k == 2 && r.chance(5)) x[2] = x[0], y[2] = y[0];
+        if (k == 1 && r.chance(10)) y[1] = y[0];
+        reg[3 * t + k][0] = u32(x[k]) + 2048 * 16, reg[3 * t + k][1] = u32(y[k]) + 2048 * 16;
+        v[3 * t + k].x = x[k], v[3 * t + k].y = y[k];
+      }
+      flagged[t] = flag[3 * t + 2] = !r.chance(10);
+      flag[3 * t] = flag[3 * t + 1] = r.chance(50);  // read from the last vertex alone
+      const size_t before = g_seen.size();
+      for (u32 k = 0; k < 3; ++k) gs_write_reg(GS_XYZ2, gs_xyz(reg[3 * t + k][0], reg[3 * t + k][1], 0));
+      draws[t] = g_seen.size() > before;
+      auto first = [](s32 c) { return (c + 15) >> 4; };  // the first pixel at or past c
+      const s32 cols = first(std::max({x[0], x[1], x[2]})) - first(std::min({x[0], x[1], x[2]}));
+      const s32 rows = first(std::max({y[0], y[1], y[2]})) - first(std::min({y[0], y[1], y[2]}));
+      small[t] = cols <= 3 && rows <= 3;
+    }
+    end();
+    for (u32 lanes : {16u, 8u}) {
+      if (lanes == 16 && !gsi::cpu_has_avx512()) continue;
+      const u32 lit = lanes == 16 ? gsi::lit_triangles_x(v, flag, n) : gsi::lit_triangles_8(v, flag, n);
+      ASSERT_EQ(lit >> n, 0u) << "list " << list << ", " << lanes << " lanes: bits past the list";
+      for (u32 t = 0; t < n; ++t) {
+        const bool want = flagged[t] && draws[t], got = lit >> t & 1;
+        if (want || small[t] || !flagged[t]) {
+          ASSERT_EQ(got, want) << "list " << list << ", " << lanes << " lanes, triangle " << t << " (" << v[3 * t].x << ", "
+                               << v[3 * t].y << "), (" << v[3 * t + 1].x << ", " << v[3 * t + 1].y << "), (" << v[3 * t + 2].x
+                               << ", " << v[3 * t + 2].y << "): " << (flagged[t] ? "" : "unflagged, ")
+                               << (draws[t] ? "draws" : "draws nothing");
+        }
+      }
+    }
+  }
+}

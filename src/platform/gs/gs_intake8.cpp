@@ -13,6 +13,7 @@
 #endif
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -65,6 +66,93 @@ void build_packed_vertices8(const u8* qws, u32 n, s32 ox, s32 oy, u64 texel, Ver
     draw[i] = draws(qws);
     draw[i + 1] = draws(qws + 48);
   }
+}
+
+namespace {
+
+// lit_triangles_8 for eight triangles of the list at v (n of them, at most 8), their flags as read.
+u32 lit_eight(const Vertex* v, u32 flags, u32 n) {
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i in = _mm256_cmpgt_epi32(_mm256_set1_epi32(s32(n)), lane);
+  const __m256i zero = _mm256_setzero_si256();
+  // x and y of vertex k of each triangle: words 30 t + 10 k and the one after (a vertex is ten words).
+  const __m256i at = _mm256_mullo_epi32(lane, _mm256_set1_epi32(30));
+  const s32* const w = reinterpret_cast<const s32*>(v);
+  __m256i x[3], y[3];
+  for (u32 k = 0; k < 3; ++k) {
+    const __m256i i = _mm256_add_epi32(at, _mm256_set1_epi32(s32(10 * k)));
+    x[k] = _mm256_mask_i32gather_epi32(zero, w, i, in, 4);
+    y[k] = _mm256_mask_i32gather_epi32(zero, w + 1, i, in, 4);
+  }
+  // By y, equal y in their order, as draw_triangles orders them.
+  auto order = [&](u32 a, u32 b) __attribute__((always_inline)) {
+    const __m256i m = _mm256_cmpgt_epi32(y[a], y[b]);
+    const __m256i xa = x[a], ya = y[a];
+    x[a] = _mm256_blendv_epi8(xa, x[b], m);
+    y[a] = _mm256_blendv_epi8(ya, y[b], m);
+    x[b] = _mm256_blendv_epi8(x[b], xa, m);
+    y[b] = _mm256_blendv_epi8(y[b], ya, m);
+  };
+  order(0, 1);
+  order(1, 2);
+  order(0, 1);
+  // The pixel columns and rows whose sample points may lie inside: [cx0, cx1) x [cy0, cy1).
+  const __m256i fifteen = _mm256_set1_epi32(15);
+  auto first_at_or_past = [&](__m256i c) __attribute__((always_inline)) {
+    return _mm256_srai_epi32(_mm256_add_epi32(c, fifteen), 4);
+  };
+  const __m256i cx0 = first_at_or_past(_mm256_min_epi32(x[0], _mm256_min_epi32(x[1], x[2])));
+  const __m256i cx1 = first_at_or_past(_mm256_max_epi32(x[0], _mm256_max_epi32(x[1], x[2])));
+  const __m256i cy0 = first_at_or_past(y[0]), cy1 = first_at_or_past(y[2]);
+  const __m256i cols = _mm256_sub_epi32(cx1, cx0), rows = _mm256_sub_epi32(cy1, cy0);
+  const __m256i some = _mm256_and_si256(_mm256_cmpgt_epi32(cols, zero), _mm256_cmpgt_epi32(rows, zero));
+  // Triangles of at most three such columns and rows span less than four pixels each way: every
+  // product below is exact in 32 bits there. Larger ones are kept as they may draw.
+  const __m256i four = _mm256_set1_epi32(4);
+  const __m256i small =
+      _mm256_and_si256(some, _mm256_and_si256(_mm256_cmpgt_epi32(four, cols), _mm256_cmpgt_epi32(four, rows)));
+  const __m256i lx = _mm256_sub_epi32(x[2], x[0]), ly = _mm256_sub_epi32(y[2], y[0]);
+  const __m256i ux = _mm256_sub_epi32(x[1], x[0]), uy = _mm256_sub_epi32(y[1], y[0]);
+  const __m256i wx = _mm256_sub_epi32(x[2], x[1]), wy = _mm256_sub_epi32(y[2], y[1]);
+  const __m256i area = _mm256_sub_epi32(_mm256_mullo_epi32(ux, ly), _mm256_mullo_epi32(lx, uy));
+  const __m256i long_left = _mm256_cmpgt_epi32(area, zero);
+  const __m256i flat = _mm256_cmpeq_epi32(area, zero);
+  // A sample point (16 X, 16 Y) is drawn where it lies on or right of the left edge and left of the
+  // right one at its row's sample line (see lit_triangles_x).
+  __m256i lit = zero;
+  for (s32 j = 0; j < 3; ++j) {
+    const __m256i sy = _mm256_slli_epi32(_mm256_add_epi32(cy0, _mm256_set1_epi32(j)), 4);
+    const __m256i row = _mm256_and_si256(small, _mm256_cmpgt_epi32(rows, _mm256_set1_epi32(j)));
+    const __m256i upper = _mm256_cmpgt_epi32(y[1], sy);
+    const __m256i dy0 = _mm256_sub_epi32(sy, y[0]);
+    const __m256i lrow = _mm256_mullo_epi32(dy0, lx);
+    const __m256i srow = _mm256_blendv_epi8(_mm256_mullo_epi32(_mm256_sub_epi32(sy, y[1]), wx), _mm256_mullo_epi32(dy0, ux), upper);
+    const __m256i sxa = _mm256_blendv_epi8(x[1], x[0], upper);
+    const __m256i sdy = _mm256_blendv_epi8(wy, uy, upper);
+    for (s32 i = 0; i < 3; ++i) {
+      const __m256i sx = _mm256_slli_epi32(_mm256_add_epi32(cx0, _mm256_set1_epi32(i)), 4);
+      const __m256i here = _mm256_and_si256(row, _mm256_cmpgt_epi32(cols, _mm256_set1_epi32(i)));
+      const __m256i el = _mm256_sub_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(sx, x[0]), ly), lrow);
+      const __m256i es = _mm256_sub_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(sx, sxa), sdy), srow);
+      const __m256i left = _mm256_blendv_epi8(es, el, long_left), right = _mm256_blendv_epi8(el, es, long_left);
+      // left >= 0 and right < 0: the sign bits alone.
+      lit = _mm256_or_si256(lit, _mm256_and_si256(here, _mm256_andnot_si256(left, right)));
+    }
+  }
+  const __m256i kept = _mm256_andnot_si256(small, some);
+  const __m256i lit_small = _mm256_andnot_si256(flat, _mm256_and_si256(small, _mm256_srai_epi32(lit, 31)));
+  return flags & u32(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_or_si256(kept, lit_small))));
+}
+
+}  // namespace
+
+u32 lit_triangles_8(const Vertex* v, const bool* draw, u32 n) {
+  u32 flags = 0;
+  for (u32 t = 0; t < n; ++t) flags |= u32(draw[3 * t + 2]) << t;
+  if (!flags) return 0;
+  u32 lit = lit_eight(v, flags & 0xFF, std::min(n, 8u));
+  if (n > 8) lit |= lit_eight(v + 24, flags >> 8, n - 8) << 8;
+  return lit;
 }
 
 }  // namespace gsi

@@ -714,50 +714,68 @@ void draw_triangles(const Vertex* v, const bool* draw, u32 n) {
     mark_written(*sp, mx0, my0, mx1, my1);
     mx0 = mx1 = 0;
   };
-  for (u32 t = 0; t < n; ++t) {
-    if (!draw[3 * t + 2]) continue;
-    const Vertex &a = v[3 * t], &b = v[3 * t + 1], &c = v[3 * t + 2];
-    const ByY o = by_y(a, b, c);
-    // A triangle without a pixel column between its corners draws nothing: no set-up, no rows.
-    if (o.area == 0 || o.no_column) continue;
-    if (!sp || (slot.textured && slot.ok && (g_last_slot != &slot || slot.gen != mem_gen || slot.feedback))) {
-      turn.hand_over();
-      if (sp) put_marks();
-      sp = setup_for(slot, a, b, c, 3);
-      if (!sp) return;  // then none is drawn, the registers being the same
+  // Triangles sixteen at a time: where the wide loops draw them, first the ones that may draw a pixel
+  // picked out of the sixteen at once, so that the many far ones between pixel centres cost neither
+  // the steps below nor a guess of a branch each.
 #if GS_WIDE_SPANS
-      wide = reference_path ? WIDE_NONE : wide_triangles();
-      need_colour = attr_need(*sp, false);
-      need_a0 = attr_need(*sp, true);
+  const Wide lit_w = reference_path ? WIDE_NONE : wide_triangles();
 #endif
-    } else if (slot.textured && slot.ok && slot.reach.whole != (1u << slot.reach.levels) - 1) {
-      turn.hand_over();
-      put_marks();
-      const Vertex v3[3] = {a, b, c};
-      extend_reach(slot.s, slot.reach, v3, 3, false);
-      slot.gen = mem_gen;
-    }
-    const Setup& s = *sp;
-    const s32 ry0 = std::max(o.ry0, s.sy0), ry1 = std::min(o.ry1, s.sy1 + 1);
-    if (ry0 >= ry1) continue;
-    const s32 bx0 = std::max(o.bx0, s.sx0), bx1 = std::min(o.bx1, s.sx1 + 1);
-    if (bx0 < bx1) {
-      if (mx0 == mx1) {
-        mx0 = bx0, my0 = ry0, mx1 = bx1, my1 = ry1;
-      } else {
-        mx0 = std::min(mx0, bx0), my0 = std::min(my0, ry0), mx1 = std::max(mx1, bx1), my1 = std::max(my1, ry1);
+  for (u32 t0 = 0; t0 < n; t0 += 16) {
+    const u32 m = std::min(n - t0, 16u);
+    u32 lit = 0;
+#if GS_WIDE_SPANS
+    if (lit_w == WIDE_16)
+      lit = lit_triangles_x(v + 3 * t0, draw + 3 * t0, m);
+    else if (lit_w == WIDE_8)
+      lit = lit_triangles_8(v + 3 * t0, draw + 3 * t0, m);
+    else
+#endif
+      for (u32 i = 0; i < m; ++i) lit |= u32(draw[3 * (t0 + i) + 2]) << i;
+    for (; lit; lit &= lit - 1) {
+      const u32 t = t0 + u32(__builtin_ctz(lit));
+      const Vertex &a = v[3 * t], &b = v[3 * t + 1], &c = v[3 * t + 2];
+      const ByY o = by_y(a, b, c);
+      // A triangle without a pixel column between its corners draws nothing: no set-up, no rows.
+      if (o.area == 0 || o.no_column) continue;
+      if (!sp || (slot.textured && slot.ok && (g_last_slot != &slot || slot.gen != mem_gen || slot.feedback))) {
+        turn.hand_over();
+        if (sp) put_marks();
+        sp = setup_for(slot, a, b, c, 3);
+        if (!sp) return;  // then none is drawn, the registers being the same
+#if GS_WIDE_SPANS
+        wide = reference_path ? WIDE_NONE : wide_triangles();
+        need_colour = attr_need(*sp, false);
+        need_a0 = attr_need(*sp, true);
+#endif
+      } else if (slot.textured && slot.ok && slot.reach.whole != (1u << slot.reach.levels) - 1) {
+        turn.hand_over();
+        put_marks();
+        const Vertex v3[3] = {a, b, c};
+        extend_reach(slot.s, slot.reach, v3, 3, false);
+        slot.gen = mem_gen;
       }
-    }
+      const Setup& s = *sp;
+      const s32 ry0 = std::max(o.ry0, s.sy0), ry1 = std::min(o.ry1, s.sy1 + 1);
+      if (ry0 >= ry1) continue;
+      const s32 bx0 = std::max(o.bx0, s.sx0), bx1 = std::min(o.bx1, s.sx1 + 1);
+      if (bx0 < bx1) {
+        if (mx0 == mx1) {
+          mx0 = bx0, my0 = ry0, mx1 = bx1, my1 = ry1;
+        } else {
+          mx0 = std::min(mx0, bx0), my0 = std::min(my0, ry0), mx1 = std::max(mx1, bx1), my1 = std::max(my1, ry1);
+        }
+      }
 #if GS_WIDE_SPANS
-    // A small triangle straight to its rows, as triangle_rows would make them.
-    if (wide != WIDE_NONE) {
-      const bool alpha_zero = alpha_zero_of(s, a, b, c);
-      const u32 need = alpha_zero ? need_a0 : need_colour;
-      const TriangleIn tin{{o.v[0], o.v[1], o.v[2]}, &c, ry0, ry1, o.area > 0, alpha_zero, need};
-      if (need != NEED_ALL && turn.take(s, tin, wide == WIDE_16)) continue;
-    }
+      // A small triangle straight to its rows, as triangle_rows would make them.
+      if (wide != WIDE_NONE) {
+        const bool alpha_zero = alpha_zero_of(s, a, b, c);
+        const u32 need = alpha_zero ? need_a0 : need_colour;
+        const TriangleIn tin{{o.v[0], o.v[1], o.v[2]}, &c, ry0, ry1, o.area > 0, alpha_zero, need};
+        if (need != NEED_ALL && turn.take(s, tin, wide == WIDE_16)) continue;
+      }
 #endif
-    triangle_rows(s, a, b, c, o, ry0, ry1, &turn);
+      triangle_rows(s, a, b, c, o, ry0, ry1, &turn);
+    }
   }
   turn.hand_over();
   if (sp) put_marks();

@@ -431,6 +431,87 @@ GS_INLINE void small_triangle_for(const Setup& s, const TriangleIn& t, RowsFn fn
 
 }  // namespace
 
+u32 lit_triangles_x(const Vertex* v, const bool* draw, u32 n) {
+  static_assert(sizeof(Vertex) == 40 && offsetof(Vertex, x) == 0 && offsetof(Vertex, y) == 4,
+                "lit_triangles_x reads the vertex record's layout");
+  const u32 in = n >= 16 ? 0xFFFFu : (1u << n) - 1;
+  // The draw flags of the triangles' last vertices: bytes 2, 5, 8 .. of the list's flags.
+  const u64 flags = _mm512_test_epi8_mask(
+      _mm512_maskz_loadu_epi8(n >= 16 ? ~u64(0) >> 16 : (u64(1) << (3 * n)) - 1, draw), _mm512_set1_epi8(-1));
+  const u32 drawn = u32(_pext_u64(flags, 0x924924924924ull)) & in;
+  if (!drawn) return 0;
+  // Each vertex's x and y as one 64-bit word, eight triangles a gather, split into 16 lanes of each.
+  const __m512i tri = _mm512_mullo_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 0, 0, 0, 0, 0, 0, 0, 0),
+                                         _mm512_set1_epi32(15));
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i xs_of = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+  const __m512i ys_of = _mm512_add_epi32(xs_of, _mm512_set1_epi32(1));
+  __m512i x[3], y[3];
+  for (u32 k = 0; k < 3; ++k) {
+    const __m256i idx = _mm512_castsi512_si256(_mm512_add_epi32(tri, _mm512_set1_epi32(s32(5 * k))));
+    const __m512i lo = _mm512_mask_i32gather_epi64(zero, __mmask8(drawn), idx, v, 8);
+    const __m512i hi = _mm512_mask_i32gather_epi64(zero, __mmask8(drawn >> 8), idx, v + 24, 8);
+    x[k] = _mm512_permutex2var_epi32(lo, xs_of, hi);
+    y[k] = _mm512_permutex2var_epi32(lo, ys_of, hi);
+  }
+  // By y, equal y in their order, as draw_triangles orders them.
+  auto order = [&](u32 a, u32 b) __attribute__((always_inline)) {
+    const __mmask16 m = _mm512_cmplt_epi32_mask(y[b], y[a]);
+    const __m512i xa = x[a], ya = y[a];
+    x[a] = _mm512_mask_mov_epi32(xa, m, x[b]);
+    y[a] = _mm512_mask_mov_epi32(ya, m, y[b]);
+    x[b] = _mm512_mask_mov_epi32(x[b], m, xa);
+    y[b] = _mm512_mask_mov_epi32(y[b], m, ya);
+  };
+  order(0, 1);
+  order(1, 2);
+  order(0, 1);
+  // The pixel columns and rows whose sample points may lie inside: [cx0, cx1) x [cy0, cy1).
+  const __m512i fifteen = _mm512_set1_epi32(15);
+  auto first_at_or_past = [&](__m512i c) __attribute__((always_inline)) {
+    return _mm512_srai_epi32(_mm512_add_epi32(c, fifteen), 4);
+  };
+  const __m512i cx0 = first_at_or_past(_mm512_min_epi32(x[0], _mm512_min_epi32(x[1], x[2])));
+  const __m512i cx1 = first_at_or_past(_mm512_max_epi32(x[0], _mm512_max_epi32(x[1], x[2])));
+  const __m512i cy0 = first_at_or_past(y[0]), cy1 = first_at_or_past(y[2]);
+  const __m512i cols = _mm512_sub_epi32(cx1, cx0), rows = _mm512_sub_epi32(cy1, cy0);
+  const __mmask16 some = _mm512_cmpgt_epi32_mask(cols, zero) & _mm512_cmpgt_epi32_mask(rows, zero);
+  // Triangles of at most three such columns and rows span less than four pixels each way: every
+  // product below is exact in 32 bits there. Larger ones are kept as they may draw.
+  const __m512i three = _mm512_set1_epi32(3);
+  const __mmask16 small = _mm512_mask_cmple_epi32_mask(some, cols, three) & _mm512_cmple_epi32_mask(rows, three);
+  const __m512i lx = _mm512_sub_epi32(x[2], x[0]), ly = _mm512_sub_epi32(y[2], y[0]);
+  const __m512i ux = _mm512_sub_epi32(x[1], x[0]), uy = _mm512_sub_epi32(y[1], y[0]);
+  const __m512i wx = _mm512_sub_epi32(x[2], x[1]), wy = _mm512_sub_epi32(y[2], y[1]);
+  const __m512i area = _mm512_sub_epi32(_mm512_mullo_epi32(ux, ly), _mm512_mullo_epi32(lx, uy));
+  const __mmask16 long_left = _mm512_cmpgt_epi32_mask(area, zero);
+  const __mmask16 flat = _mm512_cmpeq_epi32_mask(area, zero);
+  // A sample point (16 X, 16 Y) is drawn where it lies on or right of the left edge and left of the
+  // right one at its row's sample line, the edges' first pixels being ceil of the same exact
+  // quotients: X >= n / d and X < n' / d' with d, d' > 0, as products.
+  __mmask16 lit = 0;
+  for (s32 j = 0; j < 3; ++j) {
+    const __m512i sy = _mm512_slli_epi32(_mm512_add_epi32(cy0, _mm512_set1_epi32(j)), 4);
+    const __mmask16 row = _mm512_mask_cmpgt_epi32_mask(small, rows, _mm512_set1_epi32(j));
+    const __mmask16 upper = _mm512_cmplt_epi32_mask(sy, y[1]);
+    const __m512i dy0 = _mm512_sub_epi32(sy, y[0]);
+    const __m512i lrow = _mm512_mullo_epi32(dy0, lx);
+    const __m512i srow = _mm512_mask_blend_epi32(upper, _mm512_mullo_epi32(_mm512_sub_epi32(sy, y[1]), wx),
+                                                 _mm512_mullo_epi32(dy0, ux));
+    const __m512i sxa = _mm512_mask_blend_epi32(upper, x[1], x[0]);
+    const __m512i sdy = _mm512_mask_blend_epi32(upper, wy, uy);
+    for (s32 i = 0; i < 3; ++i) {
+      const __m512i sx = _mm512_slli_epi32(_mm512_add_epi32(cx0, _mm512_set1_epi32(i)), 4);
+      const __mmask16 at = _mm512_mask_cmpgt_epi32_mask(row, cols, _mm512_set1_epi32(i));
+      const __m512i el = _mm512_sub_epi32(_mm512_mullo_epi32(_mm512_sub_epi32(sx, x[0]), ly), lrow);
+      const __m512i es = _mm512_sub_epi32(_mm512_mullo_epi32(_mm512_sub_epi32(sx, sxa), sdy), srow);
+      const __m512i left = _mm512_mask_blend_epi32(long_left, es, el), right = _mm512_mask_blend_epi32(long_left, el, es);
+      lit |= _mm512_mask_cmpge_epi32_mask(at, left, zero) & _mm512_cmplt_epi32_mask(right, zero);
+    }
+  }
+  return drawn & some & ((~small & 0xFFFFu) | (lit & ~flat));
+}
+
 bool make_rows_x(const Setup& s, const TriangleIn& t, MadeRows* out) {
   const RowsFn fn = t.alpha_zero ? s.a0_rows : s.rows;
   if (!fn || t.ry1 - t.ry0 > 8) return false;

@@ -107,6 +107,14 @@ inline bool takes_pairs(const Setup& s, const TriangleIn& t) {
 // another set-up), for a triangle takes_pairs takes.
 void make_pairs_x(const Setup& s, const TriangleIn& t, PairQueue* q);
 
+// Of the n triangles (at most 16) of a list at v, their draw flags in draw as draw_triangles reads
+// them, a bit each: 0 where the triangle surely draws nothing (its flag unset, or no pixel's sample
+// point inside it, the scissor and scan mask aside), 1 where it may draw. Within three pixel columns
+// and three rows (nearly every triangle drawing nothing) the answer is exact.
+u32 lit_triangles_x(const Vertex* v, const bool* draw, u32 n);
+// gs_intake8.cpp: the same in AVX2. Only where the processor has it.
+u32 lit_triangles_8(const Vertex* v, const bool* draw, u32 n);
+
 // gs_tri8.cpp: make_rows_x in AVX2, for a triangle of at most eight rows whose loop takes rows at
 // once and whose rows' values it converts exactly; otherwise false and nothing handed over (its
 // rows and step in out may have been written). Only where the processor has AVX2.
