@@ -405,6 +405,51 @@ TEST(GsWorkers, ListsUnderChangingTexelCoordinatesAreTheSameOnAnyNumberOfThreads
   gs_set_threads(1);
 }
 
+// A list drawn from a texture, then (in a new epoch) a sprite from another texture that draws
+// nothing, then the same registers and texture again: the second list reads the first texture (a
+// part of it not yet decoded), so new texels loaded into it while the list is queued come after
+// the list's drawing.
+TEST(GsWorkers, AListAfterAPrimitiveOfAnotherTextureWaitsForLoadsIntoItsOwn) {
+  std::vector<u8> first;
+  for (u32 n : {1u, 3u}) {
+    gs_set_threads(n);
+    gs_reset();
+    Rng r{5};
+    textured_frame(r);
+    gs_write_reg(GS_TEST_1, gs_test(0, 1, 0, 0, 0, 0, 1, 1));
+    gs_write_reg(GS_PRMODECONT, 1);
+    const u64 own = gs_tex0(kTex, 1, GS_PSMCT32, 6, 6, 0, 0), other = gs_tex0(kTex + 8 * 32, 1, GS_PSMCT32, 6, 6, 0, 0);
+    auto list = [&](u32 texel) {
+      gs_write_reg(GS_PRIM, GS_PRIM_TRIANGLE | GsPrim::tme | GsPrim::fst);
+      gs_write_reg(GS_UV, gs_uv(texel * 16, texel * 16));
+      std::vector<u64> q;
+      const u32 count = 3 * 40;
+      f32 cx = 0, cy = 0;
+      for (u32 k = 0; k < count; ++k) {
+        if (k % 3 == 0) cx = f32(r.below(kFrameW - 24)), cy = f32(r.below(kFrameH - 24));
+        packed_vertex(q, r, cx + f32(r.below(24 * 16)) / 16.0f, cy + f32(r.below(24 * 16)) / 16.0f, 0, 0, 1, false);
+      }
+      gs_write_packed_vertices(reinterpret_cast<const u8*>(q.data()), count);
+    };
+    list(3);
+    gs_finish();
+    gs_write_reg(GS_TEX0_1, other);
+    gs_write_reg(GS_PRIM, GS_PRIM_SPRITE | GsPrim::tme | GsPrim::fst);
+    gs_write_reg(GS_UV, gs_uv(0, 0));
+    gs_write_reg(GS_XYZ2, gs_xyz((2048 + 600) * 16, 2048 * 16, 0));  // right of the scissor
+    gs_write_reg(GS_UV, gs_uv(256, 256));
+    gs_write_reg(GS_XYZ2, gs_xyz((2048 + 616) * 16, 2048 * 16 + 256, 0));
+    gs_write_reg(GS_TEX0_1, own);
+    list(40);
+    std::vector<u32> texels(64 * 64);
+    for (u32& t : texels) t = r.next() | 0xFF000000u;
+    upload(GS_PSMCT32, kTex, 1, 0, 0, 64, 64, texels.data(), texels.size() * 4);
+    gs_finish();
+    expect_as_on_one_thread(first, n, "");
+  }
+  gs_set_threads(1);
+}
+
 // The default count leaves the driving thread a core of its own: one worker fewer than the cores the
 // process may use (so one or two cores draw on one thread), at most eight.
 TEST(GsWorkers, DefaultThreadsLeaveTheDrivingThreadACore) {

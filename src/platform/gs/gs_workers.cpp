@@ -175,6 +175,11 @@ u8 g_last_writers[512];      // the writers of the epoch being closed, for its E
 bool g_have_last = false;
 DrawRegs g_sent_regs{};
 bool g_sent_valid = false;
+// What a primitive drawn with the registers last sent may touch (see reach_of_sent), while valid,
+// and the texture pages' generation it was worked out at (its texture pages are those of
+// g_tex_pages, which a look-up for other registers works out anew).
+bool g_sent_reach_valid = false;
+u64 g_sent_reach_gen = 0;
 u64 g_sent_clut_gen = 0;
 u64 g_serial = 1;            // moves with every primitive recorded and every wait
 bool g_direct = false;       // the driving thread draws itself for a while (see draw_direct)
@@ -678,16 +683,21 @@ void apply_claim(const Claim& k, const Reach& r, bool serial) {
 
 void wait_all();
 
+inline DrawRegs regs_now() {
+  return DrawRegs{{g.ctx[0], g.ctx[1]}, g.prim, g.prmode, g.prmodecont, g.texa, g.fogcol,
+                  g.dthe, g.dimx, g.colclamp, g.pabe, g.scanmsk};
+}
+
 // The registers and the CLUT as the next primitive needs them.
 void send_state() {
   if (g_regs_dirty) {
     g_regs_dirty = false;
-    const DrawRegs r{{g.ctx[0], g.ctx[1]}, g.prim, g.prmode, g.prmodecont, g.texa, g.fogcol,
-                     g.dthe, g.dimx, g.colclamp, g.pabe, g.scanmsk};
+    const DrawRegs r = regs_now();
     if (!g_sent_valid || std::memcmp(&r, &g_sent_regs, sizeof r) != 0) {
       append_record(C_REGS, r);
       g_sent_regs = r;
       g_sent_valid = true;
+      g_sent_reach_valid = false;
     }
   }
   if (g.clut_gen != g_sent_clut_gen) {
@@ -696,6 +706,25 @@ void send_state() {
     c->gen = g.clut_gen;
     g_sent_clut_gen = g.clut_gen;
   }
+}
+
+// reach_now, for lists: lists come in runs of a few triangles under registers written again with
+// the same values (each batch of vertices sets its own), and what they may touch is worked out once
+// for as long as the registers are those last sent. Registers found the same as those sent are
+// taken as sent (as send_state would take them).
+Reach g_sent_reach;
+Reach reach_of_sent() {
+  if (g_regs_dirty && g_sent_valid) {
+    const DrawRegs r = regs_now();
+    if (std::memcmp(&r, &g_sent_regs, sizeof r) == 0) g_regs_dirty = false;
+  }
+  if (g_regs_dirty || !g_sent_valid) return reach_now();
+  if (!g_sent_reach_valid || g_sent_reach_gen != g_tex_pages_gen) {
+    g_sent_reach = reach_now();
+    g_sent_reach_gen = g_tex_pages_gen;
+    g_sent_reach_valid = true;
+  }
+  return g_sent_reach;
 }
 
 // Leaves a stretch of drawing on the driving thread: the workers forget everything they knew of
@@ -1236,17 +1265,12 @@ bool held_by_bands(SmallClaim& sc, const Reach& r, u64 buffers, u16 fl, u16 zl, 
 // The key of the page row of a box inside one page of a (page-aligned) buffer of layout l.
 inline u16 page_key(u16 l, u32 phs, const Box& b) { return u16(l << 11 | (u32(b.y0) >> phs << phs)); }
 
-// The page of a box inside one page of a buffer (page-aligned), or ~0u.
-inline u32 one_page(u32 phs, u32 bp, u32 bw, const Box& b) {
-  const s32 x0 = b.x0, x1 = b.x1;
-  if ((bp & 31) || u32(b.y0) >> phs != u32(b.y1 - 1) >> phs || u32(x0) >> 6 != u32(x1 - 1) >> 6) return ~0u;
-  return (bp / 32 + (u32(b.y0) >> phs) * bw + (u32(x0) >> 6)) & 511;
-}
 }  // namespace
 
-void record_triangles(const Vertex* v, const bool* draw, u32 n) {
-  const Reach r = reach_now();
-  if (!r.draws) return;
+namespace {
+// The triangles of a list, for buffers of pages FPH and ZPH rows high as shifts (r.fph, r.zph).
+template <u32 FPH, u32 ZPH>
+void record_list(const Reach r, const Vertex* v, const bool* draw, u32 n) {
   // The scissor as a box of pixels [x0, x1) x [y0, y1).
   const u64 scissor = r.c->scissor;
   const s32 sx0 = s32(GsScissor::SCAX0.of(scissor)), sx1 = s32(GsScissor::SCAX1.of(scissor)) + 1;
@@ -1257,10 +1281,15 @@ void record_triangles(const Vertex* v, const bool* draw, u32 n) {
   // The buffers as LastHeld tells them apart (their pages are 64 pixels wide).
   const u64 buffers = u64(r.fbp) | u64(r.zbp) << 14 | u64(r.fbw) << 28 | u64(fl) << 34 | u64(zl) << 37 |
                       u64(r.fph) << 40 | u64(r.zph) << 43 | u64(r.depth) << 46;
-  for (u32 t = 0; t < n; ++t) {
-    if (!draw[3 * t + 2]) continue;
-    const Vertex* tv[3] = {&v[3 * t], &v[3 * t + 1], &v[3 * t + 2]};
-    const Vertex &va = *tv[0], &vb = *tv[1], &vc = *tv[2];
+  const bool faligned = !(r.fbp & 31), zaligned = !(r.zbp & 31);
+  // Whether g_last was taken under the epoch, masks and texture pages as they are, once looked at
+  // (known) until a triangle claims or looks at its pages.
+  bool last_known = false, last_ok = false;
+  const Vertex* const end = v + size_t(n) * 3;
+  for (; v != end; v += 3, draw += 3) {
+    if (!draw[2]) continue;
+    const Vertex* tv[3] = {&v[0], &v[1], &v[2]};
+    const Vertex &va = v[0], &vb = v[1], &vc = v[2];
     // The pixels it may fill (as box_filled gives them): none without a pixel row or column
     // between its corners, or without area (as covers_no_pixel finds).
     const s32 cx0 = (std::min({va.x, vb.x, vc.x}) + 15) >> 4, cx1 = (std::max({va.x, vb.x, vc.x}) + 15) >> 4;
@@ -1279,15 +1308,27 @@ void record_triangles(const Vertex* v, const bool* draw, u32 n) {
       send_state();
       ready = true;
     }
-    // Inside one page of each buffer and one band (most triangles): the claim at once.
-    const u32 fp = one_page(r.fph, r.fbp, r.fbw, b), zp = r.depth ? one_page(r.zph, r.zbp, r.fbw, b) : ~0u - 1;
+    // Inside one page of each (page-aligned) buffer and one band (most triangles): the claim at
+    // once. fp and zp: the pages, or ~0u; zp is ~0u - 1 without depth.
+    const u32 col = u32(b.x0) >> 6, frow = u32(b.y0) >> FPH, zrow = u32(b.y0) >> ZPH;
+    const bool one_col = col == u32(b.x1 - 1) >> 6;
     const u8 band = g_band_of_row[b.y0];
     u8 bands = u8(1u << band);
-    const bool small = fp != ~0u && zp != ~0u && band == g_band_of_row[b.y1 - 1];
-    if (small && g_last.epoch == g_epoch && g_last.masks_gen == g_masks_gen && g_last.tex == r.tex &&
-        g_last.tex_gen == g_tex_pages_gen && g_last.fpage == fp && g_last.zpage == zp && g_last.band == band) {
+    const bool small = one_col && faligned && frow == u32(b.y1 - 1) >> FPH &&
+                       (!r.depth || (zaligned && zrow == u32(b.y1 - 1) >> ZPH)) && band == g_band_of_row[b.y1 - 1];
+    u32 fp = ~0u, zp = ~0u - 1;
+    if (small) {
+      fp = (r.fbp / 32 + frow * r.fbw + col) & 511;
+      if (r.depth) zp = (r.zbp / 32 + zrow * r.fbw + col) & 511;
+      if (!last_known) {
+        last_ok = g_last.epoch == g_epoch && g_last.masks_gen == g_masks_gen && g_last.tex == r.tex &&
+                  g_last.tex_gen == g_tex_pages_gen;
+        last_known = true;
+      }
+    }
+    if (small && last_ok && g_last.fpage == fp && g_last.zpage == zp && g_last.band == band) {
       // The same pages and band as the last such triangle, nothing claimed since: nothing to check.
-    } else if (small && small_claim(sc, r, fp, page_key(fl, r.fph, b), zp, page_key(zl, r.zph, b), bands)) {
+    } else if ((last_known = false), small && small_claim(sc, r, fp, page_key(fl, FPH, b), zp, page_key(zl, ZPH, b), bands)) {
       g_last = LastClaim{g_epoch, g_masks_gen, g_tex_pages_gen, r.tex, fp, zp, band};
     } else if (!small && held_by_bands(sc, r, buffers, fl, zl, b, &bands)) {
       // Every page already held by the bands it reaches (the triangle crosses a page or band edge
@@ -1341,6 +1382,16 @@ void record_triangles(const Vertex* v, const bool* draw, u32 n) {
     if (g_list_n == kListMax) flush_list();
   }
 }
+}  // namespace
+
+void record_triangles(const Vertex* v, const bool* draw, u32 n) {
+  const Reach r = reach_of_sent();
+  if (!r.draws) return;
+  if (r.fph == 5)
+    r.zph == 5 ? record_list<5, 5>(r, v, draw, n) : record_list<5, 6>(r, v, draw, n);
+  else
+    r.zph == 5 ? record_list<6, 5>(r, v, draw, n) : record_list<6, 6>(r, v, draw, n);
+}
 
 // A write of the driving thread to local memory: waits for the workers where the pages are in use
 // and hands the workers the marks they need.
@@ -1384,6 +1435,7 @@ void workers_command_reset() {
   append(C_RESET, 0);
   g_regs_dirty = true;
   g_sent_valid = false;
+  g_sent_reach_valid = false;
   g_sent_clut_gen = 0;
   g_direct = false;
   for (TexPages& t : g_tex_pages) t = TexPages{};
@@ -1424,6 +1476,7 @@ void set_workers(u32 n) {
   for (u32 i = 0; i < 8; ++i) g_write_mask[i] = g_read_mask[i] = 0;
   g_regs_dirty = true;
   g_sent_valid = false;
+  g_sent_reach_valid = false;
   g_sent_clut_gen = 0;
   g_direct = false;
   g_queued = false;
