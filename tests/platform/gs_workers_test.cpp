@@ -280,6 +280,28 @@ void textured_frame(Rng& r) {
   gs_write_reg(GS_TEX0_1, gs_tex0(kTex, 1, GS_PSMCT32, 6, 6, 0, 0));
 }
 
+// The GS reset on n threads and set up for lists of textured triangles over the textured frame,
+// every pixel passing the depth test.
+void textured_lists(u32 n, Rng& r) {
+  gs_set_threads(n);
+  gs_reset();
+  textured_frame(r);
+  gs_write_reg(GS_TEST_1, gs_test(0, 1, 0, 0, 0, 0, 1, 1));
+  gs_write_reg(GS_PRMODECONT, 1);
+}
+
+// The packed vertices of small triangles (count vertices), each within 24 pixels of its corner
+// placed at random in the frame.
+std::vector<u64> small_triangles(Rng& r, u32 count) {
+  std::vector<u64> q;
+  f32 cx = 0, cy = 0;
+  for (u32 k = 0; k < count; ++k) {
+    if (k % 3 == 0) cx = f32(r.below(kFrameW - 24)), cy = f32(r.below(kFrameH - 24));
+    packed_vertex(q, r, cx + f32(r.below(24 * 16)) / 16.0f, cy + f32(r.below(24 * 16)) / 16.0f, 0, 0, 1, false);
+  }
+  return q;
+}
+
 // Lists of small triangles and other primitives drawn frame after frame over a clear, the picture
 // read through the display circuits (which wait for the workers): the same on one thread and four.
 TEST(GsWorkers, FramesReadThroughTheDisplayAreTheSameOnAnyNumberOfThreads) {
@@ -361,22 +383,13 @@ TEST(GsWorkers, ListsUnderChangingTexelCoordinatesAreTheSameOnAnyNumberOfThreads
   for (const Way way : {RUNS_UNDER_NEW_UV, CORNERS_APART}) {
     std::vector<u8> first;
     for (u32 n : {1u, 3u}) {
-      gs_set_threads(n);
-      gs_reset();
       Rng r{11};
-      textured_frame(r);
-      gs_write_reg(GS_TEST_1, gs_test(0, 1, 0, 0, 0, 0, 1, 1));
-      gs_write_reg(GS_PRMODECONT, 1);
+      textured_lists(n, r);
       gs_write_reg(GS_PRIM, GS_PRIM_TRIANGLE | GsPrim::tme | GsPrim::fst);
       for (u32 list = 0; list < 12; ++list) {
         const u64 uv = u64(r.below(64 * 16)) | u64(r.below(64 * 16)) << 16;
-        std::vector<u64> q;
         const u32 count = 3 * 40;
-        f32 cx = 0, cy = 0;
-        for (u32 k = 0; k < count; ++k) {
-          if (k % 3 == 0) cx = f32(r.below(kFrameW - 24)), cy = f32(r.below(kFrameH - 24));
-          packed_vertex(q, r, cx + f32(r.below(24 * 16)) / 16.0f, cy + f32(r.below(24 * 16)) / 16.0f, 0, 0, 1, false);
-        }
+        const std::vector<u64> q = small_triangles(r, count);
         if (way == RUNS_UNDER_NEW_UV) {
           gs_write_reg(GS_UV, uv);
           gs_write_packed_vertices(reinterpret_cast<const u8*>(q.data()), count);
@@ -412,23 +425,14 @@ TEST(GsWorkers, ListsUnderChangingTexelCoordinatesAreTheSameOnAnyNumberOfThreads
 TEST(GsWorkers, AListAfterAPrimitiveOfAnotherTextureWaitsForLoadsIntoItsOwn) {
   std::vector<u8> first;
   for (u32 n : {1u, 3u}) {
-    gs_set_threads(n);
-    gs_reset();
     Rng r{5};
-    textured_frame(r);
-    gs_write_reg(GS_TEST_1, gs_test(0, 1, 0, 0, 0, 0, 1, 1));
-    gs_write_reg(GS_PRMODECONT, 1);
+    textured_lists(n, r);
     const u64 own = gs_tex0(kTex, 1, GS_PSMCT32, 6, 6, 0, 0), other = gs_tex0(kTex + 8 * 32, 1, GS_PSMCT32, 6, 6, 0, 0);
     auto list = [&](u32 texel) {
       gs_write_reg(GS_PRIM, GS_PRIM_TRIANGLE | GsPrim::tme | GsPrim::fst);
       gs_write_reg(GS_UV, gs_uv(texel * 16, texel * 16));
-      std::vector<u64> q;
       const u32 count = 3 * 40;
-      f32 cx = 0, cy = 0;
-      for (u32 k = 0; k < count; ++k) {
-        if (k % 3 == 0) cx = f32(r.below(kFrameW - 24)), cy = f32(r.below(kFrameH - 24));
-        packed_vertex(q, r, cx + f32(r.below(24 * 16)) / 16.0f, cy + f32(r.below(24 * 16)) / 16.0f, 0, 0, 1, false);
-      }
+      const std::vector<u64> q = small_triangles(r, count);
       gs_write_packed_vertices(reinterpret_cast<const u8*>(q.data()), count);
     };
     list(3);
