@@ -1351,8 +1351,9 @@ void record_list(const Reach r, const Vertex* v, const bool* draw, u32 n) {
         }
       }
       apply_claim(k, r, false);
-      bands = k.bands;
+      // Kept for the next triangle only when the claim gave it its own band alone.
       if (small && k.bands == bands) g_last = LastClaim{g_epoch, g_masks_gen, g_tex_pages_gen, r.tex, fp, zp, band};
+      bands = k.bands;
     }
     ++g_serial;
     u64 uv[3];
