@@ -271,6 +271,11 @@ void append_record(Cmd c, const T& v) {
   std::memcpy(append(c, sizeof(T)), &v, sizeof(T));
 }
 
+// A triangle alone: its three vertices whole.
+void append_triangle(const Vertex* v3, u8 bands, bool serial) {
+  std::memcpy(append(C_TRI, 3 * sizeof(Vertex), bands, serial), v3, 3 * sizeof(Vertex));
+}
+
 // ---- Pages ---------------------------------------------------------------------------------------
 
 inline bool any_common(const u64* a, const u64* b) {
@@ -1092,10 +1097,7 @@ void record_triangle(const Vertex& a, const Vertex& b, const Vertex& c) {
   const Vertex* v[3] = {&a, &b, &c};
   const Vertex vv[3] = {a, b, c};
   if (!place(reach_now(), box_filled(v, u32(std::size(v))), vv, 3, &serial, &bands)) return;
-  u8* p = reinterpret_cast<u8*>(append(C_TRI, 3 * sizeof(Vertex), bands, serial));
-  std::memcpy(p, &a, sizeof(Vertex));
-  std::memcpy(p + sizeof(Vertex), &b, sizeof(Vertex));
-  std::memcpy(p + 2 * sizeof(Vertex), &c, sizeof(Vertex));
+  append_triangle(vv, bands, serial);
 }
 
 namespace {
@@ -1288,7 +1290,6 @@ void record_list(const Reach r, const Vertex* v, const bool* draw, u32 n) {
   const Vertex* const end = v + size_t(n) * 3;
   for (; v != end; v += 3, draw += 3) {
     if (!draw[2]) continue;
-    const Vertex* tv[3] = {&v[0], &v[1], &v[2]};
     const Vertex &va = v[0], &vb = v[1], &vc = v[2];
     // The pixels it may fill (as box_filled gives them): none without a pixel row or column
     // between its corners, or without area (as covers_no_pixel finds).
@@ -1326,9 +1327,11 @@ void record_list(const Reach r, const Vertex* v, const bool* draw, u32 n) {
         last_known = true;
       }
     }
-    if (small && last_ok && g_last.fpage == fp && g_last.zpage == zp && g_last.band == band) {
+    const bool as_last = small && last_ok && g_last.fpage == fp && g_last.zpage == zp && g_last.band == band;
+    if (!as_last) last_known = false;  // a claim or a look at the pages may change what g_last was taken under
+    if (as_last) {
       // The same pages and band as the last such triangle, nothing claimed since: nothing to check.
-    } else if ((last_known = false), small && small_claim(sc, r, fp, page_key(fl, FPH, b), zp, page_key(zl, ZPH, b), bands)) {
+    } else if (small && small_claim(sc, r, fp, page_key(fl, FPH, b), zp, page_key(zl, ZPH, b), bands)) {
       g_last = LastClaim{g_epoch, g_masks_gen, g_tex_pages_gen, r.tex, fp, zp, band};
     } else if (!small && held_by_bands(sc, r, buffers, fl, zl, b, &bands)) {
       // Every page already held by the bands it reaches (the triangle crosses a page or band edge
@@ -1345,8 +1348,7 @@ void record_list(const Reach r, const Vertex* v, const bool* draw, u32 n) {
         if (k.self) {
           apply_claim(k, r, true);
           ++g_serial;
-          u8* p = reinterpret_cast<u8*>(append(C_TRI, 3 * sizeof(Vertex), 1, true));
-          for (u32 i = 0; i < 3; ++i) std::memcpy(p + i * sizeof(Vertex), tv[i], sizeof(Vertex));
+          append_triangle(v, 1, true);
           continue;
         }
       }
@@ -1363,8 +1365,7 @@ void record_list(const Reach r, const Vertex* v, const bool* draw, u32 n) {
     const u64 corners = (uv[0] ^ uv[1]) | (uv[0] ^ uv[2]);
     if (!g_list_at || (corners | (uv[0] ^ g_list_uv))) {
       if (corners) {  // u and v not the same at every corner: a triangle alone
-        u8* p = reinterpret_cast<u8*>(append(C_TRI, 3 * sizeof(Vertex), bands, false));
-        for (u32 i = 0; i < 3; ++i) std::memcpy(p + i * sizeof(Vertex), tv[i], sizeof(Vertex));
+        append_triangle(v, bands, false);
         continue;
       }
       flush_list();
