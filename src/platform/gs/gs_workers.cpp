@@ -525,17 +525,6 @@ Box box_of(const Vertex* const* v, u32 n) {
   return Box{x0 >> 4, y0 >> 4, (x1 >> 4) + 2, (y1 >> 4) + 2};
 }
 
-// A triangle the rasteriser draws no pixel of, whatever the registers: no area, or no pixel row
-// (rows y with y0 <= 16 y < y2) or no pixel column (16 x in [x min, x max)) between its corners. It is
-// neither recorded nor claimed.
-GS_INLINE bool covers_no_pixel(const Vertex& a, const Vertex& b, const Vertex& c) {
-  const s64 area = (s64(b.x) - a.x) * (s64(c.y) - a.y) - (s64(c.x) - a.x) * (s64(b.y) - a.y);
-  const s32 x0 = std::min({a.x, b.x, c.x}), x1 = std::max({a.x, b.x, c.x});
-  const s32 y0 = std::min({a.y, b.y, c.y}), y1 = std::max({a.y, b.y, c.y});
-  auto cell = [](s32 q) { return (q + 15) >> 4; };  // the first pixel at or past q (12.4, q >= 0 or not)
-  return area == 0 || cell(x0) >= cell(x1) || cell(y0) >= cell(y1);
-}
-
 // The pixels a triangle or sprite of n vertices may touch: the rows y and columns x with 16 y and
 // 16 x in [min, max) of its corners, the rasteriser's own rule (a box past it would reach into the
 // pages below a buffer, often another buffer's, and make the primitive wait or go to one worker).
@@ -1291,8 +1280,9 @@ void record_list(const Reach r, const Vertex* v, const bool* draw, u32 n) {
   for (; v != end; v += 3, draw += 3) {
     if (!draw[2]) continue;
     const Vertex &va = v[0], &vb = v[1], &vc = v[2];
-    // The pixels it may fill (as box_filled gives them): none without a pixel row or column
-    // between its corners, or without area (as covers_no_pixel finds).
+    // The pixels it may fill (as box_filled gives them). A triangle the rasteriser draws no pixel of,
+    // whatever the registers (no pixel row, rows y with y0 <= 16 y < y2, or no pixel column, 16 x in
+    // [x min, x max), between its corners, or no area), is neither recorded nor claimed.
     const s32 cx0 = (std::min({va.x, vb.x, vc.x}) + 15) >> 4, cx1 = (std::max({va.x, vb.x, vc.x}) + 15) >> 4;
     const s32 cy0 = (std::min({va.y, vb.y, vc.y}) + 15) >> 4, cy1 = (std::max({va.y, vb.y, vc.y}) + 15) >> 4;
     if (cx0 >= cx1 || cy0 >= cy1) continue;
