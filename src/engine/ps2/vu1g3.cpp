@@ -368,6 +368,25 @@ struct Emitter {
     count += prims;
     if (count == kPacketTris) flush();
   }
+  // `tris` whole triangles of a strip from its triangle t, each with its corners turned as triangle()
+  // is given them (t, t + 1, t + 2; t, t + 2, t + 1 where t is odd), their quadwords from `o` (only
+  // where the eight-vertex paths run).
+  void putStrip(const Out* o, u32 t, u32 tris) {
+    const u32 qws = tris * 9;
+    if ((at & 0x3FF) + qws <= 0x400) {
+      putStripEight(vu1_qw(at), o, t, tris);
+      at += qws;
+    } else {
+      for (u32 j = t; j < t + tris; ++j) {
+        const u32 odd = j & 1;
+        put(o[j]);
+        put(o[j + 1 + odd]);
+        put(o[j + 2 - odd]);
+      }
+    }
+    count += tris;
+    if (count == kPacketTris) flush();
+  }
   void flush() {
     if (!count) return;
     const u64 primBits = ((c->tagLo >> 47) & 0x7F8) | prim;
@@ -807,6 +826,34 @@ void drawTriangles(const Consts& c, u32 top, const Batch& b) {
     }
   } else {
     const u32 tris = b.n > 2 ? b.n - 2 : 0;
+    if (wide()) {
+      // As for a list: runs of triangles that go as they stand found from one bit a triangle, each
+      // run's quadwords copied at once.
+      u64 whole[kMaxVerts / 64 + 2] = {};
+      for (u32 t = 0; t < tris; t += 8) {
+        const u32 count = tris - t < 8 ? tris - t : 8;
+        whole[t / 64] |= u64(orientStripEight(c, b, t, count, clip, gOrient + t)) << (t % 64);
+      }
+      for (u32 t = 0; t < tris;) {
+        const u32 room = kPacketTris - e.count;
+        const u64 bits = (whole[t / 64] >> (t % 64)) | (t % 64 ? whole[t / 64 + 1] << (64 - t % 64) : 0);
+        u32 k = ~bits ? u32(__builtin_ctzll(~bits)) : 64;
+        k = k < room ? k : room;
+        if (k) {
+          e.putStrip(gOut, t, k);
+          skyG3Counters.triangles += k;
+          t += k;
+          continue;
+        }
+        if (t & 1)
+          triangle(c, e, b, t, t + 2, t + 1, clip, gOrient[t]);
+        else
+          triangle(c, e, b, t, t + 1, t + 2, clip, gOrient[t]);
+        ++t;
+      }
+      e.flush();
+      return;
+    }
     orientBatch(c, b, false, tris);
     for (u32 i = 0; i < tris; ++i) {
       if (i & 1)

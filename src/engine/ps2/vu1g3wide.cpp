@@ -123,6 +123,46 @@ u32 orientListEight(const Consts& c, const Batch& B, u32 t, u32 count, bool clip
   return whole & ((1u << count) - 1);
 }
 
+u32 orientStripEight(const Consts& c, const Batch& B, u32 t, u32 count, bool clip, f32* out) {
+  auto corners = [&](const f32* f, V8& a, V8& b, V8& d) {
+    a = _mm256_loadu_ps(f + t);
+    const V8 n1 = _mm256_loadu_ps(f + t + 1), n2 = _mm256_loadu_ps(f + t + 2);
+    b = _mm256_blend_ps(n1, n2, 0xAA);  // odd triangles take their last two vertices swapped
+    d = _mm256_blend_ps(n2, n1, 0xAA);
+  };
+  const V8 o = orientOf<W8>(c, B, corners);
+  _mm256_storeu_ps(out, o);
+  const u32 lanes = (1u << count) - 1;
+  return lanes & wholeOf<W8>(c, o, clip, [&] {
+    // Triangle k's corners are vertices t + k .. t + k + 2: only the lanes below count are loaded.
+    const __m256i m = _mm256_cmpgt_epi32(_mm256_set1_epi32(s32(count)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const int* g = reinterpret_cast<const int*>(gCode + t);
+    return _mm256_or_si256(_mm256_or_si256(_mm256_maskload_epi32(g, m), _mm256_maskload_epi32(g + 1, m)),
+                           _mm256_maskload_epi32(g + 2, m));
+  });
+}
+
+void putStripEight(u8* q, const Out* o, u32 t, u32 tris) {
+  // A corner's three quadwords as 32 bytes and 16; an even triangle's corners follow one another in
+  // o, so its nine quadwords go as they lie.
+  auto put48 = [](u8* to, const u8* from) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 32), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 32)));
+  };
+  const u8* s = reinterpret_cast<const u8*>(o + t);
+  for (u32 j = t; j < t + tris; ++j, q += 144, s += 48) {
+    if (j & 1) {
+      put48(q, s);
+      put48(q + 48, s + 96);
+      put48(q + 96, s + 48);
+    } else {
+      put48(q, s);
+      put48(q + 48, s + 48);
+      put48(q + 96, s + 96);
+    }
+  }
+}
+
 }  // namespace skyg3
 
 #else
@@ -130,6 +170,8 @@ u32 orientListEight(const Consts& c, const Batch& B, u32 t, u32 count, bool clip
 namespace skyg3 {
 VU1G3_WITHOUT_LANES(wideAvailable, Eight)
 void orientEight(const Consts&, const Batch&, u32, bool, f32*) {}
+u32 orientStripEight(const Consts&, const Batch&, u32, u32, bool, f32*) { return 0; }
+void putStripEight(u8*, const Out*, u32, u32) {}
 }  // namespace skyg3
 
 #endif
