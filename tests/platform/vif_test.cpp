@@ -291,6 +291,8 @@ TEST_F(GfxTest, TagCodesActAsTheSameCodesInData) {
   };
   const Case cases[] = {
       {vif_code(VIF_NOP), vif_code(VIF_NOP, 0, 3), &Vif1State::code, vif_code(VIF_NOP, 0, 3)},
+      {vif_code(VIF_STCYCL, 0, 0x0404), vif_code(VIF_NOP), &Vif1State::code, 0},
+      {vif_code(VIF_NOP), vif_code(VIF_ITOP_CMD, 0, 5), &Vif1State::itops, 5},
       {vif_code(VIF_ITOP_CMD, 0, 0x3AB), vif_code(VIF_STCYCL, 0, 0x0403), &Vif1State::itops, 0x3AB},
       {vif_code(VIF_ITOP_CMD, 0, 0x3AB), vif_code(VIF_STCYCL, 0, 0x0403), &Vif1State::wl, 4},
       {vif_code(VIF_BASE_CMD, 0, 0x123), vif_code(VIF_OFFSET, 0, 0x1E1), &Vif1State::tops, 0x123},

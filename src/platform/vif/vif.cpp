@@ -586,6 +586,14 @@ u32 feed(const u32* words, u32 count, bool (*running)()) {
   while (i < limit) {
     if (g_v.need == 0) {
       const u32 code = words[i++];
+      if (code == 0) {
+        // NOPs, which pad the packets' tags and data to whole quadwords: a run of them at once (each
+        // leaves only itself as the code last run).
+        while (i < limit && words[i] == 0) ++i;
+        open_code(0);
+        g_v.quiet = true;
+        continue;
+      }
       const u32 cmd = code >> 24;  // with the interrupt bit: those go the long way
       // The codes that head every cluster of a batch and the flushes between batches, set here at
       // once: they change only VIF registers.
