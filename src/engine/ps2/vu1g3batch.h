@@ -98,10 +98,16 @@ void orientEight(const Consts& c, const Batch& B, u32 t, bool list, f32* out);
 // count hold values nothing reads), reading no vertex past them; returns which of them go as they
 // stand, as orientListSixteen does.
 u32 orientListEight(const Consts& c, const Batch& B, u32 t, u32 count, bool clip, f32* out);
-// The same for a strip's triangles t .. t + count - 1 (t even, count <= 8), whose corners orientEight
-// takes: their orientations into out[0..7], and which of them go as they stand (the clip codes of no
+// Of a group of triangles, bit k for triangle t + k: those that go as they stand (as orientListEight
+// returns them); those that send nothing (edge-on, culled, or with clipping all corners outside one
+// plane); and of those the ones counted as culled (all but the edge-on).
+struct TriangleBits {
+  u32 whole, idle, culled;
+};
+// For a strip's triangles t .. t + count - 1 (t even, count <= 8), whose corners orientEight takes:
+// their orientations into out[0..7], and which go as they stand or send nothing (the clip codes of no
 // vertex past them read).
-u32 orientStripEight(const Consts& c, const Batch& B, u32 t, u32 count, bool clip, f32* out);
+TriangleBits orientStripEight(const Consts& c, const Batch& B, u32 t, u32 count, bool clip, f32* out);
 // The packet quadwords of a strip's triangles t .. t + tris - 1 to q, one after another: each triangle's
 // corners t, t + 1, t + 2 (t, t + 2, t + 1 where t is odd), each corner's three quadwords from o.
 void putStripEight(u8* q, const Out* o, u32 t, u32 tris);

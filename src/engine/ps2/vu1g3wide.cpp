@@ -123,7 +123,7 @@ u32 orientListEight(const Consts& c, const Batch& B, u32 t, u32 count, bool clip
   return whole & ((1u << count) - 1);
 }
 
-u32 orientStripEight(const Consts& c, const Batch& B, u32 t, u32 count, bool clip, f32* out) {
+TriangleBits orientStripEight(const Consts& c, const Batch& B, u32 t, u32 count, bool clip, f32* out) {
   auto corners = [&](const f32* f, V8& a, V8& b, V8& d) {
     a = _mm256_loadu_ps(f + t);
     const V8 n1 = _mm256_loadu_ps(f + t + 1), n2 = _mm256_loadu_ps(f + t + 2);
@@ -132,14 +132,28 @@ u32 orientStripEight(const Consts& c, const Batch& B, u32 t, u32 count, bool cli
   };
   const V8 o = orientOf<W8>(c, B, corners);
   _mm256_storeu_ps(out, o);
+  // As triangle() decides, in its order: edge-on, culled, then wholly outside or cut.
   const u32 lanes = (1u << count) - 1;
-  return lanes & wholeOf<W8>(c, o, clip, [&] {
+  const V8 zero = _mm256_setzero_ps();
+  const u32 edge = lanes & ~W8::bits(W8::cmp<_CMP_NEQ_UQ>(o, zero));
+  u32 culled = 0;
+  if (c.cull) {
+    const u32 front = W8::bits(W8::cmp<_CMP_LT_OQ>(o, zero));
+    culled = lanes & ~edge & ((c.sw1 & 0x20) ? front : ~front);
+  }
+  u32 whole = lanes & ~edge & ~culled;
+  if (clip) {
     // Triangle k's corners are vertices t + k .. t + k + 2: only the lanes below count are loaded.
     const __m256i m = _mm256_cmpgt_epi32(_mm256_set1_epi32(s32(count)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
     const int* g = reinterpret_cast<const int*>(gCode + t);
-    return _mm256_or_si256(_mm256_or_si256(_mm256_maskload_epi32(g, m), _mm256_maskload_epi32(g + 1, m)),
-                           _mm256_maskload_epi32(g + 2, m));
-  });
+    const __m256i ca = _mm256_maskload_epi32(g, m), cb = _mm256_maskload_epi32(g + 1, m),
+                  cd = _mm256_maskload_epi32(g + 2, m);
+    const u32 inside = W8::bits(W8::zeroWords(_mm256_or_si256(_mm256_or_si256(ca, cb), cd)));
+    const u32 apart = W8::bits(W8::zeroWords(_mm256_and_si256(_mm256_and_si256(ca, cb), cd)));
+    culled |= whole & ~apart;
+    whole &= inside;
+  }
+  return {whole, edge | culled, culled};
 }
 
 void putStripEight(u8* q, const Out* o, u32 t, u32 tris) {
@@ -170,7 +184,7 @@ void putStripEight(u8* q, const Out* o, u32 t, u32 tris) {
 namespace skyg3 {
 VU1G3_WITHOUT_LANES(wideAvailable, Eight)
 void orientEight(const Consts&, const Batch&, u32, bool, f32*) {}
-u32 orientStripEight(const Consts&, const Batch&, u32, u32, bool, f32*) { return 0; }
+TriangleBits orientStripEight(const Consts&, const Batch&, u32, u32, bool, f32*) { return {0, 0, 0}; }
 void putStripEight(u8*, const Out*, u32, u32) {}
 }  // namespace skyg3
 
