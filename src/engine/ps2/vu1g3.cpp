@@ -702,6 +702,9 @@ f32 orientation(const Consts& c, const Batch& B, u32 a, u32 b, u32 d) {
          B.z[a] * (B.x[b] * B.y[d] - B.y[b] * B.x[d]);
 }
 
+// The corners of the triangle being cut, for the eight-vertex projection.
+Batch gCut;
+
 // A triangle that crosses planes of the frustum or the guard band, cut to what lies inside.
 __attribute__((noinline)) void clippedTriangle(const Consts& c, Emitter& e, const Batch& B, u32 a, u32 b, u32 d,
                                                u32 planes) {
@@ -712,9 +715,15 @@ __attribute__((noinline)) void clippedTriangle(const Consts& c, Emitter& e, cons
   poly[2] = B.at(d);
   const u32 n = clipPolygon(c, poly, 3, planes);
   if (n < 3) return;
-  // Each corner's packet quadwords once (the fan sends the first corner with every triangle).
+  // Each corner's packet quadwords once (the fan sends the first corner with every triangle): eight
+  // at a time where the eight-vertex paths run (the lanes past the last corner unused).
   Out o[16];
-  for (u32 i = 0; i < n; ++i) project(c, poly[i], &o[i]);
+  if (wide()) {
+    for (u32 i = 0; i < n; ++i) gCut.set(i, poly[i]);
+    for (u32 i = 0; i < n; i += 8) projectEightTo(c, gCut, i, o + i);
+  } else {
+    for (u32 i = 0; i < n; ++i) project(c, poly[i], &o[i]);
+  }
   for (u32 i = 1; i + 1 < n; ++i) {
     e.put(o[0]);
     e.put(o[i]);

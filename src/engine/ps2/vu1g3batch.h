@@ -90,6 +90,8 @@ void transformEight(const Consts& c, const f32 M[4][3], const Lights& L, u32 i, 
 void readTransformEight(u32 top, const Consts& c, const f32 M[4][3], const Lights& L, u32 i, Batch* b);
 // The packet quadwords (gOut) and, with `clip`, the clip codes (gCode) of eight vertices from i.
 void projectEight(const Consts& c, const Batch& b, u32 i, bool clip);
+// The packet quadwords of eight vertices from i into out[0..7] (no clip codes).
+void projectEightTo(const Consts& c, const Batch& b, u32 i, Out* out);
 // The orientations of eight triangles from t into out[0..7]: of a list's vertices 3t, 3t + 1, 3t + 2, or
 // of a strip's t, t + 1, t + 2 (t, t + 2, t + 1 for odd t; t is even). Reads no vertex past the last
 // of those triangles.

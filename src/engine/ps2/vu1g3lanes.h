@@ -11,8 +11,8 @@
 // storei of words; bitsOf and floatsOf (the same bits as the other kind); toFloat (words converted);
 // andi, set1i, zeroi, shl4 (each word shifted by 4); clampU (clampU and ftoi) and ftoi on every lane;
 // transpose (four rows of four words in each 128 bits to four columns, each 128 bits on its own);
-// quads(q), quadword k of the register from q + 64k; putOut(i, st, rgba, xyz), the packet
-// quadwords of the vertices from i into gOut (vertex i + k's from lane k of each field);
+// quads(q), quadword k of the register from q + 64k; putOut(out, st, rgba, xyz), the packet
+// quadwords of the lanes' vertices into out (out[k] from lane k of each field);
 // orWhere(code, m, bit), code with bit set in the lanes where m is set; bits(m), lane k's mask in bit
 // k; zeroWords(a), the mask of the lanes whose word is 0.
 #pragma once
@@ -199,9 +199,10 @@ inline void transformWide(const Consts& c, const f32 M[4][3], const Lights& L, u
   transformLanes<W>(c, M, L, i, b, in);
 }
 
-// The packet quadwords (gOut) and, with `clip`, the clip codes (gCode) of W's lanes of vertices from i.
+// The packet quadwords (to out, gOut + i unless given) and, with `clip`, the clip codes (gCode) of W's
+// lanes of vertices from i.
 template <class W>
-inline void projectWide(const Consts& c, const Batch& b, u32 i, bool clip) {
+inline void projectWide(const Consts& c, const Batch& b, u32 i, bool clip, Out* out = nullptr) {
   using V = typename W::V;
   auto splat = [](f32 f) { return W::splat(f); };
   const V x = W::load(b.x + i), y = W::load(b.y + i), z = W::load(b.z + i);
@@ -226,7 +227,7 @@ inline void projectWide(const Consts& c, const Batch& b, u32 i, bool clip) {
   V x3 = W::floatsOf(W::shl4(W::clampU(fog, 255.0f)));
   W::transpose(x0, x1, x2, x3);
   const V st[4] = {s0, s1, s2, s3}, rgba[4] = {c0, c1, c2, c3}, xyz[4] = {x0, x1, x2, x3};
-  W::putOut(i, st, rgba, xyz);
+  W::putOut(out ? out : gOut + i, st, rgba, xyz);
   if (!clip) return;
   const V d[6] = {W::sub(x, W::mul(splat(0.5f - c.kx), w)), W::sub(W::mul(splat(0.5f + c.kx), w), x),
                   W::sub(y, W::mul(splat(0.5f - c.ky), w)), W::sub(W::mul(splat(0.5f + c.ky), w), y),

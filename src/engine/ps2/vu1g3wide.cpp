@@ -39,10 +39,10 @@ struct W8 {
     i = _mm256_blendv_epi8(i, _mm256_set1_epi32(0x7FFFFFFF), big);
     return _mm256_andnot_si256(_mm256_castps_si256(_mm256_cmp_ps(f, f, _CMP_UNORD_Q)), i);
   }
-  static void putOut(u32 i, const V* st, const V* rgba, const V* xyz) {
+  static void putOut(Out* out, const V* st, const V* rgba, const V* xyz) {
     for (u32 k = 0; k < 4; ++k) {
-      f32* lo = reinterpret_cast<f32*>(gOut[i + k].w);
-      f32* hi = reinterpret_cast<f32*>(gOut[i + k + 4].w);
+      f32* lo = reinterpret_cast<f32*>(out[k].w);
+      f32* hi = reinterpret_cast<f32*>(out[k + 4].w);
       _mm_storeu_ps(lo, _mm256_castps256_ps128(st[k]));
       _mm_storeu_ps(lo + 4, _mm256_castps256_ps128(rgba[k]));
       _mm_storeu_ps(lo + 8, _mm256_castps256_ps128(xyz[k]));
@@ -72,6 +72,8 @@ void readTransformEight(u32 top, const Consts& c, const f32 M[4][3], const Light
 }
 
 void projectEight(const Consts& c, const Batch& b, u32 i, bool clip) { projectWide<W8>(c, b, i, clip); }
+
+void projectEightTo(const Consts& c, const Batch& b, u32 i, Out* out) { projectWide<W8>(c, b, i, false, out); }
 
 namespace {
 
@@ -186,6 +188,7 @@ VU1G3_WITHOUT_LANES(wideAvailable, Eight)
 void orientEight(const Consts&, const Batch&, u32, bool, f32*) {}
 TriangleBits orientStripEight(const Consts&, const Batch&, u32, u32, bool, f32*) { return {0, 0, 0}; }
 void putStripEight(u8*, const Out*, u32, u32) {}
+void projectEightTo(const Consts&, const Batch&, u32, Out*) {}
 }  // namespace skyg3
 
 #endif

@@ -66,9 +66,9 @@ struct W16 {
     i = _mm512_mask_blend_epi32(_mm512_cmp_ps_mask(f, splat(2147483520.0f), _CMP_GE_OS), i, _mm512_set1_epi32(0x7FFFFFFF));
     return _mm512_maskz_mov_epi32(_mm512_cmp_ps_mask(f, f, _CMP_ORD_Q), i);
   }
-  static void putOut(u32 i, const V* st, const V* rgba, const V* xyz) {
+  static void putOut(Out* to, const V* st, const V* rgba, const V* xyz) {
     static_assert(sizeof(Out) == 48);
-    f32* const out = reinterpret_cast<f32*>(gOut[i].w);
+    f32* const out = reinterpret_cast<f32*>(to->w);
     putQuarters<0>(out, st, rgba, xyz);
     putQuarters<1>(out, st, rgba, xyz);
     putQuarters<2>(out, st, rgba, xyz);
