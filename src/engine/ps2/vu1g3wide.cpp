@@ -160,23 +160,33 @@ TriangleBits orientStripEight(const Consts& c, const Batch& B, u32 t, u32 count,
 
 void putStripEight(u8* q, const Out* o, u32 t, u32 tris) {
   // A corner's three quadwords as 32 bytes and 16; an even triangle's corners follow one another in
-  // o, so its nine quadwords go as they lie.
+  // o, so its nine quadwords go as they lie (32 bytes at a time).
   auto put48 = [](u8* to, const u8* from) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 32), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 32)));
   };
+  auto even = [](u8* to, const u8* from) {
+    for (u32 k = 0; k < 4; ++k)
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32 * k), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32 * k)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 128), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 128)));
+  };
+  auto odd = [&](u8* to, const u8* from) {
+    put48(to, from);
+    put48(to + 48, from + 96);
+    put48(to + 96, from + 48);
+  };
   const u8* s = reinterpret_cast<const u8*>(o + t);
-  for (u32 j = t; j < t + tris; ++j, q += 144, s += 48) {
-    if (j & 1) {
-      put48(q, s);
-      put48(q + 48, s + 96);
-      put48(q + 96, s + 48);
-    } else {
-      put48(q, s);
-      put48(q + 48, s + 48);
-      put48(q + 96, s + 96);
-    }
+  const u32 end = t + tris;
+  u32 j = t;
+  if (j & 1) {
+    odd(q, s);
+    q += 144, s += 48, ++j;
   }
+  for (; j + 2 <= end; j += 2, q += 288, s += 96) {
+    even(q, s);
+    odd(q + 144, s + 48);
+  }
+  if (j < end) even(q, s);
 }
 
 }  // namespace skyg3
