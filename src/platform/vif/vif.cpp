@@ -162,27 +162,35 @@ bool unpack_v4_32(u32 addr, u32 writes, bool masked, const u32* d, size_t nwords
 // all here: each vector widened as the general loop does it, then written in the plain mode through
 // the mask, or field by field in the offset and difference modes. Returns false for anything else.
 // One vector of the stream widened to four words.
+#if defined(__SSE2__)
+// Colours and normals: four bytes (V4-8) or three (V3-8) widened to words in a register, zero- or
+// sign-extended. FOUR: a V3-8 vector read as four bytes, where another follows in the stream.
+template <u32 VN, bool USN, bool FOUR = (VN == 3)>
+inline __m128i widen_bytes(const u8* src) {
+  // Three bytes are put together in a register: stored piecemeal and read back whole they would
+  // stall the load behind the stores.
+  u32 bytes;
+  if constexpr (FOUR)
+    std::memcpy(&bytes, src, 4);
+  else
+    bytes = u32(src[0]) | u32(src[1]) << 8 | u32(src[2]) << 16;
+  __m128i v = _mm_cvtsi32_si128(s32(bytes));
+  if constexpr (USN) {
+    v = _mm_unpacklo_epi16(_mm_unpacklo_epi8(v, _mm_setzero_si128()), _mm_setzero_si128());
+  } else {
+    v = _mm_srai_epi32(_mm_unpacklo_epi16(_mm_unpacklo_epi8(v, v), _mm_unpacklo_epi8(v, v)), 24);
+  }
+  if constexpr (VN == 2) v = _mm_and_si128(v, _mm_set_epi32(0, -1, -1, -1));
+  return v;
+}
+#endif
+
 template <u32 VN, u32 VL, bool USN>
 inline void widen(const u8* src, u32 in[4]) {
   constexpr u32 elems = VN + 1;
 #if defined(__SSE2__)
   if constexpr (VL == 2 && VN >= 2) {
-    // Colours and normals: three or four bytes to words, zero- or sign-extended.
-    // Three bytes are put together in a register: stored piecemeal and read back whole they would
-    // stall the load behind the stores.
-    u32 bytes;
-    if constexpr (elems == 4)
-      std::memcpy(&bytes, src, 4);
-    else
-      bytes = u32(src[0]) | u32(src[1]) << 8 | u32(src[2]) << 16;
-    __m128i v = _mm_cvtsi32_si128(s32(bytes));
-    if constexpr (USN) {
-      v = _mm_unpacklo_epi16(_mm_unpacklo_epi8(v, _mm_setzero_si128()), _mm_setzero_si128());
-    } else {
-      v = _mm_srai_epi32(_mm_unpacklo_epi16(_mm_unpacklo_epi8(v, v), _mm_unpacklo_epi8(v, v)), 24);
-    }
-    if constexpr (VN == 2) v = _mm_and_si128(v, _mm_set_epi32(0, -1, -1, -1));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(in), v);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(in), widen_bytes<VN, USN>(src));
     return;
   }
 #endif
@@ -222,6 +230,25 @@ void unpack_one_a_cycle(u8* mem, u32 addr, u32 writes, u32 cl, const u8* src) {
   u32 i = 0;
 #if defined(__SSE2__)
   auto put = [&](__m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(at()), v); };
+  // Positions, normals, colours and texture coordinates two at a time where the writes step through
+  // memory as they stand, the last vector left to the loops below (a vector read whole here has
+  // another behind it in the stream).
+  constexpr bool pairs = (VN == 2 && VL != 1) || (VN == 3 && VL == 2) || (VN == 1 && VL == 0);
+  if constexpr (FLAT && pairs) {
+    auto vec = [](const u8* p) {
+      if constexpr (VN == 2 && VL == 0)
+        return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set_epi32(0, -1, -1, -1));
+      else if constexpr (VL == 2)
+        return widen_bytes<VN, USN, true>(p);
+      else
+        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+    };
+    for (; i + 2 < writes; i += 2, src += 2 * step, addr += 2 * cl, q += 2 * stride) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(q), vec(src));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(q + stride), vec(src + step));
+    }
+  }
   if constexpr (VN == 2 && VL != 1) {
     // Three elements read as four where another vector follows in the stream, the fourth then
     // dropped: positions and normals.
