@@ -377,6 +377,8 @@ bool unpack_shortcut(u32 vn, u32 vl, u32 addr, u32 writes, bool masked, bool usn
   }
 }
 
+void unpack_general(u32 vn, u32 vl, u32 addr, u32 writes, bool masked, bool usn, const u32* d, size_t nwords);
+
 void do_unpack(u32 code, const u32* d, size_t nwords) {
   u32 cmd = (code >> 24) & 0x7F;
   u32 vn = (cmd >> 2) & 3, vl = cmd & 3;
@@ -393,6 +395,13 @@ void do_unpack(u32 code, const u32* d, size_t nwords) {
   g_v.r.num = 0;
   if (vn == 3 && vl == 0 && unpack_v4_32(addr, writes, masked, d, nwords)) return;
   if (unpack_shortcut(vn, vl, addr, writes, masked, usn, d, nwords)) return;
+  unpack_general(vn, vl, addr, writes, masked, usn, d, nwords);
+}
+
+// Any UNPACK field by field, as the console defines it: what the shortcuts above leave, and every
+// UNPACK on the reference path.
+__attribute__((noinline)) void unpack_general(u32 vn, u32 vl, u32 addr, u32 writes, bool masked, bool usn, const u32* d,
+                                              size_t nwords) {
   u32 cl = cyc_cl(), wl = cyc_wl();
   const u8* bytes = reinterpret_cast<const u8*>(d);
   size_t nbytes = nwords * 4;
