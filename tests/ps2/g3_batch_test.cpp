@@ -223,6 +223,42 @@ TEST(G3Batch, ClippedTrianglesKickTheSameWords) {
   EXPECT_EQ(sums[0], 9133287983292276340ull);
 }
 
+// A strip whose triangles all go as they stand, from a batch near the end of data memory: its first
+// packet of thirteen triangles runs past the end and wraps, and every path kicks the same words.
+TEST(G3Batch, StripPacketsWrapPastTheEndOfDataMemory) {
+  skyRegisterG3Programs();
+  std::vector<u8> data(VU1_MEM_SIZE);
+  auto putf = [&](u32 q, f32 a, f32 b, f32 c, f32 d) { putQuad(data, q, a, b, c, d); };
+  auto putu = [&](u32 q, u32 a, u32 b, u32 c, u32 d) { putQuad(data, q, a, b, c, d); };
+  for (u32 r = 0; r < 4; ++r) putf(0x3F0 + r, r == 0, r == 1, r == 2, 0);
+  putf(0x3F7, 512, 448, -1e6f, 0);
+  putf(0x3F8, 0, 0, 4e6f, 0);
+  putf(0x3F9, 2048, 2048, 0, 0);
+  putu(0x3FA, 0, 0x30004000u | 0x50u << 15, 0x412, 0);
+  putf(0x3FB, 1, 1, 1, 1);
+  putf(0x3FC, 1, 0, 0, 0);
+  putu(0x3FF, 0, 0, 0, 0);  // a strip, neither fogged nor clipped
+  for (u32 r = 0; r < 4; ++r) putf(976 + r, r == 0, r == 1, r == 2, r == 3);
+  putu(980, 0, 0, 0, 0);  // no lights
+  const u32 top = 0x390, n = 16;  // up to the lights at 976
+  for (u32 i = 0; i < n; ++i) {
+    const u32 q = top + 4 * i;
+    putf(q, 0.5f + 0.25f * f32(i), (i & 1) ? 2.5f : 1.0f, 4.0f + 0.1f * f32(i), 1);
+    putf(q + 1, 0.1f * f32(i), (i & 1) ? 1.0f : 0.0f, 0, 0);
+    putu(q + 2, 10 * i, 255 - 10 * i, 128, 255);
+    putu(q + 3, 0, 0, 127, 0);
+  }
+  const u32 lanes[3] = {1, 8, 16};
+  Kicked by[3];
+  for (u32 k = 0; k < 3; ++k) by[k] = runProgram("G3_GenericPER", data, top, n, lanes[k]);
+  EXPECT_EQ(by[0].counters.triangles, n - 2);
+  for (u32 k = 1; k < 3; ++k) {
+    SCOPED_TRACE(::testing::Message() << lanes[k] << " at a time");
+    EXPECT_EQ(by[k].counters.triangles, n - 2);
+    EXPECT_EQ(by[k].writes, by[0].writes);
+  }
+}
+
 }  // namespace
 
 // A delta-morph target's weight comes from the packet: weighted normals are held to -127..127 and a
