@@ -228,25 +228,25 @@ TEST(G3Batch, ClippedTrianglesKickTheSameWords) {
 TEST(G3Batch, StripPacketsWrapPastTheEndOfDataMemory) {
   skyRegisterG3Programs();
   std::vector<u8> data(VU1_MEM_SIZE);
-  auto putf = [&](u32 q, f32 a, f32 b, f32 c, f32 d) { putQuad(data, q, a, b, c, d); };
-  auto putu = [&](u32 q, u32 a, u32 b, u32 c, u32 d) { putQuad(data, q, a, b, c, d); };
-  for (u32 r = 0; r < 4; ++r) putf(0x3F0 + r, r == 0, r == 1, r == 2, 0);
-  putf(0x3F7, 512, 448, -1e6f, 0);
-  putf(0x3F8, 0, 0, 4e6f, 0);
-  putf(0x3F9, 2048, 2048, 0, 0);
-  putu(0x3FA, 0, 0x30004000u | 0x50u << 15, 0x412, 0);
-  putf(0x3FB, 1, 1, 1, 1);
-  putf(0x3FC, 1, 0, 0, 0);
-  putu(0x3FF, 0, 0, 0, 0);  // a strip, neither fogged nor clipped
-  for (u32 r = 0; r < 4; ++r) putf(976 + r, r == 0, r == 1, r == 2, r == 3);
-  putu(980, 0, 0, 0, 0);  // no lights
+  // The camera at the object's origin, a 512 x 448 frame, untextured Gouraud triangles; no lights.
+  for (u32 r = 0; r < 4; ++r) {
+    putQuad<f32>(data, 0x3F0 + r, r == 0, r == 1, r == 2, 0);
+    putQuad<f32>(data, 976 + r, r == 0, r == 1, r == 2, r == 3);
+  }
+  const f32 screen[3][4] = {{512, 448, -1e6f, 0}, {0, 0, 4e6f, 0}, {2048, 2048, 0, 0}};
+  for (u32 r = 0; r < 3; ++r) putQuad<f32>(data, 0x3F7 + r, screen[r][0], screen[r][1], screen[r][2], screen[r][3]);
+  putQuad<u32>(data, 0x3FA, 0, 0x30004000u | 0x50u << 15, 0x412, 0);
+  putQuad<f32>(data, 0x3FB, 1, 1, 1, 1);
+  putQuad<f32>(data, 0x3FC, 1, 0, 0, 0);
+  putQuad<u32>(data, 0x3FF, 0, 0, 0, 0);  // a strip, neither fogged nor clipped
+  putQuad<u32>(data, 980, 0, 0, 0, 0);
   const u32 top = 0x390, n = 16;  // up to the lights at 976
   for (u32 i = 0; i < n; ++i) {
     const u32 q = top + 4 * i;
-    putf(q, 0.5f + 0.25f * f32(i), (i & 1) ? 2.5f : 1.0f, 4.0f + 0.1f * f32(i), 1);
-    putf(q + 1, 0.1f * f32(i), (i & 1) ? 1.0f : 0.0f, 0, 0);
-    putu(q + 2, 10 * i, 255 - 10 * i, 128, 255);
-    putu(q + 3, 0, 0, 127, 0);
+    putQuad<f32>(data, q, 0.5f + 0.25f * f32(i), (i & 1) ? 2.5f : 1.0f, 4.0f + 0.1f * f32(i), 1);
+    putQuad<f32>(data, q + 1, 0.1f * f32(i), (i & 1) ? 1.0f : 0.0f, 0, 0);
+    putQuad<u32>(data, q + 2, 10 * i, 255 - 10 * i, 128, 255);
+    putQuad<u32>(data, q + 3, 0, 0, 127, 0);
   }
   const u32 lanes[3] = {1, 8, 16};
   Kicked by[3];
