@@ -236,4 +236,19 @@ TEST_F(Kernel, ExitRequestLeavesTheMainThreadFromItsWait) {
   }
 }
 
+// With every thread asleep nothing can run again: the program says so and ends with 71, though other
+// threads still wait for their turn when it ends.
+TEST(KernelDeathTest, EveryThreadAsleepEndsTheProgram) {
+  EXPECT_EXIT(
+      {
+        ee_kernel_init(24);
+        ThreadParam p{};
+        p.entry = [](void*) { SleepThread(); };
+        p.initPriority = 30;
+        StartThread(CreateThread(&p), nullptr);
+        SleepThread();
+      },
+      ::testing::ExitedWithCode(71), "every emulated thread is blocked; stopping");
+}
+
 }  // namespace

@@ -60,7 +60,10 @@ struct Unwind {};
 
 std::mutex g_mx;
 bool g_running = false;
-KThread g_threads[EE_MAX_THREADS];
+// Made once and never destroyed: a program may end (exit) while host threads still wait on their
+// condition variables, and destroying a joinable thread or a waited-on condition variable would
+// abort or hang it instead.
+KThread (&g_threads)[EE_MAX_THREADS] = *new KThread[1][EE_MAX_THREADS];
 KSema g_semas[EE_MAX_SEMAS];
 KThread* g_cur = nullptr;
 u64 g_seq = 0;
