@@ -480,6 +480,8 @@ void gs_write_reg(u32 reg, u64 v) {
     case GS_BITBLTBUF: case GS_TRXPOS: case GS_TRXREG: case GS_TRXDIR: case GS_HWREG: case GS_SIGNAL:
     case GS_FINISH: case GS_LABEL: case GS_TEXFLUSH: case GS_NOP:
       break;
+    // Written again by every GIF tag that sets it, mostly to the value it holds.
+    case GS_PRIM: g_regs_dirty |= v != g.prim; break;
     default: g_regs_dirty = true; break;
   }
   switch (reg) {
