@@ -5,7 +5,9 @@
 // leave local memory and every read-back the same, byte for byte, with any number of workers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include <sched.h>
@@ -477,3 +479,78 @@ TEST(GsWorkers, DefaultThreadsLeaveTheDrivingThreadACore) {
 }
 
 }  // namespace
+
+// The boxes the recording works out for a list's triangles, eight at a time in AVX2 and one at a
+// time, against cases whose answer is known: a triangle cut to the scissor, one with nothing left
+// inside it, one of no area, one between two pixel columns, one not flagged, and one whose area
+// (2^32 units) vanishes in 32-bit products. Then both ways against each other over random lists.
+TEST(GsWorkers, ListBoxesKeepTheTrianglesThatMayFillAPixel) {
+  struct Case {
+    s32 x[3], y[3];
+    bool flagged;
+    bool kept;
+    s32 box[4];  // x0, y0, x1, y1, where kept
+  };
+  const s32 scissor[4] = {0, 0, 512, 448};
+  const Case cases[] = {
+      {{-160, 640, 160}, {16, 8, 9000}, true, true, {0, 1, 40, 448}},  // cut to the scissor
+      {{8200, 8300, 8400}, {16, 32, 400}, true, false, {}},           // right of the scissor
+      {{16, 160, 304}, {16, 160, 304}, true, false, {}},              // on a line
+      {{17, 20, 31}, {16, 160, 64}, true, false, {}},                 // between two pixel columns
+      {{16, 160, 40}, {16, 40, 160}, false, false, {}},               // not flagged
+      {{-32768, 32768, -32768}, {-32768, -32768, 32768}, true, true, {0, 0, 512, 448}},
+      {{1, 33, 17}, {1, 1, 33}, true, true, {1, 1, 3, 3}},
+  };
+  constexpr u32 n = std::size(cases);
+  static_assert(n <= 8);
+  gsi::Vertex v[3 * n];
+  bool draw[3 * n] = {};
+  for (u32 t = 0; t < n; ++t) {
+    for (u32 k = 0; k < 3; ++k) v[3 * t + k].x = cases[t].x[k], v[3 * t + k].y = cases[t].y[k];
+    draw[3 * t + 2] = cases[t].flagged;
+  }
+  auto check = [&](u32 kept, const s32* box, const char* how) {
+    for (u32 t = 0; t < n; ++t) {
+      ASSERT_EQ(kept >> t & 1, u32(cases[t].kept)) << how << ", case " << t;
+      if (!cases[t].kept) continue;
+      for (u32 e = 0; e < 4; ++e) EXPECT_EQ(box[8 * e + t], cases[t].box[e]) << how << ", case " << t << ", edge " << e;
+    }
+    EXPECT_EQ(kept >> n, 0u) << how;
+  };
+  s32 box[32];
+  check(gsi::list_boxes(v, draw, n, scissor, box), box, "one at a time");
+#if GS_WIDE_SPANS
+  if (!gsi::cpu_has_avx2()) return;
+  check(gsi::list_boxes_8(v, draw, n, scissor, box), box, "eight at a time");
+  // Random lists: small triangles about pixel edges, large ones, flat ones, and lists shorter
+  // than eight.
+  Rng r{12345};
+  for (u32 list = 0; list < 4000; ++list) {
+    const u32 m = 1 + r.below(8);
+    gsi::Vertex w[24];
+    bool flags[24] = {};
+    const s32 reach = r.pick({48, 400, 16000, 131070});
+    for (u32 t = 0; t < m; ++t) {
+      const s32 cx = s32(r.below(9000)) - 500, cy = s32(r.below(8000)) - 500;
+      for (u32 k = 0; k < 3; ++k) {
+        w[3 * t + k].x = std::clamp(cx + s32(r.below(u32(reach))) - reach / 2, -65535, 65535);
+        w[3 * t + k].y = std::clamp(cy + s32(r.below(u32(reach))) - reach / 2, -65535, 65535);
+      }
+      if (r.chance(15)) {  // the third corner on the line through the first two
+        const s32 k = s32(r.below(5)) - 2;
+        w[3 * t + 2].x = w[3 * t].x + k * (w[3 * t + 1].x - w[3 * t].x);
+        w[3 * t + 2].y = w[3 * t].y + k * (w[3 * t + 1].y - w[3 * t].y);
+      }
+      flags[3 * t + 2] = !r.chance(10);
+    }
+    const s32 sc[4] = {s32(r.below(300)), s32(r.below(300)), 200 + s32(r.below(400)), 200 + s32(r.below(400))};
+    s32 one[32], eight[32];
+    const u32 a = gsi::list_boxes(w, flags, m, sc, one), b = gsi::list_boxes_8(w, flags, m, sc, eight);
+    ASSERT_EQ(a, b) << "list " << list;
+    for (u32 t = 0; t < m; ++t) {
+      if (!(a >> t & 1)) continue;
+      for (u32 e = 0; e < 4; ++e) ASSERT_EQ(one[8 * e + t], eight[8 * e + t]) << "list " << list << ", triangle " << t;
+    }
+  }
+#endif
+}

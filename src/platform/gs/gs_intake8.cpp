@@ -68,6 +68,50 @@ void build_packed_vertices8(const u8* qws, u32 n, s32 ox, s32 oy, u64 texel, Ver
   }
 }
 
+u32 list_boxes_8(const Vertex* v, const bool* draw, u32 n, const s32* scissor, s32* box) {
+  u32 flags = 0;
+  for (u32 t = 0; t < n; ++t) flags |= u32(draw[3 * t + 2]) << t;
+  if (!flags) return 0;
+  // x and y of vertex k of each flagged triangle: words 30 t + 10 k and the one after.
+  const __m256i bit = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+  const __m256i in = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(s32(flags)), bit), bit);
+  const __m256i at = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(30));
+  const __m256i zero = _mm256_setzero_si256();
+  const s32* const w = reinterpret_cast<const s32*>(v);
+  __m256i x[3], y[3];
+  for (u32 k = 0; k < 3; ++k) {
+    const __m256i i = _mm256_add_epi32(at, _mm256_set1_epi32(s32(10 * k)));
+    x[k] = _mm256_mask_i32gather_epi32(zero, w, i, in, 4);
+    y[k] = _mm256_mask_i32gather_epi32(zero, w + 1, i, in, 4);
+  }
+  const __m256i fifteen = _mm256_set1_epi32(15);
+  auto first_at_or_past = [&](__m256i c) __attribute__((always_inline)) {
+    return _mm256_srai_epi32(_mm256_add_epi32(c, fifteen), 4);
+  };
+  const __m256i cx0 = first_at_or_past(_mm256_min_epi32(x[0], _mm256_min_epi32(x[1], x[2])));
+  const __m256i cx1 = first_at_or_past(_mm256_max_epi32(x[0], _mm256_max_epi32(x[1], x[2])));
+  const __m256i cy0 = first_at_or_past(_mm256_min_epi32(y[0], _mm256_min_epi32(y[1], y[2])));
+  const __m256i cy1 = first_at_or_past(_mm256_max_epi32(y[0], _mm256_max_epi32(y[1], y[2])));
+  // No area: (x1 - x0)(y2 - y0) == (x2 - x0)(y1 - y0), the products in 64 bits (even words, then odd).
+  const __m256i ux = _mm256_sub_epi32(x[1], x[0]), uy = _mm256_sub_epi32(y[1], y[0]);
+  const __m256i lx = _mm256_sub_epi32(x[2], x[0]), ly = _mm256_sub_epi32(y[2], y[0]);
+  const __m256i even = _mm256_cmpeq_epi64(_mm256_mul_epi32(ux, ly), _mm256_mul_epi32(lx, uy));
+  auto odd = [](__m256i a) __attribute__((always_inline)) { return _mm256_srli_epi64(a, 32); };
+  const __m256i oddeq = _mm256_cmpeq_epi64(_mm256_mul_epi32(odd(ux), odd(ly)), _mm256_mul_epi32(odd(lx), odd(uy)));
+  const __m256i flat = _mm256_blend_epi32(even, oddeq, 0xAA);
+  // Cut to the scissor; a box left with columns and rows has them before the cut too.
+  const __m256i bx0 = _mm256_max_epi32(cx0, _mm256_set1_epi32(scissor[0]));
+  const __m256i by0 = _mm256_max_epi32(cy0, _mm256_set1_epi32(scissor[1]));
+  const __m256i bx1 = _mm256_min_epi32(cx1, _mm256_set1_epi32(scissor[2]));
+  const __m256i by1 = _mm256_min_epi32(cy1, _mm256_set1_epi32(scissor[3]));
+  const __m256i some = _mm256_and_si256(_mm256_cmpgt_epi32(bx1, bx0), _mm256_cmpgt_epi32(by1, by0));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(box), bx0);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(box + 8), by0);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(box + 16), bx1);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(box + 24), by1);
+  return flags & u32(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_andnot_si256(flat, some))));
+}
+
 namespace {
 
 // lit_triangles_8 for eight triangles of the list at v (n of them, at most 8), their flags as read.

@@ -80,6 +80,16 @@ void raster_reset();
 // ADC bit) into draw. XYOFFSET's (ox, oy) is taken off x and y; texel is UV's u | v << 32.
 void build_packed_vertices8(const u8* qws, u32 n, s32 ox, s32 oy, u64 texel, Vertex* out, bool* draw);
 
+// The pixels each of n triangles of a list (at most 8; three vertices each at v, their draw flags
+// in draw as draw_triangles reads them) may fill, cut to the scissor [sx0, sx1) x [sy0, sy1) of
+// scissor: the columns x and rows y with 16 x and 16 y in [min, max) of its corners, then cut. Bit t
+// of the result is set where triangle t is flagged, has area and keeps some pixel; its box is then
+// box[t], box[8 + t], box[16 + t], box[24 + t] (x0, y0, x1, y1), and others' boxes are anything.
+// Coordinates are those the intake builds (16-bit positions less a 16-bit offset).
+u32 list_boxes(const Vertex* v, const bool* draw, u32 n, const s32* scissor, s32* box);
+// The same in AVX2 (gs_intake8.cpp, only where the processor has it).
+u32 list_boxes_8(const Vertex* v, const bool* draw, u32 n, const s32* scissor, s32* box);
+
 // Loads the CLUT buffer as TEX0's CLD field asks (gs.cpp).
 void clut_load(u64 tex0);
 

@@ -1258,14 +1258,43 @@ inline u16 page_key(u16 l, u32 phs, const Box& b) { return u16(l << 11 | (u32(b.
 
 }  // namespace
 
+u32 list_boxes(const Vertex* v, const bool* draw, u32 n, const s32* scissor, s32* box) {
+  u32 kept = 0;
+  for (u32 t = 0; t < n; ++t, v += 3) {
+    if (!draw[3 * t + 2]) continue;
+    const Vertex &va = v[0], &vb = v[1], &vc = v[2];
+    // The pixels it may fill (as box_filled gives them). A triangle the rasteriser draws no pixel of,
+    // whatever the registers (no pixel row, rows y with y0 <= 16 y < y2, or no pixel column, 16 x in
+    // [x min, x max), between its corners, or no area), is neither recorded nor claimed.
+    const s32 cx0 = (std::min({va.x, vb.x, vc.x}) + 15) >> 4, cx1 = (std::max({va.x, vb.x, vc.x}) + 15) >> 4;
+    const s32 cy0 = (std::min({va.y, vb.y, vc.y}) + 15) >> 4, cy1 = (std::max({va.y, vb.y, vc.y}) + 15) >> 4;
+    if (cx0 >= cx1 || cy0 >= cy1) continue;
+    if ((s64(vb.x) - va.x) * (s64(vc.y) - va.y) == (s64(vc.x) - va.x) * (s64(vb.y) - va.y)) continue;
+    const s32 x0 = std::max(cx0, scissor[0]), y0 = std::max(cy0, scissor[1]);
+    const s32 x1 = std::min(cx1, scissor[2]), y1 = std::min(cy1, scissor[3]);
+    if (x0 >= x1 || y0 >= y1) continue;
+    box[t] = x0;
+    box[8 + t] = y0;
+    box[16 + t] = x1;
+    box[24 + t] = y1;
+    kept |= 1u << t;
+  }
+  return kept;
+}
+
 namespace {
 // The triangles of a list, for buffers of pages FPH and ZPH rows high as shifts (r.fph, r.zph).
 template <u32 FPH, u32 ZPH>
-void record_list(const Reach r, const Vertex* v, const bool* draw, u32 n) {
+void record_list(const Reach r, const Vertex* const list, const bool* const draw, u32 n) {
   // The scissor as a box of pixels [x0, x1) x [y0, y1).
-  const u64 scissor = r.c->scissor;
-  const s32 sx0 = s32(GsScissor::SCAX0.of(scissor)), sx1 = s32(GsScissor::SCAX1.of(scissor)) + 1;
-  const s32 sy0 = s32(GsScissor::SCAY0.of(scissor)), sy1 = s32(GsScissor::SCAY1.of(scissor)) + 1;
+  const u64 sc_reg = r.c->scissor;
+  const s32 scissor[4] = {s32(GsScissor::SCAX0.of(sc_reg)), s32(GsScissor::SCAY0.of(sc_reg)),
+                          s32(GsScissor::SCAX1.of(sc_reg)) + 1, s32(GsScissor::SCAY1.of(sc_reg)) + 1};
+#if GS_WIDE_SPANS
+  const bool wide = g_span_lanes >= 8 && cpu_has_avx2();
+#else
+  const bool wide = false;
+#endif
   const u16 fl = layout_of_psm(r.fpsm), zl = layout_of_psm(r.zpsm);
   SmallClaim sc;
   bool ready = false;
@@ -1276,102 +1305,102 @@ void record_list(const Reach r, const Vertex* v, const bool* draw, u32 n) {
   // Whether g_last was taken under the epoch, masks and texture pages as they are, once looked at
   // (known) until a triangle claims or looks at its pages.
   bool last_known = false, last_ok = false;
-  const Vertex* const end = v + size_t(n) * 3;
-  for (; v != end; v += 3, draw += 3) {
-    if (!draw[2]) continue;
-    const Vertex &va = v[0], &vb = v[1], &vc = v[2];
-    // The pixels it may fill (as box_filled gives them). A triangle the rasteriser draws no pixel of,
-    // whatever the registers (no pixel row, rows y with y0 <= 16 y < y2, or no pixel column, 16 x in
-    // [x min, x max), between its corners, or no area), is neither recorded nor claimed.
-    const s32 cx0 = (std::min({va.x, vb.x, vc.x}) + 15) >> 4, cx1 = (std::max({va.x, vb.x, vc.x}) + 15) >> 4;
-    const s32 cy0 = (std::min({va.y, vb.y, vc.y}) + 15) >> 4, cy1 = (std::max({va.y, vb.y, vc.y}) + 15) >> 4;
-    if (cx0 >= cx1 || cy0 >= cy1) continue;
-    if ((s64(vb.x) - va.x) * (s64(vc.y) - va.y) == (s64(vc.x) - va.x) * (s64(vb.y) - va.y)) continue;
-    Box b{std::max(cx0, sx0), std::max(cy0, sy0), std::min(cx1, sx1), std::min(cy1, sy1)};
-    if (b.x0 >= b.x1 || b.y0 >= b.y1) continue;
-    if (u32(b.y0) / kCostRows == u32(b.y1 - 1) / kCostRows)
-      g_cost[u32(b.y0) / kCostRows] += u64(b.y1 - b.y0) * u64(b.x1 - b.x0) + 128;
-    else
-      add_cost(b, 1);
-    if (!ready) {  // the first triangle recorded: nothing of these changes through the list
-      leave_direct();
-      open_epoch();
-      send_state();
-      ready = true;
-    }
-    // Inside one page of each (page-aligned) buffer and one band (most triangles): the claim at
-    // once. fp and zp: the pages, or ~0u; zp is ~0u - 1 without depth.
-    const u32 col = u32(b.x0) >> 6, frow = u32(b.y0) >> FPH, zrow = u32(b.y0) >> ZPH;
-    const bool one_col = col == u32(b.x1 - 1) >> 6;
-    const u8 band = g_band_of_row[b.y0];
-    u8 bands = u8(1u << band);
-    const bool small = one_col && faligned && frow == u32(b.y1 - 1) >> FPH &&
-                       (!r.depth || (zaligned && zrow == u32(b.y1 - 1) >> ZPH)) && band == g_band_of_row[b.y1 - 1];
-    u32 fp = ~0u, zp = ~0u - 1;
-    if (small) {
-      fp = (r.fbp / 32 + frow * r.fbw + col) & 511;
-      if (r.depth) zp = (r.zbp / 32 + zrow * r.fbw + col) & 511;
-      if (!last_known) {
-        last_ok = g_last.epoch == g_epoch && g_last.masks_gen == g_masks_gen && g_last.tex == r.tex &&
-                  g_last.tex_gen == g_tex_pages_gen;
-        last_known = true;
+  // Eight triangles' boxes at a time, then the triangles that keep a pixel one by one.
+  for (u32 t0 = 0; t0 < n; t0 += 8) {
+    alignas(32) s32 boxes[32];
+    const Vertex* const lv = list + 3 * size_t(t0);
+    const bool* const ld = draw + 3 * size_t(t0);
+    const u32 m = std::min(n - t0, 8u);
+    u32 kept = wide ? list_boxes_8(lv, ld, m, scissor, boxes) : list_boxes(lv, ld, m, scissor, boxes);
+    for (; kept; kept &= kept - 1) {
+      const u32 t = u32(__builtin_ctz(kept));
+      const Vertex* const v = list + 3 * size_t(t0 + t);
+      const Vertex &va = v[0], &vb = v[1], &vc = v[2];
+      const Box b{boxes[t], boxes[8 + t], boxes[16 + t], boxes[24 + t]};
+      if (u32(b.y0) / kCostRows == u32(b.y1 - 1) / kCostRows)
+        g_cost[u32(b.y0) / kCostRows] += u64(b.y1 - b.y0) * u64(b.x1 - b.x0) + 128;
+      else
+        add_cost(b, 1);
+      if (!ready) {  // the first triangle recorded: nothing of these changes through the list
+        leave_direct();
+        open_epoch();
+        send_state();
+        ready = true;
       }
-    }
-    const bool as_last = small && last_ok && g_last.fpage == fp && g_last.zpage == zp && g_last.band == band;
-    if (!as_last) last_known = false;  // a claim or a look at the pages may change what g_last was taken under
-    if (as_last) {
-      // The same pages and band as the last such triangle, nothing claimed since: nothing to check.
-    } else if (small && small_claim(sc, r, fp, page_key(fl, FPH, b), zp, page_key(zl, ZPH, b), bands)) {
-      g_last = LastClaim{g_epoch, g_masks_gen, g_tex_pages_gen, r.tex, fp, zp, band};
-    } else if (!small && held_by_bands(sc, r, buffers, fl, zl, b, &bands)) {
-      // Every page already held by the bands it reaches (the triangle crosses a page or band edge
-      // that others before it crossed): nothing to claim.
-    } else {
-      Claim& k = g_claim;
-      make_claim(k, r, b);
-      if (k.conflict || k.self) {
-        if (k.self ? k.conflict0 : k.conflict) {
-          wait_all();
-          open_epoch();
-          make_claim(k, r, b);
+      // Inside one page of each (page-aligned) buffer and one band (most triangles): the claim at
+      // once. fp and zp: the pages, or ~0u; zp is ~0u - 1 without depth.
+      const u32 col = u32(b.x0) >> 6, frow = u32(b.y0) >> FPH, zrow = u32(b.y0) >> ZPH;
+      const bool one_col = col == u32(b.x1 - 1) >> 6;
+      const u8 band = g_band_of_row[b.y0];
+      u8 bands = u8(1u << band);
+      const bool small = one_col && faligned && frow == u32(b.y1 - 1) >> FPH &&
+                         (!r.depth || (zaligned && zrow == u32(b.y1 - 1) >> ZPH)) && band == g_band_of_row[b.y1 - 1];
+      u32 fp = ~0u, zp = ~0u - 1;
+      if (small) {
+        fp = (r.fbp / 32 + frow * r.fbw + col) & 511;
+        if (r.depth) zp = (r.zbp / 32 + zrow * r.fbw + col) & 511;
+        if (!last_known) {
+          last_ok = g_last.epoch == g_epoch && g_last.masks_gen == g_masks_gen && g_last.tex == r.tex &&
+                    g_last.tex_gen == g_tex_pages_gen;
+          last_known = true;
         }
-        if (k.self) {
-          apply_claim(k, r, true);
-          ++g_serial;
-          append_triangle(v, 1, true);
+      }
+      const bool as_last = small && last_ok && g_last.fpage == fp && g_last.zpage == zp && g_last.band == band;
+      if (!as_last) last_known = false;  // a claim or a look at the pages may change what g_last was taken under
+      if (as_last) {
+        // The same pages and band as the last such triangle, nothing claimed since: nothing to check.
+      } else if (small && small_claim(sc, r, fp, page_key(fl, FPH, b), zp, page_key(zl, ZPH, b), bands)) {
+        g_last = LastClaim{g_epoch, g_masks_gen, g_tex_pages_gen, r.tex, fp, zp, band};
+      } else if (!small && held_by_bands(sc, r, buffers, fl, zl, b, &bands)) {
+        // Every page already held by the bands it reaches (the triangle crosses a page or band edge
+        // that others before it crossed): nothing to claim.
+      } else {
+        Claim& k = g_claim;
+        make_claim(k, r, b);
+        if (k.conflict || k.self) {
+          if (k.self ? k.conflict0 : k.conflict) {
+            wait_all();
+            open_epoch();
+            make_claim(k, r, b);
+          }
+          if (k.self) {
+            apply_claim(k, r, true);
+            ++g_serial;
+            append_triangle(v, 1, true);
+            continue;
+          }
+        }
+        apply_claim(k, r, false);
+        // Kept for the next triangle only when the claim gave it its own band alone.
+        if (small && k.bands == bands) g_last = LastClaim{g_epoch, g_masks_gen, g_tex_pages_gen, r.tex, fp, zp, band};
+        bands = k.bands;
+      }
+      ++g_serial;
+      u64 uv[3];
+      std::memcpy(&uv[0], reinterpret_cast<const u8*>(&va) + kListVertex, 8);
+      std::memcpy(&uv[1], reinterpret_cast<const u8*>(&vb) + kListVertex, 8);
+      std::memcpy(&uv[2], reinterpret_cast<const u8*>(&vc) + kListVertex, 8);
+      const u64 corners = (uv[0] ^ uv[1]) | (uv[0] ^ uv[2]);
+      if (!g_list_at || (corners | (uv[0] ^ g_list_uv))) {
+        if (corners) {  // u and v not the same at every corner: a triangle alone
+          append_triangle(v, bands, false);
           continue;
         }
+        flush_list();
+        open_list(uv[0]);
       }
-      apply_claim(k, r, false);
-      // Kept for the next triangle only when the claim gave it its own band alone.
-      if (small && k.bands == bands) g_last = LastClaim{g_epoch, g_masks_gen, g_tex_pages_gen, r.tex, fp, zp, band};
-      bands = k.bands;
+      u8* const at = list_vertices() + size_t(g_list_n) * 3 * kListVertex;
+      // The segment was last read by the workers, on other cores: its lines are asked for some
+      // triangles ahead, to be written (stores waiting for their lines stall the recording).
+      prefetch_write(at, 2048);
+      prefetch_write(at, 2112);
+      std::memcpy(at, &va, kListVertex);
+      std::memcpy(at + kListVertex, &vb, kListVertex);
+      std::memcpy(at + 2 * kListVertex, &vc, kListVertex);
+      g_list_bands[g_list_n++] = bands;
+      g_list_all |= bands;
+      if (g_list_n == kListMax) flush_list();
     }
-    ++g_serial;
-    u64 uv[3];
-    std::memcpy(&uv[0], reinterpret_cast<const u8*>(&va) + kListVertex, 8);
-    std::memcpy(&uv[1], reinterpret_cast<const u8*>(&vb) + kListVertex, 8);
-    std::memcpy(&uv[2], reinterpret_cast<const u8*>(&vc) + kListVertex, 8);
-    const u64 corners = (uv[0] ^ uv[1]) | (uv[0] ^ uv[2]);
-    if (!g_list_at || (corners | (uv[0] ^ g_list_uv))) {
-      if (corners) {  // u and v not the same at every corner: a triangle alone
-        append_triangle(v, bands, false);
-        continue;
-      }
-      flush_list();
-      open_list(uv[0]);
-    }
-    u8* const at = list_vertices() + size_t(g_list_n) * 3 * kListVertex;
-    // The segment was last read by the workers, on other cores: its lines are asked for some
-    // triangles ahead, to be written (stores waiting for their lines stall the recording).
-    prefetch_write(at, 2048);
-    prefetch_write(at, 2112);
-    std::memcpy(at, &va, kListVertex);
-    std::memcpy(at + kListVertex, &vb, kListVertex);
-    std::memcpy(at + 2 * kListVertex, &vc, kListVertex);
-    g_list_bands[g_list_n++] = bands;
-    g_list_all |= bands;
-    if (g_list_n == kListMax) flush_list();
   }
 }
 }  // namespace
