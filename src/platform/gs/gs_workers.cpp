@@ -1209,7 +1209,8 @@ bool held_buffer(u32 phs, u32 bp, u32 bw, u16 l, const Box& b, const u64* tex, u
 // Triangles found (by held_buffer) to need no claim, one for each of a few places: a triangle of the
 // same page columns, page rows and end bands under the same buffers needs none either while nothing
 // else changed (pages only gain writers in an epoch; a key turning mixed or a mask gaining a page
-// moves g_masks_gen).
+// moves g_masks_gen). A frame's triangles cross page and band edges at a few hundred places, which
+// share 64 slots (16 lost a quarter of the look-ups to places sharing one).
 struct LastHeld {
   u32 epoch = 0;
   u64 masks_gen = 0, tex_gen = 0;
@@ -1217,9 +1218,9 @@ struct LastHeld {
   u64 buffers = ~u64(0), where = ~u64(0);
   u8 bands = 0;
 };
-constexpr u32 kHeldPlaces = 16;
+constexpr u32 kHeldShift = 6, kHeldPlaces = 1u << kHeldShift;
 LastHeld g_held[kHeldPlaces];
-inline LastHeld& held_place(u64 where) { return g_held[(where ^ where >> 12 ^ where >> 26) & (kHeldPlaces - 1)]; }
+inline LastHeld& held_place(u64 where) { return g_held[(where * 0x9E3779B97F4A7C15u) >> (64 - kHeldShift)]; }
 
 // The page columns and rows of a box in the buffers, and the bands of its first and last rows.
 inline u64 held_where(const Reach& r, const Box& b) {
