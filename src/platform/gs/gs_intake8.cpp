@@ -68,22 +68,31 @@ void build_packed_vertices8(const u8* qws, u32 n, s32 ox, s32 oy, u64 texel, Ver
   }
 }
 
-u32 list_boxes_8(const Vertex* v, const bool* draw, u32 n, const s32* scissor, s32* box) {
-  u32 flags = 0;
-  for (u32 t = 0; t < n; ++t) flags |= u32(draw[3 * t + 2]) << t;
-  if (!flags) return 0;
-  // x and y of vertex k of each flagged triangle: words 30 t + 10 k and the one after.
-  const __m256i bit = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
-  const __m256i in = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(s32(flags)), bit), bit);
+namespace {
+
+// x and y of vertex k of each of eight triangles of a list at v, for the lanes set in in (zero in
+// the others, nothing read for them): words 30 t + 10 k and the one after (a vertex is ten words).
+GS_INLINE void corners(const Vertex* v, __m256i in, __m256i* x, __m256i* y) {
   const __m256i at = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(30));
   const __m256i zero = _mm256_setzero_si256();
   const s32* const w = reinterpret_cast<const s32*>(v);
-  __m256i x[3], y[3];
   for (u32 k = 0; k < 3; ++k) {
     const __m256i i = _mm256_add_epi32(at, _mm256_set1_epi32(s32(10 * k)));
     x[k] = _mm256_mask_i32gather_epi32(zero, w, i, in, 4);
     y[k] = _mm256_mask_i32gather_epi32(zero, w + 1, i, in, 4);
   }
+}
+
+}  // namespace
+
+u32 list_boxes_8(const Vertex* v, const bool* draw, u32 n, const s32* scissor, s32* box) {
+  u32 flags = 0;
+  for (u32 t = 0; t < n; ++t) flags |= u32(draw[3 * t + 2]) << t;
+  if (!flags) return 0;
+  // The corners of the flagged triangles.
+  const __m256i bit = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+  __m256i x[3], y[3];
+  corners(v, _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(s32(flags)), bit), bit), x, y);
   const __m256i fifteen = _mm256_set1_epi32(15);
   auto first_at_or_past = [&](__m256i c) __attribute__((always_inline)) {
     return _mm256_srai_epi32(_mm256_add_epi32(c, fifteen), 4);
@@ -119,15 +128,8 @@ u32 lit_eight(const Vertex* v, u32 flags, u32 n) {
   const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256i in = _mm256_cmpgt_epi32(_mm256_set1_epi32(s32(n)), lane);
   const __m256i zero = _mm256_setzero_si256();
-  // x and y of vertex k of each triangle: words 30 t + 10 k and the one after (a vertex is ten words).
-  const __m256i at = _mm256_mullo_epi32(lane, _mm256_set1_epi32(30));
-  const s32* const w = reinterpret_cast<const s32*>(v);
   __m256i x[3], y[3];
-  for (u32 k = 0; k < 3; ++k) {
-    const __m256i i = _mm256_add_epi32(at, _mm256_set1_epi32(s32(10 * k)));
-    x[k] = _mm256_mask_i32gather_epi32(zero, w, i, in, 4);
-    y[k] = _mm256_mask_i32gather_epi32(zero, w + 1, i, in, 4);
-  }
+  corners(v, in, x, y);
   // By y, equal y in their order, as draw_triangles orders them.
   auto order = [&](u32 a, u32 b) __attribute__((always_inline)) {
     const __m256i m = _mm256_cmpgt_epi32(y[a], y[b]);
