@@ -342,6 +342,57 @@ TEST_F(GfxTest, DirectSendsGsDataOnPath2) {
   EXPECT_TRUE(gif_path_idle(GIF_PATH2));
 }
 
+// PACKED data taken a run at a time gives the GS what the same words give one at a time: the Q of
+// each ST in the next RGBAQ, the register list restarting every loop, a tag whose data a second
+// DIRECT carries on (cut inside a loop), and the packet after it.
+TEST_F(GfxTest, DirectPackedRunsWriteAsWordByWord) {
+  const u64 t1 = giftag(3, false, 0, 3, true, 0x16);
+  const u64 regs1 = 0x412;  // ST, RGBAQ, XYZF2
+  const u64 t2 = giftag(2, true, 0, 2);
+  const u64 regs2 = 0xE5;  // XYZ2, A+D
+  std::vector<u32> w;
+  auto qw = [&w](u32 a, u32 b, u32 c, u32 d) { w.insert(w.end(), {a, b, c, d}); };
+  auto direct = [&w](u32 n) { w.insert(w.end(), {vif_code(VIF_NOP), vif_code(VIF_NOP), vif_code(VIF_NOP), vif_code(VIF_DIRECT, 0, n)}); };
+  direct(5);  // the tag, the first vertex and the second one's ST
+  qw(u32(t1), u32(t1 >> 32), u32(regs1), 0);
+  qw(0x3F000000u, 0x3E800000u, 0x40000000u, 0);
+  qw(0x11, 0x22, 0x33, 0x44);
+  qw(0x100, 0x200, 0x3000, 0x50);
+  qw(0x3F000001u, 0x3E800001u, 0x40000001u, 0);
+  direct(10);  // the rest of the tag, then the next packet
+  qw(0x12, 0x22, 0x33, 0x44);
+  qw(0x101, 0x201, 0x3001, 0x8000);
+  qw(0x3F000002u, 0x3E800002u, 0x40000002u, 0);
+  qw(0x13, 0x22, 0x33, 0x1FF);
+  qw(0x102, 0x202, 0x3002, 0x50);
+  qw(u32(t2), u32(t2 >> 32), u32(regs2), 0);
+  qw(1, 2, 3, 0);
+  qw(0x55, 0, GS_SCISSOR_1, 0);
+  qw(4, 5, 6, 1u << 15);
+  qw(0x66, 0, GS_PRMODECONT, 0);
+  std::vector<GsWrite> got[2];
+  for (int way = 0; way < 2; ++way) {
+    vif1_reset();
+    gs_rec().regs.clear();
+    if (way == 0) {
+      vif1_feed_words(w.data(), u32(w.size()));
+    } else {
+      for (u32 x : w) vif1_feed_words(&x, 1);
+    }
+    got[way] = gs_rec().regs;
+    EXPECT_TRUE(gif_path_idle(GIF_PATH2));
+  }
+  ASSERT_EQ(got[0].size(), 14u);
+  EXPECT_EQ(got[0], got[1]);
+  EXPECT_EQ(got[0][0], (GsWrite{GS_PRIM, 0x16}));
+  EXPECT_EQ(got[0][5], (GsWrite{GS_RGBAQ, 0x12 | 0x22 << 8 | 0x33 << 16 | u64(0x44) << 24 | u64(0x40000001u) << 32}));
+  EXPECT_EQ(got[0][6], (GsWrite{GS_XYZF3, 0x101 | 0x201 << 16 | u64(0x300) << 32}));
+  EXPECT_EQ(got[0][8], (GsWrite{GS_RGBAQ, 0x13 | 0x22 << 8 | 0x33 << 16 | u64(0xFF) << 24 | u64(0x40000002u) << 32}));
+  EXPECT_EQ(got[0][9], (GsWrite{GS_XYZF2, 0x102 | 0x202 << 16 | u64(0x300) << 32 | u64(5) << 56}));
+  EXPECT_EQ(got[0][11], (GsWrite{GS_SCISSOR_1, 0x55}));
+  EXPECT_EQ(got[0][12], (GsWrite{GS_XYZ3, 4 | 5 << 16 | u64(6) << 32}));
+}
+
 TEST_F(GfxTest, MpgLoadsMicroMemory) {
   feed({vif_code(VIF_NOP), vif_code(VIF_MPG, 2, 0x10), 1, 2, 3, 4});
   u32 w[4];

@@ -215,6 +215,32 @@ u32 gif_feed_image(int path, const u32* qws, u32 count) {
   return n;
 }
 
+u32 gif_feed_packed(int path, const u32* qws, u32 count) {
+  if (path < 0 || path > 2) return 0;
+  PathState& p = g_path[path];
+  if (!p.in_tag || p.flg != FLG_PACKED || count == 0) return 0;
+  // Register by register as gif_feed writes them, with the loop counters in registers meanwhile.
+  u32 index = p.reg_index, loops = p.nloop, k = 0;
+  const u32 nreg = p.nreg;
+  u64 descs = p.regs >> (4 * index);
+  for (;;) {
+    packed_write(p, u32(descs) & 0xF, qws + size_t(k) * 4);
+    ++k;
+    descs >>= 4;
+    if (++index == nreg) {
+      index = 0;
+      descs = p.regs;
+      if (--loops == 0) break;
+    }
+    if (k == count) break;
+  }
+  g_qw_out += k;
+  p.reg_index = index;
+  p.nloop = loops;
+  if (p.nloop == 0) end_of_tag(path, p);
+  return k;
+}
+
 void gif_abort_path(int path) {
   if (path < 0 || path > 2) return;
   g_path[path] = PathState{};

@@ -72,6 +72,10 @@ bool gif_feed(int path, const u32 qw[4]);
 // (as many as the tag still wants); returns the quadwords taken, 0 when the path expects anything
 // else (the caller then goes on with gif_feed).
 u32 gif_feed_image(int path, const u32* qws, u32 count);
+// Feeds up to `count` quadwords of PACKED data at once when the path is inside a PACKED tag's data
+// (as far as the tag reaches), as gif_feed would one by one; returns the quadwords taken, 0 when the
+// path expects anything else.
+u32 gif_feed_packed(int path, const u32* qws, u32 count);
 // Drops a path's unfinished packet (its source stopped for good).
 void gif_abort_path(int path);
 // True when the path stands between packets.

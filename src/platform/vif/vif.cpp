@@ -659,7 +659,10 @@ u32 feed(const u32* words, u32 count, bool (*running)()) {
       // Whole quadwords of a DIRECT packet go to PATH2 as they stand.
       if (g_v.qfill == 0 && g_v.need >= 4 && limit - i >= 4) {
         // IMAGE data goes on in one piece, as far as this code and the tag reach.
-        u32 took = gif_feed_image(GIF_PATH2, words + i, std::min(g_v.need, limit - i) / 4);
+        const u32 whole = std::min(g_v.need, limit - i) / 4;
+        u32 took = gif_feed_image(GIF_PATH2, words + i, whole);
+        // PACKED data (a tag's registers) likewise, as far as the tag reaches.
+        if (!took) took = gif_feed_packed(GIF_PATH2, words + i, whole);
         if (!took) {
           gif_feed(GIF_PATH2, words + i);
           took = 1;
