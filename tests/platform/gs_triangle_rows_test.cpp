@@ -95,6 +95,12 @@ const Tri kTris[] = {
     {"an upright long edge on whole pixels", true, {P(7), P(20), P(7)}, {P(10), P(12), P(14.6875f)}},
     {"an upright upper edge on whole pixels", true, {P(15), P(15), P(2)}, {P(10), P(14.6875f), P(20)}},
     {"an upright lower edge on whole pixels", true, {P(5), P(31), P(31)}, {P(10), P(14.6875f), P(19.5f)}},
+    // Nine to 24 rows: blocks of eight, the last one full or of a few rows.
+    {"thirteen rows, a quad's lower half", true, {P(13.5f), P(45.25f), P(45.25f)}, {P(100), P(100), P(112.75f)}},
+    {"sixteen rows from the scissor's first", true, {P(30.5f), P(2.25f), P(40)}, {P(0), P(12), P(21)},
+     {0, 255, 5, 191}},
+    {"seventeen rows", true, {P(2.75f), P(40), P(9)}, {P(3.5f), P(11), P(20.25f)}},
+    {"24 rows, long edge right", true, {P(60.25f), P(21), P(33.5f)}, {P(0.5f), P(9.75f), P(24.25f)}},
     {"covers the scissor (many batches)", true, {P(-100), P(400), P(100.5f)}, {P(-50), P(20.25f), P(300)},
      {0, 127, 0, 99}},
     {"clipped by an odd scissor", true, {P(-4.5f), P(90.25f), P(60.75f)}, {P(3.1875f), P(12), P(99.5f)},

@@ -286,146 +286,156 @@ GS_INLINE SmallEdges small_edges(const Setup& s, const TriangleIn& t, s32 yb, u3
 }
 
 // A triangle of at most eight rows for a loop taking them at once (nearly every triangle of a
-// scene): its rows made in registers, nothing of them through memory but their records, and handed
-// over in one call. The same records as triangle_rows, bit for bit: into out, or (PAIRS) as pairs
-// into q. N is the need when known at compile time (then with colour: a fast set-up's shaded
-// triangle, so no flat colour is put in), or kAnyNeed.
-template <u32 N, bool UV, bool PAIRS>
+// scene; up to 24 rows in B blocks of eight, as a quad's halves on a 2D screen are): its rows made
+// in registers, nothing of them through memory but their records, and handed over in one call. The
+// same records as triangle_rows, bit for bit: into out, or (PAIRS) as pairs into q. N is the need when known at compile time (then with colour: a fast set-up's shaded
+// triangle, so no flat colour is put in), or kAnyNeed. B: the blocks of eight rows (rows only, no
+// pairs).
+template <u32 N, bool UV, bool PAIRS, u32 B = 1>
 GS_INLINE void small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, MadeRows* out, PairQueue* q) {
   static_assert(N == kAnyNeed || ((N & NEED_COLOUR) && bool(N & NEED_UV) == UV), "a need known is shaded");
+  static_assert(B == 1 || (B <= 3 && !PAIRS), "pairs come of triangles of at most eight rows");
   const u32 need = N == kAnyNeed ? t.need : N;
   const bool stq = need & NEED_STQ;
   const __mmask8 take = taken(need);
   const __mmask8 flat = N == kAnyNeed && !s.gouraud ? 0x0F : 0;
 
-  const s32 yb = t.ry0;
-  const u32 n = u32(t.ry1 - yb);
-  const SmallEdges e = small_edges(s, t, yb, n);
-  const __m512d Y = e.Y, L = e.L, R = e.R;
-  const u32 draw = e.draw;
+  const u32 nall = u32(t.ry1 - t.ry0);
+  // Block b's rows from ry0 + 8 b: eight but in the last block.
+  auto rows_in = [&](u32 b) { return b + 1 < B ? 8u : nall - 8 * (B - 1); };
+  SmallEdges eb[B];
+  u32 any = 0;
+  for (u32 b = 0; b < B; ++b) {
+    eb[b] = small_edges(s, t, t.ry0 + s32(8 * b), rows_in(b));
+    any |= eb[b].draw;
+  }
   // A third of a far scene's small triangles lie between pixel centres: no planes, rows or pairs.
-  if (!draw) {
+  if (!any) {
     if (!PAIRS) out->n = 0;
     return;
   }
   const Planes P = planes_of(s, t);
-  const __m512d PXs = _mm512_sub_pd(L, _mm512_set1_pd(double(t.v[0]->x) / 16));
-  const __m512d PYs = _mm512_sub_pd(Y, _mm512_set1_pd(double(t.v[0]->y) / 16));
-  // The rows' q, as the other planes' values below.
-  __m256 qv = _mm256_setzero_ps();
-  if (stq) {
-    const __m512d at = _mm512_add_pd(_mm512_add_pd(_mm512_set1_pd(P.q0), _mm512_mul_pd(_mm512_set1_pd(P.qdx), PXs)),
-                                     _mm512_mul_pd(_mm512_set1_pd(P.qdy), PYs));
-    qv = _mm512_cvtpd_ps(sat8(at, _mm512_set1_pd(1e30)));
-  }
-  // The rows' records' first 16 bytes: y, first pixel, first pixel past (and y again), four rows to a
-  // register; for pairs, a row's first pixel and first pixel past, both 0 where it is not drawn.
-  alignas(64) s32 heads[8][4];
-  alignas(64) u64 xs[8];
-  if (PAIRS) {
-    const __m512i xl = _mm512_cvtepu32_epi64(_mm512_cvttpd_epi32(L)), xr = _mm512_cvtepu32_epi64(_mm512_cvttpd_epi32(R));
-    _mm512_store_si512(xs, _mm512_maskz_mov_epi64(__mmask8(draw), _mm512_or_si512(xl, _mm512_slli_epi64(xr, 32))));
-  } else {
-    const __m512i yl = _mm512_inserti64x4(
-        _mm512_castsi256_si512(_mm256_add_epi32(_mm256_set1_epi32(yb), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7))),
-        _mm512_cvttpd_epi32(L), 1);
-    const __m512i r = _mm512_castsi256_si512(_mm512_cvttpd_epi32(R));
-    const __m512i idx = _mm512_setr_epi32(0, 8, 16, 0, 1, 9, 17, 1, 2, 10, 18, 2, 3, 11, 19, 3);
-    _mm512_store_si512(heads[0], _mm512_permutex2var_epi32(yl, idx, r));
-    _mm512_store_si512(heads[4], _mm512_permutex2var_epi32(yl, _mm512_add_epi32(idx, _mm512_set1_epi32(4)), r));
-  }
-  // An attribute record's 32-bit words from the planes in 64-bit integers (r .. a and fog their low
-  // words, fog's high word 0, z whole) and, from 16 on, s, t, q, 0 and the FST coordinates.
-  const __m512i words = _mm512_setr_epi32(0, 2, 4, 6, 8, 24, 10, 11, 16, 17, 18, 19, 20, 21, 22, 23);
-  static_assert(sizeof(Attr) == 64 && offsetof(Attr, f) == 16 && offsetof(Attr, z) == 24 &&
-                    offsetof(Attr, s) == 32 && offsetof(Attr, us) == 48 && offsetof(Row, a) == 16,
-                "small_triangle writes the row record's layout");
-
-  // The planes and their steps scaled to 16.16 and the planes not read cleared once, not a row at a
-  // time: a product or sum scaled by a power of two is the scaled product or sum exactly (no value of
-  // a plane comes near overflow or below the normal range: coordinates are sixteenths, colours, fog
-  // and depth whole numbers), and a cleared plane is 0 at every row as the mask left it. With FST
-  // coordinates, S and T (not scaled) are kept for them and cleared in the record.
-  const __m512d scale = kScale(), lim = kLimit();
-  const __mmask8 kept_planes = UV ? __mmask8(take | 0xC0) : take, stepped = __mmask8(kept_planes & ~flat);
-  __m512d V0 = _mm512_maskz_mul_pd(kept_planes, P.v0, scale);
-  if (flat)
-    V0 = _mm512_mask_mov_pd(V0, flat,
-                            _mm512_setr_pd(double(t.last->r) * 65536.0, double(t.last->g) * 65536.0,
-                                           double(t.last->b) * 65536.0, double(t.last->a) * 65536.0, 0, 0, 0, 0));
-  const __m512d DX = _mm512_maskz_mul_pd(stepped, P.dx, scale), DY = _mm512_maskz_mul_pd(stepped, P.dy, scale);
-  Attr* const step = PAIRS ? &q->steps[q->nt++] : &out->step;
-  put_step<UV>(step, P, DX, take, flat, stq);
-  // The rows' offsets from the first vertex and their q, read a row at a time.
-  alignas(64) double px[8], py[8];
-  alignas(32) f32 qs[8];
-  _mm512_store_pd(px, PXs);
-  _mm512_store_pd(py, PYs);
-  _mm256_store_ps(qs, qv);
-  // Without FST coordinates the last two words of a record are 0: taken from the 0 after q.
-  const __m512i words2 = UV ? words : _mm512_setr_epi32(0, 2, 4, 6, 8, 19, 10, 11, 16, 17, 18, 19, 19, 19, 19, 19);
-  Row* const rows = PAIRS ? nullptr : out->rows;
   u32 kept = 0;
-  // Four rows made or eight: the loop's count is one of two, so its end is seldom guessed wrong (as
-  // the count of the rows the triangle spans, one of eight, often was), at the cost of a few rows
-  // more. Rows past the triangle's are not drawn: their records go to room no drawn row takes (a
-  // record past the kept ones, the empty half of a pair, a pair past the triangle's inside the room
-  // for five).
-  const u32 made = n <= 4 ? 4 : 8;
-  // Pairs: the even row yb & ~1 and the odd row below it, then every second row; a row i in pair (i +
-  // par) / 2, its half (i + par) % 2. The pairs the rows made reach (three of four rows, five of
-  // eight) are filled first, every row empty.
-  const u32 par = u32(yb) & 1;
-  RowPair* const pairs = PAIRS ? q->pairs + q->n : nullptr;
-  if (PAIRS) {
-    static_assert(offsetof(RowPair, y) == 0 && offsetof(RowPair, x0e) == 4 && offsetof(RowPair, x0o) == 12 &&
-                      offsetof(RowPair, d) == 24 && offsetof(RowPair, a) == 64,
-                  "small_triangle writes the pair record's layout");
-    const __m256i head = _mm256_insert_epi64(_mm256_setr_epi32(yb & ~1, 0, 0, 0, 0, 0, 0, 0), s64(step), 3);
-    for (u32 k = 0; k < (made == 4 ? 3u : PairQueue::kRoom); ++k)
-      _mm256_store_si256(reinterpret_cast<__m256i*>(&pairs[k]), _mm256_add_epi32(head, _mm256_setr_epi32(s32(2 * k), 0, 0, 0, 0, 0, 0, 0)));
-  }
-  for (u32 i = 0; i < made; ++i) {
-    // Every row made, and kept when drawn: the loop's count is known from the rows the triangle
-    // spans, long before the divisions tell which rows are drawn, so no branch waits on them.
-    u8* o;
-    if (PAIRS) {
-      // The row's half alone: where a row has no pixels the loop takes its partner's attributes.
-      RowPair& pr = pairs[(i + par) >> 1];
-      const u32 h = (i + par) & 1;
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(&pr.x0e + 2 * h), _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&xs[i])));
-      o = reinterpret_cast<u8*>(&pr.a[h]) - 16;
-    } else {
-      o = reinterpret_cast<u8*>(&rows[kept]);
-      kept += draw >> i & 1;
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_load_si128(reinterpret_cast<const __m128i*>(heads[i])));
+  for (u32 b = 0; b < B; ++b) {
+    const s32 yb = t.ry0 + s32(8 * b);
+    const u32 n = rows_in(b);
+    const __m512d Y = eb[b].Y, L = eb[b].L, R = eb[b].R;
+    const u32 draw = eb[b].draw;
+    const __m512d PXs = _mm512_sub_pd(L, _mm512_set1_pd(double(t.v[0]->x) / 16));
+    const __m512d PYs = _mm512_sub_pd(Y, _mm512_set1_pd(double(t.v[0]->y) / 16));
+    // The rows' q, as the other planes' values below.
+    __m256 qv = _mm256_setzero_ps();
+    if (stq) {
+      const __m512d at = _mm512_add_pd(_mm512_add_pd(_mm512_set1_pd(P.q0), _mm512_mul_pd(_mm512_set1_pd(P.qdx), PXs)),
+                                       _mm512_mul_pd(_mm512_set1_pd(P.qdy), PYs));
+      qv = _mm512_cvtpd_ps(sat8(at, _mm512_set1_pd(1e30)));
     }
-    const __m512d at = _mm512_add_pd(_mm512_add_pd(V0, _mm512_mul_pd(DX, _mm512_set1_pd(px[i]))),
-                                     _mm512_mul_pd(DY, _mm512_set1_pd(py[i])));
-    const __m512d v = sat8(UV ? _mm512_maskz_mov_pd(__mmask8(take | flat), at) : at, lim);
-    const __m128 st = _mm_insert_ps(_mm_cvtpd_ps(_mm512_extractf64x2_pd(v, 3)), _mm_load_ss(&qs[i]), 0x20);
-    __m512i more = _mm512_zextsi128_si512(_mm_castps_si128(st));
-    if (UV)
-      more = _mm512_inserti64x2(
-          more, floor2(sat2(_mm_mul_pd(_mm512_extractf64x2_pd(at, 3), _mm_set1_pd(4294967296.0)), 4.0e18)), 1);
-    const __m512i ints = _mm512_cvt_roundpd_epi64(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-    const __m512i rec = _mm512_permutex2var_epi32(ints, words2, more);
-    _mm512_storeu_si512(o + 16, rec);
+    // The rows' records' first 16 bytes: y, first pixel, first pixel past (and y again), four rows to a
+    // register; for pairs, a row's first pixel and first pixel past, both 0 where it is not drawn.
+    alignas(64) s32 heads[8][4];
+    alignas(64) u64 xs[8];
+    if (PAIRS) {
+      const __m512i xl = _mm512_cvtepu32_epi64(_mm512_cvttpd_epi32(L)), xr = _mm512_cvtepu32_epi64(_mm512_cvttpd_epi32(R));
+      _mm512_store_si512(xs, _mm512_maskz_mov_epi64(__mmask8(draw), _mm512_or_si512(xl, _mm512_slli_epi64(xr, 32))));
+    } else {
+      const __m512i yl = _mm512_inserti64x4(
+          _mm512_castsi256_si512(_mm256_add_epi32(_mm256_set1_epi32(yb), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7))),
+          _mm512_cvttpd_epi32(L), 1);
+      const __m512i r = _mm512_castsi256_si512(_mm512_cvttpd_epi32(R));
+      const __m512i idx = _mm512_setr_epi32(0, 8, 16, 0, 1, 9, 17, 1, 2, 10, 18, 2, 3, 11, 19, 3);
+      _mm512_store_si512(heads[0], _mm512_permutex2var_epi32(yl, idx, r));
+      _mm512_store_si512(heads[4], _mm512_permutex2var_epi32(yl, _mm512_add_epi32(idx, _mm512_set1_epi32(4)), r));
+    }
+    // An attribute record's 32-bit words from the planes in 64-bit integers (r .. a and fog their low
+    // words, fog's high word 0, z whole) and, from 16 on, s, t, q, 0 and the FST coordinates.
+    const __m512i words = _mm512_setr_epi32(0, 2, 4, 6, 8, 24, 10, 11, 16, 17, 18, 19, 20, 21, 22, 23);
+    static_assert(sizeof(Attr) == 64 && offsetof(Attr, f) == 16 && offsetof(Attr, z) == 24 &&
+                      offsetof(Attr, s) == 32 && offsetof(Attr, us) == 48 && offsetof(Row, a) == 16,
+                  "small_triangle writes the row record's layout");
+
+    // The planes and their steps scaled to 16.16 and the planes not read cleared once, not a row at a
+    // time: a product or sum scaled by a power of two is the scaled product or sum exactly (no value of
+    // a plane comes near overflow or below the normal range: coordinates are sixteenths, colours, fog
+    // and depth whole numbers), and a cleared plane is 0 at every row as the mask left it. With FST
+    // coordinates, S and T (not scaled) are kept for them and cleared in the record.
+    const __m512d scale = kScale(), lim = kLimit();
+    const __mmask8 kept_planes = UV ? __mmask8(take | 0xC0) : take, stepped = __mmask8(kept_planes & ~flat);
+    __m512d V0 = _mm512_maskz_mul_pd(kept_planes, P.v0, scale);
+    if (flat)
+      V0 = _mm512_mask_mov_pd(V0, flat,
+                              _mm512_setr_pd(double(t.last->r) * 65536.0, double(t.last->g) * 65536.0,
+                                             double(t.last->b) * 65536.0, double(t.last->a) * 65536.0, 0, 0, 0, 0));
+    const __m512d DX = _mm512_maskz_mul_pd(stepped, P.dx, scale), DY = _mm512_maskz_mul_pd(stepped, P.dy, scale);
+    Attr* const step = PAIRS ? &q->steps[q->nt++] : &out->step;
+    if (b == 0) put_step<UV>(step, P, DX, take, flat, stq);
+    // The rows' offsets from the first vertex and their q, read a row at a time.
+    alignas(64) double px[8], py[8];
+    alignas(32) f32 qs[8];
+    _mm512_store_pd(px, PXs);
+    _mm512_store_pd(py, PYs);
+    _mm256_store_ps(qs, qv);
+    // Without FST coordinates the last two words of a record are 0: taken from the 0 after q.
+    const __m512i words2 = UV ? words : _mm512_setr_epi32(0, 2, 4, 6, 8, 19, 10, 11, 16, 17, 18, 19, 19, 19, 19, 19);
+    Row* const rows = PAIRS ? nullptr : out->rows;
+    // Four rows made or eight: the loop's count is one of two, so its end is seldom guessed wrong (as
+    // the count of the rows the triangle spans, one of eight, often was), at the cost of a few rows
+    // more. Rows past the triangle's are not drawn: their records go to room no drawn row takes (a
+    // record past the kept ones, the empty half of a pair, a pair past the triangle's inside the room
+    // for five).
+    const u32 made = n <= 4 ? 4 : 8;
+    // Pairs: the even row yb & ~1 and the odd row below it, then every second row; a row i in pair (i +
+    // par) / 2, its half (i + par) % 2. The pairs the rows made reach (three of four rows, five of
+    // eight) are filled first, every row empty.
+    const u32 par = u32(yb) & 1;
+    RowPair* const pairs = PAIRS ? q->pairs + q->n : nullptr;
+    if (PAIRS) {
+      static_assert(offsetof(RowPair, y) == 0 && offsetof(RowPair, x0e) == 4 && offsetof(RowPair, x0o) == 12 &&
+                        offsetof(RowPair, d) == 24 && offsetof(RowPair, a) == 64,
+                    "small_triangle writes the pair record's layout");
+      const __m256i head = _mm256_insert_epi64(_mm256_setr_epi32(yb & ~1, 0, 0, 0, 0, 0, 0, 0), s64(step), 3);
+      for (u32 k = 0; k < (made == 4 ? 3u : PairQueue::kRoom); ++k)
+        _mm256_store_si256(reinterpret_cast<__m256i*>(&pairs[k]), _mm256_add_epi32(head, _mm256_setr_epi32(s32(2 * k), 0, 0, 0, 0, 0, 0, 0)));
+    }
+    for (u32 i = 0; i < made; ++i) {
+      // Every row made, and kept when drawn: the loop's count is known from the rows the triangle
+      // spans, long before the divisions tell which rows are drawn, so no branch waits on them.
+      u8* o;
+      if (PAIRS) {
+        // The row's half alone: where a row has no pixels the loop takes its partner's attributes.
+        RowPair& pr = pairs[(i + par) >> 1];
+        const u32 h = (i + par) & 1;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&pr.x0e + 2 * h), _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&xs[i])));
+        o = reinterpret_cast<u8*>(&pr.a[h]) - 16;
+      } else {
+        o = reinterpret_cast<u8*>(&rows[kept]);
+        kept += draw >> i & 1;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_load_si128(reinterpret_cast<const __m128i*>(heads[i])));
+      }
+      const __m512d at = _mm512_add_pd(_mm512_add_pd(V0, _mm512_mul_pd(DX, _mm512_set1_pd(px[i]))),
+                                       _mm512_mul_pd(DY, _mm512_set1_pd(py[i])));
+      const __m512d v = sat8(UV ? _mm512_maskz_mov_pd(__mmask8(take | flat), at) : at, lim);
+      const __m128 st = _mm_insert_ps(_mm_cvtpd_ps(_mm512_extractf64x2_pd(v, 3)), _mm_load_ss(&qs[i]), 0x20);
+      __m512i more = _mm512_zextsi128_si512(_mm_castps_si128(st));
+      if (UV)
+        more = _mm512_inserti64x2(
+            more, floor2(sat2(_mm_mul_pd(_mm512_extractf64x2_pd(at, 3), _mm_set1_pd(4294967296.0)), 4.0e18)), 1);
+      const __m512i ints = _mm512_cvt_roundpd_epi64(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+      const __m512i rec = _mm512_permutex2var_epi32(ints, words2, more);
+      _mm512_storeu_si512(o + 16, rec);
+    }
+    if (PAIRS) q->n += (n + par + 1) >> 1;
   }
-  if (PAIRS) {
-    q->n += (n + par + 1) >> 1;
-    return;
-  }
+  if (PAIRS) return;
   out->s = &s;
   out->fn = fn;
   out->n = kept;
 }
 
 // small_triangle by the triangle's need: the common ones known at compile time.
-template <bool PAIRS>
+template <bool PAIRS, u32 B = 1>
 GS_INLINE void small_triangle_for(const Setup& s, const TriangleIn& t, RowsFn fn, MadeRows* out, PairQueue* q) {
   by_need(t.need, [&](auto n, auto uv) __attribute__((always_inline)) {
-    small_triangle<decltype(n)::value, decltype(uv)::value, PAIRS>(s, t, fn, out, q);
+    small_triangle<decltype(n)::value, decltype(uv)::value, PAIRS, B>(s, t, fn, out, q);
   });
 }
 
@@ -514,8 +524,14 @@ u32 lit_triangles_x(const Vertex* v, const bool* draw, u32 n) {
 
 bool make_rows_x(const Setup& s, const TriangleIn& t, MadeRows* out) {
   const RowsFn fn = t.alpha_zero ? s.a0_rows : s.rows;
-  if (!fn || t.ry1 - t.ry0 > 8) return false;
-  small_triangle_for<false>(s, t, fn, out, nullptr);
+  const s32 n = t.ry1 - t.ry0;
+  if (!fn || n > 24) return false;
+  if (n <= 8)
+    small_triangle_for<false>(s, t, fn, out, nullptr);
+  else if (n <= 16)
+    small_triangle_for<false, 2>(s, t, fn, out, nullptr);
+  else
+    small_triangle_for<false, 3>(s, t, fn, out, nullptr);
   return true;
 }
 

@@ -37,13 +37,13 @@ struct TriangleIn {
 // throughout: each drawn when the draw flag of its last vertex is set, as draw_triangle draws it.
 void draw_triangles(const Vertex* v, const bool* draw, u32 n);
 
-// A triangle's rows made and not yet handed to its loop (one taking rows at once): at most eight.
+// A triangle's rows made and not yet handed to its loop (one taking rows at once): at most 24.
 struct MadeRows {
   const Setup* s = nullptr;
   RowsFn fn = nullptr;
   u32 n = 0;
   alignas(16) Attr step;
-  alignas(64) Row rows[8];
+  alignas(64) Row rows[24];
   // The rows to the loop (and the tap), if any.
   void hand_over() {
     if (!n) return;
@@ -94,7 +94,7 @@ GS_INLINE auto by_need(u32 need, Make make) {
 // gs_tri16.cpp: the triangle's planes, steps and rows as draw_triangle makes them, bit for bit,
 // several rows at once in AVX-512. Only where the processor has it.
 void draw_triangle_x(const Setup& s, const TriangleIn& t);
-// The same for a triangle of at most eight rows whose loop takes rows at once: its rows made into
+// The same for a triangle of at most 24 rows whose loop takes rows at once: its rows made into
 // out (which holds the set-up's address: it must outlive the hand-over), none handed over, and true;
 // otherwise false and nothing done.
 bool make_rows_x(const Setup& s, const TriangleIn& t, MadeRows* out);
