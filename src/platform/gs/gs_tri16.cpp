@@ -315,6 +315,31 @@ GS_INLINE void small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, Ma
     return;
   }
   const Planes P = planes_of(s, t);
+  // An attribute record's 32-bit words from the planes in 64-bit integers (r .. a and fog their low
+  // words, fog's high word 0, z whole) and, from 16 on, s, t, q, 0 and the FST coordinates.
+  const __m512i words = _mm512_setr_epi32(0, 2, 4, 6, 8, 24, 10, 11, 16, 17, 18, 19, 20, 21, 22, 23);
+  static_assert(sizeof(Attr) == 64 && offsetof(Attr, f) == 16 && offsetof(Attr, z) == 24 &&
+                    offsetof(Attr, s) == 32 && offsetof(Attr, us) == 48 && offsetof(Row, a) == 16,
+                "small_triangle writes the row record's layout");
+
+  // The planes and their steps scaled to 16.16 and the planes not read cleared once, not a row at a
+  // time: a product or sum scaled by a power of two is the scaled product or sum exactly (no value of
+  // a plane comes near overflow or below the normal range: coordinates are sixteenths, colours, fog
+  // and depth whole numbers), and a cleared plane is 0 at every row as the mask left it. With FST
+  // coordinates, S and T (not scaled) are kept for them and cleared in the record.
+  const __m512d scale = kScale(), lim = kLimit();
+  const __mmask8 kept_planes = UV ? __mmask8(take | 0xC0) : take, stepped = __mmask8(kept_planes & ~flat);
+  __m512d V0 = _mm512_maskz_mul_pd(kept_planes, P.v0, scale);
+  if (flat)
+    V0 = _mm512_mask_mov_pd(V0, flat,
+                            _mm512_setr_pd(double(t.last->r) * 65536.0, double(t.last->g) * 65536.0,
+                                           double(t.last->b) * 65536.0, double(t.last->a) * 65536.0, 0, 0, 0, 0));
+  const __m512d DX = _mm512_maskz_mul_pd(stepped, P.dx, scale), DY = _mm512_maskz_mul_pd(stepped, P.dy, scale);
+  Attr* const step = PAIRS ? &q->steps[q->nt++] : &out->step;
+  put_step<UV>(step, P, DX, take, flat, stq);
+  // Without FST coordinates the last two words of a record are 0: taken from the 0 after q.
+  const __m512i words2 = UV ? words : _mm512_setr_epi32(0, 2, 4, 6, 8, 19, 10, 11, 16, 17, 18, 19, 19, 19, 19, 19);
+  Row* const rows = PAIRS ? nullptr : out->rows;
   u32 kept = 0;
   for (u32 b = 0; b < B; ++b) {
     const s32 yb = t.ry0 + s32(8 * b);
@@ -346,37 +371,12 @@ GS_INLINE void small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, Ma
       _mm512_store_si512(heads[0], _mm512_permutex2var_epi32(yl, idx, r));
       _mm512_store_si512(heads[4], _mm512_permutex2var_epi32(yl, _mm512_add_epi32(idx, _mm512_set1_epi32(4)), r));
     }
-    // An attribute record's 32-bit words from the planes in 64-bit integers (r .. a and fog their low
-    // words, fog's high word 0, z whole) and, from 16 on, s, t, q, 0 and the FST coordinates.
-    const __m512i words = _mm512_setr_epi32(0, 2, 4, 6, 8, 24, 10, 11, 16, 17, 18, 19, 20, 21, 22, 23);
-    static_assert(sizeof(Attr) == 64 && offsetof(Attr, f) == 16 && offsetof(Attr, z) == 24 &&
-                      offsetof(Attr, s) == 32 && offsetof(Attr, us) == 48 && offsetof(Row, a) == 16,
-                  "small_triangle writes the row record's layout");
-
-    // The planes and their steps scaled to 16.16 and the planes not read cleared once, not a row at a
-    // time: a product or sum scaled by a power of two is the scaled product or sum exactly (no value of
-    // a plane comes near overflow or below the normal range: coordinates are sixteenths, colours, fog
-    // and depth whole numbers), and a cleared plane is 0 at every row as the mask left it. With FST
-    // coordinates, S and T (not scaled) are kept for them and cleared in the record.
-    const __m512d scale = kScale(), lim = kLimit();
-    const __mmask8 kept_planes = UV ? __mmask8(take | 0xC0) : take, stepped = __mmask8(kept_planes & ~flat);
-    __m512d V0 = _mm512_maskz_mul_pd(kept_planes, P.v0, scale);
-    if (flat)
-      V0 = _mm512_mask_mov_pd(V0, flat,
-                              _mm512_setr_pd(double(t.last->r) * 65536.0, double(t.last->g) * 65536.0,
-                                             double(t.last->b) * 65536.0, double(t.last->a) * 65536.0, 0, 0, 0, 0));
-    const __m512d DX = _mm512_maskz_mul_pd(stepped, P.dx, scale), DY = _mm512_maskz_mul_pd(stepped, P.dy, scale);
-    Attr* const step = PAIRS ? &q->steps[q->nt++] : &out->step;
-    if (b == 0) put_step<UV>(step, P, DX, take, flat, stq);
     // The rows' offsets from the first vertex and their q, read a row at a time.
     alignas(64) double px[8], py[8];
     alignas(32) f32 qs[8];
     _mm512_store_pd(px, PXs);
     _mm512_store_pd(py, PYs);
     _mm256_store_ps(qs, qv);
-    // Without FST coordinates the last two words of a record are 0: taken from the 0 after q.
-    const __m512i words2 = UV ? words : _mm512_setr_epi32(0, 2, 4, 6, 8, 19, 10, 11, 16, 17, 18, 19, 19, 19, 19, 19);
-    Row* const rows = PAIRS ? nullptr : out->rows;
     // Four rows made or eight: the loop's count is one of two, so its end is seldom guessed wrong (as
     // the count of the rows the triangle spans, one of eight, often was), at the cost of a few rows
     // more. Rows past the triangle's are not drawn: their records go to room no drawn row takes (a
