@@ -837,14 +837,15 @@ void drawTriangles(const Consts& c, u32 top, const Batch& b) {
     const u32 tris = b.n > 2 ? b.n - 2 : 0;
     if (wide()) {
       // As for a list: runs of triangles that go as they stand found from one bit a triangle, each
-      // run's quadwords copied at once; and runs of triangles that send nothing passed over at once.
-      u64 whole[kMaxVerts / 64 + 2] = {}, idle[kMaxVerts / 64 + 2] = {}, culled[kMaxVerts / 64 + 2] = {};
+      // run's quadwords copied at once; and runs of triangles that send nothing passed over at once
+      // (every culled triangle lies in such a run, so their count is the groups' counts added up).
+      u64 whole[kMaxVerts / 64 + 2] = {}, idle[kMaxVerts / 64 + 2] = {};
       for (u32 t = 0; t < tris; t += 8) {
         const u32 count = tris - t < 8 ? tris - t : 8;
         const TriangleBits m = orientStripEight(c, b, t, count, clip, gOrient + t);
         whole[t / 64] |= u64(m.whole) << (t % 64);
         idle[t / 64] |= u64(m.idle) << (t % 64);
-        culled[t / 64] |= u64(m.culled) << (t % 64);
+        skyG3Counters.culled += m.culled;
       }
       // The bits of triangles t onwards (the bits past the last triangle clear).
       auto from = [](const u64* w, u32 t) { return (w[t / 64] >> (t % 64)) | (t % 64 ? w[t / 64 + 1] << (64 - t % 64) : 0); };
@@ -862,7 +863,6 @@ void drawTriangles(const Consts& c, u32 top, const Batch& b) {
         const u64 none = from(idle, t);
         if (none & 1) {
           k = ~none ? u32(__builtin_ctzll(~none)) : 64;
-          skyG3Counters.culled += u32(__builtin_popcountll(from(culled, t) & (k < 64 ? (u64(1) << k) - 1 : ~u64(0))));
           t += k;
           continue;
         }

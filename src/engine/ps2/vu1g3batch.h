@@ -102,7 +102,7 @@ void orientEight(const Consts& c, const Batch& B, u32 t, bool list, f32* out);
 u32 orientListEight(const Consts& c, const Batch& B, u32 t, u32 count, bool clip, f32* out);
 // Of a group of triangles, bit k for triangle t + k: those that go as they stand (as orientListEight
 // returns them); those that send nothing (edge-on, culled, or with clipping all corners outside one
-// plane); and of those the ones counted as culled (all but the edge-on).
+// plane); and how many of those are counted as culled (all but the edge-on).
 struct TriangleBits {
   u32 whole, idle, culled;
 };

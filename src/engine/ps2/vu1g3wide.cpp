@@ -155,7 +155,7 @@ TriangleBits orientStripEight(const Consts& c, const Batch& B, u32 t, u32 count,
     culled |= whole & ~apart;
     whole &= inside;
   }
-  return {whole, edge | culled, culled};
+  return {whole, edge | culled, u32(__builtin_popcount(culled))};
 }
 
 void putStripEight(u8* q, const Out* o, u32 t, u32 tris) {
