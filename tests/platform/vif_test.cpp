@@ -245,25 +245,31 @@ TEST_F(GfxTest, UnpackShortcutsMatchTheGeneralLoop) {
 
 // The clusters of a batch: one vector a cycle (WL 1), unmasked, in the plain mode, in every format
 // with 8, 16 or 32-bit elements, zero- and sign-extended, with runs of every length around the fast
-// paths' steps (one, four at a time) and CL apart, inside data memory and wrapping past its end: the
+// paths' steps (one, two, eight at a time; a V3-8 run's last vector with and without a byte after it)
+// and CL apart, inside data memory and wrapping past its end, with the AVX2 loops and without: the
 // same memory as the general loop, fed whole or word by word.
 TEST_F(GfxTest, UnpackOneVectorACycleMatchesTheGeneralLoop) {
   std::mt19937 rng(5);
   u32 cases = 0;
-  for (u32 vn = 0; vn < 4; ++vn)
-    for (u32 vl = 0; vl < 3; ++vl)
-      for (bool usn : {false, true})
-        for (u32 num : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 16u, 33u})
-          for (u32 cl : {1u, 4u})
-            for (u32 addr : {0x10u, 0x3FCu}) {
-              const std::vector<u32> setup = {vif_code(VIF_STCYCL, 0, cl | 1u << 8), vif_code(VIF_STMOD, 0, 0),
-                                              vif_unpack(vn, vl, num, addr, usn, false, false)};
-              const u32 bits = (vn + 1) * (32u >> vl);
-              EXPECT_TRUE(sameMemoryBothWays(rng, setup, (num * bits + 31) / 32)) << "vn " << vn << " vl " << vl << " usn " << usn << " num " << num << " cl "
-                                            << cl << " addr " << addr;
-              ++cases;
-            }
-  EXPECT_EQ(cases, 960u);
+  for (bool wide : {false, true}) {
+    vif1_set_wide_path(wide);
+    for (u32 vn = 0; vn < 4; ++vn)
+      for (u32 vl = 0; vl < 3; ++vl)
+        for (bool usn : {false, true})
+          for (u32 num : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 15u, 16u, 17u, 33u, 64u})
+            for (u32 cl : {1u, 4u})
+              for (u32 addr : {0x10u, 0x3FCu}) {
+                const std::vector<u32> setup = {vif_code(VIF_STCYCL, 0, cl | 1u << 8), vif_code(VIF_STMOD, 0, 0),
+                                                vif_unpack(vn, vl, num, addr, usn, false, false)};
+                const u32 bits = (vn + 1) * (32u >> vl);
+                EXPECT_TRUE(sameMemoryBothWays(rng, setup, (num * bits + 31) / 32))
+                    << "wide " << wide << " vn " << vn << " vl " << vl << " usn " << usn << " num " << num << " cl "
+                    << cl << " addr " << addr;
+                ++cases;
+              }
+  }
+  vif1_set_wide_path(true);
+  EXPECT_EQ(cases, 2496u);
 }
 
 // Masked whole vectors in cycles of four (the 2D batches): runs of every length around the step of

@@ -12,6 +12,7 @@
 
 #include "platform/gif/gif.h"
 #include "platform/kernel/kernel.h"
+#include "platform/vif/vif_wide.h"
 #include "platform/vu1/vu1.h"
 
 namespace {
@@ -34,6 +35,7 @@ struct Vif {
 Vif g_v;
 u32 g_vif0_regs[0x40];
 bool g_reference = false;  // every UNPACK through the general field-by-field loop
+bool g_wide = vif_wide_available();  // the vertex clusters' UNPACKs in AVX2
 
 u32 unpack_writes(u32 code) {
   u32 num = (code >> 16) & 0xFF;
@@ -379,23 +381,35 @@ bool unpack_shortcut(u32 vn, u32 vl, u32 addr, u32 writes, bool masked, bool usn
 
 void unpack_general(u32 vn, u32 vl, u32 addr, u32 writes, bool masked, bool usn, const u32* d, size_t nwords);
 
-void do_unpack(u32 code, const u32* d, size_t nwords) {
+// The UNPACKs the clusters' loop in AVX2 does not take.
+__attribute__((noinline)) void unpack_other(u32 code, u32 addr, u32 writes, const u32* d, size_t nwords) {
   u32 cmd = (code >> 24) & 0x7F;
   u32 vn = (cmd >> 2) & 3, vl = cmd & 3;
   bool masked = (cmd & 0x10) != 0;
   bool usn = (code >> 14) & 1;
-  bool flg = (code >> 15) & 1;
-  u32 addr = code & 0x3FF;
-  if (flg) addr += g_v.r.tops;
   if (vl == 3 && vn != 3) {
     std::fprintf(stderr, "vost: vif1: UNPACK format %02X does not exist; data skipped\n", cmd & 0xF);
     return;
   }
-  u32 writes = unpack_writes(code);
-  g_v.r.num = 0;
   if (vn == 3 && vl == 0 && unpack_v4_32(addr, writes, masked, d, nwords)) return;
   if (unpack_shortcut(vn, vl, addr, writes, masked, usn, d, nwords)) return;
   unpack_general(vn, vl, addr, writes, masked, usn, d, nwords);
+}
+
+void do_unpack(u32 code, const u32* d, size_t nwords) {
+  u32 addr = code & 0x3FF;
+  if ((code >> 15) & 1) addr += g_v.r.tops;
+  const u32 writes = unpack_writes(code);
+  g_v.r.num = 0;
+  // A vertex cluster (one vector a cycle, unmasked, in the plain mode, none past the end of data
+  // memory, its data all here) in AVX2 where the processor has it; the loop takes no other format.
+  const u32 cl = g_v.r.cl;
+  if (g_wide && !(code & 0x10000000) && g_v.r.wl == 1 && cl != 0 && (g_v.r.mode == 0 || g_v.r.mode == 3) &&
+      !g_reference && (addr & 0x3FF) + (writes - 1) * cl < 0x400 &&
+      vif_wide_one_a_cycle((code >> 26) & 3, (code >> 24) & 3, (code >> 14) & 1, vu1_qw(addr), std::size_t(cl) * 16,
+                           reinterpret_cast<const u8*>(d), writes, nwords * 4))
+    return;
+  unpack_other(code, addr, writes, d, nwords);
 }
 
 // Any UNPACK field by field, as the console defines it: what the shortcuts above leave, and every
@@ -780,6 +794,7 @@ void vif1_feed_words(const u32* words, u32 count) { feed(words, count, nullptr);
 u32 vif1_feed_dma(const u32* qws, u32 count, bool (*running)()) { return feed(qws, count * 4, running) / 4; }
 
 void vif1_set_reference_path(bool on) { g_reference = on; }
+void vif1_set_wide_path(bool on) { g_wide = on && vif_wide_available(); }
 
 void vif1_feed_qw(const u32 qw[4], bool is_tag) {
   if (!is_tag) {

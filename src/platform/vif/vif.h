@@ -55,6 +55,9 @@ void vif1_feed_words(const u32* words, u32 count);
 u32 vif1_feed_dma(const u32* qws, u32 count, bool (*running)());
 // Every UNPACK through the general field-by-field loop (tests compare the shortcuts against it).
 void vif1_set_reference_path(bool on);
+// The vertex clusters' UNPACKs eight vectors at a time where the processor has AVX2 (on by default),
+// or through the narrower loops (tests compare the two).
+void vif1_set_wide_path(bool on);
 
 // Register state, for tests and the device's reads.
 struct Vif1State {
