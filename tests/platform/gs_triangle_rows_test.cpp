@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gs/gs_triangle.h"
@@ -563,7 +564,29 @@ TEST(GsTriangleRows, TheLitPickOfSixteenKeepsExactlyTheTrianglesThatDraw) {
     end();
     for (u32 lanes : {16u, 8u}) {
       if (lanes == 16 && !gsi::cpu_has_avx512()) continue;
-      const u32 lit = lanes == 16 ? gsi::lit_triangles_x(v, flag, n) : gsi::lit_triangles_8(v, flag, n);
+      gsi::ListOrder order;
+      const u32 lit = lanes == 16 ? gsi::lit_triangles_x(v, flag, n) : gsi::lit_triangles_8(v, flag, n, &order);
+      // The AVX2 pick's ordering and bounds of each triangle it picks: its corners by y (equal y in
+      // their order), twice its signed area in 64 bits, its rows, the columns marked, and whether a
+      // pixel column lies between its corners.
+      for (u32 t = 0; lanes == 8 && t < n; ++t) {
+        if (!(lit >> t & 1)) continue;
+        u32 k[3] = {0, 1, 2};
+        auto by = [&](u32 i) { return v[3 * t + k[i]].y; };
+        for (auto [i, j] : {std::pair{0, 1}, {1, 2}, {0, 1}})
+          if (by(j) < by(i)) std::swap(k[i], k[j]);
+        const s64 x0 = v[3 * t + k[0]].x, y0 = by(0), x1 = v[3 * t + k[1]].x, y1 = by(1), x2 = v[3 * t + k[2]].x,
+                  y2 = by(2);
+        const s64 xmin = std::min({x0, x1, x2}), xmax = std::max({x0, x1, x2});
+        const std::string at = "list " + std::to_string(list) + ", triangle " + std::to_string(t);
+        EXPECT_EQ(u32(order.order[t]), k[0] | k[1] << 8 | k[2] << 16) << at;
+        EXPECT_EQ(order.area[t], (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0)) << at;
+        EXPECT_EQ(order.ry0[t], s32((y0 + 15) >> 4)) << at;
+        EXPECT_EQ(order.ry1[t], s32((y2 + 15) >> 4)) << at;
+        EXPECT_EQ(order.bx0[t], s32(xmin >> 4)) << at;
+        EXPECT_EQ(order.bx1[t], s32((xmax >> 4) + 2)) << at;
+        EXPECT_EQ(order.no_column >> t & 1, u32(((xmin + 15) >> 4) >= ((xmax + 15) >> 4))) << at;
+      }
       ASSERT_EQ(lit >> n, 0u) << "list " << list << ", " << lanes << " lanes: bits past the list";
       for (u32 t = 0; t < n; ++t) {
         const bool want = flagged[t] && draws[t], got = lit >> t & 1;

@@ -123,21 +123,25 @@ u32 list_boxes_8(const Vertex* v, const bool* draw, u32 n, const s32* scissor, s
 
 namespace {
 
-// lit_triangles_8 for eight triangles of the list at v (n of them, at most 8), their flags as read.
-u32 lit_eight(const Vertex* v, u32 flags, u32 n) {
+// lit_triangles_8 for eight triangles of the list at v (n of them, at most 8), their flags as read,
+// what it works out of them into lanes at .. at + 7 of o.
+u32 lit_eight(const Vertex* v, u32 flags, u32 n, ListOrder* o, u32 at) {
   const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256i in = _mm256_cmpgt_epi32(_mm256_set1_epi32(s32(n)), lane);
   const __m256i zero = _mm256_setzero_si256();
   __m256i x[3], y[3];
   corners(v, in, x, y);
-  // By y, equal y in their order, as draw_triangles orders them.
+  // By y, equal y in their order, as draw_triangles orders them; their places in the triangle in p.
+  __m256i p[3] = {zero, _mm256_set1_epi32(1), _mm256_set1_epi32(2)};
   auto order = [&](u32 a, u32 b) __attribute__((always_inline)) {
     const __m256i m = _mm256_cmpgt_epi32(y[a], y[b]);
-    const __m256i xa = x[a], ya = y[a];
+    const __m256i xa = x[a], ya = y[a], pa = p[a];
     x[a] = _mm256_blendv_epi8(xa, x[b], m);
     y[a] = _mm256_blendv_epi8(ya, y[b], m);
+    p[a] = _mm256_blendv_epi8(pa, p[b], m);
     x[b] = _mm256_blendv_epi8(x[b], xa, m);
     y[b] = _mm256_blendv_epi8(y[b], ya, m);
+    p[b] = _mm256_blendv_epi8(p[b], pa, m);
   };
   order(0, 1);
   order(1, 2);
@@ -161,6 +165,28 @@ u32 lit_eight(const Vertex* v, u32 flags, u32 n) {
   const __m256i ux = _mm256_sub_epi32(x[1], x[0]), uy = _mm256_sub_epi32(y[1], y[0]);
   const __m256i wx = _mm256_sub_epi32(x[2], x[1]), wy = _mm256_sub_epi32(y[2], y[1]);
   const __m256i area = _mm256_sub_epi32(_mm256_mullo_epi32(ux, ly), _mm256_mullo_epi32(lx, uy));
+  // The places in the triangle by y in bytes 0, 1, 2, and by_y's bounds: the area in 64 bits (the
+  // even lanes' products, then the odd ones', back in lane order), the rows, the columns marked.
+  {
+    const __m256i evn = _mm256_sub_epi64(_mm256_mul_epi32(ux, ly), _mm256_mul_epi32(lx, uy));
+    auto odd = [](__m256i a) __attribute__((always_inline)) { return _mm256_srli_epi64(a, 32); };
+    const __m256i odn = _mm256_sub_epi64(_mm256_mul_epi32(odd(ux), odd(ly)), _mm256_mul_epi32(odd(lx), odd(uy)));
+    const __m256i lo = _mm256_unpacklo_epi64(evn, odn), hi = _mm256_unpackhi_epi64(evn, odn);  // 0 1 4 5, 2 3 6 7
+    _mm256_store_si256(reinterpret_cast<__m256i*>(o->area + at), _mm256_permute2x128_si256(lo, hi, 0x20));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(o->area + at + 4), _mm256_permute2x128_si256(lo, hi, 0x31));
+    const __m256i places = _mm256_or_si256(p[0], _mm256_or_si256(_mm256_slli_epi32(p[1], 8), _mm256_slli_epi32(p[2], 16)));
+    auto put = [&](s32* to, __m256i w) __attribute__((always_inline)) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + at), w);
+    };
+    put(o->order, places);
+    put(o->ry0, cy0);
+    put(o->ry1, cy1);
+    put(o->bx0, _mm256_srai_epi32(_mm256_min_epi32(x[0], _mm256_min_epi32(x[1], x[2])), 4));
+    put(o->bx1, _mm256_add_epi32(_mm256_srai_epi32(_mm256_max_epi32(x[0], _mm256_max_epi32(x[1], x[2])), 4),
+                                 _mm256_set1_epi32(2)));
+    const u32 col = u32(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(cols, zero))));
+    o->no_column = (o->no_column & ~(0xFFu << at)) | (~col & 0xFFu) << at;
+  }
   const __m256i long_left = _mm256_cmpgt_epi32(area, zero);
   const __m256i flat = _mm256_cmpeq_epi32(area, zero);
   // A sample point (16 X, 16 Y) is drawn where it lies on or right of the left edge and left of the
@@ -192,12 +218,12 @@ u32 lit_eight(const Vertex* v, u32 flags, u32 n) {
 
 }  // namespace
 
-u32 lit_triangles_8(const Vertex* v, const bool* draw, u32 n) {
+u32 lit_triangles_8(const Vertex* v, const bool* draw, u32 n, ListOrder* o) {
   u32 flags = 0;
   for (u32 t = 0; t < n; ++t) flags |= u32(draw[3 * t + 2]) << t;
   if (!flags) return 0;
-  u32 lit = lit_eight(v, flags & 0xFF, std::min(n, 8u));
-  if (n > 8) lit |= lit_eight(v + 24, flags >> 8, n - 8) << 8;
+  u32 lit = lit_eight(v, flags & 0xFF, std::min(n, 8u), o, 0);
+  if (n > 8) lit |= lit_eight(v + 24, flags >> 8, n - 8, o, 8) << 8;
   return lit;
 }
 

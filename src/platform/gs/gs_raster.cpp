@@ -499,6 +499,15 @@ GS_INLINE ByY by_y(const Vertex& a, const Vertex& b, const Vertex& c) {
   return o;
 }
 
+#if GS_WIDE_SPANS
+// by_y of triangle i of lit_triangles_8's pick, whose vertices are v[0 .. 2].
+GS_INLINE ByY by_y_of(const ListOrder& lo, u32 i, const Vertex* v) {
+  const u32 k = u32(lo.order[i]);
+  return {{v + (k & 3), v + (k >> 8 & 3), v + (k >> 16 & 3)}, lo.area[i], lo.ry0[i], lo.ry1[i], lo.bx0[i], lo.bx1[i],
+          bool(lo.no_column >> i & 1)};
+}
+#endif
+
 // Triangles of a list drawn in turn, where the processor has AVX-512 or AVX2: a small triangle's rows
 // are made before those of the one before it are handed to the loop, so that its planes' divisions and
 // edges are worked out while the loop draws the one before (the rows still reach the loop in their
@@ -719,6 +728,7 @@ void draw_triangles(const Vertex* v, const bool* draw, u32 n) {
   // the steps below nor a guess of a branch each.
 #if GS_WIDE_SPANS
   const Wide lit_w = reference_path ? WIDE_NONE : wide_triangles();
+  ListOrder lo;  // the AVX2 pick's by_y of the triangles it picks
 #endif
   for (u32 t0 = 0; t0 < n; t0 += 16) {
     const u32 m = std::min(n - t0, 16u);
@@ -727,14 +737,18 @@ void draw_triangles(const Vertex* v, const bool* draw, u32 n) {
     if (lit_w == WIDE_16)
       lit = lit_triangles_x(v + 3 * t0, draw + 3 * t0, m);
     else if (lit_w == WIDE_8)
-      lit = lit_triangles_8(v + 3 * t0, draw + 3 * t0, m);
+      lit = lit_triangles_8(v + 3 * t0, draw + 3 * t0, m, &lo);
     else
 #endif
       for (u32 i = 0; i < m; ++i) lit |= u32(draw[3 * (t0 + i) + 2]) << i;
     for (; lit; lit &= lit - 1) {
-      const u32 t = t0 + u32(__builtin_ctz(lit));
+      const u32 i = u32(__builtin_ctz(lit)), t = t0 + i;
       const Vertex &a = v[3 * t], &b = v[3 * t + 1], &c = v[3 * t + 2];
+#if GS_WIDE_SPANS
+      const ByY o = lit_w == WIDE_8 ? by_y_of(lo, i, &a) : by_y(a, b, c);
+#else
       const ByY o = by_y(a, b, c);
+#endif
       // A triangle without a pixel column between its corners draws nothing: no set-up, no rows.
       if (o.area == 0 || o.no_column) continue;
       if (!sp || (slot.textured && slot.ok && (g_last_slot != &slot || slot.gen != mem_gen || slot.feedback))) {

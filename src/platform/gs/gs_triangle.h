@@ -112,8 +112,19 @@ void make_pairs_x(const Setup& s, const TriangleIn& t, PairQueue* q);
 // point inside it, the scissor and scan mask aside), 1 where it may draw. Within three pixel columns
 // and three rows (nearly every triangle drawing nothing) the answer is exact.
 u32 lit_triangles_x(const Vertex* v, const bool* draw, u32 n);
-// gs_intake8.cpp: the same in AVX2. Only where the processor has it.
-u32 lit_triangles_8(const Vertex* v, const bool* draw, u32 n);
+// What lit_triangles_8 works out of each triangle of its list on the way, as draw_triangles orders and
+// bounds a triangle (by_y, gs_raster.cpp): its vertices by y, equal y in their order (their places in
+// the triangle, 0 .. 2, in bytes 0, 1 and 2 of order), twice its signed area, the rows whose sample
+// line lies in [y0, y2), the columns its pages are marked over, and (a bit each) whether no pixel
+// column lies between its corners. Only for the triangles picked.
+struct ListOrder {
+  alignas(32) s64 area[16];
+  alignas(32) s32 order[16], ry0[16], ry1[16], bx0[16], bx1[16];
+  u32 no_column = 0;
+};
+// gs_intake8.cpp: the same in AVX2, and what it works out of the triangles into o. Only where the
+// processor has it.
+u32 lit_triangles_8(const Vertex* v, const bool* draw, u32 n, ListOrder* o);
 
 // gs_tri8.cpp: make_rows_x in AVX2, for a triangle of at most eight rows whose loop takes rows at
 // once and whose rows' values it converts exactly; otherwise false and nothing handed over (its
