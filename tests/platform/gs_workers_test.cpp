@@ -456,6 +456,45 @@ TEST(GsWorkers, AListAfterAPrimitiveOfAnotherTextureWaitsForLoadsIntoItsOwn) {
   gs_set_threads(1);
 }
 
+// A triangle of a list in the same page and band as the last of a list before a wait, with much
+// for that band to draw first, then a sprite of another band drawn from that page as a texture: the
+// new epoch knows nothing of the old one's pages, so the triangle claims its page again and the
+// sprite waits for it, as one thread draws them in turn.
+TEST(GsWorkers, AListInThePagesOfOneBeforeAWaitClaimsThemAgain) {
+  std::vector<u8> first;
+  for (u32 n : {1u, 4u}) {
+    Rng r{21};
+    textured_lists(n, r);
+    auto triangle = [&](f32 x, f32 y) {
+      gs_write_reg(GS_PRIM, GS_PRIM_TRIANGLE);
+      std::vector<u64> q;
+      const f32 corners[3][2] = {{x, y}, {x + 36, y}, {x, y + 20}};
+      for (const auto& c : corners) packed_vertex(q, r, c[0], c[1], 0, 0, 1, false);
+      gs_write_packed_vertices(reinterpret_cast<const u8*>(q.data()), 3);
+    };
+    triangle(4, 4);  // in the first page of the frame (rows 0-31, columns 0-63), the first band
+    gs_finish();
+    // Sprites over the rest of the first band's rows.
+    gs_write_reg(GS_PRIM, GS_PRIM_SPRITE);
+    for (u32 i = 0; i < 40; ++i) {
+      gs_write_reg(GS_RGBAQ, gs_rgbaq(r.below(256), r.below(256), r.below(256), 0x80));
+      gs_write_reg(GS_XYZ2, xyz(64, 32, 0));
+      gs_write_reg(GS_XYZ2, xyz(kFrameW, 100, 0));
+    }
+    triangle(8, 8);
+    // The first page as a texture, onto rows of the last band.
+    gs_write_reg(GS_TEX0_1, gs_tex0(0, kFrameW / 64, GS_PSMCT32, 6, 5, 0, 1));
+    gs_write_reg(GS_PRIM, GS_PRIM_SPRITE | GsPrim::tme | GsPrim::fst);
+    gs_write_reg(GS_UV, gs_uv(0, 0));
+    gs_write_reg(GS_XYZ2, xyz(0, 400, 0));
+    gs_write_reg(GS_UV, gs_uv(64 * 16, 32 * 16));
+    gs_write_reg(GS_XYZ2, xyz(64, 432, 0));
+    gs_finish();
+    expect_as_on_one_thread(first, n, "");
+  }
+  gs_set_threads(1);
+}
+
 // The default count leaves the driving thread a core of its own: one worker fewer than the cores the
 // process may use (so one or two cores draw on one thread), at most eight.
 TEST(GsWorkers, DefaultThreadsLeaveTheDrivingThreadACore) {
@@ -550,6 +589,76 @@ TEST(GsWorkers, ListBoxesKeepTheTrianglesThatMayFillAPixel) {
     for (u32 t = 0; t < m; ++t) {
       if (!(a >> t & 1)) continue;
       for (u32 e = 0; e < 4; ++e) ASSERT_EQ(one[8 * e + t], eight[8 * e + t]) << "list " << list << ", triangle " << t;
+    }
+  }
+#endif
+}
+
+// Where the recording places a list's triangles (their page columns, page rows and end bands, and
+// whether one page of each buffer and one band hold them) and the cost each adds to its rows, one at
+// a time and eight at a time, against cases whose answer is known: boxes inside one page, across a
+// page column, across a band edge, across a page row of the taller depth pages but not of the frame's,
+// across two stretches of cost rows, and on the last row. Then both ways against each other over
+// random boxes.
+TEST(GsWorkers, ListPlacesTellTrianglesOfTheSamePagesAndBands) {
+  // Bands: rows 0-99, 100-199, then the rest; the table's three bytes past its rows as the
+  // recording's.
+  u8 band[2048 + 3] = {};
+  for (u32 y = 0; y < 2048; ++y) band[y] = y < 100 ? 0 : y < 200 ? 1 : 2;
+  struct Case {
+    u32 fsh, zsh;
+    s32 box[4];  // x0, y0, x1, y1
+    u32 cols[2], rows[2], bands[2];
+    bool small, small_depth;
+    u32 cost;  // pixels + 128 | stretch << 16, or ~0u
+  };
+  const Case cases[] = {
+      {5, 5, {0, 0, 64, 32}, {0, 0}, {0, 0}, {0, 0}, true, true, ~0u},                 // two stretches of rows
+      {5, 5, {10, 16, 20, 32}, {0, 0}, {0, 0}, {0, 0}, true, true, (16 * 10 + 128) | 1u << 16},
+      {5, 5, {60, 8, 70, 12}, {0, 1}, {0, 0}, {0, 0}, false, true, 4 * 10 + 128},        // two page columns
+      {5, 5, {0, 96, 8, 104}, {0, 0}, {3, 3}, {0, 1}, false, true, (8 * 8 + 128) | 6u << 16},  // a band edge
+      {6, 5, {0, 40, 8, 60}, {0, 0}, {1, 1}, {0, 0}, true, true, ~0u},                  // 64-row frame pages
+      {6, 5, {0, 24, 8, 40}, {0, 0}, {0, 1}, {0, 0}, true, false, ~0u},                 // a depth page row crossed
+      {5, 6, {0, 24, 8, 40}, {0, 0}, {0, 1}, {0, 0}, false, true, ~0u},                 // a frame page row crossed
+      {5, 5, {2000, 2047, 2048, 2048}, {31, 31}, {63, 63}, {2, 2}, true, true, (48 + 128) | 127u << 16},
+  };
+  for (const Case& c : cases) {
+    s32 box[32] = {};
+    for (u32 e = 0; e < 4; ++e) box[8 * e] = c.box[e];
+    const u32 want = c.cols[0] | c.cols[1] << 5 | c.rows[0] << 10 | c.rows[1] << 16 | c.bands[0] << 22 |
+                     c.bands[1] << 25 | (c.small ? gsi::kPlaceSmall : 0) | (c.small_depth ? gsi::kPlaceSmallDepth : 0);
+    u32 where[8], cost[8];
+    gsi::list_places(box, c.fsh, c.zsh, band, where, cost);
+    EXPECT_EQ(where[0], want) << "box " << c.box[0] << ", " << c.box[1] << ", one at a time";
+    EXPECT_EQ(cost[0], c.cost) << "box " << c.box[0] << ", " << c.box[1] << ", one at a time";
+#if GS_WIDE_SPANS
+    if (!gsi::cpu_has_avx2()) continue;
+    gsi::list_places_8(box, c.fsh, c.zsh, band, where, cost);
+    EXPECT_EQ(where[0], want) << "box " << c.box[0] << ", " << c.box[1] << ", eight at a time";
+    EXPECT_EQ(cost[0], c.cost) << "box " << c.box[0] << ", " << c.box[1] << ", eight at a time";
+#endif
+  }
+#if GS_WIDE_SPANS
+  if (!gsi::cpu_has_avx2()) return;
+  Rng r{777};
+  for (u32 y = 0; y < 2048; ++y) band[y] = u8(std::min(7u, y / 181));
+  for (u32 round = 0; round < 4000; ++round) {
+    s32 box[32];
+    for (u32 t = 0; t < 8; ++t) {
+      const s32 x0 = s32(r.below(2048)), y0 = s32(r.below(2048));
+      const s32 reach = s32(r.pick({2, 20, 80, 600}));
+      box[t] = x0;
+      box[8 + t] = y0;
+      box[16 + t] = std::min(2048, x0 + 1 + s32(r.below(u32(reach))));
+      box[24 + t] = std::min(2048, y0 + 1 + s32(r.below(u32(reach))));
+    }
+    const u32 fsh = 5 + r.below(2), zsh = 5 + r.below(2);
+    u32 w1[8], c1[8], w8[8], c8[8];
+    gsi::list_places(box, fsh, zsh, band, w1, c1);
+    gsi::list_places_8(box, fsh, zsh, band, w8, c8);
+    for (u32 t = 0; t < 8; ++t) {
+      ASSERT_EQ(w1[t], w8[t]) << "round " << round << ", box " << t;
+      ASSERT_EQ(c1[t], c8[t]) << "round " << round << ", box " << t;
     }
   }
 #endif

@@ -664,7 +664,11 @@ void gs_write_packed_vertices(const u8* qws, u32 count) {
         assemble(type, draw[i], vcount);
       }
       const u32 whole = (n - i) / 3;
-      draw_triangles(piece + i, draw + i, whole);
+      // Recorded for the workers, the list's u and v (one for every vertex) go with it once.
+      if (!recording() || workers_draw_direct())
+        draw_triangles(piece + i, draw + i, whole);
+      else
+        record_triangles_uv(piece + i, draw + i, whole, u64(tu) | u64(tv) << 32);
       i += 3 * whole;
       if (whole) {
         g.vq[0] = piece[i - 3];

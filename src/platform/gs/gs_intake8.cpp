@@ -121,6 +121,43 @@ u32 list_boxes_8(const Vertex* v, const bool* draw, u32 n, const s32* scissor, s
   return flags & u32(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_andnot_si256(flat, some))));
 }
 
+void list_places_8(const s32* box, u32 fsh, u32 zsh, const u8* band, u32* where, u32* cost) {
+  auto load = [box](u32 k) __attribute__((always_inline)) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(box + 8 * k));
+  };
+  const __m256i one = _mm256_set1_epi32(1);
+  const __m256i x0 = load(0), y0 = load(1), x1 = _mm256_sub_epi32(load(2), one), y1 = _mm256_sub_epi32(load(3), one);
+  const __m128i low = _mm_cvtsi32_si128(int(std::min(fsh, zsh))), fs = _mm_cvtsi32_si128(int(fsh)),
+                zs = _mm_cvtsi32_si128(int(zsh));
+  const __m256i c0 = _mm256_srli_epi32(x0, 6), c1 = _mm256_srli_epi32(x1, 6);
+  // The bands of the first and last rows (rows outside the table read its last).
+  const __m256i last_row = _mm256_set1_epi32(2047), seven = _mm256_set1_epi32(7);
+  const int* const table = reinterpret_cast<const int*>(band);
+  const __m256i b0 = _mm256_and_si256(_mm256_i32gather_epi32(table, _mm256_min_epu32(y0, last_row), 1), seven);
+  const __m256i b1 = _mm256_and_si256(_mm256_i32gather_epi32(table, _mm256_min_epu32(y1, last_row), 1), seven);
+  const __m256i five = _mm256_set1_epi32(31), six = _mm256_set1_epi32(63);
+  __m256i w = _mm256_or_si256(_mm256_and_si256(c0, five), _mm256_slli_epi32(_mm256_and_si256(c1, five), 5));
+  w = _mm256_or_si256(w, _mm256_slli_epi32(_mm256_and_si256(_mm256_srl_epi32(y0, low), six), 10));
+  w = _mm256_or_si256(w, _mm256_slli_epi32(_mm256_and_si256(_mm256_srl_epi32(y1, low), six), 16));
+  w = _mm256_or_si256(w, _mm256_or_si256(_mm256_slli_epi32(b0, 22), _mm256_slli_epi32(b1, 25)));
+  const __m256i small = _mm256_and_si256(
+      _mm256_and_si256(_mm256_cmpeq_epi32(c0, c1), _mm256_cmpeq_epi32(b0, b1)),
+      _mm256_cmpeq_epi32(_mm256_srl_epi32(y0, fs), _mm256_srl_epi32(y1, fs)));
+  const __m256i small_depth = _mm256_cmpeq_epi32(_mm256_srl_epi32(y0, zs), _mm256_srl_epi32(y1, zs));
+  w = _mm256_or_si256(w, _mm256_and_si256(small, _mm256_set1_epi32(s32(kPlaceSmall))));
+  w = _mm256_or_si256(w, _mm256_and_si256(small_depth, _mm256_set1_epi32(s32(kPlaceSmallDepth))));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(where), w);
+  // The cost of a box inside one stretch of rows.
+  static_assert(kListCostRows == 16);
+  const __m256i u0 = _mm256_srli_epi32(y0, 4);
+  const __m256i one_stretch = _mm256_cmpeq_epi32(u0, _mm256_srli_epi32(y1, 4));
+  const __m256i pixels = _mm256_mullo_epi32(_mm256_add_epi32(_mm256_sub_epi32(y1, y0), one),
+                                            _mm256_add_epi32(_mm256_sub_epi32(x1, x0), one));
+  const __m256i c = _mm256_or_si256(_mm256_add_epi32(pixels, _mm256_set1_epi32(128)), _mm256_slli_epi32(u0, 16));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(cost), _mm256_or_si256(_mm256_and_si256(one_stretch, c),
+                                                                        _mm256_andnot_si256(one_stretch, _mm256_set1_epi32(-1))));
+}
+
 namespace {
 
 // lit_triangles_8 for eight triangles of the list at v (n of them, at most 8), their flags as read,

@@ -90,6 +90,21 @@ u32 list_boxes(const Vertex* v, const bool* draw, u32 n, const s32* scissor, s32
 // The same in AVX2 (gs_intake8.cpp, only where the processor has it).
 u32 list_boxes_8(const Vertex* v, const bool* draw, u32 n, const s32* scissor, s32* box);
 
+// Where each of eight boxes (laid out as list_boxes leaves them) lies as the recording tells the
+// triangles of a list apart, for buffers whose pages are 1 << fsh and 1 << zsh rows high (5 or 6)
+// and the band of each row in band (2048 rows and three bytes more, read four at a time). where[t]:
+// the page columns of the box's first and last pixel columns (bits 0-4, 5-9), the page rows of its
+// first and last rows in pages of the lower height (10-15, 16-21), the bands of its first and last
+// rows (22-24, 25-27), bit 28 where one page column, one frame page row and one band hold it, bit 29
+// where one depth page row does. cost[t]: where one stretch of kListCostRows rows holds the box, its
+// pixels plus 128 | the stretch << 16, else ~0u. A box of coordinates outside [0, 2048) gives
+// anything (and reads nothing outside band).
+constexpr u32 kListCostRows = 16;
+constexpr u32 kPlaceSmall = 1u << 28, kPlaceSmallDepth = 1u << 29;
+void list_places(const s32* box, u32 fsh, u32 zsh, const u8* band, u32* where, u32* cost);
+// The same in AVX2 (gs_intake8.cpp, only where the processor has it).
+void list_places_8(const s32* box, u32 fsh, u32 zsh, const u8* band, u32* where, u32* cost);
+
 // Loads the CLUT buffer as TEX0's CLD field asks (gs.cpp).
 void clut_load(u64 tex0);
 
@@ -108,6 +123,8 @@ void record_line(const Vertex& a, const Vertex& b);
 void record_triangle(const Vertex& a, const Vertex& b, const Vertex& c);
 void record_sprite(const Vertex& a, const Vertex& b);
 void record_triangles(const Vertex* v, const bool* draw, u32 n);
+// The same for vertices whose u | v << 32 is uv at every corner (the intake's).
+void record_triangles_uv(const Vertex* v, const bool* draw, u32 n, u64 uv);
 // True when the driving thread is to draw the primitive itself (a row tap is looking): the workers
 // have finished and it then draws from a state of its own.
 bool workers_draw_direct();

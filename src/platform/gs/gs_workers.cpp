@@ -127,12 +127,12 @@ Pool g_pool;
 bool g_queued = false;       // something handed over or recorded since the last wait
 bool g_epoch_open = false;
 s32 g_edge[kMaxWorkers + 1] = {};
-u8 g_band_of_row[2048];
+u8 g_band_of_row[2048 + 3];  // three bytes more for list_places_8's reads, four bytes a row
 // The drawing cost seen in each 32 rows, recorded primitive by primitive (its box's area in the
 // rows and a set-up's worth for each stretch it reaches), kept over the epochs with the older
 // ones' share halved at each: where the next epoch's bands end, so that each worker has about as
 // much to draw (a frame's floor fills its lower rows, a menu's panels its middle).
-constexpr u32 kCostRows = 16, kCostUnits = 2048 / kCostRows;
+constexpr u32 kCostRows = kListCostRows, kCostUnits = 2048 / kCostRows;
 constexpr u32 kWeightOne = 256, kWeightMin = 16, kWeightMax = 4096;
 u64 g_cost[kCostUnits] = {};
 // The same cost does not take every band the same time (a picture's rows kept filtered draw faster
@@ -702,19 +702,54 @@ void send_state() {
   }
 }
 
+// What a list's recording works out of the registers before its triangles: what they may touch,
+// the scissor as a box of pixels [x0, x1) x [y0, y1), the buffers' layouts, the buffers as LastHeld
+// and LastPlace tell them apart (their pages are 64 pixels wide), and the bits of a triangle's place
+// (list_places) that are all set where it lies inside one page of each buffer and one band (never
+// all where a buffer does not start on a page).
+struct ListReach {
+  Reach r;
+  s32 scissor[4];
+  u16 fl, zl;
+  u64 buffers;
+  u32 small;
+};
+
+ListReach list_reach(const Reach& r) {
+  ListReach l;
+  l.r = r;
+  if (!r.draws) return l;
+  const u64 sc = r.c->scissor;
+  l.scissor[0] = s32(GsScissor::SCAX0.of(sc));
+  l.scissor[1] = s32(GsScissor::SCAY0.of(sc));
+  l.scissor[2] = s32(GsScissor::SCAX1.of(sc)) + 1;
+  l.scissor[3] = s32(GsScissor::SCAY1.of(sc)) + 1;
+  l.fl = layout_of_psm(r.fpsm);
+  l.zl = layout_of_psm(r.zpsm);
+  l.buffers = u64(r.fbp) | u64(r.zbp) << 14 | u64(r.fbw) << 28 | u64(l.fl) << 34 | u64(l.zl) << 37 | u64(r.fph) << 40 |
+              u64(r.zph) << 43 | u64(r.depth) << 46;
+  const bool aligned = !(r.fbp & 31) && (!r.depth || !(r.zbp & 31));
+  l.small = !aligned ? ~0u : r.depth ? kPlaceSmall | kPlaceSmallDepth : kPlaceSmall;
+  return l;
+}
+
 // reach_now, for lists: lists come in runs of a few triangles under registers written again with
 // the same values (each batch of vertices sets its own), and what they may touch is worked out once
 // for as long as the registers are those last sent. Registers found the same as those sent are
 // taken as sent (as send_state would take them).
-Reach g_sent_reach;
-Reach reach_of_sent() {
+ListReach g_sent_reach;
+ListReach g_list_reach_now;
+const ListReach& reach_of_sent() {
   if (g_regs_dirty && g_sent_valid) {
     const DrawRegs r = regs_now();
     if (std::memcmp(&r, &g_sent_regs, sizeof r) == 0) g_regs_dirty = false;
   }
-  if (g_regs_dirty || !g_sent_valid) return reach_now();
+  if (g_regs_dirty || !g_sent_valid) {
+    g_list_reach_now = list_reach(reach_now());
+    return g_list_reach_now;
+  }
   if (!g_sent_reach_valid || g_sent_reach_gen != g_tex_pages_gen) {
-    g_sent_reach = reach_now();
+    g_sent_reach = list_reach(reach_now());
     g_sent_reach_gen = g_tex_pages_gen;
     g_sent_reach_valid = true;
   }
@@ -1137,16 +1172,19 @@ inline void prefetch_write(const void* from, uintptr_t ahead) {
 #endif
 }
 
-// The last claim of a triangle of one frame page (and one depth page) in one band: a triangle
-// of the same pages and band claims nothing new while nothing else changed.
-struct LastClaim {
+// The place (see list_places) of the last triangle of a list that found its pages its bands' or
+// took them, and its bands: a triangle of the same place under the same buffers needs no look at
+// its pages while nothing else changed (pages only gain writers in an epoch; a key turning mixed or
+// a mask gaining a page moves g_masks_gen).
+struct LastPlace {
   u32 epoch = 0;
   u64 masks_gen = 0, tex_gen = 0;
   const u64* tex = nullptr;
-  u32 fpage = ~0u, zpage = ~0u;
-  u8 band = 0;
+  u64 buffers = ~u64(0);
+  u32 where = ~0u;
+  u8 bands = 0;
 };
-LastClaim g_last;
+LastPlace g_last;
 
 // The claim of a triangle inside one page of its frame (and one of its depth buffer, not the same)
 // and one band, worked out and taken at once: true when taken, false when it needs the whole
@@ -1215,27 +1253,19 @@ struct LastHeld {
   u32 epoch = 0;
   u64 masks_gen = 0, tex_gen = 0;
   const u64* tex = nullptr;
-  u64 buffers = ~u64(0), where = ~u64(0);
+  u64 buffers = ~u64(0);
+  u32 where = ~0u;
   u8 bands = 0;
 };
 constexpr u32 kHeldShift = 6, kHeldPlaces = 1u << kHeldShift;
 LastHeld g_held[kHeldPlaces];
-inline LastHeld& held_place(u64 where) { return g_held[(where * 0x9E3779B97F4A7C15u) >> (64 - kHeldShift)]; }
-
-// The page columns and rows of a box in the buffers, and the bands of its first and last rows.
-inline u64 held_where(const Reach& r, const Box& b) {
-  const u64 f = u64(u32(b.y0) >> r.fph) | u64(u32(b.y1 - 1) >> r.fph) << 7;
-  const u64 z = u64(u32(b.y0) >> r.zph) | u64(u32(b.y1 - 1) >> r.zph) << 7;
-  return u64(u32(b.x0) >> 6) | u64(u32(b.x1 - 1) >> 6) << 6 | f << 12 | z << 26 | u64(g_band_of_row[b.y0]) << 40 |
-         u64(g_band_of_row[b.y1 - 1]) << 44;
-}
+inline LastHeld& held_place(u32 where) { return g_held[(u64(where) * 0x9E3779B97F4A7C15u) >> (64 - kHeldShift)]; }
 
 // Whether a triangle of box b (crossing a page or band edge) needs no claim, every page it may write
 // being held by the bands it reaches (its bands then into bands); its texture pages are then read.
-// buffers: the buffers as LastHeld tells them apart.
-bool held_by_bands(SmallClaim& sc, const Reach& r, u64 buffers, u16 fl, u16 zl, const Box& b, u8* bands) {
+// buffers: the buffers as LastHeld tells them apart; where: the box's place (see list_places).
+bool held_by_bands(SmallClaim& sc, const Reach& r, u64 buffers, u16 fl, u16 zl, const Box& b, u32 where, u8* bands) {
   if ((r.fbp & 31) || (r.depth && (r.zbp & 31))) return false;
-  const u64 where = held_where(r, b);
   LastHeld& h = held_place(where);
   if (h.where == where && h.masks_gen == g_masks_gen && h.epoch == g_epoch && h.tex == r.tex &&
       h.tex_gen == g_tex_pages_gen && h.buffers == buffers) {
@@ -1283,112 +1313,142 @@ u32 list_boxes(const Vertex* v, const bool* draw, u32 n, const s32* scissor, s32
   return kept;
 }
 
+void list_places(const s32* box, u32 fsh, u32 zsh, const u8* band, u32* where, u32* cost) {
+  const u32 low = std::min(fsh, zsh);
+  for (u32 t = 0; t < 8; ++t) {
+    const u32 x0 = u32(box[t]), y0 = u32(box[8 + t]), x1 = u32(box[16 + t]) - 1, y1 = u32(box[24 + t]) - 1;
+    const u32 b0 = band[std::min(y0, 2047u)] & 7u, b1 = band[std::min(y1, 2047u)] & 7u;
+    u32 w = (x0 >> 6 & 31) | (x1 >> 6 & 31) << 5 | (y0 >> low & 63) << 10 | (y1 >> low & 63) << 16 | b0 << 22 | b1 << 25;
+    if (x0 >> 6 == x1 >> 6 && b0 == b1 && y0 >> fsh == y1 >> fsh) w |= kPlaceSmall;
+    if (y0 >> zsh == y1 >> zsh) w |= kPlaceSmallDepth;
+    where[t] = w;
+    cost[t] = y0 / kListCostRows == y1 / kListCostRows ? ((y1 - y0 + 1) * (x1 - x0 + 1) + 128) | (y0 / kListCostRows) << 16
+                                                       : ~0u;
+  }
+}
+
 namespace {
-// The triangles of a list, for buffers of pages FPH and ZPH rows high as shifts (r.fph, r.zph).
+// The triangles of a list, for buffers of pages FPH and ZPH rows high as shifts (r.fph, r.zph); uv:
+// u | v << 32 of every corner of every triangle, or null where each may have its own.
 template <u32 FPH, u32 ZPH>
-void record_list(const Reach r, const Vertex* const list, const bool* const draw, u32 n) {
-  // The scissor as a box of pixels [x0, x1) x [y0, y1).
-  const u64 sc_reg = r.c->scissor;
-  const s32 scissor[4] = {s32(GsScissor::SCAX0.of(sc_reg)), s32(GsScissor::SCAY0.of(sc_reg)),
-                          s32(GsScissor::SCAX1.of(sc_reg)) + 1, s32(GsScissor::SCAY1.of(sc_reg)) + 1};
+void record_list(const ListReach& lr, const Vertex* const list, const bool* const draw, u32 n, const u64* uv) {
+  const Reach& r = lr.r;
 #if GS_WIDE_SPANS
   const bool wide = g_span_lanes >= 8 && cpu_has_avx2();
 #else
   const bool wide = false;
 #endif
-  const u16 fl = layout_of_psm(r.fpsm), zl = layout_of_psm(r.zpsm);
   SmallClaim sc;
   bool ready = false;
-  // The buffers as LastHeld tells them apart (their pages are 64 pixels wide).
-  const u64 buffers = u64(r.fbp) | u64(r.zbp) << 14 | u64(r.fbw) << 28 | u64(fl) << 34 | u64(zl) << 37 |
-                      u64(r.fph) << 40 | u64(r.zph) << 43 | u64(r.depth) << 46;
-  const bool faligned = !(r.fbp & 31), zaligned = !(r.zbp & 31);
-  // Whether g_last was taken under the epoch, masks and texture pages as they are, once looked at
-  // (known) until a triangle claims or looks at its pages.
-  bool last_known = false, last_ok = false;
-  // Eight triangles' boxes at a time, then the triangles that keep a pixel one by one.
+  // The last place found held or taken (see LastPlace), kept from the list before while nothing
+  // it was taken under changed: a triangle of the same place takes its bands as they are.
+  u32 last = ~0u;
+  u8 last_bands = 0;
+  if (g_last.epoch == g_epoch && g_last.masks_gen == g_masks_gen && g_last.tex == r.tex &&
+      g_last.tex_gen == g_tex_pages_gen && g_last.buffers == lr.buffers) {
+    last = g_last.where;
+    last_bands = g_last.bands;
+  }
+  bool recorded = false;
+  // Eight triangles' boxes and places at a time, then the triangles that keep a pixel one by one.
   for (u32 t0 = 0; t0 < n; t0 += 8) {
     alignas(32) s32 boxes[32];
+    alignas(32) u32 where[8], cost[8];
     const Vertex* const lv = list + 3 * size_t(t0);
     const bool* const ld = draw + 3 * size_t(t0);
     const u32 m = std::min(n - t0, 8u);
-    u32 kept = wide ? list_boxes_8(lv, ld, m, scissor, boxes) : list_boxes(lv, ld, m, scissor, boxes);
+    u32 kept = wide ? list_boxes_8(lv, ld, m, lr.scissor, boxes) : list_boxes(lv, ld, m, lr.scissor, boxes);
+    if (!kept) continue;
+    if (!ready) {  // the first triangle recorded: nothing of these changes through the list
+      leave_direct();
+      open_epoch();
+      send_state();
+      ready = true;
+    }
+    // The places as the bands now lie (and again after a wait, which may move them).
+    u32 epoch = g_epoch;
+    wide ? list_places_8(boxes, FPH, ZPH, g_band_of_row, where, cost) : list_places(boxes, FPH, ZPH, g_band_of_row, where, cost);
+    recorded = true;
     for (; kept; kept &= kept - 1) {
       const u32 t = u32(__builtin_ctz(kept));
       const Vertex* const v = list + 3 * size_t(t0 + t);
       const Vertex &va = v[0], &vb = v[1], &vc = v[2];
-      const Box b{boxes[t], boxes[8 + t], boxes[16 + t], boxes[24 + t]};
-      if (u32(b.y0) / kCostRows == u32(b.y1 - 1) / kCostRows)
-        g_cost[u32(b.y0) / kCostRows] += u64(b.y1 - b.y0) * u64(b.x1 - b.x0) + 128;
+      if (cost[t] != ~0u)
+        g_cost[cost[t] >> 16] += cost[t] & 0xFFFF;
       else
-        add_cost(b, 1);
-      if (!ready) {  // the first triangle recorded: nothing of these changes through the list
-        leave_direct();
-        open_epoch();
-        send_state();
-        ready = true;
-      }
-      // Inside one page of each (page-aligned) buffer and one band (most triangles): the claim at
-      // once. fp and zp: the pages, or ~0u; zp is ~0u - 1 without depth.
-      const u32 col = u32(b.x0) >> 6, frow = u32(b.y0) >> FPH, zrow = u32(b.y0) >> ZPH;
-      const bool one_col = col == u32(b.x1 - 1) >> 6;
-      const u8 band = g_band_of_row[b.y0];
-      u8 bands = u8(1u << band);
-      const bool small = one_col && faligned && frow == u32(b.y1 - 1) >> FPH &&
-                         (!r.depth || (zaligned && zrow == u32(b.y1 - 1) >> ZPH)) && band == g_band_of_row[b.y1 - 1];
-      u32 fp = ~0u, zp = ~0u - 1;
-      if (small) {
-        fp = (r.fbp / 32 + frow * r.fbw + col) & 511;
-        if (r.depth) zp = (r.zbp / 32 + zrow * r.fbw + col) & 511;
-        if (!last_known) {
-          last_ok = g_last.epoch == g_epoch && g_last.masks_gen == g_masks_gen && g_last.tex == r.tex &&
-                    g_last.tex_gen == g_tex_pages_gen;
-          last_known = true;
+        add_cost(Box{boxes[t], boxes[8 + t], boxes[16 + t], boxes[24 + t]}, 1);
+      u8 bands = last_bands;
+      if (where[t] != last) {
+        const Box b{boxes[t], boxes[8 + t], boxes[16 + t], boxes[24 + t]};
+        const u32 w = where[t];
+        // Inside one page of each (page-aligned) buffer and one band (most triangles): the claim at
+        // once. fp and zp: the pages, or ~0u; zp is ~0u - 1 without depth.
+        const bool small = (w & lr.small) == lr.small;
+        const u32 band = w >> 22 & 7;
+        bands = u8(1u << band);
+        last = ~0u;
+        if (small) {
+          const u32 col = u32(b.x0) >> 6;
+          const u32 fp = (r.fbp / 32 + (u32(b.y0) >> FPH) * r.fbw + col) & 511;
+          const u32 zp = r.depth ? (r.zbp / 32 + (u32(b.y0) >> ZPH) * r.fbw + col) & 511 : ~0u - 1;
+          if (small_claim(sc, r, fp, page_key(lr.fl, FPH, b), zp, page_key(lr.zl, ZPH, b), bands)) last = w;
+        } else if (held_by_bands(sc, r, lr.buffers, lr.fl, lr.zl, b, w, &bands)) {
+          // Every page already held by the bands it reaches (the triangle crosses a page or band edge
+          // that others before it crossed): nothing to claim.
+          last = w;
         }
-      }
-      const bool as_last = small && last_ok && g_last.fpage == fp && g_last.zpage == zp && g_last.band == band;
-      if (!as_last) last_known = false;  // a claim or a look at the pages may change what g_last was taken under
-      if (as_last) {
-        // The same pages and band as the last such triangle, nothing claimed since: nothing to check.
-      } else if (small && small_claim(sc, r, fp, page_key(fl, FPH, b), zp, page_key(zl, ZPH, b), bands)) {
-        g_last = LastClaim{g_epoch, g_masks_gen, g_tex_pages_gen, r.tex, fp, zp, band};
-      } else if (!small && held_by_bands(sc, r, buffers, fl, zl, b, &bands)) {
-        // Every page already held by the bands it reaches (the triangle crosses a page or band edge
-        // that others before it crossed): nothing to claim.
-      } else {
-        Claim& k = g_claim;
-        make_claim(k, r, b);
-        if (k.conflict || k.self) {
-          if (k.self ? k.conflict0 : k.conflict) {
-            wait_all();
-            open_epoch();
-            make_claim(k, r, b);
+        if (last == ~0u) {
+          Claim& k = g_claim;
+          make_claim(k, r, b);
+          if (k.conflict || k.self) {
+            if (k.self ? k.conflict0 : k.conflict) {
+              wait_all();
+              open_epoch();
+              make_claim(k, r, b);
+            }
+            if (k.self) {
+              apply_claim(k, r, true);
+              ++g_serial;
+              append_triangle(v, 1, true);
+              if (g_epoch != epoch) {
+                epoch = g_epoch;
+                wide ? list_places_8(boxes, FPH, ZPH, g_band_of_row, where, cost)
+                     : list_places(boxes, FPH, ZPH, g_band_of_row, where, cost);
+              }
+              continue;
+            }
           }
-          if (k.self) {
-            apply_claim(k, r, true);
-            ++g_serial;
-            append_triangle(v, 1, true);
+          apply_claim(k, r, false);
+          // Kept for the next triangle only when the claim gave it its own band alone.
+          if (small && k.bands == bands && g_epoch == epoch) last = w;
+          bands = k.bands;
+          if (g_epoch != epoch) {
+            epoch = g_epoch;
+            wide ? list_places_8(boxes, FPH, ZPH, g_band_of_row, where, cost)
+                 : list_places(boxes, FPH, ZPH, g_band_of_row, where, cost);
+          }
+        }
+        last_bands = bands;
+      }
+      if (uv) {
+        if (!g_list_at || *uv != g_list_uv) {
+          flush_list();
+          open_list(*uv);
+        }
+      } else {
+        u64 c[3];
+        std::memcpy(&c[0], reinterpret_cast<const u8*>(&va) + kListVertex, 8);
+        std::memcpy(&c[1], reinterpret_cast<const u8*>(&vb) + kListVertex, 8);
+        std::memcpy(&c[2], reinterpret_cast<const u8*>(&vc) + kListVertex, 8);
+        const u64 corners = (c[0] ^ c[1]) | (c[0] ^ c[2]);
+        if (!g_list_at || (corners | (c[0] ^ g_list_uv))) {
+          if (corners) {  // u and v not the same at every corner: a triangle alone
+            append_triangle(v, bands, false);
             continue;
           }
+          flush_list();
+          open_list(c[0]);
         }
-        apply_claim(k, r, false);
-        // Kept for the next triangle only when the claim gave it its own band alone.
-        if (small && k.bands == bands) g_last = LastClaim{g_epoch, g_masks_gen, g_tex_pages_gen, r.tex, fp, zp, band};
-        bands = k.bands;
-      }
-      ++g_serial;
-      u64 uv[3];
-      std::memcpy(&uv[0], reinterpret_cast<const u8*>(&va) + kListVertex, 8);
-      std::memcpy(&uv[1], reinterpret_cast<const u8*>(&vb) + kListVertex, 8);
-      std::memcpy(&uv[2], reinterpret_cast<const u8*>(&vc) + kListVertex, 8);
-      const u64 corners = (uv[0] ^ uv[1]) | (uv[0] ^ uv[2]);
-      if (!g_list_at || (corners | (uv[0] ^ g_list_uv))) {
-        if (corners) {  // u and v not the same at every corner: a triangle alone
-          append_triangle(v, bands, false);
-          continue;
-        }
-        flush_list();
-        open_list(uv[0]);
       }
       u8* const at = list_vertices() + size_t(g_list_n) * 3 * kListVertex;
       // The segment was last read by the workers, on other cores: its lines are asked for some
@@ -1403,17 +1463,26 @@ void record_list(const Reach r, const Vertex* const list, const bool* const draw
       if (g_list_n == kListMax) flush_list();
     }
   }
+  if (!recorded) return;
+  ++g_serial;
+  g_last = LastPlace{g_epoch, g_masks_gen, g_tex_pages_gen, r.tex, lr.buffers, last, last_bands};
+}
+
+void record_list_of(const Vertex* v, const bool* draw, u32 n, const u64* uv) {
+  if (!n) return;
+  const ListReach& lr = reach_of_sent();
+  const Reach& r = lr.r;
+  if (!r.draws) return;
+  if (r.fph == 5)
+    r.zph == 5 ? record_list<5, 5>(lr, v, draw, n, uv) : record_list<5, 6>(lr, v, draw, n, uv);
+  else
+    r.zph == 5 ? record_list<6, 5>(lr, v, draw, n, uv) : record_list<6, 6>(lr, v, draw, n, uv);
 }
 }  // namespace
 
-void record_triangles(const Vertex* v, const bool* draw, u32 n) {
-  const Reach r = reach_of_sent();
-  if (!r.draws) return;
-  if (r.fph == 5)
-    r.zph == 5 ? record_list<5, 5>(r, v, draw, n) : record_list<5, 6>(r, v, draw, n);
-  else
-    r.zph == 5 ? record_list<6, 5>(r, v, draw, n) : record_list<6, 6>(r, v, draw, n);
-}
+void record_triangles(const Vertex* v, const bool* draw, u32 n) { record_list_of(v, draw, n, nullptr); }
+
+void record_triangles_uv(const Vertex* v, const bool* draw, u32 n, u64 uv) { record_list_of(v, draw, n, &uv); }
 
 // A write of the driving thread to local memory: waits for the workers where the pages are in use
 // and hands the workers the marks they need.
