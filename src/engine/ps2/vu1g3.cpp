@@ -795,7 +795,9 @@ void drawTriangles(const Consts& c, u32 top, const Batch& b) {
     // With the sixteen-vertex or the eight-vertex paths, which triangles go as they stand is worked
     // out with their orientations, one bit a triangle (the bits past the last triangle clear).
     const bool marked = wide();
-    u64 whole[kMaxVerts / 3 / 64 + 2] = {};
+    // Only the words the triangles' bits reach are cleared (the run finding reads one past them).
+    u64 whole[kMaxVerts / 3 / 64 + 2];
+    for (u32 w = 0; w <= tris / 64 + 1; ++w) whole[w] = 0;
     if (wide16()) {
       for (u32 t = 0; t < tris; t += 16) {
         const u32 count = tris - t < 16 ? tris - t : 16;
@@ -839,7 +841,8 @@ void drawTriangles(const Consts& c, u32 top, const Batch& b) {
       // As for a list: runs of triangles that go as they stand found from one bit a triangle, each
       // run's quadwords copied at once; and runs of triangles that send nothing passed over at once
       // (every culled triangle lies in such a run, so their count is the groups' counts added up).
-      u64 whole[kMaxVerts / 64 + 2] = {}, idle[kMaxVerts / 64 + 2] = {};
+      u64 whole[kMaxVerts / 64 + 2], idle[kMaxVerts / 64 + 2];
+      for (u32 w = 0; w <= tris / 64 + 1; ++w) whole[w] = idle[w] = 0;
       for (u32 t = 0; t < tris; t += 8) {
         const u32 count = tris - t < 8 ? tris - t : 8;
         const TriangleBits m = orientStripEight(c, b, t, count, clip, gOrient + t);
