@@ -1,4 +1,5 @@
 // VIF1: UNPACK formats with masks, modes and write cycles, double buffering, MPG and PATH2.
+#include <cstring>
 #include <random>
 
 #include "gfx_fixture.h"
@@ -200,7 +201,10 @@ bool sameMemoryBothWays(std::mt19937& rng, const std::vector<u32>& setup, u32 wo
   std::vector<u32> data(words);
   for (u32& w : data) w = u32(rng());
   std::vector<u8> before(VU1_MEM_SIZE);
-  for (u8& b : before) b = u8(rng());
+  for (std::size_t k = 0; k < before.size(); k += 4) {
+    const u32 r = u32(rng());
+    std::memcpy(&before[k], &r, 4);
+  }
   std::vector<u8> mem[2];
   Vif1State st[2];
   feedBothWays(before, setup, data, mem, st);
