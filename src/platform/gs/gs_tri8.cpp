@@ -361,25 +361,33 @@ GS_INLINE Made small_triangle(const Setup& s, const TriangleIn& t, RowsFn fn, Ma
       _mm256_store_si256(reinterpret_cast<__m256i*>(&pairs[k]),
                          _mm256_add_epi32(head, _mm256_setr_epi32(s32(2 * k), 0, 0, 0, 0, 0, 0, 0)));
   }
-  for (u32 i = 0; i < n; ++i) {
-    // Every row of the triangle's made (its bounds come four rows at a time, its attributes a row at
-    // a time), and kept when drawn: the loop's count is known long before the divisions tell which
-    // rows are drawn, so no branch waits on them.
-    u8* o;
-    if (to_pairs) {
-      // Rows past the triangle's go to room no drawn row takes: the empty half of a pair, or a pair
-      // past the triangle's inside the room for five. The start attributes of a half left empty are
-      // never read: the pair loop takes the other half's.
-      RowPair& pr = pairs[(i + par) >> 1];
-      const u32 h = (i + par) & 1;
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(&pr.x0e + 2 * h), _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&rh.xs[i])));
-      o = reinterpret_cast<u8*>(&pr.a[h]) - 16;
-    } else {
-      o = reinterpret_cast<u8*>(&rows[kept]);
+  // Every row of the triangle's made (its bounds come four rows at a time, its attributes a row at a
+  // time), and kept when drawn: the loop's count is known long before the divisions tell which rows
+  // are drawn, so no branch waits on them.
+  if (to_pairs) {
+    // Row i goes to half h = (i + par) % 2 of pair (i + par) / 2: its start attributes at a[h], its
+    // first pixel and first pixel past at x0e + 2 h. From one row to the next both step by turns,
+    // to the odd half and to the next pair's even half. Rows past the triangle's go to room no drawn
+    // row takes: the empty half of a pair, or a pair past the triangle's inside the room for five.
+    // The start attributes of a half left empty are never read: the pair loop takes the other half's.
+    u8* o = reinterpret_cast<u8*>(&pairs[0].a[par]) - 16;
+    u8* xp = reinterpret_cast<u8*>(&pairs[0].x0e + 2 * par);
+    constexpr uintptr_t kToOddA = sizeof(Attr), kToEvenA = sizeof(RowPair) - sizeof(Attr),
+                        kToOddX = 2 * sizeof(s32), kToEvenX = sizeof(RowPair) - 2 * sizeof(s32);
+    uintptr_t so = par ? kToEvenA : kToOddA, sx = par ? kToEvenX : kToOddX;
+    for (u32 i = 0; i < n; ++i) {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(xp), _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&rh.xs[i])));
+      put_row_attrs<kFzuv, kStq>(pl, _mm256_broadcast_sd(&rh.px[i]), _mm256_broadcast_sd(&rh.py[i]), o, most);
+      o += so, xp += sx;
+      so ^= kToOddA ^ kToEvenA, sx ^= kToOddX ^ kToEvenX;
+    }
+  } else {
+    for (u32 i = 0; i < n; ++i) {
+      u8* const o = reinterpret_cast<u8*>(&rows[kept]);
       kept += draw >> i & 1;
       _mm_store_si128(reinterpret_cast<__m128i*>(o), _mm_load_si128(reinterpret_cast<const __m128i*>(rh.heads[i])));
+      put_row_attrs<kFzuv, kStq>(pl, _mm256_broadcast_sd(&rh.px[i]), _mm256_broadcast_sd(&rh.py[i]), o, most);
     }
-    put_row_attrs<kFzuv, kStq>(pl, _mm256_broadcast_sd(&rh.px[i]), _mm256_broadcast_sd(&rh.py[i]), o, most);
   }
   beyond = _mm256_or_pd(beyond, _mm256_cmp_pd(most, _mm256_set1_pd(2251799813685248.0), _CMP_GE_OQ));  // 2^51
   if (_mm256_movemask_pd(beyond)) return MADE_NONE;
