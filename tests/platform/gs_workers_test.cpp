@@ -522,7 +522,8 @@ TEST(GsWorkers, DefaultThreadsLeaveTheDrivingThreadACore) {
 // The boxes the recording works out for a list's triangles, eight at a time in AVX2 and one at a
 // time, against cases whose answer is known: a triangle cut to the scissor, one with nothing left
 // inside it, one of no area, one between two pixel columns, one not flagged, and one whose area
-// (2^32 units) vanishes in 32-bit products. Then both ways against each other over random lists.
+// (2^32 units) vanishes in 32-bit products. Then both ways against each other over random lists,
+// and the same lists as the packet's quadwords the intake hands on.
 TEST(GsWorkers, ListBoxesKeepTheTrianglesThatMayFillAPixel) {
   struct Case {
     s32 x[3], y[3];
@@ -590,6 +591,29 @@ TEST(GsWorkers, ListBoxesKeepTheTrianglesThatMayFillAPixel) {
       if (!(a >> t & 1)) continue;
       for (u32 e = 0; e < 4; ++e) ASSERT_EQ(one[8 * e + t], eight[8 * e + t]) << "list " << list << ", triangle " << t;
     }
+    // The same triangles as PATH1 quadwords (16-bit positions less an offset, junk in the words'
+    // upper halves, the ADC bit where not flagged), one at a time and eight at a time.
+    const s32 ox = s32(r.below(65536)), oy = s32(r.below(65536));
+    u32 q[8][3][12] = {};
+    for (u32 t = 0; t < m; ++t)
+      for (u32 k = 0; k < 3; ++k) {
+        gsi::Vertex& c = w[3 * t + k];
+        c.x = std::clamp(c.x, -ox, 65535 - ox);
+        c.y = std::clamp(c.y, -oy, 65535 - oy);
+        q[t][k][8] = u32(c.x + ox) | r.next() << 16;
+        q[t][k][9] = u32(c.y + oy) | r.next() << 16;
+        q[t][k][11] = (k < 2 || flags[3 * t + k]) && !r.chance(20) ? r.next() & ~0x8000u : r.next() | 0x8000u;
+        if (k == 2) flags[3 * t + k] = !(q[t][k][11] & 0x8000u);
+      }
+    const u8* const qws = reinterpret_cast<const u8*>(q);
+    const u32 c = gsi::list_boxes(w, flags, m, sc, one);
+    s32 packed[32];
+    ASSERT_EQ(gsi::list_boxes_packed(qws, m, ox, oy, sc, packed), c) << "list " << list;
+    for (u32 t = 0; t < m; ++t)
+      for (u32 e = 0; e < 4 && (c >> t & 1); ++e) ASSERT_EQ(packed[8 * e + t], one[8 * e + t]) << "list " << list;
+    ASSERT_EQ(gsi::list_boxes_packed_8(qws, m, ox, oy, sc, packed), c) << "list " << list;
+    for (u32 t = 0; t < m; ++t)
+      for (u32 e = 0; e < 4 && (c >> t & 1); ++e) ASSERT_EQ(packed[8 * e + t], one[8 * e + t]) << "list " << list;
   }
 #endif
 }

@@ -566,6 +566,50 @@ void gs_write_reg(u32 reg, u64 v) {
   }
 }
 
+namespace {
+inline void build_one(const u8* q, s32 ox, s32 oy, u64 texel, Vertex& vx) {
+  // XYZF2 (XYZF3 with the ADC bit: queued, not drawn), with the colour of RGBAQ and the ST and Q of ST.
+#if defined(__SSE2__)
+  static_assert(offsetof(Vertex, z) == 8 && offsetof(Vertex, r) == 12 && offsetof(Vertex, a) == 15 &&
+                offsetof(Vertex, f) == 16 && offsetof(Vertex, s) == 20 && offsetof(Vertex, q) == 28 &&
+                offsetof(Vertex, u) == 32 && offsetof(Vertex, v) == 36 && sizeof(Vertex) == 40);
+  const __m128i offset = _mm_setr_epi32(ox, oy, 0, 0);
+  const __m128i xy = _mm_setr_epi32(0xFFFF, 0xFFFF, 0, 0), zf = _mm_setr_epi32(0, 0, 0xFFFFFF, 0xFF);
+  const __m128i low = _mm_set1_epi32(0xFF);
+  const __m128i st = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+  const __m128i col = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16)), low);
+  const __m128i pos = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 32));
+  // x - OFX, y - OFY, z, (f); then the four colour bytes in the fourth word.
+  const __m128i p = _mm_or_si128(_mm_sub_epi32(_mm_and_si128(pos, xy), offset), _mm_and_si128(_mm_srli_epi32(pos, 4), zf));
+  const __m128i rgba = _mm_packus_epi16(_mm_packs_epi32(col, col), col);
+  u8* const out = reinterpret_cast<u8*>(&vx);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                   _mm_or_si128(_mm_and_si128(p, _mm_setr_epi32(-1, -1, -1, 0)), _mm_slli_si128(rgba, 12)));
+  // f (with the padding after it zero), S, T, Q.
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_or_si128(_mm_srli_si128(p, 12), _mm_slli_si128(st, 4)));
+  std::memcpy(out + 32, &texel, 8);
+#else
+  u32 w[12];
+  std::memcpy(w, q, 48);
+  vx.x = s32(w[8] & 0xFFFF) - ox;
+  vx.y = s32(w[9] & 0xFFFF) - oy;
+  vx.z = (w[10] >> 4) & 0xFFFFFF;
+  vx.f = u8(w[11] >> 4);
+  vx.r = u8(w[4]);
+  vx.g = u8(w[5]);
+  vx.b = u8(w[6]);
+  vx.a = u8(w[7]);
+  std::memcpy(&vx.s, &w[0], 4);
+  std::memcpy(&vx.t, &w[1], 4);
+  std::memcpy(&vx.q, &w[2], 4);
+  vx.u = u32(texel);
+  vx.v = u32(texel >> 32);
+#endif
+}
+}  // namespace
+
+void gsi::build_packed_vertex(const u8* q, s32 ox, s32 oy, u64 texel, Vertex& vx) { build_one(q, ox, oy, texel, vx); }
+
 void gs_write_packed_vertices(const u8* qws, u32 count) {
   if (g_tap) g_tap->vertices(g_tap->user, qws, count);
   local_ensure();
@@ -577,49 +621,8 @@ void gs_write_packed_vertices(const u8* qws, u32 count) {
   const s32 ox = s32(bits(c.xyoffset, 0, 16)), oy = s32(bits(c.xyoffset, 32, 16));
   const u32 type = bits(g.prim, 0, 3);
   const u32 tu = bits(g.uv, 0, 14), tv = bits(g.uv, 16, 14);
-  // XYZF2 (XYZF3 with the ADC bit: queued, not drawn), with the colour of RGBAQ and the ST and Q of ST.
-#if defined(__SSE2__)
-  static_assert(offsetof(Vertex, z) == 8 && offsetof(Vertex, r) == 12 && offsetof(Vertex, a) == 15 &&
-                offsetof(Vertex, f) == 16 && offsetof(Vertex, s) == 20 && offsetof(Vertex, q) == 28 &&
-                offsetof(Vertex, u) == 32 && offsetof(Vertex, v) == 36 && sizeof(Vertex) == 40);
-  const __m128i offset = _mm_setr_epi32(ox, oy, 0, 0);
-  const __m128i xy = _mm_setr_epi32(0xFFFF, 0xFFFF, 0, 0), zf = _mm_setr_epi32(0, 0, 0xFFFFFF, 0xFF);
-  const __m128i low = _mm_set1_epi32(0xFF);
   const u64 texel = u64(tu) | u64(tv) << 32;
-  auto build = [&](Vertex& vx, const u8* q) {
-    const __m128i st = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-    const __m128i col = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16)), low);
-    const __m128i pos = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 32));
-    // x - OFX, y - OFY, z, (f); then the four colour bytes in the fourth word.
-    const __m128i p = _mm_or_si128(_mm_sub_epi32(_mm_and_si128(pos, xy), offset),
-                                   _mm_and_si128(_mm_srli_epi32(pos, 4), zf));
-    const __m128i rgba = _mm_packus_epi16(_mm_packs_epi32(col, col), col);
-    u8* const out = reinterpret_cast<u8*>(&vx);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                     _mm_or_si128(_mm_and_si128(p, _mm_setr_epi32(-1, -1, -1, 0)), _mm_slli_si128(rgba, 12)));
-    // f (with the padding after it zero), S, T, Q.
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_or_si128(_mm_srli_si128(p, 12), _mm_slli_si128(st, 4)));
-    std::memcpy(out + 32, &texel, 8);
-  };
-#else
-  auto build = [&](Vertex& vx, const u8* q) {
-    u32 w[12];
-    std::memcpy(w, q, 48);
-    vx.x = s32(w[8] & 0xFFFF) - ox;
-    vx.y = s32(w[9] & 0xFFFF) - oy;
-    vx.z = (w[10] >> 4) & 0xFFFFFF;
-    vx.f = u8(w[11] >> 4);
-    vx.r = u8(w[4]);
-    vx.g = u8(w[5]);
-    vx.b = u8(w[6]);
-    vx.a = u8(w[7]);
-    std::memcpy(&vx.s, &w[0], 4);
-    std::memcpy(&vx.t, &w[1], 4);
-    std::memcpy(&vx.q, &w[2], 4);
-    vx.u = tu;
-    vx.v = tv;
-  };
-#endif
+  auto build = [&](Vertex& vx, const u8* q) { build_one(q, ox, oy, texel, vx); };
   auto draws = [](const u8* q) {
     u32 w3;
     std::memcpy(&w3, q + 44, 4);
@@ -627,7 +630,28 @@ void gs_write_packed_vertices(const u8* qws, u32 count) {
   };
   const u8* const last = qws + size_t(count - 1) * 48;
   u32 vcount = g.vcount;
-  if (type == 3) {  // triangles
+  if (type == 3 && recording() && !workers_draw_direct()) {
+    // Recorded for the workers: the quadwords of the run's whole triangles go to them as they stand
+    // (each worker builds the vertices of its bands' triangles); the queue is left as below.
+    u32 i = 0;
+    for (; i < count && vcount; ++i, qws += 48) {  // the triangle already begun in the queue
+      build(g.vq[vcount++], qws);
+      assemble(type, draws(qws), vcount);
+    }
+    const u32 whole = (count - i) / 3;
+    if (whole) {
+      record_packed_triangles(qws, whole, ox, oy, texel);
+      i += 3 * whole;
+      qws += size_t(whole) * 144;
+      build(g.vq[0], qws - 144);
+      build(g.vq[1], qws - 96);
+      build(g.vq[2], qws - 48);
+    }
+    for (; i < count; ++i, qws += 48) {
+      build(g.vq[vcount++], qws);
+      assemble(type, draws(qws), vcount);
+    }
+  } else if (type == 3) {  // triangles
     // A list's vertices are built a piece of the run at a time before any is drawn (the loads of
     // the packet then do not wait behind the drawing), and its whole triangles drawn from there;
     // the queue is left holding what the kicks one by one would leave in it.
@@ -664,11 +688,7 @@ void gs_write_packed_vertices(const u8* qws, u32 count) {
         assemble(type, draw[i], vcount);
       }
       const u32 whole = (n - i) / 3;
-      // Recorded for the workers, the list's u and v (one for every vertex) go with it once.
-      if (!recording() || workers_draw_direct())
-        draw_triangles(piece + i, draw + i, whole);
-      else
-        record_triangles_uv(piece + i, draw + i, whole, u64(tu) | u64(tv) << 32);
+      draw_triangles(piece + i, draw + i, whole);
       i += 3 * whole;
       if (whole) {
         g.vq[0] = piece[i - 3];

@@ -85,14 +85,10 @@ GS_INLINE void corners(const Vertex* v, __m256i in, __m256i* x, __m256i* y) {
 
 }  // namespace
 
-u32 list_boxes_8(const Vertex* v, const bool* draw, u32 n, const s32* scissor, s32* box) {
-  u32 flags = 0;
-  for (u32 t = 0; t < n; ++t) flags |= u32(draw[3 * t + 2]) << t;
-  if (!flags) return 0;
-  // The corners of the flagged triangles.
-  const __m256i bit = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
-  __m256i x[3], y[3];
-  corners(v, _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(s32(flags)), bit), bit), x, y);
+namespace {
+
+// The boxes of list_boxes_8 for the triangles of corners x and y flagged in flags.
+GS_INLINE u32 boxes_8(u32 flags, const __m256i* x, const __m256i* y, const s32* scissor, s32* box) {
   const __m256i fifteen = _mm256_set1_epi32(15);
   auto first_at_or_past = [&](__m256i c) __attribute__((always_inline)) {
     return _mm256_srai_epi32(_mm256_add_epi32(c, fifteen), 4);
@@ -119,6 +115,45 @@ u32 list_boxes_8(const Vertex* v, const bool* draw, u32 n, const s32* scissor, s
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(box + 16), bx1);
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(box + 24), by1);
   return flags & u32(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_andnot_si256(flat, some))));
+}
+
+// The lanes of the bits set in flags, as masks.
+GS_INLINE __m256i lanes_of(u32 flags) {
+  const __m256i bit = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+  return _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(s32(flags)), bit), bit);
+}
+
+}  // namespace
+
+u32 list_boxes_8(const Vertex* v, const bool* draw, u32 n, const s32* scissor, s32* box) {
+  u32 flags = 0;
+  for (u32 t = 0; t < n; ++t) flags |= u32(draw[3 * t + 2]) << t;
+  if (!flags) return 0;
+  // The corners of the flagged triangles.
+  __m256i x[3], y[3];
+  corners(v, lanes_of(flags), x, y);
+  return boxes_8(flags, x, y, scissor, box);
+}
+
+u32 list_boxes_packed_8(const u8* qws, u32 n, s32 ox, s32 oy, const s32* scissor, s32* box) {
+  // A triangle is 36 words; a vertex's XYZF2 quadword its words 8 to 11 (x, y in the low halves of
+  // the first two; the ADC bit is bit 15 of the fourth).
+  const int* const w = reinterpret_cast<const int*>(qws);
+  const __m256i at = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(36));
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i in = _mm256_cmpgt_epi32(_mm256_set1_epi32(s32(n)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  const __m256i adc = _mm256_mask_i32gather_epi32(zero, w + 24 + 11, at, in, 4);
+  const u32 flags =
+      u32(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_andnot_si256(_mm256_slli_epi32(adc, 16), in))));
+  if (!flags) return 0;
+  const __m256i take = lanes_of(flags);
+  const __m256i low = _mm256_set1_epi32(0xFFFF), offx = _mm256_set1_epi32(ox), offy = _mm256_set1_epi32(oy);
+  __m256i x[3], y[3];
+  for (u32 k = 0; k < 3; ++k) {
+    x[k] = _mm256_sub_epi32(_mm256_and_si256(_mm256_mask_i32gather_epi32(zero, w + 12 * k + 8, at, take, 4), low), offx);
+    y[k] = _mm256_sub_epi32(_mm256_and_si256(_mm256_mask_i32gather_epi32(zero, w + 12 * k + 9, at, take, 4), low), offy);
+  }
+  return boxes_8(flags, x, y, scissor, box);
 }
 
 void list_places_8(const s32* box, u32 fsh, u32 zsh, const u8* band, u32* where, u32* cost) {

@@ -89,6 +89,12 @@ void build_packed_vertices8(const u8* qws, u32 n, s32 ox, s32 oy, u64 texel, Ver
 u32 list_boxes(const Vertex* v, const bool* draw, u32 n, const s32* scissor, s32* box);
 // The same in AVX2 (gs_intake8.cpp, only where the processor has it).
 u32 list_boxes_8(const Vertex* v, const bool* draw, u32 n, const s32* scissor, s32* box);
+// list_boxes for n triangles (at most 8) of PATH1 quadwords as the intake takes them (144 bytes a
+// triangle), XYOFFSET's (ox, oy) taken off x and y, each flagged where its last vertex has no ADC bit.
+u32 list_boxes_packed(const u8* qws, u32 n, s32 ox, s32 oy, const s32* scissor, s32* box);
+u32 list_boxes_packed_8(const u8* qws, u32 n, s32 ox, s32 oy, const s32* scissor, s32* box);
+// One vertex of PATH1 quadwords, as gs_write_packed_vertices builds it (gs.cpp).
+void build_packed_vertex(const u8* q, s32 ox, s32 oy, u64 texel, Vertex& out);
 
 // Where each of eight boxes (laid out as list_boxes leaves them) lies as the recording tells the
 // triangles of a list apart, for buffers whose pages are 1 << fsh and 1 << zsh rows high (5 or 6)
@@ -123,8 +129,9 @@ void record_line(const Vertex& a, const Vertex& b);
 void record_triangle(const Vertex& a, const Vertex& b, const Vertex& c);
 void record_sprite(const Vertex& a, const Vertex& b);
 void record_triangles(const Vertex* v, const bool* draw, u32 n);
-// The same for vertices whose u | v << 32 is uv at every corner (the intake's).
-void record_triangles_uv(const Vertex* v, const bool* draw, u32 n, u64 uv);
+// The same for n triangles of PATH1 quadwords (ST, RGBAQ, XYZF2 each vertex, 48 bytes), handed to
+// the workers as they stand: XYOFFSET's (ox, oy) to be taken off x and y, texel UV's u | v << 32.
+void record_packed_triangles(const u8* qws, u32 n, s32 ox, s32 oy, u64 texel);
 // True when the driving thread is to draw the primitive itself (a row tap is looking): the workers
 // have finished and it then draws from a state of its own.
 bool workers_draw_direct();

@@ -49,7 +49,7 @@ namespace {
 constexpr u32 kMaxWorkers = 8;
 
 enum Cmd : u8 { C_REGS, C_CLUT, C_MARK, C_EPOCH, C_RESET, C_FORGET_FILLS, C_FORGET_SETUPS, C_POINT, C_LINE,
-                C_TRI, C_SPRITE, C_LIST };
+                C_TRI, C_SPRITE, C_LIST, C_PACKED };
 
 // A command's head; its payload follows, the whole a multiple of 8 bytes.
 struct Head {
@@ -87,13 +87,16 @@ struct Segment {
   std::atomic<u32> pending{0};
 };
 
-// A list command: its count, the u | v << 32 its vertices share, each vertex's first kListVertex
-// bytes (all but u and v), then each triangle's bands.
+// A list command: its count, the u | v << 32 its vertices share, the XYOFFSET (x | y << 32) to take
+// off, then its triangles, then each triangle's bands. A triangle is three vertices of kListVertex
+// bytes (all of a vertex but u and v: C_LIST) or the PATH1 quadwords of its three vertices as they
+// came, kPackedTriangle bytes (C_PACKED: each worker builds the vertices of its bands' triangles).
 constexpr u32 kListMax = 256;
 constexpr size_t kListVertex = offsetof(Vertex, u);
 static_assert(kListVertex == 32 && offsetof(Vertex, v) == kListVertex + 4 && sizeof(Vertex) == kListVertex + 8 &&
               std::is_trivially_copyable_v<Vertex>);
-constexpr size_t kListWords = 1 + (16 + size_t(kListMax) * 3 * kListVertex + kListMax + 7) / 8;
+constexpr size_t kPackedTriangle = 3 * 48;
+constexpr size_t kListWords = 1 + (24 + size_t(kListMax) * kPackedTriangle + kListMax + 7) / 8;
 u64* g_list_at = nullptr;  // the command's head in the segment, while one is open
 u32 g_list_n = 0;
 u8 g_list_bands[kListMax];
@@ -863,6 +866,7 @@ inline const Vertex* vertices(const u64* p) { return std::launder(reinterpret_ca
 
 thread_local std::vector<Vertex> t_list;
 thread_local std::vector<u8> t_list_draw;
+thread_local std::vector<u8> t_list_built;  // the draw flags the build gives (all set: only drawn triangles come)
 
 void run_segment(const Segment& s) {
   const u8 bit = u8(1u << t_w.me);
@@ -914,7 +918,7 @@ void run_segment(const Segment& s) {
       case C_LIST: {
         u32 n;
         std::memcpy(&n, p, 4);
-        const u8* const cv = reinterpret_cast<const u8*>(p + 2);
+        const u8* const cv = reinterpret_cast<const u8*>(p + 3);
         const u8* const masks = cv + size_t(n) * 3 * kListVertex;
         if (t_list_draw.size() < 3 * size_t(kListMax)) {
           t_list_draw.assign(3 * size_t(kListMax), 1);
@@ -933,6 +937,53 @@ void run_segment(const Segment& s) {
             std::memcpy(d + kListVertex, p + 1, 8);
           }
           ++m;
+        }
+        draw_triangles(t_list.data(), draw, m);
+        break;
+      }
+      case C_PACKED: {
+        u32 n;
+        std::memcpy(&n, p, 4);
+        u64 texel, off;
+        std::memcpy(&texel, p + 1, 8);
+        std::memcpy(&off, p + 2, 8);
+        const s32 ox = s32(u32(off)), oy = s32(u32(off >> 32));
+        const u8* const qws = reinterpret_cast<const u8*>(p + 3);
+        const u8* const masks = qws + size_t(n) * kPackedTriangle;
+        if (t_list_draw.size() < 3 * size_t(kListMax)) {
+          t_list_draw.assign(3 * size_t(kListMax), 1);
+          t_list.resize(3 * size_t(kListMax));
+        }
+        if (t_list_built.size() < 3 * size_t(kListMax)) t_list_built.resize(3 * size_t(kListMax));
+        const bool* const draw = reinterpret_cast<const bool*>(t_list_draw.data());
+        bool* const built = reinterpret_cast<bool*>(t_list_built.data());
+        // The band's triangles built as the intake builds vertices, a run of them at a time.
+#if GS_WIDE_SPANS
+        const bool pairs = g_span_lanes >= 8 && cpu_has_avx2();
+#else
+        const bool pairs = false;
+#endif
+        u32 m = 0;
+        for (u32 t = 0; t < n;) {
+          if (!(masks[t] & bit)) {
+            ++t;
+            continue;
+          }
+          u32 e = t + 1;
+          while (e < n && (masks[e] & bit)) ++e;
+          const u8* const q = qws + size_t(t) * kPackedTriangle;
+          Vertex* const out = t_list.data() + size_t(m) * 3;
+          const u32 count = 3 * (e - t);
+          u32 done = 0;
+#if GS_WIDE_SPANS
+          if (pairs) {
+            build_packed_vertices8(q, count, ox, oy, texel, out, built);
+            done = count & ~1u;
+          }
+#endif
+          for (u32 i = done; i < count; ++i) build_packed_vertex(q + size_t(i) * 48, ox, oy, texel, out[i]);
+          m += e - t;
+          t = e;
         }
         draw_triangles(t_list.data(), draw, m);
         break;
@@ -1128,12 +1179,19 @@ namespace {
 // The triangles of lists being gathered under the same registers and the same u and v (any other
 // command sends them first, as one command), their vertices written straight into the segment
 // without u and v (kept once, for the whole list), and the bands of each.
-u64 g_list_uv = 0;  // u | v << 32 of every vertex of the open list
+u64 g_list_uv = 0;   // u | v << 32 of every vertex of the open list
+u64 g_list_off = 0;  // its XYOFFSET, x | y << 32 (C_PACKED)
+Cmd g_list_cmd = C_LIST;
+size_t g_list_triangle = 3 * kListVertex;  // the bytes of a triangle in the open list
 bool list_open() { return g_list_at != nullptr; }
+// Whether the open list takes triangles of the command c under uv and off.
+inline bool list_takes(Cmd c, u64 uv, u64 off) {
+  return g_list_at && g_list_cmd == c && g_list_uv == uv && g_list_off == off;
+}
 
-u8* list_vertices() { return reinterpret_cast<u8*>(g_list_at + 3); }
+u8* list_vertices() { return reinterpret_cast<u8*>(g_list_at + 4); }
 
-void open_list(u64 uv) {
+void open_list(Cmd c, u64 uv, u64 off) {
   Segment* s = g_pool.cur;
   if (s->used + kListWords > s->data.size()) {
     submit(false);
@@ -1142,18 +1200,22 @@ void open_list(u64 uv) {
   g_list_at = s->data.data() + s->used;
   g_list_n = 0;
   g_list_all = 0;
+  g_list_cmd = c;
   g_list_uv = uv;
+  g_list_off = off;
+  g_list_triangle = c == C_PACKED ? kPackedTriangle : 3 * kListVertex;
 }
 
 void flush_list() {
   if (!g_list_at) return;
   const u32 n = g_list_n;
-  const size_t vb = size_t(n) * 3 * kListVertex;
-  const Head h{C_LIST, 0, g_list_all, 0, u32(16 + vb + n)};
+  const size_t vb = size_t(n) * g_list_triangle;
+  const Head h{g_list_cmd, 0, g_list_all, 0, u32(24 + vb + n)};
   std::memcpy(g_list_at, &h, sizeof h);
   const u64 count = n;
   std::memcpy(g_list_at + 1, &count, 8);
   std::memcpy(g_list_at + 2, &g_list_uv, 8);
+  std::memcpy(g_list_at + 3, &g_list_off, 8);
   std::memcpy(list_vertices() + vb, g_list_bands, n);
   g_pool.cur->used += 1 + (size_t(h.bytes) + 7) / 8;
   g_queued = true;
@@ -1289,26 +1351,47 @@ inline u16 page_key(u16 l, u32 phs, const Box& b) { return u16(l << 11 | (u32(b.
 
 }  // namespace
 
+namespace {
+// Whether a triangle of corners (x, y) may fill a pixel inside the scissor; its box then into box[t],
+// box[8 + t], box[16 + t], box[24 + t].
+inline bool box_of_corners(const s32* x, const s32* y, const s32* scissor, s32* box, u32 t) {
+  // The pixels it may fill (as box_filled gives them). A triangle the rasteriser draws no pixel of,
+  // whatever the registers (no pixel row, rows y with y0 <= 16 y < y2, or no pixel column, 16 x in
+  // [x min, x max), between its corners, or no area), is neither recorded nor claimed.
+  const s32 cx0 = (std::min({x[0], x[1], x[2]}) + 15) >> 4, cx1 = (std::max({x[0], x[1], x[2]}) + 15) >> 4;
+  const s32 cy0 = (std::min({y[0], y[1], y[2]}) + 15) >> 4, cy1 = (std::max({y[0], y[1], y[2]}) + 15) >> 4;
+  if (cx0 >= cx1 || cy0 >= cy1) return false;
+  if ((s64(x[1]) - x[0]) * (s64(y[2]) - y[0]) == (s64(x[2]) - x[0]) * (s64(y[1]) - y[0])) return false;
+  const s32 x0 = std::max(cx0, scissor[0]), y0 = std::max(cy0, scissor[1]);
+  const s32 x1 = std::min(cx1, scissor[2]), y1 = std::min(cy1, scissor[3]);
+  if (x0 >= x1 || y0 >= y1) return false;
+  box[t] = x0;
+  box[8 + t] = y0;
+  box[16 + t] = x1;
+  box[24 + t] = y1;
+  return true;
+}
+}  // namespace
+
 u32 list_boxes(const Vertex* v, const bool* draw, u32 n, const s32* scissor, s32* box) {
   u32 kept = 0;
   for (u32 t = 0; t < n; ++t, v += 3) {
     if (!draw[3 * t + 2]) continue;
-    const Vertex &va = v[0], &vb = v[1], &vc = v[2];
-    // The pixels it may fill (as box_filled gives them). A triangle the rasteriser draws no pixel of,
-    // whatever the registers (no pixel row, rows y with y0 <= 16 y < y2, or no pixel column, 16 x in
-    // [x min, x max), between its corners, or no area), is neither recorded nor claimed.
-    const s32 cx0 = (std::min({va.x, vb.x, vc.x}) + 15) >> 4, cx1 = (std::max({va.x, vb.x, vc.x}) + 15) >> 4;
-    const s32 cy0 = (std::min({va.y, vb.y, vc.y}) + 15) >> 4, cy1 = (std::max({va.y, vb.y, vc.y}) + 15) >> 4;
-    if (cx0 >= cx1 || cy0 >= cy1) continue;
-    if ((s64(vb.x) - va.x) * (s64(vc.y) - va.y) == (s64(vc.x) - va.x) * (s64(vb.y) - va.y)) continue;
-    const s32 x0 = std::max(cx0, scissor[0]), y0 = std::max(cy0, scissor[1]);
-    const s32 x1 = std::min(cx1, scissor[2]), y1 = std::min(cy1, scissor[3]);
-    if (x0 >= x1 || y0 >= y1) continue;
-    box[t] = x0;
-    box[8 + t] = y0;
-    box[16 + t] = x1;
-    box[24 + t] = y1;
-    kept |= 1u << t;
+    const s32 x[3] = {v[0].x, v[1].x, v[2].x}, y[3] = {v[0].y, v[1].y, v[2].y};
+    if (box_of_corners(x, y, scissor, box, t)) kept |= 1u << t;
+  }
+  return kept;
+}
+
+u32 list_boxes_packed(const u8* qws, u32 n, s32 ox, s32 oy, const s32* scissor, s32* box) {
+  u32 kept = 0;
+  for (u32 t = 0; t < n; ++t, qws += kPackedTriangle) {
+    u32 w[3][12];
+    std::memcpy(w, qws, sizeof w);
+    if (w[2][11] >> 15 & 1) continue;  // the last vertex's ADC bit: it draws nothing
+    s32 x[3], y[3];
+    for (u32 k = 0; k < 3; ++k) x[k] = s32(w[k][8] & 0xFFFF) - ox, y[k] = s32(w[k][9] & 0xFFFF) - oy;
+    if (box_of_corners(x, y, scissor, box, t)) kept |= 1u << t;
   }
   return kept;
 }
@@ -1328,11 +1411,40 @@ void list_places(const s32* box, u32 fsh, u32 zsh, const u8* band, u32* where, u
 }
 
 namespace {
-// The triangles of a list, for buffers of pages FPH and ZPH rows high as shifts (r.fph, r.zph); uv:
-// u | v << 32 of every corner of every triangle, or null where each may have its own.
-template <u32 FPH, u32 ZPH>
-void record_list(const ListReach& lr, const Vertex* const list, const bool* const draw, u32 n, const u64* uv) {
+// Where a list's triangles come from: vertices (list, their draw flags in draw; uv: u | v << 32 of
+// every corner of every triangle, or null where each may have its own), or PATH1 quadwords (packed,
+// 144 bytes a triangle, texel the u | v << 32 of every vertex, XYOFFSET's (ox, oy) to take off).
+struct ListFrom {
+  const Vertex* list = nullptr;
+  const bool* draw = nullptr;
+  const u64* uv = nullptr;
+  const u8* packed = nullptr;
+  u64 texel = 0;
+  s32 ox = 0, oy = 0;
+};
+
+// Triangle t of a list as three vertices (built into built where it comes as quadwords).
+template <bool PACKED>
+const Vertex* list_triangle(const ListFrom& from, u32 t, Vertex* built) {
+  if constexpr (PACKED) {
+    for (u32 k = 0; k < 3; ++k)
+      build_packed_vertex(from.packed + size_t(t) * kPackedTriangle + 48 * k, from.ox, from.oy, from.texel, built[k]);
+    return built;
+  } else {
+    return from.list + 3 * size_t(t);
+  }
+}
+
+// The triangles of a list, for buffers of pages FPH and ZPH rows high as shifts (r.fph, r.zph),
+// from vertices or (PACKED) from PATH1 quadwords.
+template <u32 FPH, u32 ZPH, bool PACKED>
+void record_list(const ListReach& lr, const ListFrom& from, u32 n) {
   const Reach& r = lr.r;
+  const Vertex* const list = from.list;
+  const bool* const draw = from.draw;
+  const u64* const uv = from.uv;
+  const u8* const packed = from.packed;
+  const u64 off = u64(u32(from.ox)) | u64(u32(from.oy)) << 32;
 #if GS_WIDE_SPANS
   const bool wide = g_span_lanes >= 8 && cpu_has_avx2();
 #else
@@ -1354,10 +1466,17 @@ void record_list(const ListReach& lr, const Vertex* const list, const bool* cons
   for (u32 t0 = 0; t0 < n; t0 += 8) {
     alignas(32) s32 boxes[32];
     alignas(32) u32 where[8], cost[8];
-    const Vertex* const lv = list + 3 * size_t(t0);
-    const bool* const ld = draw + 3 * size_t(t0);
     const u32 m = std::min(n - t0, 8u);
-    u32 kept = wide ? list_boxes_8(lv, ld, m, lr.scissor, boxes) : list_boxes(lv, ld, m, lr.scissor, boxes);
+    u32 kept;
+    if constexpr (PACKED) {
+      const u8* const q = packed + size_t(t0) * kPackedTriangle;
+      kept = wide ? list_boxes_packed_8(q, m, from.ox, from.oy, lr.scissor, boxes)
+                  : list_boxes_packed(q, m, from.ox, from.oy, lr.scissor, boxes);
+    } else {
+      const Vertex* const lv = list + 3 * size_t(t0);
+      const bool* const ld = draw + 3 * size_t(t0);
+      kept = wide ? list_boxes_8(lv, ld, m, lr.scissor, boxes) : list_boxes(lv, ld, m, lr.scissor, boxes);
+    }
     if (!kept) continue;
     if (!ready) {  // the first triangle recorded: nothing of these changes through the list
       leave_direct();
@@ -1371,8 +1490,6 @@ void record_list(const ListReach& lr, const Vertex* const list, const bool* cons
     recorded = true;
     for (; kept; kept &= kept - 1) {
       const u32 t = u32(__builtin_ctz(kept));
-      const Vertex* const v = list + 3 * size_t(t0 + t);
-      const Vertex &va = v[0], &vb = v[1], &vc = v[2];
       if (cost[t] != ~0u)
         g_cost[cost[t] >> 16] += cost[t] & 0xFFFF;
       else
@@ -1409,7 +1526,8 @@ void record_list(const ListReach& lr, const Vertex* const list, const bool* cons
             if (k.self) {
               apply_claim(k, r, true);
               ++g_serial;
-              append_triangle(v, 1, true);
+              Vertex built[3];
+              append_triangle(list_triangle<PACKED>(from, t0 + t, built), 1, true);
               if (g_epoch != epoch) {
                 epoch = g_epoch;
                 wide ? list_places_8(boxes, FPH, ZPH, g_band_of_row, where, cost)
@@ -1430,10 +1548,24 @@ void record_list(const ListReach& lr, const Vertex* const list, const bool* cons
         }
         last_bands = bands;
       }
-      if (uv) {
-        if (!g_list_at || *uv != g_list_uv) {
+      if constexpr (PACKED) {
+        if (!list_takes(C_PACKED, from.texel, off)) {
           flush_list();
-          open_list(*uv);
+          open_list(C_PACKED, from.texel, off);
+        }
+        const u8* const q = packed + size_t(t0 + t) * kPackedTriangle;
+        u8* const at = list_vertices() + size_t(g_list_n) * kPackedTriangle;
+        prefetch_write(at, 2048);
+        prefetch_write(at, 2112);
+        prefetch_write(at, 2176);
+        std::memcpy(at, q, kPackedTriangle);
+      } else {
+      const Vertex* const v = list + 3 * size_t(t0 + t);
+      const Vertex &va = v[0], &vb = v[1], &vc = v[2];
+      if (uv) {
+        if (!list_takes(C_LIST, *uv, 0)) {
+          flush_list();
+          open_list(C_LIST, *uv, 0);
         }
       } else {
         u64 c[3];
@@ -1441,13 +1573,13 @@ void record_list(const ListReach& lr, const Vertex* const list, const bool* cons
         std::memcpy(&c[1], reinterpret_cast<const u8*>(&vb) + kListVertex, 8);
         std::memcpy(&c[2], reinterpret_cast<const u8*>(&vc) + kListVertex, 8);
         const u64 corners = (c[0] ^ c[1]) | (c[0] ^ c[2]);
-        if (!g_list_at || (corners | (c[0] ^ g_list_uv))) {
+        if (corners || !list_takes(C_LIST, c[0], 0)) {
           if (corners) {  // u and v not the same at every corner: a triangle alone
             append_triangle(v, bands, false);
             continue;
           }
           flush_list();
-          open_list(c[0]);
+          open_list(C_LIST, c[0], 0);
         }
       }
       u8* const at = list_vertices() + size_t(g_list_n) * 3 * kListVertex;
@@ -1458,6 +1590,7 @@ void record_list(const ListReach& lr, const Vertex* const list, const bool* cons
       std::memcpy(at, &va, kListVertex);
       std::memcpy(at + kListVertex, &vb, kListVertex);
       std::memcpy(at + 2 * kListVertex, &vc, kListVertex);
+      }
       g_list_bands[g_list_n++] = bands;
       g_list_all |= bands;
       if (g_list_n == kListMax) flush_list();
@@ -1468,21 +1601,34 @@ void record_list(const ListReach& lr, const Vertex* const list, const bool* cons
   g_last = LastPlace{g_epoch, g_masks_gen, g_tex_pages_gen, r.tex, lr.buffers, last, last_bands};
 }
 
-void record_list_of(const Vertex* v, const bool* draw, u32 n, const u64* uv) {
+template <bool PACKED>
+void record_list_of(const ListFrom& from, u32 n) {
   if (!n) return;
   const ListReach& lr = reach_of_sent();
   const Reach& r = lr.r;
   if (!r.draws) return;
   if (r.fph == 5)
-    r.zph == 5 ? record_list<5, 5>(lr, v, draw, n, uv) : record_list<5, 6>(lr, v, draw, n, uv);
+    r.zph == 5 ? record_list<5, 5, PACKED>(lr, from, n) : record_list<5, 6, PACKED>(lr, from, n);
   else
-    r.zph == 5 ? record_list<6, 5>(lr, v, draw, n, uv) : record_list<6, 6>(lr, v, draw, n, uv);
+    r.zph == 5 ? record_list<6, 5, PACKED>(lr, from, n) : record_list<6, 6, PACKED>(lr, from, n);
 }
 }  // namespace
 
-void record_triangles(const Vertex* v, const bool* draw, u32 n) { record_list_of(v, draw, n, nullptr); }
+void record_triangles(const Vertex* v, const bool* draw, u32 n) {
+  ListFrom from;
+  from.list = v;
+  from.draw = draw;
+  record_list_of<false>(from, n);
+}
 
-void record_triangles_uv(const Vertex* v, const bool* draw, u32 n, u64 uv) { record_list_of(v, draw, n, &uv); }
+void record_packed_triangles(const u8* qws, u32 n, s32 ox, s32 oy, u64 texel) {
+  ListFrom from;
+  from.packed = qws;
+  from.texel = texel;
+  from.ox = ox;
+  from.oy = oy;
+  record_list_of<true>(from, n);
+}
 
 // A write of the driving thread to local memory: waits for the workers where the pages are in use
 // and hands the workers the marks they need.
