@@ -1435,6 +1435,59 @@ const Vertex* list_triangle(const ListFrom& from, u32 t, Vertex* built) {
   }
 }
 
+// Triangle t of a list into the open list command (opened anew where it takes other triangles), or,
+// from vertices whose u and v differ between corners, a triangle command of its own; bands: its bands.
+// off: the list's XYOFFSET as x | y << 32.
+template <bool PACKED>
+void list_append(const ListFrom& from, u32 t, u64 off, u8 bands) {
+  if constexpr (PACKED) {
+    if (!list_takes(C_PACKED, from.texel, off)) {
+      flush_list();
+      open_list(C_PACKED, from.texel, off);
+    }
+    const u8* const q = from.packed + size_t(t) * kPackedTriangle;
+    u8* const at = list_vertices() + size_t(g_list_n) * kPackedTriangle;
+    prefetch_write(at, 2048);
+    prefetch_write(at, 2112);
+    prefetch_write(at, 2176);
+    std::memcpy(at, q, kPackedTriangle);
+  } else {
+    const Vertex* const v = from.list + 3 * size_t(t);
+    const Vertex &va = v[0], &vb = v[1], &vc = v[2];
+    if (from.uv) {
+      if (!list_takes(C_LIST, *from.uv, 0)) {
+        flush_list();
+        open_list(C_LIST, *from.uv, 0);
+      }
+    } else {
+      u64 c[3];
+      std::memcpy(&c[0], reinterpret_cast<const u8*>(&va) + kListVertex, 8);
+      std::memcpy(&c[1], reinterpret_cast<const u8*>(&vb) + kListVertex, 8);
+      std::memcpy(&c[2], reinterpret_cast<const u8*>(&vc) + kListVertex, 8);
+      const u64 corners = (c[0] ^ c[1]) | (c[0] ^ c[2]);
+      if (corners || !list_takes(C_LIST, c[0], 0)) {
+        if (corners) {  // u and v not the same at every corner: a triangle alone
+          append_triangle(v, bands, false);
+          return;
+        }
+        flush_list();
+        open_list(C_LIST, c[0], 0);
+      }
+    }
+    u8* const at = list_vertices() + size_t(g_list_n) * 3 * kListVertex;
+    // The segment was last read by the workers, on other cores: its lines are asked for some
+    // triangles ahead, to be written (stores waiting for their lines stall the recording).
+    prefetch_write(at, 2048);
+    prefetch_write(at, 2112);
+    std::memcpy(at, &va, kListVertex);
+    std::memcpy(at + kListVertex, &vb, kListVertex);
+    std::memcpy(at + 2 * kListVertex, &vc, kListVertex);
+  }
+  g_list_bands[g_list_n++] = bands;
+  g_list_all |= bands;
+  if (g_list_n == kListMax) flush_list();
+}
+
 // The triangles of a list, for buffers of pages FPH and ZPH rows high as shifts (r.fph, r.zph),
 // from vertices or (PACKED) from PATH1 quadwords.
 template <u32 FPH, u32 ZPH, bool PACKED>
@@ -1442,7 +1495,6 @@ void record_list(const ListReach& lr, const ListFrom& from, u32 n) {
   const Reach& r = lr.r;
   const Vertex* const list = from.list;
   const bool* const draw = from.draw;
-  const u64* const uv = from.uv;
   const u8* const packed = from.packed;
   const u64 off = u64(u32(from.ox)) | u64(u32(from.oy)) << 32;
 #if GS_WIDE_SPANS
@@ -1486,7 +1538,10 @@ void record_list(const ListReach& lr, const ListFrom& from, u32 n) {
     }
     // The places as the bands now lie (and again after a wait, which may move them).
     u32 epoch = g_epoch;
-    wide ? list_places_8(boxes, FPH, ZPH, g_band_of_row, where, cost) : list_places(boxes, FPH, ZPH, g_band_of_row, where, cost);
+    auto places = [&] {
+      wide ? list_places_8(boxes, FPH, ZPH, g_band_of_row, where, cost) : list_places(boxes, FPH, ZPH, g_band_of_row, where, cost);
+    };
+    places();
     recorded = true;
     for (; kept; kept &= kept - 1) {
       const u32 t = u32(__builtin_ctz(kept));
@@ -1530,8 +1585,7 @@ void record_list(const ListReach& lr, const ListFrom& from, u32 n) {
               append_triangle(list_triangle<PACKED>(from, t0 + t, built), 1, true);
               if (g_epoch != epoch) {
                 epoch = g_epoch;
-                wide ? list_places_8(boxes, FPH, ZPH, g_band_of_row, where, cost)
-                     : list_places(boxes, FPH, ZPH, g_band_of_row, where, cost);
+                places();
               }
               continue;
             }
@@ -1542,58 +1596,12 @@ void record_list(const ListReach& lr, const ListFrom& from, u32 n) {
           bands = k.bands;
           if (g_epoch != epoch) {
             epoch = g_epoch;
-            wide ? list_places_8(boxes, FPH, ZPH, g_band_of_row, where, cost)
-                 : list_places(boxes, FPH, ZPH, g_band_of_row, where, cost);
+            places();
           }
         }
         last_bands = bands;
       }
-      if constexpr (PACKED) {
-        if (!list_takes(C_PACKED, from.texel, off)) {
-          flush_list();
-          open_list(C_PACKED, from.texel, off);
-        }
-        const u8* const q = packed + size_t(t0 + t) * kPackedTriangle;
-        u8* const at = list_vertices() + size_t(g_list_n) * kPackedTriangle;
-        prefetch_write(at, 2048);
-        prefetch_write(at, 2112);
-        prefetch_write(at, 2176);
-        std::memcpy(at, q, kPackedTriangle);
-      } else {
-      const Vertex* const v = list + 3 * size_t(t0 + t);
-      const Vertex &va = v[0], &vb = v[1], &vc = v[2];
-      if (uv) {
-        if (!list_takes(C_LIST, *uv, 0)) {
-          flush_list();
-          open_list(C_LIST, *uv, 0);
-        }
-      } else {
-        u64 c[3];
-        std::memcpy(&c[0], reinterpret_cast<const u8*>(&va) + kListVertex, 8);
-        std::memcpy(&c[1], reinterpret_cast<const u8*>(&vb) + kListVertex, 8);
-        std::memcpy(&c[2], reinterpret_cast<const u8*>(&vc) + kListVertex, 8);
-        const u64 corners = (c[0] ^ c[1]) | (c[0] ^ c[2]);
-        if (corners || !list_takes(C_LIST, c[0], 0)) {
-          if (corners) {  // u and v not the same at every corner: a triangle alone
-            append_triangle(v, bands, false);
-            continue;
-          }
-          flush_list();
-          open_list(C_LIST, c[0], 0);
-        }
-      }
-      u8* const at = list_vertices() + size_t(g_list_n) * 3 * kListVertex;
-      // The segment was last read by the workers, on other cores: its lines are asked for some
-      // triangles ahead, to be written (stores waiting for their lines stall the recording).
-      prefetch_write(at, 2048);
-      prefetch_write(at, 2112);
-      std::memcpy(at, &va, kListVertex);
-      std::memcpy(at + kListVertex, &vb, kListVertex);
-      std::memcpy(at + 2 * kListVertex, &vc, kListVertex);
-      }
-      g_list_bands[g_list_n++] = bands;
-      g_list_all |= bands;
-      if (g_list_n == kListMax) flush_list();
+      list_append<PACKED>(from, t0 + t, off, bands);
     }
   }
   if (!recorded) return;
