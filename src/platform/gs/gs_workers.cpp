@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -115,7 +116,7 @@ struct Pool {
   bool spin = false;            // every worker (and the driving thread) has a core of its own
   u64 woken = 0;                // submitted when the workers were last woken
   u64 next[kMaxWorkers] = {};   // the next segment each worker draws
-  std::vector<Segment*> free;
+  std::deque<Segment*> free;    // drawn by every worker, in the order they were drawn
   std::vector<std::thread> threads;
   u32 n = 0;
   bool quit = false;
@@ -200,9 +201,12 @@ Segment* take_segment() {
     ++g_pool.base;
   }
   Segment* s;
+  // The segment the workers drew longest ago: its lines have had the time to leave their caches,
+  // so that writing it asks no other core to give up its copies (writing the segment they drew last
+  // stalls the recording's stores on line after line).
   if (!g_pool.free.empty()) {
-    s = g_pool.free.back();
-    g_pool.free.pop_back();
+    s = g_pool.free.front();
+    g_pool.free.pop_front();
   } else {
     s = new Segment;
     s->data.resize(kSegmentWords);
