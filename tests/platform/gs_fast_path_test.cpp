@@ -770,6 +770,71 @@ TEST(GsFastPath, FlatPanelsMatchTheGeneralPipeline) {
   }
 }
 
+TEST(GsFastPath, FlatPanelsThatKeepTheFrameColourMatchTheGeneralPipeline) {
+  // Untextured panels of one colour whose blend gives the frame's colour back, (A - B) C >> 7 being 0
+  // in every colour channel (A and B the same, or both 0 or black; C a source alpha or FIX of 0) and
+  // D the frame: the loops write the panel's alpha alone. And near neighbours where that does not
+  // hold: a colour a step off black in one channel, a source alpha or FIX of 1, D the source or 0, an
+  // alpha test that fails. Sprites and upright quads over random memory, each depth format.
+  struct Case {
+    const char* name;
+    u32 rgba;  // the panels' colour, R in the low byte
+    u32 a, b, c, d, fix;
+    u32 atst, aref;  // the alpha test (GS_ATST_ALWAYS: none)
+  };
+  const Case cases[] = {
+      {"black of alpha 0, weighted by its alpha", 0x00000000u, 0, 2, 0, 1, 0, GS_ATST_ALWAYS, 0},
+      {"black of alpha 0x80 less 0", 0x80000000u, 0, 2, 0, 1, 0, GS_ATST_ALWAYS, 0},
+      {"0 less black, weighted by the frame's alpha", 0x40000000u, 2, 0, 1, 1, 0, GS_ATST_ALWAYS, 0},
+      {"the frame less the frame", 0x80336699u, 1, 1, 0, 1, 0, GS_ATST_ALWAYS, 0},
+      {"any colour of alpha 0", 0x00336699u, 0, 1, 0, 1, 0, GS_ATST_ALWAYS, 0},
+      {"any colour, FIX of 0", 0x80336699u, 0, 1, 2, 1, 0, GS_ATST_ALWAYS, 0},
+      {"black of alpha 0, alpha test passed", 0x00000000u, 0, 2, 0, 1, 0, GS_ATST_GEQUAL, 0},
+      {"blue of 1 less 0", 0x80010000u, 0, 2, 0, 1, 0, GS_ATST_ALWAYS, 0},
+      {"green of 1 less 0", 0x80000100u, 0, 2, 0, 1, 0, GS_ATST_ALWAYS, 0},
+      {"any colour of alpha 1", 0x01336699u, 0, 1, 0, 1, 0, GS_ATST_ALWAYS, 0},
+      {"any colour, FIX of 1", 0x80336699u, 0, 1, 2, 1, 1, GS_ATST_ALWAYS, 0},
+      {"black of alpha 0 onto itself", 0x00000000u, 0, 2, 0, 0, 0, GS_ATST_ALWAYS, 0},
+      {"black of alpha 0 onto 0", 0x00000000u, 0, 2, 0, 2, 0, GS_ATST_ALWAYS, 0},
+      {"black of alpha 0, alpha test failed", 0x00000000u, 0, 2, 0, 1, 0, GS_ATST_GEQUAL, 0x40},
+  };
+  const u32 kZTest[] = {GS_ZTST_ALWAYS, GS_ZTST_GEQUAL, GS_ZTST_GREATER};
+  for (const Case& k : cases)
+    for (u32 seed = 1; seed <= 4; ++seed) {
+      Rng r{seed * 2246822519u + u32(std::strlen(k.name)) * 131u};
+      Scene sc;
+      sc.seed = seed;
+      auto put = [&](u32 reg, u64 v) { sc.regs.emplace_back(reg, v); };
+      put(GS_FRAME_1, gs_frame(0, 4, GS_PSMCT32));
+      put(GS_ZBUF_1, gs_zbuf(32, kDepthFormats[seed % 4], r.chance(20)));
+      put(GS_XYOFFSET_1, gs_xyoffset(2048 * 16, 2048 * 16));
+      const u32 sx0 = r.chance(50) ? 0 : r.below(40);
+      put(GS_SCISSOR_1, gs_scissor(sx0, sx0 + 100 + r.below(150), r.below(20), 191));
+      put(GS_TEST_1, gs_test(k.atst != GS_ATST_ALWAYS, k.atst, k.aref, r.below(4), 0, 0, 1, r.pick(kZTest)));
+      put(GS_ALPHA_1, gs_alpha(k.a, k.b, k.c, k.d, k.fix));
+      put(GS_PRMODECONT, 1);
+      put(GS_COLCLAMP, 1);
+      for (u32 i = 0; i < 12; ++i) {
+        const u32 z = r.chance(50) ? r.below(1u << 16) : r.next();
+        const f32 w = f32(16 + r.below(230)) + (r.chance(30) ? 0.5f : 0.0f), h = f32(1 + r.below(30));
+        const f32 x0 = f32(s32(r.below(240)) - 8) + (r.chance(30) ? 0.5f : 0.0f), y0 = f32(r.below(180));
+        auto vertex = [&](f32 x, f32 y) {
+          put(GS_RGBAQ, gs_rgbaq(k.rgba & 0xFF, (k.rgba >> 8) & 0xFF, (k.rgba >> 16) & 0xFF, k.rgba >> 24));
+          put(GS_XYZ2, xyz(x, y, z) & ~(u64(0xFF) << 56));
+        };
+        const bool quad = r.chance(50);
+        put(GS_PRIM, (quad ? GS_PRIM_TRISTRIP : GS_PRIM_SPRITE) | GsPrim::abe | (r.chance(40) ? GsPrim::iip : 0u));
+        vertex(x0, y0);
+        if (quad) {
+          vertex(x0 + w, y0);
+          vertex(x0, y0 + h);
+        }
+        vertex(x0 + w, y0 + h);
+      }
+      EXPECT_TRUE(every_width_matches(sc)) << k.name << ", seed " << seed;
+    }
+}
+
 TEST(GsFastPath, RowsAlikeAlongXMatchTheGeneralPipeline) {
   // Bilinear rows that start at the same pixel with the same texel coordinates (a sprite's rows, a
   // flat quad's triangle with an upright left edge, whose right edge runs either way) share the

@@ -470,6 +470,11 @@ struct Rows16 {
     __m512 s0[2], iq[2];
     s32 rowa[2], wlim[2];
     bool ident = true;
+    // Untextured, the blend giving the frame's colour back ((A - B) C >> 7 is 0 in every colour
+    // channel: A and B the same, or both of value 0, or C 0; D the frame's colour) and the alpha
+    // test passed: each pixel writes the flat alpha alone (alpha_word), in byte 3 of its word.
+    bool alpha_only = false;
+    __m512i alpha_word;
   };
   GS_INLINE void pair_lines(const Setup& s, const RowPairIn& pr, const s32* x0, const s32* x1, s32 lo, const Attr& d,
                             PairLines& l) {
@@ -493,6 +498,20 @@ struct Rows16 {
       l.rowa[o] = w.rowa;
       l.wlim[o] = w.wlim;
       l.ident = l.ident && w.ident;
+    }
+    l.alpha_word = zero;
+    if constexpr (!TME && (K & F_ABE)) {
+      const Colour16<K, T, STD>& c = p.colour;
+      const __m128i f = _mm512_castsi512_si128(l.cflat[0]);
+      const u32 a = u32(_mm_extract_epi16(f, 3));
+      const bool rgb0 = (_mm_movemask_epi8(_mm_cmpeq_epi16(f, _mm_setzero_si128())) & 0x3F) == 0x3F;
+      // A blend input of value 0 in every colour channel: 0 itself, or a flat colour of black.
+      const auto nil = [&](u32 sel) { return sel == 2 || (sel == 0 && rgb0); };
+      const bool no_diff = c.ba == c.bb || (nil(c.ba) && nil(c.bb));
+      const bool no_weight = (c.bc == 0 && a == 0) || (c.bc == 2 && s.fix == 0);
+      l.alpha_only = c.bd == 1 && (no_diff || no_weight) && _mm512_cmpneq_epi16_mask(l.cflat[0], l.cflat[1]) == 0 &&
+                     (!(K & F_ATE) || alpha_pass(c.atst, s32(a), s32(s.aref)));
+      l.alpha_word = _mm512_set1_epi32(s32(a << 24));
     }
   }
 
@@ -663,6 +682,12 @@ struct Rows16 {
             if (clear_ok && !_mm512_mask_test_epi32_mask(m[c], t[c], alpha_bits)) {
               // The frame's alpha alone; no depth written (the alpha test fails).
               _mm512_mask_storeu_epi8(fc, _pdep_u64(m[c], 0x8888888888888888ull), clear_alpha);
+              continue;
+            }
+            if (!TME && l.alpha_only) {
+              // The flat alpha alone; depth written.
+              _mm512_mask_storeu_epi8(fc, _pdep_u64(m[c], 0x8888888888888888ull), l.alpha_word);
+              zm[c] = m[c];
               continue;
             }
             const __m512i fw = _mm512_loadu_si512(fc);
