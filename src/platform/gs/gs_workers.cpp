@@ -872,6 +872,14 @@ thread_local std::vector<Vertex> t_list;
 thread_local std::vector<u8> t_list_draw;
 thread_local std::vector<u8> t_list_built;  // the draw flags the build gives (all set: only drawn triangles come)
 
+// Makes the worker's list scratch whole: room for a list's vertices, with every draw flag set.
+void list_scratch() {
+  if (t_list_draw.size() < 3 * size_t(kListMax)) {
+    t_list_draw.assign(3 * size_t(kListMax), 1);
+    t_list.resize(3 * size_t(kListMax));
+  }
+}
+
 void run_segment(const Segment& s) {
   const u8 bit = u8(1u << t_w.me);
   for (size_t i = 0; i < s.used;) {
@@ -924,10 +932,7 @@ void run_segment(const Segment& s) {
         std::memcpy(&n, p, 4);
         const u8* const cv = reinterpret_cast<const u8*>(p + 3);
         const u8* const masks = cv + size_t(n) * 3 * kListVertex;
-        if (t_list_draw.size() < 3 * size_t(kListMax)) {
-          t_list_draw.assign(3 * size_t(kListMax), 1);
-          t_list.resize(3 * size_t(kListMax));
-        }
+        list_scratch();
         static_assert(sizeof(bool) == 1);
         const bool* const draw = reinterpret_cast<const bool*>(t_list_draw.data());
         // The band's triangles, their vertices made whole again (u and v are the list's).
@@ -954,10 +959,7 @@ void run_segment(const Segment& s) {
         const s32 ox = s32(u32(off)), oy = s32(u32(off >> 32));
         const u8* const qws = reinterpret_cast<const u8*>(p + 3);
         const u8* const masks = qws + size_t(n) * kPackedTriangle;
-        if (t_list_draw.size() < 3 * size_t(kListMax)) {
-          t_list_draw.assign(3 * size_t(kListMax), 1);
-          t_list.resize(3 * size_t(kListMax));
-        }
+        list_scratch();
         if (t_list_built.size() < 3 * size_t(kListMax)) t_list_built.resize(3 * size_t(kListMax));
         const bool* const draw = reinterpret_cast<const bool*>(t_list_draw.data());
         bool* const built = reinterpret_cast<bool*>(t_list_built.data());
@@ -1415,13 +1417,12 @@ void list_places(const s32* box, u32 fsh, u32 zsh, const u8* band, u32* where, u
 }
 
 namespace {
-// Where a list's triangles come from: vertices (list, their draw flags in draw; uv: u | v << 32 of
-// every corner of every triangle, or null where each may have its own), or PATH1 quadwords (packed,
-// 144 bytes a triangle, texel the u | v << 32 of every vertex, XYOFFSET's (ox, oy) to take off).
+// Where a list's triangles come from: vertices (list, their draw flags in draw; u and v may differ
+// from triangle to triangle), or PATH1 quadwords (packed, 144 bytes a triangle, texel the u | v << 32
+// of every vertex, XYOFFSET's (ox, oy) to take off).
 struct ListFrom {
   const Vertex* list = nullptr;
   const bool* draw = nullptr;
-  const u64* uv = nullptr;
   const u8* packed = nullptr;
   u64 texel = 0;
   s32 ox = 0, oy = 0;
@@ -1458,25 +1459,18 @@ void list_append(const ListFrom& from, u32 t, u64 off, u8 bands) {
   } else {
     const Vertex* const v = from.list + 3 * size_t(t);
     const Vertex &va = v[0], &vb = v[1], &vc = v[2];
-    if (from.uv) {
-      if (!list_takes(C_LIST, *from.uv, 0)) {
-        flush_list();
-        open_list(C_LIST, *from.uv, 0);
+    u64 c[3];
+    std::memcpy(&c[0], reinterpret_cast<const u8*>(&va) + kListVertex, 8);
+    std::memcpy(&c[1], reinterpret_cast<const u8*>(&vb) + kListVertex, 8);
+    std::memcpy(&c[2], reinterpret_cast<const u8*>(&vc) + kListVertex, 8);
+    const u64 corners = (c[0] ^ c[1]) | (c[0] ^ c[2]);
+    if (corners || !list_takes(C_LIST, c[0], 0)) {
+      if (corners) {  // u and v not the same at every corner: a triangle alone
+        append_triangle(v, bands, false);
+        return;
       }
-    } else {
-      u64 c[3];
-      std::memcpy(&c[0], reinterpret_cast<const u8*>(&va) + kListVertex, 8);
-      std::memcpy(&c[1], reinterpret_cast<const u8*>(&vb) + kListVertex, 8);
-      std::memcpy(&c[2], reinterpret_cast<const u8*>(&vc) + kListVertex, 8);
-      const u64 corners = (c[0] ^ c[1]) | (c[0] ^ c[2]);
-      if (corners || !list_takes(C_LIST, c[0], 0)) {
-        if (corners) {  // u and v not the same at every corner: a triangle alone
-          append_triangle(v, bands, false);
-          return;
-        }
-        flush_list();
-        open_list(C_LIST, c[0], 0);
-      }
+      flush_list();
+      open_list(C_LIST, c[0], 0);
     }
     u8* const at = list_vertices() + size_t(g_list_n) * 3 * kListVertex;
     // The segment was last read by the workers, on other cores: its lines are asked for some
